@@ -532,7 +532,8 @@ std::string profileRamp() {
     RampKind kind;
     const char* name;
   };
-  const Row rows[] = {{rkNone, "Plunge"}, {rkLinear, "Linear ramp"}, {rkZigzag, "Zigzag ramp"}};
+  const Row rows[] = {
+      {RampKind::rkNone, "Plunge"}, {RampKind::rkLinear, "Linear ramp"}, {RampKind::rkZigzag, "Zigzag ramp"}};
   double y = 62;
   const double k = 9;
   for (const Row& r : rows) {
@@ -555,7 +556,7 @@ std::string profileRamp() {
     }
     figLine(f, run, false, stroke(kCut, 1.8));
     f.text(24, y + 26, r.name, title("start"));
-    if (r.kind != rkNone) {
+    if (r.kind != RampKind::rkNone) {
       // How far forward the way down reaches, read from the moves.
       double reach = 0;
       for (const Piece& q : ps)

@@ -15,9 +15,9 @@ using namespace mirsel::vkapi;
 void BM_VkAllocateFromBlocks(benchmark::State& state) {
   dev();
   uint64_t size = static_cast<uint64_t>(state.range(0));
-  freeAllocation(allocate(size, 256, ~0u, mkDevice));  // the block exists before timing
+  freeAllocation(allocate(size, 256, ~0u, MemoryKind::mkDevice));  // the block exists before timing
   for (auto _ : state) {
-    Allocation a = allocate(size, 256, ~0u, mkDevice);
+    Allocation a = allocate(size, 256, ~0u, MemoryKind::mkDevice);
     benchmark::DoNotOptimize(a.offset);
     freeAllocation(a);
   }
@@ -48,7 +48,7 @@ void BM_VkRetireWith1000Live(benchmark::State& state) {
   dev();
   std::vector<VkBufferRec> live;
   for (int i = 0; i < 1000; ++i) {
-    live.push_back(newVkBuffer(4096, mkUpload));
+    live.push_back(newVkBuffer(4096, MemoryKind::mkUpload));
     deferDestroy(deferredBuffer, live.back().buffer, live.back().memory);
     c.pendingDestroys.back().serial = INT32_MAX;  // released, but a later batch still uses it
   }

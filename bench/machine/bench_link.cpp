@@ -96,7 +96,7 @@ std::map<std::string, std::string> streamThroughLink(benchmark::State* state, co
   p.baud = 115200;
   p.pollMs = 200;
   ControllerMsg m;
-  m.kind = mkConnect;
+  m.kind = MsgKind::mkConnect;
   m.conn = p;
   link.post(m);
   while (link.status().connState != csConnected || link.status().bytesInFlight != 0 || link.status().statusCount == 0)
@@ -106,14 +106,14 @@ std::map<std::string, std::string> streamThroughLink(benchmark::State* state, co
   for (long i = 0; i < lines; ++i) program.push_back(programLine(i));
   const double cpu0 = cpuSeconds(RUSAGE_SELF);
   const auto t0 = std::chrono::steady_clock::now();
-  link.post(ControllerMsg{mkStartJob, "", std::move(program), 0, {}, 1, 0});
+  link.post(ControllerMsg{MsgKind::mkStartJob, "", std::move(program), 0, {}, 1, 0});
   while (link.status().jobState != jsDone && link.status().jobState != jsFailed)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // The waiting loop above costs next to nothing; the process's time is the controller thread's.
   const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
   if (state) report(*state, lines, wall, cpu);
-  link.post(ControllerMsg{mkDisconnect, "", {}, 0, {}, 0, 0});
+  link.post(ControllerMsg{MsgKind::mkDisconnect, "", {}, 0, {}, 0, 0});
   while (link.status().connState != csDisconnected) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   (void)takeConsoleEntries();  // the console kept every line; nobody reads it here
   return d.readLog();

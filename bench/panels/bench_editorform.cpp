@@ -63,7 +63,7 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
   op.profile.finish.enabled = true;
   op.profile.tabs.enabled = true;
   op.profile.tabs.count = 3;
-  op.profile.ramp.kind = rkLinear;
+  op.profile.ramp.kind = RampKind::rkLinear;
   op.profile.lead.kind = lkArc;
   editTabPositions(app);
   endTabEditing(app);

@@ -155,7 +155,7 @@ void BM_WriteManualFile(benchmark::State& state) {
   useFullSizeHelpFolder();
   const std::string dir = "/usr/share/fonts/truetype/dejavu/";
   ManualRequest request;
-  request.kind = mkManual;
+  request.kind = ManualKind::mkManual;
   request.fonts = {readFileBytes(dir + "DejaVuSans.ttf"), readFileBytes(dir + "DejaVuSans-Bold.ttf"),
                    readFileBytes(dir + "DejaVuSans-Oblique.ttf"), readFileBytes(dir + "DejaVuSans-BoldOblique.ttf"),
                    readFileBytes(dir + "DejaVuSansMono.ttf")};

@@ -237,9 +237,7 @@ std::string onGraphicsLost(AppContext& app) {
   }
   saveSettings(app);
   if (autosave(app)) reasons.push_back("the project is kept for recovery");
-  std::string sentence;
-  for (const std::string& reason : reasons) sentence += (sentence.empty() ? "" : "; ") + reason;
-  return capitalised(std::move(sentence));
+  return capitalised(joinText(reasons, "; "));
 }
 
 void takeGraphicsLostNote(AppContext& app) {

@@ -19,6 +19,7 @@
 #include "actions/stalecheck.h"
 #include "actions/stockbefore.h"
 #include "actions/storecalc.h"
+#include "base/text.h"
 #include "codecs/bitmap.h"
 #include "state/appcontext.h"
 #include "state/placement.h"
@@ -156,12 +157,6 @@ BatchOutcome takeBatchResults(AppContext& app) {
   return out;
 }
 
-std::string nameList(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
-
 void closeFormAfterCalc(AppContext& app, const BatchOutcome& out) {
   ActionsState& a = actionsOf(app);
   if (!a.formCalcPending) return;
@@ -196,9 +191,9 @@ void reportBatchStatus(AppContext& app, const BatchOutcome& out, size_t calculat
     const std::string others =
         calculated == 0 ? std::string() : "; " + std::to_string(calculated) + " other toolpath(s) calculated";
     if (a.calcStopReason == "cancelled")
-      setStatus(app, "Calculation cancelled: " + nameList(out.cancelledNames) + others);
+      setStatus(app, "Calculation cancelled: " + joinText(out.cancelledNames, ", ") + others);
     else
-      setStatus(app, "Stopped calculating " + nameList(out.cancelledNames) + ": its vectors or model changed meanwhile" +
+      setStatus(app, "Stopped calculating " + joinText(out.cancelledNames, ", ") + ": its vectors or model changed meanwhile" +
                          others);
   }
 }

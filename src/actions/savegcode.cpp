@@ -48,9 +48,7 @@ std::string writePlannedFiles(const GcodePlan& plan) {
     names.push_back(lastPathPart(file));
   }
   if (names.size() == 1) return "Saved " + names.front() + " with " + plan.post->name;
-  std::string joined;
-  for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-  return "Saved " + std::to_string(names.size()) + " files, one per tool: " + joined + " with " + plan.post->name;
+  return "Saved " + std::to_string(names.size()) + " files, one per tool: " + joinText(names, ", ") + " with " + plan.post->name;
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ void drawAgreementPage(AppContext& app) {
     paragraph(ui,
               std::string("Please read the licence agreement for Mirsel ") + kAgreementVersion +
                   " to the end. You need to agree to it to use Mirsel.",
-              ttMuted, 0, {});
+              ttMuted);
   const Rect content = dialogContentRect(ui);
   const double height =
       std::max(160 * s, std::floor(content.y + content.h - layoutCursorY(ui) - 2 * agreementRound(6 * s)));
@@ -160,14 +160,13 @@ void drawAgreementPage(AppContext& app) {
     const double noW = std::max(90 * s, textWidth(ui, "I do not agree", 0, 0) + 36 * s);
     const double yesW = std::max(90 * s, textWidth(ui, "I agree", 0, 0) + 36 * s);
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, noW, yesW});
-    label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, ttMuted, false,
-          {});
-    if (button(ui, "I do not agree", bkNormal, icNone, 0, false)) shellOf(app).quitRequested = true;
+    label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, ttMuted);
+    if (button(ui, "I do not agree")) shellOf(app).quitRequested = true;
     if (button(ui, "I agree", bkPrimary, icNone, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
   } else {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, 90 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    if (button(ui, "Close", bkPrimary, icNone, 0, false)) pages.agreementDialog->open = false;
+    label(ui, "");
+    if (button(ui, "Close", bkPrimary)) pages.agreementDialog->open = false;
   }
   endRow(ui);
   endDialog(ui);

@@ -233,7 +233,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
   if (sections.empty())
     paragraph(ui,
               "Drag a section heading here, or drop it onto this tab. Right-click a tab or section for more options.",
-              ttMuted, 0, {});
+              ttMuted);
   for (const std::string& id : sections) {
     app.sectionFilter = id;
     const uint8_t formBefore = app.formKind;

@@ -239,8 +239,8 @@ void logFrame(const MainLoopState& loop, AppContext& app, double start, double e
   std::fclose(f);
 }
 
-// Steps 14 to 20 of a pass that draws: false when the frame's error was absorbed (nothing is
-// presented then).
+// The drawing half of a pass: begin the window's frame, draw the UI, present. False when the
+// frame's error was absorbed (nothing is presented then).
 bool drawAndPresent(AppContext& app, MainLoopState& loop, double now, double dt, bool afterIdle) {
   FrameStats& stats = viewsOf(app).stats;
   // Asked before the frame, whose own look at the splash comes later: a frame that begins with the

@@ -33,6 +33,7 @@
 #include "dialogs/preferences.h"
 #include "dialogs/tooldb.h"
 #include "document/objects.h"
+#include "machine/controllertables.h"
 #include "machinejobs/jobbuilder.h"
 #include "machinejobs/machinecommands.h"
 #include "machineui/gamepadsetup.h"
@@ -517,8 +518,8 @@ std::vector<MenuEntry> machineMenu(AppContext& app) {
                     home,
                     whenConnected(item("Unlock ($X)", "", icUnlock, machineCommand(unlockMachine))),
                     whenConnected(item("Soft Reset (Ctrl-X)", "", icReset, machineCommand(softResetMachine))),
-                    whenConnected(item("Feed Hold (!)", "", icPause, realtime(33))),
-                    whenConnected(item("Cycle Start / Resume (~)", "", icPlay, realtime(126))),
+                    whenConnected(item("Feed Hold (!)", "", icPause, realtime(rtFeedHold))),
+                    whenConnected(item("Cycle Start / Resume (~)", "", icPlay, realtime(rtCycleStart))),
                 },
                 welcome));
   m.push_back(separatorEntry());

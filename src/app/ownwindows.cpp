@@ -82,7 +82,7 @@ void releaseHalfMade(OwnWindow& own) {
   closeWindow(*own.window);
 }
 
-// Steps 2 to 4 of the opening: the window, its canvas and UI, its title bar and icon.
+// Opens the window itself: the window, its canvas and UI, its title bar and icon.
 void buildOwnWindow(AppContext& app, OwnWindow& own, const std::string& title, int32_t width, int32_t height) {
   own.window = newChildWindow(app.window, title, width, height);
   makeCurrent(*own.window);

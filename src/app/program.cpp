@@ -75,7 +75,8 @@ SettingsAccess settingsAccess(AppContext& app) {
   return access;
 }
 
-// Steps 1 to 10 of the start; the exit status.
+// The program from its start to its end: crash handler, single instance, graphics, the app's
+// context, the main loop, and the tidy close; the exit status.
 int mainBody() {
   const std::string config = configDir();
   installCrashHandler(config, kProgramVersion);

@@ -47,7 +47,7 @@ void downloadProgress(AppContext& app, StartPagesState& pages) {
                 formatByteSize(done) + " of " + formatByteSize(total));
   }
   paragraph(ui, "From " + host + " into " + folderOfPath(pages.exampleDest) + ". It opens when it is here.", ttMuted,
-            smallFontSize(ui), {});
+            smallFontSize(ui));
   ui.redraw = true;
 }
 
@@ -57,20 +57,20 @@ void exampleDialogFooter(AppContext& app, StartPagesState& pages) {
   dialogFooter(ui, 0);
   if (pages.exampleState == 2) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 110 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
+    label(ui, "");
     const bool escape = keyPressed(ui, keyEscape, 0, true);
-    if (button(ui, "Close", bkNormal, icNone, 0, false) || escape) {
+    if (button(ui, "Close") || escape) {
       if (escape) consumeKey(ui, keyEscape);
       pages.exampleDialog->open = false;
       pages.exampleState = 0;
-    } else if (button(ui, "Try Again", bkPrimary, icNone, 0, false)) {
+    } else if (button(ui, "Try Again", bkPrimary)) {
       startExampleDownload(app, pages.exampleFile);
     }
   } else {
     beginRow(ui, rowHeight(ui), {-1, 100 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
+    label(ui, "");
     const bool escape = keyPressed(ui, keyEscape, 0, true);
-    if (button(ui, "Cancel", bkNormal, icNone, 0, false) || escape) {
+    if (button(ui, "Cancel") || escape) {
       if (escape) consumeKey(ui, keyEscape);
       pages.exampleCancel = true;
       pages.exampleDialog->open = false;
@@ -87,19 +87,19 @@ void noticeFooter(AppContext& app, StartPagesState& pages) {
   bool close = false;
   if (plain) {
     beginRow(ui, rowHeight(ui), {-1, 90 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
+    label(ui, "");
   } else {
     const double recalcW = std::max(120 * s, textWidth(ui, "Recalculate all", 0, 0) + 36 * s);
     beginRow(ui, rowHeight(ui), {-1, recalcW, 90 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    if (button(ui, "Recalculate all", bkNormal, icNone, 0, false)) {
+    label(ui, "");
+    if (button(ui, "Recalculate all")) {
       close = true;
       if (recalculateToolpaths(app, false, false, {}))
         setStatus(app, std::string("Recalculating every toolpath with Mirsel ") + kProgramVersion);
     }
   }
   const bool key = keyPressed(ui, keyEscape, 0, true) || keyPressed(ui, keyEnter, 0, true);
-  if (button(ui, "OK", bkPrimary, icNone, 0, false) || key) {
+  if (button(ui, "OK", bkPrimary) || key) {
     if (key) {
       consumeKey(ui, keyEscape);
       consumeKey(ui, keyEnter);

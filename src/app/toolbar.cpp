@@ -312,19 +312,19 @@ void contextMenuOfToolbar(AppContext& app, const Rect& rect) {
   std::vector<std::string> hidden = app.settings.toolbarHidden;
   const bool validTarget = f.toolbarMenuTarget >= 0 && size_t(f.toolbarMenuTarget) < f.toolbarRects.size();
   const int32_t target = validTarget ? f.toolbarRects[size_t(f.toolbarMenuTarget)].index : -1;
-  if (menuItem(ui, "Reset Toolbar", "", !app.settings.toolbar.empty() || !hidden.empty(), false, icReset, false))
+  if (menuItem(ui, "Reset Toolbar", "", !app.settings.toolbar.empty() || !hidden.empty(), false, icReset))
     saveToolbarLayout(app, {}, {});
   if (target >= 0 && items[size_t(target)] == kToolbarSeparator) {
-    if (menuItem(ui, "Remove Separator", "", true, false, icNone, false)) {
+    if (menuItem(ui, "Remove Separator", "")) {
       hideToolbarItem(items, hidden, target);
       saveToolbarLayout(app, items, hidden);
     }
   } else {
-    if (menuItem(ui, "Hide Button", "", target >= 0, false, icEyeOff, false)) {
+    if (menuItem(ui, "Hide Button", "", target >= 0, false, icEyeOff)) {
       hideToolbarItem(items, hidden, target);
       saveToolbarLayout(app, items, hidden);
     }
-    if (menuItem(ui, "Insert Separator", "", true, false, icNone, false)) {
+    if (menuItem(ui, "Insert Separator", "")) {
       insertToolbarSeparator(items, listIndexOfSlot(f, f.toolbarMenuSlot, int32_t(items.size())));
       saveToolbarLayout(app, items, hidden);
     }

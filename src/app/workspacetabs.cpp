@@ -40,16 +40,16 @@ void goToPage(AppContext& app, const std::string& menu, int32_t page) {
 }
 
 void mutedHeading(UiContext& ui, const std::string& text) {
-  label(ui, text, 0, 0, ttMuted, false, {});
+  label(ui, text, 0, 0, ttMuted);
 }
 
 // Paging rows of a long list: "Previous ..." and "More ..." move the offset by a page.
 void pagingRows(AppContext& app, const std::string& menu, int32_t total, int32_t rows, const std::string& noun) {
-  if (app.sectionMenuOffset > 0 && menuItem(*app.ui, "Previous " + noun, "", true, false, icChevronLeft, false)) {
+  if (app.sectionMenuOffset > 0 && menuItem(*app.ui, "Previous " + noun, "", true, false, icChevronLeft)) {
     app.sectionMenuOffset = std::max(app.sectionMenuOffset - rows, 0);
     reopen(app, menu);
   }
-  if (app.sectionMenuOffset + rows < total && menuItem(*app.ui, "More " + noun, "", true, false, icChevronRight, false)) {
+  if (app.sectionMenuOffset + rows < total && menuItem(*app.ui, "More " + noun, "", true, false, icChevronRight)) {
     app.sectionMenuOffset += rows;
     reopen(app, menu);
   }
@@ -57,14 +57,14 @@ void pagingRows(AppContext& app, const std::string& menu, int32_t total, int32_t
 
 void commonTail(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
-  if (menuItem(ui, "Expand all sections", "", true, false, icChevronDown, false))
+  if (menuItem(ui, "Expand all sections", "", true, false, icChevronDown))
     setTabSectionsOpen(app, app.sectionMenuTab, true);
-  if (menuItem(ui, "Collapse all sections", "", true, false, icChevronRight, false))
+  if (menuItem(ui, "Collapse all sections", "", true, false, icChevronRight))
     setTabSectionsOpen(app, app.sectionMenuTab, false);
   menuSeparator(ui);
-  if (menuItem(ui, "Hidden sections...", "", !hiddenSectionIds(app).empty(), false, icNone, false))
+  if (menuItem(ui, "Hidden sections...", "", !hiddenSectionIds(app).empty()))
     goToPage(app, menu, mpHidden);
-  if (menuItem(ui, "Reset to Default View", "", true, false, icReset, false)) {
+  if (menuItem(ui, "Reset to Default View", "", true, false, icReset)) {
     resetDockLayout(app);
     shellOf(app).fitViewsPending = true;
   }
@@ -73,15 +73,13 @@ void commonTail(AppContext& app, const std::string& menu) {
 void tabMainPage(AppContext& app) {
   UiContext& ui = *app.ui;
   const int32_t tab = app.sectionMenuTab;
-  if (menuItem(ui, "New tab", "", true, false, icNew, false)) newWorkspaceTab(app, tab, "");
-  if (menuItem(ui, "Rename tab", "", true, false, icNone, false)) startRenameTab(app, tab);
-  if (menuItem(ui, "Remove tab...", "", placedCount(app) >= 2, false, icNone, false))
-    goToPage(app, "paneltab", mpKeepIn);
+  if (menuItem(ui, "New tab", "", true, false, icNew)) newWorkspaceTab(app, tab, "");
+  if (menuItem(ui, "Rename tab", "")) startRenameTab(app, tab);
+  if (menuItem(ui, "Remove tab...", "", placedCount(app) >= 2)) goToPage(app, "paneltab", mpKeepIn);
   menuSeparator(ui);
   const PanelPlace place = locatePanel(app, tab);
   const bool onLeft = place.side != 1;
-  if (menuItem(ui, onLeft ? "Move tab to right side" : "Move tab to left side", "", place.docked(), false, icNone,
-               false)) {
+  if (menuItem(ui, onLeft ? "Move tab to right side" : "Move tab to left side", "", place.docked())) {
     const int32_t to = onLeft ? 1 : 0;
     const auto& panes = app.dockSides[size_t(to)];
     const int32_t pane = std::max(int32_t(panes.size()) - 1, 0);
@@ -99,20 +97,19 @@ void sectionMainPage(AppContext& app) {
   const auto at = std::find(list.begin(), list.end(), section);
   const int32_t i = at == list.end() ? -1 : int32_t(at - list.begin());
   const int32_t count = int32_t(list.size());
-  if (menuItem(ui, "Move up", "", i > 0, false, icNone, false)) moveSection(app, section, tab, i - 1);
-  if (menuItem(ui, "Move down", "", i >= 0 && i < count - 1, false, icNone, false))
-    moveSection(app, section, tab, i + 1);
-  if (menuItem(ui, "Move to tab...", "", placedCount(app) >= 2, false, icNone, false))
+  if (menuItem(ui, "Move up", "", i > 0)) moveSection(app, section, tab, i - 1);
+  if (menuItem(ui, "Move down", "", i >= 0 && i < count - 1)) moveSection(app, section, tab, i + 1);
+  if (menuItem(ui, "Move to tab...", "", placedCount(app) >= 2))
     goToPage(app, "workspacesection", mpMoveTo);
-  if (menuItem(ui, "Move to new tab", "", true, false, icNone, false)) newWorkspaceTab(app, tab, section);
-  if (menuItem(ui, "Hide section", "", true, false, icNone, false)) hideSection(app, section);
+  if (menuItem(ui, "Move to new tab", "")) newWorkspaceTab(app, tab, section);
+  if (menuItem(ui, "Hide section", "")) hideSection(app, section);
   menuSeparator(ui);
   const bool open = sectionOpenFlag(app, section, true);
-  if (menuItem(ui, open ? "Collapse section" : "Expand section", "", true, false, icNone, false)) {
+  if (menuItem(ui, open ? "Collapse section" : "Expand section", "")) {
     app.sectionOpen[section] = !open;
     app.dockChanged = true;
   }
-  if (menuItem(ui, "Collapse others", "", true, false, icNone, false)) {
+  if (menuItem(ui, "Collapse others", "")) {
     setTabSectionsOpen(app, tab, false);
     app.sectionOpen[section] = true;
   }
@@ -123,7 +120,8 @@ void sectionMainPage(AppContext& app) {
 void tabListPage(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
   const int32_t page = app.sectionMenuPage;
-  if (menuItem(ui, "Back", "", true, false, icChevronLeft, false)) goToPage(app, menu, page == mpRestoreTo ? mpHidden : mpMain);
+  if (menuItem(ui, "Back", "", true, false, icChevronLeft))
+    goToPage(app, menu, page == mpRestoreTo ? mpHidden : mpMain);
   menuSeparator(ui);
   mutedHeading(ui, page == mpMoveTo ? "Move section to:" : page == mpKeepIn ? "Keep sections in:" : "Restore section to:");
   std::vector<int32_t> tabs = placedTabs(app);
@@ -133,7 +131,7 @@ void tabListPage(AppContext& app, const std::string& menu) {
   for (int32_t k = first; k < std::min(first + rows, int32_t(tabs.size())); ++k) {
     const int32_t chosen = tabs[size_t(k)];
     pushIdIndex(ui, chosen);
-    const bool picked = menuItem(ui, tabName(app, chosen), "", true, false, tabIcon(chosen), false);
+    const bool picked = menuItem(ui, tabName(app, chosen), "", true, false, tabIcon(chosen));
     popId(ui);
     if (!picked) continue;
     FurnitureState& f = furnitureOf(app);
@@ -151,7 +149,7 @@ void tabListPage(AppContext& app, const std::string& menu) {
   pagingRows(app, menu, int32_t(tabs.size()), rows, "tabs");
   if (page == mpRestoreTo) {
     menuSeparator(ui);
-    if (menuItem(ui, "New tab", "", true, false, icNew, false)) {
+    if (menuItem(ui, "New tab", "", true, false, icNew)) {
       FurnitureState& f = furnitureOf(app);
       f.restoreAfterMenus = app.sectionMenuSection;
       f.newTabThenRestore = true;
@@ -162,7 +160,7 @@ void tabListPage(AppContext& app, const std::string& menu) {
 void hiddenPage(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
   const bool ownMenu = menu == "hiddensections";
-  if (menuItem(ui, ownMenu ? "Close" : "Back", "", true, false, icChevronLeft, false)) {
+  if (menuItem(ui, ownMenu ? "Close" : "Back", "", true, false, icChevronLeft)) {
     if (!ownMenu) goToPage(app, menu, mpMain);
   }
   menuSeparator(ui);
@@ -171,10 +169,10 @@ void hiddenPage(AppContext& app, const std::string& menu) {
   const std::vector<std::string> hidden = hiddenSectionIds(app);
   const int32_t rows = workspaceMenuRows(ui);
   const int32_t first = std::clamp(app.sectionMenuOffset, 0, int32_t(hidden.size()));
-  if (hidden.empty()) menuItem(ui, "No hidden sections", "", false, false, icNone, false);
+  if (hidden.empty()) menuItem(ui, "No hidden sections", "", false);
   for (int32_t k = first; k < std::min(first + rows, int32_t(hidden.size())); ++k) {
     const std::string& section = hidden[size_t(k)];
-    if (!menuItem(ui, panelTitle(section), "", true, false, icNone, false)) continue;
+    if (!menuItem(ui, panelTitle(section), "")) continue;
     if (app.sectionMenuTab >= 0) {
       FurnitureState& f = furnitureOf(app);
       f.restoreAfterMenus = section;
@@ -254,11 +252,11 @@ void drawRenameField(AppContext& app, int32_t tab) {
     setFocus(ui, field);
     f.renameInit = false;
   }
-  label(ui, "Tab name", 0, 0, ttMuted, false, {});
+  label(ui, "Tab name", 0, 0, ttMuted);
   const double b = rowHeight(ui);
   beginRow(ui, b, {0, b, b});
   const Rect fieldRect = nextRect(ui, b, 0);
-  const TextInputResult r = textInput(ui, field, f.renameText, fieldRect, "", false, true, "", false, false, 0, 0);
+  const TextInputResult r = textInput(ui, field, f.renameText, fieldRect, "", false, true, "", false);
   const bool save = iconButtonAt(ui, widgetId(ui, "save"), icCheck, nextRect(ui, b, b), "Save tab name (Enter)",
                                  false, false);
   const bool cancel = iconButtonAt(ui, widgetId(ui, "cancel"), icClose, nextRect(ui, b, b),

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text.h"
 #include "clipart/clipcontent.h"
 #include "clipart/clipdialog.h"
 #include "clipart/clipscan.h"
@@ -22,17 +23,11 @@ namespace {
 
 // A paragraph the widget report names by its text, as labels are.
 void detailsParagraph(UiContext& ui, const std::string& text, TextTone tone) {
-  paragraph(ui, text, tone, 0, {});
+  paragraph(ui, text, tone);
   noteWidget(ui, text, ui.lastRect);
 }
 
 std::string wholeNumber(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
-
-std::string joinedTags(const std::vector<std::string>& tags) {
-  std::string out;
-  for (const std::string& t : tags) out += (out.empty() ? "" : ", ") + t;
-  return out;
-}
 
 // The root of the same kind (built-in or own) as the folder; the first root when none is.
 const ClipFolder* rootOfKind(const ClipLibrary& lib, const ClipFolder& folder) {
@@ -79,22 +74,25 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
   ClipItem& item = *itemPtr;
   ClipLibrary& lib = clipLibrary();
   separator(ui);
-  label(ui, item.name, 0, 0, ttNormal, true, {});
-  label(ui, clipFactsLine(app, item), 0, 0, ttMuted, false, {});
+  label(ui, item.name, 0, 0, ttNormal, true);
+  label(ui, clipFactsLine(app, item), 0, 0, ttMuted);
   if (item.kind == ckComponent)
     detailsParagraph(ui,
                      std::string(item.twoSided ? "Includes both machining surfaces." : "One relief surface with a flat back.") +
                          " Opens the 3D import preview.",
                      ttMuted);
   if (!item.description.empty() && item.description != item.name) detailsParagraph(ui, item.description, ttNormal);
-  if (!item.tags.empty()) detailsParagraph(ui, "Tags: " + joinedTags(item.tags), ttMuted);
+  if (!item.tags.empty()) detailsParagraph(ui, "Tags: " + joinText(item.tags, ", "), ttMuted);
   if (lib.selectedFolder && !lib.roots.empty())
     detailsParagraph(ui, "In " + folderLabel(*lib.selectedFolder, *rootOfKind(lib, *lib.selectedFolder)), ttMuted);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, "Add to job", bkPrimary, icPlus, 0, false)) addClipToJob(app, item, 0, 0, false);
-  if (button(ui, "Edit...", bkNormal, icSettings, 0, !item.own)) openEditClip(app, itemPtr);
-  if (button(ui, "Delete", bkDanger, icNone, 0, !item.own)) deleteClip(app, itemPtr);
+  if (button(ui, "Add to job", bkPrimary, icPlus)) addClipToJob(app, item, 0, 0, false);
+  {
+    DisabledScope builtIn(ui, !item.own);
+    if (button(ui, "Edit...", bkNormal, icSettings)) openEditClip(app, itemPtr);
+    if (button(ui, "Delete", bkDanger)) deleteClip(app, itemPtr);
+  }
   endRow(ui);
   if (!item.own) detailsParagraph(ui, "Clipart that comes with Mirsel cannot be edited.", ttMuted);
 }

@@ -70,15 +70,15 @@ Rect tileBox(UiContext& ui, double side) {
 }
 
 void dialogParagraph(UiContext& ui, const std::string& text) {
-  paragraph(ui, text, ttMuted, 0, {});
+  paragraph(ui, text, ttMuted);
   noteWidget(ui, text, ui.lastRect);
 }
 
 void textRow(UiContext& ui, const std::string& caption, const char* id, std::string& text, const std::string& hint) {
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {100 * s, -1});
-  label(ui, caption, 0, 0, ttNormal, false, {});
-  textInput(ui, widgetId(ui, id), text, nextRect(ui, rowHeight(ui), 0), hint, false, false, "", false, false, 0, 0);
+  label(ui, caption);
+  textInput(ui, widgetId(ui, id), text, nextRect(ui, rowHeight(ui), 0), hint, false, false, "", false);
   noteWidget(ui, id, ui.lastRect);
   endRow(ui);
 }
@@ -237,8 +237,7 @@ void openEditClip(AppContext& app, const ClipItemPtr& item) {
   st.item = item;
   st.name = item->name;
   st.description = item->description;
-  st.tags.clear();
-  for (const std::string& t : item->tags) st.tags += (st.tags.empty() ? "" : ", ") + t;
+  st.tags = joinText(item->tags, ", ");
   st.preview = nullptr;
   freePreviewTexture(st);
   const std::vector<ClipFolder*> folders = ownFolders(app);
@@ -277,13 +276,13 @@ void clipDialog(AppContext& app) {
   const std::vector<std::string> labels = folderLabelsOf(folders);
   if (st.folderIndex < 0 || size_t(st.folderIndex) >= labels.size()) st.folderIndex = 0;
   if (st.mode != cdmPack) {
-    comboRow(ui, "Folder", st.folderIndex, labels, 100 * s, false);
+    comboRow(ui, "Folder", st.folderIndex, labels, 100 * s);
     beginRow(ui, rowHeight(ui), {100 * s, -1, 70 * s});
-    label(ui, "New folder", 0, 0, ttNormal, false, {});
+    label(ui, "New folder");
     textInput(ui, widgetId(ui, "clipnewfolder"), clipPanelState().newFolder, nextRect(ui, rowHeight(ui), 0), "name",
-              false, false, "", false, false, 0, 0);
+              false, false, "", false);
     noteWidget(ui, "clipnewfolder", ui.lastRect);
-    const bool create = button(ui, "Create", bkNormal, icNone, 0, false);
+    const bool create = button(ui, "Create");
     endRow(ui);
     if (create) createFolderInDialog(app, st, folders);
   }
@@ -291,8 +290,8 @@ void clipDialog(AppContext& app) {
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
   skipCell(ui);
-  const bool save = button(ui, "Save", bkPrimary, icNone, 0, false);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  const bool save = button(ui, "Save", bkPrimary);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   endDialog(ui);
   if (save) saveFromDialog(app, st, ownFolders(app));
@@ -343,8 +342,7 @@ void startPackExport(AppContext& app, const ClipFolderPtr& folder) {
   st.name = folder->name;
   std::vector<std::string> tags;
   readSidecar(folder->path + "/About this pack.txt", st.description, tags);
-  st.tags.clear();
-  for (const std::string& t : tags) st.tags += (st.tags.empty() ? "" : ", ") + t;
+  st.tags = joinText(tags, ", ");
   std::vector<std::string> pictures;
   for (const std::string& clip : st.packClips) {
     if (pictures.size() >= size_t(kClipPackPreviewClips)) break;
@@ -381,7 +379,7 @@ void folderRow(AppContext& app, const ClipFolderPtr& folderPtr, int depth) {
   }
   if (r.rightPressed || rightPressed(ui, rowRect)) openPopup(ui, widgetId(ui, "cfctx" + folder.path), rowRect);
   if (beginPopup(ui, widgetId(ui, "cfctx" + folder.path), 200 * s, "")) {
-    if (menuItem(ui, "Export as clip pack...", "", !folder.items.empty(), false, icExport, false)) {
+    if (menuItem(ui, "Export as clip pack...", "", !folder.items.empty(), false, icExport)) {
       lib.selectedFolder = &folder;
       lib.selectedClip = nullptr;
       startPackExport(app, folderPtr);
@@ -389,7 +387,7 @@ void folderRow(AppContext& app, const ClipFolderPtr& folderPtr, int depth) {
     menuSeparator(ui);
     bool isRoot = false;
     for (const ClipFolderPtr& root : lib.roots) isRoot = isRoot || root.get() == &folder;
-    if (menuItem(ui, "Delete folder...", "", folder.own && !isRoot, false, icDelete, false))
+    if (menuItem(ui, "Delete folder...", "", folder.own && !isRoot, false, icDelete))
       askDeleteFolder(app, folder);
     endContextMenu(ui);
   }

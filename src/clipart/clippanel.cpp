@@ -102,7 +102,7 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   for (const ClipFolderPtr& root : lib.roots) folderRow(app, root, 0);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  const bool add = button(ui, "Add file...", bkNormal, icImport, 0, false);
+  const bool add = button(ui, "Add file...", bkNormal, icImport);
   const bool rescan = button(ui, "Rescan", bkNormal, icReset, 0, scan.shown);
   endRow(ui);
   if (add)
@@ -121,9 +121,9 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   ClipPanelState& st = clipPanelState();
   beginRow(ui, rowHeight(ui), {-1, 70 * s});
   textInput(ui, widgetId(ui, "clipfolder"), st.newFolder, nextRect(ui, rowHeight(ui), 0), "New folder name", false,
-            false, "", false, false, 0, 0);
+            false, "", false);
   noteWidget(ui, "clipfolder", ui.lastRect);
-  const bool create = button(ui, "Create", bkNormal, icNone, 0, false);
+  const bool create = button(ui, "Create");
   endRow(ui);
   if (create) createPanelFolder(app, lib, st);
   const std::string link = paragraph(ui,
@@ -158,14 +158,14 @@ void tileMenu(AppContext& app, ClipLibrary& lib, const ClipTile& tile) {
   UiContext& ui = *app.ui;
   const WidgetId menu = widgetId(ui, "clipctx" + tile.first->path);
   if (!beginPopup(ui, menu, 180 * ui.scale, "")) return;
-  if (menuItem(ui, "Add to job", "", true, false, icPlus, false)) addClipToJob(app, *tile.first, 0, 0, false);
+  if (menuItem(ui, "Add to job", "", true, false, icPlus)) addClipToJob(app, *tile.first, 0, 0, false);
   if (tile.first->own) {
-    if (menuItem(ui, "Edit...", "", true, false, icSettings, false)) {
+    if (menuItem(ui, "Edit...", "", true, false, icSettings)) {
       lib.selectedClip = tile.first;
       lib.selectedFolder = tile.second;
       openEditClip(app, tile.first);
     }
-    if (menuItem(ui, "Delete from library", "", true, false, icDelete, false)) deleteClip(app, tile.first);
+    if (menuItem(ui, "Delete from library", "", true, false, icDelete)) deleteClip(app, tile.first);
   }
   endContextMenu(ui);
 }
@@ -235,7 +235,7 @@ void itemsSection(AppContext& app, ClipLibrary& lib, const std::vector<ClipTile>
       text = lib.roots.empty() ? "No clipart folders found." : "This folder is empty. Export a selection as clipart or add files.";
     else
       text = "Reading the clipart library...";
-    paragraph(ui, text, ttMuted, 0, {});
+    paragraph(ui, text, ttMuted);
     return;
   }
   int done = 0;
@@ -339,7 +339,7 @@ void clipartPanel(AppContext& app) {
     beginRow(ui, 26 * s, {-1, 26 * s});
     const Rect field = nextRect(ui, 26 * s, 0);
     textInput(ui, widgetId(ui, "clipsearch"), st.search, field, "Search name, description, tags", false, false, "",
-              false, false, 0, 0);
+              false);
     if (iconButtonAt(ui, widgetId(ui, "clipsearchclear"), icClose, nextRect(ui, 26 * s, 0), "Clear the search", false,
                      false))
       st.search.clear();

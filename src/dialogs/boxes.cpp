@@ -40,15 +40,15 @@ void messageBox(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   if (beginDialog(ui, "msg", app.messageTitle, dialogs.messageWindow, 420 * s, 170 * s, kStandardDialog)) {
-    paragraph(ui, app.messageText, ttNormal, 0, {});
+    paragraph(ui, app.messageText);
     // The text is named for the widget report too, so that automation reads what the user reads.
     std::string oneLine = app.messageText;
     std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     noteWidget(ui, oneLine, ui.lastRect);
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    if (button(ui, "OK", bkPrimary, icNone, 0, false)) window.open = false;
+    label(ui, "");
+    if (button(ui, "OK", bkPrimary)) window.open = false;
     endRow(ui);
     endDialog(ui);
   }
@@ -74,15 +74,15 @@ std::string confirmBox(AppContext& app) {
   std::string answer;
   bool pressed = false;
   if (beginDialog(ui, "confirm", app.questionTitle, dialogs.confirmWindow, width, 170 * s, kStandardDialog)) {
-    paragraph(ui, app.questionText, ttNormal, 0, {});
+    paragraph(ui, app.questionText);
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, yesW, noW});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    if (button(ui, yes, bkPrimary, icNone, 0, false)) {
+    label(ui, "");
+    if (button(ui, yes, bkPrimary)) {
       answer = app.questionAnswerId;
       pressed = true;
     }
-    if (button(ui, no, bkNormal, icNone, 0, false)) {
+    if (button(ui, no)) {
       answer = app.questionNoAnswerId;
       pressed = true;
     }

@@ -106,17 +106,16 @@ std::string jobRunningPrompt(AppContext& app) {
               "A job is streaming to the machine. " + runningPromptSubject(st.runningReason) +
                   " stops the stream: the machine holds, then resets. Save to resume later holds the job and saves "
                   "it, where it stands and the stock as cut so far, to a .mirseljob file first; Load saved job... in "
-                  "the Run tab carries on from there another day.",
-              ttNormal, 0, {});
+                  "the Run tab carries on from there another day.");
     dialogFooter(ui, 0);
     const std::string keep = "Keep running", save = "Save to resume later...";
     const std::string stop = st.runningReason == "quit" ? "Stop the job and close" : "Stop the job";
     beginRow(ui, rowHeight(ui),
              {-1, promptButtonWidth(ui, keep, 24), promptButtonWidth(ui, save, 46), promptButtonWidth(ui, stop, 24)});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    const bool kept = button(ui, keep, bkNormal, icNone, 0, false);
+    label(ui, "");
+    const bool kept = button(ui, keep);
     if (button(ui, save, bkPrimary, icSave, 0, !canSaveToResume(app))) answer = "save";
-    if (button(ui, stop, bkDanger, icNone, 0, false)) answer = "stop";
+    if (button(ui, stop, bkDanger)) answer = "stop";
     endRow(ui);
     endDialog(ui);
     if (kept || !answer.empty()) st.running->open = false;
@@ -132,13 +131,13 @@ std::string unsavedChangesPrompt(AppContext& app) {
   const double s = ui.scale;
   std::string answer;
   if (beginDialog(ui, "quit", "Unsaved changes", st.unsaved, 460 * s, 180 * s, kStandardDialog)) {
-    paragraph(ui, "The project has unsaved changes. " + closeQuestion(st.unsavedReason), ttNormal, 0, {});
+    paragraph(ui, "The project has unsaved changes. " + closeQuestion(st.unsavedReason));
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 100 * s, 100 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    const bool cancelled = button(ui, "Cancel", bkNormal, icNone, 0, false);
-    if (button(ui, "Don't save", bkDanger, icNone, 0, false)) answer = "discard";
-    if (button(ui, "Save", bkPrimary, icNone, 0, false)) answer = "save";
+    label(ui, "");
+    const bool cancelled = button(ui, "Cancel");
+    if (button(ui, "Don't save", bkDanger)) answer = "discard";
+    if (button(ui, "Save", bkPrimary)) answer = "save";
     endRow(ui);
     endDialog(ui);
     if (cancelled || !answer.empty()) st.unsaved->open = false;

@@ -158,9 +158,7 @@ std::string filterDescription(const std::vector<std::string>& filters) {
     std::string name = describeFileType(lowerText(f));
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
-  std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
-  return out;
+  return joinText(names, ", ");
 }
 
 std::string nameExtension(std::string_view name) {
@@ -348,12 +346,12 @@ namespace {
 void drawFolderRow(UiContext& ui, FileChooserState& chooser) {
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {60 * s, -1, 70 * s});
-  label(ui, "Folder", 0, 0, ttNormal, false, {});
+  label(ui, "Folder");
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const WidgetId id = widgetId(ui, "filedir");
   // The field shows the folder again whenever the user is not typing in it.
   if (!isFocused(ui, id)) chooser.folderText = chooser.folder;
-  const TextInputResult typed = textInput(ui, id, chooser.folderText, field, "", false, false, "", false, false, 0, 0);
+  const TextInputResult typed = textInput(ui, id, chooser.folderText, field, "", false, false, "", false);
   noteWidget(ui, "filedir", field);
   if (typed == tiSubmitted) {
     if (isFolder(chooser.folderText) && chooser.folderText != chooser.folder) {
@@ -362,7 +360,7 @@ void drawFolderRow(UiContext& ui, FileChooserState& chooser) {
     }
     chooser.folderText = chooser.folder;
   }
-  if (button(ui, "Up", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Up")) {
     const std::string parent = parentFolder(chooser.folder);
     if (!parent.empty() && isFolder(parent)) {
       chooser.folder = parent;
@@ -453,10 +451,10 @@ std::string drawBottom(UiContext& ui, FileChooserState& chooser) {
   const double s = ui.scale;
   std::string chosen;
   beginRow(ui, rowHeight(ui), {60 * s, -1});
-  label(ui, "File", 0, 0, ttNormal, false, {});
+  label(ui, "File");
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult typed =
-      textInput(ui, widgetId(ui, "filename"), chooser.name, field, "", false, false, "", false, false, 0, 0);
+      textInput(ui, widgetId(ui, "filename"), chooser.name, field, "", false, false, "", false);
   noteWidget(ui, "filename", field);
   if (typed == tiSubmitted && !chooser.name.empty()) chosen = joinPath(chooser.folder, chooser.name);
   endRow(ui);
@@ -465,9 +463,9 @@ std::string drawBottom(UiContext& ui, FileChooserState& chooser) {
   const Rect line = nextRect(ui, rowHeight(ui), 0);
   const std::string filters = chooser.filters.empty() ? "All files" : "Files: " + filterDescription(chooser.filters);
   drawLabel(ui, ellipsize(ui, filters, std::max(0.0, line.w), 0), line, ui.theme.textMuted, 0, 0, 0);
-  if (button(ui, save ? "Save" : "Open", bkPrimary, icNone, 0, false) && !chooser.name.empty())
+  if (button(ui, save ? "Save" : "Open", bkPrimary) && !chooser.name.empty())
     chosen = joinPath(chooser.folder, save ? savedName(chooser.name, chooser.filters) : chooser.name);
-  if (button(ui, "Cancel", bkNormal, icNone, 0, false)) chooser.dialog->open = false;
+  if (button(ui, "Cancel")) chooser.dialog->open = false;
   endRow(ui);
   return chosen;
 }
@@ -478,12 +476,12 @@ std::string drawReplaceQuestion(UiContext& ui, FileChooserState& chooser) {
   std::string chosen;
   const std::string name = chooser.replacing.substr(chooser.replacing.rfind('/') + 1);
   beginRow(ui, rowHeight(ui), {-1});
-  label(ui, name + " already exists. Replace it?", 0, 0, ttNormal, true, {});
+  label(ui, name + " already exists. Replace it?", 0, 0, ttNormal, true);
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
-  label(ui, "", 0, 0, ttNormal, false, {});
-  if (button(ui, "Replace", bkPrimary, icNone, 0, false)) chosen = chooser.replacing;
-  if (button(ui, "Cancel", bkNormal, icNone, 0, false)) chooser.replacing.clear();
+  label(ui, "");
+  if (button(ui, "Replace", bkPrimary)) chosen = chooser.replacing;
+  if (button(ui, "Cancel")) chooser.replacing.clear();
   endRow(ui);
   return chosen;
 }

@@ -189,8 +189,8 @@ void gcodePreviewWindow(AppContext& app) {
   gcodePreviewLines(app, st, area);
   dialogFooter(ui, 28 * s);
   beginRow(ui, 28 * s, {-1, 90 * s});
-  label(ui, previewLineCountText(st.lineCount), 0, 0, ttMuted, false, {});
-  if (button(ui, "Close", bkPrimary, icNone, 0, false)) st.dialog->open = false;
+  label(ui, previewLineCountText(st.lineCount), 0, 0, ttMuted);
+  if (button(ui, "Close", bkPrimary)) st.dialog->open = false;
   endRow(ui);
   endDialog(ui);
 }

@@ -36,9 +36,9 @@ constexpr Resolution kJobSetupResolutions[] = {resLow, resStandard, resHigh, res
 void jobSetupNameRow(UiContext& ui, Job& form) {
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {120 * s, -1});
-  label(ui, "Name", 0, 0, ttNormal, false, {});
+  label(ui, "Name");
   const Rect r = nextRect(ui, rowHeight(ui), 0);
-  textInput(ui, widgetId(ui, "jobname"), form.name, r, "Untitled", false, false, "", false, false, 0, 0);
+  textInput(ui, widgetId(ui, "jobname"), form.name, r, "Untitled", false, false, "", false);
   noteWidget(ui, "Name", r);
   endRow(ui);
 }
@@ -47,16 +47,16 @@ void jobSetupNameRow(UiContext& ui, Job& form) {
 void jobSetupLengthRow(UiContext& ui, Job& form, const std::string& caption, double& mm, double min, double max,
                        double step) {
   double shown = toJobUnits(form, mm);
-  if (numberRow(ui, caption, shown, min, max, step, 3, unitName(form), 120 * ui.scale, form.units == unInches,
-                false))
+  if (numberRow(ui, caption, shown, min, max, step, 3, unitName(form), 120 * ui.scale,
+                form.units == unInches))
     mm = fromJobUnits(form, shown);
 }
 
 void jobSetupRadioPair(UiContext& ui, int32_t& value, const std::string& a, int32_t va, const std::string& b,
                        int32_t vb) {
   beginRow(ui, rowHeight(ui), {-1, -1});
-  radioButton(ui, a, value, va, false);
-  radioButton(ui, b, value, vb, false);
+  radioButton(ui, a, value, va);
+  radioButton(ui, b, value, vb);
   endRow(ui);
 }
 
@@ -66,8 +66,8 @@ void jobSetupLeftColumn(AppContext& app, Job& form) {
   heading(ui, "Job");
   jobSetupNameRow(ui, form);
   int32_t units = form.units == unInches ? 1 : 0;
-  if (comboRow(ui, "Units", units, {"mm", "inches"}, labelW, false)) form.units = units == 1 ? unInches : unMm;
-  paragraph(ui, "The app's units: the same setting as Preferences > Units > Distance.", ttMuted, 0, {});
+  if (comboRow(ui, "Units", units, {"mm", "inches"}, labelW)) form.units = units == 1 ? unInches : unMm;
+  paragraph(ui, "The app's units: the same setting as Preferences > Units > Distance.", ttMuted);
 
   separator(ui);
   heading(ui, "Job Size");
@@ -85,14 +85,14 @@ void jobSetupLeftColumn(AppContext& app, Job& form) {
   int32_t origin = form.origin;
   jobSetupRadioPair(ui, origin, "Bottom Left", orBottomLeft, "Bottom Right", orBottomRight);
   jobSetupRadioPair(ui, origin, "Top Left", orTopLeft, "Top Right", orTopRight);
-  radioButton(ui, "Center", origin, orCenter, false);
+  radioButton(ui, "Center", origin, orCenter);
   form.origin = static_cast<Origin>(origin);
 
   separator(ui);
   const auto found = std::find(std::begin(kJobSetupResolutions), std::end(kJobSetupResolutions), form.resolution);
   int32_t resolution =
       found == std::end(kJobSetupResolutions) ? -1 : static_cast<int32_t>(found - std::begin(kJobSetupResolutions));
-  if (comboRow(ui, "Model resolution", resolution, resolutionChoices(), labelW, false) && resolution >= 0 &&
+  if (comboRow(ui, "Model resolution", resolution, resolutionChoices(), labelW) && resolution >= 0 &&
       resolution < 4)
     form.resolution = kJobSetupResolutions[resolution];
 }
@@ -111,7 +111,7 @@ void jobSetupMaterialRows(AppContext& app, Job& form) {
   for (std::string& name : materialNames(app)) items.push_back(std::move(name));
   const int32_t inLibrary = jobSetupMaterialIndex(app, form.material);
   int32_t material = inLibrary + 1;
-  if (comboRow(ui, "Material", material, items, labelW, false)) {
+  if (comboRow(ui, "Material", material, items, labelW)) {
     form.material = material <= 0 ? std::string() : items[static_cast<size_t>(material)];
     form.skin.clear();
   }
@@ -123,10 +123,10 @@ void jobSetupMaterialRows(AppContext& app, Job& form) {
   else if (chosen >= 0)
     skin = app.materials[static_cast<size_t>(chosen)]->skin;
   const std::vector<std::string> skins = materialSkinNames();
-  if (comboRow(ui, "Appearance", skin, skins, labelW, false) && skin >= 0 && skin < static_cast<int32_t>(skins.size()))
+  if (comboRow(ui, "Appearance", skin, skins, labelW) && skin >= 0 && skin < static_cast<int32_t>(skins.size()))
     form.skin = materialSkinName(static_cast<MaterialSkin>(skin));
   paragraph(ui, "Tools use their cutting values for this material; the 3D view and the simulation paint the stock "
-                "with the appearance.", ttMuted, 0, {});
+                "with the appearance.", ttMuted);
 }
 
 void jobSetupRightColumn(AppContext& app, Job& form) {
@@ -138,10 +138,10 @@ void jobSetupRightColumn(AppContext& app, Job& form) {
   form.doubleSided = sides == 1;
   if (form.doubleSided) {
     beginRow(ui, rowHeight(ui), {120 * s, -1, -1});
-    label(ui, "Flip direction", 0, 0, ttNormal, false, {});
+    label(ui, "Flip direction");
     int32_t flip = form.flipHorizontal ? 1 : 0;
-    radioButton(ui, "Horizontal", flip, 1, false);
-    radioButton(ui, "Vertical", flip, 0, false);
+    radioButton(ui, "Horizontal", flip, 1);
+    radioButton(ui, "Vertical", flip, 0);
     endRow(ui);
     form.flipHorizontal = flip == 1;
     turnOverDiagram(app, nextRect(ui, 170 * s, 0), form);
@@ -152,7 +152,7 @@ void jobSetupRightColumn(AppContext& app, Job& form) {
                               : "Turn the board over front to back, about the dashed line: its front edge ends up at "
                                 "the back, the left stays on the left.") +
                   " The bottom side is shown as seen after the turn.",
-              ttMuted, 0, {});
+              ttMuted);
   }
   separator(ui);
   heading(ui, "Material");
@@ -278,9 +278,9 @@ bool jobSetupWindow(AppContext& app) {
     jobSetupBody(app, st.form);
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    ok = button(ui, "OK", bkPrimary, icNone, 0, false);
-    if (button(ui, "Cancel", bkNormal, icNone, 0, false)) st.dialog->open = false;
+    label(ui, "");
+    ok = button(ui, "OK", bkPrimary);
+    if (button(ui, "Cancel")) st.dialog->open = false;
     endRow(ui);
     endDialog(ui);
   }

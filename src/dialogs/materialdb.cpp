@@ -94,14 +94,14 @@ void matdbList(AppContext& app, MaterialDbState& st, const Rect& column, bool na
   endScroll(ui, "matlist");
   pushLayoutRect(ui, {column.x, area.y + area.h + 6 * s, column.w, rh});
   beginRow(ui, rh, {-1, -1});
-  if (button(ui, "New", bkNormal, icNone, 0, false)) {
+  if (button(ui, "New")) {
     Material m = std::make_shared<MaterialData>();
     m->name = "New material";
     app.materials.push_back(m);
     st.selected = int32_t(app.materials.size()) - 1;
     if (narrow) st.detailShown = true;
   }
-  if (button(ui, "Delete", bkDanger, icNone, 0, false)) matdbDeleteSelected(app, st);
+  if (button(ui, "Delete", bkDanger)) matdbDeleteSelected(app, st);
   endRow(ui);
   popLayout(ui);
 }
@@ -121,15 +121,15 @@ void matdbEditor(AppContext& app, const Material& m) {
   dialogTextRow(ui, "Name", "matname", m->name, 100 * s);
   if (m->name != before) renameMaterialEverywhere(app, before, m->name);
   int32_t skin = m->skin;
-  if (comboRow(ui, "Appearance", skin, materialSkinNames(), 100 * s, false)) m->skin = MaterialSkin(skin);
+  if (comboRow(ui, "Appearance", skin, materialSkinNames(), 100 * s)) m->skin = MaterialSkin(skin);
   std::vector<std::string> units;
   for (int i = puNoPrice; i <= puPerBoardFoot; ++i) units.push_back(priceUnitName(PriceUnit(i)));
   int32_t priceBy = m->priceBy;
-  if (comboRow(ui, "Priced", priceBy, units, 100 * s, false)) m->priceBy = PriceUnit(priceBy);
+  if (comboRow(ui, "Priced", priceBy, units, 100 * s)) m->priceBy = PriceUnit(priceBy);
   if (m->priceBy != puNoPrice) {
-    numberRow(ui, "Price", m->price, 0, 1e9, 1, 2, app.settings.quoting.rates.currency, 100 * s, false, false);
+    numberRow(ui, "Price", m->price, 0, 1e9, 1, 2, app.settings.quoting.rates.currency, 100 * s);
     const std::string sheet = matdbSheetPriceText(app, m);
-    label(ui, sheet, 0, 0, ttNormal, false, {});
+    label(ui, sheet);
     noteWidget(ui, sheet, ui.lastRect);
   }
   dialogTextRow(ui, "Notes", "matnotes", m->notes, 100 * s);
@@ -153,8 +153,9 @@ void matdbFooter(AppContext& app, MaterialDbState& st, bool sideBySide) {
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * ui.scale});
   if (sideBySide) pathLinkLabel(app, "Materials are saved to " + configDir(), ttMuted);
-  else label(ui, "", 0, 0, ttNormal, false, {});
-  if (button(ui, "Close", bkPrimary, icNone, 0, false)) st.window->open = false;
+  else
+    label(ui, "");
+  if (button(ui, "Close", bkPrimary)) st.window->open = false;
   endRow(ui);
 }
 

@@ -45,14 +45,14 @@ std::vector<std::string> prefsPageNames() {
 // A combo over an int setting shown clamped into its items.
 bool prefsComboInt(UiContext& ui, const std::string& label, int32_t& value, const std::vector<std::string>& items) {
   int32_t shown = std::clamp(value, 0, int32_t(items.size()) - 1);
-  if (!comboRow(ui, label, shown, items, kPrefsLabel * ui.scale, false)) return false;
+  if (!comboRow(ui, label, shown, items, kPrefsLabel * ui.scale)) return false;
   value = shown;
   return true;
 }
 
 bool prefsComboBool(UiContext& ui, const std::string& label, bool& value, const std::vector<std::string>& items) {
   int32_t shown = value ? 1 : 0;
-  if (!comboRow(ui, label, shown, items, kPrefsLabel * ui.scale, false)) return false;
+  if (!comboRow(ui, label, shown, items, kPrefsLabel * ui.scale)) return false;
   value = shown == 1;
   return true;
 }
@@ -61,7 +61,7 @@ bool prefsComboBool(UiContext& ui, const std::string& label, bool& value, const 
 bool prefsWholeRow(UiContext& ui, const std::string& label, int32_t& value, double min, double max,
                    const std::string& unit, double labelWidth) {
   double v = value;
-  if (!numberRow(ui, label, v, min, max, 1, 0, unit, labelWidth * ui.scale, false, false)) return false;
+  if (!numberRow(ui, label, v, min, max, 1, 0, unit, labelWidth * ui.scale)) return false;
   value = int32_t(std::clamp(std::round(v), min, max));
   return true;
 }
@@ -73,36 +73,35 @@ void prefsGeneralPage(AppContext& app) {
   Settings& st = app.settings;
   heading(ui, "Units");
   int32_t units = st.inches ? 1 : 0;
-  if (comboRow(ui, "Distance", units, {"mm", "inches"}, kPrefsLabel * ui.scale, false)) setUnits(app, units);
+  if (comboRow(ui, "Distance", units, {"mm", "inches"}, kPrefsLabel * ui.scale)) setUnits(app, units);
   int32_t speed = std::clamp(int32_t(st.speedUnits), 0, 3);
-  if (comboRow(ui, "Speed", speed, {"mm/min", "mm/sec", "inch/min", "inch/sec"}, kPrefsLabel * ui.scale, false))
+  if (comboRow(ui, "Speed", speed, {"mm/min", "mm/sec", "inch/min", "inch/sec"}, kPrefsLabel * ui.scale))
     st.speedUnits = static_cast<FeedUnits>(speed);
   paragraph(ui,
             "Every length and speed in Mirsel is shown and typed in these units, and new jobs start in them. Units "
             "in Job Setup is the same setting as Distance.",
-            ttMuted, 0, {});
+            ttMuted);
   prefsGap(ui);
   heading(ui, "Files");
-  numberRow(ui, "Autosave every", st.autosaveMinutes, 0, 120, 1, 0, "min (0 = off)", kPrefsLabel * ui.scale, false,
-            false);
-  if (checkbox(ui, "Show file previews in the file manager", st.filePreviews, false, false)) {
+  numberRow(ui, "Autosave every", st.autosaveMinutes, 0, 120, 1, 0, "min (0 = off)", kPrefsLabel * ui.scale);
+  if (checkbox(ui, "Show file previews in the file manager", st.filePreviews)) {
     applyFilePreviews(app, true);
     saveSettings(app);
   }
   prefsGap(ui);
   heading(ui, "Updates");
-  checkbox(ui, "Check for updates when Mirsel starts", st.checkUpdates, false, false);
-  checkbox(ui, "Tell me about new major versions", st.majorUpdates, !st.checkUpdates, false);
+  checkbox(ui, "Check for updates when Mirsel starts", st.checkUpdates);
+  checkbox(ui, "Tell me about new major versions", st.majorUpdates, !st.checkUpdates);
   prefsGap(ui);
   heading(ui, "Crash reports");
-  checkbox(ui, "Offer to send a report after Mirsel closes unexpectedly", st.crashReports, false, false);
+  checkbox(ui, "Offer to send a report after Mirsel closes unexpectedly", st.crashReports);
   prefsGap(ui);
   heading(ui, "Other devices");
   paragraph(ui,
             "Set up another computer, phone or tablet the same way: your settings, machines, post processors and "
             "tools in one file.",
-            ttMuted, 0, {});
-  if (button(ui, "Import and Export Settings...", bkNormal, icExport, 0, false)) {
+            ttMuted);
+  if (button(ui, "Import and Export Settings...", bkNormal, icExport)) {
     preferencesOf(app).dialog->open = false;
     saveSettings(app);
     openSettingsTransfer(app, "");
@@ -127,9 +126,9 @@ void prefsScaleRow(AppContext& app) {
   Settings& st = app.settings;
   const std::string reset = "Default";
   beginRow(ui, rowHeight(ui), {kPrefsLabel * s, -1, textWidth(ui, reset, 0, 0) + 24 * s});
-  label(ui, "App scale", 0, 0, ttNormal, false, {});
+  label(ui, "App scale");
   int32_t index = nearestUiScale(st.uiScale);
-  if (combo(ui, "App scale", index, prefsScaleItems(), 0, false)) {
+  if (combo(ui, "App scale", index, prefsScaleItems())) {
     st.uiScale = uiScaleStep(index);
     app.redrawRequested = true;
   }
@@ -152,12 +151,12 @@ void prefsGraphicsRows(AppContext& app) {
   if (const auto named = parseBackendName(app.settings.graphics))
     if (auto it = std::find(backends.begin(), backends.end(), *named); it != backends.end())
       shown = 1 + int32_t(it - backends.begin());
-  if (comboRow(ui, "Draw with", shown, items, kPrefsLabel * ui.scale, false))
+  if (comboRow(ui, "Draw with", shown, items, kPrefsLabel * ui.scale))
     setGraphicsPreferenceOf(app, shown == 0 ? "" : std::string(backendSettingName(int(backends[size_t(shown - 1)]))));
   std::string now = "Now drawing with " + std::string(gpuBackendName(gpuBackend));
   if (const std::string device = gpuInfo().renderer; !device.empty()) now += " on " + device;
   paragraph(ui, now + ". A change is used when Mirsel starts again. If what is chosen cannot start, Mirsel uses another.",
-            ttMuted, 0, {});
+            ttMuted);
 }
 
 void prefsAppearancePage(AppContext& app) {
@@ -167,11 +166,11 @@ void prefsAppearancePage(AppContext& app) {
   int32_t mode = st.themeMode;
   if (prefsComboInt(ui, "Theme", mode, {"Light", "Dark", "Follow the system"})) setThemeMode(app, mode);
   prefsScaleRow(app);
-  checkbox(ui, "Open big windows as windows of their own", st.ownWindows, false, false);
+  checkbox(ui, "Open big windows as windows of their own", st.ownWindows);
   prefsGap(ui);
   heading(ui, "Hints");
-  checkbox(ui, "Show help when the pointer rests on an option", st.hoverHelp, false, false);
-  checkbox(ui, "Show node editing hints in the view", st.nodeHints, false, false);
+  checkbox(ui, "Show help when the pointer rests on an option", st.hoverHelp);
+  checkbox(ui, "Show node editing hints in the view", st.nodeHints);
   prefsGraphicsRows(app);
 }
 
@@ -182,25 +181,25 @@ void prefsDrawingPage(AppContext& app) {
   heading(ui, "Drawing");
   lengthField(app, "Grid spacing", st.gridSpacing, 0.01, 1000, 2, kPrefsLabel * s, 0, 0);
   prefsWholeRow(ui, "Recent fonts shown", st.recentFontCount, 0, 20, "on top of the font list", kPrefsLabel);
-  checkbox(ui, "Switch tab to the picked object", st.switchTabOnPick, false, false);
+  checkbox(ui, "Switch tab to the picked object", st.switchTabOnPick);
   indent(ui, 23 * s);
   paragraph(ui,
             "Clicking a component shows the Modeling tab, clicking a vector the Drawing tab (not while a Modeling "
             "form that takes vectors is open).",
-            ttMuted, 0, {});
+            ttMuted);
   unindent(ui, 23 * s);
   prefsGap(ui);
   heading(ui, "3D view");
   if (prefsComboBool(ui, "3D orbit", st.viewCube, {"Drag with the mouse", "View cube, turns freely"}))
     app.redrawRequested = true;
-  checkbox(ui, "Smooth the edges in the 3D view (anti-aliasing)", st.antialias3D, false, false);
+  checkbox(ui, "Smooth the edges in the 3D view (anti-aliasing)", st.antialias3D);
   prefsGap(ui);
   heading(ui, "Toolpath lines");
-  paragraph(ui, "Which views draw the toolpath lines. The View menu has the same switches.", ttMuted, 0, {});
-  checkbox(ui, "In the 2D view", st.showToolpaths2D, false, false);
-  checkbox(ui, "In the 3D view and the preview", st.showToolpaths3D, false, false);
-  checkbox(ui, "In the Machine view", st.showToolpathsMachine, false, false);
-  checkbox(ui, "Show the direction of travel under the pointer", st.showToolpathArrows, false, false);
+  paragraph(ui, "Which views draw the toolpath lines. The View menu has the same switches.", ttMuted);
+  checkbox(ui, "In the 2D view", st.showToolpaths2D);
+  checkbox(ui, "In the 3D view and the preview", st.showToolpaths3D);
+  checkbox(ui, "In the Machine view", st.showToolpathsMachine);
+  checkbox(ui, "Show the direction of travel under the pointer", st.showToolpathArrows);
 }
 
 void prefsToolpathsPage(AppContext& app) {
@@ -208,26 +207,26 @@ void prefsToolpathsPage(AppContext& app) {
   Settings& st = app.settings;
   PathOpt& po = st.pathOpt;
   heading(ui, "Calculating");
-  checkbox(ui, "Open the Preview after calculating a toolpath", st.previewAfterCalc, false, false);
+  checkbox(ui, "Open the Preview after calculating a toolpath", st.previewAfterCalc);
   prefsGap(ui);
   heading(ui, "Toolpath moves");
   paragraph(ui,
             "Ways to cut down the moves between cuts and the lines of G-code, without changing what is cut. "
             "Changing them calculates the project's toolpaths again.",
-            ttMuted, 0, {});
-  checkbox(ui, "Stay down between cuts that meet", po.stayDown, false, false);
-  checkbox(ui, "Lift only as high as needed", po.lowLifts, false, false);
-  checkbox(ui, "Cut each pocket area to full depth before the next", po.areaFirst, false, false);
-  checkbox(ui, "Finish each part before moving to the next", po.partsFirst, false, false);
-  checkbox(ui, "Rapid down to just above the material", po.rapidDown, false, false);
+            ttMuted);
+  checkbox(ui, "Stay down between cuts that meet", po.stayDown);
+  checkbox(ui, "Lift only as high as needed", po.lowLifts);
+  checkbox(ui, "Cut each pocket area to full depth before the next", po.areaFirst);
+  checkbox(ui, "Finish each part before moving to the next", po.partsFirst);
+  checkbox(ui, "Rapid down to just above the material", po.rapidDown);
   // The clearance only matters to the moves that use it.
   const LengthFieldLook look = lengthFieldLook(0, 50, 2, 0, st.inches);
   double gap = po.gap * look.factor;
   if (numberRow(ui, "Clearance above the material", gap, look.min, look.max, look.step, look.decimals, look.unit,
                 200 * ui.scale, st.inches, !po.lowLifts && !po.rapidDown))
     po.gap = gap / look.factor;
-  checkbox(ui, "Merge straight runs into one move", po.mergeLines, false, false);
-  checkbox(ui, "Write curves as arcs (G2/G3)", po.fitArcs, false, false);
+  checkbox(ui, "Merge straight runs into one move", po.mergeLines);
+  checkbox(ui, "Write curves as arcs (G2/G3)", po.fitArcs);
 }
 
 void prefsPreviewPage(AppContext& app) {
@@ -236,16 +235,16 @@ void prefsPreviewPage(AppContext& app) {
   heading(ui, "Simulation");
   speedField(app, "Rapid rate", st.rapidRate, 100, 100000, kPrefsLabel * ui.scale, 0);
   int32_t res = nearestSimResolution(st.simResolution);
-  if (comboRow(ui, "Stock resolution", res, simResolutionLabels(), kPrefsLabel * ui.scale, false)) {
+  if (comboRow(ui, "Stock resolution", res, simResolutionLabels(), kPrefsLabel * ui.scale)) {
     st.simResolution = simResolutionStep(res);
     st.simResolutionChosen = true;
   }
   paragraph(ui,
             "The rapid rate is used for the machining time estimates. Higher stock resolution gives a sharper "
             "preview but uses more GPU memory.",
-            ttMuted, 0, {});
-  checkbox(ui, "Show the tool at the cut in the preview, as in the Machine view", st.showToolInPreview, false, false);
-  checkbox(ui, "Show the cutters turning while they cut", st.spinTools, false, false);
+            ttMuted);
+  checkbox(ui, "Show the tool at the cut in the preview, as in the Machine view", st.showToolInPreview);
+  checkbox(ui, "Show the cutters turning while they cut", st.spinTools);
 }
 
 void prefsMachinePage(AppContext& app) {
@@ -254,16 +253,16 @@ void prefsMachinePage(AppContext& app) {
   heading(ui, "Running jobs");
   prefsComboInt(ui, "While a job runs", st.jobAwake,
                 {"Sleep as usual", "Keep the computer awake", "Keep the computer and its screen awake"});
-  paragraph(ui, keepAwakeStatusText(std::clamp(st.jobAwake, 0, 2)), ttMuted, 0, {});
-  if (numberRow(ui, "Console log file", st.consoleLogMB, 0, 1000, 5, 0, "MB (0 = off)", kPrefsLabel * ui.scale,
-                false, false))
+  paragraph(ui, keepAwakeStatusText(std::clamp(st.jobAwake, 0, 2)), ttMuted);
+  if (numberRow(ui, "Console log file", st.consoleLogMB, 0, 1000, 5, 0, "MB (0 = off)",
+                kPrefsLabel * ui.scale))
     applyConsoleLog(app);
   prefsGap(ui);
   heading(ui, "Demo machines");
   paragraph(ui,
             "Demo CNC and Demo Laser are controllers in software to try the machine control without hardware. "
             "Delete them in Machine Setup when you no longer want them, or put them back here.",
-            ttMuted, 0, {});
+            ttMuted);
   if (button(ui, "Add the demo machines", bkNormal, icNone, 0, hasDemoMachines(app.machines)) &&
       addDemoMachines(app.machines) > 0) {
     recordMachineItems(app.machines);
@@ -351,7 +350,7 @@ bool textSettingRow(UiContext& ui, const std::string& label, const std::string& 
   mirsel::label(ui, label, 0, 0, ttNormal, false, {});
   const Rect r = nextRect(ui, rowHeight(ui), 0);
   const std::string before = text;
-  textInput(ui, widgetId(ui, id), text, r, hint, false, false, "", false, false, 0, 0);
+  textInput(ui, widgetId(ui, id), text, r, hint, false, false, "", false);
   noteWidget(ui, label, r);
   endRow(ui);
   return text != before;
@@ -381,7 +380,7 @@ void preferencesWindow(AppContext& app) {
     prefsPageArea(app, st, {x, content.y, std::max(0.0, content.x + content.w - x), content.h});
   } else {
     pushLayoutRect(ui, {content.x, content.y, content.w, rowHeight(ui)});
-    comboRow(ui, "Page", st.page, prefsPageNames(), 80 * s, false);
+    comboRow(ui, "Page", st.page, prefsPageNames(), 80 * s);
     dropLayout(ui);
     const double top = content.y + 10 * s + rowHeight(ui);
     prefsPageArea(app, st, {content.x, top, content.w, std::max(0.0, content.y + content.h - top)});
@@ -389,8 +388,8 @@ void preferencesWindow(AppContext& app) {
   extendLayout(ui, content.y + content.h);
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * s});
-  label(ui, "", 0, 0, ttNormal, false, {});
-  if (button(ui, "Close", bkPrimary, icNone, 0, false)) {
+  label(ui, "");
+  if (button(ui, "Close", bkPrimary)) {
     st.dialog->open = false;
     saveSettings(app);
   }

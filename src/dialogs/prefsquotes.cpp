@@ -36,16 +36,16 @@ struct QuotePrefsRows {
     changed |= textSettingRow(ui, label, id, value, hint, labelWidth);
   }
   void number(const std::string& label, double& value, double max, const std::string& unit, int32_t decimals = 2) {
-    changed |= numberRow(ui, label, value, 0, max, 1, decimals, unit, kQuotePrefsLabel * ui.scale, false, false);
+    changed |= numberRow(ui, label, value, 0, max, 1, decimals, unit, kQuotePrefsLabel * ui.scale);
   }
   void whole(const std::string& label, int32_t& value, double min, double max, const std::string& unit) {
     double v = value;
-    if (numberRow(ui, label, v, min, max, 1, 0, unit, kSheetPrefsLabel * ui.scale, false, false)) {
+    if (numberRow(ui, label, v, min, max, 1, 0, unit, kSheetPrefsLabel * ui.scale)) {
       value = int32_t(std::clamp(std::round(v), min, max));
       changed = true;
     }
   }
-  void check(const std::string& label, bool& value) { changed |= checkbox(ui, label, value, false, false); }
+  void check(const std::string& label, bool& value) { changed |= checkbox(ui, label, value); }
 };
 
 void sheetsLogoRow(AppContext& app) {
@@ -53,12 +53,12 @@ void sheetsLogoRow(AppContext& app) {
   const double s = ui.scale;
   Settings& st = app.settings;
   beginRow(ui, rowHeight(ui), {kSheetPrefsLabel * s, -1, 80 * s, 80 * s});
-  label(ui, "Logo (PNG)", 0, 0, ttNormal, false, {});
+  label(ui, "Logo (PNG)");
   const Rect r = nextRect(ui, rowHeight(ui), 0);
   textInput(ui, widgetId(ui, "cologo"), st.companyLogo, r, "built-in Mirsel logo (choose an image to use your own)",
-            false, false, "", false, false, 0, 0);
+            false, false, "", false);
   noteWidget(ui, "Logo (PNG)", r);
-  if (button(ui, "Browse...", bkNormal, icNone, 0, false))
+  if (button(ui, "Browse..."))
     chooseFile(app, fpChooseLogo, extensionsOf({FileKind::image}), "", "");
   if (button(ui, "Built-in", bkNormal, icNone, 0, st.companyLogo.empty())) st.companyLogo.clear();
   endRow(ui);
@@ -70,13 +70,13 @@ bool quoteNumberRow(UiContext& ui, const std::string& prefixLabel, const std::st
   const double s = ui.scale;
   bool changed = false;
   beginRow(ui, rowHeight(ui), {kSheetPrefsLabel * s, -1, 104 * s, -1});
-  label(ui, prefixLabel, 0, 0, ttNormal, false, {});
+  label(ui, prefixLabel);
   const Rect r = nextRect(ui, rowHeight(ui), 0);
   const std::string before = prefix;
-  textInput(ui, widgetId(ui, id), prefix, r, hint, false, false, "", false, false, 0, 0);
+  textInput(ui, widgetId(ui, id), prefix, r, hint, false, false, "", false);
   noteWidget(ui, prefixLabel, r);
   changed |= prefix != before;
-  label(ui, nextLabel, 0, 0, ttNormal, false, {});
+  label(ui, nextLabel);
   const Rect n = nextRect(ui, rowHeight(ui), 0);
   double v = next;
   if (numberFieldAt(ui, widgetId(ui, nextId), v, n, 1, 1000000, 1, 0, "", false, false)) {
@@ -127,8 +127,8 @@ void prefsSheetsPage(AppContext& app) {
   UiContext& ui = *app.ui;
   Settings& st = app.settings;
   heading(ui, "Company");
-  paragraph(ui, "Printed in the header of the setup and tool sheets (Toolpaths > Setup and Tool Sheets).", ttMuted, 0,
-            {});
+  paragraph(ui, "Printed in the header of the setup and tool sheets (Toolpaths > Setup and Tool Sheets).",
+            ttMuted);
   textSettingRow(ui, "Company name", "coname", st.companyName, "Your shop", kSheetPrefsLabel);
   textSettingRow(ui, "Address", "coaddr", st.companyAddress, "Street, town (use ; for a new line)", kSheetPrefsLabel);
   textSettingRow(ui, "Phone", "cophone", st.companyPhone, "", kSheetPrefsLabel);
@@ -139,9 +139,9 @@ void prefsSheetsPage(AppContext& app) {
   addSpace(ui, 6 * ui.scale);
   heading(ui, "Page layout");
   int32_t paper = std::clamp(st.sheetPaper, 0, 1);
-  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, kSheetPrefsLabel * ui.scale, false)) st.sheetPaper = paper;
+  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, kSheetPrefsLabel * ui.scale)) st.sheetPaper = paper;
   int32_t landscape = st.sheetLandscape ? 1 : 0;
-  if (comboRow(ui, "Orientation", landscape, {"Portrait", "Landscape"}, kSheetPrefsLabel * ui.scale, false))
+  if (comboRow(ui, "Orientation", landscape, {"Portrait", "Landscape"}, kSheetPrefsLabel * ui.scale))
     st.sheetLandscape = landscape == 1;
 }
 
@@ -152,7 +152,7 @@ void prefsRatesPage(AppContext& app) {
   paragraph(ui,
             "What a new quote starts with (File > Quote...). Every quote keeps its own copy, so the quotes you have "
             "written stay as they are.",
-            ttMuted, 0, {});
+            ttMuted);
   QuotePrefsRows rows{ui};
   const Rect area = layoutRect(ui);
   const double top = layoutCursorY(ui);
@@ -190,7 +190,7 @@ void prefsQuotesPage(AppContext& app) {
   heading(ui, "New quote pages");
   int32_t detail = std::clamp(int32_t(q.detail), 0, 1);
   if (comboRow(ui, "Price shown as", detail, {priceShownAsText(psOnePrice), priceShownAsText(psBreakdown)},
-               kSheetPrefsLabel * ui.scale, false)) {
+               kSheetPrefsLabel * ui.scale)) {
     q.detail = static_cast<PriceShownAs>(detail);
     rows.changed = true;
   }

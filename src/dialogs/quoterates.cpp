@@ -13,7 +13,7 @@ constexpr double kMostRateMoney = 1e9;
 
 bool rateNumberRow(UiContext& ui, const std::string& label, double& value, double max, int32_t decimals,
                    const std::string& units, double labelWidth) {
-  return numberRow(ui, label, value, 0, max, 1, decimals, units, labelWidth, false, false);
+  return numberRow(ui, label, value, 0, max, 1, decimals, units, labelWidth);
 }
 
 // The preferences' text row takes its label column at scale 1.

@@ -58,7 +58,7 @@ void tooldbSearchRow(AppContext& app, ToolDbState& db) {
   const WidgetId searchId = widgetId(ui, "tooldbsearch");
   const Rect field = nextRect(ui, rh, 0);
   const TextInputResult typed =
-      textInput(ui, searchId, db.search, field, "Search tools", false, false, "", false, false, 0, 0);
+      textInput(ui, searchId, db.search, field, "Search tools", false, false, "", false);
   noteWidget(ui, "tooldbsearch", field);
   // The tree follows the text as it is typed, not only when the edit ends.
   const FieldState& editing = fieldState(ui, searchId);
@@ -82,15 +82,18 @@ void tooldbToolButtons(AppContext& app, ToolDbState& db) {
   UiContext& ui = *app.ui;
   const double rh = rowHeight(ui);
   beginRow(ui, rh, {-1, -1, -1});
-  if (button(ui, "New", bkNormal, icNone, 0, false))
+  if (button(ui, "New"))
     appendNewTool(app, db.tool ? db.tool->folder : db.folder);
-  if (button(ui, "Copy", bkNormal, icNone, 0, !db.tool)) copyToolAt(app, db.toolIndex);
-  if (button(ui, "Delete", bkDanger, icNone, 0, !db.tool)) deleteToolAt(app, db.toolIndex);
+  {
+    DisabledScope noTool(ui, !db.tool);
+    if (button(ui, "Copy")) copyToolAt(app, db.toolIndex);
+    if (button(ui, "Delete", bkDanger)) deleteToolAt(app, db.toolIndex);
+  }
   endRow(ui);
   beginRow(ui, rh, {-1, -1});
-  if (button(ui, "Import...", bkNormal, icOpen, 0, false))
+  if (button(ui, "Import...", bkNormal, icOpen))
     chooseFile(app, fpImportTools, extensionsOf({FileKind::toolLibrary}), "", "");
-  if (button(ui, "Export...", bkNormal, icExport, 0, false)) {
+  if (button(ui, "Export...", bkNormal, icExport)) {
     db.exportFolder.clear();
     chooseFile(app, fpExportToolDatabase, {".mirseltools"}, "tools.mirseltools", "");
   }
@@ -105,8 +108,8 @@ int32_t tooldbListColumn(AppContext& app, ToolDbState& db, const Rect& column, b
   tooldbSearchRow(app, db);
   if (filterHasCriteria(db.query)) {
     beginRow(ui, itemHeight(ui), {-1, 56 * s});
-    label(ui, "Advanced search on", 0, 0, ttMuted, false, {});
-    if (button(ui, "Clear", bkNormal, icNone, 0, false)) clearAdvancedSearch(app);
+    label(ui, "Advanced search on", 0, 0, ttMuted);
+    if (button(ui, "Clear")) clearAdvancedSearch(app);
     endRow(ui);
     addSpace(ui, 4 * s - spacing(ui));
   }
@@ -167,12 +170,12 @@ int32_t tooldbCloseButtons(AppContext& app, ToolDbState& db) {
   UiContext& ui = *app.ui;
   int32_t picked = -1;
   if (db.purpose == 0) {
-    label(ui, "", 0, 0, ttNormal, false, {});
+    label(ui, "");
   } else if (button(ui, "Select", bkPrimary, icNone, 0, !db.tool)) {
     db.window->open = false;
     picked = db.toolIndex;
   }
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) db.window->open = false;
+  if (button(ui, "Close")) db.window->open = false;
   return picked;
 }
 
@@ -185,7 +188,7 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
   if (narrow) {
     if (!db.message.empty()) pathLinkParagraph(app, db.message, ttMuted, 0, {});
     beginRow(ui, rh, {110 * s, -1});
-    label(ui, "Show sizes in", 0, 0, ttMuted, false, {});
+    label(ui, "Show sizes in", 0, 0, ttMuted);
     tooldbUnitsCombo(app);
     endRow(ui);
     beginRow(ui, rh, {-1, -1});
@@ -195,7 +198,7 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
   }
   beginRow(ui, rh, {-1, 92 * s, 150 * s, 110 * s, 90 * s});
   pathLinkLabel(app, db.message.empty() ? "Tools are saved to " + configDir() : db.message, ttMuted);
-  label(ui, "Show sizes in", 0, 1, ttMuted, false, {});
+  label(ui, "Show sizes in", 0, 1, ttMuted);
   tooldbUnitsCombo(app);
   picked = tooldbCloseButtons(app, db);
   endRow(ui);

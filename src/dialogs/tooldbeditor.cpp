@@ -73,7 +73,7 @@ bool tdeRate(TdeView& v, const std::string& label, double& rate, bool disabled) 
 bool tdeIntRow(TdeView& v, const std::string& caption, const std::string& id, int32_t& value, int32_t min,
                int32_t max) {
   beginRow(v.ui, rowHeight(v.ui), {v.labelW, -1});
-  label(v.ui, caption, 0, 0, ttNormal, false, {});
+  label(v.ui, caption);
   const Rect cell = nextRect(v.ui, rowHeight(v.ui), 0);
   double shown = value;
   const bool changed = numberFieldAt(v.ui, widgetId(v.ui, id), shown, cell, min, max, 1, 0, "", false, false);
@@ -96,14 +96,14 @@ void tdeHeader(TdeView& v) {
   items.insert(items.end(), folders.begin(), folders.end());
   const auto found = std::find(folders.begin(), folders.end(), v.t.folder);
   int32_t folder = v.t.folder.empty() || found == folders.end() ? 0 : int32_t(found - folders.begin()) + 1;
-  if (comboRow(v.ui, "Folder", folder, items, v.labelW, false))
+  if (comboRow(v.ui, "Folder", folder, items, v.labelW))
     setToolFolder(app, db.tool, folder > 0 ? items[size_t(folder)] : std::string());
   std::vector<std::string> kinds;
   for (int k = tkEndMill; k <= tkLaser; ++k) kinds.push_back(toolKindName(ToolKind(k)));
   int32_t kind = v.t.kind;
-  if (comboRow(v.ui, "Tool type", kind, kinds, v.labelW, false)) v.t.kind = ToolKind(kind);
+  if (comboRow(v.ui, "Tool type", kind, kinds, v.labelW)) v.t.kind = ToolKind(kind);
   int32_t units = v.t.inchUnits ? 1 : 0;
-  if (comboRow(v.ui, "Units", units, {"mm", "inches"}, v.labelW, false)) setToolInchUnits(v.t, units == 1);
+  if (comboRow(v.ui, "Units", units, {"mm", "inches"}, v.labelW)) setToolInchUnits(v.t, units == 1);
   if (v.inches != v.t.inchUnits)
     notedParagraph(v.ui,
               std::string("Kept in ") + (v.t.inchUnits ? "inches" : "mm") + ", shown in " +
@@ -125,15 +125,15 @@ void tdeKindFields(TdeView& v) {
     scaleFormProfile(t, wanted);
   }
   if (k == tkVBit || k == tkEngraving || k == tkDrill) {
-    numberRow(v.ui, "Included angle (A)", t.includedAngle, 1, 179, 1, 1, "°", v.labelW, false, false);
+    numberRow(v.ui, "Included angle (A)", t.includedAngle, 1, 179, 1, 1, "°", v.labelW);
     tdeLength(v, "Tip (flat) diameter", t.tipDiameter, 0, 100, 3, 0.1);
   } else if (k == tkTaperedBallNose) {
     tdeLength(v, "Ball diameter", t.tipDiameter, 0.01, 100, 3, 0.1);
-    numberRow(v.ui, "Taper angle (incl.)", t.includedAngle, 0.5, 90, 0.5, 2, "°", v.labelW, false, false);
+    numberRow(v.ui, "Taper angle (incl.)", t.includedAngle, 0.5, 90, 0.5, 2, "°", v.labelW);
   } else if (k == tkRadiusedEndMill) {
     tdeLength(v, "Corner radius", t.cornerRadius, 0, 100, 3, 0.1);
   } else if (k == tkThreadMill) {
-    numberRow(v.ui, "Included angle (A)", t.includedAngle, 1, 179, 1, 1, "°", v.labelW, false, false);
+    numberRow(v.ui, "Included angle (A)", t.includedAngle, 1, 179, 1, 1, "°", v.labelW);
     tdeLength(v, "Pitch", t.threadPitch, 0, 20, 4, 0.05);
     tdeIntRow(v, "Rows of teeth", "threadrows", t.threadTeeth, 0, 200);
     if (t.threadPitch <= 0) {
@@ -161,7 +161,7 @@ void tdeKindFields(TdeView& v) {
                 "No profile yet: the tool cuts as a flat end mill of its diameter. Design the cutter's half-section, "
                 "from a drawn vector or a preset.",
                 ttMuted, 0, {});
-    if (button(v.ui, "Design profile...", bkNormal, icShape, 0, false))
+    if (button(v.ui, "Design profile...", bkNormal, icShape))
       settingsSeams().openFormToolDesigner(v.app, toolDbOf(v.app).tool);
   }
 }
@@ -182,7 +182,7 @@ void tdeBodyFields(TdeView& v) {
                    ": check it against the bit and type the size, or say it is right.",
                icWarning, {});
     beginRow(v.ui, rowHeight(v.ui), {160 * v.s, -1});
-    if (button(v.ui, "The Shank Is Right", bkNormal, icNone, 0, false)) {
+    if (button(v.ui, "The Shank Is Right")) {
       t.shankGuessed = false;
       saveTools(v.app);
     }
@@ -237,16 +237,16 @@ void tdeMaterialRow(TdeView& v, ToolDbState& db, bool narrow) {
   for (const Material& m : v.app.materials) items.push_back(m ? m->name : std::string());
   if (db.materialIndex < 0 || db.materialIndex >= int32_t(items.size())) db.materialIndex = 0;
   if (narrow) {
-    label(ui, "For material", 0, 0, ttNormal, false, {});
+    label(ui, "For material");
     beginRow(ui, rowHeight(ui), {-1, 110 * v.s});
   } else {
     beginRow(ui, rowHeight(ui), {v.labelW, -1, 90 * v.s});
-    label(ui, "For material", 0, 0, ttNormal, false, {});
+    label(ui, "For material");
   }
   const Rect combo = nextRect(ui, rowHeight(ui), 0);
   comboList(ui, widgetId(ui, "tooldbmat"), db.materialIndex, items, combo, false);
   noteWidget(ui, "tooldbmat", combo);
-  if (button(ui, "Materials...", bkNormal, icNone, 0, false)) openMaterialDatabase(v.app);
+  if (button(ui, "Materials...")) openMaterialDatabase(v.app);
   endRow(ui);
 }
 
@@ -268,8 +268,8 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
   c.entry = findToolRates(v.t, c.material);
   if (c.entry >= 0) {
     beginRow(ui, rowHeight(ui), {-1, 90 * v.s});
-    label(ui, "Values used when the job's material is " + c.material + ".", 0, 0, ttMuted, false, {});
-    if (button(ui, "Remove", bkDanger, icNone, 0, false)) {
+    label(ui, "Values used when the job's material is " + c.material + ".", 0, 0, ttMuted);
+    if (button(ui, "Remove", bkDanger)) {
       removeToolRates(v.t, c.material);
       c.entry = -1;
     }
@@ -277,7 +277,7 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
   } else {
     notedParagraph(ui, "No values of its own for " + c.material + " yet: the tool defaults below are used.", ttMuted, 0,
               {});
-    if (button(ui, "Set values for " + c.material, bkPrimary, icPlus, 0, false)) {
+    if (button(ui, "Set values for " + c.material, bkPrimary, icPlus)) {
       setToolRates(v.t, c.material, toolDefaultRates(v.t));
       c.entry = findToolRates(v.t, c.material);
     }
@@ -307,7 +307,7 @@ bool tdeCuttingFields(TdeView& v, ToolRates& r, bool disabled) {
   }
   changed |= tdeLength(v, "Pass depth", r.passDepth, 0.01, 500, 3, 0.5, disabled);
   beginRow(ui, rowHeight(ui), {v.labelW, -1, 80 * v.s});
-  label(ui, "Stepover", 0, 0, disabled ? ttMuted : ttNormal, false, {});
+  label(ui, "Stepover", 0, 0, disabled ? ttMuted : ttNormal);
   const LengthFieldLook look = lengthFieldLook(0.001, 500, 3, 0, v.inches);
   double shown = r.stepover * look.factor;
   const Rect cell = nextRect(ui, rowHeight(ui), 0);
@@ -353,9 +353,8 @@ void tdeCutting(TdeView& v, ToolDbState& db, bool narrow) {
 
 void tdeFooterFields(TdeView& v) {
   tdeIntRow(v, "Tool number", "toolnum", v.t.toolNumber, 0, 999);
-  numberRow(v.ui, "Price", v.t.price, 0, 1000000000, 1, 2, v.app.settings.quoting.rates.currency, v.labelW, false,
-            false);
-  numberRow(v.ui, "Life", v.t.lifeHours, 0, 1000000, 1, 1, "h cutting", v.labelW, false, false);
+  numberRow(v.ui, "Price", v.t.price, 0, 1000000000, 1, 2, v.app.settings.quoting.rates.currency, v.labelW);
+  numberRow(v.ui, "Life", v.t.lifeHours, 0, 1000000, 1, 1, "h cutting", v.labelW);
   dialogTextRow(v.ui, "Notes", "toolnotes", v.t.notes, v.labelW);
   addSpace(v.ui, 8 * v.s);
 }
@@ -375,9 +374,9 @@ FeedUnits toolDbFeedUnits(const AppContext& app, const ToolData& tool) {
 void dialogTextRow(UiContext& ui, const std::string& caption, const std::string& id, std::string& text,
                    double labelWidth) {
   beginRow(ui, rowHeight(ui), {labelWidth, -1});
-  label(ui, caption, 0, 0, ttNormal, false, {});
+  label(ui, caption);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
-  textInput(ui, widgetId(ui, id), text, field, "", false, false, "", false, false, 0, 0);
+  textInput(ui, widgetId(ui, id), text, field, "", false, false, "", false);
   noteWidget(ui, id, field);
   endRow(ui);
 }

@@ -32,11 +32,11 @@ void tdbfNameRow(AppContext& app, ToolDbState& db, const std::string& folder) {
   UiContext& ui = *app.ui;
   const double rh = rowHeight(ui);
   beginRow(ui, rh, {120 * ui.scale, -1});
-  label(ui, "Folder name", 0, 0, ttNormal, false, {});
+  label(ui, "Folder name");
   const Rect rect = nextRect(ui, rh, 0);
   std::string name = folderLeaf(folder);
   const TextInputResult r =
-      textInput(ui, widgetId(ui, "tooldbfoldername"), name, rect, "", false, false, "", false, false, 0, 0);
+      textInput(ui, widgetId(ui, "tooldbfoldername"), name, rect, "", false, false, "", false);
   noteWidget(ui, "tooldbfoldername", rect);
   endRow(ui);
   if ((r != tiCommitted && r != tiSubmitted) || normaliseFolder(name) == folderLeaf(folder)) return;
@@ -48,14 +48,14 @@ void tdbfButtonRow(UiContext& ui, const std::string& text, Icon icon, ButtonKind
                    const std::string& beside, bool& pressed) {
   beginRow(ui, rowHeight(ui), {190 * ui.scale, -1});
   pressed = button(ui, text, kind, icon, 0, disabled);
-  label(ui, beside, 0, 0, ttMuted, false, {});
+  label(ui, beside, 0, 0, ttMuted);
   endRow(ui);
 }
 
 }  // namespace
 
 void pageParagraph(UiContext& ui, const std::string& text, bool muted) {
-  paragraph(ui, text, muted ? ttMuted : ttNormal, 0, {});
+  paragraph(ui, text, muted ? ttMuted : ttNormal);
   noteWidget(ui, text, ui.lastRect);
 }
 

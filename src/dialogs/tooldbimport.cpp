@@ -39,10 +39,10 @@ std::string tdbiMoreLine(size_t more) { return "  …" + std::string(" and ") + 
 // Names, as muted paragraphs, at most limit of them and then a line for the rest.
 void tdbiNameList(UiContext& ui, const std::vector<std::string>& names, size_t limit, bool asLabels) {
   for (size_t i = 0; i < names.size() && i < limit; ++i) {
-    if (asLabels) label(ui, "  " + names[i], 0, 0, ttMuted, false, {});
+    if (asLabels) label(ui, "  " + names[i], 0, 0, ttMuted);
     else pageParagraph(ui, "  " + names[i], true);
   }
-  if (names.size() > limit) label(ui, tdbiMoreLine(names.size() - limit), 0, 0, ttMuted, false, {});
+  if (names.size() > limit) label(ui, tdbiMoreLine(names.size() - limit), 0, 0, ttMuted);
 }
 
 // The tools a file gave, or the message that says why it gives none.
@@ -125,12 +125,6 @@ TdbiAdded tdbiAddEach(AppContext& app, std::vector<Tool> tools, const std::strin
   return out;
 }
 
-std::string tdbiJoined(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
-  return out;
-}
-
 std::string tdbiMessage(const TdbiAdded& r, const std::string& fileName) {
   std::string text = "Imported " + std::to_string(r.added.size()) + " tool(s) from " + fileName;
   if (r.used.size() == 1) text += " into " + r.used.front();
@@ -143,7 +137,7 @@ std::vector<std::string> tdbiSummary(const TdbiAdded& r) {
   if (r.added.empty()) return {"No tools were added."};
   std::string line = std::to_string(r.added.size()) + (r.added.size() == 1 ? " tool was" : " tools were") + " added";
   if (r.used.size() == 1) line += " to the folder " + r.used.front();
-  else if (r.used.size() > 1) line += " to the folders " + tdbiJoined(r.used);
+  else if (r.used.size() > 1) line += " to the folders " + joinText(r.used, ", ");
   else line += ", in no folder";
   std::vector<std::string> lines = {line + "."};
   if (r.renamed > 0)
@@ -166,9 +160,9 @@ bool tdbiInLibrary(const AppContext& app, const Tool& tool) {
 void tdbiFileFoldersNote(UiContext& ui, ToolDbState& db) {
   const std::vector<std::string> folders = tdbiFileFolders(db.importTools);
   if (folders.empty()) return;
-  checkbox(ui, "Keep the folders saved in the file", db.keepFolders, false, false);
+  checkbox(ui, "Keep the folders saved in the file", db.keepFolders);
   const std::string which =
-      folders.size() == 1 ? folders.front() : std::to_string(folders.size()) + " folders: " + tdbiJoined(folders);
+      folders.size() == 1 ? folders.front() : std::to_string(folders.size()) + " folders: " + joinText(folders, ", ");
   pageParagraph(ui,
             "The file files its tools in " + which +
                 (db.keepFolders ? ". They go inside the folder below, as folders of their own." : "."), true);
@@ -183,8 +177,8 @@ void tdbiMoveSameRow(AppContext& app, ToolDbState& db) {
   UiContext& ui = *app.ui;
   addSpace(ui, 4 * ui.scale);
   beginRow(ui, rowHeight(ui), {220 * ui.scale, -1});
-  const bool move = button(ui, "Move Them into the Folder", bkNormal, icFolder, 0, false);
-  label(ui, "into " + db.importedInto, 0, 0, ttMuted, false, {});
+  const bool move = button(ui, "Move Them into the Folder", bkNormal, icFolder);
+  label(ui, "into " + db.importedInto, 0, 0, ttMuted);
   endRow(ui);
   if (!move) return;
   for (const Tool& tool : db.importSame)
@@ -321,10 +315,10 @@ void importToolsDialog(AppContext& app) {
   pageParagraph(ui, std::to_string(n) + (n == 1 ? " tool" : " tools") + " from " + db.importFile + ".", true);
   tdbiFileFoldersNote(ui, db);
   beginRow(ui, rowHeight(ui), {120 * s, -1});
-  label(ui, "Import into folder", 0, 0, ttNormal, false, {});
+  label(ui, "Import into folder");
   const Rect field = nextRect(ui, rowHeight(ui), 0);
-  textInput(ui, widgetId(ui, "toolimportfolder"), db.importFolder, field, "No folder", false, false, "", false, false,
-            0, 0);
+  textInput(ui, widgetId(ui, "toolimportfolder"), db.importFolder, field, "No folder", false, false, "",
+            false);
   noteWidget(ui, "toolimportfolder", field);
   endRow(ui);
   pageParagraph(ui,
@@ -333,8 +327,8 @@ void importToolsDialog(AppContext& app) {
   skippedToolsNote(app);
   addSpace(ui, 6 * s);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
-  const bool import = button(ui, "Import", bkPrimary, icOpen, 0, false);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  const bool import = button(ui, "Import", bkPrimary, icOpen);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (import) {
     std::vector<Tool> tools = std::move(db.importTools);
@@ -370,8 +364,8 @@ void importFinishedPage(AppContext& app) {
   shankGuessNote(app);
   addSpace(ui, 6 * s);
   beginRow(ui, rowHeight(ui), {110 * s, -1});
-  if (button(ui, "Done", bkPrimary, icNone, 0, false)) db.importDone = false;
-  label(ui, "", 0, 0, ttNormal, false, {});
+  if (button(ui, "Done", bkPrimary)) db.importDone = false;
+  label(ui, "");
   endRow(ui);
 }
 

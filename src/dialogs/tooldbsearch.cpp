@@ -24,31 +24,31 @@ constexpr int kTdbsKindCount = int(tkLaser) + 1;
 bool tdbsTextIsBlank(std::string_view text) { return trimSpace(text).empty(); }
 
 void tdbsTypeBoxes(UiContext& ui, ToolDbState& db) {
-  label(ui, "Tool types", 0, 0, ttNormal, false, {});
+  label(ui, "Tool types");
   for (int kind = 0; kind < kTdbsKindCount; kind += 2) {
     beginRow(ui, rowHeight(ui), {-1, -1});
     for (int k = kind; k < kind + 2; ++k) {
       if (k >= kTdbsKindCount) {
-        label(ui, "", 0, 0, ttNormal, false, {});
+        label(ui, "");
         continue;
       }
       const uint16_t bit = uint16_t(1u << k);
       bool on = (db.query.kinds & bit) != 0;
-      if (checkbox(ui, toolKindName(ToolKind(k)), on, false, false))
+      if (checkbox(ui, toolKindName(ToolKind(k)), on))
         db.query.kinds = on ? uint16_t(db.query.kinds | bit) : uint16_t(db.query.kinds & ~bit);
     }
     endRow(ui);
   }
-  label(ui, db.query.kinds == 0 ? "None ticked: every type." : "", 0, 0, ttMuted, false, {});
+  label(ui, db.query.kinds == 0 ? "None ticked: every type." : "", 0, 0, ttMuted);
   separator(ui);
 }
 
 void tdbsUnitRows(UiContext& ui, ToolDbState& db) {
   const double s = ui.scale;
   int32_t units = db.query.units;
-  if (comboRow(ui, "Tool units", units, {"Any", "mm", "inches"}, 130 * s, false)) db.query.units = uint8_t(units);
+  if (comboRow(ui, "Tool units", units, {"Any", "mm", "inches"}, 130 * s)) db.query.units = uint8_t(units);
   int32_t valuesIn = db.rangeInches ? 1 : 0;
-  if (comboRow(ui, "Values in", valuesIn, {"mm", "inches"}, 130 * s, false)) db.rangeInches = valuesIn == 1;
+  if (comboRow(ui, "Values in", valuesIn, {"mm", "inches"}, 130 * s)) db.rangeInches = valuesIn == 1;
   pageParagraph(ui,
             "Lengths below are read in these units unless you type one: 1/4\" or 6.35mm. Each tool is compared "
             "in mm, whatever units it is kept in.", true);
@@ -58,7 +58,7 @@ void tdbsUnitRows(UiContext& ui, ToolDbState& db) {
 void tdbsRangeField(UiContext& ui, const std::string& id, std::string& text, const std::string& hint) {
   const Rect rect = nextRect(ui, rowHeight(ui), 0);
   const WidgetId wid = widgetId(ui, id);
-  textInput(ui, wid, text, rect, hint, false, false, "", false, false, 0, 0);
+  textInput(ui, wid, text, rect, hint, false, false, "", false);
   // The count below follows the text while it is typed.
   const FieldState& editing = fieldState(ui, wid);
   if (editing.editing) text = editing.editText;
@@ -70,17 +70,17 @@ void tdbsRangeRows(UiContext& ui, ToolDbState& db) {
   const double rh = rowHeight(ui);
   const std::vector<double> cells = {130 * s, -1, 24 * s, -1};
   beginRow(ui, rh, cells);
-  label(ui, "", 0, 0, ttNormal, false, {});
-  label(ui, "From", 0, 0, ttMuted, false, {});
-  label(ui, "", 0, 0, ttNormal, false, {});
-  label(ui, "To", 0, 0, ttMuted, false, {});
+  label(ui, "");
+  label(ui, "From", 0, 0, ttMuted);
+  label(ui, "");
+  label(ui, "To", 0, 0, ttMuted);
   endRow(ui);
   for (int i = 0; i < kFilterFieldCount; ++i) {
     const std::string hint = isLengthField(i) ? (db.rangeInches ? "in" : "mm") : i == 4 ? "°" : "";
     beginRow(ui, rh, cells);
-    label(ui, filterFieldLabel(i), 0, 0, ttNormal, false, {});
+    label(ui, filterFieldLabel(i));
     tdbsRangeField(ui, "tdbrlo" + std::to_string(i), db.rangeTexts[size_t(i)][0], hint);
-    label(ui, "–", 0, 0.5, ttMuted, false, {});
+    label(ui, "–", 0, 0.5, ttMuted);
     tdbsRangeField(ui, "tdbrhi" + std::to_string(i), db.rangeTexts[size_t(i)][1], hint);
     endRow(ui);
   }
@@ -149,10 +149,10 @@ void advancedToolSearch(AppContext& app) {
   if (!unreadable.empty()) pageWarning(ui, "Not a number: " + unreadable + ".");
   addSpace(ui, 6 * s);
   const int32_t matches = tdbsMatchCount(app, db);
-  label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, ttMuted, false, {});
+  label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, ttMuted);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
   if (button(ui, "Clear", bkNormal, icNone, 0, !filterHasCriteria(db.query))) clearAdvancedSearch(app);
-  if (button(ui, "Done", bkPrimary, icNone, 0, false)) db.advancedOpen = false;
+  if (button(ui, "Done", bkPrimary)) db.advancedOpen = false;
   endRow(ui);
   ui.contextLabel = context;
 }

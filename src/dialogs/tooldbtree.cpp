@@ -77,7 +77,7 @@ TooldbRenameOutcome tooldbRenameField(UiContext& ui, const Rect& row, double off
     return roCancel;
   }
   const std::string seed = text;
-  const TextInputResult r = textInput(ui, id, text, field, "", false, true, "", false, false, 0, 0);
+  const TextInputResult r = textInput(ui, id, text, field, "", false, true, "", false);
   noteWidget(ui, "tooldbrename", field);
   if (r == tiSubmitted || r == tiCommitted) return roCommit;
   if (r == tiCancelled) return roCancel;
@@ -229,8 +229,8 @@ void tooldbDrag(AppContext& app, ToolDbState& db, const Rect& list, bool escape)
 
 void tooldbToolMenu(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
-  if (menuItem(ui, "Rename", "", true, false, icNone, false)) startRename(app, "", tool);
-  if (menuItem(ui, "Copy", "", true, false, icCopy, false)) {
+  if (menuItem(ui, "Rename", "")) startRename(app, "", tool);
+  if (menuItem(ui, "Copy", "", true, false, icCopy)) {
     copyToolAt(app, tooldbLibraryIndex(app, tool));
     saveTools(app);
   }
@@ -239,18 +239,18 @@ void tooldbToolMenu(AppContext& app, const Tool& tool) {
   for (const std::string& path : toolFolderList(app)) {
     if (path == tool->folder) continue;
     if (moves++ == kTooldbMoveItems) break;
-    if (menuItem(ui, "Move to: " + path, "", true, false, icFolder, false)) setToolFolder(app, tool, path);
+    if (menuItem(ui, "Move to: " + path, "", true, false, icFolder)) setToolFolder(app, tool, path);
   }
-  if (!tool->folder.empty() && menuItem(ui, "Move out of Folder", "", true, false, icNone, false))
+  if (!tool->folder.empty() && menuItem(ui, "Move out of Folder", ""))
     setToolFolder(app, tool, "");
-  if (menuItem(ui, "New Folder with This Tool", "", true, false, icPlus, false)) {
+  if (menuItem(ui, "New Folder with This Tool", "", true, false, icPlus)) {
     const std::string path = newFolder(app, "");
     setToolFolder(app, tool, path);
     selectTool(app, tooldbLibraryIndex(app, tool));
     startRename(app, path, nullptr);
   }
   menuSeparator(ui);
-  if (menuItem(ui, "Delete", "", app.tools.size() > 1, false, icDelete, false) &&
+  if (menuItem(ui, "Delete", "", app.tools.size() > 1, false, icDelete) &&
       deleteToolAt(app, tooldbLibraryIndex(app, tool)))
     saveTools(app);
 }
@@ -264,15 +264,15 @@ void tooldbAppendNewTool(AppContext& app, const std::string& folder) {
 
 void tooldbFolderMenu(AppContext& app, const std::string& folder) {
   UiContext& ui = *app.ui;
-  if (menuItem(ui, "Rename", "", true, false, icNone, false)) startRename(app, folder, nullptr);
-  if (menuItem(ui, "New Tool Here", "", true, false, icPlus, false)) tooldbAppendNewTool(app, folder);
-  if (menuItem(ui, "New Folder Inside", "", true, false, icFolder, false))
+  if (menuItem(ui, "Rename", "")) startRename(app, folder, nullptr);
+  if (menuItem(ui, "New Tool Here", "", true, false, icPlus)) tooldbAppendNewTool(app, folder);
+  if (menuItem(ui, "New Folder Inside", "", true, false, icFolder))
     startRename(app, newFolder(app, folder), nullptr);
   const int32_t held = countToolsInFolder(app.tools, folder);
-  if (menuItem(ui, "Export Folder...", "", held > 0, false, icExport, false)) chooseFolderExport(app, folder);
+  if (menuItem(ui, "Export Folder...", "", held > 0, false, icExport)) chooseFolderExport(app, folder);
   menuSeparator(ui);
-  if (menuItem(ui, "Remove Folder", "", true, false, icNone, false)) deleteToolFolder(app, folder, false);
-  if (menuItem(ui, "Delete Folder and Tools...", "", folderDeletable(app, folder), false, icDelete, false))
+  if (menuItem(ui, "Remove Folder", "")) deleteToolFolder(app, folder, false);
+  if (menuItem(ui, "Delete Folder and Tools...", "", folderDeletable(app, folder), false, icDelete))
     askDeleteToolFolder(app, folder);
 }
 
@@ -304,8 +304,8 @@ void toolListMenu(AppContext& app) {
     const std::string folder = db.menuFolder;
     tooldbFolderMenu(app, folder);
   } else {
-    if (menuItem(ui, "New Tool", "", true, false, icPlus, false)) tooldbAppendNewTool(app, "");
-    if (menuItem(ui, "New Folder", "", true, false, icFolder, false)) startRename(app, newFolder(app, ""), nullptr);
+    if (menuItem(ui, "New Tool", "", true, false, icPlus)) tooldbAppendNewTool(app, "");
+    if (menuItem(ui, "New Folder", "", true, false, icFolder)) startRename(app, newFolder(app, ""), nullptr);
   }
   ui.menuContext = saved;
   endContextMenu(ui);
@@ -335,7 +335,7 @@ int32_t toolTree(AppContext& app, const Rect& rect) {
   const double top = layoutCursorY(ui);
   if (rows.empty()) {
     const std::string text = tooldbEmptyText(db);
-    paragraph(ui, text, ttMuted, 0, {});
+    paragraph(ui, text, ttMuted);
     noteWidget(ui, text, {view.x + 4 * s, top, view.w - 8 * s, layoutCursorY(ui) - top});
   }
   const size_t count = rows.size();

@@ -152,7 +152,7 @@ class VulkanGpu final : public VkUnbuiltOps {
   GpuBuffer newBuffer(const uint32_t* words, int32_t count) override {
     auto b = std::make_shared<VkGpuBuffer>();
     b->count = std::max(count, 0);
-    b->buffer = newVkBuffer(std::max<int64_t>(4, int64_t{b->count} * 4), mkUpload);
+    b->buffer = newVkBuffer(std::max<int64_t>(4, int64_t{b->count} * 4), MemoryKind::mkUpload);
     if (words && b->count > 0) std::memcpy(b->buffer.memory.mapped, words, static_cast<size_t>(b->count) * 4);
     return b;
   }

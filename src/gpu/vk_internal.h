@@ -16,7 +16,7 @@
 
 namespace mirsel {
 
-enum MemoryKind : uint8_t { mkDevice = 0, mkUpload = 1, mkReadback = 2 };
+enum class MemoryKind : uint8_t { mkDevice = 0, mkUpload = 1, mkReadback = 2 };
 
 struct MemoryRange {
   uint64_t offset = 0;
@@ -27,7 +27,7 @@ struct MemoryBlock {
   vkapi::VkHandle memory = 0;  // 0: an empty slot
   uint64_t size = 0;
   uint32_t memoryType = 0;
-  MemoryKind kind = mkDevice;
+  MemoryKind kind = MemoryKind::mkDevice;
   bool dedicated = false;
   std::vector<MemoryRange> freeRanges;  // sorted by offset, never touching
   uint8_t* mapped = nullptr;

@@ -16,18 +16,18 @@ namespace {
 
 constexpr uint64_t kMiB = 1048576;
 
-uint64_t vkBlockSize(MemoryKind kind) { return kind == mkDevice ? 64 * kMiB : 16 * kMiB; }
+uint64_t vkBlockSize(MemoryKind kind) { return kind == MemoryKind::mkDevice ? 64 * kMiB : 16 * kMiB; }
 
 int32_t vkChooseMemoryType(uint32_t memoryTypeBits, MemoryKind kind) {
   const VulkanContext& c = vkCtx();
   VkFlags first = 0, second = 0;
   switch (kind) {
-    case mkDevice: first = kMemDeviceLocal; second = 0; break;
-    case mkUpload:
+    case MemoryKind::mkDevice: first = kMemDeviceLocal; second = 0; break;
+    case MemoryKind::mkUpload:
       first = kMemHostVisible | kMemHostCoherent | (c.hostVisibleVram ? kMemDeviceLocal : 0);
       second = kMemHostVisible | kMemHostCoherent;
       break;
-    case mkReadback:
+    case MemoryKind::mkReadback:
       first = kMemHostVisible | kMemHostCoherent | kMemHostCached;
       second = kMemHostVisible | kMemHostCoherent;
       break;
@@ -139,7 +139,7 @@ Allocation allocate(uint64_t size, uint64_t alignment, uint32_t memoryTypeBits, 
   block.kind = kind;
   block.dedicated = dedicated;
   block.freeRanges.push_back({0, newSize});
-  if (kind != mkDevice) {
+  if (kind != MemoryKind::mkDevice) {
     void* address = nullptr;
     VkResult r = c.vk.vkMapMemory(c.device, memory, 0, VK_WHOLE_SIZE, 0, &address);
     if (r != VK_SUCCESS) {

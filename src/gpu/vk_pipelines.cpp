@@ -127,7 +127,7 @@ VkHandle pipelineFor(VkShader& program, const VkMesh& mesh, VkTarget& target, Pr
     bindings.push_back({2, 0, 0});
     VkBufferRec& zeros = missingInputBuffer();
     if (!zeros.buffer) {
-      zeros = newVkBuffer(32, mkUpload);
+      zeros = newVkBuffer(32, MemoryKind::mkUpload);
       const float values[8] = {0, 0, 0, 1, 0, 0, 0, 0};
       std::memcpy(zeros.memory.mapped, values, sizeof values);
     }

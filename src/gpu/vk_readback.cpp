@@ -77,7 +77,7 @@ void readTexture(VkTexture& t, int32_t layer, int32_t texelBytes, int32_t x, int
   VkBufferRec& staging = vkReadbackStaging();
   if (staging.size < size) {
     if (staging.buffer) deferDestroy(deferredBuffer, staging.buffer, staging.memory);
-    staging = newVkBuffer(std::max<int64_t>(65536, size), mkReadback);
+    staging = newVkBuffer(std::max<int64_t>(65536, size), MemoryKind::mkReadback);
   }
   if (x < 0 || y < 0 || x + w > t.width || y + h > t.height) std::memset(staging.memory.mapped, 0, static_cast<size_t>(size));
   if (copyToBuffer(t, layer, texelBytes, x, y, w, h, staging, 0)) submitBatch(true, 0, 0);
@@ -164,7 +164,7 @@ std::shared_ptr<VkReadback> startVkReadback(VkTarget& target, int32_t x, int32_t
   VulkanContext& c = vkCtx();
   auto r = std::make_shared<VkReadback>();
   r->size = std::max(w, 0) * std::max(h, 0) * 4;
-  r->buffer = newVkBuffer(std::max(4, r->size), mkReadback);
+  r->buffer = newVkBuffer(std::max(4, r->size), MemoryKind::mkReadback);
   if (vkIsCurrent(target)) finishTargetPass();
   int32_t layer = 0;
   VkTexture* source = vkFirstColour(target, layer);

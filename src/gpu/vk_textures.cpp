@@ -109,7 +109,7 @@ void make(VkTexture& t, bool mipmaps) {
   VkMemoryRequirements req{};
   c.vk.vkGetImageMemoryRequirements(device, t.image, &req);
   try {
-    t.memory = allocate(req.size, req.alignment, req.memoryTypeBits, mkDevice);
+    t.memory = allocate(req.size, req.alignment, req.memoryTypeBits, MemoryKind::mkDevice);
   } catch (const GpuMemoryError& e) {
     c.vk.vkDestroyImage(device, t.image, nullptr);
     t.image = 0;
@@ -315,7 +315,7 @@ VkBufferRec newVkBuffer(int64_t size, MemoryKind kind) {
 }
 
 VkBufferRec stagingBuffer(int64_t size) {
-  if (size > kPooledBufferMax) return newVkBuffer(size, mkUpload);
+  if (size > kPooledBufferMax) return newVkBuffer(size, MemoryKind::mkUpload);
   int64_t rounded = 4096;
   while (rounded < size) rounded *= 2;
   VulkanContext& c = vkCtx();
@@ -326,7 +326,7 @@ VkBufferRec stagingBuffer(int64_t size) {
     c.pooledBufferBytes -= rounded;
     return rec;
   }
-  return newVkBuffer(rounded, mkUpload);
+  return newVkBuffer(rounded, MemoryKind::mkUpload);
 }
 
 void releaseBuffer(VkBufferRec& rec) {

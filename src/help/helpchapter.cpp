@@ -18,18 +18,6 @@ constexpr int32_t kImagePlaceholder = 0xFFFC;
 constexpr std::string_view kBoxOpen = "<!--mirsel-box ";
 constexpr std::string_view kBoxEnd = "<!--mirsel-box-end-->";
 
-std::string joinWithLf(const std::vector<std::string>& lines) {
-  std::string out;
-  size_t size = lines.size();
-  for (const std::string& line : lines) size += line.size();
-  out.reserve(size);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
 std::string_view trimChapterLineEnd(std::string_view s) {
   while (!s.empty() && isAsciiSpace(s.back())) s.remove_suffix(1);
   return s;
@@ -103,7 +91,7 @@ HeadingIds extractHeadingIds(std::string_view text) {
       lines.emplace_back(line);
     }
   }
-  out.text = joinWithLf(lines);
+  out.text = joinText(lines, "\n");
   return out;
 }
 
@@ -125,7 +113,7 @@ ParsedChapter parseChapter(std::string_view text) {
     }
   }
   ParsedChapter out;
-  out.doc = markdownToRichDoc(joinWithLf(lines));
+  out.doc = markdownToRichDoc(joinText(lines, "\n"));
 
   std::vector<RichBlockRef> kept;
   std::vector<BoxRange> boxes;

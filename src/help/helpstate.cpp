@@ -117,7 +117,7 @@ void takePreviewResult(AppContext& app, HelpState& help, ManualResult& result) {
 }
 
 void takeManualResult(AppContext& app, HelpState& help, ManualResult& result) {
-  if (result.kind == mkHelpBook) {
+  if (result.kind == ManualKind::mkHelpBook) {
     takeLoadedBook(app, result);
   } else if (!result.path.empty() && result.path == help.printPdfPath) {
     takePrintResult(help, result);
@@ -132,7 +132,7 @@ void showManualProgress(AppContext& app, const HelpState& help) {
   const ManualBuilderHooks& hooks = manualBuilderHooks();
   if (!hooks.progress) return;
   const ManualProgress p = hooks.progress();
-  if (p.kind != mkManual || p.total <= 0) return;
+  if (p.kind != ManualKind::mkManual || p.total <= 0) return;
   const std::string what =
       help.pdfSavePending ? "Saving the manual as a PDF... " : "Preparing the manual for the printer... ";
   setStatus(app, what + std::to_string(int64_t(p.done) * 100 / p.total) + "%");
@@ -162,7 +162,7 @@ int32_t& manualRequestCount() {
 
 ManualRequest manualRequestFor(const AppContext& app, const std::string& outputPath) {
   ManualRequest request;
-  request.kind = mkManual;
+  request.kind = ManualKind::mkManual;
   request.fonts = {uiFontBytes(app, 0), uiFontBytes(app, 1), assetFontBytes(app, "DejaVuSans-Oblique.ttf"),
                    assetFontBytes(app, "DejaVuSans-BoldOblique.ttf"), assetFontBytes(app, "DejaVuSansMono.ttf")};
   if (app.settings.sheetPaper == 1) request.paper = {215.9, 279.4};
@@ -178,7 +178,7 @@ void requestHelpLoad(AppContext& app) {
   if (help.helpBook || help.helpLoadRequested || !builderPresent()) return;
   help.helpLoadRequested = true;
   ManualRequest request;
-  request.kind = mkHelpBook;
+  request.kind = ManualKind::mkHelpBook;
   postManualRequest(request);
 }
 

@@ -61,11 +61,11 @@ struct NotesLaidCache {
   std::shared_ptr<const LaidOut> laid;
 };
 
-enum ManualKind : uint8_t { mkHelpBook = 0, mkManual = 1 };
+enum class ManualKind : uint8_t { mkHelpBook = 0, mkManual = 1 };
 
 // A job for the manual builder; copied whole into its queue.
 struct ManualRequest {
-  uint8_t kind = mkHelpBook;
+  ManualKind kind = ManualKind::mkHelpBook;
   // File bytes of the regular, bold, italic, bold italic and monospaced faces; empty for none.
   std::array<std::string, 5> fonts;
   std::array<double, 2> paper{0, 0};  // width, height in mm
@@ -77,7 +77,7 @@ struct ManualRequest {
 
 // What the builder hands back for each finished job.
 struct ManualResult {
-  uint8_t kind = mkHelpBook;
+  ManualKind kind = ManualKind::mkHelpBook;
   std::string error;  // empty on success
   HelpBookRef book;   // a load's manual
   std::shared_ptr<PdfDoc> pages;  // a preview's pages
@@ -88,7 +88,7 @@ struct ManualResult {
 
 // The job running (or last run): its kind, and chapters laid out of all.
 struct ManualProgress {
-  uint8_t kind = mkHelpBook;
+  ManualKind kind = ManualKind::mkHelpBook;
   int32_t done = 0;
   int32_t total = 0;
 };

@@ -86,7 +86,7 @@ void drawLoadingView(AppContext& app, const Rect& rect) {
   const double s = ui.scale;
   requestHelpLoad(app);
   pushLayoutRect(ui, {rect.x + 12 * s, rect.y + 12 * s, std::max(rect.w - 24 * s, 60 * s), rect.h});
-  label(ui, "Loading the help...", 0, 0, ttMuted, false, {});
+  label(ui, "Loading the help...", 0, 0, ttMuted);
   const double sweep = 0.7 * ui.time;
   progressBar(ui, sweep - std::floor(sweep), "");
   popLayout(ui);
@@ -201,12 +201,12 @@ void drawHelpResults(AppContext& app, const Rect& rect, const std::string& live)
   const bool upToDate = help.resultsQuery == live;
   const size_t count = help.searchResults.size();
   if (count > 0) {
-    label(ui, std::to_string(count) + (count == 1 ? " topic" : " topics"), 0, 0, ttMuted, false, {});
+    label(ui, std::to_string(count) + (count == 1 ? " topic" : " topics"), 0, 0, ttMuted);
   } else {
     addSpace(ui, 6 * s);
     const std::string text = upToDate ? "Nothing found for \"" + std::string(trimUnicodeSpace(live)) + "\"."
                                       : std::string("Searching...");
-    label(ui, text, 0, 0, ttMuted, false, {});
+    label(ui, text, 0, 0, ttMuted);
   }
   const double small = smallFontSize(ui);
   wrapResultLines(app, help, layoutRemainingWidth(ui) - 14 * s);
@@ -259,7 +259,7 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
   const Rect field{sx, rect.y, fieldW, h};
   const TextInputResult result = textInput(ui, searchId, help.helpQuery, field,
                                            narrow ? "Search the help" : "Search the help (Ctrl+F)", false, false, "",
-                                           false, false, 0, 0);
+                                           false);
   drawIcon(*ui.canvas, icSearch, {field.x + field.w - h + 5 * s, field.y + 5 * s, h - 10 * s, h - 10 * s},
            ui.theme.textMuted, 1);
   if (result == tiCancelled) help.helpQuery.clear();
@@ -469,7 +469,7 @@ void drawHelpView(AppContext& app, const Rect& rect) {
   UiContext& ui = *app.ui;
   HelpState& help = helpOf(app);
   pushLayoutRect(ui, rect);
-  if (help.helpBook && help.helpBook->pages.empty()) label(ui, "The help is empty.", 0, 0, ttMuted, false, {});
+  if (help.helpBook && help.helpBook->pages.empty()) label(ui, "The help is empty.", 0, 0, ttMuted);
   else drawHelpPanel(app, rect);
   popLayout(ui);
 }

@@ -39,9 +39,9 @@ void notesTargetRow(AppContext& app, HelpState& help, const Rect& body, double& 
   for (int32_t i = 0; i < int32_t(doc.sheets.size()); ++i) items.push_back(sheetName(doc, i));
   pushLayoutRect(ui, {body.x, y, body.w, rowHeight(ui)});
   beginRow(ui, rowHeight(ui), {80 * s, std::min(280 * s, body.w - 80 * s)});
-  label(ui, "Notes for", 0, 0, ttNormal, false, {});
+  label(ui, "Notes for");
   int32_t target = help.notesTarget;
-  if (combo(ui, "Notes for", target, items, 0, false)) setNotesTarget(app, target);
+  if (combo(ui, "Notes for", target, items)) setNotesTarget(app, target);
   noteWidget(ui, "Notes for", ui.lastRect);
   endRow(ui);
   popLayout(ui);
@@ -55,7 +55,7 @@ void notesLinkRow(AppContext& app, HelpState& help, const Rect& body, double& y)
   const double rest = std::max(body.w - 90 * s - 70 * s - 80 * s - 3 * spacing(ui), 40 * s);
   pushLayoutRect(ui, {body.x, y, body.w, row});
   beginRow(ui, row, {90 * s, rest, 70 * s, 80 * s});
-  label(ui, "Link address", 0, 0, ttMuted, false, {});
+  label(ui, "Link address", 0, 0, ttMuted);
   const Rect field = nextRect(ui, row, 0);
   const WidgetId id = widgetId(ui, "noteslinkurl");
   help.notesLinkFieldId = id;
@@ -64,10 +64,10 @@ void notesLinkRow(AppContext& app, HelpState& help, const Rect& body, double& y)
     help.notesLinkFocusRequest = false;
   }
   const TextInputResult r = textInput(ui, id, help.notesLinkUrl, field, "https://... or a file next to the project", false,
-                                      false, "", false, false, 0, 0);
+                                      false, "", false);
   noteWidget(ui, "Link address", field);
-  const bool apply = button(ui, "Apply", bkPrimary, icNone, 0, false);
-  const bool remove = button(ui, "Remove", bkNormal, icNone, 0, false);
+  const bool apply = button(ui, "Apply", bkPrimary);
+  const bool remove = button(ui, "Remove");
   endRow(ui);
   popLayout(ui);
   y += row + 6 * s;
@@ -86,8 +86,8 @@ void notesFooter(AppContext& app, HelpState& help) {
   const double s = ui.scale;
   dialogFooter(ui, help.notesWindow->footerHeight);
   beginRow(ui, rowHeight(ui), {-1, 90 * s});
-  label(ui, "Saved with the project as Markdown. Printed with the setup and tool sheets.", 0, 0, ttMuted, false, {});
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) help.notesWindow->open = false;
+  label(ui, "Saved with the project as Markdown. Printed with the setup and tool sheets.", 0, 0, ttMuted);
+  if (button(ui, "Close")) help.notesWindow->open = false;
   endRow(ui);
 }
 

@@ -52,7 +52,7 @@ bool manualChoices(AppContext& app, HelpState& help, bool wide) {
   heading(ui, "Manual");
   int32_t paper = app.settings.sheetPaper == 1 ? 1 : 0;
   bool paperChanged = false;
-  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, kManualLabelWidth * s, false)) {
+  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, kManualLabelWidth * s)) {
     app.settings.sheetPaper = paper;
     paperChanged = true;
   }
@@ -61,14 +61,14 @@ bool manualChoices(AppContext& app, HelpState& help, bool wide) {
   // The list shows the choice nearest the zoom, which after a change of the interface scale is no
   // longer that choice's value: picking the entry shown must still store it.
   int32_t zoom = manualZoomIndex(help.manualZoom, s);
-  if (comboRowRepick(ui, "Zoom", zoom, zooms, kManualLabelWidth * s, false))
+  if (comboRowRepick(ui, "Zoom", zoom, zooms, kManualLabelWidth * s))
     help.manualZoom = kManualZooms[zoom].pixelsPerMm * s;
   if (haveManualPages(help))
-    label(ui, std::to_string(help.manualPages->pages.size()) + " pages", 0, 0, ttMuted, false, {});
+    label(ui, std::to_string(help.manualPages->pages.size()) + " pages", 0, 0, ttMuted);
   if (wide) {
     addSpace(ui, 6 * s);
     paragraph(ui, "The contents and the links between topics work in the PDF, and its side bar lists the chapters.",
-              ttMuted, 0, {});
+              ttMuted);
   }
   return paperChanged;
 }
@@ -113,7 +113,7 @@ void drawManualProgress(AppContext& app, const Rect& area) {
   const ManualBuilderHooks& hooks = manualBuilderHooks();
   if (hooks.progress) {
     const ManualProgress p = hooks.progress();
-    if (p.kind == mkManual && p.total > 0) {
+    if (p.kind == ManualKind::mkManual && p.total > 0) {
       text = "Laying out the manual: chapter " + std::to_string(std::min(p.done + 1, p.total)) + " of " +
              std::to_string(p.total);
       fraction = double(p.done) / double(p.total);
@@ -122,7 +122,7 @@ void drawManualProgress(AppContext& app, const Rect& area) {
   const double w = std::max(std::min(360 * s, area.w - 48 * s), 0.0);
   const Rect block{area.x + (area.w - w) * 0.5, area.y + 0.4 * area.h, w, 3 * rowHeight(ui)};
   pushLayoutRect(ui, block);
-  label(ui, text, 0, 0, ttMuted, false, {});
+  label(ui, text, 0, 0, ttMuted);
   progressBar(ui, fraction, "");
   popLayout(ui);
   ui.redraw = true;
@@ -135,16 +135,16 @@ void manualFooter(AppContext& app, HelpState& help, bool wide) {
   if (wide) {
     // "Save PDF..." with its icon needs more than 100 pixels.
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
-    label(ui, "Print the manual, or save it as a PDF to read it anywhere.", 0, 0, ttMuted, false, {});
+    label(ui, "Print the manual, or save it as a PDF to read it anywhere.", 0, 0, ttMuted);
   } else {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
   }
   const ManualBuilderHooks& hooks = manualBuilderHooks();
   const bool noPrint = !haveManualPages(help) || printPdfPending(app);
   if (button(ui, "Print...", bkPrimary, icPrint, 0, noPrint) && hooks.openPrintDialog) hooks.openPrintDialog(app);
-  if (button(ui, "Save PDF...", bkNormal, icSave, 0, false) && hooks.chooseManualPdfPath)
+  if (button(ui, "Save PDF...", bkNormal, icSave) && hooks.chooseManualPdfPath)
     hooks.chooseManualPdfPath(app);
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) help.manualWindow->open = false;
+  if (button(ui, "Close")) help.manualWindow->open = false;
   endRow(ui);
 }
 

@@ -82,7 +82,7 @@ void ControllerLink::post(ControllerMsg msg) {
 void ControllerLink::postJog(const std::string& line) {
   jogsPosted_.fetch_add(1, std::memory_order_relaxed);
   ControllerMsg m;
-  m.kind = mkCommand;
+  m.kind = MsgKind::mkCommand;
   m.text = line;
   post(std::move(m));
 }
@@ -144,12 +144,12 @@ void ControllerLink::run() {
 
 void LinkThread::handleMessage(ControllerMsg& msg) {
   switch (msg.kind) {
-    case mkConnect: connect(msg.conn); break;
-    case mkDisconnect: closeConnection(""); break;
-    case mkConsole:
+    case MsgKind::mkConnect: connect(msg.conn); break;
+    case MsgKind::mkDisconnect: closeConnection(""); break;
+    case MsgKind::mkConsole:
       if (live.connState == csConnected) queueConsoleText(msg.text);
       break;
-    case mkRealtime:
+    case MsgKind::mkRealtime:
       sendRealtimeByte(msg.byte);
       if (msg.byte == rtJogCancel) jogActive = false;
       if (msg.byte == rtSoftReset) {
@@ -160,16 +160,16 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
         if (jobActive()) finishJob(jsStopped, "");
       }
       break;
-    case mkStartJob: beginJob(std::move(msg.lines), msg.number); break;
-    case mkPause: pauseJob(); break;
-    case mkResume: resumeJob(); break;
-    case mkStop: stopJob(false); break;
-    case mkDropQueue: stopJob(true); break;
-    case mkCommand:
+    case MsgKind::mkStartJob: beginJob(std::move(msg.lines), msg.number); break;
+    case MsgKind::mkPause: pauseJob(); break;
+    case MsgKind::mkResume: resumeJob(); break;
+    case MsgKind::mkStop: stopJob(false); break;
+    case MsgKind::mkDropQueue: stopJob(true); break;
+    case MsgKind::mkCommand:
       ++jogMsgsTaken;
       if (live.connState == csConnected && live.jobState != jsRunning) queue.push_back(msg.text);
       break;
-    case mkJogCancel: {
+    case MsgKind::mkJogCancel: {
       sendRealtimeByte(rtJogCancel);
       jogActive = false;
       cancelledJogs = static_cast<int32_t>(std::count_if(
@@ -177,17 +177,17 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
       std::erase_if(queue, [](const std::string& l) { return l.starts_with("$J="); });
       break;
     }
-    case mkQueryInfo: queueInfoQueries(); break;
-    case mkQuerySettings:
+    case MsgKind::mkQueryInfo: queueInfoQueries(); break;
+    case MsgKind::mkQuerySettings:
       queue.push_back("$$");
       if (live.firmware == fwGrblHal) queue.push_back("$ES");
       break;
-    case mkSetRxBuffer:
+    case MsgKind::mkSetRxBuffer:
       conn.rxBuffer = msg.number;
       live.rxBufferSize = msg.number >= 1 ? msg.number : (live.firmware == fwGrblHal ? 1024 : 128);
       break;
-    case mkSetPollInterval: pollMs = msg.number < 51 ? 50 : msg.number; break;
-    case mkDemoState:
+    case MsgKind::mkSetPollInterval: pollMs = msg.number < 51 ? 50 : msg.number; break;
+    case MsgKind::mkDemoState:
       if (port && port->demoController) demoSetProbeState(*port->demoController, msg.probeSurfaces, msg.value);
       break;
   }
@@ -286,7 +286,7 @@ void LinkThread::queueInfoQueries() {
 void LinkThread::sendRealtimeByte(uint8_t b) {
   if (!port || !port->isOpen()) return;
   port->write(std::string(1, static_cast<char>(b)));
-  if (b == '?')
+  if (b == rtStatusQuery)
     consoleAdd(ckSent, "?", true);
   else
     consoleAdd(ckSent, realtimeName(b), false);
@@ -384,7 +384,7 @@ void LinkThread::closeConnection(const std::string& reason) {
     // spindle turning once the link is gone: the reset goes out before the close.
     if (resetPending) {
       try {
-        if (port->isOpen()) port->write(std::string(1, '\x18'));
+        if (port->isOpen()) port->write(std::string(1, static_cast<char>(rtSoftReset)));
       } catch (...) {
       }
       resetPending = false;
@@ -479,40 +479,40 @@ void postKind(MsgKind kind) {
 
 void postConnect(const ConnectParams& p) {
   ControllerMsg m;
-  m.kind = mkConnect;
+  m.kind = MsgKind::mkConnect;
   m.conn = p;
   controllerLink().post(std::move(m));
 }
-void postDisconnect() { postKind(mkDisconnect); }
+void postDisconnect() { postKind(MsgKind::mkDisconnect); }
 void postConsole(const std::string& text) {
   ControllerMsg m;
-  m.kind = mkConsole;
+  m.kind = MsgKind::mkConsole;
   m.text = text;
   controllerLink().post(std::move(m));
 }
 void postRealtime(uint8_t byte) {
   ControllerMsg m;
-  m.kind = mkRealtime;
+  m.kind = MsgKind::mkRealtime;
   m.byte = byte;
   controllerLink().post(std::move(m));
 }
 void postStartJob(const std::vector<std::string>& lines, int32_t jobId) {
   ControllerMsg m;
-  m.kind = mkStartJob;
+  m.kind = MsgKind::mkStartJob;
   m.lines = lines;
   m.number = jobId;
   controllerLink().post(std::move(m));
 }
-void postPause() { postKind(mkPause); }
-void postResume() { postKind(mkResume); }
-void postStop() { postKind(mkStop); }
+void postPause() { postKind(MsgKind::mkPause); }
+void postResume() { postKind(MsgKind::mkResume); }
+void postStop() { postKind(MsgKind::mkStop); }
 void postJog(const std::string& line) { controllerLink().postJog(line); }
-void postJogCancel() { postKind(mkJogCancel); }
-void postQuerySettings() { postKind(mkQuerySettings); }
-void postDropQueue() { postKind(mkDropQueue); }
+void postJogCancel() { postKind(MsgKind::mkJogCancel); }
+void postQuerySettings() { postKind(MsgKind::mkQuerySettings); }
+void postDropQueue() { postKind(MsgKind::mkDropQueue); }
 void postDemoState(const std::vector<ProbeSurface>& surfaces, double radius) {
   ControllerMsg m;
-  m.kind = mkDemoState;
+  m.kind = MsgKind::mkDemoState;
   m.probeSurfaces = surfaces;
   m.value = radius;
   controllerLink().post(std::move(m));

@@ -37,7 +37,7 @@ struct ConnectParams {
   int32_t wcs = 0;  // 0 (G54) to 5 (G59)
 };
 
-enum MsgKind : uint8_t {
+enum class MsgKind : uint8_t {
   mkConnect = 0,
   mkDisconnect = 1,
   mkConsole = 2,
@@ -58,14 +58,15 @@ enum MsgKind : uint8_t {
 
 // One request; postMessage copies it, so the poster keeps its own.
 struct ControllerMsg {
-  MsgKind kind = mkConnect;
+  MsgKind kind = MsgKind::mkConnect;
   std::string text;
   std::vector<std::string> lines;
   uint8_t byte = 0;
   ConnectParams conn;
   int32_t number = 0;
-  double value = 0;  // mkDemoState: the probing tool's radius
-  std::vector<ProbeSurface> probeSurfaces = {};  // mkDemoState; the initializer lets brace lists stop before it
+  double value = 0;  // MsgKind::mkDemoState: the probing tool's radius
+  std::vector<ProbeSurface> probeSurfaces =
+      {};  // MsgKind::mkDemoState; the initializer lets brace lists stop before it
 };
 
 // The open connection as the controller thread uses it: whole lines and single bytes out, chunks

@@ -282,11 +282,11 @@ const CodeText kAlarmTexts[] = {
 };
 
 const ByteLabel kRealtimeLabels[] = {
-    {0x18, "soft reset (Ctrl-X)"},
+    {rtSoftReset, "soft reset (Ctrl-X)"},
     {rtFeedHold, "feed hold (!)"},
-    {0x3F, "status (?)"},
+    {rtStatusQuery, "status (?)"},
     {rtCycleStart, "cycle start / resume (~)"},
-    {0x84, "safety door"},
+    {rtSafetyDoor, "safety door"},
     {rtJogCancel, "jog cancel"},
     {rtFeed100, "feed override 100%"},
     {rtFeedPlus10, "feed +10%"},
@@ -302,8 +302,8 @@ const ByteLabel kRealtimeLabels[] = {
     {rtSpindlePlus1, "spindle +1%"},
     {rtSpindleMinus1, "spindle -1%"},
     {rtSpindleStop, "toggle spindle stop"},
-    {0xA0, "toggle flood coolant"},
-    {0xA1, "toggle mist coolant"},
+    {rtFloodToggle, "toggle flood coolant"},
+    {rtMistToggle, "toggle mist coolant"},
 };
 
 const char* findText(const CodeText* begin, const CodeText* end, int code) {

@@ -55,7 +55,7 @@ std::string realtimeName(uint8_t byte);
 
 // The real-time bytes (Grbl 1.1 values): the status query and soft reset the link sends itself,
 // and what the user's controls send: hold, resume, jog cancel, the feed, rapid and spindle
-// overrides, and the spindle stop toggle.
+// overrides, the spindle stop and coolant toggles.
 enum RealtimeByte : uint8_t {
   rtSoftReset = 0x18,
   rtFeedHold = 0x21,
@@ -77,6 +77,8 @@ enum RealtimeByte : uint8_t {
   rtSpindlePlus1 = 0x9C,
   rtSpindleMinus1 = 0x9D,
   rtSpindleStop = 0x9E,
+  rtFloodToggle = 0xA0,
+  rtMistToggle = 0xA1,
 };
 
 // A jog line ("$J=G91 G21 X10 F1000"); the empty text for a relative jog that moves nothing.

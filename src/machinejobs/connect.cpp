@@ -64,7 +64,7 @@ void connectMachine(AppContext& app) {
   }
   clearConsole(app);
   ControllerMsg m;
-  m.kind = mkConnect;
+  m.kind = MsgKind::mkConnect;
   m.conn = connectParamsFor(app);
   machineJobsHooks().post(std::move(m));
   setStatus(app, "Connecting to " + connectionTarget(p) + "...");
@@ -73,7 +73,7 @@ void connectMachine(AppContext& app) {
 }
 
 void disconnectMachine(AppContext& app) {
-  postToLink(mkDisconnect);
+  postToLink(MsgKind::mkDisconnect);
   app.redrawRequested = true;
 }
 

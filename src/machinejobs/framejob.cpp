@@ -134,7 +134,7 @@ void frameJob(AppContext& app) {
     const bool over = i < route.edgeOverPassOver.size() && route.edgeOverPassOver[i];
     appendFrameMove(program, p.x, p.y, over ? 1 : 0);
   }
-  postToLink(mkConsole, program.text);
+  postToLink(MsgKind::mkConsole, program.text);
   app.redrawRequested = true;
   if (!frameJobNote(app).empty()) setStatus(app, "Frame job: going around avoid areas");
 }

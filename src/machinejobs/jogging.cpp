@@ -392,7 +392,7 @@ void jogToward(AppContext& app, int dirX, int dirY, int dirZ) {
 }
 
 void cancelJog(AppContext& app) {
-  postToLink(mkJogCancel);
+  postToLink(MsgKind::mkJogCancel);
   machineJobsOf(app).jogUnderway = false;
   app.redrawRequested = true;
 }

@@ -26,7 +26,7 @@ namespace {
 constexpr double kCmdWholeMove = 0.999999999;
 
 void cmdPostConsole(AppContext& app, const std::string& text) {
-  postToLink(mkConsole, text);
+  postToLink(MsgKind::mkConsole, text);
   app.redrawRequested = true;
 }
 
@@ -132,7 +132,7 @@ void softResetMachine(AppContext& app) { sendRealtime(app, rtSoftReset); }
 void sendRealtime(AppContext& app, uint8_t byte) {
   if (!cmdLinkExists(app)) return;
   ControllerMsg m;
-  m.kind = mkRealtime;
+  m.kind = MsgKind::mkRealtime;
   m.byte = byte;
   machineJobsHooks().post(std::move(m));
   app.redrawRequested = true;

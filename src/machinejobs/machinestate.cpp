@@ -91,11 +91,11 @@ bool canJog(AppContext& app) {
 
 void sendMachineText(AppContext& app, const std::string& text) {
   if (!machineConnected(app)) return;
-  postToLink(mkConsole, text);
+  postToLink(MsgKind::mkConsole, text);
   requestRedraw(app);
 }
 
-void pauseJob(AppContext&) { postToLink(mkPause); }
+void pauseJob(AppContext&) { postToLink(MsgKind::mkPause); }
 
 double machineLiftZ(AppContext& app) { return std::max(currentMachine(app).safeZ, safeZHeight(app)); }
 
@@ -117,23 +117,23 @@ void resumeJob(AppContext& app) {
       if (modes.incremental) lift += "\nG0 Z" + formatCoord(workZ, 3);
       if (mj.job) lift += "\n" + modalRestoreLine(modes);
       if (connected) {
-        postToLink(mkConsole, lift);
+        postToLink(MsgKind::mkConsole, lift);
         requestRedraw(app);
       }
       lifted = mj.job != nullptr;
     }
     if (!lifted && mj.job && mj.job->inches && connected) {
-      postToLink(mkConsole, "G20");
+      postToLink(MsgKind::mkConsole, "G20");
       requestRedraw(app);
     }
   }
-  postToLink(mkResume);
+  postToLink(MsgKind::mkResume);
   requestRedraw(app);
 }
 
 void stopJob(AppContext& app) {
   resetToolChange(machineJobsOf(app));
-  postToLink(mkStop);
+  postToLink(MsgKind::mkStop);
 }
 
 void unloadJob(AppContext& app) {
@@ -275,7 +275,7 @@ void endContinuousJog(AppContext& app, MachineJobsState& mj) {
   if (mj.heldJogButton == 0) return;
   if (app.ui && app.ui->buttonDown[0]) return;
   mj.heldJogButton = 0;
-  postToLink(mkJogCancel);
+  postToLink(MsgKind::mkJogCancel);
   mj.jogUnderway = false;
   requestRedraw(app);
 }

@@ -256,7 +256,7 @@ bool saveJobAtPause(AppContext& app, const std::string& path) {
   mj.startStock = std::move(snapshot);
   mj.savedJobPath = path;
   mj.resumeToolpath = 0;
-  postToLink(mkStop);
+  postToLink(MsgKind::mkStop);
   setStatus(app, "Job stopped at line " + std::to_string(resumeIndex + 1) + " of " + std::to_string(count) +
                      "; saving " + name + "...");
   return true;

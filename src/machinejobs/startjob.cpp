@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/text.h"
 #include "machine/controller.h"
 #include "machine/controllertables.h"
 #include "machinejobs/jogging.h"
@@ -20,15 +21,6 @@ namespace mirsel {
 namespace {
 
 constexpr double kStartWholeMove = 0.999999999;
-
-std::string startJoin(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out += separator;
-    out += p;
-  }
-  return out;
-}
 
 // The first line of the job too long for the controller's receive buffer (1-based), 0 when none.
 // The link could only set such a line aside, and the job would go on without it.
@@ -85,7 +77,7 @@ TravelCheck checkTravel(AppContext& app) {
   out.checked = true;
   out.ok = outside.empty();
   out.message = out.ok ? "The job stays inside the machine travel at the current work zero."
-                       : "Outside the machine travel: " + startJoin(outside, "; ");
+                       : "Outside the machine travel: " + joinText(outside, "; ");
   return out;
 }
 
@@ -121,7 +113,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
   const auto job = mj.job;
   if (app.machineStatus.connState != csConnected || !job || job->sendLines.empty() || jobActive(app)) return;
   if (const std::vector<std::string> tools = unknownJobTools(app); !tools.empty()) {
-    setStatus(app, "Pick the tool for " + startJoin(tools, ", ") + " on the Run tab first");
+    setStatus(app, "Pick the tool for " + joinText(tools, ", ") + " on the Run tab first");
     return;
   }
   if (app.machineStatus.report.state == gsAlarm) {
@@ -163,7 +155,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
   mj.stockPlaced = true;
   ++mj.liveJobId;
   ControllerMsg m;
-  m.kind = mkStartJob;
+  m.kind = MsgKind::mkStartJob;
   m.lines = job->sendLines;
   m.number = mj.liveJobId;
   machineJobsHooks().post(std::move(m));
@@ -173,7 +165,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
 
 void toggleCheckMode(AppContext& app) {
   if (app.machineStatus.connState != csConnected) return;
-  postToLink(mkConsole, "$C");
+  postToLink(MsgKind::mkConsole, "$C");
   app.redrawRequested = true;
 }
 

@@ -33,17 +33,8 @@ bool tpFrontCorner(uint8_t c) { return c == pcFrontLeft || c == pcFrontRight; }
 
 void tpPost(AppContext& app, const std::string& text) {
   noteButtonCommand(app, "probe", "Probe", text);
-  postToLink(mkConsole, text);
+  postToLink(MsgKind::mkConsole, text);
   app.redrawRequested = true;
-}
-
-std::string tpJoin(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) {
-    if (!out.empty()) out += '\n';
-    out += l;
-  }
-  return out;
 }
 
 // A routine that sends its first line with a Z touch: Z ticked, or both X and Y (the corner
@@ -175,7 +166,7 @@ void beginProbeRun(AppContext& app, bool xy) {
   }
   if (currentMachine(app).conn == tkDemo) {
     ControllerMsg m;
-    m.kind = mkDemoState;
+    m.kind = MsgKind::mkDemoState;
     m.value = probeToolDiameter(app) / 2;
     m.probeSurfaces = demoProbeSurfaces(app);
     machineJobsHooks().post(std::move(m));
@@ -246,7 +237,7 @@ void tpSendRoutine(AppContext& app, const ProbeSetup& setup) {
   const std::vector<std::string> lines = probeRoutineLines(app, setup, job);
   machineJobsOf(app).probe.probeCountAtSend = app.machineStatus.probeCount;
   beginProbeRun(app, true);
-  tpPost(app, tpJoin(lines));
+  tpPost(app, joinText(lines, "\n"));
 }
 
 std::string tpAxisWords(const ProbeSetup& s) {
@@ -317,7 +308,7 @@ void probeBackRightCorner(AppContext& app) {
 
 void stopProbe(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
-  postToLink(mkDropQueue);
+  postToLink(MsgKind::mkDropQueue);
   mj.probe.routineActive = false;
   mj.probe.estimateValid = false;
   mj.probe.zProbePending = 0;

@@ -42,7 +42,7 @@ void connectionProfileRow(AppContext& app, bool connected) {
     if (mj.jogStepIndex > last) mj.jogStepIndex = std::max(last, 0);
     saveMachinesAndSelection(app);
   }
-  if (button(ui, "Setup...", bkNormal, icNone, 0, false)) openMachineSetup(app);
+  if (button(ui, "Setup...")) openMachineSetup(app);
   endRow(ui);
 }
 
@@ -53,7 +53,7 @@ void connectionSerialRows(AppContext& app, bool connected) {
   const std::vector<std::string> labels = serialPortLabels(app);
   const bool none = labels.empty();
   beginRow(ui, rowHeight(ui), {40 * ui.scale, -1, 30 * ui.scale});
-  label(ui, "Port", 0, 0, ttNormal, false, {});
+  label(ui, "Port");
   int32_t index = none ? 0 : mj.portListIndex;
   if (machineCombo(ui, "mcport", index, none ? std::vector<std::string>{"(no serial ports found)"} : labels,
                    connected || none) &&
@@ -66,10 +66,10 @@ void connectionSerialRows(AppContext& app, bool connected) {
   endRow(ui);
   const std::string port = connectionSelectedProfile(app).port;
   if (!port.empty() && mj.portListIndex < 0)
-    label(ui, "  Profile port " + port + " is not present", 0, 0, ttMuted, false, {});
+    label(ui, "  Profile port " + port + " is not present", 0, 0, ttMuted);
 
   beginRow(ui, rowHeight(ui), {40 * ui.scale, -1});
-  label(ui, "Baud", 0, 0, ttNormal, false, {});
+  label(ui, "Baud");
   const std::vector<int> rates = baudChoices();
   std::vector<std::string> items;
   for (int r : rates) items.push_back(std::to_string(r));
@@ -86,13 +86,13 @@ void connectionStateRow(AppContext& app, const ControllerStatus& status) {
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (status.connState == csConnected) {
     if (button(ui, "Disconnect", bkDanger, icPlug, 0, jobActive(app))) disconnectMachine(app);
-    label(ui, firmwareName(status.firmware) + " " + status.version, 0, 0, ttMuted, false, {});
+    label(ui, firmwareName(status.firmware) + " " + status.version, 0, 0, ttMuted);
   } else if (status.connState == csConnecting) {
-    if (button(ui, "Cancel", bkNormal, icNone, 0, false)) disconnectMachine(app);
-    label(ui, "Waiting for the controller...", 0, 0, ttMuted, false, {});
+    if (button(ui, "Cancel")) disconnectMachine(app);
+    label(ui, "Waiting for the controller...", 0, 0, ttMuted);
   } else {
-    if (button(ui, "Connect", bkPrimary, icPlug, 0, false)) connectMachine(app);
-    label(ui, "", 0, 0, ttNormal, false, {});
+    if (button(ui, "Connect", bkPrimary, icPlug)) connectMachine(app);
+    label(ui, "");
   }
   endRow(ui);
 }
@@ -144,7 +144,7 @@ void connectionSection(AppContext& app) {
   connectionProfileRow(app, connected);
   switch (connectionSelectedProfile(app).conn) {
     case tkTcp: connectionScanRows(app); break;
-    case tkDemo: label(ui, "Built-in demo controller: not a real machine", 0, 0, ttMuted, false, {}); break;
+    case tkDemo: label(ui, "Built-in demo controller: not a real machine", 0, 0, ttMuted); break;
     default: connectionSerialRows(app, connected); break;
   }
   connectionStateRow(app, status);
@@ -155,7 +155,7 @@ void connectionSection(AppContext& app) {
   }
   if (status.connState == csConnected)
     label(ui, "  " + status.portLabel + "  ·  buffer " + std::to_string(status.rxBufferSize) + " bytes", 0, 0,
-          ttMuted, false, {});
+          ttMuted);
   smallSpace(ui);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "machine/console.h"
+#include "machine/controllertables.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
@@ -41,14 +42,18 @@ struct ConsoleClosure {
   }
 };
 
-bool consoleIsRealtimeText(const std::string& text) { return text == "!" || text == "?" || text == "~"; }
+bool consoleIsRealtimeText(const std::string& text) {
+  if (text.size() != 1) return false;
+  const auto b = static_cast<unsigned char>(text[0]);
+  return b == rtFeedHold || b == rtStatusQuery || b == rtCycleStart;
+}
 
 void consoleFilterRow(AppContext& app) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1, 60 * ui.scale});
-  if (checkbox(ui, "Status reports", app.settings.consoleShowStatus, false, false)) saveSettings(app);
-  if (checkbox(ui, "ok replies", app.settings.consoleShowOk, false, false)) saveSettings(app);
-  if (button(ui, "Clear", bkNormal, icNone, 0, false)) clearConsole(app);
+  if (checkbox(ui, "Status reports", app.settings.consoleShowStatus)) saveSettings(app);
+  if (checkbox(ui, "ok replies", app.settings.consoleShowOk)) saveSettings(app);
+  if (button(ui, "Clear")) clearConsole(app);
   endRow(ui);
 }
 
@@ -121,7 +126,7 @@ void consoleCommandRow(AppContext& app, MachineUiState& m, bool connected) {
   consoleHistoryKeys(app, m, field);
   const Rect r = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult result =
-      textInput(ui, field, m.mdiText, r, "G-code or $ command (Enter sends)", !connected, false, "", false, false, 0, 0);
+      textInput(ui, field, m.mdiText, r, "G-code or $ command (Enter sends)", !connected, false, "", false);
   noteWidget(ui, "mdi", r);
   if (result == tiSubmitted) {
     sendMdiLine(app);

@@ -33,7 +33,7 @@ namespace {
 bool csValueIsSafe(std::string_view value) {
   for (char c : value) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F || c == '!' || c == '~' || c == '?') return false;
+    if (b < 0x20 || b >= 0x7F || b == rtFeedHold || b == rtCycleStart || b == rtStatusQuery) return false;
   }
   return true;
 }
@@ -59,12 +59,12 @@ void csFilterRow(AppContext& app, MachineUiState& m) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {50 * s, -1, 90 * s});
-  label(ui, "Filter", 0, 0, ttNormal, false, {});
+  label(ui, "Filter");
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   textInput(ui, widgetId(ui, "setfilter"), m.settingsFilter, field, "number, name or description", false, false, "",
-            false, false, 0, 0);
+            false);
   noteWidget(ui, "setfilter", field);
-  if (button(ui, "Refresh", bkNormal, icReset, 0, !machineConnected(app))) postToLink(mkQuerySettings);
+  if (button(ui, "Refresh", bkNormal, icReset, 0, !machineConnected(app))) postToLink(MsgKind::mkQuerySettings);
   endRow(ui);
 }
 
@@ -85,22 +85,22 @@ void csEntry(AppContext& app, int32_t number, const SettingInfo& info) {
   beginRow(ui, rowHeight(ui), {46 * s, -1, 110 * s, 80 * s});
   std::string dollar(1, '$');  // not "$" + text: GCC 12 warns of an overlap that cannot happen
   dollar += std::to_string(number);
-  label(ui, dollar, 0, 0, ttNormal, true, {});
-  label(ui, info.name, 0, 0, ttNormal, false, {});
+  label(ui, dollar, 0, 0, ttNormal, true);
+  label(ui, info.name);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult r =
-      textInput(ui, widgetId(ui, "setval"), shown, field, "", false, false, "", false, false, 0, 0);
+      textInput(ui, widgetId(ui, "setval"), shown, field, "", false, false, "", false);
   noteWidget(ui, dollar + " value", field);
   if (r == tiCommitted || r == tiSubmitted) csSetPending(app, number, shown);
   if (machineJobsOf(app).settingEdits.count(number))
     strokeRoundRect(*ui.canvas, field, cornerRadius(ui), 1.5 * s, ui.theme.accent);
-  label(ui, info.unit, 0, 0, ttMuted, false, {});
+  label(ui, info.unit, 0, 0, ttMuted);
   endRow(ui);
   const std::string text = csParagraphText(info);
   if (!text.empty()) {
     addSpace(ui, 1 * s);
     indent(ui, 46 * s);
-    paragraph(ui, text, ttMuted, smallFontSize(ui), {});
+    paragraph(ui, text, ttMuted, smallFontSize(ui));
     noteWidget(ui, text, ui.lastRect);
     unindent(ui, 46 * s);
   }
@@ -119,7 +119,7 @@ void csList(AppContext& app, MachineUiState& m) {
   if (settings.values.empty()) {
     label(ui,
           machineConnected(app) ? "Waiting for the settings..." : "Connect to a machine to read its settings.", 0,
-          0, ttMuted, false, {});
+          0, ttMuted);
   } else {
     int32_t lastHeading = -1;
     bool headed = false;
@@ -128,7 +128,7 @@ void csList(AppContext& app, MachineUiState& m) {
       if (!settingMatchesFilter(number, info, m.settingsFilter)) continue;
       const auto group = settings.groups.find(info.group);
       if ((!headed || info.group != lastHeading) && group != settings.groups.end()) {
-        label(ui, group->second, 0, 0, ttNormal, true, {});
+        label(ui, group->second, 0, 0, ttNormal, true);
         lastHeading = info.group;
         headed = true;
       }
@@ -146,7 +146,7 @@ void csFooter(AppContext& app, MachineUiState& m) {
   const bool connected = machineConnected(app);
   beginRow(ui, rowHeight(ui), {-1, 140 * s, 90 * s, 90 * s, 80 * s});
   label(ui, pending == 0 ? "Edit a value, then apply" : std::to_string(pending) + " change(s) pending", 0, 0,
-        ttMuted, false, {});
+        ttMuted);
   if (button(ui, "Apply changes", bkPrimary, icNone, 0, pending == 0 || !connected || jobActive(app)))
     applyControllerSettings(app);
   SettingsSeams& seams = settingsSeams();
@@ -154,7 +154,7 @@ void csFooter(AppContext& app, MachineUiState& m) {
     seams.chooseFile(app, fpExportControllerSettings, {".txt"}, controllerSettingsFileName(app), "");
   if (button(ui, "Import...", bkNormal, icNone, 0, !connected) && seams.chooseFile)
     seams.chooseFile(app, fpImportControllerSettings, {".txt", ".nc", ".gcode"}, "", "");
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) m.controllerSettings.open = false;
+  if (button(ui, "Close")) m.controllerSettings.open = false;
   endRow(ui);
 }
 

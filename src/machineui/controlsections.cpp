@@ -46,12 +46,12 @@ void jogControlsSteps(AppContext& app, const std::string& prefix) {
     std::vector<double> cells{40 * s};
     cells.insert(cells.end(), size_t(n), 46 * s);
     beginRow(ui, rowHeight(ui), cells);
-    label(ui, "Step", 0, 0, ttNormal, false, {});
+    label(ui, "Step");
     for (int i = 0; i < n; ++i) stepButton(i);
     endRow(ui);
     return;
   }
-  label(ui, "Step", 0, 0, ttNormal, false, {});
+  label(ui, "Step");
   if (n == 0) return;
   const int k = std::max(1, std::min(n, int(std::floor((width + sp) / (40 * s + sp)))));
   const double w = (width - (k - 1) * sp) / k;
@@ -66,9 +66,12 @@ void jogControlsSteps(AppContext& app, const std::string& prefix) {
 void spindleButtonRow(AppContext& app, bool laser, bool disabled) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, laser ? "On (M3)" : "On CW (M3)", bkNormal, icNone, 0, disabled)) spindleOn(app, true);
-  if (button(ui, laser ? "On (M4)" : "On CCW (M4)", bkNormal, icNone, 0, disabled)) spindleOn(app, false);
-  if (button(ui, "Off (M5)", bkDanger, icNone, 0, disabled)) spindleOff(app);
+  {
+    DisabledScope scope(ui, disabled);
+    if (button(ui, laser ? "On (M3)" : "On CW (M3)")) spindleOn(app, true);
+    if (button(ui, laser ? "On (M4)" : "On CCW (M4)")) spindleOn(app, false);
+    if (button(ui, "Off (M5)", bkDanger)) spindleOff(app);
+  }
   endRow(ui);
 }
 
@@ -95,7 +98,7 @@ void drawJogControls(AppContext& app, const std::string& prefix) {
   UiContext& ui = *app.ui;
   const double g = ui.scale;
   jogControlsSteps(app, prefix);
-  checkbox(ui, "Continuous (jog while the button is held)", machineJobsOf(app).continuousJog, false, false);
+  checkbox(ui, "Continuous (jog while the button is held)", machineJobsOf(app).continuousJog);
   const double w = layoutRemainingWidth(ui);
   const bool wide = w >= 228 * g;
   const double b = wide ? 50 * g : std::max(30 * g, std::floor((w - 18 * g) / 4));
@@ -119,16 +122,16 @@ void drawJogSection(AppContext& app) {
     MachineProfile& p = app.machines[size_t(app.selectedMachine)];
     bool changed = speedField(app, "Feed XY", p.jogFeedXY, 1, 100000, 70 * ui.scale, ttNormal);
     changed |= speedField(app, "Feed Z", p.jogFeedZ, 1, 100000, 70 * ui.scale, ttNormal);
-    changed |= checkbox(ui, "Keyboard jogging in the Machine view", p.keyboardJog, false, false);
+    changed |= checkbox(ui, "Keyboard jogging in the Machine view", p.keyboardJog);
     tooltip(ui, "With the Machine view shown: the arrow keys jog X and Y, Page Up and Page Down jog Z, by the step");
     if (changed) saveMachinesAndSelection(app);
   }
   beginRow(ui, rowHeight(ui), {-1, 130 * ui.scale});
   const bool padConnected = app.settings.gamepad.enabled && gamepadControlOf(app).state.connected;
-  label(ui, gamepadStatusText(app), 0, 0, padConnected ? ttNormal : ttMuted, false, {});
-  if (button(ui, "Gamepad Setup...", bkNormal, icNone, 0, false)) openGamepadSetup(app);
+  label(ui, gamepadStatusText(app), 0, 0, padConnected ? ttNormal : ttMuted);
+  if (button(ui, "Gamepad Setup...")) openGamepadSetup(app);
   endRow(ui);
-  if (machineConnected(app) && !canJog(app)) label(ui, "  Jogging needs an idle machine", 0, 0, ttMuted, false, {});
+  if (machineConnected(app) && !canJog(app)) label(ui, "  Jogging needs an idle machine", 0, 0, ttMuted);
   smallSpace(ui);
 }
 
@@ -152,27 +155,32 @@ void drawSpindleSection(AppContext& app) {
   UiContext& ui = *app.ui;
   const bool disabled = !machineConnected(app) || jobActive(app);
   double& speed = machineJobsOf(app).spindleSpeed;
-  if (laser) numberRow(ui, "Power (S)", speed, 0, 1000000, 10, 0, "", 70 * ui.scale, false, false);
-  else numberRow(ui, "Speed", speed, 0, 1000000, 500, 0, "rpm", 70 * ui.scale, false, false);
+  if (laser)
+    numberRow(ui, "Power (S)", speed, 0, 1000000, 10, 0, "", 70 * ui.scale);
+  else
+    numberRow(ui, "Speed", speed, 0, 1000000, 500, 0, "rpm", 70 * ui.scale);
   spindleButtonRow(app, laser, disabled);
   if (!laser) {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
-    if (button(ui, "Flood (M8)", bkNormal, icNone, 0, disabled)) {
-      noteButtonCommand(app, "spindle", "Flood", "M8");
-      sendMachineText(app, "M8");
-    }
-    if (button(ui, "Mist (M7)", bkNormal, icNone, 0, disabled)) {
-      noteButtonCommand(app, "spindle", "Mist", "M7");
-      sendMachineText(app, "M7");
-    }
-    if (button(ui, "Coolant off (M9)", bkNormal, icNone, 0, disabled)) {
-      noteButtonCommand(app, "spindle", "Coolant off", "M9");
-      sendMachineText(app, "M9");
+    {
+      DisabledScope scope(ui, disabled);
+      if (button(ui, "Flood (M8)")) {
+        noteButtonCommand(app, "spindle", "Flood", "M8");
+        sendMachineText(app, "M8");
+      }
+      if (button(ui, "Mist (M7)")) {
+        noteButtonCommand(app, "spindle", "Mist", "M7");
+        sendMachineText(app, "M7");
+      }
+      if (button(ui, "Coolant off (M9)")) {
+        noteButtonCommand(app, "spindle", "Coolant off", "M9");
+        sendMachineText(app, "M9");
+      }
     }
     endRow(ui);
   }
   const std::string on = accessoryStateText(app.machineStatus.report.accessories);
-  if (!on.empty()) label(ui, on, 0, 0, ttMuted, false, {});
+  if (!on.empty()) label(ui, on, 0, 0, ttMuted);
   buttonErrorNotice(app, "spindle");
   smallSpace(ui);
 }
@@ -180,7 +188,7 @@ void drawSpindleSection(AppContext& app) {
 void overrideRow(AppContext& app, const std::string& name, int32_t percent, bool reported,
                  const std::array<uint8_t, 5>& bytes) {
   UiContext& ui = *app.ui;
-  label(ui, overrideTitle(name, percent, reported), 0, 0, ttNormal, true, {});
+  label(ui, overrideTitle(name, percent, reported), 0, 0, ttNormal, true);
   overrideButtons(app, "mcov" + name,
                   {{"-10", bytes[0]}, {"-1", bytes[1]}, {"100%", bytes[2]}, {"+1", bytes[3]}, {"+10", bytes[4]}},
                   !machineConnected(app));
@@ -194,15 +202,15 @@ void drawOverridesSection(AppContext& app) {
   overrideRow(app, "Feed", r.ovFeed, r.hasOv, {rtFeedMinus10, rtFeedMinus1, rtFeed100, rtFeedPlus1, rtFeedPlus10});
   overrideRow(app, "Spindle", r.ovSpindle, r.hasOv,
               {rtSpindleMinus10, rtSpindleMinus1, rtSpindle100, rtSpindlePlus1, rtSpindlePlus10});
-  label(ui, overrideTitle("Rapid", r.ovRapid, r.hasOv), 0, 0, ttNormal, true, {});
+  label(ui, overrideTitle("Rapid", r.ovRapid, r.hasOv), 0, 0, ttNormal, true);
   overrideButtons(app, "mcovrapid", {{"25%", rtRapid25}, {"50%", rtRapid50}, {"100%", rtRapid100}}, disabled);
-  label(ui, "Machine", 0, 0, ttNormal, true, {});
+  label(ui, "Machine", 0, 0, ttNormal, true);
   overrideButtons(app, "mcovhold", {{"Hold !", rtFeedHold}, {"Resume ~", rtCycleStart}}, disabled);
   overrideButtons(app, "mcovstop", {{"Spindle stop", rtSpindleStop}, {"Spindle restart", rtSpindleStop}}, disabled);
   paragraph(ui,
             "The overrides act at once, a running job included. Spindle stop and restart work while the machine "
             "holds (the same toggle on the controller).",
-            ttMuted, 0, {});
+            ttMuted);
   smallSpace(ui);
 }
 

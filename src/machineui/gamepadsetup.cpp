@@ -61,17 +61,17 @@ void gsDeviceLine(AppContext& app, const GamepadControl& g) {
   if (g.state.connected) {
     std::string text = "Connected: " + g.state.name;
     if (!g.state.deviceFlag) text += "  (layout unknown: use Learn for its buttons)";
-    label(ui, text, 0, 0, ttNormal, true, {});
+    label(ui, text, 0, 0, ttNormal, true);
   } else if (app.settings.gamepad.enabled) {
-    label(ui, "No gamepad found", 0, 0, ttNormal, true, {});
+    label(ui, "No gamepad found", 0, 0, ttNormal, true);
     const std::string message = gamepadHooks().deviceMessage();
     paragraph(ui,
               message.empty() ? "Plug one in by USB, or pair it over Bluetooth in the system's settings; Mirsel "
                                 "finds it within a couple of seconds."
                               : message + ".",
-              ttMuted, 0, {});
+              ttMuted);
   } else {
-    label(ui, "The gamepad is off", 0, 0, ttNormal, true, {});
+    label(ui, "The gamepad is off", 0, 0, ttNormal, true);
   }
 }
 
@@ -84,24 +84,24 @@ void gsSticks(AppContext& app, GamepadControl& g) {
   paragraph(ui,
             "A stick jogs while it is pushed, faster the further it goes, up to the jog feed of the machine in use "
             "(Feed XY, Feed Z); let go and the machine stops.",
-            ttMuted, 0, {});
+            ttMuted);
   const std::array<double, 3> v = stickVector(settings, g.state);
   static const std::array<const char*, 3> names{"Jog X", "Jog Y", "Jog Z"};
   for (int i = 0; i < 3; ++i) {
     GamepadStick& stick = settings.sticks[size_t(i)];
     pushIdIndex(ui, i);
     beginRow(ui, rowHeight(ui), {70 * s, 150 * s, 70 * s, 90 * s, 0});
-    label(ui, names[size_t(i)], 0, 0, ttNormal, false, {});
+    label(ui, names[size_t(i)]);
     bool changed = gsPicker(ui, "padstick" + std::to_string(i), stick.axis, axisChoices(g.state, stick.axis),
                             [](int k) { return gamepadAxisName(k); });
-    changed |= checkbox(ui, "Invert", stick.invert, false, false);
+    changed |= checkbox(ui, "Invert", stick.invert);
     gsLearnButton(app, g, i);
     drawAxisMeter(ui, nextRect(ui, rowHeight(ui), 0), v[size_t(i)], true, {});
     endRow(ui);
     popId(ui);
     if (changed) saveSettings(app);
     if (g.learnTarget == i)
-      label(ui, i == 0 ? "    Now push the stick right..." : "    Now push the stick up...", 0, 0, ttMuted, false, {});
+      label(ui, i == 0 ? "    Now push the stick right..." : "    Now push the stick up...", 0, 0, ttMuted);
   }
 }
 
@@ -121,13 +121,13 @@ void gsNumbers(AppContext& app) {
   bool changed = false;
   for (const Percent& p : percents) {
     double shown = *p.value * 100;
-    if (numberRow(ui, p.name, shown, p.min, p.max, p.step, 0, p.unit, w, false, false)) {
+    if (numberRow(ui, p.name, shown, p.min, p.max, p.step, 0, p.unit, w)) {
       *p.value = shown / 100;
       changed = true;
     }
   }
-  changed |= numberRow(ui, "Response curve", settings.expo, 1, 3, 0.1, 1, "1 straight, 3 fine near the centre", w,
-                       false, false);
+  changed |=
+      numberRow(ui, "Response curve", settings.expo, 1, 3, 0.1, 1, "1 straight, 3 fine near the centre", w);
   if (changed) saveSettings(app);
 }
 
@@ -140,17 +140,17 @@ void gsButtons(AppContext& app, GamepadControl& g, double now) {
   paragraph(ui,
             "Zero XY, Zero Z, Zero all, Go to work zero and Home need their button held for a moment. With an Enable "
             "button chosen, nothing moves unless it is held (Feed hold always works).",
-            ttMuted, 0, {});
+            ttMuted);
   for (int a = 0; a < kGamepadActions; ++a) {
     int32_t& choice = settings.buttons[size_t(a)];
     pushIdIndex(ui, 100 + a);
     beginRow(ui, rowHeight(ui), {170 * s, 150 * s, 90 * s, 0});
-    label(ui, gamepadActionName(a), 0, 0, ttNormal, false, {});
+    label(ui, gamepadActionName(a));
     const bool changed = gsPicker(ui, "padbtn" + std::to_string(a), choice, buttonChoices(g.state, choice),
                                   [](int k) { return gamepadButtonName(k); });
     gsLearnButton(app, g, 10 + a);
     if (g.learnTarget == 10 + a) {
-      label(ui, "Press the button...", 0, 0, ttMuted, false, {});
+      label(ui, "Press the button...", 0, 0, ttMuted);
     } else {
       const Rect cell = nextRect(ui, rowHeight(ui), 0);
       if (actionHeld(settings, g.state, a)) {
@@ -181,17 +181,17 @@ void gsAxisRows(AppContext& app, const GamepadControl& g) {
     std::string text = gsTwoDecimals(g.state.axes[i]);
     if (settings.calibrated[i]) text += " > " + gsTwoDecimals(calibratedAxis(settings, g.state, k));
     beginRow(ui, rowHeight(ui), {130 * s, -1, 110 * s});
-    label(ui, gamepadAxisName(k), 0, 0, ttNormal, false, {});
+    label(ui, gamepadAxisName(k));
     drawAxisMeter(ui, nextRect(ui, rowHeight(ui), 0), g.state.axes[i], true, marks);
-    label(ui, text, 0, 0, ttMuted, false, {});
+    label(ui, text, 0, 0, ttMuted);
     endRow(ui);
   }
   addSpace(ui, 4 * s);
-  label(ui, "Buttons held:", 0, 0, ttMuted, false, {});
+  label(ui, "Buttons held:", 0, 0, ttMuted);
   std::string held;
   for (int b = 0; b < kGamepadButtons; ++b)
     if (g.state.pressed[size_t(b)]) held += (held.empty() ? "" : ", ") + gamepadButtonName(b);
-  paragraph(ui, held.empty() ? "none" : held, ttNormal, 0, {});
+  paragraph(ui, held.empty() ? "none" : held);
 }
 
 void gsCalibration(AppContext& app, GamepadControl& g) {
@@ -202,7 +202,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
   paragraph(ui,
             "Sticks that do not rest at the centre or do not reach their ends jog on their own or never reach full "
             "speed: calibrate them. Nothing moves the machine while calibrating or learning.",
-            ttMuted, 0, {});
+            ttMuted);
   if (g.calibrationStep == 1 || g.calibrationStep == 2) {
     const bool first = g.calibrationStep == 1;
     noticeText(ui,
@@ -210,16 +210,16 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
                      : "Let go of every stick and trigger, then press Done.",
                icInfo, {});
     beginRow(ui, rowHeight(ui), {110 * s, 110 * s});
-    if (button(ui, first ? "Next" : "Done", bkPrimary, icNone, 0, false)) {
+    if (button(ui, first ? "Next" : "Done", bkPrimary)) {
       if (first) startCalibrationCentre(app);
       else finishCalibration(app);
     }
-    if (button(ui, "Cancel", bkNormal, icNone, 0, false)) g.calibrationStep = 0;
+    if (button(ui, "Cancel")) g.calibrationStep = 0;
     endRow(ui);
   } else {
     beginRow(ui, rowHeight(ui), {130 * s, 150 * s});
     if (button(ui, "Calibrate...", bkNormal, icNone, 0, !g.state.connected)) startCalibration(app);
-    if (button(ui, "Reset calibration", bkNormal, icNone, 0, false)) {
+    if (button(ui, "Reset calibration")) {
       app.settings.gamepad.calibrated.fill(false);
       saveSettings(app);
     }
@@ -232,7 +232,7 @@ void gsFooter(AppContext& app, GamepadControl& g) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {130 * s, -1, 90 * s});
-  if (button(ui, "Defaults", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Defaults")) {
     GamepadSettings& settings = app.settings.gamepad;
     GamepadSettings fresh = defaultGamepadSettings();
     fresh.calibration = settings.calibration;
@@ -240,8 +240,8 @@ void gsFooter(AppContext& app, GamepadControl& g) {
     settings = fresh;
     saveSettings(app);
   }
-  label(ui, "", 0, 0, ttNormal, false, {});
-  if (button(ui, "Close", bkPrimary, icNone, 0, false)) {
+  label(ui, "");
+  if (button(ui, "Close", bkPrimary)) {
     g.setup.open = false;
     saveSettings(app);
   }
@@ -277,8 +277,8 @@ void gamepadSetupDialog(AppContext& app) {
       ui.contextLabel = "gamepad";
       gsDeviceLine(app, g);
       GamepadSettings& settings = app.settings.gamepad;
-      bool changed = checkbox(ui, "Use a gamepad for jogging and the machine controls", settings.enabled, false, false);
-      changed |= checkbox(ui, "Only while Mirsel is the active window", settings.onlyFocused, false, false);
+      bool changed = checkbox(ui, "Use a gamepad for jogging and the machine controls", settings.enabled);
+      changed |= checkbox(ui, "Only while Mirsel is the active window", settings.onlyFocused);
       if (changed) saveSettings(app);
       gsSticks(app, g);
       gsNumbers(app);

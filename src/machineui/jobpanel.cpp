@@ -10,6 +10,7 @@
 #include "actions/sideswitch.h"
 #include "actions/toolpathlists.h"
 #include "base/fileio.h"
+#include "base/text.h"
 #include "document/document.h"
 #include "machinejobs/fileworker.h"
 #include "machinejobs/jobbuilder.h"
@@ -46,7 +47,7 @@ constexpr const char* kJpDot = "  \xC2\xB7  ";
 
 bool jpBoxEmpty(const Bounds3& box) { return box.min.x > box.max.x; }
 
-void jpMutedLabel(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void jpMutedLabel(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 void jpProgressBar(UiContext& ui, double fraction, const std::string& text) {
   progressBar(ui, fraction, text);
@@ -74,7 +75,7 @@ void jpToolList(AppContext& app, const JobProgram& program, bool active) {
     const double top = layoutCursorY(ui);
     const Rect box = layoutRect(ui);
     beginRow(ui, rowHeight(ui), {110 * s, -1});
-    label(ui, name, 0, 0, ttNormal, false, {});
+    label(ui, name);
     int32_t selection = pickedToolIndex(app, number) + 1;
     if (toolSearchRow(app, "machinefilet" + std::to_string(i), selection, true, 0, active, "Select tool") &&
         selection > 0) {
@@ -86,9 +87,7 @@ void jpToolList(AppContext& app, const JobProgram& program, bool active) {
   }
   const std::vector<std::string> missing = unknownJobTools(app);
   if (!missing.empty()) {
-    std::string names;
-    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
-    reportedExplanation(ui, "  No tool in the Tool Database has the number of " + names +
+    reportedExplanation(ui, "  No tool in the Tool Database has the number of " + joinText(missing, ", ") +
                                 ": pick the tool to load before Start.");
   }
   if (picked && !mj.jobFilePath.empty() && !active) loadGcodeFile(app, mj.jobFilePath, false);
@@ -124,7 +123,7 @@ void jpGcodeSource(AppContext& app, bool active) {
   MachineJobsState& mj = machineJobsOf(app);
   beginRow(ui, rowHeight(ui), {-1, 100 * s});
   if (mj.jobFilePath.empty()) jpMutedLabel(ui, "No file loaded");
-  else label(ui, lastPathPart(mj.jobFilePath), 0, 0, ttNormal, false, {});
+  else label(ui, lastPathPart(mj.jobFilePath));
   if (button(ui, "Open...", bkNormal, icOpen, 0, active) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, fpOpenGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", "");
   endRow(ui);
@@ -139,7 +138,7 @@ void jpPostRow(AppContext& app) {
   UiContext& ui = *app.ui;
   if (app.posts.empty()) return;
   app.postIndex = std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1);
-  if (comboRow(ui, "Post", app.postIndex, postNames(app), 60 * ui.scale, false))
+  if (comboRow(ui, "Post", app.postIndex, postNames(app), 60 * ui.scale))
     app.settings.lastPost = app.posts[size_t(app.postIndex)]->name;
 }
 
@@ -148,8 +147,8 @@ void jpSideRows(AppContext& app) {
   DocumentData& doc = *app.document;
   int32_t side = doc.activeSide;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  const bool top = radioButton(ui, "Top side", side, 0, false);
-  const bool bottom = radioButton(ui, "Bottom side", side, 1, false);
+  const bool top = radioButton(ui, "Top side", side, 0);
+  const bool bottom = radioButton(ui, "Bottom side", side, 1);
   endRow(ui);
   if ((top || bottom) && side != doc.activeSide) switchSide(app, side);
   int32_t counts[2] = {0, 0};
@@ -167,9 +166,9 @@ void jpToolpathsSource(AppContext& app, bool active) {
   MachineJobsState& mj = machineJobsOf(app);
   jpPostRow(app);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  radioButton(ui, "Visible", mj.jobScope, 0, false);
-  radioButton(ui, "Selected", mj.jobScope, 1, false);
-  radioButton(ui, "All", mj.jobScope, 2, false);
+  radioButton(ui, "Visible", mj.jobScope, 0);
+  radioButton(ui, "Selected", mj.jobScope, 1);
+  radioButton(ui, "All", mj.jobScope, 2);
   endRow(ui);
   if (app.document && app.document->job.doubleSided) jpSideRows(app);
   if (!sheetOperations(app).empty()) {
@@ -208,7 +207,7 @@ std::string jpBoundsLine(const JobProgram& program, bool inches) {
 void jpSummary(AppContext& app, const JobProgram& program, const ControllerStatus& status) {
   UiContext& ui = *app.ui;
   separator(ui);
-  label(ui, program.name, 0, 0, ttNormal, true, {});
+  label(ui, program.name, 0, 0, ttNormal, true);
   jpMutedLabel(ui, jpSummaryLine(program));
   if (const std::string bounds = jpBoundsLine(program, app.settings.inches); !bounds.empty())
     jpMutedLabel(ui, bounds);
@@ -235,8 +234,8 @@ void drawJobPanel(AppContext& app, const ControllerStatus& status) {
   MachineJobsState& mj = machineJobsOf(app);
   const bool active = jobStateActive(status.jobState);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  radioButton(ui, "Toolpaths", mj.jobSource, 0, false);
-  radioButton(ui, "G-code file", mj.jobSource, 1, false);
+  radioButton(ui, "Toolpaths", mj.jobSource, 0);
+  radioButton(ui, "G-code file", mj.jobSource, 1);
   endRow(ui);
   if (mj.jobSource == 1) jpGcodeSource(app, active);
   else if (app.document) jpToolpathsSource(app, active);

@@ -22,12 +22,6 @@ namespace mirsel {
 
 namespace {
 
-std::string scanJoined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) out += (out.empty() ? "" : ", ") + p;
-  return out;
-}
-
 // Devices that answered as a controller, or the one the link holds.
 int32_t scanControllerCount(const DiscoveryStatus& status) {
   int32_t count = 0;
@@ -50,7 +44,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
     if (scanControllerCount(status) > 0) {
       const std::string tap =
           purpose == spConnect ? "Tap a machine to connect to it" : "Tap a machine to use its address";
-      label(ui, tap, 0, 0, ttMuted, false, {});
+      label(ui, tap, 0, 0, ttMuted);
       noteWidget(ui, tap, ui.lastRect);
       return;
     }
@@ -58,7 +52,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
         "Nothing answered as a Grbl controller. The devices below take connections on the port; one may be a "
         "controller that is busy with another program.";
   } else {
-    const std::string where = status.subnets.empty() ? "the network" : scanJoined(status.subnets);
+    const std::string where = status.subnets.empty() ? "the network" : joinText(status.subnets, ", ");
     text = "No machines answered on " + where +
            ". Check the controller is on and joined to the same network as this device, then scan again. You can "
            "also type its address under Host in Machine Setup.";
@@ -172,7 +166,7 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
   addSpace(ui, 2 * ui.scale);
   if (status.running) {
     const std::string text =
-        status.subnets.empty() ? "Looking for machines" : "Looking on " + scanJoined(status.subnets);
+        status.subnets.empty() ? "Looking for machines" : "Looking on " + joinText(status.subnets, ", ");
     progressBar(ui, status.progress, text);
     noteWidget(ui, text, ui.lastRect);
   } else {
@@ -187,12 +181,12 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
   if (status.running) {
     const int32_t count = scanControllerCount(status);
     const std::string soFar = count == 0 ? "" : std::to_string(count) + " found so far";
-    label(ui, soFar, 0, 0, ttMuted, false, {});
+    label(ui, soFar, 0, 0, ttMuted);
     if (!soFar.empty()) noteWidget(ui, soFar, ui.lastRect);
-    if (button(ui, "Stop", bkNormal, icStop, 0, false)) cancelDiscovery();
+    if (button(ui, "Stop", bkNormal, icStop)) cancelDiscovery();
   } else {
-    if (button(ui, "Scan again", bkNormal, icReset, 0, false)) startMachineScan(app, purpose);
-    if (button(ui, "Close", bkNormal, icClose, 0, false)) {
+    if (button(ui, "Scan again", bkNormal, icReset)) startMachineScan(app, purpose);
+    if (button(ui, "Close", bkNormal, icClose)) {
       cancelDiscovery();
       m.scanPurpose = spNone;
       scanRedraw(app);
@@ -214,7 +208,7 @@ void connectionScanRows(AppContext& app) {
     where += ':';
     where += std::to_string(p.tcpPort);
   }
-  label(ui, where, 0, 0, ttMuted, false, {});
+  label(ui, where, 0, 0, ttMuted);
   if (button(ui, "Scan", bkNormal, icSearch, 0, !disconnected || m.scanStatus.running))
     startMachineScan(app, spConnect);
   endRow(ui);

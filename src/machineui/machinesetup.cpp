@@ -51,7 +51,7 @@ void setupText(UiContext& ui, const std::string& identity, std::string& text, co
 void setupTextRow(UiContext& ui, const std::string& caption, const std::string& identity, std::string& text,
                   const std::string& hint) {
   beginRow(ui, rowHeight(ui), {setupLabelWidth(ui), -1});
-  label(ui, caption, 0, 0, ttNormal, false, {});
+  label(ui, caption);
   setupText(ui, identity, text, hint);
   endRow(ui);
 }
@@ -59,7 +59,7 @@ void setupTextRow(UiContext& ui, const std::string& caption, const std::string& 
 void setupIntRow(UiContext& ui, const std::string& caption, int32_t& value, int32_t min, int32_t max, double step,
                  const std::string& unit) {
   double v = value;
-  if (numberRow(ui, caption, v, min, max, step, 0, unit, setupLabelWidth(ui), false, false))
+  if (numberRow(ui, caption, v, min, max, step, 0, unit, setupLabelWidth(ui)))
     value = int32_t(std::clamp(std::lround(v), long(min), long(max)));
 }
 
@@ -103,13 +103,13 @@ void setupList(AppContext& app, const Rect& column, bool narrow) {
   endScroll(ui, "machinelist");
   pushLayoutRect(ui, {column.x, area.y + area.h + 6 * s, column.w, rh});
   beginRow(ui, rh, {-1, -1, -1});
-  if (button(ui, "New", bkNormal, icNone, 0, false)) {
+  if (button(ui, "New")) {
     commitSetupEdit(app);
     app.machines.push_back(newMachineProfile("Machine " + std::to_string(app.machines.size() + 1)));
     setupLoad(app, int32_t(app.machines.size()) - 1);
     if (narrow) m.setupShowsList = false;
   }
-  if (button(ui, "Copy", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Copy")) {
     commitSetupEdit(app);
     MachineProfile copy = m.setupWorking;
     copy.name += " (copy)";
@@ -119,7 +119,7 @@ void setupList(AppContext& app, const Rect& column, bool narrow) {
     m.setupWorking = copy;
     if (narrow) m.setupShowsList = false;
   }
-  if (button(ui, "Delete", bkDanger, icNone, 0, false) && app.machines.size() >= 2) {
+  if (button(ui, "Delete", bkDanger) && app.machines.size() >= 2) {
     const int32_t gone = std::clamp(m.setupSelection, 0, int32_t(app.machines.size()) - 1);
     app.machines.erase(app.machines.begin() + gone);
     setupLoad(app, std::min(gone, int32_t(app.machines.size()) - 1));
@@ -134,11 +134,11 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
   const double lw = setupLabelWidth(ui);
   setupHeading(ui, "Connection");
   int32_t conn = std::clamp(int32_t(p.conn), 0, 2);
-  if (comboRow(ui, "Connection", conn, {"Serial port", "Network (TCP)", "Demo (built-in simulator)"}, lw, false))
+  if (comboRow(ui, "Connection", conn, {"Serial port", "Network (TCP)", "Demo (built-in simulator)"}, lw))
     p.conn = TransportKind(conn);
   if (p.conn == tkTcp) {
     beginRow(ui, rowHeight(ui), {lw, -1, 80 * s});
-    label(ui, "Host", 0, 0, ttNormal, false, {});
+    label(ui, "Host");
     setupText(ui, "mhost", p.host, "192.168.1.50 or cnc.local");
     if (button(ui, "Scan", bkNormal, icSearch, 0, machineUiOf(app).scanStatus.running))
       startMachineScan(app, spUseAddress);
@@ -156,7 +156,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     }
   } else if (p.conn == tkDemo) {
     const std::string note = "No port: the controller runs inside Mirsel.";
-    label(ui, note, 0, 0, ttMuted, false, {});
+    label(ui, note, 0, 0, ttMuted);
     noteWidget(ui, note, ui.lastRect);
   } else {
     refreshPortList(app, false);
@@ -171,7 +171,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
       index = 0;
     }
     beginRow(ui, rowHeight(ui), {lw, -1, 30 * s});
-    label(ui, "Port", 0, 0, ttNormal, false, {});
+    label(ui, "Port");
     if (machineCombo(ui, "mport", index, labels, none) && !none && index >= 0 && size_t(index) < ports.size())
       p.port = ports[size_t(index)].path;
     if (iconButton(ui, icReset, "Rescan", 0, false, false, bkNormal)) refreshPortList(app, true);
@@ -181,15 +181,15 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     std::vector<std::string> items;
     for (int r : rates) items.push_back(std::to_string(r));
     int32_t baud = baudChoiceIndex(p.baud);
-    if (comboRow(ui, "Baud rate", baud, items, lw, false) && baud >= 0 && size_t(baud) < rates.size())
+    if (comboRow(ui, "Baud rate", baud, items, lw) && baud >= 0 && size_t(baud) < rates.size())
       p.baud = rates[size_t(baud)];
   }
   int32_t firmware = std::clamp(int32_t(p.firmware), 0, 2);
-  if (comboRow(ui, "Controller", firmware, {"Detect (from the greeting)", "Grbl 1.1", "grblHAL"}, lw, false))
+  if (comboRow(ui, "Controller", firmware, {"Detect (from the greeting)", "Grbl 1.1", "grblHAL"}, lw))
     p.firmware = FirmwareKind(firmware);
   setupIntRow(ui, "Receive buffer", p.rxBuffer, 0, 65536, 128, "bytes (0 = by controller)");
   setupIntRow(ui, "Status poll", p.pollMs, 50, 2000, 50, "ms");
-  checkbox(ui, "Reset the controller when connecting (DTR pulse; Arduino boards)", p.resetOnConnect, false, false);
+  checkbox(ui, "Reset the controller when connecting (DTR pulse; Arduino boards)", p.resetOnConnect);
   separator(ui);
 }
 
@@ -198,7 +198,7 @@ void setupMachine(AppContext& app, MachineProfile& p, bool wide) {
   const double lw = setupLabelWidth(ui);
   setupHeading(ui, "Machine");
   beginRow(ui, rowHeight(ui), {lw, -1, -1, -1});
-  label(ui, "Travel X / Y / Z", 0, 0, ttNormal, false, {});
+  label(ui, "Travel X / Y / Z");
   const char* ids[3] = {"mtx", "mty", "mtz"};
   for (int a = 0; a < 3; ++a) {
     lengthCell(app, ids[a], p.travel[size_t(a)], 0, 100000, 2, 0);
@@ -208,7 +208,7 @@ void setupMachine(AppContext& app, MachineProfile& p, bool wide) {
   const bool connected = machineConnected(app);
   if (wide) {
     beginRow(ui, rowHeight(ui), {lw, -1});
-    label(ui, "", 0, 0, ttNormal, false, {});
+    label(ui, "");
   }
   if (button(ui, "Read from the controller ($130-$132)", bkNormal, icNone, 0,
              !connected || !app.settingsCopy.values.count(130)))
@@ -217,23 +217,22 @@ void setupMachine(AppContext& app, MachineProfile& p, bool wide) {
       if (setupSettingNumber(app, 130 + a, v)) p.travel[size_t(a)] = v;
     }
   if (wide) endRow(ui);
-  checkbox(ui, "Laser machine (S is the power, no spindle or coolant buttons)", p.laser, false, false);
-  checkbox(ui, "Draw the travel box in the Machine view", p.showEnvelope, false, false);
-  checkbox(ui, "Draw the machine bed (a thin MDF board under the stock)", p.showBed, false, false);
-  checkbox(ui, "Soft limits (stop jogs and jobs at the end of the travel)", p.softLimits, false, false);
+  checkbox(ui, "Laser machine (S is the power, no spindle or coolant buttons)", p.laser);
+  checkbox(ui, "Draw the travel box in the Machine view", p.showEnvelope);
+  checkbox(ui, "Draw the machine bed (a thin MDF board under the stock)", p.showBed);
+  checkbox(ui, "Soft limits (stop jogs and jobs at the end of the travel)", p.softLimits);
   if (p.softLimits && connected && machineUiOf(app).setupSelection == app.selectedMachine &&
       app.settingsCopy.values.count(22) && !homingEnabled(app)) {
     const std::string note = "    The controller doesn't home ($22 is 0), so soft limits wait until it does.";
-    label(ui, note, 0, 0, ttMuted, false, {});
+    label(ui, note, 0, 0, ttMuted);
     noteWidget(ui, note, ui.lastRect);
   }
-  checkbox(ui, "Keep moves out of avoid areas (jogs, typed positions, Go to zero, Start)", p.keepOutAvoid, false,
-           false);
+  checkbox(ui, "Keep moves out of avoid areas (jogs, typed positions, Go to zero, Start)", p.keepOutAvoid);
   // The safe height is a work coordinate: the note says so beside the unit.
   double safe = toUserUnits(app, p.safeZ);
   if (numberRow(ui, "Safe Z for moves", safe, toUserUnits(app, -1000), toUserUnits(app, 1000),
                 app.settings.inches ? 0.1 : 1, app.settings.inches ? 3 : 2, unitSuffix(app) + " (work)", lw,
-                app.settings.inches, false))
+                app.settings.inches))
     p.safeZ = std::clamp(fromUserUnits(app, safe), -1000.0, 1000.0);
   separator(ui);
 }
@@ -246,11 +245,11 @@ void setupMotion(AppContext& app, MachineProfile& p) {
   setupTextRow(ui, "Step sizes (" + unitSuffix(app) + ")", "msteps", m.setupJogStepsText, "0.1, 1, 10, 100");
   speedField(app, "Feed XY", p.jogFeedXY, 1, 100000, lw, 0);
   speedField(app, "Feed Z", p.jogFeedZ, 1, 100000, lw, 0);
-  checkbox(ui, "Keyboard jogging in the Machine view", p.keyboardJog, false, false);
+  checkbox(ui, "Keyboard jogging in the Machine view", p.keyboardJog);
   separator(ui);
   setupHeading(ui, "Spindle");
-  numberRow(ui, "Default speed", p.spindleRpm, 0, 1000000, 500, 0, "rpm", lw, false, false);
-  numberRow(ui, "Maximum speed", p.spindleMax, 0, 1000000, 500, 0, "rpm", lw, false, false);
+  numberRow(ui, "Default speed", p.spindleRpm, 0, 1000000, 500, 0, "rpm", lw);
+  numberRow(ui, "Maximum speed", p.spindleMax, 0, 1000000, 500, 0, "rpm", lw);
   separator(ui);
   setupHeading(ui, "Probing");
   lengthField(app, "Plate thickness", p.probeThickness, 0, 100, 3, lw, 0, 0.1);
@@ -263,8 +262,8 @@ void setupMotion(AppContext& app, MachineProfile& p) {
   lengthField(app, "Plate size (square)", p.probePlateSize, 5, 300, 1, lw, 0, 5);
   separator(ui);
   setupHeading(ui, "Streaming");
-  checkbox(ui, "Strip comments from streamed lines (saves controller buffer)", p.stripComments, false, false);
-  checkbox(ui, "Hold before every tool change so the tool can be swapped", p.pauseOnToolChange, false, false);
+  checkbox(ui, "Strip comments from streamed lines (saves controller buffer)", p.stripComments);
+  checkbox(ui, "Hold before every tool change so the tool can be swapped", p.pauseOnToolChange);
   separator(ui);
 }
 
@@ -278,7 +277,7 @@ void setupLineRows(UiContext& ui, std::vector<std::string>& lines, double labelW
     pushIdIndex(ui, int64_t(i));
     if (labelWidth > 0) {
       beginRow(ui, rowHeight(ui), {labelWidth, -1, 30 * s});
-      label(ui, "", 0, 0, ttNormal, false, {});
+      label(ui, "");
     } else {
       beginRow(ui, rowHeight(ui), {-1, 30 * s});
     }
@@ -294,7 +293,7 @@ void setupStartup(AppContext& app, MachineProfile& p) {
   UiContext& ui = *app.ui;
   setupHeading(ui, "Startup commands (sent after connecting)");
   setupLineRows(ui, p.startup, 0, "mstart", "G-code", icClose, "Remove", 0);
-  if (button(ui, "Add line", bkNormal, icPlus, 0, false)) p.startup.emplace_back();
+  if (button(ui, "Add line", bkNormal, icPlus)) p.startup.emplace_back();
   separator(ui);
 }
 
@@ -307,7 +306,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     MachineMacro& macro = p.macros[j];
     pushIdIndex(ui, int64_t(j) + 100);
     beginRow(ui, rowHeight(ui), {50 * s, -1, 30 * s});
-    label(ui, "Name", 0, 0, ttNormal, false, {});
+    label(ui, "Name");
     setupText(ui, "mmname", macro.name, "");
     if (iconButton(ui, icClose, "Remove macro", 0, false, false, bkNormal)) removed = int32_t(j);
     endRow(ui);
@@ -316,8 +315,8 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     if (lines.empty()) lines.emplace_back();
     setupLineRows(ui, lines, 50 * s, "mmline", "G-code line", icMinus, "Remove line", 1);
     beginRow(ui, rowHeight(ui), {50 * s, -1});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    if (button(ui, "Add line", bkNormal, icPlus, 0, false)) lines.emplace_back();
+    label(ui, "");
+    if (button(ui, "Add line", bkNormal, icPlus)) lines.emplace_back();
     endRow(ui);
     std::string joined;
     for (size_t k = 0; k < lines.size(); ++k) joined += (k ? "\n" : "") + lines[k];
@@ -326,7 +325,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     popId(ui);
   }
   if (removed >= 0) p.macros.erase(p.macros.begin() + removed);
-  if (button(ui, "Add macro", bkNormal, icPlus, 0, false))
+  if (button(ui, "Add macro", bkNormal, icPlus))
     p.macros.push_back({"Macro " + std::to_string(p.macros.size() + 1), ""});
   addSpace(ui, 8 * s);
 }
@@ -357,8 +356,9 @@ void setupFooter(AppContext& app, bool wide) {
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * ui.scale, 90 * ui.scale});
   if (wide) pathLinkLabel(app, "Machines are saved to " + machinesFile(app), ttMuted);
-  else label(ui, "", 0, 0, ttNormal, false, {});
-  if (button(ui, "OK", bkPrimary, icNone, 0, false)) {
+  else
+    label(ui, "");
+  if (button(ui, "OK", bkPrimary)) {
     commitSetupEdit(app);
     if (m.setupSelection >= 0 && m.setupSelection < int32_t(app.machines.size()))
       app.selectedMachine = m.setupSelection;
@@ -369,7 +369,7 @@ void setupFooter(AppContext& app, bool wide) {
     m.machineSetup.open = false;
     m.setupWindow->open = false;
   }
-  if (button(ui, "Cancel", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Cancel")) {
     m.machineSetup.open = false;
     m.setupWindow->open = false;
   }

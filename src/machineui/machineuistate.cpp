@@ -30,7 +30,7 @@ void openControllerSettings(AppContext& app) {
   m.settingsFilter.clear();
   m.controllerSettings.open = true;
   m.controllerSettings.setUp = false;
-  if (machineConnected(app)) postToLink(mkQuerySettings);
+  if (machineConnected(app)) postToLink(MsgKind::mkQuerySettings);
 }
 
 }  // namespace mirsel

@@ -27,7 +27,7 @@ void drawMacrosSection(AppContext& app) {
     // The identity is the position, so two macros of one name keep their own buttons.
     pushIdIndex(ui, int64_t(i));
     beginRow(ui, rowHeight(ui), {-1, 60 * ui.scale});
-    label(ui, macro.name, 0, 0, ttNormal, false, {});
+    label(ui, macro.name);
     if (button(ui, "Run", bkNormal, icNone, 0, disabled)) runMacro(app, macro.gcode);
     endRow(ui);
     popId(ui);

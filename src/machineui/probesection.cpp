@@ -86,24 +86,24 @@ double probeSecLabelWidth(const UiContext& ui) {
 void probeSecStatusLine(AppContext& app, const ControllerStatus& st, bool probing, bool full) {
   UiContext& ui = *app.ui;
   if (probing) {
-    label(ui, "Probing...", 0, 0, ttMuted, false, {});
+    label(ui, "Probing...", 0, 0, ttMuted);
     return;
   }
   if (st.probeCount <= 0 || st.probePos.size() < 3) {
-    if (!full) label(ui, "", 0, 0, ttMuted, false, {});
+    if (!full) label(ui, "", 0, 0, ttMuted);
     return;
   }
   if (!st.probeOk) {
-    label(ui, "Last probe failed", 0, 0, ttMuted, false, {});
+    label(ui, "Last probe failed", 0, 0, ttMuted);
     return;
   }
   if (full)
     label(ui,
           "Last probe at " + positionText(app, st.probePos[0]) + ", " + positionText(app, st.probePos[1]) +
               ", " + positionText(app, st.probePos[2]),
-          0, 0, ttMuted, false, {});
+          0, 0, ttMuted);
   else
-    label(ui, "Last probe Z " + positionText(app, st.probePos[2]), 0, 0, ttMuted, false, {});
+    label(ui, "Last probe Z " + positionText(app, st.probePos[2]), 0, 0, ttMuted);
 }
 
 void probeSecMeasuredStock(AppContext& app) {
@@ -132,8 +132,7 @@ void probeSecMeasuredStock(AppContext& app) {
     noticeText(ui, warning, icWarning, {});
     noteWidget(ui, warning, ui.lastRect);
   } else
-    label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, ttMuted,
-          false, {});
+    label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, ttMuted);
 }
 
 // The plate's fields; returns whether a profile value changed.
@@ -196,9 +195,9 @@ bool probeAxesRow(UiContext& ui, bool& x, bool& y, bool& z, bool zOnBed) {
     changed = true;
   }
   bool nx = x, ny = y, nz = z;
-  if (checkbox(ui, "X", nx, false, false) && zOnBed && nx) nz = false;
-  if (checkbox(ui, "Y", ny, false, false) && zOnBed && ny) nz = false;
-  if (checkbox(ui, "Z", nz, false, false) && zOnBed && nz) nx = ny = false;
+  if (checkbox(ui, "X", nx) && zOnBed && nx) nz = false;
+  if (checkbox(ui, "Y", ny) && zOnBed && ny) nz = false;
+  if (checkbox(ui, "Z", nz) && zOnBed && nz) nx = ny = false;
   changed |= nx != x || ny != y || nz != z;
   x = nx;
   y = ny;
@@ -294,7 +293,7 @@ std::vector<std::string> probeExplanationParagraphs(const ProbeSetup& s) {
 void drawProbeExplanation(AppContext& app, const ProbeSetup& setup) {
   UiContext& ui = *app.ui;
   for (const std::string& text : probeExplanationParagraphs(setup))
-    paragraph(ui, text, ttMuted, fontSize(ui), {});
+    paragraph(ui, text, ttMuted, fontSize(ui));
 }
 
 ProbeIllustration probeIllustrationParams(AppContext& app) {
@@ -321,7 +320,7 @@ void drawProbeSection(AppContext& app) {
   const bool zOnBed = job.zZero == zzMachineBed;
 
   beginRow(ui, rowHeight(ui), {110 * s, -1, -1, -1});
-  label(ui, "Axes", 0, 0, ttNormal, false, {});
+  label(ui, "Axes");
   if (probeAxesRow(ui, app.settings.probeX, app.settings.probeY, app.settings.probeZ, zOnBed))
     saveSettings(app);
   endRow(ui);
@@ -329,11 +328,14 @@ void drawProbeSection(AppContext& app) {
 
   if (xyTicked() && job.origin == orCenter) {
     beginRow(ui, rowHeight(ui), {110 * s, -1, -1});
-    label(ui, "Centre", 0, 0, ttNormal, false, {});
+    label(ui, "Centre");
     int32_t mark = app.settings.probeCentreMark ? 1 : 0;
-    const bool locked = mj.probe.nextStep != pnNone;
-    bool changed = radioButton(ui, "Two corners", mark, 0, locked);
-    changed |= radioButton(ui, "Centre mark", mark, 1, locked);
+    bool changed = false;
+    {
+      DisabledScope probing(ui, mj.probe.nextStep != pnNone);
+      changed = radioButton(ui, "Two corners", mark, 0);
+      changed |= radioButton(ui, "Centre mark", mark, 1);
+    }
     endRow(ui);
     if (changed && app.settings.probeCentreMark != (mark == 1)) {
       app.settings.probeCentreMark = mark == 1;
@@ -364,7 +366,7 @@ void drawProbeSection(AppContext& app) {
     noteWidget(ui, "Tick the axes to probe.", ui.lastRect);
   }
   const bool probing = mj.probe.routineActive || mj.probe.zProbePending != 0;
-  if (probing && button(ui, "Stop probe", bkDanger, icStop, 0, false)) stopProbe(app);
+  if (probing && button(ui, "Stop probe", bkDanger, icStop)) stopProbe(app);
   const bool locked = !canJog(app) || probing;
   if (!probing) probeSecPendingStep(app, setup, mj.probe.nextStep, locked);
   probeSecMeasuredStock(app);

@@ -57,7 +57,7 @@ void rpNotice(UiContext& ui, const std::string& text, Icon icon) {
 
 void rpMutedParagraph(UiContext& ui, const std::string& text) {
   const double top = layoutCursorY(ui);
-  paragraph(ui, text, ttMuted, 0, {});
+  paragraph(ui, text, ttMuted);
   rpReportSince(ui, text, top);
 }
 
@@ -122,7 +122,7 @@ void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) 
 }
 
 void rpStepLabel(UiContext& ui, const std::string& text, bool bold) {
-  label(ui, text, 0, 0, ttNormal, bold, {});
+  label(ui, text, 0, 0, ttNormal, bold);
 }
 
 void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
@@ -148,7 +148,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Probe Z", step == 1 ? bkPrimary : bkNormal, icProbe, 0, step < 1 || !f.jog || probing))
     probeNewToolZ(app);
-  label(ui, probing ? "Probing..." : (step == 2 ? "Z set with the new tool" : ""), 0, 0, ttMuted, false, {});
+  label(ui, probing ? "Probing..." : (step == 2 ? "Z set with the new tool" : ""), 0, 0, ttMuted);
   endRow(ui);
   rpStepLabel(ui, "3. Take the plate off and carry on", step == 2);
   if (button(ui, "Tool change complete: resume", step == 2 ? bkPrimary : bkNormal, icPlay, 0, step < 1))
@@ -207,11 +207,14 @@ void rpSavedJob(AppContext& app, const RpFacts& f) {
            icInfo);
   const Json* names = jsonArray(job, "toolpathNames");
   if (!names || !names->is_array() || names->empty()) return;
-  label(ui, "Start from:", 0, 0, ttMuted, false, {});
+  label(ui, "Start from:", 0, 0, ttMuted);
   int32_t choice = mj.resumeToolpath;
-  radioButton(ui, "the saved point (line " + std::to_string(resumeLine) + ")", choice, 0, f.busy);
-  int32_t option = 1;
-  for (const Json& n : *names) radioButton(ui, "the start of " + jsonAsString(n), choice, option++, f.busy);
+  {
+    DisabledScope busy(ui, f.busy);
+    radioButton(ui, "the saved point (line " + std::to_string(resumeLine) + ")", choice, 0);
+    int32_t option = 1;
+    for (const Json& n : *names) radioButton(ui, "the start of " + jsonAsString(n), choice, option++);
+  }
   if (choice != mj.resumeToolpath && !f.busy) {
     mj.resumeToolpath = choice;
     prepareResume(app);
@@ -234,25 +237,24 @@ void rpProgress(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
     const double left = jobTimeLeft(app);
     if (left >= 0) times += "  \u00B7  about " + formatDuration(left) + " left";
   }
-  label(ui, times, 0, 0, ttMuted, false, {});
+  label(ui, times, 0, 0, ttMuted);
   if (st.linesAcked > 0 && mj.job) {
     if (const std::string section = rpSectionOfLine(*mj.job, st.linesAcked - 1); !section.empty())
-      label(ui, "  " + section, 0, 0, ttMuted, false, {});
+      label(ui, "  " + section, 0, 0, ttMuted);
   }
   if (st.jobState == jsPaused && !st.pauseMessage.empty()) rpNotice(ui, st.pauseMessage, icWarning);
   if (st.jobState == jsFailed && !st.jobMessage.empty()) rpNotice(ui, st.jobMessage, icWarning);
   if (f.active && st.errorCount > 0)
-    label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, ttMuted,
-          false, {});
+    label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, ttMuted);
 }
 
 void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   UiContext& ui = *app.ui;
   MachineJobsState& mj = machineJobsOf(app);
-  checkbox(ui, "Switch to the Machine view when a job starts", mj.machineViewOnStart, false, false);
+  checkbox(ui, "Switch to the Machine view when a job starts", mj.machineViewOnStart);
   // The box shows what the controller reports; a click only asks the controller to switch.
   bool check = st.checkMode;
-  if (checkbox(ui, "Check mode: run without moving ($C)", check, false, false) && f.connected && !f.active)
+  if (checkbox(ui, "Check mode: run without moving ($C)", check) && f.connected && !f.active)
     toggleCheckMode(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Frame job", bkNormal, icRect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
@@ -267,7 +269,7 @@ void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
       "Frame job rapids around the job's bounds at the safe height so the stock placement can be "
       "checked. It goes around the avoid areas. The Machine view shows the stock being cut as the "
       "controller reports the tool position.");
-  if (checkbox(ui, "Toolpath lines in the Machine view", app.settings.showToolpathsMachine, false, false))
+  if (checkbox(ui, "Toolpath lines in the Machine view", app.settings.showToolpathsMachine))
     saveSettings(app);
   smallSpace(ui);
 }

@@ -46,9 +46,9 @@ void statusAlarmBlock(AppContext& app, const ControllerStatus& st) {
   noteWidget(ui, notice, ui.lastRect);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
   // The ways out of an alarm stay open whatever the state says: they are what clears it.
-  if (button(ui, "Unlock $X", bkPrimary, icUnlock, 0, false)) unlockMachine(app);
-  if (button(ui, "Home $H", bkNormal, icHome, 0, false)) homeMachine(app);
-  if (button(ui, "Reset", bkDanger, icReset, 0, false)) softResetMachine(app);
+  if (button(ui, "Unlock $X", bkPrimary, icUnlock)) unlockMachine(app);
+  if (button(ui, "Home $H", bkNormal, icHome)) homeMachine(app);
+  if (button(ui, "Reset", bkDanger, icReset)) softResetMachine(app);
   endRow(ui);
 }
 
@@ -116,14 +116,14 @@ void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool j
   const size_t a = size_t(axis);
   const bool connected = st.connState == csConnected;
   beginRow(ui, 30 * s, {22 * s, -1, 74 * s, 40 * s});
-  label(ui, std::string(1, axisLetter(axis)), 0, 0, ttNormal, true, {});
+  label(ui, std::string(1, axisLetter(axis)), 0, 0, ttNormal, true);
   const Rect cell = nextRect(ui, 30 * s, 0);
   StatusReadoutEdit& edit = widgetStateOf<StatusReadoutEdit>(ui, widgetIdIndexed(ui, "droedit", axis));
   if (edit.editing && !jog) edit.editing = false;
   const std::string value = statusHasWork(st) ? positionText(app, st.report.wpos[a]) : "-";
   if (edit.editing) statusReadoutField(app, axis, cell, edit, st);
   else statusReadoutBox(app, axis, cell, value, jog, edit, st);
-  label(ui, connected && st.report.hasMPos ? positionText(app, st.report.mpos[a]) : "-", 0, 1, ttMuted, false, {});
+  label(ui, connected && st.report.hasMPos ? positionText(app, st.report.mpos[a]) : "-", 0, 1, ttMuted);
   if (button(ui, std::string(1, axisLetter(axis)) + "0", bkNormal, icNone, 0, !jog)) zeroAxes(app, {axis});
   endRow(ui);
   setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - 2 * s));
@@ -132,7 +132,7 @@ void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool j
 void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {90 * ui.scale, -1, -1});
-  label(ui, "Coordinates", 0, 0, ttNormal, false, {});
+  label(ui, "Coordinates");
   std::vector<std::string> names;
   for (int i = 0; i < 6; ++i) names.push_back(wcsName(i));
   const int fromParser = st.parserState.empty() ? -1 : workOffsetOfLine(st.parserState);
@@ -180,18 +180,20 @@ void statusSection(AppContext& app) {
   // unlock, home or reset, and the next connection reports its own state.
   if (st.connState == csConnected && (st.alarmCode != 0 || st.report.state == gsAlarm)) statusAlarmBlock(app, st);
   buttonErrorNotice(app, "status");
-  if (!st.report.pins.empty()) label(ui, "  Pins: " + st.report.pins, 0, 0, ttMuted, false, {});
+  if (!st.report.pins.empty()) label(ui, "  Pins: " + st.report.pins, 0, 0, ttMuted);
   for (int axis = 0; axis < 3; ++axis) statusAxisRow(app, axis, st, jog);
-  label(ui, "  Work position (large), machine position (grey), in " + unitSuffix(app), 0, 0, ttMuted, false, {});
+  label(ui, "  Work position (large), machine position (grey), in " + unitSuffix(app), 0, 0, ttMuted);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, "Zero XY", bkNormal, icNone, 0, !jog)) zeroAxes(app, {0, 1});
-  if (button(ui, "Zero all", bkNormal, icNone, 0, !jog)) zeroAxes(app, {0, 1, 2});
-  if (button(ui, "Go to zero", bkNormal, icOrigin, 0, !jog)) goToZero(app);
+  {
+    DisabledScope cannotJog(ui, !jog);
+    if (button(ui, "Zero XY")) zeroAxes(app, {0, 1});
+    if (button(ui, "Zero all")) zeroAxes(app, {0, 1, 2});
+    if (button(ui, "Go to zero", bkNormal, icOrigin)) goToZero(app);
+  }
   endRow(ui);
   statusCoordinateRow(app, st, jog);
-  if (const std::string line = statusFeedLine(app, st); !line.empty())
-    label(ui, "  " + line, 0, 0, ttMuted, false, {});
-  if (!st.parserState.empty()) label(ui, "  " + st.parserState, 0, 0, ttMuted, false, {});
+  if (const std::string line = statusFeedLine(app, st); !line.empty()) label(ui, "  " + line, 0, 0, ttMuted);
+  if (!st.parserState.empty()) label(ui, "  " + st.parserState, 0, 0, ttMuted);
   smallSpace(ui);
 }
 

@@ -120,7 +120,7 @@ void cutResult(const ChamferRun& run, Polyline P, bool closed, double z, Vec2 st
   const Vec2 entry = leadIn.empty() ? P[0] : leadIn[0];
   rapidAtSafe(tp, entry.x, entry.y);
   Polyline rest;
-  const bool ramped = leadIn.empty() && p.ramp.kind != rkNone && p.ramp.distance > 0;
+  const bool ramped = leadIn.empty() && p.ramp.kind != RampKind::rkNone && p.ramp.distance > 0;
   if (!leadIn.empty()) {
     plungeMove(tp, entry.x, entry.y, z, 0);
     feedThrough(tp, Polyline(leadIn.begin() + 1, leadIn.end()), z);

@@ -44,7 +44,7 @@ std::vector<Move> contourMoves(const std::vector<Path>& paths, const Tool& tool,
   P.direction = params.direction;
   P.allowance = 0;
   P.tabs.enabled = false;
-  P.ramp.kind = rkNone;
+  P.ramp.kind = RampKind::rkNone;
   P.lead.kind = lkNone;
   Toolpath scratch = profileOp(paths, sourceIds, beam, P, setup, name);
   return std::move(scratch->moves);

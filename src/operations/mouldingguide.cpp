@@ -154,7 +154,7 @@ void emitPasses(ToolpathData& tp, const MouldingGuide& guide, const std::vector<
         plungeMove(tp, start.x, start.y, z, 0);
       } else {
         rapidAtSafe(tp, start.x, start.y);
-        if (rampKind != rkNone && startZ > z + 1e-9) {
+        if (rampKind != RampKind::rkNone && startZ > z + 1e-9) {
           const double from = std::min(setup.safeZ, startZ);
           plungeMove(tp, start.x, start.y, from, 0);
           s = rampIntoRing(tp, curve, guide.closed, from, z, rampKind, rampDistance, 0);

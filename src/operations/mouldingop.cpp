@@ -98,7 +98,7 @@ void clearanceToolpath(const MouldingWork& w, const MouldingProfile& prof, const
       const std::vector<double> zs(positions.size(), level.z);
       const std::vector<double> lifts(positions.size(), -kInfMouldingop);
       for (const MouldingGuide& g : guides) {
-        const RampKind kind = ramp ? (g.closed ? rkLinear : rkZigzag) : rkNone;
+        const RampKind kind = ramp ? (g.closed ? RampKind::rkLinear : RampKind::rkZigzag) : RampKind::rkNone;
         emitPasses(*tp, g, positions, zs, lifts, setup, setup.tolerance, kind, ramp ? p.rampDistance : 0,
                    level.flat ? setup.materialTop : prevZ);
       }
@@ -332,7 +332,7 @@ std::vector<Toolpath> mouldingOp(const std::vector<Path>& rails, const Path& pro
                             linkHeight(positions[j - 1], positions[j], w);
   }
   for (const MouldingGuide& g : guides) {
-    emitPasses(*ftp, g, positions, zs, lifts, setup, tol, rkNone, 0, setup.materialTop);
+    emitPasses(*ftp, g, positions, zs, lifts, setup, tol, RampKind::rkNone, 0, setup.materialTop);
   }
   if (!ftp->moves.empty()) {
     const Vec3 last = lastPosition(*ftp);

@@ -41,7 +41,7 @@ void chamferSizeRows(AppContext& app, ChamferParams& p, const Tool& tool) {
   }
   if (fromTool)
     label(ui, "  From vertical: half the V-bit's " + formatFixedTrimmed(tool->includedAngle, 1) + "\xC2\xB0", 0, 0,
-          ttMuted, false, {});
+          ttMuted);
   const double a = chamferHalfAngle(tool, p);
   auto [width, depth] = chamferSize(p, a);
   if (lengthField(app, "Width", width, 0, 1000, 3, w, 0, 0)) setChamferWidth(p, width, a);
@@ -55,14 +55,14 @@ void chamferFaceRows(AppContext& app, ChamferParams& p) {
     return choicePairRow(app, v, {"Outside / Right", sdOutside}, {"Inside / Left", sdInside});
   });
   editByte(p.slope, [&](int32_t& v) {
-    const bool changed = radioButton(ui, "Down to the vector", v, 0, false);
-    return radioButton(ui, "Down away from the vector", v, 1, false) || changed;
+    const bool changed = radioButton(ui, "Down to the vector", v, 0);
+    return radioButton(ui, "Down away from the vector", v, 1) || changed;
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   const double w = chamferLabelWidth(ui);
   lengthField(app, "Overcut", p.overcut, 0, 100, 3, w, 0, 0);
   lengthField(app, "Allowance", p.allowance, -100, 100, 3, w, 0, 0);
-  checkbox(ui, "Sharp corners", p.sharpCorners, false, false);
+  checkbox(ui, "Sharp corners", p.sharpCorners);
 }
 
 void chamferEntryRows(AppContext& app, ChamferParams& p) {
@@ -114,7 +114,7 @@ void chamferSection(AppContext& app, const Tool& tool) {
   label(ui,
         "  Max cut depth " + formatUserLength(app, chamferGreatestDepth(plan), 2) + ", " + std::to_string(n) +
             (n == 1 ? " pass" : " passes"),
-        0, 0, ttMuted, false, {});
+        0, 0, ttMuted);
   chamferFaceRows(app, p);
   separator(ui);
   chamferEntryRows(app, p);

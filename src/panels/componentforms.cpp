@@ -49,7 +49,7 @@ std::string compFormLength(AppContext& app, double mm, int32_t decimals) {
   return formatJobLength(compFormJob(app), mm, decimals);
 }
 
-void compFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void compFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 // The count line of the height forms, or the advice to select something when there is nothing.
 void compFormCountLine(UiContext& ui, size_t n, const std::string& several, const std::string& advice) {
@@ -67,7 +67,7 @@ bool compFormSliderRow(UiContext& ui, const std::string& text, const std::string
   bool changed = false;
   {
     RowScope row(ui, rowHeight(ui), {130 * ui.scale, -1});
-    label(ui, text, 0, 0, ttNormal, false, {});
+    label(ui, text);
     changed = slider(ui, identity, value, min, max, 0, true, decimals, percent);
   }
   noteWidget(ui, identity, {box.x, top, box.w, rowHeight(ui)});
@@ -77,8 +77,8 @@ bool compFormSliderRow(UiContext& ui, const std::string& text, const std::string
 // Two radio buttons in a row of two equal cells.
 void compFormTwoRadios(UiContext& ui, const std::string& first, const std::string& second, int32_t& value) {
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  radioButton(ui, first, value, 0, false);
-  radioButton(ui, second, value, 1, false);
+  radioButton(ui, first, value, 0);
+  radioButton(ui, second, value, 1);
 }
 
 // The action row of the preview forms: the action only with something to work on; the form closes
@@ -131,7 +131,7 @@ void compFormSizeFields(AppContext& app, ComponentFormValues& v) {
     if (v.sizePercent) {
       f.min = 0.001;
       f.max = 1000000;
-      f.changed = numberRow(ui, f.label, *f.value, f.min, f.max, 1, 3, "%", w, false, false);
+      f.changed = numberRow(ui, f.label, *f.value, f.min, f.max, 1, 3, "%", w);
     } else {
       f.changed = lengthField(app, f.label, *f.value, f.min, f.max, 3, w, 0, 0);
     }
@@ -218,14 +218,15 @@ void rotateComponentsForm(AppContext& app, const std::vector<int32_t>& ids) {
   // A typed 0 means "no step chosen": the field clamps it to its least value, but it is kept as 0 so
   // that the next frame gives the quarter turn again.
   const NumberResult typed = editingNumberValue(ui, widgetId(ui, "Angle"), v.rotateAngle, false);
-  if (numberRow(ui, "Angle", v.rotateAngle, 0.01, 360, 1, 2, "deg", 100 * ui.scale, false, false) && typed.ok &&
+  if (numberRow(ui, "Angle", v.rotateAngle, 0.01, 360, 1, 2, "deg", 100 * ui.scale) && typed.ok &&
       typed.value == 0)
     v.rotateAngle = 0;
   double turn = 0;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Rotate CW", bkNormal, icNone, 0, ids.empty())) turn = -v.rotateAngle;
-    if (button(ui, "Rotate CCW", bkNormal, icNone, 0, ids.empty())) turn = v.rotateAngle;
+    DisabledScope noneChosen(ui, ids.empty());
+    if (button(ui, "Rotate CW")) turn = -v.rotateAngle;
+    if (button(ui, "Rotate CCW")) turn = v.rotateAngle;
   }
   if (turn != 0 && !ids.empty()) transformComponents(app, ids, "rotate", turn, true);
   if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);
@@ -263,9 +264,9 @@ void cutByVectorsForm(AppContext& app) {
   else if (closed == 0) reportedNotice(ui, "The selected vectors are open. Select closed vectors to cut with.", icInfo);
   else compFormMuted(ui, "Cutting " + target->name + " with " + std::to_string(closed) + " vector(s).");
   compFormMuted(ui, "The part inside the vectors");
-  radioButton(ui, "Moves to a new component", v.cutMode, cvMoveToNew, false);
-  radioButton(ui, "Is copied to a new component", v.cutMode, cvCopyToNew, false);
-  radioButton(ui, "Is deleted", v.cutMode, cvDelete, false);
+  radioButton(ui, "Moves to a new component", v.cutMode, cvMoveToNew);
+  radioButton(ui, "Is copied to a new component", v.cutMode, cvCopyToNew);
+  radioButton(ui, "Is deleted", v.cutMode, cvDelete);
   const char* what = v.cutMode == cvCopyToNew
                          ? "The original stays as it is; the new component is a copy of the part inside the vectors."
                      : v.cutMode == cvDelete
@@ -291,7 +292,7 @@ void smoothComponentsForm(AppContext& app) {
   compFormSliderRow(ui, "Smoothing strength", "smoothcomp_strength", forms.smoothStrength, 0, 100, 0, false);
   if (const Relief* relief = compFormRelief(app))
     compFormMuted(ui, "  Over about " + compFormLength(app, smoothingWidth(forms.smoothStrength) * relief->cell, 2));
-  checkbox(ui, "Keep the outline", forms.keepOutline, false, false);
+  checkbox(ui, "Keep the outline", forms.keepOutline);
   reportedExplanation(ui, forms.keepOutline
                               ? "Only the inside of each component changes; its edges soften within its outline."
                               : "The edges blend out into the background: the outline grows and blurs.");
@@ -357,7 +358,7 @@ void tiltFadePointRows(AppContext& app, TiltFadeState& st, size_t n) {
     reportedNotice(ui, "The start and end points are in the same place: move one of them.", icWarning);
   else compFormMuted(ui, "  Blend length " + compFormLength(app, distance, 2));
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Swap Points", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Swap Points")) {
     std::swap(st.startX, st.endX);
     std::swap(st.startY, st.endY);
   }
@@ -394,7 +395,7 @@ void tiltFadeForm(AppContext& app) {
                                  : std::to_string(100 - std::lround(st.tiltFadeAmount)) + " % of the height";
     compFormMuted(ui, "  Past the end point: " + past);
   }
-  checkbox(ui, "Smooth blend", st.smoothBlend, false, false);
+  checkbox(ui, "Smooth blend", st.smoothBlend);
   reportedExplanation(ui, st.smoothBlend
                               ? "Eases in after the start point and out before the end point, with no crease at either."
                               : "A straight slope from the start point to the end point.");
@@ -441,15 +442,15 @@ bool drawCreateShapeForm(AppContext& app) {
   formHelpButton(app, "Create Shape", "Builds a 3D component from the selected closed vectors.");
   int32_t profile = p.profile;
   if (comboRow(ui, "Profile", profile, {shapeProfileLabel(spFlat), shapeProfileLabel(spRound), shapeProfileLabel(spAngled)},
-               w, false))
+               w))
     p.profile = uint8_t(profile);
   const bool flat = p.profile == spFlat;
-  if (!flat) numberRow(ui, "Angle", p.angle, 1, 89, 5, 2, "\xC2\xB0", w, false, false);
+  if (!flat) numberRow(ui, "Angle", p.angle, 1, 89, 5, 2, "\xC2\xB0", w);
   lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);
   if (!flat) {
     int32_t limit = p.heightLimit;
     if (comboRow(ui, "Height", limit, {heightLimitLabel(hlNone), heightLimitLabel(hlLimit), heightLimitLabel(hlScale)},
-                 w, false))
+                 w))
       p.heightLimit = uint8_t(limit);
     if (p.heightLimit != hlNone) {
       // The value row shares its label with the mode row above it.

@@ -85,10 +85,10 @@ std::string placementSizeKey(AppContext& app, const Relief& model, const Compone
 void placementNameRow(AppContext& app, const ComponentPtr& comp, double labelWidth) {
   UiContext& ui = *app.ui;
   RowScope row(ui, rowHeight(ui), {labelWidth, -1});
-  label(ui, "Name", 0, 0, ttNormal, false, {});
+  label(ui, "Name");
   std::string text = comp->name;
   const TextInputResult r = textInput(ui, widgetId(ui, "compname"), text, nextRect(ui, rowHeight(ui), 0), "", false,
-                                      false, "", false, false, 0, 0);
+                                      false, "", false);
   if (text != comp->name || r == tiSubmitted) renameComponent(app, comp, text);
 }
 
@@ -115,7 +115,7 @@ void placementWarnings(AppContext& app, const ComponentPtr& comp, const Relief& 
   const double reach = componentReach(app, comp);
   if (comp->topGap < -kPlacementOverhang || job.thickness - comp->topGap - reach < -kPlacementOverhang) {
     reportedNotice(ui, "Part extends outside the stock. Red regions cannot be machined from this blank.", icWarning);
-    if (button(ui, "Fit Model to Material", bkNormal, icNone, 0, false)) beginFitModel(app);
+    if (button(ui, "Fit Model to Material")) beginFitModel(app);
   }
   const Bounds rect = componentRect(model, *comp);
   if (isEmpty(rect)) return;
@@ -136,8 +136,8 @@ void placementBaseHeight(AppContext& app, const ComponentPtr& comp, double label
 
 void placementCombine(AppContext& app, const ComponentPtr& comp, double labelWidth) {
   int32_t index = comp->mode;
-  if (!comboRow(*app.ui, "Combine", index, {"Add", "Subtract", "Merge High", "Merge Low", "Multiply"}, labelWidth,
-                false) ||
+  if (!comboRow(*app.ui, "Combine", index, {"Add", "Subtract", "Merge High", "Merge Low", "Multiply"},
+                labelWidth) ||
       index < 0 || index >= 5 || index == comp->mode)
     return;
   pushUndo(app, "Combine mode", false, false, false);
@@ -156,7 +156,7 @@ void placementLayer(AppContext& app, const ComponentPtr& comp, double labelWidth
   }
   if (shown < 0) shown = 0;
   int32_t index = shown;
-  if (!comboRow(*app.ui, "Layer", index, names, labelWidth, false) || index < 0 || index >= int32_t(names.size()) ||
+  if (!comboRow(*app.ui, "Layer", index, names, labelWidth) || index < 0 || index >= int32_t(names.size()) ||
       index == shown || !doc.layers[size_t(index)])
     return;
   pushUndo(app, "Component layer", false, false, twin.twin != nullptr);
@@ -212,7 +212,7 @@ void sizePositionRows(AppContext& app, const ComponentPtr& comp, double labelWid
     p.sizeEditX = box.minX;
     p.sizeEditY = box.minY;
   }
-  label(ui, "Size", 0, 0, ttNormal, true, {});
+  label(ui, "Size", 0, 0, ttNormal, true);
   std::vector<SizeField> fields = componentSizeFields(
       p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight,
       {box.maxX - box.minX, box.maxY - box.minY, shared.excludeZ ? 0 : reach});
@@ -220,13 +220,13 @@ void sizePositionRows(AppContext& app, const ComponentPtr& comp, double labelWid
     f.changed = placementLengthRow(app, f.label, *f.value, f.min, f.max, labelWidth, &f == &fields[2] && reach <= 1e-9);
   proportionalSizes(app, p.sizeEditLastField, fields, shared.keepProportions, true);
   proportionsControls(app, p.sizeEditLastField, fields, shared.keepProportions, shared.excludeZ, true);
-  if (button(ui, "Apply size", bkNormal, icNone, 0, false))
+  if (button(ui, "Apply size"))
     setComponentSize(app, comp, p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight, shared.keepProportions,
                      !shared.excludeZ);
-  label(ui, "Position", 0, 0, ttNormal, true, {});
+  label(ui, "Position", 0, 0, ttNormal, true);
   placementLengthRow(app, "X", p.sizeEditX, -100000, 100000, labelWidth, false);
   placementLengthRow(app, "Y", p.sizeEditY, -100000, 100000, labelWidth, false);
-  if (button(ui, "Apply position", bkNormal, icNone, 0, false)) moveComponentTo(app, comp, p.sizeEditX, p.sizeEditY);
+  if (button(ui, "Apply position")) moveComponentTo(app, comp, p.sizeEditX, p.sizeEditY);
   placementMuted(ui, "Position is the lower-left corner of the part's box; size scales about its centre, and a taller "
                      "part grows up from the zero plane.");
   separator(ui);
@@ -272,24 +272,24 @@ void faceDiagram(AppContext& app, const ComponentPtr& comp, const Rect& r) {
 void assemblyPanel(AppContext& app, const std::vector<int32_t>& ids) {
   if (!app.ui || ids.size() < 2) return;
   UiContext& ui = *app.ui;
-  label(ui, std::to_string(ids.size()) + " components selected", 0, 0, ttNormal, true, {});
+  label(ui, std::to_string(ids.size()) + " components selected", 0, 0, ttNormal, true);
   placementMuted(ui, "Move and resize this selection as one assembly. Its spacing is preserved.");
   const ComponentSize size = selectedComponentsSize(app);
   placementMuted(ui, placementLength(app, size.width) + " x " + placementLength(app, size.depth) + " x " +
                          placementLength(app, size.height));
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    if (button(ui, "Size", bkNormal, icNone, 0, false)) app.formKind = fkCompSize;
-    if (button(ui, "Move", bkNormal, icNone, 0, false)) app.formKind = fkCompMove;
-    if (button(ui, "Centre XY", bkNormal, icNone, 0, false))
+    if (button(ui, "Size")) app.formKind = fkCompSize;
+    if (button(ui, "Move")) app.formKind = fkCompMove;
+    if (button(ui, "Centre XY"))
       alignComponents(app, ids, kPlacementCentreXY, stockRect(app.document->job), false, 0);
   }
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Group", bkNormal, icNone, 0, false)) groupSelectedComponents(app);
-    if (button(ui, "Duplicate", bkNormal, icNone, 0, false)) duplicateComponents(app, ids, 5, -5, false);
+    if (button(ui, "Group")) groupSelectedComponents(app);
+    if (button(ui, "Duplicate")) duplicateComponents(app, ids, 5, -5, false);
   }
-  if (hasOtherSideTwin(app, ids) && button(ui, "Other side", bkNormal, icNone, 0, false))
+  if (hasOtherSideTwin(app, ids) && button(ui, "Other side"))
     switchSide(app, 1 - app.document->activeSide);
 }
 
@@ -305,7 +305,7 @@ void componentPropertiesPanel(AppContext& app, const ComponentPtr& comp) {
   const double s = ui.scale;
   // Held for the whole frame: a command below may replace the side's model.
   const ReliefPtr model = a.activeRelief;
-  IdScope scope(ui, std::to_string(comp->id));
+  IdScope scope(ui, comp->id);
   const double labelWidth = placementLabelWidth(ui);
   const TwinPair twin = otherSideTwin(app, comp);
   const bool hasTwin = twin.twin != nullptr;
@@ -321,14 +321,14 @@ void componentPropertiesPanel(AppContext& app, const ComponentPtr& comp) {
     bool switched = false;
     {
       RowScope row(ui, rowHeight(ui), {-1, -1});
-      if (button(ui, "Centre XY", bkNormal, icNone, 0, false))
+      if (button(ui, "Centre XY"))
         alignComponents(app, {comp->id}, kPlacementCentreXY, stockRect(app.document->job), false, 0);
       if (hasTwin) {
-        if (button(ui, "Other side", bkNormal, icNone, 0, false)) {
+        if (button(ui, "Other side")) {
           switchSide(app, 1 - app.document->activeSide);
           switched = true;
         }
-      } else if (button(ui, "Size / position", bkNormal, icNone, 0, false)) {
+      } else if (button(ui, "Size / position")) {
         app.formKind = fkCompSize;
       }
     }

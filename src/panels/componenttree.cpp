@@ -53,10 +53,10 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
     pass.rows.push_back({comp->id, parentId, index, depth, nameRect});
     return;
   }
-  IdScope scope(ui, std::to_string(comp->id));
+  IdScope scope(ui, comp->id);
   RowScope row(ui, rowH, {22 * s, 18 * s, -1, 22 * s});
   bool visible = comp->visible;
-  if (checkbox(ui, "", visible, false, false)) setComponentVisibility(app, comp, visible);
+  if (checkbox(ui, "", visible)) setComponentVisibility(app, comp, visible);
   const Rect foldCell = nextRect(ui, itemHeight(ui), 0);
   if (group && iconButtonAt(ui, widgetId(ui, "fold"), comp->expanded ? icChevronDown : icChevronRight, foldCell,
                             comp->expanded ? "Fold" : "Unfold", false, false))

@@ -18,15 +18,15 @@ void depthRows(AppContext& app, double& startDepth, double& cutDepth) {
 void projectionRows(AppContext& app, bool withRest) {
   UiContext& ui = *app.ui;
   Operation& op = actionsOf(app).operation;
-  checkbox(ui, "Project onto the machined surface", op.project, false, false);
+  checkbox(ui, "Project onto the machined surface", op.project);
   if (op.project)
     paragraph(ui,
               "Depths are measured from the stock as the toolpaths above this one (on this side, after the top "
               "side's on the bottom side of a double-sided job) leave it, so the cut follows a carved model or an "
               "earlier pocket. Where nothing is machined yet it starts at the material top. It is recalculated when "
               "those toolpaths change.",
-              ttMuted, 0, {});
-  if (withRest) checkbox(ui, "Rest machining", op.rest, false, false);
+              ttMuted);
+  if (withRest) checkbox(ui, "Rest machining", op.rest);
 }
 
 }  // namespace mirsel

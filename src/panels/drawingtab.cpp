@@ -270,7 +270,7 @@ void dtabVectorProperties(AppContext& app, const Bounds& box) {
     if (!selected.empty() && doc.layers[i]->id == selected[0]->layer && layerIndex < 0) layerIndex = int32_t(i);
   }
   const int32_t shownLayer = layerIndex;
-  if (comboRow(ui, "Layer", layerIndex, names, 90 * s, false) && layerIndex != shownLayer && layerIndex >= 0 &&
+  if (comboRow(ui, "Layer", layerIndex, names, 90 * s) && layerIndex != shownLayer && layerIndex >= 0 &&
       size_t(layerIndex) < doc.layers.size())
     moveToLayer(app, doc.layers[size_t(layerIndex)]->id);
 
@@ -285,21 +285,21 @@ void dtabVectorProperties(AppContext& app, const Bounds& box) {
     v.x = box.minX;
     v.y = box.minY;
   }
-  label(ui, "Size", 0, 0, ttNormal, false, {});
+  label(ui, "Size");
   std::vector<SizeField> fields = {{"Width", &v.width, w, false, 0.001, kDrawingTabReach},
                                    {"Height", &v.height, h, false, 0.001, kDrawingTabReach}};
   for (SizeField& f : fields) f.changed = lengthField(app, f.label, *f.value, f.min, f.max, 3, 90 * s, 0, 0);
   proportionalSizes(app, panels.drawingSizeLastEdited, fields, v.keepProportions, true);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (checkbox(ui, "Keep proportions", v.keepProportions, false, false) && v.keepProportions)
+    if (checkbox(ui, "Keep proportions", v.keepProportions) && v.keepProportions)
       proportionalSizes(app, panels.drawingSizeLastEdited, fields, true, true);
-    if (button(ui, "Apply size", bkPrimary, icNone, 0, false)) scaleSelectionTo(app);
+    if (button(ui, "Apply size", bkPrimary)) scaleSelectionTo(app);
   }
-  label(ui, "Position", 0, 0, ttNormal, false, {});
+  label(ui, "Position");
   lengthField(app, "X", v.x, -kDrawingTabReach, kDrawingTabReach, 3, 90 * s, 0, 0);
   lengthField(app, "Y", v.y, -kDrawingTabReach, kDrawingTabReach, 3, 90 * s, 0, 0);
-  if (button(ui, "Apply position", bkNormal, icNone, 0, false)) moveSelectionTo(app);
+  if (button(ui, "Apply position")) moveSelectionTo(app);
   reportedExplanation(ui, "Position is the lower-left corner of the selection; size scales about its centre.");
 }
 

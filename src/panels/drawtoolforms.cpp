@@ -126,18 +126,18 @@ void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
 }
 
 void fitKindRows(UiContext& ui, FitKind& fit) {
-  label(ui, "Fit with", 0, 0, ttNormal, false, {});
+  label(ui, "Fit with");
   RowScope row(ui, rowHeight(ui), {-1, -1, -1});
   int32_t choice = fit;
-  radioButton(ui, "Curves", choice, fkCurves, false);
-  radioButton(ui, "Arcs", choice, fkArcs, false);
-  radioButton(ui, "Lines", choice, fkLines, false);
+  radioButton(ui, "Curves", choice, fkCurves);
+  radioButton(ui, "Arcs", choice, fkArcs);
+  radioButton(ui, "Lines", choice, fkLines);
   fit = FitKind(choice);
 }
 
 void sharpCornerRows(UiContext& ui, bool& keepCorners, double& cornerAngle) {
-  checkbox(ui, "Keep sharp corners", keepCorners, false, false);
-  if (keepCorners) numberRow(ui, "Corner angle", cornerAngle, 1, 179, 5, 0, "deg", 110 * ui.scale, false, false);
+  checkbox(ui, "Keep sharp corners", keepCorners);
+  if (keepCorners) numberRow(ui, "Corner angle", cornerAngle, 1, 179, 5, 0, "deg", 110 * ui.scale);
 }
 
 bool freehandForm(AppContext& app) {
@@ -152,17 +152,17 @@ bool freehandForm(AppContext& app) {
                  "or lines as you go. The start and end snap. End near the start to close the shape. Esc while "
                  "drawing drops the line.");
   fitKindRows(ui, fs.fit);
-  numberRow(ui, "Smoothness", fs.smoothness, 0, 100, 5, 0, "%", 110 * ui.scale, false, false);
+  numberRow(ui, "Smoothness", fs.smoothness, 0, 100, 5, 0, "%", 110 * ui.scale);
   // The tolerance is a number of screen pixels, so its length follows the zoom.
   const double tolerance = strokeToleranceFactor(fs) / std::max(v.viewZoom, 1e-9);
   label(ui, "  Follows the line within " + formatJobLength(app.document->job, tolerance, 2) + " at this zoom", 0, 0,
-        ttMuted, false, {});
+        ttMuted);
   sharpCornerRows(ui, fs.keepCorners, fs.cornerAngle);
-  checkbox(ui, "Close the shape when the ends meet", fs.closeWhenEndsMeet, false, false);
+  checkbox(ui, "Close the shape when the ends meet", fs.closeWhenEndsMeet);
   if (v.lastStroke.points > 0) {
     separator(ui);
-    label(ui, freehandLastLineText(v.lastStroke), 0, 0, ttNormal, true, {});
-    label(ui, "  from " + std::to_string(v.lastStroke.points) + " pointer positions", 0, 0, ttMuted, false, {});
+    label(ui, freehandLastLineText(v.lastStroke), 0, 0, ttNormal, true);
+    label(ui, "  from " + std::to_string(v.lastStroke.points) + " pointer positions", 0, 0, ttMuted);
   }
   closeOnlyFooter(app);
   return true;
@@ -176,23 +176,23 @@ bool smartCutForm(AppContext& app) {
   formHelpButton(app, "Smart Cut",
                  "Click a vector to cut it where other vectors cross it. Drag across vectors to cut every one you "
                  "pass over. The part that goes shows red under the pointer. Esc puts the tool away.");
-  label(ui, "A click", 0, 0, ttNormal, false, {});
+  label(ui, "A click");
   int32_t split = sc.mode == scCutIntoPieces ? 1 : 0;
-  radioButton(ui, "Takes out the section", split, 0, false);
-  radioButton(ui, "Cuts into pieces", split, 1, false);
+  radioButton(ui, "Takes out the section", split, 0);
+  radioButton(ui, "Cuts into pieces", split, 1);
   sc.mode = split == 1 ? scCutIntoPieces : scTakeOutSection;
-  label(ui, "Cut by", 0, 0, ttNormal, false, {});
+  label(ui, "Cut by");
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    radioButton(ui, "Visible vectors", sc.cutWith, 0, false);
-    radioButton(ui, "Selected vectors", sc.cutWith, 1, false);
+    radioButton(ui, "Visible vectors", sc.cutWith, 0);
+    radioButton(ui, "Selected vectors", sc.cutWith, 1);
   }
-  checkbox(ui, "Cut where a vector crosses itself", sc.selfCrossings, false, false);
+  checkbox(ui, "Cut where a vector crosses itself", sc.selfCrossings);
   if (sc.mode != scCutIntoPieces)
-    checkbox(ui, "Join the pieces that meet when done", vectorToolsOf(app).joinCutPieces, false, false);
+    checkbox(ui, "Join the pieces that meet when done", vectorToolsOf(app).joinCutPieces);
   if (sc.sectionsTakenOut + sc.vectorsCutIntoPieces > 0) {
     separator(ui);
-    label(ui, smartCutSoFarText(sc), 0, 0, ttNormal, true, {});
+    label(ui, smartCutSoFarText(sc), 0, 0, ttNormal, true);
   }
   closeOnlyFooter(app);
   return true;
@@ -208,17 +208,17 @@ bool filletForm(AppContext& app) {
   formHelpButton(app, "Fillet Corners",
                  "Click a corner to round it off. The new corner shows red under the pointer before you click. Click "
                  "a rounded corner's arc to make it sharp again. Esc puts the tool away.");
-  label(ui, "Corner", 0, 0, ttNormal, false, {});
+  label(ui, "Corner");
   int32_t kind = f.kind;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    radioButton(ui, "Round", kind, 0, false);
-    radioButton(ui, "Chamfer", kind, 1, false);
+    radioButton(ui, "Round", kind, 0);
+    radioButton(ui, "Chamfer", kind, 1);
   }
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    radioButton(ui, "Dog-bone", kind, 2, false);
-    radioButton(ui, "T-bone", kind, 3, false);
+    radioButton(ui, "Dog-bone", kind, 2);
+    radioButton(ui, "T-bone", kind, 3);
   }
   f.kind = uint8_t(kind);
   switch (f.kind) {
@@ -226,12 +226,12 @@ bool filletForm(AppContext& app) {
     case 1: lengthField(app, "Distance", f.chamferSize, 0.001, 100000, 3, 116 * s, 0, 0); break;
     default: lengthField(app, "Cutter diameter", f.cutterDiameter, 0.001, 100000, 3, 116 * s, 0, 0); break;
   }
-  if (f.kind == 3) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, ttMuted, false, {});
+  if (f.kind == 3) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, ttMuted);
   addSpace(ui, 4 * s);
-  if (button(ui, "Every Corner of the Selection", bkNormal, icNone, 0, false)) filletSelectedCorners(app);
+  if (button(ui, "Every Corner of the Selection")) filletSelectedCorners(app);
   if (v.cornersDone > 0) {
     separator(ui);
-    label(ui, "Corners done: " + std::to_string(v.cornersDone), 0, 0, ttNormal, true, {});
+    label(ui, "Corners done: " + std::to_string(v.cornersDone), 0, 0, ttNormal, true);
   }
   closeOnlyFooter(app);
   return true;

@@ -86,13 +86,13 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
     return choicePairRow(app, v, {"Right hand", int32_t(ThreadHand::thRight)}, {"Left hand", int32_t(ThreadHand::thLeft)});
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
-  label(ui, threadDirectionLine(p), 0, 0, ttMuted, false, {});
+  label(ui, threadDirectionLine(p), 0, 0, ttMuted);
 }
 
 void threadSizeRow(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
   int32_t shown = threadSizeShown(p);
-  if (!comboRow(ui, "Thread size", shown, threadSizeItems(), drillLabelWidth(ui), false) || shown <= 0 ||
+  if (!comboRow(ui, "Thread size", shown, threadSizeItems(), drillLabelWidth(ui)) || shown <= 0 ||
       shown > kThreadPresetCount)
     return;
   const ThreadPreset& size = threadPresets[shown - 1];
@@ -104,44 +104,44 @@ void threadSizeRow(AppContext& app, ThreadMillParams& p) {
 
 ThreadDiameters threadDiameterRows(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
-  checkbox(ui, "Diameter from the vectors", p.useVectorSize, false, false);
+  checkbox(ui, "Diameter from the vectors", p.useVectorSize);
   if (!p.useVectorSize) {
     lengthField(app, "Diameter", p.diameter, 0.1, 10000, 3, drillLabelWidth(ui), 0, 0);
     return {p.diameter, p.diameter};
   }
   const ThreadDiameters d = selectedThreadDiameters(app);
   if (!(d.largest > 0)) {
-    label(ui, "  Select closed vectors drawn at the thread's size", 0, 0, ttMuted, false, {});
+    label(ui, "  Select closed vectors drawn at the thread's size", 0, 0, ttMuted);
     return d;
   }
   label(ui,
         "  \xC3\x98 " + threadRangeText(d, [&](double v) { return formatUserLength(app, v, 2); }) +
             " (the selected vectors)",
-        0, 0, ttMuted, false, {});
+        0, 0, ttMuted);
   return d;
 }
 
 void threadPitchRows(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
   const double w = drillLabelWidth(ui);
-  checkbox(ui, "Pitch in threads per inch", p.tpi, false, false);
+  checkbox(ui, "Pitch in threads per inch", p.tpi);
   if (p.tpi) {
     double perInch = p.pitch > 0 ? 25.4 / p.pitch : 20;
-    if (numberRow(ui, "Threads per inch", perInch, 1, 200, 1, 2, "TPI", w, false, false) && perInch > 0)
+    if (numberRow(ui, "Threads per inch", perInch, 1, 200, 1, 2, "TPI", w) && perInch > 0)
       p.pitch = 25.4 / perInch;
   } else {
     lengthField(app, "Pitch", p.pitch, 0.05, 50, 3, w, 0, 0);
   }
   lengthField(app, "Thread depth", p.threadDepth, 0, 50, 3, w, 0, 0);
   label(ui, "  (0 = a standard 60\xC2\xB0 thread's: " + formatUserLength(app, defaultThreadDepth(p.pitch, p.side), 3) + ")",
-        0, 0, ttMuted, false, {});
+        0, 0, ttMuted);
   {
     RowScope row(ui, rowHeight(ui), {w, -1});
-    label(ui, "Radial passes", 0, 0, ttNormal, false, {});
-    intField(ui, "threadpasses", p.passes, 1, 20, 0, false);
+    label(ui, "Radial passes");
+    intField(ui, "threadpasses", p.passes, 1, 20);
     noteWidget(ui, "threadpasses", ui.lastRect);
   }
-  checkbox(ui, "Spring pass", p.springPass, false, false);
+  checkbox(ui, "Spring pass", p.springPass);
 }
 
 // What to machine before the thread, and a tool too big for the hole.
@@ -213,10 +213,10 @@ void drillSection(AppContext& app, const Tool& tool) {
   fluteNotices(app, tool, p.cutDepth, 0);
   separator(ui);
   lengthField(app, "Peck depth", p.peckDepth, 0, 1000, 2, w, 0, 0);
-  label(ui, "  (0 = no pecking)", 0, 0, ttMuted, false, {});
+  label(ui, "  (0 = no pecking)", 0, 0, ttMuted);
   lengthField(app, "Retract gap", p.retractGap, 0, 100, 2, w, 0, 0);
-  numberRow(ui, "Dwell", p.dwell, 0, 60, 0.1, 2, "s", w, false, false);
-  label(ui, "  (0 = no pause at the bottom)", 0, 0, ttMuted, false, {});
+  numberRow(ui, "Dwell", p.dwell, 0, 60, 0.1, 2, "s", w);
+  label(ui, "  (0 = no pause at the bottom)", 0, 0, ttMuted);
 }
 
 void threadMillSection(AppContext& app, const Tool& tool) {

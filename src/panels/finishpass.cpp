@@ -30,15 +30,15 @@ double finishAllowanceLimit(const Tool& tool) {
 void finishPassRows(AppContext& app, FinishPass& finish, const Tool& tool, bool onTheLine) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
-  checkbox(ui, "Separate finishing pass", finish.enabled, onTheLine, false);
+  checkbox(ui, "Separate finishing pass", finish.enabled, onTheLine);
   if (!finish.enabled) return;
   if (onTheLine) {
-    paragraph(ui, "Cutting on the line leaves no wall to finish: there is no finishing pass.", ttMuted, 0, {});
+    paragraph(ui, "Cutting on the line leaves no wall to finish: there is no finishing pass.", ttMuted);
     return;
   }
   plainLengthField(app, "Finishing allowance", finish.allowance, 0.01, finishAllowanceLimit(tool), 3,
                    130 * ui.scale, false);
-  checkbox(ui, "Reverse finishing pass", finish.reverse, false, false);
+  checkbox(ui, "Reverse finishing pass", finish.reverse);
   if (finishAllowanceTooLarge(finish.allowance, tool))
     noticeText(ui,
                "The finishing allowance is more than a third of the tool's diameter: the finishing pass takes a heavy "

@@ -64,7 +64,7 @@ void fitNotice(UiContext& ui, const std::string& text, Icon icon) {
   noteWidget(ui, text, ui.lastRect);
 }
 void fitParagraph(UiContext& ui, const std::string& text, TextTone tone) {
-  paragraph(ui, text, tone, 0, {});
+  paragraph(ui, text, tone);
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -109,22 +109,22 @@ void fitResultPage(AppContext& app) {
   }
   std::vector<int32_t> ids;
   for (const Toolpath& tp : listed) {
-    label(ui, "  " + tp->name, 0, 0, ttMuted, false, {});
+    label(ui, "  " + tp->name, 0, 0, ttMuted);
     ids.push_back(tp->id);
   }
   dialogFooter(ui, 0);
   if (listed.empty()) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s});
-    label(ui, "", 0, 0, ttNormal, false, {});
-    const bool close = button(ui, "Close", bkPrimary, icNone, 0, false);
+    label(ui, "");
+    const bool close = button(ui, "Close", bkPrimary);
     endRow(ui);
     if (close) closeFitModelWizard(app);
     return;
   }
   beginRow(ui, rowHeight(ui), {-1, 170 * s, 100 * s});
-  label(ui, "", 0, 0, ttNormal, false, {});
-  const bool recalc = button(ui, listed.size() == 1 ? "Recalculate it" : "Recalculate them", bkPrimary, icNone, 0, false);
-  const bool later = button(ui, "Not now", bkNormal, icNone, 0, false);
+  label(ui, "");
+  const bool recalc = button(ui, listed.size() == 1 ? "Recalculate it" : "Recalculate them", bkPrimary);
+  const bool later = button(ui, "Not now");
   endRow(ui);
   if (recalc) {
     recalculateToolpaths(app, false, false, ids);
@@ -139,9 +139,9 @@ void fitApplyCancelRow(AppContext& app, bool applyDisabled, const std::function<
   const double s = ui.scale;
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 100 * s, 100 * s});
-  label(ui, "", 0, 0, ttNormal, false, {});
+  label(ui, "");
   const bool apply = button(ui, "Apply", bkPrimary, icNone, 0, applyDisabled);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (apply && fitModelCommand(app)) {
     afterApply();
@@ -173,14 +173,14 @@ void fitCompletePartsPage(AppContext& app) {
                   (items.size() == 1 ? " part or assembly will change." : " parts or assemblies will change."),
               icInfo);
     for (size_t i = 0; i < items.size() && i < kFitItemsListed; ++i) {
-      label(ui, items[i].name, 0, 0, ttNormal, false, {});
+      label(ui, items[i].name);
       fitParagraph(ui,
                    "Height " + formatLength(app, items[i].newReach) + " (" +
                        std::to_string(int64_t(std::round(items[i].scale * 100))) + " %)",
                    ttMuted);
     }
     if (items.size() > kFitItemsListed)
-      label(ui, "and " + std::to_string(items.size() - kFitItemsListed) + " more", 0, 0, ttMuted, false, {});
+      label(ui, "and " + std::to_string(items.size() - kFitItemsListed) + " more", 0, 0, ttMuted);
   }
   if (items.empty() && !moved) fitNotice(ui, "Every complete part fits inside the stock.", icInfo);
   fitApplyCancelRow(app, !moved && items.empty(), [] {});
@@ -198,7 +198,7 @@ void fitNewHeightRow(AppContext& app, FitModelState& fit) {
 void fitSliderRow(UiContext& ui, const std::string& text, const std::string& id, double& value, double min,
                   double max, int32_t decimals) {
   beginRow(ui, rowHeight(ui), {130 * ui.scale, -1});
-  label(ui, text, 0, 0, ttNormal, false, {});
+  label(ui, text);
   slider(ui, id, value, min, max, 0, true, decimals, false);
   endRow(ui);
 }

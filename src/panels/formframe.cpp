@@ -179,7 +179,7 @@ void formHelpButton(AppContext& app, const std::string& title, const std::string
     if (iconButton(ui, icHelp, "Help on this form (F1 over any option)", 24 * s, false, false, bkFlat))
       panelHooks().openHelp(app, topic);
   }
-  if (!helpText.empty()) paragraph(ui, helpText, ttMuted, smallFontSize(ui) + s, {});
+  if (!helpText.empty()) paragraph(ui, helpText, ttMuted, smallFontSize(ui) + s);
   separator(ui);
 }
 
@@ -190,7 +190,7 @@ FormFooter formCloseButton(AppContext& app, const std::string& primaryLabel, boo
   RowScope row(ui, rowHeight(ui), {-1, -1});
   if (hasPrimary) result.primaryClicked = button(ui, primaryLabel, bkPrimary, icNone, 0, primaryDisabled);
   else nextRect(ui, 0, 0);
-  result.closeClicked = button(ui, "Close", bkNormal, icNone, 0, false);
+  result.closeClicked = button(ui, "Close");
   return result;
 }
 

@@ -157,13 +157,13 @@ void cutterPreviewPanel(double side, AppContext& app) {
   const Rect square = nextRect(ui, side, side);
   cutterPreview3D(app, square);
   beginRow(ui, rowHeight(ui), {0});
-  if (button(ui, "Reset view", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Reset view")) {
     d.yaw = 0.7;
     d.pitch = 0.35;
   }
   endRow(ui);
   if (d.working) {
-    paragraph(ui, undercutVerdictText(*d.working), ttMuted, 0, {});
+    paragraph(ui, undercutVerdictText(*d.working), ttMuted);
     noteWidget(ui, undercutVerdictText(*d.working), ui.lastRect);
   }
 }

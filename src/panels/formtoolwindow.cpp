@@ -27,15 +27,15 @@ constexpr int32_t kFormPresetRoundOver = 5;
 constexpr int32_t kFormPresetDovetail = 2;
 
 void designerParagraph(UiContext& ui, const std::string& text) {
-  paragraph(ui, text, ttMuted, 0, {});
+  paragraph(ui, text, ttMuted);
   noteWidget(ui, text, ui.lastRect);
 }
 
 void sectionSourceRows(AppContext& app, FormToolDesignerState& d) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  checkbox(ui, "Snap to 0.5 mm", d.snapHalfMillimetre, false, false);
-  if (button(ui, "New section", bkNormal, icNew, 0, false)) {
+  checkbox(ui, "Snap to 0.5 mm", d.snapHalfMillimetre);
+  if (button(ui, "New section", bkNormal, icNew)) {
     const double r = std::max(0.5 * d.sizeDiameter, 0.5);
     setFormProfile(*d.working, {{0, 0}, {r, 0}, {r, std::max(1.5 * r, 2.0)}});
     d.selectedPoint = -1;
@@ -63,13 +63,13 @@ void presetRows(AppContext& app, FormToolDesignerState& d) {
   heading(ui, "Preset");
   std::vector<std::string> names;
   for (int32_t k = 0; k < kFormPresetCount; ++k) names.push_back(formPresetName(k));
-  comboRow(ui, "Cutter", d.presetIndex, names, 120 * u, false);
+  comboRow(ui, "Cutter", d.presetIndex, names, 120 * u);
   const int32_t kind = std::clamp(d.presetIndex, 0, kFormPresetCount - 1);
   lengthField(app, "Diameter", d.presetDiameter, 0.1, 500, 2, 120 * u, 0, 0.5);
   lengthField(app, formPresetSecondLabel(kind), d.presetSecond, 0.1, 500, 2, 120 * u, 0, 0.5);
   if (kind != kFormPresetRoundOver) lengthField(app, "Neck diameter", d.presetNeck, 0, 500, 2, 120 * u, 0, 0.5);
-  if (kind == kFormPresetDovetail) numberRow(ui, "Side angle", d.presetAngle, 1, 60, 1, 1, "°", 120 * u, false, false);
-  if (!button(ui, "Use this preset: " + formPresetName(kind), bkNormal, icTool, 0, false)) return;
+  if (kind == kFormPresetDovetail) numberRow(ui, "Side angle", d.presetAngle, 1, 60, 1, 1, "°", 120 * u);
+  if (!button(ui, "Use this preset: " + formPresetName(kind), bkNormal, icTool)) return;
   setFormProfile(*d.working, formPresetProfile(kind, d.presetDiameter, d.presetSecond, d.presetNeck, d.presetAngle));
   d.working->shankDiameter = kind == kFormPresetRoundOver ? 0 : d.presetNeck;
   if (!(d.working->neckLength > 0)) d.working->neckLength = std::max(d.presetSecond, 5.0);
@@ -90,9 +90,9 @@ void sizeRows(AppContext& app, FormToolDesignerState& d) {
   lengthField(app, "Neck length", w.neckLength, 0, 500, 2, 120 * u, 0, 1);
   lengthField(app, "Shank diameter", w.shankDiameter, 0, 500, 2, 120 * u, 0, 0.5);
   beginRow(ui, rowHeight(ui), {120 * u, 0});
-  label(ui, "Flutes", 0, 0, ttNormal, false, {});
+  label(ui, "Flutes");
   int32_t flutes = w.numFlutes;
-  const bool flutesChanged = intField(ui, "formflutes", flutes, 1, 12, 0, false);
+  const bool flutesChanged = intField(ui, "formflutes", flutes, 1, 12);
   noteWidget(ui, "formflutes", ui.lastRect);
   if (flutesChanged) w.numFlutes = flutes;
   endRow(ui);
@@ -113,7 +113,7 @@ void pointRows(AppContext& app, FormToolDesignerState& d) {
     const int32_t k = int32_t(i);
     pushIdIndex(ui, k);
     beginRow(ui, rowHeight(ui), {28 * u, -1, -1, 26 * u});
-    label(ui, std::to_string(k + 1), 0, 0, k == d.selectedPoint ? ttNormal : ttMuted, false, {});
+    label(ui, std::to_string(k + 1), 0, 0, k == d.selectedPoint ? ttNormal : ttMuted);
     double r = section[i].x;
     const bool rChanged = lengthCell(app, "fpr" + std::to_string(k), r, 0, 500, 2, 0);
     noteWidget(ui, "fpr" + std::to_string(k), ui.lastRect);
@@ -139,7 +139,7 @@ void pointRows(AppContext& app, FormToolDesignerState& d) {
     d.selectedPoint = -1;
     normaliseWorkingProfile(d);
   }
-  if (button(ui, "Add a point", bkNormal, icPlus, 0, false) && !section.empty()) {
+  if (button(ui, "Add a point", bkNormal, icPlus) && !section.empty()) {
     section.push_back({section.back().x, section.back().y + 2});
     d.selectedPoint = int32_t(section.size()) - 1;
     normaliseWorkingProfile(d);
@@ -157,9 +157,9 @@ void designerFooter(AppContext& app, FormToolDesignerState& d, bool narrow) {
   const double u = ui.scale;
   dialogFooter(ui, rowHeight(ui) + 2 * spacing(ui));
   beginRow(ui, rowHeight(ui), {-1, 90 * u, 90 * u});
-  label(ui, narrow ? "" : designerSummary(app, *d.working), 0, 0, ttMuted, false, {});
-  const bool ok = button(ui, "OK", bkPrimary, icNone, 0, false);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  label(ui, narrow ? "" : designerSummary(app, *d.working), 0, 0, ttMuted);
+  const bool ok = button(ui, "OK", bkPrimary);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (ok) commitFormToolDesign(app);
   else if (cancel) d.dialog->open = false;

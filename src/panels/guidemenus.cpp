@@ -52,15 +52,15 @@ bool guideLineDialog(AppContext& app) {
   }
   int32_t choice = v.guideDialogVertical ? 0 : 1;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  radioButton(ui, "Vertical", choice, 0, false);
-  radioButton(ui, "Horizontal", choice, 1, false);
+  radioButton(ui, "Vertical", choice, 0);
+  radioButton(ui, "Horizontal", choice, 1);
   endRow(ui);
   v.guideDialogVertical = choice == 0;
   const Job& job = doc.job;
   const bool inches = job.units != unMm;
   double shown = toJobUnits(job, v.guideDialogPos);
   if (numberRow(ui, v.guideDialogVertical ? "X position" : "Y position", shown, -100000, 100000, inches ? 0.125 : 1,
-                inches ? 4 : 3, unitName(job), 100 * s, inches, false))
+                inches ? 4 : 3, unitName(job), 100 * s, inches))
     v.guideDialogPos = fromJobUnits(job, shown);
   dialogFooter(ui, 0);
   bool close = false, commit = false, remove = false;
@@ -68,11 +68,11 @@ bool guideLineDialog(AppContext& app) {
     beginRow(ui, rowHeight(ui), {-1, 80 * s, 80 * s});
   } else {
     beginRow(ui, rowHeight(ui), {80 * s, -1, 80 * s, 80 * s});
-    remove = button(ui, "Delete", bkDanger, icNone, 0, false);
+    remove = button(ui, "Delete", bkDanger);
   }
-  label(ui, "", 0, 0, ttNormal, false, {});
-  close = button(ui, "Cancel", bkNormal, icNone, 0, false);
-  commit = button(ui, isNew ? "Create" : "OK", bkPrimary, icNone, 0, false);
+  label(ui, "");
+  close = button(ui, "Cancel");
+  commit = button(ui, isNew ? "Create" : "OK", bkPrimary);
   endRow(ui);
   endDialog(ui);
   if (remove) {

@@ -106,21 +106,21 @@ void importNotice(UiContext& ui, const std::string& text) {
   noteWidget(ui, text, ui.lastRect);
 }
 
-void mutedText(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void mutedText(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 // Rows 2 to 7: the file, its orientation and its width.
 void importFileRows(AppContext& app, ModelImportState& st) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   mutedText(ui, "File: " + (st.importPath.empty() ? std::string("(none)") : fileNameOf(st.importPath)));
-  if (button(ui, "Choose file...", bkNormal, icOpen, 0, false) && settingsSeams().chooseFile)
+  if (button(ui, "Choose file...", bkNormal, icOpen) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, fpImport3DModel, extensionsOf({FileKind::model, FileKind::clip}), "", "Import 3D Model");
   separator(ui);
   int32_t up = st.importUp;
-  if (comboRow(ui, "Facing up", up, {"Top", "Bottom", "Front", "Back", "Left", "Right"}, 110 * s, false))
+  if (comboRow(ui, "Facing up", up, {"Top", "Bottom", "Front", "Back", "Left", "Right"}, 110 * s))
     st.importUp = uint8_t(std::clamp(up, 0, 5));
   int32_t turn = st.importTurns;
-  if (comboRow(ui, "Turn", turn, {"None", "90\xC2\xB0 left", "180\xC2\xB0", "90\xC2\xB0 right"}, 110 * s, false))
+  if (comboRow(ui, "Turn", turn, {"None", "90\xC2\xB0 left", "180\xC2\xB0", "90\xC2\xB0 right"}, 110 * s))
     st.importTurns = std::clamp(turn, 0, 3);
   lengthField(app, "Width (X)", st.importWidth, 0, 100000, 2, 110 * s, 0, 0);
   mutedText(ui, "Width scales all dimensions together. Zero chooses an initial size for this stock.");
@@ -164,8 +164,8 @@ void importSidesRow(AppContext& app, ModelImportState& st) {
   bool changed = false;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    changed |= radioButton(ui, "Both sides", choice, 0, false);
-    changed |= radioButton(ui, "This side only", choice, 1, false);
+    changed |= radioButton(ui, "Both sides", choice, 0);
+    changed |= radioButton(ui, "This side only", choice, 1);
   }
   if (!changed) return;
   st.importThisSideOnly = choice == 1;
@@ -200,7 +200,7 @@ void importPlaneRows(AppContext& app, ModelImportState& st, const ImportFormFact
                       " below the surface (Modeling > Model).");
     return;
   }
-  checkbox(ui, "Place the plane myself", st.importPlaceByHand, false, false);
+  checkbox(ui, "Place the plane myself", st.importPlaceByHand);
   if (st.importPlaceByHand) {
     if (f.withInfo && st.importPlaneDepth == 0) st.importPlaneDepth = defaultImportLevel(app, info);
     lengthField(app, "Plane depth", st.importPlaneDepth, -1000, 1000, 3, 110 * ui.scale, 0, 0);

@@ -61,7 +61,7 @@ bool holdsId(const std::vector<DocObject>& objects, int32_t id) {
   return std::any_of(objects.begin(), objects.end(), [&](const DocObject& o) { return o->id == id; });
 }
 
-// Steps 2 to 5 of opening: the two copies from the selection, or the reason there are none.
+// On opening: the two copies from the selection, or the reason there are none.
 void takeInlayCopies(AppContext& app, InlayWizardState& w) {
   const std::vector<DocObject> objects = inlayCandidateObjects(app);
   std::vector<std::vector<DocObject>> copies;

@@ -39,7 +39,7 @@ void inlayMaleRows(AppContext& app, InlayParams& p, bool vbit) {
   lengthField(app, "Step width", p.stepWidth, 0.1, 1000, 2, w, 0, 0);
   if (vbit) lengthField(app, "Gap above surface", p.surfaceGap, 0, 100, 3, w, 0, 0);
   else lengthField(app, "Extra step depth", p.stepHeight, 0, 100, 3, w, 0, 0);
-  checkbox(*app.ui, "Mirror male piece", p.mirror, false, false);
+  checkbox(*app.ui, "Mirror male piece", p.mirror);
 }
 
 // A V-bit clears the floor only with a second tool; a straight tool clears it itself, by rings or
@@ -74,25 +74,25 @@ void photoLineRows(AppContext& app, PhotoVCarveParams& p, const Tool& tool) {
   editByte(p.lines, [&](int32_t& v) {
     return listChoiceRow(app, "Lines", v, {"Raster", "Hatch", "Wave", "Circles", "Spiral", "Selected vectors"});
   });
-  numberRow(ui, "Line spacing", p.spacing, 10, 400, 5, 0, "%", w, false, false);
-  label(ui, "  " + formatJobLength(app.document->job, photoLineSpacing(tool, p), 3) + " between lines", 0, 0, ttMuted,
-        false, {});
+  numberRow(ui, "Line spacing", p.spacing, 10, 400, 5, 0, "%", w);
+  label(ui, "  " + formatJobLength(app.document->job, photoLineSpacing(tool, p), 3) + " between lines", 0, 0,
+        ttMuted);
   if (p.lines == plRaster || p.lines == plHatch || p.lines == plWave) {
-    numberRow(ui, "Line angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w, false, false);
+    numberRow(ui, "Line angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w);
     if (p.lines == plWave) {
       lengthField(app, "Wave amplitude", p.waveAmplitude, 0, 1000, 2, w, 0, 0);
       lengthField(app, "Wave length", p.waveLength, 0.5, 10000, 2, w, 0, 0);
     }
-    checkbox(ui, "Bidirectional (alternate the row direction)", p.bidirectional, false, false);
+    checkbox(ui, "Bidirectional (alternate the row direction)", p.bidirectional);
   }
   const size_t n = photoVectorCount(app);
   if (p.lines == plVectors) {
     label(ui, "  " + std::to_string(n) + " vector(s) to follow (Shift-click them with the image)", 0, 0,
-          n == 0 ? ttMuted : ttNormal, false, {});
+          n == 0 ? ttMuted : ttNormal);
   } else {
-    checkbox(ui, "Use selected closed vectors as boundary", p.useBoundary, false, false);
+    checkbox(ui, "Use selected closed vectors as boundary", p.useBoundary);
     if (p.useBoundary)
-      label(ui, "  " + std::to_string(n) + " vector(s) selected with the image", 0, 0, ttMuted, false, {});
+      label(ui, "  " + std::to_string(n) + " vector(s) selected with the image", 0, 0, ttMuted);
   }
 }
 
@@ -101,15 +101,15 @@ void photoPictureRows(AppContext& app, PhotoVCarveParams& p) {
   const double w = inlayLabelWidth(ui);
   separator(ui);
   heading(ui, "Picture");
-  numberRow(ui, "Brightness", p.brightness, -100, 100, 5, 0, "", w, false, false);
-  numberRow(ui, "Contrast", p.contrast, -100, 100, 5, 0, "", w, false, false);
-  numberRow(ui, "Gamma", p.gamma, 0.1, 5, 0.1, 2, "", w, false, false);
-  numberRow(ui, "Smoothing", p.smoothing, 0, 20, 1, 0, "px", w, false, false);
-  checkbox(ui, "Auto levels (darkest to black, lightest to white)", p.autoLevels, false, false);
-  checkbox(ui, "Invert (carve the light areas)", p.invert, false, false);
+  numberRow(ui, "Brightness", p.brightness, -100, 100, 5, 0, "", w);
+  numberRow(ui, "Contrast", p.contrast, -100, 100, 5, 0, "", w);
+  numberRow(ui, "Gamma", p.gamma, 0.1, 5, 0.1, 2, "", w);
+  numberRow(ui, "Smoothing", p.smoothing, 0, 20, 1, 0, "px", w);
+  checkbox(ui, "Auto levels (darkest to black, lightest to white)", p.autoLevels);
+  checkbox(ui, "Invert (carve the light areas)", p.invert);
   separator(ui);
   lengthField(app, "Stepover retract", p.retract, 0, 1000, 2, w, 0, 0);
-  checkbox(ui, "Lift over light areas", p.liftLight, false, false);
+  checkbox(ui, "Lift over light areas", p.liftLight);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void inlaySection(AppContext& app, const Tool& tool) {
   const double w = inlayLabelWidth(ui);
   InlayParams& p = actionsOf(app).operation.inlay;
   // The wizard opens in the shell's next own-windows phase; the form stays as it is.
-  if (button(ui, "Inlay Wizard...", bkNormal, icWand, 0, false)) inlayWizardOf(app).openRequested = true;
+  if (button(ui, "Inlay Wizard...", bkNormal, icWand)) inlayWizardOf(app).openRequested = true;
   editByte(p.kind, [&](int32_t& v) { return listChoiceRow(app, "Inlay type", v, {"Female (pocket)", "Male (inlay piece)"}); });
   const bool vbit = isVBitLike(tool);
   lengthField(app, vbit ? "Flat depth" : "Pocket depth", p.depth, 0.01, 1000, 3, w, 0, 0);
@@ -153,7 +153,7 @@ void inlaySection(AppContext& app, const Tool& tool) {
   inlayClearingRows(app, p, vbit);
   if (!app.document) return;
   const InlayChecks checks = inlayChecks(app.document->job, tool, p);
-  if (!checks.depthsLine.empty()) label(ui, checks.depthsLine, 0, 0, ttMuted, false, {});
+  if (!checks.depthsLine.empty()) label(ui, checks.depthsLine, 0, 0, ttMuted);
   for (const std::string& warning : checks.warnings) formNotice(app, warning, icWarning);
 }
 

@@ -36,7 +36,7 @@ std::string inlayLength(AppContext& app, double mm, int decimals) {
   return formatJobLength(app.document->job, mm, decimals);
 }
 
-void mutedLine(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void mutedLine(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 // A notice reports its text too, so that automation finds what the wizard says.
 void drawInlayNote(UiContext& ui, const InlayNote& note) {
@@ -60,11 +60,9 @@ void copiesSection(AppContext& app, InlayWizardState& w) {
   }
   heading(ui, "Copies");
   beginRow(ui, rowHeight(ui), {-1, 110 * s});
-  label(ui,
-        "Female (pocket): " + std::to_string(w.femaleIds.size()) + " vector(s)   Male (inlay piece): " +
-            std::to_string(w.maleIds.size()) + " vector(s)",
-        0, 0, ttNormal, false, {});
-  const bool swap = button(ui, "Swap", bkNormal, icNone, 0, false);
+  label(ui, "Female (pocket): " + std::to_string(w.femaleIds.size()) +
+                " vector(s)   Male (inlay piece): " + std::to_string(w.maleIds.size()) + " vector(s)");
+  const bool swap = button(ui, "Swap");
   endRow(ui);
   if (swap) swapInlayCopies(app);
   drawInlayNote(ui, inlayCopiesNote(w));
@@ -187,11 +185,11 @@ void crossSectionControls(AppContext& app, InlayWizardState& w, const InlayFitRe
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {110 * s, -1, 90 * s, 120 * s});
-  label(ui, "Cross-section", 0, 0, ttNormal, false, {});
+  label(ui, "Cross-section");
   if (slider(ui, "inlaycut", w.cutFraction, 0, 1, 0, false, 2, false)) w.playing = false;
   if (button(ui, w.playing ? "Pause" : "Play", bkNormal, icNone, 0, !fit.ok)) w.playing = !w.playing;
   noteWidget(ui, "Play", ui.lastRect);
-  checkbox(ui, "True scale", w.trueScale, false, false);
+  checkbox(ui, "True scale", w.trueScale);
   endRow(ui);
   if (w.playing) {
     w.cutFraction += 0.125 * ui.dt;
@@ -232,7 +230,7 @@ void fitColumn(AppContext& app, InlayWizardState& w, const InlayFitResult& fit, 
             "Above: orange where a gap shows at the surface with the piece pressed in. Below: light is the base "
             "board with its pocket, dark the male piece pressed in, orange glue gaps, red pocket the piece doesn't "
             "reach, dashed the surface to plane down to.",
-            ttMuted, smallFontSize(ui) + 1, {});
+            ttMuted, smallFontSize(ui) + 1);
 }
 
 double columnBottom(UiContext& ui) {
@@ -245,13 +243,13 @@ void inlayFooter(AppContext& app, InlayWizardState& w) {
   const double s = ui.scale;
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {60 * s, 160 * s, -1, 150 * s, 90 * s});
-  label(ui, "Name", 0, 0, ttNormal, false, {});
-  textInput(ui, widgetId(ui, "inlayname"), w.inlayName, nextRect(ui, rowHeight(ui), 0), "", false, false, "", false,
-            false, 0, 0);
-  label(ui, "", 0, 0, ttNormal, false, {});
+  label(ui, "Name");
+  textInput(ui, widgetId(ui, "inlayname"), w.inlayName, nextRect(ui, rowHeight(ui), 0), "", false, false, "",
+            false);
+  label(ui, "");
   const bool create =
       button(ui, "Create Toolpaths", bkPrimary, icNone, 0, !w.copiesMessage.empty() || actionsOf(app).calculating);
-  const bool close = button(ui, "Close", bkNormal, icNone, 0, false);
+  const bool close = button(ui, "Close");
   endRow(ui);
   if ((create && createInlayToolpaths(app)) || close) {
     w.dialog->open = false;

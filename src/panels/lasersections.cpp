@@ -38,7 +38,7 @@ void laserFocusAndPreviewRows(AppContext& app, const Tool& tool, double& zOffset
   const double w = laserLabelWidth(*app.ui);
   lengthField(app, "Focus offset", zOffset, -100, 100, 2, w, 0, 0);
   lengthField(app, "Preview depth", simDepth, 0, 1000, 2, w, 0, 0);
-  if (explainPreview) label(*app.ui, "  (0 = through the material, preview only)", 0, 0, ttMuted, false, {});
+  if (explainPreview) label(*app.ui, "  (0 = through the material, preview only)", 0, 0, ttMuted);
   laserFocusRows(app, tool);
 }
 
@@ -47,7 +47,7 @@ void laserCutTabRows(AppContext& app, LaserCutParams& p) {
   const double w = laserLabelWidth(ui);
   lengthField(app, "Tab size", p.tabSize, 0.01, 100, 2, w, 0, 0);
   if (!p.manualTabs) {
-    checkbox(ui, "Space the tabs by distance", p.tabsBySpacing, false, false);
+    checkbox(ui, "Space the tabs by distance", p.tabsBySpacing);
     if (p.tabsBySpacing) {
       lengthField(app, "Tab spacing", p.tabSpacing, 1, 10000, 1, w, 0, 0);
       wholeNumberRow(app, "Fewest tabs", "lasertabmin", p.tabCount, 1, 100);
@@ -57,20 +57,20 @@ void laserCutTabRows(AppContext& app, LaserCutParams& p) {
     }
   }
   tabPlacementRows(app, p.manualTabs, p.tabPositions.size());
-  numberRow(ui, "Tab power", p.tabPower, 0, 100, 5, 0, "% (0 = beam off)", w, false, false);
-  checkbox(ui, "No tabs on shapes inside others", p.skipInnerTabs, false, false);
+  numberRow(ui, "Tab power", p.tabPower, 0, 100, 5, 0, "% (0 = beam off)", w);
+  checkbox(ui, "No tabs on shapes inside others", p.skipInnerTabs);
 }
 
 void laserCutOrderRows(AppContext& app, LaserCutParams& p) {
   UiContext& ui = *app.ui;
   separator(ui);
   heading(ui, "Cut order");
-  checkbox(ui, "Inner shapes first", p.innerFirst, false, false);
-  checkbox(ui, "Shortest travel between shapes", p.shortestTravel, false, false);
-  checkbox(ui, "Cut open vectors from either end", p.allowReverse, false, false);
-  checkbox(ui, "Start shapes nearest the beam", p.bestStart, false, false);
-  checkbox(ui, "Start shapes at a corner", p.startAtCorner, false, false);
-  checkbox(ui, "Remove overlapping lines", p.removeOverlaps, false, false);
+  checkbox(ui, "Inner shapes first", p.innerFirst);
+  checkbox(ui, "Shortest travel between shapes", p.shortestTravel);
+  checkbox(ui, "Cut open vectors from either end", p.allowReverse);
+  checkbox(ui, "Start shapes nearest the beam", p.bestStart);
+  checkbox(ui, "Start shapes at a corner", p.startAtCorner);
+  checkbox(ui, "Remove overlapping lines", p.removeOverlaps);
   if (p.removeOverlaps) lengthField(app, "Overlap distance", p.overlapDist, 0.001, 10, 3, laserLabelWidth(ui), 0, 0);
 }
 
@@ -90,17 +90,17 @@ void laserCutSection(AppContext& app, const Tool& tool) {
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   wholeNumberRow(app, "Passes", "laserpasses", p.passes, 1, 100);
-  checkbox(ui, "Wobble", p.wobble, false, false);
+  checkbox(ui, "Wobble", p.wobble);
   if (p.wobble) {
     lengthField(app, "Wobble step", p.wobbleStep, 0.001, 100, 3, w, 0, 0);
     lengthField(app, "Wobble size", p.wobbleSize, 0.001, 100, 3, w, 0, 0);
   }
-  checkbox(ui, "Perforate", p.perforate, false, false);
+  checkbox(ui, "Perforate", p.perforate);
   if (p.perforate) {
     lengthField(app, "Cut length", p.perfCut, 0.01, 1000, 2, w, 0, 0);
     lengthField(app, "Skip length", p.perfSkip, 0.01, 1000, 2, w, 0, 0);
   }
-  checkbox(ui, "Tabs", p.tabs, false, false);
+  checkbox(ui, "Tabs", p.tabs);
   if (p.tabs) laserCutTabRows(app, p);
   laserCutOrderRows(app, p);
   separator(ui);
@@ -117,21 +117,21 @@ void laserFillSection(AppContext& app, const Tool& tool) {
            [&](int32_t& v) { return listChoiceRow(app, "Fill pattern", v, {"Lines", "Offset (rings inwards)"}); });
   const bool lines = p.pattern == fpLines;
   if (lines) {
-    numberRow(ui, "Angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w, false, false);
-    checkbox(ui, "Bidirectional (alternate the scan direction)", p.bidirectional, false, false);
-    checkbox(ui, "Crosshatch (a second set at 90\xC2\xB0)", p.crosshatch, false, false);
-    checkbox(ui, "Flood fill (in sections)", p.floodFill, false, false);
+    numberRow(ui, "Angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w);
+    checkbox(ui, "Bidirectional (alternate the scan direction)", p.bidirectional);
+    checkbox(ui, "Crosshatch (a second set at 90\xC2\xB0)", p.crosshatch);
+    checkbox(ui, "Flood fill (in sections)", p.floodFill);
   }
-  checkbox(ui, "Fill each shape on its own", p.eachShape, false, false);
-  checkbox(ui, "Outline the vectors as well", p.outline, false, false);
+  checkbox(ui, "Fill each shape on its own", p.eachShape);
+  checkbox(ui, "Outline the vectors as well", p.outline);
   wholeNumberRow(app, "Fill passes", "laserfillpasses", p.passes, 1, 100);
   if (p.passes > 1 && lines)
-    numberRow(ui, "Angle step", p.angleStep, -180, 180, 15, 1, "\xC2\xB0 each pass", w, false, false);
+    numberRow(ui, "Angle step", p.angleStep, -180, 180, 15, 1, "\xC2\xB0 each pass", w);
   lengthField(app, "Ramp length", p.rampLength, 0, 100, 2, w, 0, 0);
-  label(ui, "  (0 = no ramp)", 0, 0, ttMuted, false, {});
+  label(ui, "  (0 = no ramp)", 0, 0, ttMuted);
   if (p.rampLength > 0) {
-    numberRow(ui, "Edge power", p.minPower, 0, 100, 5, 0, "%", w, false, false);
-    checkbox(ui, "Ramp the outer edge too", p.rampOuter, false, false);
+    numberRow(ui, "Edge power", p.minPower, 0, 100, 5, 0, "%", w);
+    checkbox(ui, "Ramp the outer edge too", p.rampOuter);
   }
   separator(ui);
   laserFocusAndPreviewRows(app, tool, p.zOffset, p.simDepth, false);
@@ -144,12 +144,12 @@ void laserPictureSection(AppContext& app, const Tool& tool) {
   laserToolRows(app, fkLaserPicture, tool, "Pick a laser tool.");
   imageLine(app);
   separator(ui);
-  numberRow(ui, "Power at white", p.minPower, 0, 100, 5, 0, "%", w, false, false);
-  numberRow(ui, "Power at black", p.maxPower, 0, 100, 5, 0, "%", w, false, false);
-  numberRow(ui, "Gamma", p.gamma, 0.1, 5, 0.1, 2, "", w, false, false);
-  checkbox(ui, "Invert (burn the light areas)", p.invert, false, false);
-  checkbox(ui, "Skip white runs (rapid across them)", p.skipWhite, false, false);
-  checkbox(ui, "Bidirectional", p.bidirectional, false, false);
+  numberRow(ui, "Power at white", p.minPower, 0, 100, 5, 0, "%", w);
+  numberRow(ui, "Power at black", p.maxPower, 0, 100, 5, 0, "%", w);
+  numberRow(ui, "Gamma", p.gamma, 0.1, 5, 0.1, 2, "", w);
+  checkbox(ui, "Invert (burn the light areas)", p.invert);
+  checkbox(ui, "Skip white runs (rapid across them)", p.skipWhite);
+  checkbox(ui, "Bidirectional", p.bidirectional);
   laserFocusAndPreviewRows(app, tool, p.zOffset, p.simDepth, false);
 }
 

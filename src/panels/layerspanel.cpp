@@ -99,7 +99,7 @@ void layerList(AppContext& app) {
     if (i > 0) setLayoutCursorY(ui, layoutCursorY(ui) - spacing(ui) + 2 * s);
     RowScope row(ui, itemHeight(ui), {22 * s, 22 * s, 22 * s, -1});
     int32_t active = doc.activeLayer;
-    if (radioButton(ui, "", active, layer.id, false)) doc.activeLayer = layer.id;
+    if (radioButton(ui, "", active, layer.id)) doc.activeLayer = layer.id;
     const Icon eye = layer.visible ? icEye : icEyeOff;
     if (iconButtonAt(ui, widgetIdIndexed(ui, "lvis", int64_t(i)), eye, nextRect(ui, itemHeight(ui), 0), "Visible",
                      false, false))
@@ -122,8 +122,8 @@ void newLayerRow(AppContext& app) {
   {
     RowScope row(ui, rowHeight(ui), {-1, 70 * s});
     textInput(ui, widgetId(ui, "newlayer"), panelsOf(app).newLayerName, nextRect(ui, rowHeight(ui), 0),
-              "New layer name", false, false, "", false, false, 0, 0);
-    if (button(ui, "Add", bkNormal, icNone, 0, false)) addLayerCommand(app);
+              "New layer name", false, false, "", false);
+    if (button(ui, "Add")) addLayerCommand(app);
   }
   addSpace(ui, 4 * s);
 }
@@ -136,13 +136,13 @@ void layerProperties(AppContext& app) {
   const Layer layer = layerById(doc, panelsOf(app).layersPanelLayer);
   {
     RowScope row(ui, rowHeight(ui), {kLayersLabelWidth * s, -1});
-    label(ui, "Rename", 0, 0, ttNormal, false, {});
-    textInput(ui, widgetId(ui, "layername"), layer->name, nextRect(ui, rowHeight(ui), 0), "", false, false, "", false,
-              false, 0, 0);
+    label(ui, "Rename");
+    textInput(ui, widgetId(ui, "layername"), layer->name, nextRect(ui, rowHeight(ui), 0), "", false, false,
+              "", false);
   }
   {
     RowScope row(ui, rowHeight(ui), {kLayersLabelWidth * s, 52 * s, -1});
-    label(ui, "Colour", 0, 0, ttNormal, false, {});
+    label(ui, "Colour");
     Color colour = layerColour(*layer);
     if (colorPicker(ui, "layercolor" + std::to_string(layer->id), colour, layerColorChoices(), 0, "Colour swatch")
             .changed) {
@@ -154,7 +154,7 @@ void layerProperties(AppContext& app) {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     const bool nothing = !anySelected(doc) && selectedComponents(app).empty();
     const bool move = button(ui, "Move selection here", bkNormal, icNone, 0, nothing);
-    const bool remove = button(ui, "Delete layer", bkDanger, icNone, 0, false);
+    const bool remove = button(ui, "Delete layer", bkDanger);
     if (move && !nothing) moveToLayer(app, layer->id);
     else if (remove) deleteLayerCommand(app, layer->id);
   }

@@ -43,7 +43,7 @@ void mtToolpathRow(UiContext& ui, const MachiningTimeRow& row) {
     drawLabel(ui, shown, text, tp.visible ? ui.theme.text : ui.theme.textMuted, 0, 0, 0);
     if (shown != tp.name) hoverTip(ui, tp.name, text);
     noteWidget(ui, tp.name, name);
-    label(ui, tp.tool ? tp.tool->name : std::string(), 0, 0, ttMuted, false, {});
+    label(ui, tp.tool ? tp.tool->name : std::string(), 0, 0, ttMuted);
     const Rect time = nextRect(ui, itemHeight(ui), 0);
     drawLabelTone(ui, formatDuration(row.seconds), time, 1, tp.visible ? ttNormal : ttMuted, 0, 0);
     noteWidget(ui, tp.name + " time", time);
@@ -119,33 +119,33 @@ void machiningTimeWindow(AppContext& app) {
     labels.push_back(sources[i].label);
     if (sources[i].key == current) chosen = int32_t(i);
   }
-  if (comboRow(ui, "Estimate from", chosen, labels, 0, false) && chosen >= 0 && size_t(chosen) < sources.size()) {
+  if (comboRow(ui, "Estimate from", chosen, labels, 0) && chosen >= 0 && size_t(chosen) < sources.size()) {
     app.timeSource = sources[size_t(chosen)].key;
     app.redrawRequested = true;
   }
   separator(ui);
 
   for (const MachiningTimeRow& row : table.rows) {
-    if (row.heading) label(ui, row.text, 0, 0, ttNormal, true, {});
+    if (row.heading) label(ui, row.text, 0, 0, ttNormal, true);
     else mtToolpathRow(ui, row);
   }
-  if (table.toolpathRows == 0) label(ui, "No toolpaths yet.", 0, 0, ttMuted, false, {});
+  if (table.toolpathRows == 0) label(ui, "No toolpaths yet.", 0, 0, ttMuted);
   separator(ui);
   {
     RowScope total(ui, itemHeight(ui), {-1, 90 * s});
-    label(ui, "Total (ticked toolpaths)", 0, 0, ttNormal, true, {});
+    label(ui, "Total (ticked toolpaths)", 0, 0, ttNormal, true);
     const Rect r = nextRect(ui, itemHeight(ui), 0);
     drawLabelTone(ui, formatDuration(table.total), r, 1, ttNormal, 1, 0);
     noteWidget(ui, "Total time", r);
   }
-  paragraph(ui, table.basis, ttMuted, 0, {});
+  paragraph(ui, table.basis, ttMuted);
   noteWidget(ui, table.basis, ui.lastRect);
 
   dialogFooter(ui, 0);
   {
     RowScope footer(ui, rowHeight(ui), {-1, 90 * s});
     nextRect(ui, 0, 0);
-    if (button(ui, "Close", bkPrimary, icNone, 0, false)) dialog->open = false;
+    if (button(ui, "Close", bkPrimary)) dialog->open = false;
   }
   endDialog(ui);
 }

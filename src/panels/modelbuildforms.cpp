@@ -38,13 +38,13 @@ void mbfNameRect(UiContext& ui, const std::string& name, const Rect& r) {
   if (ui.recordRects) ui.namedRects[name] = r;
 }
 
-void mbfMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void mbfMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 // An explanation in the small size + 1, reported under its text.
 void mbfSmallNote(UiContext& ui, const std::string& text) {
   const Rect box = layoutRect(ui);
   const double top = layoutCursorY(ui);
-  paragraph(ui, text, ttMuted, smallFontSize(ui) + ui.scale, {});
+  paragraph(ui, text, ttMuted, smallFontSize(ui) + ui.scale);
   noteWidget(ui, text, {box.x, top, box.w, layoutCursorY(ui) - top});
 }
 
@@ -63,7 +63,7 @@ void mbfEntryText(AppContext& app, int32_t id, const std::string& place) {
   bool gone = false;
   const std::string name = mbfObjectName(app, id, gone);
   if (gone) mbfMuted(*app.ui, "(deleted)");
-  else label(*app.ui, place + name, 0, 0, ttNormal, false, {});
+  else label(*app.ui, place + name);
 }
 
 // The square remove button of an entry; true when clicked.
@@ -137,10 +137,10 @@ void mbfRopeLinkRows(AppContext& app) {
   {
     IdScope id(ui, "Link component");
     RowScope row(ui, rowHeight(ui), {92 * s, 104 * s, -1});
-    label(ui, "Link component", 0, 0, ttNormal, false, {});
-    if (button(ui, "Use selection", bkNormal, icNone, 0, false)) useLinkComponent(app);
+    label(ui, "Link component");
+    if (button(ui, "Use selection")) useLinkComponent(app);
     const ComponentPtr link = linkComponent(app);
-    if (link) label(ui, link->name, 0, 0, ttNormal, false, {});
+    if (link) label(ui, link->name);
     else mbfMuted(ui, "(none)");
   }
   mbfSmallNote(ui, "The component is repeated along the curve, its X along the rope and its Y across it, scaled to the "
@@ -155,15 +155,15 @@ void mbfRopeStrandRows(AppContext& app, RopeParams& p) {
   // A braid is plaited from two or three strands whatever was set for twisted ones.
   if (braid) p.strands = std::clamp(p.strands, int32_t(2), int32_t(3));
   double strands = p.strands;
-  if (numberRow(ui, "Strands", strands, braid ? 2 : 1, braid ? 3 : 12, 1, 0, "", w, false, false))
+  if (numberRow(ui, "Strands", strands, braid ? 2 : 1, braid ? 3 : 12, 1, 0, "", w))
     p.strands = int32_t(std::trunc(strands));
   lengthField(app, "Lay length", p.layLength, 0.1, 10000, 3, w, 0, 0);
   if (!braid || p.strands == 2) {
     int32_t twist = p.twist;
-    if (comboRow(ui, "Twist", twist, {twistHandLabel(thRight), twistHandLabel(thLeft)}, w, false))
+    if (comboRow(ui, "Twist", twist, {twistHandLabel(thRight), twistHandLabel(thLeft)}, w))
       p.twist = uint8_t(twist);
   }
-  if (!braid) numberRow(ui, "Groove depth", p.grooveDepth, 0, 100, 5, 0, "%", w, false, false);
+  if (!braid) numberRow(ui, "Groove depth", p.grooveDepth, 0, 100, 5, 0, "%", w);
 }
 
 void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
@@ -173,9 +173,9 @@ void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
   int32_t order = p.crossings;
   if (comboRow(ui, "Crossings",
                order, {crossingOrderLabel(coAlternate), crossingOrderLabel(coLaterOnTop), crossingOrderLabel(coEarlierOnTop)},
-               w, false))
+               w))
     p.crossings = uint8_t(order);
-  numberRow(ui, "Crossing height", p.crossingHeight, 0, 400, 10, 0, "%", w, false, false);
+  numberRow(ui, "Crossing height", p.crossingHeight, 0, 400, 10, 0, "%", w);
   const RopeCrossingCount n = mbfRopeCrossings(app, p);
   mbfMuted(ui, mbfCrossingsText(n));
   ViewsState& views = viewsOf(app);
@@ -184,7 +184,7 @@ void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
                             "pass on top.");
   RowScope row(ui, rowHeight(ui), {-1, -1});
   if (views.ropePickCrossings) {
-    if (button(ui, "Done", bkPrimary, icNone, 0, false)) views.ropePickCrossings = false;
+    if (button(ui, "Done", bkPrimary)) views.ropePickCrossings = false;
   } else if (button(ui, "Pick Crossings", bkNormal, icNone, 0, n.all == 0)) {
     views.ropePickCrossings = true;
     app.edit.mainView = MainView::design2D;
@@ -203,7 +203,7 @@ void vectorPickerRow(AppContext& app, const std::string& slotLabel, int32_t role
   bool remove = false;
   {
     RowScope row(ui, h, {104 * s, 104 * s, -1, h});
-    label(ui, slotLabel, 0, 0, ttNormal, false, {});
+    label(ui, slotLabel);
     const std::string action = list ? "Add selection" : "Use selection";
     const Rect r = nextRect(ui, h, 0);
     if (buttonEx(ui, widgetId(ui, action), action, r, bkNormal, icNone, false, false))
@@ -223,7 +223,7 @@ void vectorPickerRow(AppContext& app, const std::string& slotLabel, int32_t role
   }
   if (list) {
     for (size_t i = 0; i < ids.size(); ++i) {
-      IdScope entry(ui, std::to_string(i));
+      IdScope entry(ui, i);
       RowScope row(ui, h, {104 * s, -1, h});
       skipCell(ui);
       const std::string place = std::to_string(i + 1);
@@ -253,7 +253,7 @@ bool twoRailSweepForm(AppContext& app) {
   formHelpButton(app, "Two Rail Sweep",
                  "Sweeps cross sections between two rail vectors. Select a vector in the 2D view, then assign it with "
                  "the buttons.");
-  if (button(ui, "Use selection in order", bkNormal, icNone, 0, false)) useSweepSelectionInOrder(app);
+  if (button(ui, "Use selection in order")) useSweepSelectionInOrder(app);
   vectorPickerRow(app, "Rail 1", prRail1, mbfOne(st.rail1));
   vectorPickerRow(app, "Rail 2", prRail2, mbfOne(st.rail2));
   vectorPickerRow(app, "Cross sections", prSweepSection, st.sections);
@@ -261,8 +261,8 @@ bool twoRailSweepForm(AppContext& app) {
   mbfSmallNote(ui, "The section's width is fitted between the rails; its height is measured from the line between its "
                    "end points. Several sections are spread along the rails in their order and the shape blends from "
                    "one to the next.");
-  checkbox(ui, "Scale height with rail distance", st.scaleWithWidth, false, false);
-  checkbox(ui, "Sharp corners", st.sharpCorners, false, false);
+  checkbox(ui, "Scale height with rail distance", st.scaleWithWidth);
+  checkbox(ui, "Sharp corners", st.sharpCorners);
   lengthField(app, "Base height", st.baseHeight, -1000, 1000, 3, 100 * ui.scale, 0, 0);
   mbfApplyFooter(app, twoRailSweepCommand);
   return true;
@@ -278,7 +278,7 @@ bool extrudeForm(AppContext& app) {
   formNotices(app, {});
   mbfSmallNote(ui, "The section's width becomes the width of the extrusion, centred on the drive curve; its low-x side "
                    "lies to the left of the curve's direction.");
-  checkbox(ui, "Sharp corners", st.extrudeSharpCorners, false, false);
+  checkbox(ui, "Sharp corners", st.extrudeSharpCorners);
   lengthField(app, "Base height", st.extrudeBaseHeight, -1000, 1000, 3, 100 * ui.scale, 0, 0);
   mbfApplyFooter(app, extrudeCommand);
   return true;
@@ -296,11 +296,11 @@ bool ropeForm(AppContext& app) {
   formNotices(app, {});
   int32_t link = p.link;
   if (comboRow(ui, "Link", link, {ropeLinkLabel(rlTwistedStrands), ropeLinkLabel(rlComponent), ropeLinkLabel(rlBraided)},
-               w, false))
+               w))
     p.link = uint8_t(link);
   if (p.link == rlComponent) mbfRopeLinkRows(app);
   lengthField(app, "Rope width", p.width, 0.1, 1000, 3, w, 0, 0);
-  checkbox(ui, "Round sharp corners", p.roundCorners, false, false);
+  checkbox(ui, "Round sharp corners", p.roundCorners);
   if (p.link == rlComponent) {
     lengthField(app, "Link spacing", p.linkSpacing, -1000, 1000, 3, w, 0, 0);
   } else {

@@ -101,7 +101,7 @@ bool tabSizeRows(AppContext& app, TabSizes& v, double lengthShownAtEdge) {
     changed = true;
   }
   bool edge = toEdge;
-  if (checkbox(ui, "To the material's edge", edge, false, false) && edge != toEdge) {
+  if (checkbox(ui, "To the material's edge", edge) && edge != toEdge) {
     v.length = edge ? 0 : kTabsFormLength;
     changed = true;
   }
@@ -125,10 +125,10 @@ void tabsScopeText(AppContext& app, const std::vector<int32_t>& parts) {
   if (!selectedComponents(app).empty()) {
     std::string text = "Tabs on ";
     for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-    label(ui, text + ".", 0, 0, ttMuted, false, {});
+    label(ui, text + ".", 0, 0, ttMuted);
   } else if (!parts.empty()) {
-    label(ui, "Tabs on every part on this sheet. Select a part first to work on its tabs alone.", 0, 0, ttMuted,
-          false, {});
+    label(ui, "Tabs on every part on this sheet. Select a part first to work on its tabs alone.", 0, 0,
+          ttMuted);
   }
 }
 
@@ -143,7 +143,7 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
   label(ui,
         doc.job.doubleSided ? "Centred on the part's base plane: each side leaves half the thickness."
                             : "Standing up from the bottom of the material.",
-        0, 0, ttMuted, false, {});
+        0, 0, ttMuted);
   if (changed) {
     pushDocUndo(doc, "Tab size");
     d.width = v.width;
@@ -160,12 +160,12 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
   }
   int32_t& count = panelsOf(app).tabCount;
   double n = count;
-  if (numberRow(ui, "Number of tabs", n, 1, 100, 1, 0, "", 110 * ui.scale, false, false))
+  if (numberRow(ui, "Number of tabs", n, 1, 100, 1, 0, "", 110 * ui.scale))
     count = int32_t(std::lround(std::clamp(n, 1.0, 100.0)));
   const int32_t tabs = formTabCount(app, parts);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Place tabs", bkPrimary, icNone, 0, false)) placeTabs(app, count);
+    if (button(ui, "Place tabs", bkPrimary)) placeTabs(app, count);
     if (button(ui, "Remove all", bkNormal, icNone, 0, tabs == 0)) {
       pushDocUndo(doc, "Remove tabs");
       std::erase_if(d.items, [&](const ModelTab& t) { return tabOfForm(app, t, parts); });
@@ -179,7 +179,7 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
               " tab(s). Click a part's edge to add one, drag a tab along the edge to move it, right-click a tab to "
               "remove it. Click a tab to pick it: it gets a component's handles (the squares size it, the round ones "
               "turn it, in the 3D view the pins set its top and bottom) and its own settings here.",
-          0, 0, ttMuted, false, {});
+          0, 0, ttMuted);
   } else {
     const std::string text = "There is no 3D part yet. Import or create one first.";
     noticeText(ui, text, icWarning, {});
@@ -200,13 +200,13 @@ void pickedTabRows(AppContext& app, int32_t picked) {
   tab.inward = v.inward;
   if (changedBy(modelTabThickness(app, tab), v.thickness)) tab.thickness = v.thickness;
   double angle = tab.angle;
-  if (numberRow(ui, "Tab angle", angle, -89, 89, 5, 1, "\xC2\xB0", 110 * ui.scale, false, false) &&
+  if (numberRow(ui, "Tab angle", angle, -89, 89, 5, 1, "\xC2\xB0", 110 * ui.scale) &&
       changedBy(tab.angle, angle)) {
     tab.angle = angle;
     changed = true;
   }
   bool own = tab.top.has_value();
-  if (checkbox(ui, "Own top depth", own, false, false) && own != tab.top.has_value()) {
+  if (checkbox(ui, "Own top depth", own) && own != tab.top.has_value()) {
     if (own) tab.top = modelTabTopDepth(app, tab);
     else tab.top.reset();
     changed = true;
@@ -221,7 +221,7 @@ void pickedTabRows(AppContext& app, int32_t picked) {
     label(ui,
           "Top " + formatJobLength(doc.job, modelTabTopDepth(app, tab), 2) + " below the surface" +
               (doc.job.doubleSided ? ", centred on the part's base plane." : ", up from the bottom of the material."),
-          0, 0, ttMuted, false, {});
+          0, 0, ttMuted);
   }
   if (changed) {
     pushDocUndo(doc, "Tab size");
@@ -266,8 +266,8 @@ bool modelTabsForm(AppContext& app) {
     bool deleted = false;
     {
       RowScope row(ui, rowHeight(ui), {-1, 100 * ui.scale});
-      label(ui, "Tab " + std::to_string(pickedPlace(app, parts, picked)) + " (picked)", 0, 0, ttNormal, true, {});
-      if (button(ui, "Delete tab", bkDanger, icNone, 0, false)) {
+      label(ui, "Tab " + std::to_string(pickedPlace(app, parts, picked)) + " (picked)", 0, 0, ttNormal, true);
+      if (button(ui, "Delete tab", bkDanger)) {
         deleteModelTab(app, picked);
         deleted = pickedTabOf(app) < 0;
       }

@@ -119,7 +119,7 @@ void mouldingSelectionRows(AppContext& app, const MouldingSelectionMeasure& m) {
           "  " + std::to_string(m.rails) + (m.rails == 1 ? " rail" : " rails") + ", profile " +
               formatJobLength(job, profileWidth(m.profile), 2) + " wide, " +
               formatJobLength(job, mouldingProfileHeight(m.profile), 2) + " high",
-          0, 0, ttMuted, false, {});
+          0, 0, ttMuted);
     if (m.profileClosed) formNotice(app, "The profile (the last selected vector) must be an open vector.", icWarning);
     else if (!profileValid(m.profile)) formNotice(app, "The profile has no width across the rail.", icWarning);
   } else {
@@ -131,8 +131,9 @@ void mouldingSelectionRows(AppContext& app, const MouldingSelectionMeasure& m) {
   int act = -1;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Reverse Rail", bkNormal, icNone, 0, !m.hasProfile)) act = 0;
-    if (button(ui, "Reverse Profile", bkNormal, icNone, 0, !m.hasProfile)) act = 1;
+    DisabledScope noProfile(ui, !m.hasProfile);
+    if (button(ui, "Reverse Rail")) act = 0;
+    if (button(ui, "Reverse Profile")) act = 1;
   }
   if (act >= 0) reverseRailOrProfile(app, act == 1);
 }
@@ -142,14 +143,14 @@ void mouldingPositionRows(AppContext& app, MouldingParams& p, const MouldingSele
   heading(ui, "Toolpath Position");
   editByte(p.position, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    bool changed = radioButton(ui, "Gap Above Toolpath", v, mpGapAbove, false);
-    return radioButton(ui, "Gap Below Toolpath", v, mpGapBelow, false) || changed;
+    bool changed = radioButton(ui, "Gap Above Toolpath", v, mpGapAbove);
+    return radioButton(ui, "Gap Below Toolpath", v, mpGapBelow) || changed;
   });
   if (p.position == mpGapBelow) lengthField(app, "Gap below", p.gapBelow, 0, 10000, 3, edgeLabelWidth(ui), 0, 0);
   else lengthField(app, "Gap above", p.gapAbove, 0, 10000, 3, edgeLabelWidth(ui), 0, 0);
   if (m.hasProfile && !m.profileClosed && profileValid(m.profile)) {
     const MouldingFit fit = mouldingFit(m.profile, p, app.document->job);
-    label(ui, "Cut depth: " + formatJobLength(app.document->job, fit.cutDepth, 3), 0, 0, ttNormal, false, {});
+    label(ui, "Cut depth: " + formatJobLength(app.document->job, fit.cutDepth, 3));
     if (!fit.fits)
       formNotice(app,
                  std::string("The profile does not fit in the material. Change the gap, the material thickness (Job "
@@ -168,24 +169,24 @@ void mouldingToolRows(AppContext& app, MouldingParams& p, const Tool& tool) {
   toolPickerRow(app, "Tool", app.toolIndex, kMainTool, false);
   if (!tool || (tool->kind != tkBallNose && tool->kind != tkTaperedBallNose))
     formNotice(app, "A ball nose or tapered ball nose gives the smoothest moulding.", icInfo);
-  checkbox(ui, "Vary Stepover", p.varyStepover, false, false);
+  checkbox(ui, "Vary Stepover", p.varyStepover);
   // Flat regions are skipped only where the clearance tool machines them instead.
-  checkbox(ui, "Skip Flat Regions", p.skipFlat, !(p.useClearance && p.machineFlat), false);
-  checkbox(ui, "Use Larger Area Clearance Tool", p.useClearance, false, false);
+  checkbox(ui, "Skip Flat Regions", p.skipFlat, !(p.useClearance && p.machineFlat));
+  checkbox(ui, "Use Larger Area Clearance Tool", p.useClearance);
   if (!p.useClearance) return;
   toolPickerRow(app, "Clearance tool", op.clearanceToolIdx, kSecondTool, true);
   if (op.clearanceToolIdx == 0) formNotice(app, "Pick the clearance tool (usually a larger end mill).", icWarning);
-  checkbox(ui, "Machine Flat Regions", p.machineFlat, false, false);
-  checkbox(ui, "Ramp Plunge Moves", p.rampPlunge, false, false);
+  checkbox(ui, "Machine Flat Regions", p.machineFlat);
+  checkbox(ui, "Ramp Plunge Moves", p.rampPlunge);
   if (p.rampPlunge) lengthField(app, "Distance", p.rampDistance, 0.1, 10000, 2, edgeLabelWidth(ui), 0, 0);
   lengthField(app, "Machining Allowance", p.allowance, 0, 100, 3, edgeLabelWidth(ui), 0, 0);
 }
 
 void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelectionMeasure& m) {
   UiContext& ui = *app.ui;
-  checkbox(ui, "Create Sharp Corners", p.sharpCorners, false, false);
+  checkbox(ui, "Create Sharp Corners", p.sharpCorners);
   const std::string& line = cachedMouldingCornersLine(app, p);
-  if (!line.empty()) label(ui, line, 0, 0, ttMuted, false, {});
+  if (!line.empty()) label(ui, line, 0, 0, ttMuted);
   ViewsState& views = viewsOf(app);
   if (views.cornerPicking)
     formParagraph(app,
@@ -195,7 +196,7 @@ void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelect
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (views.cornerPicking) {
-      if (button(ui, "Done", bkPrimary, icNone, 0, false)) act = done;
+      if (button(ui, "Done", bkPrimary)) act = done;
     } else if (button(ui, "Pick Corners", bkNormal, icNone, 0, m.corners.empty())) {
       act = pick;
     }
@@ -334,7 +335,7 @@ void mouldingSection(AppContext& app, const Tool& tool) {
   separator(ui);
   mouldingCornerRows(app, p, m);
   plainLengthField(app, "Boundary Offset", p.boundaryOffset, 0, 1000, 3, edgeLabelWidth(ui), p.autoBoundary);
-  checkbox(ui, "Use automatic boundary offset", p.autoBoundary, false, false);
+  checkbox(ui, "Use automatic boundary offset", p.autoBoundary);
 }
 
 void turnOffClosedFormPicks(AppContext& app) {

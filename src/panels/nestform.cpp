@@ -48,7 +48,7 @@ void nestFormCheckIndex(const char* list, int32_t index, size_t count) {
 void nestFormComboRow(UiContext& ui, const std::string& caption, int32_t& index,
                       const std::vector<std::string>& items) {
   int32_t shown = index;
-  if (comboRow(ui, caption, shown, items, 110 * ui.scale, false)) {
+  if (comboRow(ui, caption, shown, items, 110 * ui.scale)) {
     nestFormCheckIndex(caption.c_str(), shown, items.size());
     index = shown;
   }
@@ -67,12 +67,12 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
   // A stored count that is none of the list's shows as its third entry; picking that entry then
   // stores the entry's count, so the pick counts even though the shown entry does not change.
   int32_t rotation = nestRotationIndex(s.rotations);
-  if (comboRowRepick(ui, "Rotation", rotation, kNestFormRotationNames, labelWidth, false)) {
+  if (comboRowRepick(ui, "Rotation", rotation, kNestFormRotationNames, labelWidth)) {
     nestFormCheckIndex("Rotation", rotation, kNestFormRotations.size());
     s.rotations = kNestFormRotations[size_t(rotation)];
   }
-  checkbox(ui, "Mirror parts", s.mirrorParts, false, false);
-  checkbox(ui, "Allow parts inside other parts", s.allowInside, false, false);
+  checkbox(ui, "Mirror parts", s.mirrorParts);
+  checkbox(ui, "Allow parts inside other parts", s.allowInside);
   int32_t corner = s.nestFrom;
   nestFormComboRow(ui, "Nest from", corner, kNestFormCorners);
   s.nestFrom = NestCorner(corner);
@@ -81,17 +81,17 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
   s.alongY = direction == 1;
   nestFormComboRow(ui, "Nest into", f.nestInto, kNestFormTargets);
   const bool intoVector = f.nestInto == 1;
-  if (!intoVector) checkbox(ui, "Parts that do not fit go to new sheets", f.nestNewSheets, false, false);
+  if (!intoVector) checkbox(ui, "Parts that do not fit go to new sheets", f.nestNewSheets);
   nestFormComboRow(ui, "Optimize", f.nestOptimize, kNestFormOptimizeNames);
   if (app.document->job.doubleSided)
-    label(ui, "The other side's vectors under a part move with it", 0, 0, ttMuted, false, {});
+    label(ui, "The other side's vectors under a part move with it", 0, 0, ttMuted);
 
   const int32_t n = int32_t(selectedObjects(*app.document).size());
   std::string line;
   if (intoVector && n == 1) line = "Select the parts, then the vector to nest them inside";
   else if (isEmpty(selectionBounds(*app.document))) line = "Select the vectors to nest";
   else line = std::to_string(n) + " selected";
-  label(ui, line, 0, 0, ttMuted, false, {});
+  label(ui, line, 0, 0, ttMuted);
 
   const bool canNest = intoVector ? n > 1 : n > 0;
   const FormFooter footer = formCloseButton(app, "Nest", canNest, false);
@@ -102,17 +102,17 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
 
 void nestFormProgressView(AppContext& app) {
   UiContext& ui = *app.ui;
-  label(ui, nestStatusLine(app, ui.time), 0, 0, ttMuted, false, {});
+  label(ui, nestStatusLine(app, ui.time), 0, 0, ttMuted);
   const std::string best = nestBestLine(app);
-  if (!best.empty()) label(ui, best, 0, 0, ttMuted, false, {});
+  if (!best.empty()) label(ui, best, 0, 0, ttMuted);
   paragraph(ui,
             "Every nest tried places the parts in another order and other turns; the tightest is kept. Stop keeps the "
             "best so far; Cancel puts every part back.",
-            ttMuted, smallFontSize(ui) + 1, {});
+            ttMuted, smallFontSize(ui) + 1);
   addSpace(ui, 6 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Stop", bkPrimary, icNone, 0, false)) stopNesting(app);
-  if (button(ui, "Cancel", bkNormal, icNone, 0, false)) requestNestCancel(app);
+  if (button(ui, "Stop", bkPrimary)) stopNesting(app);
+  if (button(ui, "Cancel")) requestNestCancel(app);
 }
 
 }  // namespace

@@ -43,11 +43,11 @@ void adaptiveRows(AppContext& app, PlungeSettings& plunge) {
   UiContext& ui = *app.ui;
   const double w = 110 * ui.scale;
   lengthField(app, "Return lift", plunge.lift, 0, 100, 3, w, 0, 0);
-  numberRow(ui, "Spiral angle", plunge.helixAngle, 0.5, 45, 1, 1, "\xC2\xB0", w, false, false);
+  numberRow(ui, "Spiral angle", plunge.helixAngle, 0.5, 45, 1, 1, "\xC2\xB0", w);
   paragraph(ui,
             "The width of cut stays at the tool's stepover or under. The tool comes down in a spiral, cuts one way, "
             "and finishes with a pass round the walls.",
-            ttMuted, 0, {});
+            ttMuted);
 }
 
 void laserFocusRows(AppContext& app, const Tool& tool) {
@@ -59,19 +59,19 @@ void laserFocusRows(AppContext& app, const Tool& tool) {
       label(ui,
             "  Z zero at the surface: the module runs " + formatJobLength(app.document->job, f, 2) +
                 " above the focus (the tool's focal length).",
-            0, 0, ttMuted, false, {});
+            0, 0, ttMuted);
     else
       label(ui,
             "  Z zero at the focus (no focal length set on the tool; set one for a machine with Z that zeroes on the "
             "surface).",
-            0, 0, ttMuted, false, {});
+            0, 0, ttMuted);
   }
   projectionRows(app, false);
   if (actionsOf(app).operation.project)
     paragraph(ui,
               "The focus follows the machined surface: the module moves in Z between burns with the beam off (the "
               "post must output Z).",
-              ttMuted, 0, {});
+              ttMuted);
 }
 
 void keepModelTabsRow(AppContext& app) {
@@ -79,7 +79,7 @@ void keepModelTabsRow(AppContext& app) {
   const DocumentData& doc = *app.document;
   for (const ModelTab& tab : doc.modelTabs.items)
     if (tab.sheet == doc.activeSheet) {
-      checkbox(*app.ui, "Keep the model tabs", actionsOf(app).operation.keepTabs, false, false);
+      checkbox(*app.ui, "Keep the model tabs", actionsOf(app).operation.keepTabs);
       return;
     }
 }
@@ -112,13 +112,13 @@ void materialBottomRows(AppContext& app) {
   uint8_t& mode = actionsOf(app).operation.spoilBoard;
   int32_t choice = mode <= 2 ? mode : 0;
   if (comboRow(ui, "Past the material bottom", choice,
-               {"Ask when calculated", "Cut into the spoilboard", "Stop at the bottom"}, 150 * ui.scale, false))
+               {"Ask when calculated", "Cut into the spoilboard", "Stop at the bottom"}, 150 * ui.scale))
     mode = uint8_t(choice);
   if (mode == 2)
     paragraph(ui,
               "Every move that would go below the material bottom is raised to it, so the cut ends on the bottom face "
               "and the spoilboard is never touched.",
-              ttMuted, 0, {});
+              ttMuted);
 }
 
 std::string openVectorsNoticeText(int n, int k) {
@@ -141,7 +141,7 @@ void openVectorsNotice(AppContext& app) {
   if (counts.closable <= 0) return;
   const std::string caption =
       counts.closable == 1 ? "Close open vector" : "Close " + std::to_string(counts.closable) + " open vectors";
-  if (button(ui, caption, bkNormal, icTrim, 0, false)) {
+  if (button(ui, caption, bkNormal, icTrim)) {
     const int32_t m = closeVectors(app);
     setStatus(app, "Closed " + std::to_string(m) + " vector" + (m == 1 ? "" : "s") +
                        " with a straight line between the ends");

@@ -203,16 +203,16 @@ void passDiagramMenu(AppContext& app, const PassInfo& info, const std::vector<do
   const int32_t n = int32_t(depths.size());
   const std::string savedContext = ui.menuContext;
   ui.menuContext = "passes";
-  if (menuItem(ui, "Delete pass", "Delete", editor.menuPass >= 0 && editor.menuPass < n - 1, false, icDelete, false))
+  if (menuItem(ui, "Delete pass", "Delete", editor.menuPass >= 0 && editor.menuPass < n - 1, false, icDelete))
     deletePass(app, info, depths, editor.menuPass);
-  if (menuItem(ui, "Add pass here", "", canAddPassAt(info, depths, editor.menuDepth), false, icPlus, false))
+  if (menuItem(ui, "Add pass here", "", canAddPassAt(info, depths, editor.menuDepth), false, icPlus))
     addPassAt(app, info, depths, editor.menuDepth);
   menuSeparator(ui);
-  if (menuItem(ui, "Space evenly", "", info.passes->mode != pmEven, false, icNone, false)) {
+  if (menuItem(ui, "Space evenly", "", info.passes->mode != pmEven)) {
     info.passes->mode = pmEven;
     info.passes->count = n;
   }
-  if (menuItem(ui, "Use pass depth", "", info.passes->mode != pmPassDepth, false, icNone, false)) {
+  if (menuItem(ui, "Use pass depth", "", info.passes->mode != pmPassDepth)) {
     info.passes->mode = pmPassDepth;
     editor.selected = -1;
   }

@@ -85,7 +85,7 @@ void pvToolpathRow(AppContext& app, const Toolpath& tp) {
   pushIdIndex(ui, tp->id);
   {
     RowScope row(ui, itemHeight(ui), {22 * s, -1});
-    if (checkbox(ui, "", tp->visible, false, false)) a.simCurrent = false;
+    if (checkbox(ui, "", tp->visible)) a.simCurrent = false;
     std::string text = tp->name + "  (" + (tp->tool ? tp->tool->name : std::string()) + ")";
     if (tp->shankCheck.hit > 0) text += tp->shankCheck.rubs != 0 ? "  - shank rubs" : "  - shank hits";
     Icon icon = operationIcon(*tp);
@@ -116,7 +116,7 @@ void pvToolpathRow(AppContext& app, const Toolpath& tp) {
 
 void pvToolpathGroups(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
-  if (listed.empty()) label(ui, "No toolpaths to preview yet.", 0, 0, ttMuted, false, {});
+  if (listed.empty()) label(ui, "No toolpaths to preview yet.", 0, 0, ttMuted);
   const bool twoSided = isTwoSided(app);
   const std::vector<SideToolpaths> groups = toolpathsBySide(app);
   for (size_t g = 0; g < groups.size(); ++g) {
@@ -124,14 +124,14 @@ void pvToolpathGroups(AppContext& app, const std::vector<Toolpath>& listed) {
       label(ui,
             std::string(groups[g].side == 0 ? "Top" : "Bottom") + " side" +
                 (g == 0 ? " (cut first, then the stock is turned over)" : " (the side being edited)"),
-            0, 0, ttNormal, true, {});
-    if (groups[g].toolpaths.empty()) label(ui, "No toolpaths on this side.", 0, 0, ttMuted, false, {});
+            0, 0, ttNormal, true);
+    if (groups[g].toolpaths.empty()) label(ui, "No toolpaths on this side.", 0, 0, ttMuted);
     for (const Toolpath& tp : groups[g].toolpaths)
       if (tp) pvToolpathRow(app, tp);
   }
   if (!listed.empty()) {
     addSpace(ui, 4 * ui.scale);
-    label(ui, "Tick toolpaths to include them; click one to select it.", 0, 0, ttMuted, false, {});
+    label(ui, "Tick toolpaths to include them; click one to select it.", 0, 0, ttMuted);
   }
 }
 
@@ -142,7 +142,7 @@ Toolpath pvSelected(AppContext& app, const std::vector<Toolpath>& listed) {
   return nullptr;
 }
 
-// Steps 6 to 8: the three previews and Reset.
+// The buttons that start the three previews, and Reset.
 void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const Toolpath& selected) {
   UiContext& ui = *app.ui;
   {
@@ -153,7 +153,7 @@ void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const 
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (button(ui, "Preview All", bkNormal, icSimulate, 0, listed.empty())) startPreview(app, 2);
-    if (button(ui, "Reset", bkNormal, icReset, 0, false)) {
+    if (button(ui, "Reset", bkNormal, icReset)) {
       if (StockSim* sim = pvSim(app)) {
         clearSimJob(*sim);
         resetStock(*sim);
@@ -162,7 +162,7 @@ void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const 
       simStartOf(app).simToolPosition = {};
     }
   }
-  paragraph(ui, "Double-click a loose piece of the stock to remove the offcut.", ttMuted, 0, {});
+  paragraph(ui, "Double-click a loose piece of the stock to remove the offcut.", ttMuted);
   separator(ui);
 }
 
@@ -223,13 +223,13 @@ void pvPositionBlock(AppContext& app) {
   std::string line = "Segment " + std::to_string(segment) + " of " + std::to_string(n) + ", " +
                      loadedNames[std::min<size_t>(st.simChoice, 2)];
   if (sim->mark >= 0) line += ", both sides";
-  label(ui, line, 0, 0, ttMuted, false, {});
+  label(ui, line, 0, 0, ttMuted);
   if (sim->mark >= 0)
     label(ui,
           sim->turned ? "Turned over: this side is up"
                       : "The other side is up; turned over after segment " + std::to_string(sim->mark),
-          0, 0, ttMuted, false, {});
-  if (!actionsOf(app).simCurrent) label(ui, "Preview is out of date: toolpaths changed.", 0, 0, ttMuted, false, {});
+          0, 0, ttMuted);
+  if (!actionsOf(app).simCurrent) label(ui, "Preview is out of date: toolpaths changed.", 0, 0, ttMuted);
 
   const Rect running = nextRect(ui, itemHeight(ui), 0);
   noteWidget(ui, "Toolpath being cut", running);
@@ -250,20 +250,20 @@ void pvPositionBlock(AppContext& app) {
   if (fitted != text) hoverTip(ui, text, textRect);
 }
 
-// Steps 13 to 15: the look of the cuts and of the stock, and the resolution.
+// The look of the cuts and of the stock, and the resolution.
 void pvStockOptions(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   Settings& st = app.settings;
   bool colourCuts = st.simColorCuts;
-  if (checkbox(ui, "Colour cuts by toolpath in the preview (off: bare material)", colourCuts, false, false))
+  if (checkbox(ui, "Colour cuts by toolpath in the preview (off: bare material)", colourCuts))
     setSimColorCuts(app, colourCuts);
-  checkbox(ui, "Solid stock (off: see-through, so toolpaths and cuts inside it show)", st.simSolidSides, false, false);
-  checkbox(ui, "Show toolpaths in 3D view", st.showToolpaths3D, false, false);
-  checkbox(ui, "Show the tool at the cut (as in the Machine view)", st.showToolInPreview, false, false);
+  checkbox(ui, "Solid stock (off: see-through, so toolpaths and cuts inside it show)", st.simSolidSides);
+  checkbox(ui, "Show toolpaths in 3D view", st.showToolpaths3D);
+  checkbox(ui, "Show the tool at the cut (as in the Machine view)", st.showToolInPreview);
 
   int32_t look = int32_t(materialKind(app));
-  if (comboRow(ui, "Stock looks like", look, materialSkinNames(), 100 * s, false)) {
+  if (comboRow(ui, "Stock looks like", look, materialSkinNames(), 100 * s)) {
     DocumentData& doc = *app.document;
     const std::string name = materialSkinName(MaterialSkin(look));
     SheetStock stock = sheetStockAt(doc, doc.activeSheet);
@@ -277,7 +277,7 @@ void pvStockOptions(AppContext& app) {
   }
   static const int32_t resolutions[] = {768, 1536, 2048, 4096};
   int32_t step = nearestSimResolution(st.simResolution);
-  if (comboRow(ui, "Resolution", step, simResolutionLabels(), 100 * s, false) && step >= 0 && step < 4)
+  if (comboRow(ui, "Resolution", step, simResolutionLabels(), 100 * s) && step >= 0 && step < 4)
     setSimResolution(app, resolutions[step]);
 }
 
@@ -299,7 +299,7 @@ void calcBarOrOutOfDate(AppContext& app, const std::string& ending, bool primary
     calcBar(app);
   } else if (const int32_t n = countOutdatedToolpaths(app); n > 0) {
     formParagraph(app, std::to_string(n) + " toolpath(s) out of date: " + ending);
-    if (button(*app.ui, "Recalculate out of date", primary ? bkPrimary : bkNormal, icNone, 0, false))
+    if (button(*app.ui, "Recalculate out of date", primary ? bkPrimary : bkNormal))
       recalculateToolpaths(app, false, true, {});
   }
 }
@@ -331,7 +331,7 @@ void toolpathColourRow(AppContext& app, ToolpathData& toolpath) {
   bool changed = false;
   {
     RowScope row(ui, rowHeight(ui), {60 * s, 52 * s, -1});
-    label(ui, "Colour", 0, 0, ttNormal, false, {});
+    label(ui, "Colour");
     std::vector<Color> swatches;
     for (const std::array<float, 3>& c : toolpathSwatches()) swatches.push_back(pvColour(c));
     Color colour = pvColour(toolpath.color);
@@ -470,15 +470,15 @@ bool previewToolpathsForm(AppContext& app) {
   pvTransportRow(app, listed);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Save Image...", bkNormal, icExport, 0, false)) {
+    if (button(ui, "Save Image...", bkNormal, icExport)) {
       panelHooks().saveImage(app);
       app.redrawRequested = true;
     }
-    label(ui, "PNG of the 3D view", 0, 0, ttMuted, false, {});
+    label(ui, "PNG of the 3D view", 0, 0, ttMuted);
   }
   calcBarOrOutOfDate(app, "the vectors or model changed.", false);
   slider(ui, "simspeed", viewsOf(app).simSpeed, 1, 400, 0, false, 0, false);
-  label(ui, "Animation speed (0% slowest, 100% fastest)", 0, 0, ttMuted, false, {});
+  label(ui, "Animation speed (0% slowest, 100% fastest)", 0, 0, ttMuted);
   pvStockOptions(app);
   if (const std::string& note = actionsOf(app).graphicsNote; !note.empty()) formNotice(app, note, icWarning);
   pvPositionBlock(app);

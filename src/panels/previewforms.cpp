@@ -36,19 +36,19 @@ void traceOptionRows(AppContext& app, TraceState& t) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   TraceOptions& o = t.settings;
-  label(ui, "Threshold", 0, 0, ttNormal, false, {});
+  label(ui, "Threshold");
   double percent = o.threshold * 100;
   if (slider(ui, "trace_th", percent, 0, 100, 0, true, 0, false)) o.threshold = std::round(percent) / 100;
-  checkbox(ui, "Trace light areas instead of dark", o.invert, false, false);
-  checkbox(ui, "Smooth jagged pixel edges", o.smooth, false, false);
-  label(ui, "Corner fit", 110 * s, 0, ttNormal, false, {});
+  checkbox(ui, "Trace light areas instead of dark", o.invert);
+  checkbox(ui, "Smooth jagged pixel edges", o.smooth);
+  label(ui, "Corner fit", 110 * s);
   slider(ui, "trace_sm", o.cornerFit, 0.1, 3, 0, true, 2, false);
-  label(ui, "Higher values give smoother, simpler vectors (pixels).", 0, 0, ttMuted, false, {});
-  numberRow(ui, "Ignore specks below", o.minArea, 0, 1000000, 1, 0, "px\xC2\xB2", 140 * s, false, false);
-  checkbox(ui, "Fit arcs (smaller G-code)", o.arcs, false, false);
-  checkbox(ui, "Group the traced vectors", t.groupTraced, false, false);
-  checkbox(ui, "Dim the image to see the traced lines", t.dimImage, false, false);
-  checkbox(ui, "Delete the image afterwards", t.deleteImage, false, false);
+  label(ui, "Higher values give smoother, simpler vectors (pixels).", 0, 0, ttMuted);
+  numberRow(ui, "Ignore specks below", o.minArea, 0, 1000000, 1, 0, "px\xC2\xB2", 140 * s);
+  checkbox(ui, "Fit arcs (smaller G-code)", o.arcs);
+  checkbox(ui, "Group the traced vectors", t.groupTraced);
+  checkbox(ui, "Dim the image to see the traced lines", t.dimImage);
+  checkbox(ui, "Delete the image afterwards", t.deleteImage);
 }
 
 // What the Smooth Vectors form reports of its preview.
@@ -59,19 +59,19 @@ void smoothPreviewReport(AppContext& app, const SmoothState& sm) {
   if (n == 0 && sm.pendingKey.empty()) {
     formNotice(ui, "Select the vectors to smooth (groups are smoothed inside).");
   } else if (!sm.pendingKey.empty()) {
-    label(ui, "Working out the preview...", 0, 0, ttMuted, false, {});
+    label(ui, "Working out the preview...", 0, 0, ttMuted);
   } else {
     label(ui,
           std::to_string(n) + (n == 1 ? " vector: " : " vectors: ") + std::to_string(sm.nodesBefore) +
               " nodes become " + std::to_string(sm.nodesAfter),
-          0, 0, ttNormal, true, {});
-    label(ui, "  Largest change " + formatJobLength(app.document->job, sm.maxDeviation, 3), 0, 0, ttMuted, false, {});
+          0, 0, ttNormal, true);
+    label(ui, "  Largest change " + formatJobLength(app.document->job, sm.maxDeviation, 3), 0, 0, ttMuted);
   }
   if (sm.textsSkipped > 0)
     label(ui,
           "  " + std::to_string(sm.textsSkipped) + (sm.textsSkipped == 1 ? " text is" : " texts are") +
               " left out: use Text to Vectors first.",
-          0, 0, ttMuted, false, {});
+          0, 0, ttMuted);
 }
 
 }  // namespace
@@ -105,13 +105,13 @@ bool traceImageForm(AppContext& app) {
   label(ui,
         image->name + "  (" + std::to_string(image->bitmap->width) + " x " + std::to_string(image->bitmap->height) +
             " px)",
-        0, 0, ttMuted, false, {});
+        0, 0, ttMuted);
   TraceState& t = traceStateOf(app);
   traceOptionRows(app, t);
   requestTrace(app);
   const TraceProgressLine line = traceProgressLine(app);
   if (line.tracing) progressBar(ui, line.fraction, line.text);
-  else label(ui, line.text, 0, 0, ttMuted, false, {});
+  else label(ui, line.text, 0, 0, ttMuted);
   const FormFooter footer = formCloseButton(app, "Apply", true, false);
   if (footer.primaryClicked) {
     if (traceImage(app)) closeForm(app);
@@ -133,9 +133,9 @@ bool smoothVectorsForm(AppContext& app) {
                  "lines show the result.");
   fitKindRows(ui, fs.fit);
   lengthField(app, "Tolerance", fs.tolerance, 0.001, 100, 3, 110 * s, 0, 0);
-  numberRow(ui, "Smoothing", fs.smoothing, 0, 100, 5, 0, "%", 110 * s, false, false);
+  numberRow(ui, "Smoothing", fs.smoothing, 0, 100, 5, 0, "%", 110 * s);
   sharpCornerRows(ui, fs.keepCorners, fs.cornerAngle);
-  checkbox(ui, "Replace the selected vectors", sm.replaceOriginals, false, false);
+  checkbox(ui, "Replace the selected vectors", sm.replaceOriginals);
   // The changes above ask for their preview on this very frame.
   startSmoothing(app);
   smoothPreviewReport(app, sm);

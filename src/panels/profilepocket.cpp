@@ -28,12 +28,12 @@ void profileTabRows(AppContext& app) {
   UiContext& ui = *app.ui;
   const double w = 110 * ui.scale;
   TabSettings& tabs = actionsOf(app).operation.profile.tabs;
-  checkbox(ui, "Add tabs to toolpath", tabs.enabled, false, false);
+  checkbox(ui, "Add tabs to toolpath", tabs.enabled);
   if (!tabs.enabled) return;
   wholeNumberRow(app, "Tabs per vector", "tabcount", tabs.count, 1, 100);
   lengthField(app, "Tab length", tabs.length, 0.1, 1000, 2, w, 0, 0);
   lengthField(app, "Tab thickness", tabs.height, 0.1, 1000, 2, w, 0, 0);
-  checkbox(ui, "3D tabs (ramped)", tabs.ramped, false, false);
+  checkbox(ui, "3D tabs (ramped)", tabs.ramped);
   tabPlacementRows(app, tabs.manual, tabs.positions.size());
 }
 
@@ -75,7 +75,7 @@ void profileSection(AppContext& app, const Tool& tool) {
   editByte(p.side, [&](int32_t& v) { return sideChoice(app, v, standardSides()); });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   lengthField(app, "Allowance offset", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);
-  checkbox(ui, "Reverse direction", p.reverse, false, false);
+  checkbox(ui, "Reverse direction", p.reverse);
   finishPassRows(app, p.finish, tool, p.side == sdOnLine);
   separator(ui);
   profileTabRows(app);
@@ -89,19 +89,19 @@ void pocketSection(AppContext& app, const Tool& tool) {
   depthPassAndToolRows(app, fkPocket, p.startDepth, p.cutDepth);
   editByte(p.strategy, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    bool changed = radioButton(ui, "Offset", v, psOffset, false);
-    changed = radioButton(ui, "Raster", v, psRaster, false) || changed;
-    return radioButton(ui, "Adaptive", v, psAdaptive, false) || changed;
+    bool changed = radioButton(ui, "Offset", v, psOffset);
+    changed = radioButton(ui, "Raster", v, psRaster) || changed;
+    return radioButton(ui, "Adaptive", v, psAdaptive) || changed;
   });
   if (p.strategy == psRaster) rasterAngleRow(app, p.rasterAngle);
   else if (p.strategy == psAdaptive) adaptiveRows(app, p.adaptive);
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   if (p.strategy == psRaster)
-    label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, ttMuted, false, {});
+    label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, ttMuted);
   if (p.strategy != psAdaptive) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
     if (p.strategy == psOffset && p.profilePass == ppNone)
-      label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, ttMuted, false, {});
+      label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, ttMuted);
     rampRows(app, p.ramp);
   }
   lengthField(app, "Pocket allowance", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);

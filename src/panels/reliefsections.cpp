@@ -97,11 +97,11 @@ void flutingSection(AppContext& app) {
   // A full-length ramp takes the whole vector; the others need a length.
   if (p.ramp == frStart || p.ramp == frEnd || p.ramp == frBoth)
     lengthField(app, "Ramp length", p.rampLength, 0.1, 10000, 2, reliefLabelWidth(ui), 0, 0);
-  checkbox(ui, "Smooth ramp", p.smooth, false, false);
+  checkbox(ui, "Smooth ramp", p.smooth);
   editByte(p.direction, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    bool changed = radioButton(ui, "Forward", v, 0, false);
-    return radioButton(ui, "Reverse", v, 1, false) || changed;
+    bool changed = radioButton(ui, "Forward", v, 0);
+    return radioButton(ui, "Reverse", v, 1) || changed;
   });
 }
 
@@ -123,14 +123,14 @@ void textureSection(AppContext& app, const Tool& tool) {
   separator(ui);
   lengthField(app, "Min cut length", p.minLength, 0.5, 10000, 2, w, 0, 0);
   lengthField(app, "Max cut length", p.maxLength, 0.5, 10000, 2, w, 0, 0);
-  numberRow(ui, "Max overlap", p.maxOverlap, 0, 95, 5, 0, "%", w, false, false);
-  numberRow(ui, "Variation", p.variation, 0, 100, 10, 0, "%", w, false, false);
-  numberRow(ui, "Angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w, false, false);
+  numberRow(ui, "Max overlap", p.maxOverlap, 0, 95, 5, 0, "%", w);
+  numberRow(ui, "Variation", p.variation, 0, 100, 10, 0, "%", w);
+  numberRow(ui, "Angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w);
   separator(ui);
-  checkbox(ui, "Use selected closed vectors as boundary", p.useSelection, false, false);
+  checkbox(ui, "Use selected closed vectors as boundary", p.useSelection);
   lengthField(app, "Boundary offset", p.boundaryOffset, 0, 1000, 2, w, 0, 0);
   double seed = p.seed;
-  if (numberRow(ui, "Random seed", seed, 1, 1000000000, 1, 0, "", w, false, false))
+  if (numberRow(ui, "Random seed", seed, 1, 1000000000, 1, 0, "", w))
     p.seed = int32_t(std::trunc(std::clamp(seed, 1.0, 1e9)));
 }
 

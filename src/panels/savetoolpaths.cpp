@@ -59,26 +59,18 @@ bool savePlainNamePart(const std::string& text) {
   });
 }
 
-std::string saveJoined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (const std::string& p : parts) {
-    if (!out.empty()) out += ", ";
-    out += p;
-  }
-  return out;
-}
-
 std::string saveCountText(int32_t n) {
   return std::to_string(n);
 }
 
-// Steps 2 and 3: the out-of-date toolpaths (or the running calculation) and the shank collisions.
+// The warnings above the save: the out-of-date toolpaths (or the running calculation) and the
+// shank collisions.
 void saveWarnings(AppContext& app) {
   if (actionsOf(app).calculating) {
     calcBar(app);
   } else if (const int32_t stale = countOutdatedToolpaths(app); stale > 0) {
     formParagraph(app, "Warning: " + saveCountText(stale) + " toolpath(s) are out of date (vectors or model changed).");
-    if (button(*app.ui, "Recalculate out of date", bkNormal, icNone, 0, false)) recalculateToolpaths(app, false, true, {});
+    if (button(*app.ui, "Recalculate out of date")) recalculateToolpaths(app, false, true, {});
   }
   if (const int32_t shank = countShankWarnings(app); shank > 0)
     formNotice(app,
@@ -98,9 +90,9 @@ void savePostRow(AppContext& app) {
     return;
   }
   app.postIndex = std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1);
-  if (comboRow(ui, "Post", app.postIndex, postNames(app), 60 * ui.scale, false))
+  if (comboRow(ui, "Post", app.postIndex, postNames(app), 60 * ui.scale))
     app.settings.lastPost = app.posts[size_t(app.postIndex)]->name;
-  if (button(ui, "Edit post...", bkNormal, icGcode, 0, false)) panelHooks().openPostEditor(app);
+  if (button(ui, "Edit post...", bkNormal, icGcode)) panelHooks().openPostEditor(app);
 }
 
 // The tool-change workflow and what it means for these toolpaths.
@@ -110,7 +102,7 @@ void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
   Settings& st = app.settings;
   st.toolChangeMode = std::clamp(st.toolChangeMode, 0, 2);
   comboRow(ui, "Tool changes", st.toolChangeMode,
-           {"One file per tool", "Post processor's tool change", "Pause for a manual change"}, 100 * s, false);
+           {"One file per tool", "Post processor's tool change", "Pause for a manual change"}, 100 * s);
   const int32_t tools = int32_t(summary.tools.size());
   if (st.toolChangeMode == 0) {
     formParagraph(app, std::string("Each tool's toolpaths go to a file of their own, named after the file chosen with "
@@ -129,7 +121,7 @@ void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
   } else {
     formParagraph(app, "At every change of tool: spindle off, retract to the safe height, pause (M0) with the tool to "
                        "load in a comment; the next toolpath restarts the spindle.");
-    checkbox(ui, "Park at a position before the pause", st.toolChangePark, false, false);
+    checkbox(ui, "Park at a position before the pause", st.toolChangePark);
     if (st.toolChangePark) {
       lengthField(app, "Park X", st.toolChangeX, -10000, 10000, 3, 100 * s, 0, 0);
       lengthField(app, "Park Y", st.toolChangeY, -10000, 10000, 3, 100 * s, 0, 0);
@@ -137,9 +129,9 @@ void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
       formParagraph(app, "Park Z is the height the tool rises to before moving to the park position, room to take the "
                          "tool out; it is skipped when it is below the retract height (home Z or the safe height).");
     }
-    label(ui, "G-code after the pause (| between lines)", 0, 0, ttMuted, false, {});
+    label(ui, "G-code after the pause (| between lines)", 0, 0, ttMuted);
     textInput(ui, widgetId(ui, "tcextra"), st.toolChangeExtra, nextRect(ui, rowHeight(ui), 0), "", false, false, "",
-              false, false, 0, 0);
+              false);
   }
 }
 
@@ -149,14 +141,14 @@ void saveProbeChoices(AppContext& app) {
   Settings& st = app.settings;
   const bool perFile = st.toolChangeMode == 0;
   addSpace(ui, 4 * ui.scale);
-  label(ui, "Touch plate probe (XYZ probe plate)", 0, 0, ttNormal, true, {});
-  checkbox(ui, perFile ? "Probe at the start of every file" : "Probe at the start of the program", st.probeAtStart,
-           false, false);
-  checkbox(ui, "Probe after every tool change", st.probeAtChanges, perFile, false);
+  label(ui, "Touch plate probe (XYZ probe plate)", 0, 0, ttNormal, true);
+  checkbox(ui, perFile ? "Probe at the start of every file" : "Probe at the start of the program",
+           st.probeAtStart);
+  checkbox(ui, "Probe after every tool change", st.probeAtChanges, perFile);
   if (!perFile && st.probeAtChanges) {
     RowScope row(ui, rowHeight(ui), {20 * ui.scale, -1});
     skipCell(ui);
-    checkbox(ui, "Z only after a change (tool length)", st.probeChangesZOnly, false, false);
+    checkbox(ui, "Z only after a change (tool length)", st.probeChangesZOnly);
   }
 }
 
@@ -207,8 +199,8 @@ void saveButtons(AppContext& app, const std::vector<Toolpath>& toSave) {
   bool save = false, preview = false;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    save = button(ui, "Save...", bkPrimary, icGcode, 0, false);
-    preview = button(ui, "Preview G-code", bkNormal, icNone, 0, false);
+    save = button(ui, "Save...", bkPrimary, icGcode);
+    preview = button(ui, "Preview G-code");
   }
   if (save && !toSave.empty() && !app.posts.empty() && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, fpSaveToolpaths, {"." + saveFileExtension(app)}, saveDefaultFileName(app), "");
@@ -245,7 +237,7 @@ SaveToolSummary saveToolSummary(const std::vector<Toolpath>& toolpaths) {
     std::string text = "T";
     text += std::to_string(numbers[i]);
     text += " stands for two tools here (";
-    text += saveJoined(names);
+    text += joinText(names, ", ");
     text += "): the program changes no tool between them. Give each tool its own number (Tool Database).";
     out.sharedNumbers.push_back(std::move(text));
   }
@@ -322,16 +314,16 @@ bool probeAxisTicks(AppContext& app, bool& x, bool& y, bool& z, bool zAlone) {
     changed = true;
   }
   RowScope row(ui, rowHeight(ui), {100 * ui.scale, -1, -1, -1});
-  label(ui, "Axes", 0, 0, ttNormal, false, {});
-  if (checkbox(ui, "X", x, false, false)) {
+  label(ui, "Axes");
+  if (checkbox(ui, "X", x)) {
     changed = true;
     if (x && zAlone) z = false;
   }
-  if (checkbox(ui, "Y", y, false, false)) {
+  if (checkbox(ui, "Y", y)) {
     changed = true;
     if (y && zAlone) z = false;
   }
-  if (checkbox(ui, "Z", z, false, false)) {
+  if (checkbox(ui, "Z", z)) {
     changed = true;
     if (z && zAlone) x = y = false;
   }
@@ -344,22 +336,22 @@ void saveToolpathsForm(AppContext& app) {
   formHelpButton(app, "Save Toolpaths", "Writes G-code with a .pp post processor.");
   saveWarnings(app);
   savePostRow(app);
-  if (const std::string line = saveSheetLine(app); !line.empty()) label(ui, line, 0, 0, ttMuted, false, {});
+  if (const std::string line = saveSheetLine(app); !line.empty()) label(ui, line, 0, 0, ttMuted);
   ActionsState& a = actionsOf(app);
   a.saveChoice = std::clamp(a.saveChoice, 0, 2);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    radioButton(ui, "Visible", a.saveChoice, 0, false);
-    radioButton(ui, "Selected", a.saveChoice, 1, false);
-    radioButton(ui, "All", a.saveChoice, 2, false);
+    radioButton(ui, "Visible", a.saveChoice, 0);
+    radioButton(ui, "Selected", a.saveChoice, 1);
+    radioButton(ui, "All", a.saveChoice, 2);
   }
   if (!sheetOperations(app).empty()) {
-    label(ui, "Toolpaths (tick the visible ones, click to select):", 0, 0, ttMuted, false, {});
+    label(ui, "Toolpaths (tick the visible ones, click to select):", 0, 0, ttMuted);
     toolpathList(app, true);
     addSpace(ui, 4 * ui.scale);
   }
   const std::vector<Toolpath> toSave = operationsToSave(app);
-  label(ui, saveCountText(int32_t(toSave.size())) + " toolpath(s) will be written", 0, 0, ttMuted, false, {});
+  label(ui, saveCountText(int32_t(toSave.size())) + " toolpath(s) will be written", 0, 0, ttMuted);
   const SaveToolSummary summary = saveToolSummary(toSave);
   separator(ui);
   saveToolChangeRows(app, summary);
@@ -368,14 +360,14 @@ void saveToolpathsForm(AppContext& app) {
   if (st.probeAtStart || (st.toolChangeMode != 0 && st.probeAtChanges)) saveProbeDetails(app, toSave);
   if (summary.tools.size() > 1) {
     formNotice(app,
-               "Tools: " + saveJoined(summary.tools) + " (" + saveCountText(summary.changes) + " tool change" +
+               "Tools: " + joinText(summary.tools, ", ") + " (" + saveCountText(summary.changes) + " tool change" +
                    (summary.changes == 1 ? "" : "s") + ")",
                icInfo);
   }
   for (const std::string& shared : summary.sharedNumbers) formNotice(app, shared, icWarning);
   if (const std::string laser = saveLaserNotice(app, toSave); !laser.empty()) formNotice(app, laser, icWarning);
   saveButtons(app, toSave);
-  if (button(ui, "Setup and tool sheets...", bkNormal, icPrint, 0, false)) panelHooks().rebuildSheets(app);
+  if (button(ui, "Setup and tool sheets...", bkNormal, icPrint)) panelHooks().rebuildSheets(app);
   if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);
 }
 

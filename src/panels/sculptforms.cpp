@@ -44,8 +44,8 @@ std::string sculptFormsImageLine(AppContext& app, const DocObjectData& image) {
 void sculptFormsBrushRow(UiContext& ui, uint8_t& brush, int32_t first, int32_t second) {
   RowScope row(ui, rowHeight(ui), {-1, -1});
   int32_t value = brush;
-  radioButton(ui, sculptBrushLabel(uint8_t(first)), value, first, false);
-  if (second >= 0) radioButton(ui, sculptBrushLabel(uint8_t(second)), value, second, false);
+  radioButton(ui, sculptBrushLabel(uint8_t(first)), value, first);
+  if (second >= 0) radioButton(ui, sculptBrushLabel(uint8_t(second)), value, second);
   brush = uint8_t(value);
 }
 
@@ -53,7 +53,7 @@ void sculptFormsBrushRows(AppContext& app, const Component& target) {
   UiContext& ui = *app.ui;
   const double w = 100 * ui.scale;
   SculptParams& p = modelViewOf(app).sculpt;
-  label(ui, "Sculpting: " + target.name, 0, 0, ttNormal, true, {});
+  label(ui, "Sculpting: " + target.name, 0, 0, ttNormal, true);
   sculptFormsBrushRow(ui, p.brush, sbSmooth, sbSmudge);
   sculptFormsBrushRow(ui, p.brush, sbDeposit, sbCarve);
   sculptFormsBrushRow(ui, p.brush, sbFlatten, -1);
@@ -61,10 +61,10 @@ void sculptFormsBrushRows(AppContext& app, const Component& target) {
     reportedExplanation(ui, "Smudge drags the surface along with the stroke, like a thumb through clay: at full "
                             "strength what is under the brush centre follows the cursor.");
   lengthField(app, "Diameter", p.diameter, 0.1, 1000, 3, w, 0, 0);
-  numberRow(ui, "Strength", p.strength, 1, 100, 10, 0, "%", w, false, false);
-  label(ui, "Clip the stroke to the component", 0, 0, ttNormal, true, {});
-  checkbox(ui, "Keep inside its footprint (X/Y)", p.keepFootprint, false, false);
-  checkbox(ui, "Keep within its height range (Z)", p.keepHeightRange, false, false);
+  numberRow(ui, "Strength", p.strength, 1, 100, 10, 0, "%", w);
+  label(ui, "Clip the stroke to the component", 0, 0, ttNormal, true);
+  checkbox(ui, "Keep inside its footprint (X/Y)", p.keepFootprint);
+  checkbox(ui, "Keep within its height range (Z)", p.keepHeightRange);
   reportedExplanation(ui, "Each stroke is one undo step. Unclipped, material can be pushed beyond the component's "
                           "footprint and above its top.");
 }
@@ -84,7 +84,7 @@ void sculptFormsNoTarget(AppContext& app) {
                    std::to_string(selected) +
                        " components are selected. Sculpting works on a single component: bake them into one first.",
                    icInfo);
-    if (button(ui, "Bake into one component", bkPrimary, icNone, 0, false)) bakeComponents(app);
+    if (button(ui, "Bake into one component", bkPrimary)) bakeComponents(app);
     return;
   }
   reportedNotice(ui,
@@ -92,11 +92,11 @@ void sculptFormsNoTarget(AppContext& app) {
                  "component from it; to sculpt freely, start from a flat plane.",
                  icInfo);
   const Relief* model = actionsOf(app).activeRelief.get();
-  if (model && !reliefIsEmpty(*model) && button(ui, "Component from visible model", bkNormal, icNone, 0, false))
+  if (model && !reliefIsEmpty(*model) && button(ui, "Component from visible model"))
     makeVisibleModelComponent(app);
   if (button(ui, "Flat plane from selected vectors", bkNormal, icNone, 0, !sculptFormsClosedVectorSelected(app)))
     flatPlane(app, false);
-  if (button(ui, "Flat plane from material", bkNormal, icNone, 0, false)) flatPlane(app, true);
+  if (button(ui, "Flat plane from material")) flatPlane(app, true);
 }
 
 }  // namespace
@@ -109,13 +109,13 @@ bool imageComponentForm(AppContext& app) {
   formHelpButton(app, "Component from Image",
                  "Turns the selected image into a relief: light pixels high, dark pixels low (or inverted).");
   const DocObject image = selectedImage(app);
-  if (image) label(ui, sculptFormsImageLine(app, *image), 0, 0, ttMuted, false, {});
+  if (image) label(ui, sculptFormsImageLine(app, *image), 0, 0, ttMuted);
   else reportedNotice(ui, "Select an image in the 2D view first (File > Import Image).", icInfo);
   lengthField(app, "Height", p.height, 0.001, 1000, 3, w, 0, 0);
   lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);
   lengthField(app, "Smoothing", p.blurRadius, 0, 1000, 2, w, 0, 0);
-  checkbox(ui, "Invert (dark pixels high)", p.invert, false, false);
-  checkbox(ui, "Transparent pixels leave no material", p.alphaCutout, false, false);
+  checkbox(ui, "Invert (dark pixels high)", p.invert);
+  checkbox(ui, "Transparent pixels leave no material", p.alphaCutout);
   const FormFooter footer = formCloseButton(app, "Apply", bool(image), false);
   if (footer.primaryClicked) componentFromImageCommand(app, p);
   if (footer.closeClicked) closeForm(app);

@@ -29,7 +29,7 @@ constexpr double kSelFormReach = 100000;  // mm: the reach of the Move form's X 
 
 double selFormLabelWidth(const UiContext& ui) { return 60 * ui.scale; }
 
-void selFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void selFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 // "Selection: 40 mm x 25 mm", only while there is a box to measure.
 void selFormSizeLine(AppContext& app, const Bounds& box) {
@@ -43,8 +43,8 @@ void selFormSizeLine(AppContext& app, const Bounds& box) {
 bool selFormTwoRadios(UiContext& ui, const std::string& first, const std::string& second, bool value) {
   int32_t v = value ? 1 : 0;
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  radioButton(ui, first, v, 0, false);
-  radioButton(ui, second, v, 1, false);
+  radioButton(ui, first, v, 0);
+  radioButton(ui, second, v, 1);
   return v == 1;
 }
 
@@ -106,12 +106,12 @@ bool scaleSelectionForm(AppContext& app, const Bounds& box) {
                                    {"Height", &v.scaleHeight, v.scalePercent ? 100 : h, false, 0.001, 1000000}};
   if (isEmpty(box)) fields[0].base = fields[1].base = 0;
   for (SizeField& f : fields) {
-    f.changed = v.scalePercent ? numberRow(ui, f.label, *f.value, f.min, f.max, 1, 3, "%", selFormLabelWidth(ui),
-                                           false, false)
-                               : lengthField(app, f.label, *f.value, f.min, f.max, 3, selFormLabelWidth(ui), 0, 0);
+    f.changed = v.scalePercent
+                    ? numberRow(ui, f.label, *f.value, f.min, f.max, 1, 3, "%", selFormLabelWidth(ui))
+                    : lengthField(app, f.label, *f.value, f.min, f.max, 3, selFormLabelWidth(ui), 0, 0);
   }
   proportionalSizes(app, v.scaleLastField, fields, v.scaleKeepProportions, !v.scalePercent);
-  if (checkbox(ui, "Keep proportions", v.scaleKeepProportions, false, false) && v.scaleKeepProportions &&
+  if (checkbox(ui, "Keep proportions", v.scaleKeepProportions) && v.scaleKeepProportions &&
       !isEmpty(box))
     proportionalSizes(app, v.scaleLastField, fields, true, !v.scalePercent);
   selFormMuted(ui, "Anchor");
@@ -124,13 +124,13 @@ bool rotateSelectionForm(AppContext& app, const Bounds& box) {
   UiContext& ui = *app.ui;
   SelectionFormValues& v = selectionFormValues(app);
   formHelpButton(app, "Rotate Selection", "");
-  numberRow(ui, "Angle", v.rotateAngle, -360, 360, 5, 2, "°", selFormLabelWidth(ui), false, false);
+  numberRow(ui, "Angle", v.rotateAngle, -360, 360, 5, 2, "°", selFormLabelWidth(ui));
   selFormMuted(ui, "Pivot");
   anchorPicker(app, v.rotatePivot);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "-90°", bkNormal, icNone, 0, false)) v.rotateAngle = -90;
-    if (button(ui, "+90°", bkNormal, icNone, 0, false)) v.rotateAngle = 90;
+    if (button(ui, "-90°")) v.rotateAngle = -90;
+    if (button(ui, "+90°")) v.rotateAngle = 90;
   }
   selFormApplyRow(app, box, [&] { rotateVectors(app, v.rotateAngle, v.rotatePivot, 0, 0); });
   return true;

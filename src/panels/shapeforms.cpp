@@ -52,8 +52,8 @@ bool shapeLengthRow(AppContext& app, const std::string& caption, double& mm, dou
 // A whole-number row with its own caption cell; the field is reported under its widget id.
 void shapeCountRow(UiContext& ui, const std::string& caption, const std::string& id, int32_t& value) {
   RowScope row(ui, rowHeight(ui), {100 * ui.scale, -1});
-  label(ui, caption, 0, 0, ttNormal, false, {});
-  intField(ui, id, value, 3, 100, 0, false);
+  label(ui, caption);
+  intField(ui, id, value, 3, 100);
   noteWidget(ui, id, ui.lastRect);
 }
 
@@ -82,7 +82,7 @@ void shapeOwnRows(AppContext& app, ShapeFormValues& f, ViewsState& v) {
     default:
       shapeCountRow(ui, "Points", "points", v.starPoints);
       shapeLengthRow(app, "Outer radius", f.shapeRadius, kShapeLengthMin, kShapeLengthMax);
-      numberRow(ui, "Inner radius", v.starInnerPercent, 1, 99, 5, 1, "%", 100 * ui.scale, false, false);
+      numberRow(ui, "Inner radius", v.starInnerPercent, 1, 99, 5, 1, "%", 100 * ui.scale);
       break;
   }
 }
@@ -124,7 +124,7 @@ bool shapeForm(AppContext& app) {
   formHelpButton(app, text.title, text.help);
   shapeOwnRows(app, f, v);
   separator(ui);
-  label(ui, "Centre / anchor position", 0, 0, ttNormal, true, {});
+  label(ui, "Centre / anchor position", 0, 0, ttNormal, true);
   Vec2& at = app.textTool.position;
   shapeLengthRow(app, "X", at.x, -kShapeLengthMax, kShapeLengthMax);
   shapeLengthRow(app, "Y", at.y, -kShapeLengthMax, kShapeLengthMax);

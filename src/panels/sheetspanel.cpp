@@ -76,10 +76,10 @@ void sheetList(AppContext& app, int32_t& picked) {
   const SheetCounts counts = countBySheet(doc);
   for (int32_t i = 0; i < int32_t(doc.sheets.size()); ++i) {
     if (i > 0) setLayoutCursorY(ui, layoutCursorY(ui) - spacing(ui) + 2 * s);
-    IdScope scope(ui, std::to_string(i));
+    IdScope scope(ui, i);
     RowScope row(ui, itemHeight(ui), {22 * s, -1});
     int32_t current = doc.activeSheet;
-    const bool chosen = radioButton(ui, "", current, i, false);
+    const bool chosen = radioButton(ui, "", current, i);
     const std::string text = sheetRowText(doc.sheets[size_t(i)], counts.vectors[size_t(i)], counts.toolpaths[size_t(i)]);
     const ListItemResult item = listItem(ui, "sheet", text, i == picked, icSheet, 0, {}, itemHeight(ui));
     noteWidget(ui, text, ui.lastRect);
@@ -93,7 +93,7 @@ void sheetButtons(AppContext& app, int32_t& picked) {
   const DocumentData& doc = *app.document;
   addSpace(ui, 4 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  const bool add = button(ui, "Add sheet", bkNormal, icPlus, 0, false);
+  const bool add = button(ui, "Add sheet", bkNormal, icPlus);
   const bool canDelete = picked != 0 && doc.sheets.size() >= 2;
   const bool remove = button(ui, "Delete sheet", bkDanger, icNone, 0, !canDelete);
   if (add) addSheetCommand(app);
@@ -112,9 +112,9 @@ void materialRows(AppContext& app, int32_t sheet) {
     items.push_back(library[i]->name);
     if (!stock.material.empty() && equalsIgnoringCase(library[i]->name, stock.material)) shown = int32_t(i) + 1;
   }
-  if (comboRow(ui, "Material", shown, items, labelWidth, false)) setSheetMaterialCommand(app, sheet, shown);
+  if (comboRow(ui, "Material", shown, items, labelWidth)) setSheetMaterialCommand(app, sheet, shown);
   int32_t look = int32_t(sheetMaterialKind(app, sheet));
-  if (comboRow(ui, "Looks like", look, materialSkinNames(), labelWidth, false)) setSheetLookCommand(app, sheet, look);
+  if (comboRow(ui, "Looks like", look, materialSkinNames(), labelWidth)) setSheetLookCommand(app, sheet, look);
 }
 
 void sizeRows(AppContext& app, int32_t sheet) {
@@ -138,19 +138,23 @@ void datumRows(AppContext& app, int32_t sheet) {
   int32_t origin = stock.hasOrigin ? int32_t(stock.origin) + 1 : 0;
   const std::vector<std::string> origins{"Job's (" + originText(doc.defaultStock.origin) + ")", "Bottom Left",
                                          "Bottom Right", "Top Right", "Top Left", "Center"};
-  if (comboRow(ui, "XY datum", origin, origins, labelWidth, false)) setSheetDatumCommand(app, sheet, origin);
+  if (comboRow(ui, "XY datum", origin, origins, labelWidth)) setSheetDatumCommand(app, sheet, origin);
   int32_t zZero = stock.hasZZero ? int32_t(stock.zZero) + 1 : 0;
   const std::vector<std::string> zZeros{"Job's (" + zZeroText(doc.defaultStock.zZero) + ")", "Material Surface",
                                         "Machine Bed"};
-  if (comboRow(ui, "Z zero", zZero, zZeros, labelWidth, false)) setSheetZZeroCommand(app, sheet, zZero);
+  if (comboRow(ui, "Z zero", zZero, zZeros, labelWidth)) setSheetZZeroCommand(app, sheet, zZero);
 }
 
 void selectionButtons(AppContext& app, int32_t sheet) {
   UiContext& ui = *app.ui;
   const bool disabled = sheet == app.document->activeSheet || !anySelected(*app.document);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  const bool move = button(ui, "Move selection here", bkNormal, icNone, 0, disabled);
-  const bool copy = button(ui, "Copy selection here", bkNormal, icNone, 0, disabled);
+  bool move = false, copy = false;
+  {
+    DisabledScope scope(ui, disabled);
+    move = button(ui, "Move selection here");
+    copy = button(ui, "Copy selection here");
+  }
   if (disabled) return;
   if (move) selectionToSheet(app, sheet, false);
   else if (copy) selectionToSheet(app, sheet, true);
@@ -160,9 +164,9 @@ void sheetProperties(AppContext& app, int32_t sheet) {
   UiContext& ui = *app.ui;
   {
     RowScope row(ui, rowHeight(ui), {kSheetsLabelWidth * ui.scale, -1});
-    label(ui, "Rename", 0, 0, ttNormal, false, {});
+    label(ui, "Rename");
     textInput(ui, widgetId(ui, "sheetname"), app.document->sheets[size_t(sheet)], nextRect(ui, rowHeight(ui), 0), "",
-              false, false, "", false, false, 0, 0);
+              false, false, "", false);
   }
   materialRows(app, sheet);
   sizeRows(app, sheet);
@@ -206,7 +210,7 @@ void drawSheetsPanel(AppContext& app) {
   paragraph(ui,
             "Every sheet has its own vectors and toolpaths. It is cut from the job's material, with the job's size, "
             "thickness, XY datum and Z zero, unless it has its own. Double-click a sheet to edit it.",
-            ttMuted, 0, {});
+            ttMuted);
   addSpace(ui, 4 * ui.scale);
 }
 

@@ -61,7 +61,7 @@ void textBoxRow(AppContext& app) {
   const double lines = double(std::clamp<size_t>(editor.lines.size(), 2, 5));
   const double h = lines * std::round((smallFontSize(ui) + 1) * 1.45) + 12 * s;
   RowScope row(ui, h, {70 * s, -1});
-  label(ui, "Text", 0, 0, ttNormal, false, {});
+  label(ui, "Text");
   const Rect box = nextRect(ui, h, 0);
   app.textTool.formFieldId = widgetId(ui, kTextFormBoxId);
   textEditor(ui, kTextFormBoxId, editor, box, *ui.font, {}, 0, false, true, false);
@@ -87,9 +87,9 @@ void fontRow(AppContext& app, FontRegistry& reg) {
   TextToolState& t = app.textTool;
   textToolEditor(app);
   RowScope row(ui, rowHeight(ui), {70 * ui.scale, -1});
-  label(ui, "Font", 0, 0, ttNormal, false, {});
+  label(ui, "Font");
   if (reg.families.empty()) {
-    label(ui, "No fonts found", 0, 0, ttMuted, false, {});
+    label(ui, "No fonts found", 0, 0, ttMuted);
     return;
   }
   const std::vector<std::string>& recentAll = app.settings.recentFonts;
@@ -116,8 +116,8 @@ void styleRows(AppContext& app) {
   TextToolState& t = app.textTool;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    checkbox(ui, "Bold", t.bold, false, false);
-    checkbox(ui, "Italic", t.italic, false, false);
+    checkbox(ui, "Bold", t.bold);
+    checkbox(ui, "Italic", t.italic);
   }
   if (textFaceMissing(t.fontFamily, t.bold, t.italic))
     reportedExplanation(ui, "This family has no such face installed; the closest one is used.");
@@ -131,7 +131,7 @@ void alignRow(AppContext& app) {
   TextToolState& t = app.textTool;
   int32_t align = int32_t(textFormAlign(t.align));
   const int32_t before = align;
-  if (!comboRow(ui, "Align", align, {"Left", "Centre", "Right"}, 70 * ui.scale, false) || align == before) return;
+  if (!comboRow(ui, "Align", align, {"Left", "Centre", "Right"}, 70 * ui.scale) || align == before) return;
   t.align = align;
   if (t.onCurve && std::fabs(t.curvePos - curveAnchorPos(t.curve, textFormAlign(before))) <= 1e-6)
     t.curvePos = curveAnchorPos(t.curve, textFormAlign(align));
@@ -147,12 +147,12 @@ void curveButtons(AppContext& app) {
   bool followClicked = false, straightClicked = false;
   if (oneRow) {
     RowScope row(ui, rowHeight(ui), {wFollow, wStraight});
-    followClicked = button(ui, follow, bkNormal, icNone, 0, false);
+    followClicked = button(ui, follow);
     straightClicked = button(ui, straight, bkNormal, icNone, 0, !t.onCurve);
   } else {
     {
       RowScope row(ui, rowHeight(ui), {-1});
-      followClicked = button(ui, follow, bkNormal, icNone, 0, false);
+      followClicked = button(ui, follow);
     }
     RowScope row(ui, rowHeight(ui), {-1});
     straightClicked = button(ui, straight, bkNormal, icNone, 0, !t.onCurve);
@@ -165,13 +165,13 @@ void curveRows(AppContext& app) {
   UiContext& ui = *app.ui;
   TextToolState& t = app.textTool;
   separator(ui);
-  label(ui, "Text on curve", 0, 0, ttNormal, true, {});
+  label(ui, "Text on curve", 0, 0, ttNormal, true);
   curveButtons(app);
   if (t.pickCurve) reportedExplanation(ui, "Click the vector the text should follow (Esc: cancel).");
   if (!t.onCurve) return;
   label(ui,
         "Baseline: vector with " + std::to_string(t.curve.verts.size()) + " nodes" + (t.curve.closed ? " (closed)" : ""),
-        0, 0, ttMuted, false, {});
+        0, 0, ttMuted);
   const double w = 120 * ui.scale;
   lengthField(app, "Offset from curve", t.curveOffset, -10000, 10000, 2, w, 0, 0);
   lengthField(app, "Position on curve", t.curvePos, -100000, 100000, 2, w, 0, 0);
@@ -209,9 +209,9 @@ bool textForm(AppContext& app) {
   styleRows(app);
   lengthField(app, "Height", t.size, 0.1, 10000, 3, 70 * ui.scale, 0, 0);
   alignRow(app);
-  numberRow(ui, "Char spacing", t.charSpacing, 10, 500, 5, 1, "%", 100 * ui.scale, false, false);
-  numberRow(ui, "Line spacing", t.lineSpacing, 10, 500, 5, 1, "%", 100 * ui.scale, false, false);
-  checkbox(ui, "Weld overlapping letters", t.weld, false, false);
+  numberRow(ui, "Char spacing", t.charSpacing, 10, 500, 5, 1, "%", 100 * ui.scale);
+  numberRow(ui, "Line spacing", t.lineSpacing, 10, 500, 5, 1, "%", 100 * ui.scale);
+  checkbox(ui, "Weld overlapping letters", t.weld);
   if (t.weld)
     reportedExplanation(ui, "One merged outline for toolpaths and modeling; the text itself stays editable.");
   curveRows(app);

@@ -105,7 +105,7 @@ bool toolPickerRow(AppContext& app, const std::string& label, int32_t& index, in
     mirsel::label(ui, label, 0, 0, ttNormal, false, {});
     changed = toolSearchRow(app, label, index, noneOffered, 0, false, "None");
     IdScope scope(ui, label);
-    if (button(ui, "Select...", bkNormal, icNone, 0, false)) panelHooks().openToolDatabase(app, purpose);
+    if (button(ui, "Select...")) panelHooks().openToolDatabase(app, purpose);
   }
   if (purpose == kMainTool && changed) {
     if (formTool) {

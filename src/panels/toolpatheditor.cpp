@@ -79,16 +79,16 @@ bool countsSelection(int kind) {
 void nameRow(AppContext& app) {
   UiContext& ui = *app.ui;
   RowScope row(ui, rowHeight(ui), {60 * ui.scale, -1});
-  label(ui, "Name", 0, 0, ttNormal, false, {});
+  label(ui, "Name");
   const Rect r = nextRect(ui, rowHeight(ui), 0);
-  textInput(ui, widgetId(ui, "tpname"), actionsOf(app).operation.name, r, "", false, false, "", false, false, 0, 0);
+  textInput(ui, widgetId(ui, "tpname"), actionsOf(app).operation.name, r, "", false, false, "", false);
   noteWidget(ui, "tpname", r);
 }
 
 void selectionRows(AppContext& app, int kind) {
   const size_t n = app.document ? selectedObjects(*app.document).size() : 0;
   if (countsSelection(kind))
-    label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal, false, {});
+    label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal);
   if (n > 0 && needsClosedVectors(app, uint8_t(kind))) openVectorsNotice(app);
 }
 
@@ -103,9 +103,9 @@ void formButtons(AppContext& app, int kind) {
   {
     RowScope row(ui, rowHeight(ui), running ? std::vector<double>{-1.4, -1.1, -0.8} : std::vector<double>{-1, -1, -1});
     if (running) first = button(ui, "Cancel calculation", bkDanger, icNone, 0, calculationCancelling(app));
-    else first = button(ui, editing ? "Recalculate" : "Calculate", bkPrimary, icNone, 0, false);
+    else first = button(ui, editing ? "Recalculate" : "Calculate", bkPrimary);
     later = button(ui, "Save for later", bkNormal, icNone, 0, running);
-    close = button(ui, "Close", bkNormal, icNone, 0, false);
+    close = button(ui, "Close");
   }
   if (first) {
     if (running) cancelCalculation(app);

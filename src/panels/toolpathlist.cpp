@@ -82,10 +82,10 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled) {
     return out;
   }
   {
-    IdScope id(ui, std::to_string(tp->id));
+    IdScope id(ui, tp->id);
     RowScope row(ui, rowH, {22 * s, -1});
     bool visible = tp->visible;
-    if (checkbox(ui, "", visible, !enabled, false)) {
+    if (checkbox(ui, "", visible, !enabled)) {
       tp->visible = visible;
       a.simCurrent = false;
     }

@@ -28,14 +28,14 @@ double rowLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
 bool listChoiceRow(AppContext& app, const std::string& label, int32_t& value, const std::vector<std::string>& items) {
   UiContext& ui = *app.ui;
   int32_t shown = value >= 0 && size_t(value) < items.size() ? value : 0;
-  if (!comboRow(ui, label, shown, items, rowLabelWidth(ui), false)) return false;
+  if (!comboRow(ui, label, shown, items, rowLabelWidth(ui))) return false;
   value = shown;
   return true;
 }
 
 void formParagraph(AppContext& app, const std::string& text) {
   UiContext& ui = *app.ui;
-  paragraph(ui, text, ttMuted, 0, {});
+  paragraph(ui, text, ttMuted);
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -59,20 +59,20 @@ bool directionRow(AppContext& app, int32_t& direction) {
 bool choicePairRow(AppContext& app, int32_t& value, const SideOption& left, const SideOption& right) {
   UiContext& ui = *app.ui;
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  const bool changed = radioButton(ui, left.label, value, left.value, false);
-  return radioButton(ui, right.label, value, right.value, false) || changed;
+  const bool changed = radioButton(ui, left.label, value, left.value);
+  return radioButton(ui, right.label, value, right.value) || changed;
 }
 
 bool sideChoice(AppContext& app, int32_t& side, const std::vector<SideOption>& options) {
   bool changed = false;
-  for (const SideOption& o : options) changed = radioButton(*app.ui, o.label, side, o.value, false) || changed;
+  for (const SideOption& o : options) changed = radioButton(*app.ui, o.label, side, o.value) || changed;
   return changed;
 }
 
 bool rampRows(AppContext& app, RampSettings& ramp) {
   UiContext& ui = *app.ui;
   bool changed = editByte(ramp.kind, [&](int32_t& v) { return listChoiceRow(app, "Ramp plunge", v, {"None", "Linear", "Zigzag"}); });
-  if (ramp.kind != rkNone)
+  if (ramp.kind != RampKind::rkNone)
     changed = lengthField(app, "Ramp distance", ramp.distance, 0.1, 10000, 2, rowLabelWidth(ui), 0, 0) || changed;
   return changed;
 }
@@ -87,11 +87,11 @@ bool leadRows(AppContext& app, int32_t& kind, double& length) {
 
 bool rasterAngleRow(AppContext& app, double& degrees) {
   UiContext& ui = *app.ui;
-  return numberRow(ui, "Raster angle", degrees, 0, 360, 15, 1, "\xC2\xB0", rowLabelWidth(ui), false, false);
+  return numberRow(ui, "Raster angle", degrees, 0, 360, 15, 1, "\xC2\xB0", rowLabelWidth(ui));
 }
 
 bool restMachiningRow(AppContext& app) {
-  return checkbox(*app.ui, "Rest machining", actionsOf(app).operation.rest, false, false);
+  return checkbox(*app.ui, "Rest machining", actionsOf(app).operation.rest);
 }
 
 bool stepoverTooWide(double stepover, const Tool& tool) {
@@ -130,7 +130,7 @@ std::string imageLineText(AppContext& app) {
 void imageLine(AppContext& app) {
   const std::string text = imageLineText(app);
   if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", icWarning);
-  else label(*app.ui, text, 0, 0, ttMuted, false, {});
+  else label(*app.ui, text, 0, 0, ttMuted);
 }
 
 bool wholeNumberRow(AppContext& app, const std::string& label, const std::string& id, int32_t& value, int32_t min,
@@ -138,7 +138,7 @@ bool wholeNumberRow(AppContext& app, const std::string& label, const std::string
   UiContext& ui = *app.ui;
   RowScope row(ui, rowHeight(ui), {rowLabelWidth(ui), -1});
   mirsel::label(ui, label, 0, 0, ttNormal, false, {});
-  const bool changed = intField(ui, id, value, min, max, 0, false);
+  const bool changed = intField(ui, id, value, min, max);
   noteWidget(ui, id, ui.lastRect);
   return changed;
 }
@@ -150,13 +150,13 @@ void handPlacementRows(AppContext& app, const HandPlacement& h) {
   if (h.editing) {
     formParagraph(app, h.explanation);
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Done", bkPrimary, icNone, 0, false)) act = end;
-    if (button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
+    if (button(ui, "Done", bkPrimary)) act = end;
+    if (button(ui, h.automaticText)) act = automatic;
   } else {
     {
       RowScope row(ui, rowHeight(ui), {-1, -1});
-      if (button(ui, h.placed ? h.editText : h.startText, bkNormal, icMove, 0, false)) act = start;
-      if (h.placed && button(ui, h.automaticText, bkNormal, icNone, 0, false)) act = automatic;
+      if (button(ui, h.placed ? h.editText : h.startText, bkNormal, icMove)) act = start;
+      if (h.placed && button(ui, h.automaticText)) act = automatic;
     }
     if (h.placed) formParagraph(app, std::to_string(h.count) + h.countEnding);
   }

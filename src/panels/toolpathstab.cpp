@@ -9,6 +9,7 @@
 #include "actions/opforms.h"
 #include "actions/recalc.h"
 #include "actions/toolpathlists.h"
+#include "base/text.h"
 #include "document/docjson.h"
 #include "document/document.h"
 #include "document/sheets.h"
@@ -75,7 +76,7 @@ void tpTabHomeRow(AppContext& app) {
   const bool inches = job.units == unInches;
   const int32_t decimals = inches ? 3 : 2;
   RowScope row(ui, rowHeight(ui), {90 * s, -1, -1, -1});
-  label(ui, "Home X Y Z", 0, 0, ttNormal, false, {});
+  label(ui, "Home X Y Z");
   struct Axis {
     const char* id;
     double* mm;
@@ -84,7 +85,7 @@ void tpTabHomeRow(AppContext& app) {
   const Axis axes[] = {{"homex", &app.homeX, 10000}, {"homey", &app.homeY, 10000}, {"homez", &app.homeZ, 1000}};
   for (const Axis& a : axes) {
     double shown = toJobUnits(job, *a.mm);
-    if (numberField(ui, a.id, shown, -a.limit, a.limit, 1, decimals, "", 0, inches, false))
+    if (numberField(ui, a.id, shown, -a.limit, a.limit, 1, decimals, "", 0, inches))
       *a.mm = fromJobUnits(job, shown);
     noteWidget(ui, a.id, ui.lastRect);
   }
@@ -98,7 +99,7 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
   bool deleteAsked = false;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    if (button(ui, "Edit", bkNormal, icNone, 0, false)) {
+    if (button(ui, "Edit")) {
       const int32_t kind = operationFormFromJson(app, *tp);
       if (kind != 0) {
         app.formKind = uint8_t(kind);
@@ -106,17 +107,17 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
       }
     }
     if (button(ui, "Recalc", bkNormal, icNone, 0, a.calculating)) recalculateToolpath(app, *tp);
-    deleteAsked = button(ui, "Delete", bkDanger, icNone, 0, false);
+    deleteAsked = button(ui, "Delete", bkDanger);
   }
   RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, "Duplicate", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Duplicate")) {
     const Toolpath copy = duplicateToolpathCommand(app, tp);
     if (copy) a.currentToolpathId = copy->id;
   }
   std::vector<Toolpath>& list = app.document->toolpaths;
   const auto at = std::find(list.begin(), list.end(), tp);
-  const bool up = button(ui, "Move up", bkNormal, icNone, 0, false);
-  const bool down = button(ui, "Move down", bkNormal, icNone, 0, false);
+  const bool up = button(ui, "Move up");
+  const bool down = button(ui, "Move down");
   if (at != list.end() && ((up && at != list.begin()) || (down && std::next(at) != list.end()))) {
     std::iter_swap(at, up ? std::prev(at) : std::next(at));
     markVectorsChanged(app);
@@ -128,11 +129,12 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
 void tpTabSelectedBlock(AppContext& app, const Toolpath& tp) {
   UiContext& ui = *app.ui;
   separator(ui);
-  label(ui, tp->name, 0, 0, ttNormal, true, {});
+  label(ui, tp->name, 0, 0, ttNormal, true);
   label(ui,
-        "Tool: " + (tp->tool ? tp->tool->name : std::string()) + "   Time: " + formatDuration(toolpathTime(app, *tp)),
-        0, 0, ttMuted, false, {});
-  if (const std::string range = zRangeText(app, tp); !range.empty()) label(ui, range, 0, 0, ttMuted, false, {});
+        "Tool: " + (tp->tool ? tp->tool->name : std::string()) +
+            "   Time: " + formatDuration(toolpathTime(app, *tp)),
+        0, 0, ttMuted);
+  if (const std::string range = zRangeText(app, tp); !range.empty()) label(ui, range, 0, 0, ttMuted);
   toolpathColourRow(app, *tp);
   for (const ToolpathNotice& n : toolpathNotices(app, *tp)) formNotice(app, n.text, n.icon);
   if (tpTabCommandRows(app, tp)) deleteToolpath(app, tp);
@@ -153,8 +155,8 @@ void tpTabRecalcArea(AppContext& app) {
     if (button(ui, "Recalculate all", bkNormal, icNone, 0, running)) recalculateAll(app);
   };
   const auto boxes = [&] {
-    checkbox(ui, "Show in 2D", app.settings.showToolpaths2D, false, false);
-    checkbox(ui, "Show in 3D", app.settings.showToolpaths3D, false, false);
+    checkbox(ui, "Show in 2D", app.settings.showToolpaths2D);
+    checkbox(ui, "Show in 3D", app.settings.showToolpaths3D);
   };
   if (recalcRowFitsOneLine(app, layoutRemainingWidth(ui))) {
     RowScope row(ui, rowHeight(ui), {-1, box2, box3});
@@ -228,8 +230,7 @@ std::string clearanceNoticeText(double safeZ, double homeZ) {
 
 std::string missingToolsNoticeText(const std::vector<std::string>& names) {
   if (names.empty()) return {};
-  std::string joined;
-  for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+  const std::string joined = joinText(names, ", ");
   const std::string count = names.size() == 1 ? "a tool" : std::to_string(names.size()) + " tools";
   return "This project uses " + count + " your Tool Database does not have: " + joined +
          ". The toolpaths keep the project's copy; editing or recalculating one adds its tool to the database.";
@@ -297,13 +298,13 @@ void materialSetupSection(AppContext& app) {
   const Job& job = app.document->job;
   modelFitWarning(app);
   label(ui, "Thickness " + formatJobLength(job, job.thickness, 2) + "   Z zero: " + zZeroText(job.zZero), 0, 0,
-        ttMuted, false, {});
+        ttMuted);
   lengthField(app, "Safe Z", app.safeZ, 0, 1000, 2, 90 * s, 0, 0);
   tpTabHomeRow(app);
-  label(ui, "Safe Z and Home Z are above the material's top.", 0, 0, ttMuted, false, {});
+  label(ui, "Safe Z and Home Z are above the material's top.", 0, 0, ttMuted);
   if (const std::string notice = clearanceNoticeText(app.safeZ, app.homeZ); !notice.empty())
     formNotice(app, notice, icWarning);
-  if (button(ui, "Job Setup...", bkNormal, icJob, 0, false)) panelHooks().loadJobSetup(app);
+  if (button(ui, "Job Setup...", bkNormal, icJob)) panelHooks().loadJobSetup(app);
   smallSpace(ui);
 }
 
@@ -345,12 +346,12 @@ void toolpathListSection(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const std::vector<Toolpath> sheet = sheetOperations(app);
-  if (sheet.empty()) label(ui, "No toolpaths yet. Select vectors and choose an operation.", 0, 0, ttMuted, false, {});
+  if (sheet.empty()) label(ui, "No toolpaths yet. Select vectors and choose an operation.", 0, 0, ttMuted);
   std::vector<std::string> missing;
   for (const Tool& t : projectToolsMissing(app)) missing.push_back(t ? t->name : std::string());
   if (!missing.empty()) {
     formNotice(app, missingToolsNoticeText(missing), icInfo);
-    if (button(ui, "Add to Tool Database", bkNormal, icTool, 0, false)) {
+    if (button(ui, "Add to Tool Database", bkNormal, icTool)) {
       const int n = addProjectTools(app);
       setStatus(app, "Added " + std::to_string(n) + " tool(s) from the project to the Tool Database");
     }
@@ -365,7 +366,7 @@ void toolpathListSection(AppContext& app) {
   double total = 0;
   for (const Toolpath& tp : sheet)
     if (tp->enabled) total += toolpathTime(app, *tp);
-  label(ui, "Total machining time: " + formatDuration(total), 0, 0, ttMuted, false, {});
+  label(ui, "Total machining time: " + formatDuration(total), 0, 0, ttMuted);
   addSpace(ui, 4 * s);
   tpTabRecalcArea(app);
 }

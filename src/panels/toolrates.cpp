@@ -25,7 +25,7 @@ bool toolSpeedRow(AppContext& app, const std::string& label, double& rate, FeedU
   const FeedUnits userUnits = app.settings.speedUnits;
   const RateFieldLook look = rateFieldLook(userUnits);
   double shown = feedFromMmPerMin(feedToMmPerMin(rate, toolUnits), userUnits);
-  if (!numberRow(*app.ui, label, shown, 0, 1000000, look.step, look.decimals, look.unit, labelWidth, false, false))
+  if (!numberRow(*app.ui, label, shown, 0, 1000000, look.step, look.decimals, look.unit, labelWidth))
     return false;
   rate = feedFromMmPerMin(feedToMmPerMin(shown, userUnits), toolUnits);
   return true;
@@ -66,7 +66,7 @@ bool laserRows(AppContext& app, const ToolData& tool) {
   const double w = 110 * app.ui->scale;
   ToolRates& r = app.cutData;
   bool changed = lengthField(app, "Line interval", r.stepover, 0.001, 100, 3, w, 0, 0);
-  changed |= numberRow(*app.ui, "Power", r.power, 0, 100, 5, 0, "%", w, false, false);
+  changed |= numberRow(*app.ui, "Power", r.power, 0, 100, 5, 0, "%", w);
   changed |= toolSpeedRow(app, "Speed", r.feedRate, tool.feedUnits, w);
   return changed;
 }
@@ -76,7 +76,7 @@ bool cutterRows(AppContext& app, const ToolData& tool) {
   ToolRates& r = app.cutData;
   bool changed = lengthField(app, "Pass depth", r.passDepth, 0.001, 1000, 3, w, 0, 0);
   changed |= stepoverRow(app, tool);
-  changed |= numberRow(*app.ui, "Spindle speed", r.spindleSpeed, 0, 100000, 500, 0, "rpm", w, false, false);
+  changed |= numberRow(*app.ui, "Spindle speed", r.spindleSpeed, 0, 100000, 500, 0, "rpm", w);
   changed |= toolSpeedRow(app, "Feed rate", r.feedRate, tool.feedUnits, w);
   changed |= toolSpeedRow(app, "Plunge rate", r.plungeRate, tool.feedUnits, w);
   return changed;
@@ -91,12 +91,12 @@ void ratesNote(AppContext& app, const ToolData& tool) {
     paragraph(ui,
               std::string(tool.kind == tkLaser ? "The laser's values for " : "The tool's values for ") + material +
                   "; edit them to override for this toolpath only.",
-              ttMuted, 0, {});
+              ttMuted);
     return;
   }
   RowScope row(ui, rowHeight(ui), {-1, 150 * ui.scale});
   mirsel::label(ui, "Changed for this toolpath only", 0, 0, ttMuted, false, {});
-  if (button(ui, "Reset to defaults", bkNormal, icReset, 0, false)) refreshToolCutData(app);
+  if (button(ui, "Reset to defaults", bkNormal, icReset)) refreshToolCutData(app);
 }
 
 }  // namespace

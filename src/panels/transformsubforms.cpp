@@ -30,7 +30,7 @@ namespace {
 // The picker's rows from the top: each cell sits where its point lies on the box.
 constexpr std::array<std::array<int32_t, 3>, 3> kAnchorPickerRows{{{6, 7, 8}, {4, 0, 5}, {1, 2, 3}}};
 
-void transformCaption(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted, false, {}); }
+void transformCaption(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
 
 // The reference's box as the user reads it: "12.00 mm x 3.50 mm".
 std::string referenceSizeText(AppContext& app, const Bounds& box) {
@@ -73,7 +73,7 @@ void anchorPicker(AppContext& app, int32_t& field) {
 bool scaleToRow(AppContext& app) {
   if (!app.ui) return false;
   return comboRow(*app.ui, "Scale to", transformFormValues(app).scaleTo, {"Size or percent", "Last selected object"},
-                  62 * app.ui->scale, false);
+                  62 * app.ui->scale);
 }
 
 void scaleToObjectForm(AppContext& app, bool components) {
@@ -124,13 +124,13 @@ bool mirrorForm(AppContext& app, const std::string& title, bool anySelected) {
   formHelpButton(app, title, "Flips the selection to make a mirror image of it.");
   if (!anySelected) reportedNotice(ui, "Select what to mirror first.", icInfo);
   transformCaption(ui, "Flip");
-  radioButton(ui, "Left to right", v.mirrorFlip, 0, false);
-  radioButton(ui, "Top to bottom", v.mirrorFlip, 1, false);
-  radioButton(ui, "Both ways", v.mirrorFlip, 2, false);
+  radioButton(ui, "Left to right", v.mirrorFlip, 0);
+  radioButton(ui, "Top to bottom", v.mirrorFlip, 1);
+  radioButton(ui, "Both ways", v.mirrorFlip, 2);
   transformCaption(ui, "About");
-  radioButton(ui, "Centre of the selection", v.mirrorAbout, 0, false);
-  radioButton(ui, "Centre of the material", v.mirrorAbout, 1, false);
-  checkbox(ui, "Create a copy", v.mirrorCopy, false, false);
+  radioButton(ui, "Centre of the selection", v.mirrorAbout, 0);
+  radioButton(ui, "Centre of the material", v.mirrorAbout, 1);
+  checkbox(ui, "Create a copy", v.mirrorCopy);
   const FormFooter footer = formCloseButton(app, "Apply", true, false);
   if (footer.closeClicked) closeForm(app);
   return footer.primaryClicked && anySelected;
@@ -144,7 +144,7 @@ void alignForm(AppContext& app, bool components) {
   const std::string things = components ? "components" : "vectors";
   formHelpButton(app, components ? "Align Components" : "Align Vectors",
                  "Lines the selected " + things + " up with the material, or with the vector or component selected last.");
-  comboRow(ui, "Align to", v.alignTo, {"Material", "Last selected object"}, 90 * s, false);
+  comboRow(ui, "Align to", v.alignTo, {"Material", "Last selected object"}, 90 * s);
 
   const std::vector<int32_t> componentIds = components ? selectedComponents(app) : std::vector<int32_t>{};
   const size_t count = components ? componentIds.size() : transformSelectionCount(app, false);
@@ -173,11 +173,12 @@ void alignForm(AppContext& app, bool components) {
   noteWidget(ui, pickerId, {ui.lastRect.x - 84 * s, ui.lastRect.y - 84 * s, 122 * s, 122 * s});
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Centre horizontally", bkNormal, icNone, 0, disabled)) mode = 9;
-    if (button(ui, "Centre vertically", bkNormal, icNone, 0, disabled)) mode = 10;
+    DisabledScope scope(ui, disabled);
+    if (button(ui, "Centre horizontally")) mode = 9;
+    if (button(ui, "Centre vertically")) mode = 10;
   }
   if (v.alignTo == 0)
-    checkbox(ui, components ? "Each component on its own" : "Each object on its own", v.alignEachOwn, false, false);
+    checkbox(ui, components ? "Each component on its own" : "Each object on its own", v.alignEachOwn);
 
   if (mode >= 0 && !disabled) {
     const bool eachOwn = v.alignTo == 1 || v.alignEachOwn;

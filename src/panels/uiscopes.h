@@ -2,6 +2,7 @@
 // whose command raises part-way through still leaves the stacks as it found them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,8 @@ namespace mirsel {
 class IdScope {
  public:
   IdScope(UiContext& ui, std::string_view label) : ui_(ui) { pushId(ui, label); }
+  // The id of the index'th entry of a list.
+  IdScope(UiContext& ui, int64_t index) : ui_(ui) { pushIdIndex(ui, index); }
   ~IdScope() { popId(ui_); }
   IdScope(const IdScope&) = delete;
   IdScope& operator=(const IdScope&) = delete;

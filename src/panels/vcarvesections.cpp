@@ -52,7 +52,7 @@ void vcarveSection(AppContext& app, const Tool& tool) {
   VCarveParams& p = actionsOf(app).operation.vcarve;
   lengthField(app, "Start depth", p.startDepth, 0, 1000, 3, vcarveLabelWidth(ui), 0, 0);
   projectionRows(app, true);
-  checkbox(ui, "Flat depth", p.useFlatDepth, false, false);
+  checkbox(ui, "Flat depth", p.useFlatDepth);
   if (p.useFlatDepth) vcarveFlatDepthRows(app, p);
   // The V-Bit row, and the "Clear" row while the floor is flat.
   toolRowsOfKind(app, fkVCarve);

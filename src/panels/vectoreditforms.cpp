@@ -39,8 +39,8 @@ double vefLabelWidth(const UiContext& ui) { return 100 * ui.scale; }
 void vefCountRow(UiContext& ui, const std::string& caption, const std::string& id, int32_t& value, int32_t min,
                  int32_t max) {
   RowScope row(ui, rowHeight(ui), {vefLabelWidth(ui), -1});
-  label(ui, caption, 0, 0, ttNormal, false, {});
-  intField(ui, id, value, min, max, 0, false);
+  label(ui, caption);
+  intField(ui, id, value, min, max);
   noteWidget(ui, id, ui.lastRect);
 }
 
@@ -50,7 +50,7 @@ bool vefLengthRow(AppContext& app, const std::string& caption, double& mm, doubl
 
 // A muted explanation in the small font, one size up.
 void vefMutedParagraph(UiContext& ui, const std::string& text) {
-  paragraph(ui, text, ttMuted, smallFontSize(ui) + 1, {});
+  paragraph(ui, text, ttMuted, smallFontSize(ui) + 1);
 }
 
 bool vefSelectionEmpty(const AppContext& app) { return isEmpty(selectionBounds(*app.document)); }
@@ -99,14 +99,14 @@ bool circularArrayForm(AppContext& app) {
   VectorEditFormValues& f = vectorEditFormValues(app);
   formHelpButton(app, "Circular Array Copy", "");
   vefCountRow(ui, "Copies", "ccount", f.circularCount, 2, 1000);
-  numberRow(ui, "Total angle", f.circularTotalAngle, -360, 360, 15, 2, "°", vefLabelWidth(ui), false, false);
+  numberRow(ui, "Total angle", f.circularTotalAngle, -360, 360, 15, 2, "°", vefLabelWidth(ui));
   vefLengthRow(app, "Centre X", f.circularCentre.x, -kVefFar, kVefFar, 3);
   vefLengthRow(app, "Centre Y", f.circularCentre.y, -kVefFar, kVefFar, 3);
-  if (button(ui, "Use material centre", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Use material centre")) {
     const Bounds stock = stockRect(app.document->job);
     f.circularCentre = {(stock.minX + stock.maxX) / 2, (stock.minY + stock.maxY) / 2};
   }
-  checkbox(ui, "Rotate copies", f.circularRotateCopies, false, false);
+  checkbox(ui, "Rotate copies", f.circularRotateCopies);
   vefApplyFooter(app, [&] {
     circularArrayCommand(app, {f.circularCount, f.circularTotalAngle, f.circularCentre.x, f.circularCentre.y,
                                f.circularRotateCopies});
@@ -130,15 +130,15 @@ bool offsetVectorsForm(AppContext& app) {
                  "Closed vectors offset outwards (+) or inwards (-). Open vectors offset to the right (+) or left (-) "
                  "of their direction.");
   vefLengthRow(app, "Distance", f.offsetDistance, -kVefFar, kVefFar, 3);
-  label(ui, "Corners", 0, 0, ttMuted, false, {});
+  label(ui, "Corners", 0, 0, ttMuted);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    radioButton(ui, "Round", f.offsetCorners, 0, false);
-    radioButton(ui, "Sharp", f.offsetCorners, 1, false);
-    radioButton(ui, "Bevel", f.offsetCorners, 2, false);
+    radioButton(ui, "Round", f.offsetCorners, 0);
+    radioButton(ui, "Sharp", f.offsetCorners, 1);
+    radioButton(ui, "Bevel", f.offsetCorners, 2);
   }
   vefMutedParagraph(ui, offsetCornersText(f.offsetCorners));
-  checkbox(ui, "Keep original", f.offsetKeepOriginal, false, false);
+  checkbox(ui, "Keep original", f.offsetKeepOriginal);
   const FormFooter footer = formCloseButton(app, "Offset", true, false);
   if (footer.primaryClicked && !vefSelectionEmpty(app)) {
     if (f.offsetCorners < 0 || f.offsetCorners > 2)
@@ -159,12 +159,11 @@ bool measureForm(AppContext& app) {
   if (points.size() == 2) {
     const Job& job = app.document->job;
     const double dx = points[1].x - points[0].x, dy = points[1].y - points[0].y;
-    label(ui, "Distance: " + formatJobLength(job, std::hypot(dx, dy), 3), 0, 0, ttNormal, false, {});
-    label(ui, "dX: " + formatJobLength(job, dx, 3) + "   dY: " + formatJobLength(job, dy, 3), 0, 0, ttNormal, false,
-          {});
+    label(ui, "Distance: " + formatJobLength(job, std::hypot(dx, dy), 3));
+    label(ui, "dX: " + formatJobLength(job, dx, 3) + "   dY: " + formatJobLength(job, dy, 3));
     // Adding 0 turns a negative zero (from -0 differences) into the plain one.
     const double degrees = std::atan2(dy, dx) * 180 / std::numbers::pi + 0.0;
-    label(ui, "Angle: " + formatNumber(degrees, 2) + "°", 0, 0, ttNormal, false, {});
+    label(ui, "Angle: " + formatNumber(degrees, 2) + "°");
   }
   vefCloseOnly(app);
   return true;
@@ -192,7 +191,7 @@ bool dimensionForm(AppContext& app) {
                  "Creates measurement annotations as vectors (lines, arrows and text) grouped together.");
   const double labelWidth = vefLabelWidth(ui);
   int32_t kind = d.kind;
-  if (comboRow(ui, "Type", kind, dimensionKindNames(), labelWidth, false)) {
+  if (comboRow(ui, "Type", kind, dimensionKindNames(), labelWidth)) {
     if (kind < 0 || kind > dkNote) throw IndexError("dimension kind " + std::to_string(kind) + " out of range");
     d.kind = uint8_t(kind);
     // The points clicked so far belong to the other kind: the tool starts over.
@@ -201,17 +200,17 @@ bool dimensionForm(AppContext& app) {
   vefLengthRow(app, "Text height", d.textHeight, 0.1, 1000, 2);
   vefLengthRow(app, "Arrow size", d.arrowSize, 0.1, 1000, 2);
   double decimals = d.decimals;
-  if (numberRow(ui, "Decimals", decimals, 0, 6, 1, 0, "", labelWidth, false, false))
+  if (numberRow(ui, "Decimals", decimals, 0, 6, 1, 0, "", labelWidth))
     d.decimals = int32_t(std::lround(decimals));
   if (d.kind == dkNote) {
-    label(ui, "Note text", 0, 0, ttNormal, false, {});
+    label(ui, "Note text");
     passwordField(ui, "dimnote", d.noteText, "", 0, false, false);
     noteWidget(ui, "dimnote", ui.lastRect);
   }
   vefMutedParagraph(ui, dimensionHint(d.kind));
   label(ui,
         "Points: " + std::to_string(v.drawPoints.size()) + " of " + std::to_string(dimensionPointCount(d.kind)), 0,
-        0, ttMuted, false, {});
+        0, ttMuted);
   vefCloseOnly(app);
   return true;
 }
@@ -261,15 +260,15 @@ bool avoidAreaForm(AppContext& app) {
   formHelpButton(app, "Avoid Area",
                  "Closed vectors around clamps, screws or anything else the tool must not touch. Every toolpath keeps "
                  "out of them. They are drawn red and dashed, and can't be used for anything else.");
-  label(ui, avoidSelectionLine(total, avoidAreas), 0, 0, total == 0 ? ttMuted : ttNormal, false, {});
+  label(ui, avoidSelectionLine(total, avoidAreas), 0, 0, total == 0 ? ttMuted : ttNormal);
   if (vefSelectionEmpty(app)) vefMutedParagraph(ui, "Select the closed vectors drawn around the clamps.");
   vefLengthRow(app, "Tool clearance", st.avoidClearance, 0, 1000, 3);
-  label(ui, "Rapids", 0, 0, ttMuted, false, {});
+  label(ui, "Rapids", 0, 0, ttMuted);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     int32_t rapids = st.avoidPassOver ? 1 : 0;
-    radioButton(ui, "Go around", rapids, 0, false);
-    radioButton(ui, "Pass over", rapids, 1, false);
+    radioButton(ui, "Go around", rapids, 0);
+    radioButton(ui, "Pass over", rapids, 1);
     st.avoidPassOver = rapids == 1;
   }
   vefMutedParagraph(ui, st.avoidPassOver
@@ -279,7 +278,7 @@ bool avoidAreaForm(AppContext& app) {
   const bool onlyAvoidAreas = avoidAreas > 0 && avoidAreas == total;
   const FormFooter footer = formCloseButton(app, onlyAvoidAreas ? "Apply" : "Make Avoid Area", true, false);
   if (footer.primaryClicked) makeAvoidAreaCommand(app, st.avoidClearance, st.avoidPassOver);
-  if (avoidAreas > 0 && button(ui, "Turn Back into Vectors", bkNormal, icNone, 0, false)) avoidAreasToVectors(app);
+  if (avoidAreas > 0 && button(ui, "Turn Back into Vectors")) avoidAreasToVectors(app);
   if (footer.closeClicked) closeForm(app);
   return true;
 }

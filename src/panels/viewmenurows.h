@@ -15,7 +15,7 @@ struct ViewMenuRows {
   // True in the frame the row is clicked.
   bool item(const std::string& text, const std::string& shortcut, bool enabled, bool checked, Icon icon) {
     if (log) log->push_back({text, shortcut, icon, enabled, checked, false});
-    return menuItem(ui, text, shortcut, enabled, checked, icon, false);
+    return menuItem(ui, text, shortcut, enabled, checked, icon);
   }
   bool item(const std::string& text, Icon icon = icNone) { return item(text, "", true, false, icon); }
   void separator() {
@@ -24,7 +24,7 @@ struct ViewMenuRows {
   }
   void heading(const std::string& text) {
     if (log) log->push_back({text, "", icNone, false, false, true});
-    label(ui, text, 0, 0, ttMuted, false, {});
+    label(ui, text, 0, 0, ttMuted);
   }
 };
 

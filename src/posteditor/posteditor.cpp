@@ -267,19 +267,6 @@ std::string uniquePostPath(const std::string& folder, const std::string& base) {
   return path;
 }
 
-namespace {
-
-std::string pedJoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string setPostName(std::string_view text, std::string_view name) {
   const std::vector<std::string_view> pieces = splitLines(text);
   std::vector<std::string> lines(pieces.begin(), pieces.end());
@@ -288,11 +275,11 @@ std::string setPostName(std::string_view text, std::string_view name) {
     const std::string upper = upperText(trimSpace(line));
     if (upper.rfind("POST_NAME", 0) == 0 && upper.find('=') != std::string::npos) {
       line = nameLine;
-      return pedJoinLines(lines);
+      return joinText(lines, "\n");
     }
   }
   lines.insert(lines.begin(), nameLine);
-  return pedJoinLines(lines);
+  return joinText(lines, "\n");
 }
 
 bool createPost(AppContext& app, const std::string& rawName, const std::string& text) {

@@ -56,9 +56,9 @@ void pewTitleRow(AppContext& app, PostEditor& ed, double width) {
   const std::string title = entry.name + (editorChanged(app) ? "  (changed)" : "");
   const double first = std::min(0.6 * width, 16 * s + textWidth(ui, title, 0, 1));
   beginRow(ui, rowHeight(ui), {first, -1});
-  label(ui, ellipsize(ui, title, first, 0), first, 0, ttNormal, true, {});
+  label(ui, ellipsize(ui, title, first, 0), first, 0, ttNormal, true);
   const double rest = std::max(width - first, 0.0);
-  label(ui, ellipsize(ui, pewEntryInfo(entry), rest, 0), rest, 0, ttMuted, false, {});
+  label(ui, ellipsize(ui, pewEntryInfo(entry), rest, 0), rest, 0, ttMuted);
   endRow(ui);
   (void)ed;
 }
@@ -126,7 +126,7 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
     direction = pewFindButtons(app, ed);
     nextRect(ui, rowHeight(ui), 0);
     pewTokenList(app, ed);
-    checkbox(ui, "Preview", ed.showPreview, false, false);
+    checkbox(ui, "Preview", ed.showPreview);
     endRow(ui);
     return direction;
   }
@@ -138,7 +138,7 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, 90 * s});
   pewTokenList(app, ed);
-  checkbox(ui, "Preview", ed.showPreview, false, false);
+  checkbox(ui, "Preview", ed.showPreview);
   endRow(ui);
   return direction;
 }
@@ -230,11 +230,11 @@ void pewSaveQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 100 * s, 90 * s});
   const std::string q = "Save the changes to " + selectedEntry(app).name + "?";
-  label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, ttNormal, true, {});
+  label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, ttNormal, true);
   const uint8_t asked = ed.prompt;
-  const bool save = button(ui, "Save", bkPrimary, icNone, 0, false);
-  const bool discard = button(ui, "Don't save", bkDanger, icNone, 0, false);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  const bool save = button(ui, "Save", bkPrimary);
+  const bool discard = button(ui, "Don't save", bkDanger);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (save && !savePost(app)) return;
   if (discard && ed.editor) ed.savedText = editorText(*ed.editor);
@@ -248,11 +248,11 @@ void pewNameQuestion(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {150 * s, -1, 90 * s, 90 * s});
-  label(ui, ed.prompt == pkNewName ? "New post's name" : "Name of the copy", 0, 0, ttNormal, true, {});
+  label(ui, ed.prompt == pkNewName ? "New post's name" : "Name of the copy", 0, 0, ttNormal, true);
   if (pewLastPrompt != ed.prompt) setFocus(ui, widgetId(ui, "ppname"));
   const bool enter = passwordField(ui, "ppname", ed.nameText, "e.g. My router (mm)", 0, false, false) == tiSubmitted;
-  const bool create = button(ui, "Create", bkPrimary, icNone, 0, false);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  const bool create = button(ui, "Create", bkPrimary);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (enter || create) {
     const uint8_t asked = ed.prompt;
@@ -271,9 +271,9 @@ void pewDeleteQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const PostEntry e = selectedEntry(app);
   const std::string q = e.replacesBuiltIn ? "Delete your copy of " + e.name + "? The built-in post comes back."
                                           : "Delete " + e.name + "? This cannot be undone.";
-  label(ui, ellipsize(ui, q, std::max(rect.w - 210 * s, 0.0), 0), 0, 0, ttNormal, true, {});
-  const bool remove = button(ui, "Delete", bkDanger, icNone, 0, false);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  label(ui, ellipsize(ui, q, std::max(rect.w - 210 * s, 0.0), 0), 0, 0, ttNormal, true);
+  const bool remove = button(ui, "Delete", bkDanger);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (remove || cancel) ed.prompt = pkNone;
   if (remove) deletePost(app);
@@ -294,7 +294,7 @@ void pewStatusRow(AppContext& app, PostEditor& ed, const Rect& rect) {
     drawLabel(ui, shown, r, ed.statusIsError ? ui.theme.danger : ui.theme.textMuted, 0, 0, 0);
     if (shown != ed.status) hoverTip(ui, ed.status, r);
   }
-  if (button(ui, "Close", bkPrimary, icNone, 0, false)) {
+  if (button(ui, "Close", bkPrimary)) {
     if (editorChanged(app)) ed.prompt = pkSaveBeforeClose;
     else pewClose(ed);
   }
@@ -308,7 +308,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   PostEditor& ed = postEditorOf(app);
   const double s = ui.scale, sp = spacing(ui);
   pushLayoutRect(ui, rect);
-  label(ui, "Posts", 0, 0, ttNormal, true, {});
+  label(ui, "Posts", 0, 0, ttNormal, true);
   const double top = layoutCursorY(ui);
   const Rect listRect{rect.x, top, rect.w, std::max(rect.y + rect.h - 2 * rowHeight(ui) - 2 * sp - top, 0.0)};
   const Rect inner = beginScroll(ui, "pplist", listRect, ui.theme.panelBg, false);
@@ -333,7 +333,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   const bool empty = ed.entries.empty();
   const PostEntry sel = selectedEntry(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "New...", bkNormal, icNew, 0, false) && askBeforeSwitch(app, paNewPost, "")) {
+  if (button(ui, "New...", bkNormal, icNew) && askBeforeSwitch(app, paNewPost, "")) {
     ed.prompt = pkNewName;
     ed.nameText.clear();
   }
@@ -343,7 +343,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   }
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Import...", bkNormal, icImport, 0, false) && askBeforeSwitch(app, paImport, "")) choosePostImport(app);
+  if (button(ui, "Import...", bkNormal, icImport) && askBeforeSwitch(app, paImport, "")) choosePostImport(app);
   if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", bkNormal, icDelete, 0, empty || sel.builtIn))
     ed.prompt = pkConfirmDelete;
   endRow(ui);
@@ -394,7 +394,7 @@ void drawPostPreview(AppContext& app, const Rect& rect) {
     ed.previewSource = uint8_t(std::clamp(source, 0, 1));
     ed.previewCounter = -1;
   }
-  label(ui, std::to_string(ed.previewLines.size()) + " lines", 0, 1, ttMuted, false, {});
+  label(ui, std::to_string(ed.previewLines.size()) + " lines", 0, 1, ttMuted);
   endRow(ui);
   const double top = layoutCursorY(ui) + spacing(ui);
   const Rect area{rect.x, top, rect.w, std::max(rect.y + rect.h - top, 0.0)};
@@ -427,7 +427,7 @@ void drawPostIssues(AppContext& app, const Rect& rect) {
   const double s = ui.scale;
   pushLayoutRect(ui, rect);
   if (ed.issues.empty()) {
-    label(ui, "No problems found.", 0, 0, ttMuted, false, {});
+    label(ui, "No problems found.", 0, 0, ttMuted);
     dropLayout(ui);
     return;
   }

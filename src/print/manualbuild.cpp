@@ -34,7 +34,7 @@ struct ManualBuilder {
   bool started = false;  // main thread only
   bool stopping = false;  // under the mutex
   std::atomic<bool> busy{false};
-  std::atomic<int32_t> lastKind{mkHelpBook};
+  std::atomic<ManualKind> lastKind{ManualKind::mkHelpBook};
   std::atomic<int32_t> done{0};
   std::atomic<int32_t> total{0};
 
@@ -194,7 +194,7 @@ std::vector<ManualResult> takeManualResults() {
 ManualStatus manualStatus() {
   ManualBuilder& b = manualBuilder();
   ManualStatus status;
-  status.buildingManual = b.lastKind.load() == mkManual;
+  status.buildingManual = b.lastKind.load() == ManualKind::mkManual;
   status.done = b.done.load();
   status.total = b.total.load();
   return status;
@@ -215,7 +215,7 @@ void installManualBuilder(std::function<void(AppContext&)> openPrintDialog) {
   hooks.progress = [] {
     const ManualStatus status = manualStatus();
     ManualProgress progress;
-    progress.kind = status.buildingManual ? mkManual : mkHelpBook;
+    progress.kind = status.buildingManual ? ManualKind::mkManual : ManualKind::mkHelpBook;
     progress.done = status.done;
     progress.total = status.total;
     return progress;
@@ -239,7 +239,7 @@ ManualResult runJob(const ManualRequest& request) {
     auto context = std::make_shared<ManualJobContext>();
     context->book = loadHelpBook();
     if (!context->book) throw ValueError("the help could not be loaded");
-    if (request.kind == mkHelpBook) {
+    if (request.kind == ManualKind::mkHelpBook) {
       result.book = context->book;
       return result;
     }

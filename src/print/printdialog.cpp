@@ -67,47 +67,47 @@ PrintOptions jobOptionsOf(AppContext& app, const PrintRequest& request, const st
 
 void printerChoice(UiContext& ui, PrintRequest& request, double s) {
   if (request.printers.empty()) {
-    label(ui, "No printers found", 0, 0, ttNormal, true, {});
+    label(ui, "No printers found", 0, 0, ttNormal, true);
     paragraph(ui,
               loadCups() ? "Add a printer in the system's printer settings, then click Refresh."
                          : "The printing system (CUPS) is not installed. Save PDF... keeps the pages to print elsewhere.",
-              ttMuted, 0, {});
+              ttMuted);
     return;
   }
   std::vector<std::string> labels;
   for (const PrinterInfo& p : request.printers) labels.push_back(printerLabel(p) + (p.isDefault ? " (default)" : ""));
-  comboRow(ui, "Printer", request.selectedPrinter, labels, kPrintLabelWidth * s, false);
+  comboRow(ui, "Printer", request.selectedPrinter, labels, kPrintLabelWidth * s);
   clampPrinter(request);
   const std::string& location = request.printers[size_t(request.selectedPrinter)].location;
-  if (!location.empty()) label(ui, location, 0, 0, ttMuted, false, {});
+  if (!location.empty()) label(ui, location, 0, 0, ttMuted);
 }
 
 void pageChoice(UiContext& ui, PrintRequest& request, double s) {
   beginRow(ui, rowHeight(ui), {kPrintLabelWidth * s, 80 * s});
-  label(ui, "Copies", 0, 0, ttNormal, false, {});
-  intField(ui, "printcopies", request.copies, 1, 999, 0, false);
+  label(ui, "Copies");
+  intField(ui, "printcopies", request.copies, 1, 999);
   endRow(ui);
   int32_t mode = request.pageMode;
-  radioButton(ui, "All pages (" + std::to_string(request.pageCount) + ")", mode, pmAll, false);
+  radioButton(ui, "All pages (" + std::to_string(request.pageCount) + ")", mode, pmAll);
   beginRow(ui, rowHeight(ui), {kPrintLabelWidth * s, -1});
-  radioButton(ui, "Pages", mode, pmPages, false);
+  radioButton(ui, "Pages", mode, pmPages);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult typed = textInput(ui, widgetId(ui, "printpages"), request.pagesText, field, "1-3, 5",
-                                          mode == pmAll, false, "", false, false, 0, 0);
+                                          mode == pmAll, false, "", false);
   endRow(ui);
   // The field may still hold the focus from before: typing there means the typed pages count.
   if (typed == tiCommitted || typed == tiSubmitted) mode = pmPages;
   request.pageMode = PageMode(mode);
   if (!pagesInForce(request).ok)
-    label(ui, "Pages from 1 to " + std::to_string(request.pageCount) + ", like 1-3, 5", 0, 0, ttMuted, false, {});
-  checkbox(ui, "Print on both sides", request.bothSides, false, false);
+    label(ui, "Pages from 1 to " + std::to_string(request.pageCount) + ", like 1-3, 5", 0, 0, ttMuted);
+  checkbox(ui, "Print on both sides", request.bothSides);
 }
 
 void printFooter(AppContext& app, PrintRequest& request, DialogState& window, double s) {
   UiContext& ui = *app.ui;
   dialogFooter(ui, window.footerHeight);
   beginRow(ui, rowHeight(ui), {kPrintLabelWidth * s, -1, kPrintLabelWidth * s, kPrintLabelWidth * s});
-  if (button(ui, "Refresh", bkNormal, icReset, 0, false)) {
+  if (button(ui, "Refresh", bkNormal, icReset)) {
     std::string remembered;
     if (!request.printers.empty()) {
       clampPrinter(request);
@@ -116,10 +116,10 @@ void printFooter(AppContext& app, PrintRequest& request, DialogState& window, do
     request.printers = listPrinters();
     request.selectedPrinter = printerIndexOf(request.printers, remembered);
   }
-  label(ui, "", 0, 0, ttNormal, false, {});
+  label(ui, "");
   const bool cannot = request.printers.empty() || !pagesInForce(request).ok || request.busy;
   const bool print = button(ui, "Print", bkPrimary, icPrint, 0, cannot);
-  const bool cancel = button(ui, "Cancel", bkNormal, icNone, 0, false);
+  const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (cancel) window.open = false;
   if (print) confirmPrint(app);

@@ -344,7 +344,7 @@ bool quoteTextRow(const std::string& label, std::string& text, const std::string
   noteWidget(ui, label, ui.lastRect);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult result =
-      textInput(ui, widgetId(ui, "q" + label), text, field, placeholder, false, false, "", false, false, 0, 0);
+      textInput(ui, widgetId(ui, "q" + label), text, field, placeholder, false, false, "", false);
   noteWidget(ui, label, field);
   endRow(ui);
   return result == tiCommitted || result == tiSubmitted;
@@ -353,7 +353,7 @@ bool quoteTextRow(const std::string& label, std::string& text, const std::string
 bool quoteIntRow(const std::string& label, int32_t& value, int32_t minimum, const std::string& units,
                  const QuoteForm& form) {
   double number = value;
-  if (!numberRow(*form.ui, label, number, minimum, kMostQuoteUnits, 1, 0, units, form.labelWidth, false, false))
+  if (!numberRow(*form.ui, label, number, minimum, kMostQuoteUnits, 1, 0, units, form.labelWidth))
     return false;
   // std::round takes halves away from zero.
   const double whole = std::clamp(std::round(number), static_cast<double>(minimum), kMostQuoteUnits);
@@ -363,7 +363,7 @@ bool quoteIntRow(const std::string& label, int32_t& value, int32_t minimum, cons
 
 bool quoteNumberRow(const std::string& label, double& value, const std::string& units, double maximum,
                     int32_t decimals, double step, const QuoteForm& form) {
-  return numberRow(*form.ui, label, value, 0, maximum, step, decimals, units, form.labelWidth, false, false);
+  return numberRow(*form.ui, label, value, 0, maximum, step, decimals, units, form.labelWidth);
 }
 
 }  // namespace mirsel

@@ -60,7 +60,7 @@ bool quantityBreakRow(UiContext& ui, QuantityBreak& brk, bool& remove) {
   const double s = ui.scale, h = rowHeight(ui);
   bool changed = false;
   beginRow(ui, h, {kBreakLabelWidth * s, -1, -1, h});
-  label(ui, "From", 0, 0, ttMuted, false, {});
+  label(ui, "From", 0, 0, ttMuted);
   const Rect fromRect = nextRect(ui, h, 0);
   double from = brk.quantity;
   if (numberFieldAt(ui, widgetId(ui, "from"), from, fromRect, 1, kMostBreakParts, 1, 0, "parts", false, false)) {
@@ -80,11 +80,11 @@ bool quantitySection(const QuoteForm& form, Quote& quote, const QuoteTotals& tot
   UiContext& ui = *form.ui;
   bool changed = quoteIntRow("Parts wanted", quote.quantity, 1, "", form);
   changed |= quoteIntRow("Parts in a run", quote.perRun, 1, "", form);
-  label(ui, runsLine(totals), 0, 0, ttMuted, false, {});
-  label(ui, "Quantity discounts", 0, 0, ttNormal, false, {});
+  label(ui, runsLine(totals), 0, 0, ttMuted);
+  label(ui, "Quantity discounts");
   changed |= quoteListRows(ui, "brk", quote.breaks,
                            [&](QuantityBreak& brk, bool& remove) { return quantityBreakRow(ui, brk, remove); });
-  if (button(ui, "Add Quantity Discount", bkNormal, icPlus, 0, false)) {
+  if (button(ui, "Add Quantity Discount", bkNormal, icPlus)) {
     addQuantityBreak(quote);
     changed = true;
   }
@@ -98,7 +98,7 @@ bool sheetCostRow(const QuoteForm& form, QuoteSheet& sheet, const std::string& m
   const double h = rowHeight(ui);
   bool changed = false;
   beginRow(ui, h, {form.labelWidth, -1, kSheetButtonWidth * ui.scale});
-  label(ui, "Sheet cost", 0, 0, ttNormal, false, {});
+  label(ui, "Sheet cost");
   const Rect costRect = nextRect(ui, h, 0);
   double cost = sheetCost(sheet);
   if (numberFieldAt(ui, widgetId(ui, "cost"), cost, costRect, 0, kMostMoney, 1, 2, moneyUnit, false, false)) {
@@ -122,7 +122,7 @@ bool materialSection(AppContext& app, const QuoteForm& form, Quote& quote, const
   for (size_t i = 0; i < quote.job.sheets.size(); ++i) {
     QuoteSheet& sheet = quote.job.sheets[i];
     pushId(ui, "sheet" + std::to_string(i));
-    label(ui, (named ? sheet.name + ": " : std::string()) + sheetSizeText(app, sheet), 0, 0, ttMuted, false, {});
+    label(ui, (named ? sheet.name + ": " : std::string()) + sheetSizeText(app, sheet), 0, 0, ttMuted);
     changed |= sheetCostRow(form, sheet, moneyUnit);
     popId(ui);
     if (sheetCost(sheet) <= 0)
@@ -139,7 +139,7 @@ bool materialSection(AppContext& app, const QuoteForm& form, Quote& quote, const
 bool timeSection(const QuoteForm& form, Quote& quote) {
   UiContext& ui = *form.ui;
   ShopRates& r = quote.rates;
-  label(ui, "Machining: " + formatDuration(jobSeconds(quote.job.sheets)) + " a run", 0, 0, ttMuted, false, {});
+  label(ui, "Machining: " + formatDuration(jobSeconds(quote.job.sheets)) + " a run", 0, 0, ttMuted);
   bool changed = quoteNumberRow("Time allowance", r.timeAllowance, "%", 1000, 2, 1, form);
   changed |= quoteNumberRow("Setup time", quote.setupHours, "h", 100000, 2, 0.25, form);
   changed |= quoteNumberRow("Design time", quote.designHours, "h", 100000, 2, 0.25, form);
@@ -165,10 +165,10 @@ std::string toolWearLine(const ShopRates& rates, const QuoteTool& tool) {
 
 bool toolsSection(const QuoteForm& form, Quote& quote, const std::string& moneyUnit) {
   UiContext& ui = *form.ui;
-  if (quote.job.tools.empty()) label(ui, "No toolpaths yet.", 0, 0, ttMuted, false, {});
+  if (quote.job.tools.empty()) label(ui, "No toolpaths yet.", 0, 0, ttMuted);
   for (const QuoteTool& tool : quote.job.tools) {
-    label(ui, "T" + std::to_string(tool.number) + " " + tool.name, 0, 0, ttNormal, true, {});
-    label(ui, toolWearLine(quote.rates, tool), 0, 0, ttMuted, false, {});
+    label(ui, "T" + std::to_string(tool.number) + " " + tool.name, 0, 0, ttNormal, true);
+    label(ui, toolWearLine(quote.rates, tool), 0, 0, ttMuted);
   }
   quoteFormParagraph(ui, "A tool's own price and life are set in the Tool Database. The others use these:", ttMuted);
   bool changed = quoteNumberRow("Tool price", quote.rates.toolPrice, moneyUnit, kMostMoney, 2, 1, form);
@@ -184,8 +184,8 @@ bool quoteItemRows(UiContext& ui, QuoteItem& item, const std::string& moneyUnit,
   beginRow(ui, h, {-1, h});
   const Rect textRect = nextRect(ui, h, 0);
   const std::string before = item.text;
-  textInput(ui, widgetId(ui, "text"), item.text, textRect, "hardware, a finish, delivery...", false, false, "", false,
-            false, 0, 0);
+  textInput(ui, widgetId(ui, "text"), item.text, textRect, "hardware, a finish, delivery...", false, false,
+            "", false);
   noteWidget(ui, "text", textRect);
   remove = quoteRemoveButton(ui, "Remove this item");
   endRow(ui);
@@ -199,7 +199,7 @@ bool quoteItemRows(UiContext& ui, QuoteItem& item, const std::string& moneyUnit,
       numberFieldAt(ui, widgetId(ui, "price"), item.price, priceRect, -kMostMoney, kMostMoney, 1, 2, moneyUnit, false,
                     false);
   noteWidget(ui, "price", priceRect);
-  changed |= checkbox(ui, "Each part", item.perPart, false, false);
+  changed |= checkbox(ui, "Each part", item.perPart);
   endRow(ui);
   return changed;
 }
@@ -209,7 +209,7 @@ bool otherItemsSection(const QuoteForm& form, Quote& quote, const std::string& m
   bool changed = quoteListRows(ui, "item", quote.items, [&](QuoteItem& item, bool& remove) {
     return quoteItemRows(ui, item, moneyUnit, remove);
   });
-  if (button(ui, "Add Item", bkNormal, icPlus, 0, false)) {
+  if (button(ui, "Add Item", bkNormal, icPlus)) {
     quote.items.push_back({"", 1, 0, false});
     changed = true;
   }
@@ -223,7 +223,7 @@ bool priceSection(const QuoteForm& form, Quote& quote, const std::string& moneyU
   bool changed = quoteNumberRow("Markup", r.markup, "%", 10000, 2, 1, form);
   changed |= quoteNumberRow("Minimum charge", r.minimumCharge, moneyUnit, kMostMoney, 2, 1, form);
   changed |= quoteNumberRow("Round up to", r.roundTo, moneyUnit, kMostMoney, 2, 1, form);
-  changed |= checkbox(ui, "Setup and design on their own line", quote.setupApart, false, false);
+  changed |= checkbox(ui, "Setup and design on their own line", quote.setupApart);
   changed |= quoteNumberRow("Discount", quote.discountPercent, "%", 100, 2, 1, form);
   changed |= quoteNumberRow("Discount amount", quote.discountAmount, moneyUnit, kMostMoney, 2, 1, form);
   changed |= quoteTextRow("Discount name", quote.discountLabel, "Discount", form);
@@ -248,17 +248,17 @@ bool shopRatesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
                      "quote starts with.",
                      ttMuted);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Save as Shop Rates", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Save as Shop Rates")) {
     app.settings.quoting.rates = quote.rates;
     saveSettings(app);
     setStatus(app, "New quotes start with these rates");
   }
-  if (button(ui, "Use Shop Rates", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Use Shop Rates")) {
     quote.rates = app.settings.quoting.rates;
     changed = true;
   }
   endRow(ui);
-  if (button(ui, "Quote defaults...", bkNormal, icSettings, 0, false)) openPreferences(app, false, kQuoteRatesPage);
+  if (button(ui, "Quote defaults...", bkNormal, icSettings)) openPreferences(app, false, kQuoteRatesPage);
   smallSpace(ui);
   return changed;
 }
@@ -277,12 +277,12 @@ void sharedPageRows(AppContext& app, const QuoteForm& form) {
   const double labelWidth = kPageComboLabel * ui.scale;
   bool save = false;
   int32_t paper = std::clamp(st.sheetPaper, 0, 1);
-  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, labelWidth, false)) {
+  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, labelWidth)) {
     st.sheetPaper = paper;
     save = true;
   }
   int32_t orientation = st.sheetLandscape ? 1 : 0;
-  if (comboRow(ui, "Orientation", orientation, {"Portrait", "Landscape"}, labelWidth, false)) {
+  if (comboRow(ui, "Orientation", orientation, {"Portrait", "Landscape"}, labelWidth)) {
     st.sheetLandscape = orientation == 1;
     save = true;
   }
@@ -297,22 +297,22 @@ bool pagesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   const double labelWidth = kPageComboLabel * ui.scale;
   bool changed = false;
   int32_t detail = std::clamp(static_cast<int32_t>(quote.detail), 0, 1);
-  if (comboRow(ui, "Price shown as", detail, {priceShownAsText(psOnePrice), priceShownAsText(psBreakdown)}, labelWidth,
-               false)) {
+  if (comboRow(ui, "Price shown as", detail, {priceShownAsText(psOnePrice), priceShownAsText(psBreakdown)},
+               labelWidth)) {
     quote.detail = static_cast<PriceShownAs>(detail);
     changed = true;
   }
-  changed |= checkbox(ui, "Drawings", quote.showDrawings, false, false);
-  changed |= checkbox(ui, "3D pictures", quote.showRenders, false, false);
-  changed |= checkbox(ui, "Toolpaths on the drawings", quote.showToolpaths, !quote.showDrawings, false);
-  changed |= checkbox(ui, "Signature line", quote.showSignature, false, false);
-  changed |= checkbox(ui, "Cost breakdown for the shop", quote.showBreakdown, false, false);
+  changed |= checkbox(ui, "Drawings", quote.showDrawings);
+  changed |= checkbox(ui, "3D pictures", quote.showRenders);
+  changed |= checkbox(ui, "Toolpaths on the drawings", quote.showToolpaths, !quote.showDrawings);
+  changed |= checkbox(ui, "Signature line", quote.showSignature);
+  changed |= checkbox(ui, "Cost breakdown for the shop", quote.showBreakdown);
   sharedPageRows(app, form);
   QuoteWindowState& window = printOf(app).quoteWindow;
   int32_t zoom = quoteZoomItem(window.quoteZoom, ui.scale);
-  if (comboRow(ui, "Zoom", zoom, {"Fit width", "50%", "75%", "100%", "150%"}, labelWidth, false))
+  if (comboRow(ui, "Zoom", zoom, {"Fit width", "50%", "75%", "100%", "150%"}, labelWidth))
     window.quoteZoom = kQuoteZoomSteps[std::clamp(zoom, 0, 4)] * ui.scale;
-  if (button(ui, "Company settings...", bkNormal, icSettings, 0, false)) openPreferences(app, true, -1);
+  if (button(ui, "Company settings...", bkNormal, icSettings)) openPreferences(app, true, -1);
   smallSpace(ui);
   return changed;
 }

@@ -50,7 +50,7 @@ bool snapshotNotice(AppContext& app, UiContext& ui, Quote& quote) {
   else if (quote.hasInvoice) why = "Its times, tools and material are kept as they were when it was invoiced.";
   if (!why) return false;
   quoteFormParagraph(ui, why, ttMuted);
-  if (!button(ui, "Update from the Project", bkNormal, icReset, 0, false)) return false;
+  if (!button(ui, "Update from the Project", bkNormal, icReset)) return false;
   return refreshFromProject(app, quote, true);
 }
 
@@ -62,7 +62,7 @@ bool detailsSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   int32_t status = std::clamp(static_cast<int32_t>(quote.status), 0, 3);
   const std::vector<std::string> statuses = {quoteStatusText(qsDraft), quoteStatusText(qsSent),
                                              quoteStatusText(qsAccepted), quoteStatusText(qsDeclined)};
-  if (comboRow(ui, "Status", status, statuses, form.labelWidth, false)) {
+  if (comboRow(ui, "Status", status, statuses, form.labelWidth)) {
     quote.status = static_cast<QuoteStatus>(status);
     changed = true;
   }
@@ -93,7 +93,7 @@ bool paymentRow(UiContext& ui, Payment& payment, const std::string& moneyUnit, b
   const Rect dateRect = nextRect(ui, h, 0);
   std::string typed = payment.date;
   const TextInputResult typedResult =
-      textInput(ui, widgetId(ui, "paid on"), typed, dateRect, kQuoteDateHint, false, false, "", false, false, 0, 0);
+      textInput(ui, widgetId(ui, "paid on"), typed, dateRect, kQuoteDateHint, false, false, "", false);
   noteWidget(ui, "paid on", dateRect);
   if (typedResult == tiCommitted || typedResult == tiSubmitted) changed |= storeTypedDate(payment.date, typed);
   const Rect amountRect = nextRect(ui, h, 0);
@@ -105,13 +105,13 @@ bool paymentRow(UiContext& ui, Payment& payment, const std::string& moneyUnit, b
   const Rect noteRect = nextRect(ui, h, 0);
   const std::string before = payment.note;
   textInput(ui, widgetId(ui, "for"), payment.note, noteRect, "deposit, e-transfer, a cheque's number...", false, false,
-            "", false, false, 0, 0);
+            "", false);
   noteWidget(ui, "for", noteRect);
   return changed || payment.note != before;
 }
 
 bool paymentRows(UiContext& ui, Invoice& invoice, const std::string& moneyUnit) {
-  label(ui, "Payments", 0, 0, ttNormal, false, {});
+  label(ui, "Payments");
   return quoteListRows(ui, "pay", invoice.payments,
                        [&](Payment& payment, bool& remove) { return paymentRow(ui, payment, moneyUnit, remove); });
 }
@@ -146,7 +146,7 @@ bool accountRows(UiContext& ui, Quote& quote) {
   const PaymentState before = paymentState(quote, totals, today);
   bool changed = false;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Add Payment", bkNormal, icPlus, 0, false)) {
+  if (button(ui, "Add Payment", bkNormal, icPlus)) {
     quote.invoice.payments.push_back({today, 0, ""});
     changed = true;
   }
@@ -161,8 +161,8 @@ bool accountRows(UiContext& ui, Quote& quote) {
 // Two clicks: the first arms the button, the second takes the quote back to a plain quote.
 bool deleteInvoiceButton(AppContext& app, UiContext& ui, Quote& quote) {
   QuoteWindowState& window = printOf(app).quoteWindow;
-  const bool clicked = button(ui, window.confirmInvoiceDelete ? "Really Delete Invoice?" : "Delete Invoice", bkDanger,
-                              icNone, 0, false);
+  const bool clicked =
+      button(ui, window.confirmInvoiceDelete ? "Really Delete Invoice?" : "Delete Invoice", bkDanger);
   noteWidget(ui, "Delete Invoice", ui.lastRect);
   if (!clicked) return false;
   if (!window.confirmInvoiceDelete) {
@@ -187,7 +187,7 @@ bool invoiceSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   changed |= quoteTextRow("Invoice notes", invoice.notes, "for the customer (use ; for a new line)", form);
   changed |= paymentRows(ui, invoice, app.settings.quoting.rates.currency);
   changed |= accountRows(ui, quote);
-  changed |= checkbox(ui, "Pictures on the invoice", invoice.showPictures, false, false);
+  changed |= checkbox(ui, "Pictures on the invoice", invoice.showPictures);
   changed |= deleteInvoiceButton(app, ui, quote);
   smallSpace(ui);
   return changed;
@@ -196,7 +196,7 @@ bool invoiceSection(AppContext& app, const QuoteForm& form, Quote& quote) {
 }  // namespace
 
 void quoteFormParagraph(UiContext& ui, const std::string& text, TextTone tone) {
-  paragraph(ui, text, tone, 0, {});
+  paragraph(ui, text, tone);
   noteWidget(ui, text, ui.lastRect);
 }
 

@@ -62,7 +62,7 @@ void offerFirstQuote(AppContext& app, QuoteFormFlags& flags) {
   UiContext& ui = *app.ui;
   heading(ui, "Quotes");
   quoteFormParagraph(ui, kNoQuoteYet, ttMuted);
-  if (!button(ui, "New Quote", bkPrimary, icPlus, 0, false)) return;
+  if (!button(ui, "New Quote", bkPrimary, icPlus)) return;
   addQuote(app, -1);
   flags.refresh = true;
 }
@@ -86,25 +86,25 @@ void quoteChoiceRows(AppContext& app, QuoteWindowState& window, QuoteFormFlags& 
   labels.reserve(quotes.size());
   for (const Quote& q : quotes) labels.push_back(quoteListLabel(q));
   int32_t chosen = std::clamp(window.selectedQuote, int32_t(0), static_cast<int32_t>(quotes.size()) - 1);
-  if (comboRow(ui, "Quote", chosen, labels, kQuoteShortLabelWidth * ui.scale, false)) {
+  if (comboRow(ui, "Quote", chosen, labels, kQuoteShortLabelWidth * ui.scale)) {
     window.selectedQuote = chosen;
     window.confirmDelete = false;
     window.confirmInvoiceDelete = false;
     flags.refresh = true;
   }
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, "New", bkNormal, icNone, 0, false)) {
+  if (button(ui, "New")) {
     addQuote(app, -1);
     window.confirmDelete = false;
     flags.refresh = true;
   }
-  if (button(ui, "Duplicate", bkNormal, icNone, 0, false)) {
+  if (button(ui, "Duplicate")) {
     addQuote(app, chosen);
     window.confirmDelete = false;
     flags.refresh = true;
   }
   const bool deleting =
-      button(ui, window.confirmDelete ? "Really Delete?" : "Delete", bkDanger, icNone, 0, false);
+      button(ui, window.confirmDelete ? "Really Delete?" : "Delete", bkDanger);
   noteWidget(ui, "Delete", ui.lastRect);
   endRow(ui);
   if (!deleting) return;
@@ -153,14 +153,14 @@ void invoiceChoice(AppContext& app, QuoteWindowState& window, const Quote& quote
   if (quote.hasInvoice) {
     int32_t shown = window.showInvoice ? 1 : 0;
     const std::vector<std::string> items = {"Quote " + quote.number, "Invoice " + quote.invoice.number};
-    if (comboRow(ui, "Show", shown, items, kQuoteShortLabelWidth * ui.scale, false)) {
+    if (comboRow(ui, "Show", shown, items, kQuoteShortLabelWidth * ui.scale)) {
       window.showInvoice = shown == 1;
       flags.refresh = true;
     }
     return;
   }
   // Making the invoice shows it at once: it turns showInvoice on and marks the pages stale.
-  if (button(ui, "Make Invoice", bkNormal, icPlus, 0, false) && invoiceSelectedQuote(app))
+  if (button(ui, "Make Invoice", bkNormal, icPlus) && invoiceSelectedQuote(app))
     flags.changed = true;
 }
 
@@ -175,7 +175,7 @@ void quoteFormBody(AppContext& app, QuoteWindowState& window, const QuoteForm& f
     // A quote made by the click is shown from here in the same frame.
     if (!projectHasQuotes(app)) return;
   } else {
-    if (narrow && button(ui, "Show the pages", bkPrimary, icNone, layoutRect(ui).w, false))
+    if (narrow && button(ui, "Show the pages", bkPrimary, icNone, layoutRect(ui).w))
       window.showQuotePages = true;
     quoteChoiceRows(app, window, flags);
   }
@@ -283,12 +283,12 @@ void quoteFooter(AppContext& app, QuoteWindowState& window, bool narrow) {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
   } else {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
-    label(ui, quoteFooterMessage(app, window), 0, 0, ttMuted, false, {});
+    label(ui, quoteFooterMessage(app, window), 0, 0, ttMuted);
   }
   if (button(ui, "Print...", bkPrimary, icPrint, 0, !ready || isPrinting(app)))
     openPrintDialog(app, pkQuote, window.quoteDoc);
   if (button(ui, "Save PDF...", bkNormal, icSave, 0, !ready)) offerQuotePdf(app);
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) window.quoteDialog->open = false;
+  if (button(ui, "Close")) window.quoteDialog->open = false;
   endRow(ui);
 }
 

@@ -59,53 +59,55 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   const double s = ui.scale;
   SheetOptions& options = print.sheetOptions;
   bool changed = false;
-  if (narrow && button(ui, "Show the pages", bkPrimary, icNone, 0, false)) print.showSheetPages = true;
+  if (narrow && button(ui, "Show the pages", bkPrimary)) print.showSheetPages = true;
   heading(ui, "Sheets");
-  changed |= checkbox(ui, "Setup sheet", options.setupSheet, false, false);
-  changed |= checkbox(ui, "Tool sheet", options.toolSheet, false, false);
-  changed |= checkbox(ui, "Layout drawing", options.layoutDrawing, false, false);
+  changed |= checkbox(ui, "Setup sheet", options.setupSheet);
+  changed |= checkbox(ui, "Tool sheet", options.toolSheet);
+  changed |= checkbox(ui, "Layout drawing", options.layoutDrawing);
   const bool notes = app.document && hasNotes(*app.document);
-  changed |= checkbox(ui, "Project notes", options.includeNotes, !notes, false);
+  changed |= checkbox(ui, "Project notes", options.includeNotes, !notes);
   if (!notes) tooltip(ui, "File > Project Notes... to write them");
   if (app.document && app.document->sheets.size() >= 2) {
     int32_t which = options.allSheets ? 1 : 0;
-    if (comboRow(ui, "Sheets", which, {"This sheet", "All sheets"}, kSheetsLabelWidth * s, false)) {
+    if (comboRow(ui, "Sheets", which, {"This sheet", "All sheets"}, kSheetsLabelWidth * s)) {
       options.allSheets = which == 1;
       changed = true;
     }
   }
   Settings& settings = app.settings;
   int32_t paper = settings.sheetPaper;
-  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, kSheetsLabelWidth * s, false)) {
+  if (comboRow(ui, "Paper", paper, {"A4", "Letter"}, kSheetsLabelWidth * s)) {
     settings.sheetPaper = paper;
     changed = true;
   }
   int32_t orientation = settings.sheetLandscape ? 1 : 0;
-  if (comboRow(ui, "Orientation", orientation, {"Portrait", "Landscape"}, kSheetsLabelWidth * s, false)) {
+  if (comboRow(ui, "Orientation", orientation, {"Portrait", "Landscape"}, kSheetsLabelWidth * s)) {
     settings.sheetLandscape = orientation == 1;
     changed = true;
   }
-  label(ui, "Notes for the operator", 0, 0, ttMuted, false, {});
+  label(ui, "Notes for the operator", 0, 0, ttMuted);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult typed = textInput(ui, widgetId(ui, "sheetnotes"), options.operatorNotes, field,
-                                          "added to the setup sheet", false, false, "", false, false, 0, 0);
+                                          "added to the setup sheet", false, false, "", false);
   if (typed == tiCommitted || typed == tiSubmitted) changed = true;
   addSpace(ui, 6 * s);
   heading(ui, "Company");
-  if (settings.companyName.empty()) label(ui, "No company set", 0, 0, ttMuted, false, {});
-  else label(ui, settings.companyName, 0, 0, ttNormal, true, {});
-  label(ui, sheetsLogoLine(settings.companyLogo), 0, 0, ttMuted, false, {});
-  if (button(ui, "Company settings...", bkNormal, icSettings, 0, false)) openPreferences(app, true, -1);
+  if (settings.companyName.empty())
+    label(ui, "No company set", 0, 0, ttMuted);
+  else
+    label(ui, settings.companyName, 0, 0, ttNormal, true);
+  label(ui, sheetsLogoLine(settings.companyLogo), 0, 0, ttMuted);
+  if (button(ui, "Company settings...", bkNormal, icSettings)) openPreferences(app, true, -1);
   addSpace(ui, 6 * s);
   heading(ui, "View");
   std::vector<std::string> zooms;
   for (const SheetsZoomEntry& entry : kSheetsZooms) zooms.emplace_back(entry.name);
   int32_t zoom = sheetsZoomIndex(print.sheetsZoom, s);
-  if (comboRow(ui, "Zoom", zoom, zooms, kSheetsLabelWidth * s, false))
+  if (comboRow(ui, "Zoom", zoom, zooms, kSheetsLabelWidth * s))
     print.sheetsZoom = kSheetsZooms[zoom].pixelsPerMm * s;
-  if (print.sheetsDoc) label(ui, std::to_string(print.sheetsDoc->pages.size()) + " page(s)", 0, 0, ttMuted, false, {});
-  if (button(ui, "Rebuild", bkNormal, icReset, 0, false)) changed = true;
-  paragraph(ui, "The preview is the PDF: the same pages, laid out once.", ttMuted, 0, {});
+  if (print.sheetsDoc) label(ui, std::to_string(print.sheetsDoc->pages.size()) + " page(s)", 0, 0, ttMuted);
+  if (button(ui, "Rebuild", bkNormal, icReset)) changed = true;
+  paragraph(ui, "The preview is the PDF: the same pages, laid out once.", ttMuted);
   return changed;
 }
 
@@ -140,14 +142,14 @@ void sheetsFooter(AppContext& app, PrintState& print, bool narrow) {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
   } else {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
-    label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, ttMuted, false, {});
+    label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, ttMuted);
   }
   const bool noPages = !print.sheetsDoc || print.sheetsDoc->pages.empty();
   if (button(ui, "Print...", bkPrimary, icPrint, 0, noPages || isPrinting(app)))
     openPrintDialog(app, pkSheets, print.sheetsDoc);
-  if (button(ui, "Save PDF...", bkNormal, icSave, 0, false))
+  if (button(ui, "Save PDF...", bkNormal, icSave))
     chooseFile(app, fpSaveSheetsPdf, {".pdf"}, sheetsBaseName(app) + " sheets.pdf", "");
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) print.sheetsDialog->open = false;
+  if (button(ui, "Close")) print.sheetsDialog->open = false;
   endRow(ui);
 }
 

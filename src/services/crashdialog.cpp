@@ -80,17 +80,17 @@ void crashFooter(AppContext& app, CrashReportsState& s, const CrashReport& repor
   pushId(ui, std::to_string(labels.size()) + (finished ? "crashdone" : "crashask"));
   beginRow(ui, rowHeight(ui), widths);
   size_t at = 0;
-  if (copyOffered && button(ui, labels[at++], bkNormal, icNone, 0, false))
+  if (copyOffered && button(ui, labels[at++]))
     settingsSeams().chooseFile(app, fpSaveProjectAs, {".mirsel"}, copyNameOf(projectSavePath(app)), "");
-  label(ui, "", 0, 0, ttNormal, false, {});
+  label(ui, "");
   if (finished) {
-    if (button(ui, labels[at], bkPrimary, icNone, 0, false)) discardCurrentReport(app);
+    if (button(ui, labels[at], bkPrimary)) discardCurrentReport(app);
   } else {
-    if (button(ui, labels[at++], bkNormal, icNone, 0, sending)) discardCurrentReport(app);
-    else if (button(ui, labels[at++], bkNormal, icNone, 0, sending))
+    DisabledScope whileSending(ui, sending);
+    if (button(ui, labels[at++])) discardCurrentReport(app);
+    else if (button(ui, labels[at++]))
       settingsSeams().chooseFile(app, fpSaveCrashReport, {".mirselcrash"}, savedReportFileName(report), "");
-    else if (button(ui, labels[at], s.reportSendState == ReportSendState::rsFailed ? bkNormal : bkPrimary, icNone, 0,
-                    sending))
+    else if (button(ui, labels[at], s.reportSendState == ReportSendState::rsFailed ? bkNormal : bkPrimary))
       sendCrashReport(app);
   }
   endRow(ui);
@@ -106,35 +106,32 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
     noticeText(ui, text, icWarning, {});
   } else {
     const std::string when = crashTimeText(report.time);
-    paragraph(ui,
-              "Mirsel closed unexpectedly" + (when.empty() ? std::string() : " on " + when) +
-                  ". Sending the report helps us find and fix what went wrong.",
-              ttNormal, 0, {});
+    paragraph(ui, "Mirsel closed unexpectedly" + (when.empty() ? std::string() : " on " + when) +
+                      ". Sending the report helps us find and fix what went wrong.");
   }
   if (s.pendingReports.size() > 1)
-    paragraph(ui, "(" + std::to_string(s.pendingReports.size() - 1) + " more after this one.)", ttNormal, 0, {});
+    paragraph(ui, "(" + std::to_string(s.pendingReports.size() - 1) + " more after this one.)");
   addSpace(ui, 4 * sc);
-  label(ui, "Error", 0, 0, ttNormal, true, {});
-  paragraph(ui, reportSummary(report), ttNormal, 0, {});
+  label(ui, "Error", 0, 0, ttNormal, true);
+  paragraph(ui, reportSummary(report));
   addSpace(ui, 4 * sc);
   const bool locked = s.reportSendState == ReportSendState::rsSending ||
                       s.reportSendState == ReportSendState::rsSent || s.reportSendState == ReportSendState::rsSaved;
-  label(ui, "What were you doing? (optional)", 0, 0, ttNormal, false, {});
+  label(ui, "What were you doing? (optional)");
   Rect r = nextRect(ui, rowHeight(ui), 0);
   textInput(ui, widgetId(ui, "crashdesc"), s.reportDescription, r,
-            "For example: calculating a pocket on an imported SVG", locked, false, "", false, false, 0, 0);
+            "For example: calculating a pocket on an imported SVG", locked, false, "", false);
   noteWidget(ui, "crashdesc", r);
-  label(ui, "Your email, if we may write to you about it (optional)", 0, 0, ttNormal, false, {});
+  label(ui, "Your email, if we may write to you about it (optional)");
   r = nextRect(ui, rowHeight(ui), 0);
-  textInput(ui, widgetId(ui, "crashemail"), s.reportEmail, r, "name@example.com", locked, false, "", false, false, 0,
-            0);
+  textInput(ui, widgetId(ui, "crashemail"), s.reportEmail, r, "name@example.com", locked, false, "", false);
   noteWidget(ui, "crashemail", r);
   paragraph(ui,
             "The report holds the error, Mirsel's version, your system and graphics, the last things you clicked "
             "and how many sheets, vectors and toolpaths were open. It never holds your projects, and names of "
             "people, computers, files and folders are taken out.",
-            ttMuted, smallFontSize(ui), {});
-  checkbox(ui, "Show the report", s.showReportText, false, false);
+            ttMuted, smallFontSize(ui));
+  checkbox(ui, "Show the report", s.showReportText);
   if (s.showReportText) {
     Rect area = nextRect(ui, 260 * sc, 0);
     area.x += 6 * sc;
@@ -142,7 +139,7 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
     beginScroll(ui, "crashtext", area, ui.theme.controlBg, true);
     noteWidget(ui, "crashtext", area);
     for (const std::string& line : reportLines(reportText(reportWithUserText(app))))
-      paragraph(ui, line, ttNormal, smallFontSize(ui), {});
+      paragraph(ui, line, ttNormal, smallFontSize(ui));
     endScroll(ui, "crashtext");
   }
   if (!s.reportMessage.empty()) {

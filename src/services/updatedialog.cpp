@@ -30,7 +30,7 @@ std::string downloadFolderOf(const std::string& path) {
 
 // A paragraph of the window, named in the widget report so that the program's texts can be read back.
 void updateParagraph(UiContext& ui, const std::string& text, TextTone tone) {
-  paragraph(ui, text, tone, 0, {});
+  paragraph(ui, text, tone);
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -86,14 +86,14 @@ void majorSection(AppContext& app, UpdateState& st) {
   const std::string installLabel =
       st.majorHasFile ? "Install " + displayVersion(st.major.version) : "Download Page";
   beginRow(ui, rowHeight(ui), {updateButtonWidth(ui, installLabel), -1});
-  const bool clicked = button(ui, installLabel, bkNormal, icNone, 0, false);
-  label(ui, "", 0, 0, ttNormal, false, {});
+  const bool clicked = button(ui, installLabel);
+  label(ui, "");
   endRow(ui);
   if (clicked) {
     if (st.majorHasFile) installMajor(app);
     else openDownloadPage(app);
   }
-  if (checkbox(ui, "Tell me about new major versions", app.settings.majorUpdates, false, false)) saveSettings(app);
+  if (checkbox(ui, "Tell me about new major versions", app.settings.majorUpdates)) saveSettings(app);
 }
 
 // The body of the phase; returns the footer's buttons.
@@ -151,11 +151,11 @@ std::string updateFooter(UiContext& ui, const std::vector<std::string>& buttons)
   for (const std::string& b : buttons) joined += b + "|";
   pushId(ui, joined);
   beginRow(ui, rowHeight(ui), widths);
-  label(ui, "", 0, 0, ttNormal, false, {});
+  label(ui, "");
   std::string clicked;
   for (const std::string& b : buttons) {
     const bool primary = b == "Install Update" || b == "Restart Now";
-    if (button(ui, b, primary ? bkPrimary : bkNormal, icNone, 0, false) && clicked.empty()) clicked = b;
+    if (button(ui, b, primary ? bkPrimary : bkNormal) && clicked.empty()) clicked = b;
   }
   endRow(ui);
   popId(ui);

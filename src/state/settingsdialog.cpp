@@ -56,12 +56,12 @@ std::string importCountText(SettingsSectionKind kind, const SectionInfo& info) {
 
 void importChooserRow(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
-  if (button(ui, "Choose file...", bkNormal, icOpen, 0, false))
+  if (button(ui, "Choose file...", bkNormal, icOpen))
     settingsSeams().chooseFile(app, fpImportSettings, {kSettingsExtension}, "", "Import Settings");
   if (st.importPath.empty())
-    label(ui, "No file chosen", 0, 0, ttMuted, false, {});
+    label(ui, "No file chosen", 0, 0, ttMuted);
   else
-    label(ui, lastPathPart(st.importPath), 0, 0, ttNormal, false, {});
+    label(ui, lastPathPart(st.importPath));
   endRow(ui);
 }
 
@@ -70,32 +70,32 @@ void importBoxes(UiContext& ui, SettingsTransferState& st) {
   for (const SectionInfo& info : file.sectionList) {
     SettingsSectionKind kind;
     if (!sectionFromName(info.id, kind) || !file.sections.count(kind)) continue;
-    checkbox(ui, sectionTitle(kind) + importCountText(kind, info), st.importInclude[kind], false, false);
+    checkbox(ui, sectionTitle(kind) + importCountText(kind, info), st.importInclude[kind]);
     if (kind == ssLayout && !desktopFile(file)) {
       indent(ui, 23 * ui.scale);
       paragraph(ui,
                 std::string("Made on a ") + (file.screen == "mobile" ? "phone or tablet" : "computer") +
                     ": its layout may not suit this screen.",
-                ttMuted, 0, {});
+                ttMuted);
       unindent(ui, 23 * ui.scale);
     }
   }
-  if (!file.skipped.empty()) paragraph(ui, leftOutText(file.skipped), ttMuted, 0, {});
+  if (!file.skipped.empty()) paragraph(ui, leftOutText(file.skipped), ttMuted);
 }
 
 void importModes(UiContext& ui, SettingsTransferState& st) {
   addSpace(ui, 4 * ui.scale);
   heading(ui, "Items on both devices");
   int32_t mode = st.replaceMode ? 1 : 0;
-  radioButton(ui, "Add and update: keep the newer of each", mode, 0, false);
-  radioButton(ui, "Replace: make this device match the file", mode, 1, false);
+  radioButton(ui, "Add and update: keep the newer of each", mode, 0);
+  radioButton(ui, "Replace: make this device match the file", mode, 1);
   st.replaceMode = mode == 1;
   paragraph(ui,
             st.replaceMode ? "Machines, tools, materials and post processors that are not in the file are removed "
                              "here. Clipart is only ever added."
                            : "New items are added, and an item on both devices keeps whichever copy changed last. "
                              "Nothing here is removed.",
-            ttMuted, 0, {});
+            ttMuted);
 }
 
 void importPage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
@@ -103,28 +103,27 @@ void importPage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   if (!st.importError.empty()) {
     noticeText(ui, st.importError, icWarning, {});
   } else if (st.importLoaded) {
-    paragraph(ui, madeWithText(st.importFile), ttMuted, 0, {});
+    paragraph(ui, madeWithText(st.importFile), ttMuted);
     addSpace(ui, 4 * ui.scale);
     heading(ui, "Include");
     importBoxes(ui, st);
     importModes(ui, st);
   } else {
-    paragraph(ui, "Choose a settings file exported from Mirsel on another device (.mirselsettings).", ttMuted, 0,
-              {});
+    paragraph(ui, "Choose a settings file exported from Mirsel on another device (.mirselsettings).",
+              ttMuted);
   }
 }
 
 void exportPage(UiContext& ui, SettingsTransferState& st) {
   paragraph(ui,
             "Save your settings in one file, then open it with Import on your other computers, phones and tablets "
-            "to set them up the same way.",
-            ttNormal, 0, {});
+            "to set them up the same way.");
   addSpace(ui, 4 * ui.scale);
   heading(ui, "Include");
   for (int k = 0; k < 8; ++k)
-    checkbox(ui, sectionTitle(k) + st.exportCounts[size_t(k)], st.exportInclude[size_t(k)], false, false);
+    checkbox(ui, sectionTitle(k) + st.exportCounts[size_t(k)], st.exportInclude[size_t(k)]);
   addSpace(ui, 4 * ui.scale);
-  paragraph(ui, "Recent files, autosaves and logs are never included.", ttMuted, 0, {});
+  paragraph(ui, "Recent files, autosaves and logs are never included.", ttMuted);
 }
 
 void resultMessage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
@@ -134,8 +133,8 @@ void resultMessage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   noticeText(ui, st.message, st.messageIcon, {});
   if (st.page == 1 && !st.backupPath.empty()) {
     beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
-    if (button(ui, "Undo import", bkNormal, icUndo, 0, false)) undoImport(app);
-    label(ui, "", 0, 0, ttNormal, false, {});
+    if (button(ui, "Undo import", bkNormal, icUndo)) undoImport(app);
+    label(ui, "");
     endRow(ui);
   }
   if (st.revealFrames > 0) {
@@ -155,7 +154,7 @@ void footer(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   dialogFooter(ui, 0);
   double cell = std::max(110 * ui.scale, textWidth(ui, "Export...", 0, 0) + 40 * ui.scale);
   beginRow(ui, rowHeight(ui), {-1, cell, 90 * ui.scale});
-  label(ui, "", 0, 0, ttNormal, false, {});
+  label(ui, "");
   if (st.page == 1) {
     if (button(ui, "Import", bkPrimary, icImport, 0, !importReady(st))) importChosen(app);
   } else {
@@ -164,7 +163,7 @@ void footer(AppContext& app, UiContext& ui, SettingsTransferState& st) {
     if (button(ui, "Export...", bkPrimary, icExport, 0, !any))
       settingsSeams().chooseFile(app, fpExportSettings, {kSettingsExtension}, defaultExportName(), "Export Settings");
   }
-  if (button(ui, "Close", bkNormal, icNone, 0, false)) dialogWindow(app).open = false;
+  if (button(ui, "Close")) dialogWindow(app).open = false;
   endRow(ui);
 }
 

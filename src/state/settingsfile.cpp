@@ -175,30 +175,30 @@ std::vector<MergeAction> planMerge(const std::vector<MergeItem>& here, const std
           }
     }
     if (partner < 0) {
-      plan.push_back({mkAdd, -1, j});
+      plan.push_back({MergeKind::mkAdd, -1, j});
       continue;
     }
     taken[partner] = true;
     const MergeItem& mine = here[partner];
-    MergeKind kind = in.text == mine.text                        ? mkSame
-                     : replace || in.modified > mine.modified ? mkUpdate
-                                                              : mkKeep;
+    MergeKind kind = in.text == mine.text                        ? MergeKind::mkSame
+                     : replace || in.modified > mine.modified ? MergeKind::mkUpdate
+                                                              : MergeKind::mkKeep;
     plan.push_back({kind, partner, j});
   }
   if (replace)
     for (int32_t i = 0; i < int32_t(here.size()); ++i)
-      if (!taken[i]) plan.push_back({mkRemove, i, -1});
+      if (!taken[i]) plan.push_back({MergeKind::mkRemove, i, -1});
   return plan;
 }
 
 MergeCounts mergeCounts(const std::vector<MergeAction>& plan) {
   MergeCounts c;
   for (const MergeAction& a : plan) switch (a.kind) {
-      case mkAdd: ++c.added; break;
-      case mkUpdate: ++c.updated; break;
-      case mkKeep: ++c.kept; break;
-      case mkSame: ++c.unchanged; break;
-      case mkRemove: ++c.removed; break;
+      case MergeKind::mkAdd: ++c.added; break;
+      case MergeKind::mkUpdate: ++c.updated; break;
+      case MergeKind::mkKeep: ++c.kept; break;
+      case MergeKind::mkSame: ++c.unchanged; break;
+      case MergeKind::mkRemove: ++c.removed; break;
     }
   return c;
 }

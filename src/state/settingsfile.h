@@ -78,7 +78,7 @@ void stampItem(std::string_view section, std::string_view uid, std::string_view 
 // Forgets every remembered text (tests).
 void forgetItems();
 
-enum MergeKind : uint8_t { mkAdd = 0, mkUpdate = 1, mkKeep = 2, mkSame = 3, mkRemove = 4 };
+enum class MergeKind : uint8_t { mkAdd = 0, mkUpdate = 1, mkKeep = 2, mkSame = 3, mkRemove = 4 };
 
 struct MergeItem {
   std::string uid;
@@ -88,7 +88,7 @@ struct MergeItem {
 };
 
 struct MergeAction {
-  MergeKind kind = mkAdd;
+  MergeKind kind = MergeKind::mkAdd;
   int32_t here = -1;
   int32_t incoming = -1;
   bool operator==(const MergeAction&) const = default;

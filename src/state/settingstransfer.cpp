@@ -291,21 +291,21 @@ MergeCounts mergeLibrary(std::vector<Item>& list, std::vector<Item>& incoming, c
   std::vector<bool> removed(list.size(), false);
   std::vector<std::string> taken;
   for (const MergeAction& a : plan) switch (a.kind) {
-      case mkAdd:
+      case MergeKind::mkAdd:
         additions.push_back(incoming[size_t(a.incoming)]);
         taken.push_back(itemRef(incoming[size_t(a.incoming)]).uid);
         break;
-      case mkUpdate:
+      case MergeKind::mkUpdate:
         if (m.keepLocal) m.keepLocal(list[size_t(a.here)], incoming[size_t(a.incoming)]);
         list[size_t(a.here)] = incoming[size_t(a.incoming)];
         taken.push_back(itemRef(incoming[size_t(a.incoming)]).uid);
         break;
-      case mkSame:
+      case MergeKind::mkSame:
         detach(list[size_t(a.here)]);
         itemRef(list[size_t(a.here)]).uid = itemRef(incoming[size_t(a.incoming)]).uid;
         break;
-      case mkRemove: removed[size_t(a.here)] = true; break;
-      case mkKeep: break;
+      case MergeKind::mkRemove: removed[size_t(a.here)] = true; break;
+      case MergeKind::mkKeep: break;
     }
   std::vector<Item> result;
   for (size_t i = 0; i < list.size(); ++i)
@@ -427,15 +427,15 @@ MergeCounts mergePosts(AppContext& app, const SettingsSection& S, bool replace) 
   std::error_code ec;
   fs::create_directories(folder, ec);
   for (const MergeAction& a : plan) {
-    if (a.kind == mkRemove) {
+    if (a.kind == MergeKind::mkRemove) {
       fs::remove(paths[size_t(a.here)], ec);
       continue;
     }
-    if (a.kind != mkAdd && a.kind != mkUpdate) continue;
+    if (a.kind != MergeKind::mkAdd && a.kind != MergeKind::mkUpdate) continue;
     const std::string& target = targets[size_t(a.incoming)];
     if (!plainPostFileName(target)) continue;
     const MergeItem& item = in[size_t(a.incoming)];
-    if (a.kind == mkAdd) {
+    if (a.kind == MergeKind::mkAdd) {
       writeBelow(folder, target, item.text, item.modified);
     } else {
       try {
@@ -470,7 +470,7 @@ MergeCounts mergeClipart(AppContext& app, const SettingsFile& F, const SettingsS
   // Clipart is never removed, and a file here is replaced only by a newer one, whatever the mode.
   std::vector<MergeAction> plan = planMerge(here, in, false);
   for (const MergeAction& a : plan) {
-    if (a.kind != mkAdd && a.kind != mkUpdate) continue;
+    if (a.kind != MergeKind::mkAdd && a.kind != MergeKind::mkUpdate) continue;
     const SettingsItem& item = S.items[size_t(a.incoming)];
     auto f = item.file.empty() ? F.files.end() : F.files.find(item.file);
     if (f == F.files.end()) continue;

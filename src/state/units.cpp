@@ -106,8 +106,8 @@ bool lengthFieldIn(AppContext& app, const std::string& label, double& mm, double
   if (!app.ui) return false;
   LengthFieldLook look = lengthFieldLook(min, max, decimals, step, inches);
   double shown = mm * look.factor;
-  if (!numberRow(*app.ui, label, shown, look.min, look.max, look.step, look.decimals, look.unit, labelWidth, inches,
-                 false))
+  if (!numberRow(*app.ui, label, shown, look.min, look.max, look.step, look.decimals, look.unit, labelWidth,
+                 inches))
     return false;
   mm = inches ? shown * kMmPerInch : shown;
   return true;
@@ -123,7 +123,7 @@ bool lengthCellIn(AppContext& app, const std::string& label, double& mm, double 
   if (!app.ui) return false;
   LengthFieldLook look = lengthFieldLook(min, max, decimals, 0, inches);
   double shown = mm * look.factor;
-  if (!numberField(*app.ui, label, shown, look.min, look.max, look.step, look.decimals, look.unit, 0, inches, false))
+  if (!numberField(*app.ui, label, shown, look.min, look.max, look.step, look.decimals, look.unit, 0, inches))
     return false;
   mm = inches ? shown * kMmPerInch : shown;
   return true;
@@ -140,7 +140,7 @@ bool speedFieldIn(AppContext& app, const std::string& label, double& mmPerMin, d
   RateFieldLook look = rateFieldLook(units);
   double shown = mmPerMin / look.factor;
   if (!numberRow(*app.ui, label, shown, min / look.factor, max / look.factor, look.step, look.decimals, look.unit,
-                 labelWidth, false, false))
+                 labelWidth))
     return false;
   mmPerMin = shown * look.factor;
   return true;

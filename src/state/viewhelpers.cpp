@@ -137,12 +137,12 @@ void proportionsControls(AppContext& app, int32_t& anchor, std::vector<SizeField
                          bool& leaveZOut, bool lengths) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
-  if (checkbox(ui, "Keep proportions (X/Y)", keep, false, false) && keep)
+  if (checkbox(ui, "Keep proportions (X/Y)", keep) && keep)
     proportionalSizes(app, anchor, fields, true, lengths);
   double inset = 22 * ui.scale;
   indent(ui, inset);
   bool includeZ = !leaveZOut;
-  if (checkbox(ui, "Include Z", includeZ, !keep, false)) {
+  if (checkbox(ui, "Include Z", includeZ, !keep)) {
     leaveZOut = !includeZ;
     app.redrawRequested = true;
   }

@@ -89,7 +89,7 @@ void appendWalls(const AdaptiveResult& result, const Polygons& linkRegion, const
       rapidAtSafe(tp, s.x, s.y);
       if (ctx.entryZ > ctx.cutZ + 1e-9) {
         if (lastPosition(tp).z > ctx.entryZ + 1e-9) rapidMove(tp, s.x, s.y, ctx.entryZ);
-        int32_t k = rampIntoRing(tp, points, closed, ctx.entryZ, ctx.cutZ, rkLinear,
+        int32_t k = rampIntoRing(tp, points, closed, ctx.entryZ, ctx.cutZ, RampKind::rkLinear,
                                  (ctx.entryZ - ctx.cutZ) / ctx.tanSpiral, 0);
         if (k > 0 && closed) std::rotate(points.begin(), points.begin() + k, points.end());
       } else {

@@ -189,7 +189,7 @@ int32_t linkToRing(const Polyline& points, bool closed, ClearCtx& ctx) {
     g = std::min(ctx.safeZ, ctx.entryZ);
   }
   int32_t k = 0;
-  if (ctx.ramp.kind != rkNone && ctx.ramp.distance > 1e-6 && points.size() != 1 && g > ctx.cutZ + 1e-9) {
+  if (ctx.ramp.kind != RampKind::rkNone && ctx.ramp.distance > 1e-6 && points.size() != 1 && g > ctx.cutZ + 1e-9) {
     if (lastPosition(tp).z > g + 1e-9) rapidMove(tp, p.x, p.y, g);
     k = rampIntoRing(tp, points, closed, g, ctx.cutZ, ctx.ramp.kind, ctx.ramp.distance, 0);
   } else {
@@ -199,18 +199,18 @@ int32_t linkToRing(const Polyline& points, bool closed, ClearCtx& ctx) {
   return k;
 }
 
-int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ, int kind,
-                     double distance, double rate) {
+int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ,
+                     RampKind kind, double distance, double rate) {
   if (points.empty()) return 0;
   const Vec2 first = points.front();
-  if (fromZ <= toZ + 1e-9 || kind == rkNone || !(distance > 1e-6)) {
+  if (fromZ <= toZ + 1e-9 || kind == RampKind::rkNone || !(distance > 1e-6)) {
     plungeMove(tp, first.x, first.y, toZ, rate);
     return 0;
   }
   const double L = polylineLength(points, closed);
   const double r = std::min(distance, L);
   feedMove(tp, first.x, first.y, fromZ, rate);
-  if (kind == rkZigzag || !closed) {
+  if (kind == RampKind::rkZigzag || !closed) {
     // No lower limit on any vertex: the ramp's own heights alone.
     ZPolyline zp{points, std::vector<double>(points.size(), std::numeric_limits<double>::quiet_NaN())};
     zigzagRamp(tp, zp, closed, 0, r, fromZ, toZ);

@@ -47,8 +47,8 @@ int32_t linkToRing(const Polyline& points, bool closed, ClearCtx& ctx);
 // Enters the polyline at its first point from fromZ down to toZ: plunge (kind 0), linear ramp (1) or
 // zigzag ramp (2) over at most `distance`; the first vertex after a linear ramp on a closed ring,
 // else 0.
-int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ, int kind,
-                     double distance, double rate);
+int32_t rampIntoRing(ToolpathData& tp, const Polyline& points, bool closed, double fromZ, double toZ,
+                     RampKind kind, double distance, double rate);
 // The closed ring rotated to begin at a well-placed vertex near (x, y): where a flattened arc begins
 // when that lies no farther along the ring than the point lies from it, else the nearest vertex.
 Polyline ringStartNear(const Polyline& ring, double x, double y);

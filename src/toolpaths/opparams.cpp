@@ -472,7 +472,7 @@ namespace {
 // distance.
 PocketParams readBackPocket() {
   PocketParams p;
-  p.ramp = {rkNone, 0};
+  p.ramp = {RampKind::rkNone, 0};
   return p;
 }
 }  // namespace

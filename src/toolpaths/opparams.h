@@ -46,7 +46,7 @@ std::string opKindName(int code);
 enum CutSide : uint8_t { sdOutside = 0, sdInside = 1, sdOnLine = 2 };
 enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
 enum PassMode : uint8_t { pmDepth = 0, pmCount = 1, pmList = 2 };
-enum RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
+enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
 enum LeadKind : uint8_t { lkNone = 0, lkStraight = 1, lkArc = 2 };
 enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
 enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
@@ -125,7 +125,7 @@ struct TabSettings {
 };
 
 struct RampSettings {
-  RampKind kind = rkNone;
+  RampKind kind = RampKind::rkNone;
   double distance = 10;
 };
 
@@ -250,7 +250,7 @@ struct Rough3dParams {
   ProfilePass profilePass = ppLast;
   CutDirection direction = cdClimb;
   double pastBase = 0;
-  RampSettings ramp{rkNone, 10.0};
+  RampSettings ramp{RampKind::rkNone, 10.0};
   PassSettings passes;
   PlungeSettings adaptive{0.25, 5.0};
 };

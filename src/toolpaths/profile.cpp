@@ -227,7 +227,7 @@ void cutContour(ToolpathData& tp, const ProfileContour& c, const ProfileParams& 
   double zPrev = top - p.startDepth;
   double X = 0;
   const std::vector<double> manual = manualTabsFor(p.tabs, c.sourceId);
-  const bool ramping = p.ramp.kind != rkNone && p.ramp.distance > 0;
+  const bool ramping = p.ramp.kind != RampKind::rkNone && p.ramp.distance > 0;
   for (size_t i = 0; i < depths.size(); ++i) {
     const double z = top - depths[i];
     const bool last = i + 1 == depths.size();
@@ -246,7 +246,7 @@ void cutContour(ToolpathData& tp, const ProfileContour& c, const ProfileParams& 
       }
       const double lc = polylineLength(cut.pts, c.closed);
       const double rl = std::min(p.ramp.distance, lc);
-      if (c.closed && ramping && p.ramp.kind == rkZigzag) {
+      if (c.closed && ramping && p.ramp.kind == RampKind::rkZigzag) {
         zigzagRamp(tp, cut, true, X, rl, zPrev, z);
         feedSlices(tp, slice3d(cut, true, X, X + lc));
       } else if (c.closed && ramping) {

@@ -52,7 +52,7 @@ struct VCarveRun {
 
 RampSettings noRamp() {
   RampSettings r;
-  r.kind = rkNone;
+  r.kind = RampKind::rkNone;
   return r;
 }
 

@@ -41,6 +41,7 @@ void drawAnchorGlyph(UiContext& ui, const Rect& cell, int k, int j, bool disable
 }  // namespace
 
 int32_t alignmentPicker(UiContext& ui, const std::string& label, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const double s = ui.scale, side = 38 * s, step = 42 * s, grid = 122 * s;
   const Rect r = nextRect(ui, grid, 0);
   // A region narrower than the grid is overflowed to the right, never shrunk into.

@@ -139,7 +139,7 @@ void hexRow(PickerFrame& p, const Rect& f, double y) {
   noteWidget(ui, caption, captionRect);
   const Rect field{f.x + captionRect.w, y, 90 * s, rowHeight(ui)};
   const TextInputResult typed = textInput(ui, widgetId(ui, "cphex" + p.label), p.st.hexText, field, "", false,
-                                          false, "", false, false, 0, 0);
+                                          false, "", false);
   if ((typed == tiCommitted || typed == tiSubmitted) && !p.marked) {
     const ParsedColor parsed = parseHexColor(p.st.hexText);
     if (parsed.ok) {

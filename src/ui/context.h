@@ -180,6 +180,7 @@ struct UiContext {
   std::vector<WidgetId> focusables, lastFocusables;
   bool tabPending = false, tabBackward = false;
   std::vector<WidgetId> idStack;
+  int32_t disabledDepth = 0;  // open DisabledScopes that disable their widgets
   std::unordered_map<WidgetId, std::vector<double>> rowWidths;
   std::unordered_map<WidgetId, int32_t> rowCounters;
   int32_t stackedRows = 0;

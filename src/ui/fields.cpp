@@ -23,13 +23,14 @@ void showStepped(FieldState& st, double value, int32_t d) {
 double clampTo(double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); }
 
 void captionCell(UiContext& ui, const std::string& text, bool disabled) {
-  label(ui, text, 0, 0, disabled ? ttMuted : ttNormal, false, {});
+  label(ui, text, 0, 0, disabled ? ttMuted : ttNormal);
 }
 
 }  // namespace
 
 bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, double min, double max, double step,
                    int32_t decimals, const std::string& suffix, bool inchUnits, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const int32_t d = std::max(decimals, int32_t(4));
   bool changed = false;
   FieldState& st = fieldState(ui, id);
@@ -56,7 +57,7 @@ bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, 
   }
 
   std::string shown = formatNumber(value, d);
-  const TextInputResult r = textInput(ui, id, shown, rect, "", disabled, true, suffix, true, false, 0, 0);
+  const TextInputResult r = textInput(ui, id, shown, rect, "", disabled, true, suffix, true);
   // A text being typed that would not be taken shows why, so Enter never silently keeps the old
   // value without the user having seen the entry was wrong.
   if (st.editing && isFocused(ui, id)) {
@@ -93,12 +94,14 @@ bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, 
 
 bool numberField(UiContext& ui, const std::string& label, double& value, double min, double max, double step,
                  int32_t decimals, const std::string& suffix, double width, bool inchUnits, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const Rect rect = nextRect(ui, rowHeight(ui), width);
   return numberFieldAt(ui, widgetId(ui, label), value, rect, min, max, step, decimals, suffix, inchUnits, disabled);
 }
 
 bool numberRow(UiContext& ui, const std::string& label, double& value, double min, double max, double step,
                int32_t decimals, const std::string& suffix, double labelWidth, bool inchUnits, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   if (labelWidth <= 0) labelWidth = 110 * ui.scale;
   beginRow(ui, rowHeight(ui), {labelWidth, -1});
   captionCell(ui, label, disabled);
@@ -112,6 +115,7 @@ bool numberRow(UiContext& ui, const std::string& label, double& value, double mi
 
 bool intField(UiContext& ui, const std::string& label, int32_t& value, int32_t min, int32_t max, double width,
               bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   double v = value;
   const Rect rect = nextRect(ui, rowHeight(ui), width);
   if (!numberFieldAt(ui, widgetId(ui, label), v, rect, min, max, 1, 0, "", false, disabled)) return false;
@@ -125,10 +129,11 @@ bool& passwordRevealFlag(UiContext& ui, const std::string& label) {
 
 TextInputResult passwordField(UiContext& ui, const std::string& label, std::string& text, const std::string& hint,
                               double width, bool disabled, bool password) {
+  disabled = disabled || uiDisabled(ui);
   const double s = ui.scale;
   const Rect control = nextRect(ui, rowHeight(ui), width);
   const WidgetId id = widgetId(ui, label);
-  if (!password) return textInput(ui, id, text, control, hint, disabled, false, "", false, false, 0, 0);
+  if (!password) return textInput(ui, id, text, control, hint, disabled, false, "", false);
   const double fieldW = std::max(control.w - control.h - 4 * s, 40 * s);
   const Rect field{control.x, control.y, fieldW, control.h};
   const Rect eye{control.x + fieldW + 4 * s, control.y, control.h, control.h};
@@ -136,7 +141,7 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
   if (!disabled && ui.buttonPressed[mbLeft] && mouseOver(ui, eye) && fieldState(ui, id).editing)
     setFocus(ui, id);
   bool& reveal = passwordRevealFlag(ui, label);
-  const TextInputResult r = textInput(ui, id, text, field, hint, disabled, false, "", false, !reveal, 0, 0);
+  const TextInputResult r = textInput(ui, id, text, field, hint, disabled, false, "", false, !reveal);
   if (buttonEx(ui, widgetId(ui, label + ".eye"), "", eye, bkFlat, reveal ? icEyeOff : icEye, disabled, false))
     reveal = !reveal;
   tooltip(ui, reveal ? "Hide password" : "Show password");
@@ -256,22 +261,26 @@ bool comboRowPicking(UiContext& ui, const std::string& label, int32_t& index, co
 
 bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std::string>& items, const Rect& rect,
                bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   return comboListPicking(ui, id, index, items, rect, disabled, false);
 }
 
 bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
            double width, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const Rect rect = nextRect(ui, rowHeight(ui), width);
   return comboList(ui, widgetId(ui, "cmb" + label), index, items, rect, disabled);
 }
 
 bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
               double labelWidth, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   return comboRowPicking(ui, label, index, items, labelWidth, disabled, false);
 }
 
 bool comboRowRepick(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
                     double labelWidth, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   return comboRowPicking(ui, label, index, items, labelWidth, disabled, true);
 }
 

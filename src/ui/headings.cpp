@@ -29,6 +29,7 @@ void smallSpace(UiContext& ui) { addSpace(ui, 4 * ui.scale); }
 
 bool iconButton(UiContext& ui, Icon icon, const std::string& tooltipText, double size, bool selected, bool disabled,
                 ButtonKind kind) {
+  disabled = disabled || uiDisabled(ui);
   const WidgetId id = widgetId(ui, "icon" + std::to_string(int(icon)) + tooltipText);
   if (size <= 0) size = rowHeight(ui) + 4 * ui.scale;
   const Rect r = nextRect(ui, size, size);

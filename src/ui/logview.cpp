@@ -195,15 +195,15 @@ void menuPhase(UiContext& ui, LogViewState& st, const std::vector<int32_t>& line
   const std::string saved = ui.menuContext;
   ui.menuContext = menuName;
   const bool any = !lines.empty();
-  if (menuItem(ui, "Copy", "Ctrl+C", hasLogSelection(st), false, icCopy, false))
+  if (menuItem(ui, "Copy", "Ctrl+C", hasLogSelection(st), false, icCopy))
     setClipboardText(*ui.window, selectedLogText(st, lines, lineText));
-  if (menuItem(ui, "Copy All", "", any, false, icNone, false)) setClipboardText(*ui.window, allLogText(lines, lineText));
-  if (menuItem(ui, "Select All", "Ctrl+A", any, false, icNone, false)) selectAllLog(st, lines, lineText);
+  if (menuItem(ui, "Copy All", "", any)) setClipboardText(*ui.window, allLogText(lines, lineText));
+  if (menuItem(ui, "Select All", "Ctrl+A", any)) selectAllLog(st, lines, lineText);
   menuSeparator(ui);
-  if (menuItem(ui, "Clear", "", any, false, icDelete, false)) f.action = lvClear;
+  if (menuItem(ui, "Clear", "", any, false, icDelete)) f.action = lvClear;
   if (!extraItem.empty()) {
     menuSeparator(ui);
-    if (menuItem(ui, extraItem, "", true, false, icOpen, false)) f.action = lvExtra;
+    if (menuItem(ui, extraItem, "", true, false, icOpen)) f.action = lvExtra;
   }
   ui.menuContext = saved;
   endContextMenu(ui);

@@ -113,7 +113,7 @@ void overflowMenu(UiContext& ui) {
   if (!beginMenuPopup(ui, moreId, ui.moreRect, 0, "menumore")) return;
   WidgetId picked = 0;
   for (const auto& [title, id] : ui.menuOverflow) {
-    if (menuItem(ui, title, "", true, false, icNone, false)) picked = id;
+    if (menuItem(ui, title, "")) picked = id;
     const Rect r = ui.popupItems.back().rect;
     drawIcon(*ui.canvas, icChevronRight, {r.x + r.w - 6 * s - 14 * s, r.y + (r.h - 14 * s) / 2, 14 * s, 14 * s},
              ui.theme.textMuted, 1);

@@ -90,6 +90,7 @@ void endContextMenu(UiContext& ui) { endPopup(ui); }
 
 bool menuItem(UiContext& ui, const std::string& label, const std::string& shortcut, bool enabled, bool checked,
               Icon icon, bool checkColumn) {
+  enabled = enabled && !uiDisabled(ui);
   const double s = ui.scale;
   const WidgetId id = widgetId(ui, "mi" + label);
   const Rect rect = nextRect(ui, itemHeight(ui) + 2 * s, 0);
@@ -159,7 +160,7 @@ TextMenuAction textMenu(UiContext& ui, int32_t index, bool hasSelection, bool ha
   ui.menuContext = "text";
   TextMenuAction action = tmNone;
   auto row = [&](const char* label, const char* keys, bool enabled, Icon icon, TextMenuAction a) {
-    if (menuItem(ui, label, keys, enabled, false, icon, false)) action = a;
+    if (menuItem(ui, label, keys, enabled, false, icon)) action = a;
   };
   if (showUndoRedo) {
     row("Undo", "Ctrl+Z", editable && canUndo, icUndo, tmUndo);

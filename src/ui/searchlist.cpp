@@ -168,6 +168,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
                 std::string& search, const Rect& rect, int32_t& chosen, std::string& preview,
                 const std::string& placeholder, bool disabled, double popupWidth, bool indent,
                 const SearchFontFn& font, bool measure) {
+  disabled = disabled || uiDisabled(ui);
   const double s = ui.scale;
   const Theme& t = ui.theme;
   const int64_t n = id & 0x7fffffff;
@@ -223,7 +224,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
       else if (top + ih > scroll.offset + g.viewH) scroll.offset = top + ih - g.viewH;
     }
     const TextInputResult typed =
-        textInput(ui, searchId, search, g.field, placeholder, false, false, "", false, false, 0, 0);
+        textInput(ui, searchId, search, g.field, placeholder, false, false, "", false);
     const double sb = g.contentH > g.viewH + 0.5 ? t.scrollbarWidth * s : 0;
     if (g.maxOffset > 0) scroll.offset -= scrollBehavior(ui, id, g.list, 2 * ih, 2 * s + sb);
     scroll.offset = std::clamp(scroll.offset, 0.0, g.maxOffset);
@@ -292,6 +293,7 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
 bool searchCombo(UiContext& ui, WidgetId id, std::string& value, const std::vector<std::string>& items,
                  const std::vector<std::string>& recent, std::string& search, const Rect& rect, std::string& preview,
                  const std::string& placeholder, bool disabled, const SearchFontFn& font) {
+  disabled = disabled || uiDisabled(ui);
   const SearchRowsFn rows = [env = SearchComboEnv{items, recent, value}](const std::string& query) {
     return searchComboRows(query, env);
   };

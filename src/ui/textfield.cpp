@@ -225,6 +225,7 @@ void drawFieldFrame(UiContext& ui, const Rect& rect, bool hovered, bool focused,
 TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const Rect& rect, const std::string& hint,
                           bool disabled, bool selectWhole, const std::string& suffix, bool alignRight, bool masked,
                           double size, int fontIndex) {
+  disabled = disabled || uiDisabled(ui);
   // Set-up.
   const double s = ui.scale;
   size = size <= 0 ? fontSize(ui) : size;

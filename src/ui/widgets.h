@@ -42,10 +42,10 @@ std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double
 std::string linkTooltip(const std::string& target);
 std::string drawLinkLine(UiContext& ui, const std::string& line, double x, double baseline, double size,
                          const Color& color, const std::vector<TextLink>& links, const std::string& idText);
-std::string paragraph(UiContext& ui, const std::string& text, TextTone tone, double size,
-                      const std::vector<TextLink>& links);
-std::string label(UiContext& ui, const std::string& text, double width, double align, TextTone tone, bool bold,
-                  const std::vector<TextLink>& links);
+std::string paragraph(UiContext& ui, const std::string& text, TextTone tone = ttNormal, double size = 0,
+                      const std::vector<TextLink>& links = {});
+std::string label(UiContext& ui, const std::string& text, double width = 0, double align = 0,
+                  TextTone tone = ttNormal, bool bold = false, const std::vector<TextLink>& links = {});
 
 // ---- buttons ----
 enum ButtonKind : uint8_t { bkNormal = 0, bkPrimary = 1, bkFlat = 2, bkDanger = 3 };
@@ -56,9 +56,35 @@ bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, const
                   bool selected, bool disabled);
 void progressBar(UiContext& ui, double fraction, const std::string& text);
 
-bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon, double width, bool disabled);
-bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled, bool wrapAlways);
-bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option, bool disabled);
+bool button(UiContext& ui, const std::string& label, ButtonKind kind = bkNormal, Icon icon = icNone,
+            double width = 0, bool disabled = false);
+bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled = false,
+              bool wrapAlways = false);
+bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option,
+                 bool disabled = false);
+
+// Disables every widget drawn while it stands, as if each passed `disabled`, for a run of widgets
+// that share one condition; scopes nest. The condition is read once, when the scope opens.
+class DisabledScope {
+ public:
+  DisabledScope(UiContext& ui, bool disabled) : ui_(ui), on_(disabled) {
+    if (on_) ++ui_.disabledDepth;
+  }
+  ~DisabledScope() {
+    if (on_) --ui_.disabledDepth;
+  }
+  DisabledScope(const DisabledScope&) = delete;
+  DisabledScope& operator=(const DisabledScope&) = delete;
+
+ private:
+  UiContext& ui_;
+  bool on_;
+};
+
+// True while a DisabledScope that disables stands.
+inline bool uiDisabled(const UiContext& ui) {
+  return ui.disabledDepth > 0;
+}
 
 // ---- small widgets ----
 std::string noticeText(UiContext& ui, const std::string& text, Icon icon, const std::vector<TextLink>& links);
@@ -135,8 +161,8 @@ bool beginPopup(UiContext& ui, WidgetId id, double width, const std::string& lab
 void beginPopupPanel(UiContext& ui, const Rect& rect, double contentHeight, const std::string& label);
 void endPopup(UiContext& ui);
 void endContextMenu(UiContext& ui);
-bool menuItem(UiContext& ui, const std::string& label, const std::string& shortcut, bool enabled, bool checked,
-              Icon icon, bool checkColumn);
+bool menuItem(UiContext& ui, const std::string& label, const std::string& shortcut, bool enabled = true,
+              bool checked = false, Icon icon = icNone, bool checkColumn = false);
 void menuSeparator(UiContext& ui);
 bool rightPressed(UiContext& ui, const Rect& rect);
 WidgetId textMenuId(const UiContext& ui, int32_t index);
@@ -164,19 +190,21 @@ struct SplitText {
 };
 SplitText splitLongText(const std::string& text, int32_t a, int32_t b);
 void drawFieldFrame(UiContext& ui, const Rect& rect, bool hovered, bool focused, bool disabled);
-TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const Rect& rect, const std::string& hint,
-                          bool disabled, bool selectWhole, const std::string& suffix, bool alignRight, bool masked,
-                          double size, int fontIndex);
+TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const Rect& rect,
+                          const std::string& hint, bool disabled, bool selectWhole, const std::string& suffix,
+                          bool alignRight, bool masked = false, double size = 0, int fontIndex = 0);
 
 // ---- number fields, password field, combo boxes ----
 bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, double min, double max, double step,
                    int32_t decimals, const std::string& suffix, bool inchUnits, bool disabled);
 bool numberField(UiContext& ui, const std::string& label, double& value, double min, double max, double step,
-                 int32_t decimals, const std::string& suffix, double width, bool inchUnits, bool disabled);
+                 int32_t decimals, const std::string& suffix, double width, bool inchUnits = false,
+                 bool disabled = false);
 bool numberRow(UiContext& ui, const std::string& label, double& value, double min, double max, double step,
-               int32_t decimals, const std::string& suffix, double labelWidth, bool inchUnits, bool disabled);
-bool intField(UiContext& ui, const std::string& label, int32_t& value, int32_t min, int32_t max, double width,
-              bool disabled);
+               int32_t decimals, const std::string& suffix, double labelWidth, bool inchUnits = false,
+               bool disabled = false);
+bool intField(UiContext& ui, const std::string& label, int32_t& value, int32_t min, int32_t max,
+              double width = 0, bool disabled = false);
 
 bool& passwordRevealFlag(UiContext& ui, const std::string& label);
 TextInputResult passwordField(UiContext& ui, const std::string& label, std::string& text, const std::string& hint,
@@ -185,13 +213,13 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
 bool comboList(UiContext& ui, WidgetId id, int32_t& index, const std::vector<std::string>& items, const Rect& rect,
                bool disabled);
 bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
-           double width, bool disabled);
+           double width = 0, bool disabled = false);
 bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
-              double labelWidth, bool disabled);
+              double labelWidth, bool disabled = false);
 // comboRow for a value the list only shows: true on the frame any entry is picked, the one shown
 // included, so that picking the shown entry stores that entry's value.
 bool comboRowRepick(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,
-                    double labelWidth, bool disabled);
+                    double labelWidth, bool disabled = false);
 // A vertical scroll bar in track over content of contentHeight: its thumb (at least minThumb
 // pixels at scale 1) drags state.offset. Combo lists, search lists and scroll areas draw theirs with it.
 void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& track, double contentHeight,

@@ -89,6 +89,7 @@ void drawToggleLabel(UiContext& ui, const std::string& text, const ToggleLayout&
 
 bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& rect, ButtonKind kind, Icon icon,
               bool disabled, bool selected) {
+  disabled = disabled || uiDisabled(ui);
   ButtonState state;
   if (disabled) {
     ui.lastRect = rect;
@@ -143,6 +144,7 @@ bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& 
 
 bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, const std::string& tooltipText,
                   bool selected, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const bool clicked = buttonEx(ui, id, "", rect, bkFlat, icon, disabled, selected);
   if (!tooltipText.empty()) tooltip(ui, tooltipText);
   return clicked;
@@ -164,6 +166,7 @@ void progressBar(UiContext& ui, double fraction, const std::string& text) {
 }
 
 bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon, double width, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const double s = ui.scale;
   const WidgetId id = widgetId(ui, label);
   const double tw = textWidth(ui, label, 0, 0);
@@ -189,6 +192,7 @@ bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon,
 }
 
 bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled, bool wrapAlways) {
+  disabled = disabled || uiDisabled(ui);
   const double s = ui.scale, b = 16 * s;
   const WidgetId id = widgetId(ui, "chk" + label);
   const ToggleLayout l = layoutToggle(ui, label, wrapAlways);
@@ -214,6 +218,7 @@ bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disable
 }
 
 bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option, bool disabled) {
+  disabled = disabled || uiDisabled(ui);
   const double s = ui.scale, b = 16 * s;
   const WidgetId id = widgetId(ui, "rad" + label + std::to_string(option));
   const ToggleLayout l = layoutToggle(ui, label, false);

@@ -102,7 +102,7 @@ Color layerColour(const Frame& f, const DocObjectData& o) {
   return {l->color[0], l->color[1], l->color[2], 1.0f};
 }
 
-// ---- steps 3 to 7: background, stock, grid, outline, origin ----
+// ---- background, stock, grid, outline, origin ----
 
 void drawBackground(Frame& f) {
   const Rect& r = f.view.xform.rect;
@@ -117,7 +117,7 @@ void drawBackground(Frame& f) {
   drawSegment(f.canvas, o.x, o.y - 10, o.x, o.y + 10, 1, kOrigin);
 }
 
-// ---- step 12: bitmaps ----
+// ---- bitmaps ----
 
 // Pictures show dimmed under the Trace Image form's preview when the form asks for it.
 Color imageTint(const Frame& f) {
@@ -136,7 +136,7 @@ void drawBitmaps(Frame& f) {
   }
 }
 
-// ---- steps 13 and 16: the Trace Image and Smooth Vectors previews ----
+// ---- the Trace Image and Smooth Vectors previews ----
 
 constexpr int64_t kTracePreviewKey = int64_t(240) << 32;
 constexpr int64_t kSmoothPreviewKey = int64_t(241) << 32;
@@ -160,7 +160,7 @@ void drawSmoothPreview(Frame& f) {
   }
 }
 
-// ---- step 14: the other side of a two-sided job, mirrored ----
+// ---- the other side of a two-sided job, mirrored ----
 
 void drawOtherSide(Frame& f) {
   if (!f.doc.job.doubleSided) return;
@@ -174,7 +174,7 @@ void drawOtherSide(Frame& f) {
   }
 }
 
-// ---- step 15: the design objects of the side shown ----
+// ---- the design objects of the side shown ----
 
 // The hatch of the object's areas to avoid, clipped to what the view shows.
 void hatchAvoidAreas(Frame& f, const DocObjectData& o, const std::vector<Path>& paths, const std::vector<bool>& flags) {
@@ -225,7 +225,7 @@ void drawDesignObjects(Frame& f) {
     if (o && o->kind != okBitmap && onShownSide(f, *o) && layerShown(f, *o)) drawObject(f, *o);
 }
 
-// ---- step 17: the Node Edit tool's nodes ----
+// ---- the Node Edit tool's nodes ----
 
 void nodeSquare(Frame& f, Vec2 s, const Color& fill) {
   fillRect(f.canvas, {s.x - 3.5, s.y - 3.5, 7, 7}, fill);
@@ -258,7 +258,7 @@ void drawNodeOverlay(Frame& f) {
   }
 }
 
-// ---- steps 18 and 19: the selection's frame and handles, the forms' reference box ----
+// ---- the selection's frame and handles, the forms' reference box ----
 
 void drawSelectionFrame(Frame& f) {
   if (f.app.edit.toolMode != tmSelect || !anySelected(f.doc)) return;
@@ -286,7 +286,7 @@ void drawReferenceBox(Frame& f) {
   if (!isEmpty(ref.bounds)) dashedRectGrown(f, ref.bounds, 3);
 }
 
-// ---- step 22: what a drag shows ----
+// ---- what a drag shows ----
 
 // Dashes 5 px long starting every 9 px from the edge's start, the last one cut at the edge's end.
 void dashedEdge(Canvas& canvas, Vec2 a, Vec2 b, const Color& c) {
@@ -333,7 +333,7 @@ void drawDragFeedback(Frame& f) {
   }
 }
 
-// ---- step 23: what the tool shows ----
+// ---- what the tool shows ----
 
 bool isDrawingTool(uint8_t t) { return (t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand); }
 
@@ -468,7 +468,7 @@ bool drawToolFeedback(Frame& f) {
   return overText;
 }
 
-// ---- steps 29 and 30 ----
+// ---- the pointer's shape, and the frame's drawing time ----
 
 void pointerShape(Frame& f, bool overText, bool onGrip) {
   const uint8_t t = f.app.edit.toolMode;
@@ -511,7 +511,8 @@ class ClipScope {
   bool pushed_ = true;
 };
 
-// Steps 3 to 25: everything drawn inside the clip. True when the pointer is over editable text.
+// Everything drawn inside the view's clip, from the background up to the tool's feedback. True when
+// the pointer is over editable text.
 bool drawLayers(Frame& f) {
   drawBackground(f);
   if (f.app.settings.showToolpaths2D) drawToolpathsGpu2D(f.app);

@@ -68,7 +68,7 @@ bool componentSelected(const AppContext& app, int32_t id) {
   return false;
 }
 
-// ---- steps 1 to 3: hover, modifiers, the form's edit modes ----
+// ---- hover, modifiers, the form's edit modes ----
 
 Input2D readInput(AppContext& app) {
   UiContext& ui = *app.ui;
@@ -109,7 +109,7 @@ void hover(AppContext& app, Input2D& in) {
   in.ui.wheelX = in.ui.wheelY = 0;
 }
 
-// ---- step 4 and 16: presses ----
+// ---- presses: the form's editors first, then panning and the tool ----
 
 // While the form edits its tabs or leads, the middle button and the pan key pan before the editors
 // see the press.
@@ -307,7 +307,7 @@ void mainPress(AppContext& app, Input2D& in) {
   }
 }
 
-// ---- step 17: the Text tool's selection drag ----
+// ---- the Text tool's selection drag ----
 
 void textSelectionDrag(AppContext& app, const Input2D& in) {
   TextToolState& t = app.textTool;
@@ -316,7 +316,7 @@ void textSelectionDrag(AppContext& app, const Input2D& in) {
   else t.selecting = false;
 }
 
-// ---- step 18: the drag of this frame ----
+// ---- the drag of this frame ----
 
 void moveDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
@@ -422,7 +422,7 @@ void dragThisFrame(AppContext& app, Input2D& in) {
   v.dragLastPx = in.px;
 }
 
-// ---- step 19: the release ----
+// ---- the release ----
 
 void rightClick(AppContext& app, Input2D& in) {
   DocumentData& doc = *app.document;
@@ -521,7 +521,7 @@ void endDrag(AppContext& app, Input2D& in) {
   v.angleGuide.shown = false;
 }
 
-// ---- step 20: keys ----
+// ---- keys ----
 
 void nudge(AppContext& app, const Input2D& in) {
   DocumentData& doc = *app.document;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "actions/opforms.h"
+#include "base/text.h"
 #include "document/document.h"
 #include "relief/queries.h"
 #include "state/appcontext.h"
@@ -86,9 +87,7 @@ std::string modelDepthWarnings(AppContext& app) {
     sentences.push_back("Part of the model stands " + formatLength(app, -gap) +
                         " above the top of the material; the toolpaths cut it flat there.");
   }
-  std::string out;
-  for (const std::string& s : sentences) out += (out.empty() ? "" : " ") + s;
-  return out;
+  return joinText(sentences, " ");
 }
 
 std::pair<double, double> fitMeasurements(AppContext& app) {

@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "views/blockclasses.h"
 #include "views/terrain.h"
 
 namespace mirsel {
 
 namespace {
-
-std::string_view trimSpace(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(ws);
-  return s.substr(a, b - a + 1);
-}
 
 // A value is taken only when the parser consumes all of it and it is finite: "nan" or "inf" would
 // reach the error code's float-to-integer conversion.

@@ -122,7 +122,7 @@ bool reliefShown(AppContext& app) {
   return r != nullptr && !reliefIsEmpty(*r);
 }
 
-// ---- steps 1 to 12: before anything is drawn ----
+// ---- before anything is drawn: targets, pointer, camera, simulation, memory, flags ----
 
 void takeReferences(Frame3D& f) {
   AppContext& app = f.app;
@@ -190,7 +190,7 @@ void displayFlags(Frame3D& f) {
   if (f.simPreview) f.detailSim = viewHooks().detailSim(app, f.detailSimRect);
 }
 
-// ---- steps 14 to 22: the scene ----
+// ---- the scene ----
 
 void blockClasses(Frame3D& f) {
   Renderer3D& r = *f.renderer;

@@ -138,7 +138,7 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
               continue;
             }
             click(stop);
-            EXPECT_EQ(posted, std::vector<MsgKind>{mkStop});
+            EXPECT_EQ(posted, std::vector<MsgKind>{MsgKind::mkStop});
             if (reason != "quit") {
               // The close waits until the machine has come to rest.
               settle();

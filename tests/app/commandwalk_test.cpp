@@ -177,7 +177,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
     shell.needsAgreement = false;
     shell.welcomeShown = false;
     shell.noSplash = true;
-    machineJobsHooks().post = [this](ControllerMsg m) { posted.push_back(m.kind); };
+    machineJobsHooks().post = [this](ControllerMsg m) { posted.push_back(int(m.kind)); };
     machineJobsHooks().postJog = [this](const std::string&) { posted.push_back(-1); };
     machineJobsHooks().status = [] {
       ControllerStatus s;

@@ -144,7 +144,7 @@ TEST_F(DialogResults, TheManualIsSavedWhereChosen) {
   choose(18, p);
   manualBuilderHooks() = ManualBuilderHooks{};
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].kind, mkManual);
+  EXPECT_EQ(posted[0].kind, ManualKind::mkManual);
   EXPECT_EQ(posted[0].outputPath, p);
   EXPECT_EQ(posted[0].number, 0);
   EXPECT_TRUE(helpOf(app).pdfSavePending);

@@ -273,10 +273,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   app.machineStatus.connState = csConnected;
   app.machineStatus.report.state = gsIdle;
   machineJobsHooks().post = [this](ControllerMsg m) {
-    if (m.kind == mkConsole) rec.calls.push_back("console " + m.text);
-    else if (m.kind == mkRealtime) rec.calls.push_back("realtime " + std::to_string(m.byte));
-    else if (m.kind == mkDisconnect) rec.calls.push_back("disconnect");
-    else if (m.kind == mkQuerySettings) rec.calls.push_back("querySettings");
+    if (m.kind == MsgKind::mkConsole) rec.calls.push_back("console " + m.text);
+    else if (m.kind == MsgKind::mkRealtime) rec.calls.push_back("realtime " + std::to_string(m.byte));
+    else if (m.kind == MsgKind::mkDisconnect) rec.calls.push_back("disconnect");
+    else if (m.kind == MsgKind::mkQuerySettings) rec.calls.push_back("querySettings");
     else rec.calls.push_back("message " + std::to_string(int(m.kind)));
   };
   apptest::unfitCamera3D(app);

@@ -325,7 +325,7 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
   auto program = std::make_shared<JobProgram>();
   program->name = "Sign: front/back";
   mj.job = program;
-  std::vector<int> posted;
+  std::vector<MsgKind> posted;
   machineJobsHooks().post = [&](ControllerMsg m) { posted.push_back(m.kind); };
   installDialogs();
   ShellState& shell = shellOf(app);
@@ -354,7 +354,7 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 0);
   ASSERT_FALSE(posted.empty());
-  EXPECT_EQ(posted.front(), mkPause) << "the hold paused the job";
+  EXPECT_EQ(posted.front(), MsgKind::mkPause) << "the hold paused the job";
   machineJobsHooks() = MachineJobsHooks{};
   EXPECT_TRUE(shell.quitRequested) << "saved, the quit goes on without asking about the job again";
 }
@@ -362,7 +362,7 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
 TEST_F(ModalWindows, QuitHoldFallsBackWithAMessage) {
   JobState& jobState = app.machineStatus.jobState;
   jobState = jsDone;
-  std::vector<int> posted;
+  std::vector<MsgKind> posted;
   machineJobsHooks().post = [&](ControllerMsg m) { posted.push_back(m.kind); };
   machineJobsOf(app).job = std::make_shared<JobProgram>();
   ShellState& shell = shellOf(app);

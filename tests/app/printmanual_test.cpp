@@ -65,14 +65,14 @@ TEST_F(PrintManualFrames, OnePreviewIsPostedAndPrintWaitsForItsPages) {
   openPrintManual(app);
   openPrintManual(app);  // a preview is on its way: no second one
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0].kind, mkManual);
+  EXPECT_EQ(posted[0].kind, ManualKind::mkManual);
   EXPECT_TRUE(posted[0].outputPath.empty());
   EXPECT_EQ(posted[0].number, manualRequestCount());
   EXPECT_DOUBLE_EQ(posted[0].paper[0], 210.0);
   EXPECT_EQ(posted[0].version, "1.1.2");
 
   // While the builder works, the progress view says how far it is.
-  progress = ManualProgress{mkManual, 2, 5};
+  progress = ManualProgress{ManualKind::mkManual, 2, 5};
   draw();
   draw();
   EXPECT_TRUE(reported.count("Laying out the manual: chapter 3 of 5"));
@@ -81,7 +81,7 @@ TEST_F(PrintManualFrames, OnePreviewIsPostedAndPrintWaitsForItsPages) {
   EXPECT_EQ(printDialogs, 0);  // no pages yet
 
   ManualResult result;
-  result.kind = mkManual;
+  result.kind = ManualKind::mkManual;
   result.number = manualRequestCount();
   result.pages = std::make_shared<PdfDoc>();
   result.pages->pages.resize(2, PdfPage{210, 297, {}, {}});
@@ -114,7 +114,7 @@ TEST_F(PrintManualFrames, AFailedPreviewClosesTheWindowAndOpeningAgainBuildsAnew
   openPrintManual(app);
   draw();
   ManualResult failed;
-  failed.kind = mkManual;
+  failed.kind = ManualKind::mkManual;
   failed.number = manualRequestCount();
   failed.error = "no font for the manual";
   ready.push_back(failed);

@@ -80,7 +80,7 @@ TEST_F(VkBatchLive, ReleasedBufferDiesAfterItsBatch) {
   VulkanContext& c = vkCtx();
   vktest::VkTableGuard guard;
   vkCountBufferDestroys(c.vk);
-  VkBufferRec big = newVkBuffer(5 << 20, mkUpload);  // past the pool's size: destroyed, not pooled
+  VkBufferRec big = newVkBuffer(5 << 20, MemoryKind::mkUpload);  // past the pool's size: destroyed, not pooled
   uploadCommands();
   big.lastUse = c.nextSerial;
   releaseBuffer(big);

@@ -206,7 +206,7 @@ TEST_F(VcCopyLive, EachCopyTakesItsPathAndKeepsTheState) {
 std::string vcReadLevel(VkTexture& t, int32_t level, int32_t w, int32_t h) {
   VulkanContext& c = vkCtx();
   const int64_t size = int64_t{bytesPerTexel(t.format)} * w * h;
-  VkBufferRec buffer = newVkBuffer(size, mkReadback);
+  VkBufferRec buffer = newVkBuffer(size, MemoryKind::mkReadback);
   VkCommandBuffer cmd = frameCommands();
   transitionImage(cmd, t, kRestingLayout, kLayoutTransferSrc, 0, level, 0);
   VkBufferImageCopy region{};

@@ -72,9 +72,9 @@ class VkMemoryLive : public vktest::VkLiveTest {};
 TEST_F(VkMemoryLive, LargeResourcesGetTheirOwnBlock) {
   constexpr uint64_t MiB = 1048576;
   VulkanContext& c = vkCtx();
-  Allocation big = allocate(20 * MiB, 256, ~0u, mkDevice);
-  Allocation small = allocate(10 * MiB, 256, ~0u, mkDevice);
-  Allocation small2 = allocate(10 * MiB, 256, ~0u, mkDevice);
+  Allocation big = allocate(20 * MiB, 256, ~0u, MemoryKind::mkDevice);
+  Allocation small = allocate(10 * MiB, 256, ~0u, MemoryKind::mkDevice);
+  Allocation small2 = allocate(10 * MiB, 256, ~0u, MemoryKind::mkDevice);
   // Blocks are looked up afresh: a new block may move the list.
   auto blockOf = [&c](const Allocation& a) -> MemoryBlock& { return c.memoryBlocks[static_cast<size_t>(a.block)]; };
   EXPECT_TRUE(blockOf(big).dedicated);
@@ -86,7 +86,7 @@ TEST_F(VkMemoryLive, LargeResourcesGetTheirOwnBlock) {
   EXPECT_EQ(small2.offset, 10 * MiB);
   EXPECT_EQ(shared.mapped, nullptr);
   // An upload allocation is mapped at its offset.
-  Allocation upload = allocate(4096, 16, ~0u, mkUpload);
+  Allocation upload = allocate(4096, 16, ~0u, MemoryKind::mkUpload);
   ASSERT_NE(upload.mapped, nullptr);
   EXPECT_EQ(upload.mapped, blockOf(upload).mapped + upload.offset);
   int32_t bigSlot = big.block;
@@ -154,7 +154,7 @@ TEST_F(VkMemoryLive, BlockWhoseMappingFailedIsFreed) {
       return -5;
     };
     try {
-      allocate(8 << 20, 256, ~0u, mkReadback);  // dedicated: always a new block
+      allocate(8 << 20, 256, ~0u, MemoryKind::mkReadback);  // dedicated: always a new block
     } catch (const OSError& e) {
       message = e.what();
     }

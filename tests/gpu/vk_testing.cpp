@@ -30,7 +30,7 @@ void VkLiveTest::TearDown() {
 std::string vkReadTexture(VkTexture& t, int32_t layer) {
   VulkanContext& c = vkCtx();
   int64_t size = int64_t{bytesPerTexel(t.format)} * std::max(t.width, 1) * std::max(t.height, 1);
-  VkBufferRec buffer = newVkBuffer(size, mkReadback);
+  VkBufferRec buffer = newVkBuffer(size, MemoryKind::mkReadback);
   VkCommandBuffer cmd = frameCommands();
   transitionImage(cmd, t, kRestingLayout, kLayoutTransferSrc, layer, 0, 0);
   VkBufferImageCopy region{};

@@ -129,9 +129,9 @@ TEST(HelpState, WaitForHelpBookTakesTheBuildersBookOrMakesOneItself) {
     requestHelpLoad(app);
     requestHelpLoad(app);
     ASSERT_EQ(builder.posted.size(), 1u);
-    EXPECT_EQ(builder.posted[0].kind, mkHelpBook);
+    EXPECT_EQ(builder.posted[0].kind, ManualKind::mkHelpBook);
     EXPECT_TRUE(builder.posted[0].fonts[0].empty());
-    builder.ready.push_back(ManualResult{mkHelpBook, "", delivered, nullptr, "", 0, 0});
+    builder.ready.push_back(ManualResult{ManualKind::mkHelpBook, "", delivered, nullptr, "", 0, 0});
     EXPECT_EQ(waitForHelpBook(app), delivered);
     requestHelpLoad(app);
     EXPECT_EQ(builder.posted.size(), 1u);
@@ -142,7 +142,8 @@ TEST(HelpState, WaitForHelpBookTakesTheBuildersBookOrMakesOneItself) {
     AppContext app;
     builder.busy = true;
     requestHelpLoad(app);
-    builder.ready.push_back(ManualResult{mkHelpBook, "the help folder is unreadable", nullptr, nullptr, "", 0, 0});
+    builder.ready.push_back(
+        ManualResult{ManualKind::mkHelpBook, "the help folder is unreadable", nullptr, nullptr, "", 0, 0});
     builder.busy = false;
     const HelpBookRef book = waitForHelpBook(app);
     ASSERT_TRUE(book);
@@ -159,7 +160,7 @@ TEST(HelpState, WaitForHelpBookTakesTheBuildersBookOrMakesOneItself) {
 
 ManualResult previewResult(int32_t number, const std::string& error, int32_t pages) {
   ManualResult result;
-  result.kind = mkManual;
+  result.kind = ManualKind::mkManual;
   result.number = number;
   result.error = error;
   if (error.empty()) {
@@ -222,7 +223,7 @@ TEST(HelpState, FinishedJobsReportOnTheStatusLineAndToThePrintFlow) {
   for (const Save& save : {Save{"", "Saved Mirsel User Manual.pdf (12 pages)"},
                            Save{"disk full", "PDF failed: disk full"}}) {
     help.pdfSavePending = true;
-    ManualResult result{mkManual, save.error, nullptr, nullptr, "/tmp/out/Mirsel User Manual.pdf", 12, 0};
+    ManualResult result{ManualKind::mkManual, save.error, nullptr, nullptr, "/tmp/out/Mirsel User Manual.pdf", 12, 0};
     builder.ready.push_back(result);
     pollManualResults(app);
     EXPECT_EQ(app.status.message, save.status);
@@ -234,17 +235,17 @@ TEST(HelpState, FinishedJobsReportOnTheStatusLineAndToThePrintFlow) {
   help.printPdfRequest = true;
   EXPECT_TRUE(printPdfPending(app));
   builder.posted.clear();
-  builder.progress = ManualProgress{mkManual, 3, 6};
+  builder.progress = ManualProgress{ManualKind::mkManual, 3, 6};
   pollManualResults(app);
   ASSERT_EQ(builder.posted.size(), 1u);
-  EXPECT_EQ(builder.posted[0].kind, mkManual);
+  EXPECT_EQ(builder.posted[0].kind, ManualKind::mkManual);
   EXPECT_EQ(builder.posted[0].outputPath, help.printPdfPath);
   EXPECT_EQ(builder.posted[0].number, 0);
   EXPECT_FALSE(help.printPdfRequest);
   EXPECT_TRUE(printPdfPending(app));
   EXPECT_EQ(app.status.message, "Preparing the manual for the printer... 50%");
   app.status.message.clear();
-  builder.ready.push_back(ManualResult{mkManual, "", nullptr, nullptr, help.printPdfPath, 4, 0});
+  builder.ready.push_back(ManualResult{ManualKind::mkManual, "", nullptr, nullptr, help.printPdfPath, 4, 0});
   pollManualResults(app);
   EXPECT_TRUE(help.printPdfReady);
   EXPECT_TRUE(help.printPdfError.empty());
@@ -253,7 +254,8 @@ TEST(HelpState, FinishedJobsReportOnTheStatusLineAndToThePrintFlow) {
   EXPECT_FALSE(help.manualPages);  // printing leaves the preview alone
 
   help.printPdfReady = false;
-  builder.ready.push_back(ManualResult{mkManual, "cannot write", nullptr, nullptr, help.printPdfPath, 0, 0});
+  builder.ready.push_back(
+      ManualResult{ManualKind::mkManual, "cannot write", nullptr, nullptr, help.printPdfPath, 0, 0});
   pollManualResults(app);
   EXPECT_EQ(help.printPdfError, "cannot write");
   EXPECT_FALSE(printPdfPending(app));
@@ -276,7 +278,7 @@ TEST(HelpState, WaitForManualWorkGivesUpAfterItsMinuteOnTheClock) {
   AppContext app;
   HelpState& help = helpOf(app);
   help.pdfSavePending = true;
-  builder.progress = ManualProgress{mkManual, 1, 4};
+  builder.progress = ManualProgress{ManualKind::mkManual, 1, 4};
   const auto started = std::chrono::steady_clock::now();
   waitForManualWork(app, 60);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "no real sleeping";
@@ -290,7 +292,8 @@ TEST(HelpState, WaitForManualWorkGivesUpAfterItsMinuteOnTheClock) {
   sleeps.clear();
   manualBuilderHooks().waitSleep = [&](double) {
     now += 0.5;
-    if (now >= 1119.5) builder.ready.push_back(ManualResult{mkManual, "", nullptr, nullptr, "/tmp/b.pdf", 3, 0});
+    if (now >= 1119.5)
+      builder.ready.push_back(ManualResult{ManualKind::mkManual, "", nullptr, nullptr, "/tmp/b.pdf", 3, 0});
   };
   waitForManualWork(app, 60);
   EXPECT_FALSE(help.pdfSavePending);
@@ -328,7 +331,8 @@ TEST(HelpState, ABookDeliveredFromTheBuildersThreadIsInstalledWhileWaiting) {
       for (const ManualRequest& r : taken) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         std::lock_guard<std::mutex> lock(mutex);
-        results.push_back(ManualResult{r.kind, "", r.kind == mkHelpBook ? delivered : nullptr, nullptr, "", 0, 0});
+        results.push_back(ManualResult{r.kind, "", r.kind == ManualKind::mkHelpBook ? delivered : nullptr,
+                                       nullptr, "", 0, 0});
         busy = !queue.empty();
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -354,7 +358,7 @@ TEST(HelpState, WaitForManualWorkStopsWhenDoneOrOutOfTime) {
   help.pdfSavePending = true;
   waitForManualWork(app, 0.02);  // nothing arrives: returns after its time
   EXPECT_TRUE(help.pdfSavePending);
-  builder.ready.push_back(ManualResult{mkManual, "", nullptr, nullptr, "/tmp/a.pdf", 1, 0});
+  builder.ready.push_back(ManualResult{ManualKind::mkManual, "", nullptr, nullptr, "/tmp/a.pdf", 1, 0});
   waitForManualWork(app, 60);
   EXPECT_FALSE(help.pdfSavePending);
   EXPECT_EQ(app.status.message, "Saved a.pdf (1 pages)");

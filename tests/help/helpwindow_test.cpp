@@ -135,7 +135,7 @@ TEST_F(HelpWindowTest, F1BeforeTheManualShowsLoadingThenTheAskedPage) {
   WinFakeBuilder builder;
   openHelp(app, 2);
   ASSERT_EQ(builder.posted.size(), 1u);
-  EXPECT_EQ(builder.posted[0].kind, mkHelpBook);
+  EXPECT_EQ(builder.posted[0].kind, ManualKind::mkHelpBook);
   EXPECT_TRUE(isPanelShowing(app, kHelpTab));
   viewFrame({}, wide());
   EXPECT_TRUE(saw("Loading the help..."));

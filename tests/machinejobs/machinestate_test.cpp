@@ -37,7 +37,9 @@ struct LinkStandIn {
   std::vector<std::string> kinds() const {
     std::vector<std::string> out;
     for (const ControllerMsg& m : posted)
-      out.push_back(m.kind == mkConsole ? "console:" + m.text : m.kind == mkResume ? "resume" : std::to_string(m.kind));
+      out.push_back(m.kind == MsgKind::mkConsole  ? "console:" + m.text
+                    : m.kind == MsgKind::mkResume ? "resume"
+                                                  : std::to_string(int(m.kind)));
     return out;
   }
 };
@@ -171,7 +173,7 @@ TEST_F(MachineJobsFrame, StopResetsTheToolChange) {
   EXPECT_FALSE(mj.toolChangeTool);
   EXPECT_FALSE(mj.toolChangeProbe);
   ASSERT_EQ(link.posted.size(), 1u);
-  EXPECT_EQ(link.posted[0].kind, mkStop);
+  EXPECT_EQ(link.posted[0].kind, MsgKind::mkStop);
 }
 
 TEST_F(MachineJobsFrame, OneStatusLinePerJobState) {
@@ -354,7 +356,7 @@ TEST_F(MachineJobsFrame, ConnectRequests) {
     EXPECT_EQ(machineJobsOf(app).consoleLines.empty(), c.posted);
     if (!c.posted) continue;
     const ConnectParams& cp = link.posted[0].conn;
-    EXPECT_EQ(link.posted[0].kind, mkConnect);
+    EXPECT_EQ(link.posted[0].kind, MsgKind::mkConnect);
     EXPECT_EQ(cp.demo, c.conn == tkDemo);
     EXPECT_TRUE(cp.demoLaser);
     EXPECT_EQ(cp.connKind, c.connKind);

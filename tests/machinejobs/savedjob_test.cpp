@@ -80,7 +80,7 @@ TEST_F(SavedJobTest, TheArchiveWithoutASimulation) {
   app.machineStatus.linesAcked = k;
   const std::string path = dir.str("Sign.mirseljob");
   ASSERT_TRUE(saveJobAtPause(app, path));
-  EXPECT_EQ(posted, std::vector<MsgKind>{mkStop});
+  EXPECT_EQ(posted, std::vector<MsgKind>{MsgKind::mkStop});
   const JobProgram& p = *mj().job;
   const int32_t index = jsonInt(*mj().savedJob, "resumeIndex");
   EXPECT_EQ(app.status.message, "Job stopped at line " + std::to_string(index + 1) + " of " +

@@ -116,7 +116,7 @@ TEST_F(ToolChangeBench, ToolChangedProbedAndCompleted) {
   EXPECT_EQ(mj.spindleTool, second);
   EXPECT_EQ(mj.spindleToolUntil, 2) << "line 3 has no move; line 4 begins at move 2";
   ASSERT_FALSE(log.posted.empty());
-  EXPECT_EQ(log.posted.back(), std::to_string(mkResume));
+  EXPECT_EQ(log.posted.back(), std::to_string(int(MsgKind::mkResume)));
 }
 
 TEST_F(ToolChangeBench, UnknownToolIsAPlaceholderOfTheProbingSize) {
@@ -142,7 +142,7 @@ TEST_F(ToolChangeBench, CompletingWithoutALoadedToolStillResumes) {
   EXPECT_EQ(mj.spindleTool, first);
   EXPECT_EQ(mj.spindleToolUntil, 1);
   ASSERT_FALSE(log.posted.empty());
-  EXPECT_EQ(log.posted.back(), std::to_string(mkResume));
+  EXPECT_EQ(log.posted.back(), std::to_string(int(MsgKind::mkResume)));
 }
 
 }  // namespace

@@ -427,7 +427,7 @@ TEST_F(TouchProbeBench, StopClearsTheRun) {
   machineJobsOf(app).toolChangeProbe = true;
   restart();
   stopProbe(app);
-  EXPECT_EQ(log.posted, std::vector<std::string>{std::to_string(mkDropQueue)});
+  EXPECT_EQ(log.posted, std::vector<std::string>{std::to_string(int(MsgKind::mkDropQueue))});
   EXPECT_FALSE(run().routineActive);
   EXPECT_FALSE(run().backRightPass);
   EXPECT_EQ(run().nextStep, pnNone);

@@ -85,7 +85,7 @@ TEST_F(ControllerSettingsFrames, ApplySendsOneTextAndWaitsForTheJob) {
   machineJobsOf(app).settingEdits = {{5, "1"}};
   openControllerSettings(app);
   EXPECT_TRUE(pending().empty()) << "opening drops what was pending";
-  EXPECT_EQ(posted, Posts{std::to_string(mkQuerySettings)});
+  EXPECT_EQ(posted, Posts{std::to_string(int(MsgKind::mkQuerySettings))});
   posted.clear();
   importControllerSettings(app, "$110=5000\n$0=12\n$250=3\n");
   frame();

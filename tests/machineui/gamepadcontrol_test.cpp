@@ -55,7 +55,7 @@ class GcPadTest : public machineuitest::MachineUiTest {
     return int(std::count_if(posted.begin(), posted.end(), [&](const std::string& p) { return p.rfind(prefix, 0) == 0; }));
   }
   int jogs() const { return count("jog:"); }
-  int cancels() const { return count(std::to_string(int(mkJogCancel))); }
+  int cancels() const { return count(std::to_string(int(MsgKind::mkJogCancel))); }
 
   GamepadState pad;
   double now = 100;
@@ -158,8 +158,8 @@ TEST_F(GcPadTest, FeedHoldAndCycleStartFollowTheMachine) {
     std::string sent;  // "" nothing
   };
   const std::vector<Case> cases{
-      {gaFeedHold, jsRunning, gsRun, std::to_string(int(mkPause))},
-      {gaFeedHold, jsIdle, gsJog, std::to_string(int(mkJogCancel))},
+      {gaFeedHold, jsRunning, gsRun, std::to_string(int(MsgKind::mkPause))},
+      {gaFeedHold, jsIdle, gsJog, std::to_string(int(MsgKind::mkJogCancel))},
       {gaFeedHold, jsIdle, gsHome, "realtime:33"},
       {gaFeedHold, jsIdle, gsIdle, ""},
       {gaCycleStart, jsIdle, gsHold, "realtime:126"},

@@ -32,7 +32,9 @@ class JogPadFrames : public machineuitest::MachineUiTest {
       if (p.rfind("jog:", 0) == 0) out.push_back(p.substr(4));
     return out;
   }
-  int cancels() const { return int(std::count(posted.begin(), posted.end(), std::to_string(mkJogCancel))); }
+  int cancels() const {
+    return int(std::count(posted.begin(), posted.end(), std::to_string(int(MsgKind::mkJogCancel))));
+  }
 };
 
 TEST_F(JogPadFrames, StepsGoByTheChosenSizeAtTheFeedOfTheirAxes) {

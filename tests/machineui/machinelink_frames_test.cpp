@@ -48,7 +48,7 @@ TEST_F(MachineUiOnLink, OverlayButtonsSendRealTimeBytes) {
   connectMachine(app);
   ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected && has("Idle"); }, "idle"));
   ControllerMsg start;
-  start.kind = mkStartJob;
+  start.kind = MsgKind::mkStartJob;
   for (int i = 0; i < 200; ++i) start.lines.push_back("G1 X" + std::to_string(i % 10) + " F500");
   start.number = 1;
   link->post(std::move(start));
@@ -102,7 +102,7 @@ TEST_F(MachineUiOnLink, ConsoleDuringAJobSendsOnlyRealTimeBytes) {
   connectMachine(app);
   ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected; }, "connected"));
   ControllerMsg start;
-  start.kind = mkStartJob;
+  start.kind = MsgKind::mkStartJob;
   for (int i = 0; i < 200; ++i) start.lines.push_back("G1 X" + std::to_string(i % 10) + " F500");
   start.number = 1;
   link->post(std::move(start));

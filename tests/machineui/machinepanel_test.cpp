@@ -232,7 +232,7 @@ TEST_F(MachinePanelFrames, WhileConnectingTheSectionWaitsAndCanCancel) {
   EXPECT_FALSE(has("Connection refused"));
   posted.clear();
   click("Cancel");
-  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(mkDisconnect)});
+  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(int(MsgKind::mkDisconnect))});
 }
 
 TEST_F(MachinePanelFrames, TheBaudListIsWhatTheSerialPortAccepts) {

@@ -174,7 +174,7 @@ TEST_F(MachineScanFrames, PickingInTheConnectionSectionFillsTheAddressAndConnect
   EXPECT_EQ(app.machines[0].host, "10.0.0.7");
   EXPECT_EQ(app.machines[0].tcpPort, 8080);
   EXPECT_EQ(machineUiOf(app).scanPurpose, spNone);
-  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(mkConnect)});
+  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(int(MsgKind::mkConnect))});
   // Connecting from elsewhere while the page is open closes it.
   machineUiOf(app).scanPurpose = spConnect;
   app.machineStatus.connState = csConnecting;

@@ -46,9 +46,9 @@ class MachineUiTest : public uitest::UiFixture {
     useUi(420, 900, 1.0);
     MachineJobsHooks& h = machineJobsHooks();
     h.post = [this](ControllerMsg m) {
-      if (m.kind == mkConsole) posted.push_back("console:" + m.text);
-      else if (m.kind == mkRealtime) posted.push_back("realtime:" + std::to_string(m.byte));
-      else posted.push_back(std::to_string(m.kind));
+      if (m.kind == MsgKind::mkConsole) posted.push_back("console:" + m.text);
+      else if (m.kind == MsgKind::mkRealtime) posted.push_back("realtime:" + std::to_string(m.byte));
+      else posted.push_back(std::to_string(int(m.kind)));
     };
     h.postJog = [this](const std::string& line) { posted.push_back("jog:" + line); };
     h.status = [this] { return app.machineStatus; };

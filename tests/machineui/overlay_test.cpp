@@ -172,7 +172,7 @@ TEST_F(MachineOverlayFrames, ByState) {
   EXPECT_EQ(postsOf("F +10"), std::vector<std::string>{"realtime:145"});
   EXPECT_EQ(postsOf("S -10"), std::vector<std::string>{"realtime:155"});
   EXPECT_EQ(postsOf("Rapid 100%"), std::vector<std::string>{"realtime:149"});
-  EXPECT_EQ(postsOf("Hold"), std::vector<std::string>{std::to_string(mkPause)});
+  EXPECT_EQ(postsOf("Hold"), std::vector<std::string>{std::to_string(int(MsgKind::mkPause))});
   // Stopping: Hold stays but does nothing.
   s.jobState = jsStopping;
   EXPECT_TRUE(postsOf("Hold").empty());

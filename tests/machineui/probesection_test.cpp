@@ -210,7 +210,7 @@ TEST_F(ProbeSectionFrames, StopProbeShowsOnlyWhileProbing) {
   posted.clear();
   click("Stop probe");
   EXPECT_EQ(app.status.message, "Probe stopped");
-  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(int(mkDropQueue))});
+  EXPECT_EQ(posted, std::vector<std::string>{std::to_string(int(MsgKind::mkDropQueue))});
   frame();
   EXPECT_FALSE(has("Stop probe"));
 }

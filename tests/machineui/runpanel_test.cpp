@@ -77,10 +77,10 @@ class RunPanelFrames : public machineuitest::MachineUiTest {
     posted.clear();
     chosen = {};
     click(label);
-    if (label == "Start") return wasPosted(mkStartJob);
-    if (label == "Pause") return wasPosted(mkPause);
-    if (label == "Resume") return wasPosted(mkResume);
-    if (label == "Stop") return wasPosted(mkStop);
+    if (label == "Start") return wasPosted(MsgKind::mkStartJob);
+    if (label == "Pause") return wasPosted(MsgKind::mkPause);
+    if (label == "Resume") return wasPosted(MsgKind::mkResume);
+    if (label == "Stop") return wasPosted(MsgKind::mkStop);
     if (label == "Frame job") return !posted.empty() && posted.front().starts_with("console:G90 G21");
     if (label == "Save job at this point and stop...") return chosen.purpose == fpSaveJobAtPoint;
     if (label == "Load saved job...") return chosen.purpose == fpLoadSavedJob;
@@ -208,7 +208,7 @@ TEST_F(RunPanelFrames, ProbeWaitsForTheNewToolAndResumeNeedsNoProbe) {
   EXPECT_TRUE(has("2. Lay the plate flat on the bed beside the stock, lip up, jog over it and probe Z"));
   posted.clear();
   click("Tool change complete: resume");
-  EXPECT_TRUE(wasPosted(mkResume));
+  EXPECT_TRUE(wasPosted(MsgKind::mkResume));
   EXPECT_EQ(mj.toolChangeStep, 0);
 }
 
@@ -364,7 +364,7 @@ TEST_F(RunPanelFrames, SaveAtThePointLoadAndStartFromAToolpath) {
   const int32_t point = savePointLine(app);
   posted.clear();
   ASSERT_TRUE(saveJobAtPause(app, path)) << app.status.message;
-  EXPECT_TRUE(wasPosted(mkStop));
+  EXPECT_TRUE(wasPosted(MsgKind::mkStop));
   untilWorkerRests();
   std::string out;
   const std::string script =

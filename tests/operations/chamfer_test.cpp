@@ -184,7 +184,7 @@ TEST(Chamfer, EntriesAndEmptyInput) {
   ASSERT_EQ(line->moves.size(), 4u);
   EXPECT_EQ(line->moves[1].kind, mkPlunge);
   // A linear ramp on a closed ring, then the overlap past the start.
-  p.ramp.kind = rkLinear;
+  p.ramp.kind = RampKind::rkLinear;
   p.ramp.distance = 5;
   p.overlap = 3;
   Toolpath ramp = chamferOp({rectPath(0, 0, 20, 20)}, vbit90(0, 0), p, setup, "C");
@@ -197,7 +197,7 @@ TEST(Chamfer, EntriesAndEmptyInput) {
   EXPECT_TRUE(ramped);
   EXPECT_EQ(ramp->moves.back().kind, mkRapid);
   // Leads in and out at the start of a closed ring.
-  p.ramp.kind = rkNone;
+  p.ramp.kind = RampKind::rkNone;
   p.lead.kind = lkArc;
   Toolpath leads = chamferOp({rectPath(0, 0, 20, 20)}, vbit90(0, 0), p, setup, "C");
   size_t feeds = 0;

@@ -259,7 +259,7 @@ TEST(MouldingGuide, OpenPassesGoBackAndForth) {
   tp.safeZ = 5;
   const double inf = std::numeric_limits<double>::infinity();
   // Three passes: forward, back, forward.
-  emitPasses(tp, g, {0, 1, 2}, {-1, -1.5, -2}, {5, -inf, 0.5}, setupMoulding(), 0.01, rkNone, 0, 0);
+  emitPasses(tp, g, {0, 1, 2}, {-1, -1.5, -2}, {5, -inf, 0.5}, setupMoulding(), 0.01, RampKind::rkNone, 0, 0);
   std::vector<Move> feeds;
   for (const Move& m : tp.moves) {
     if (m.kind == mkFeed) feeds.push_back(m);

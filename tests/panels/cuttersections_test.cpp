@@ -595,7 +595,7 @@ TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
     vc.useFlatDepth = true;
     vc.flatDepth = 1;
     op().chamfer = initChamferParams();
-    ch.ramp.kind = rkLinear;
+    ch.ramp.kind = RampKind::rkLinear;
     ch.lead.kind = lkStraight;
     th.useVectorSize = false;
     th.tpi = perInch;

@@ -249,8 +249,8 @@ TEST_F(FormFrame, F1OverARowGivesItsSectionAndLabelTopic) {
     SCOPED_TRACE(section);
     draw = [&] {
       ui->contextLabel = section;
-      numberRow(*ui, "Start depth", start, 0, 100, 1, 3, "mm", 100, false, false);
-      numberRow(*ui, "Cut depth", cut, 0, 100, 1, 3, "mm", 100, false, false);
+      numberRow(*ui, "Start depth", start, 0, 100, 1, 3, "mm", 100);
+      numberRow(*ui, "Cut depth", cut, 0, 100, 1, 3, "mm", 100);
     };
     frame();
     const Rect r = rectOf("Cut depth");

@@ -351,7 +351,7 @@ TEST_F(ToolpathEditorRows, ProfileSideTellsTheFinishingRowsOfTheLine) {
   EXPECT_EQ(op().profile.direction, cdClimb);
   // The ramp rows: the distance only with a ramp.
   EXPECT_FALSE(has("Ramp distance"));
-  op().profile.ramp.kind = rkZigzag;
+  op().profile.ramp.kind = RampKind::rkZigzag;
   frame();
   EXPECT_TRUE(has("Ramp distance"));
 }
@@ -439,10 +439,10 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
   // Every row of the table on show.
   expectRowsRefuseAndClamp(rows, [&] {
     op().profile.tabs.enabled = true;
-    op().profile.ramp.kind = rkLinear;
+    op().profile.ramp.kind = RampKind::rkLinear;
     op().profile.lead.kind = lkStraight;
     op().pocket.strategy = psRaster;
-    op().pocket.ramp.kind = rkLinear;
+    op().pocket.ramp.kind = RampKind::rkLinear;
   });
 }
 

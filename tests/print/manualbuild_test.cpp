@@ -43,7 +43,7 @@ struct HeldRunner {
       const std::string name = request.outputPath.empty() ? "preview " + std::to_string(request.number)
                                                           : request.outputPath;
       std::unique_lock<std::mutex> lock(mutex);
-      ran.push_back(std::to_string(request.kind) + " " + name);
+      ran.push_back(std::to_string(int(request.kind)) + " " + name);
       if (request.outputPath == "hold") {
         holding = true;
         changed.notify_all();
@@ -78,7 +78,7 @@ std::vector<ManualResult> drainManualBuilder() {
   return all;
 }
 
-ManualRequest queued(uint8_t kind, const std::string& path, int32_t number) {
+ManualRequest queued(ManualKind kind, const std::string& path, int32_t number) {
   ManualRequest request;
   request.kind = kind;
   request.outputPath = path;
@@ -93,22 +93,29 @@ TEST(ManualBuilder, NewestPreviewReplacesWaitingOnesAndFileJobsAreKept) {
     std::vector<std::string> wantRan;      // after the held job
   };
   const std::vector<Case> cases = {
-      {"two previews", {queued(mkManual, "", 1), queued(mkManual, "", 2)}, {"1 preview 2"}},
-      {"file then preview", {queued(mkManual, "/a.pdf", 0), queued(mkManual, "", 3)}, {"1 /a.pdf", "1 preview 3"}},
+      {"two previews",
+       {queued(ManualKind::mkManual, "", 1), queued(ManualKind::mkManual, "", 2)},
+       {"1 preview 2"}},
+      {"file then preview",
+       {queued(ManualKind::mkManual, "/a.pdf", 0), queued(ManualKind::mkManual, "", 3)},
+       {"1 /a.pdf", "1 preview 3"}},
       {"two files",
-       {queued(mkManual, "/a.pdf", 0), queued(mkManual, "/b.pdf", 0), queued(mkManual, "", 4)},
+       {queued(ManualKind::mkManual, "/a.pdf", 0), queued(ManualKind::mkManual, "/b.pdf", 0),
+        queued(ManualKind::mkManual, "", 4)},
        {"1 /a.pdf", "1 /b.pdf", "1 preview 4"}},
       {"previews around a file",
-       {queued(mkManual, "", 5), queued(mkManual, "/a.pdf", 0), queued(mkManual, "", 6)},
+       {queued(ManualKind::mkManual, "", 5), queued(ManualKind::mkManual, "/a.pdf", 0),
+        queued(ManualKind::mkManual, "", 6)},
        {"1 /a.pdf", "1 preview 6"}},
       {"a load is another kind",
-       {queued(mkManual, "", 7), queued(mkHelpBook, "", 0), queued(mkManual, "", 8)},
+       {queued(ManualKind::mkManual, "", 7), queued(ManualKind::mkHelpBook, "", 0),
+        queued(ManualKind::mkManual, "", 8)},
        {"0 preview 0", "1 preview 8"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HeldRunner runner;
-    submitManualRequest(queued(mkManual, "hold", 0));
+    submitManualRequest(queued(ManualKind::mkManual, "hold", 0));
     runner.waitHolding();
     for (const ManualRequest& request : c.submitted) submitManualRequest(request);
     EXPECT_TRUE(manualBusy());
@@ -133,8 +140,8 @@ TEST(ManualBuilder, JobErrorsComeBackAndTheWorkerGoesOn) {
     result.number = request.number;
     return result;
   };
-  submitManualRequest(queued(mkManual, "/x.pdf", 1));
-  submitManualRequest(queued(mkManual, "/y.pdf", 2));
+  submitManualRequest(queued(ManualKind::mkManual, "/x.pdf", 1));
+  submitManualRequest(queued(ManualKind::mkManual, "/y.pdf", 2));
   const std::vector<ManualResult> results = drainManualBuilder();
   manualJobRunner() = runJob;
   ASSERT_EQ(results.size(), 2u);
@@ -231,13 +238,13 @@ TEST(ManualBuilder, JobsLoadTheBookLayOutAndWriteTheManual) {
   ManualFolder folder;
   const std::string regular = dejaVuBytes("DejaVuSans.ttf");
 
-  const ManualResult load = runJob(queued(mkHelpBook, "", 0));
+  const ManualResult load = runJob(queued(ManualKind::mkHelpBook, "", 0));
   EXPECT_TRUE(load.error.empty());
   ASSERT_TRUE(load.book);
   EXPECT_EQ(load.book->chapters.size(), 2u);
   EXPECT_FALSE(load.pages);
 
-  ManualRequest preview = queued(mkManual, "", 9);
+  ManualRequest preview = queued(ManualKind::mkManual, "", 9);
   preview.fonts[0] = regular;
   preview.paper = {215.9, 279.4};
   const ManualResult pages = runJob(preview);
@@ -249,13 +256,13 @@ TEST(ManualBuilder, JobsLoadTheBookLayOutAndWriteTheManual) {
   EXPECT_DOUBLE_EQ(pages.pages->pages[0].width, 215.9);
   EXPECT_FALSE(pages.book);
 
-  ManualRequest noFont = queued(mkManual, "", 10);
+  ManualRequest noFont = queued(ManualKind::mkManual, "", 10);
   const ManualResult failed = runJob(noFont);
   EXPECT_EQ(failed.error, "no font for the manual");
   EXPECT_FALSE(failed.pages);
 
   ScratchDir out("manualbuild-out");
-  ManualRequest save = queued(mkManual, out.str("manual.pdf"), 0);
+  ManualRequest save = queued(ManualKind::mkManual, out.str("manual.pdf"), 0);
   save.fonts[0] = regular;
   save.paper = {210, 297};
   save.logo = out.str("no-such-logo.png");  // a missing logo is no error
@@ -301,7 +308,7 @@ struct PictureManualFolder {
 };
 
 ManualRequest pictureManualRequest(const std::string& path) {
-  ManualRequest request = queued(mkManual, path, 0);
+  ManualRequest request = queued(ManualKind::mkManual, path, 0);
   request.fonts[0] = dejaVuBytes("DejaVuSans.ttf");
   request.paper = {210, 297};
   return request;

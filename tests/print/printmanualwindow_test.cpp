@@ -284,11 +284,11 @@ TEST_F(PrintManualWindowFrames, TheProgressViewCountsChaptersWhileTheManualIsLai
     ManualProgress progress;
     std::string text;
   } cases[] = {
-      {{mkManual, 2, 23}, "Laying out the manual: chapter 3 of 23"},
-      {{mkManual, 0, 23}, "Laying out the manual: chapter 1 of 23"},
-      {{mkManual, 23, 23}, "Laying out the manual: chapter 23 of 23"},
-      {{mkManual, 0, 0}, "Laying out the manual..."},
-      {{mkHelpBook, 2, 23}, "Laying out the manual..."},  // a load of the help is no layout
+      {{ManualKind::mkManual, 2, 23}, "Laying out the manual: chapter 3 of 23"},
+      {{ManualKind::mkManual, 0, 23}, "Laying out the manual: chapter 1 of 23"},
+      {{ManualKind::mkManual, 23, 23}, "Laying out the manual: chapter 23 of 23"},
+      {{ManualKind::mkManual, 0, 0}, "Laying out the manual..."},
+      {{ManualKind::mkHelpBook, 2, 23}, "Laying out the manual..."},  // a load of the help is no layout
   };
   for (const auto& c : cases) {
     manualBuilderHooks().progress = [&c] { return c.progress; };

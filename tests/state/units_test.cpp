@@ -273,7 +273,7 @@ TEST_F(UnitFields, ProportionsControls) {
   frame({}, [&] {
     bool probe = false;
     pushLayoutRect(*ui, {10, 10, 300, 400});
-    checkbox(*ui, "Keep proportions (X/Y)", probe, false, false);
+    checkbox(*ui, "Keep proportions (X/Y)", probe);
     keepBox = ui->lastRect;
     popLayout(*ui);
   });

@@ -36,22 +36,22 @@ TEST(Clearing, RampIntoRing) {
     Polyline points;
     bool closed;
     double fromZ, toZ;
-    int kind;
+    RampKind kind;
     double distance;
     int32_t wantK;
     std::vector<Vec3> want;  // every move's end, when given
   };
   const Polyline sq = squareClearing(0, 0, 10);
   const Case cases[] = {
-      {"already down", sq, true, -2, -2, rkLinear, 5, 0, {{0, 0, -2}}},
-      {"no ramp kind", sq, true, 0, -2, rkNone, 5, 0, {{0, 0, -2}}},
-      {"no distance", sq, true, 0, -2, rkLinear, 1e-7, 0, {{0, 0, -2}}},
+      {"already down", sq, true, -2, -2, RampKind::rkLinear, 5, 0, {{0, 0, -2}}},
+      {"no ramp kind", sq, true, 0, -2, RampKind::rkNone, 5, 0, {{0, 0, -2}}},
+      {"no distance", sq, true, 0, -2, RampKind::rkLinear, 1e-7, 0, {{0, 0, -2}}},
       {"linear, ends inside the second edge",
-       sq, true, 0, -2, rkLinear, 15, 2, {{0, 0, 0}, {10, 0, -2.0 * 10 / 15}, {10, 5, -2}, {10, 10, -2}}},
+       sq, true, 0, -2, RampKind::rkLinear, 15, 2, {{0, 0, 0}, {10, 0, -2.0 * 10 / 15}, {10, 5, -2}, {10, 10, -2}}},
       {"linear, longer than the ring",
-       sq, true, 0, -4, rkLinear, 100, 0,
+       sq, true, 0, -4, RampKind::rkLinear, 100, 0,
        {{0, 0, 0}, {10, 0, -1}, {10, 10, -2}, {0, 10, -3}, {0, 0, -4}, {0, 0, -4}}},
-      {"open line ramps by zigzag", {{0, 0}, {10, 0}}, false, 0, -2, rkLinear, 4, 0,
+      {"open line ramps by zigzag", {{0, 0}, {10, 0}}, false, 0, -2, RampKind::rkLinear, 4, 0,
        {{0, 0, 0}, {4, 0, -1}, {0, 0, -2}}},
   };
   for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(Clearing, RampIntoRing) {
 
 TEST(Clearing, ShallowZigzagLegsAreAtMostATenthDeep) {
   Toolpath tp = freshToolpath();
-  rampIntoRing(*tp, squareClearing(0, 0, 10), true, 0, -0.2, rkZigzag, 5, 0);
+  rampIntoRing(*tp, squareClearing(0, 0, 10), true, 0, -0.2, RampKind::rkZigzag, 5, 0);
   double z = 0;
   for (const Move& m : tp->moves) {
     EXPECT_LE(z - m.z, 0.1 + 1e-9);
@@ -201,8 +201,8 @@ TEST(Clearing, NarrowRegionGetsItsMiddleCut) {
   // 3 mm wide, stepover 2.5: one level (the wall) and a tiny triangle at the middle.
   Toolpath tp = freshToolpath();
   tp->tool = newTool("e", tkEndMill, 2);
-  clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, cdClimb, ppLast, -1, 5, 0.01, RampSettings{rkNone, 0},
-              0.5, AdaptiveSettings{});
+  clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, cdClimb, ppLast, -1, 5, 0.01,
+              RampSettings{RampKind::rkNone, 0}, 0.5, AdaptiveSettings{});
   bool middle = false;
   for (const Move& m : tp->moves) middle |= std::hypot(m.x - 1.5, m.y - 1.5) < 0.02 && m.z == -1;
   EXPECT_TRUE(middle);

@@ -239,14 +239,14 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
   s.profile.passes = {pmCount, 3, 0.2, {}};
   s.profile.finish = {true, 0.1, true};
   s.pocket.rasterAngle = 45;
-  s.pocket.ramp = {rkZigzag, 4};
+  s.pocket.ramp = {RampKind::rkZigzag, 4};
   s.drill.peckDepth = 2;
   s.engraveDepth = 0.75;
   s.vcarve.useFlatDepth = true;
   s.rough3d.boundary = bkSelection;
   s.rough3d.strategy = stAdaptive;
   s.rough3d.rasterAngle = 30;
-  s.rough3d.ramp = {rkLinear, 6};
+  s.rough3d.ramp = {RampKind::rkLinear, 6};
   s.rough3d.passes = {pmCount, 4, 0.5, {}};
   s.rough3d.adaptive = {0.5, 10};
   s.finish3d.strategy = fsOffset;

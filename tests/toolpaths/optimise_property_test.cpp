@@ -279,7 +279,7 @@ TEST(OptimiseProperties, ProfileOperationOutput) {
     params.passDepth = 2;
     params.side = seed % 3 == 0 ? sdInside : sdOutside;
     if (seed % 2 == 0) params.lead.kind = lkArc;
-    if (seed % 3 == 1) params.ramp.kind = rkLinear;
+    if (seed % 3 == 1) params.ramp.kind = RampKind::rkLinear;
     OpSetup setup;
     setup.safeZ = 5;
     setup.homeZ = 20;

@@ -249,19 +249,19 @@ TEST(ProfileOp, EveryPassFollowsTheOffsetAtItsDepth) {
        3, noFinal},
       {"linear ramp", "square", sdOutside,
        [](ProfileParams& p) {
-         p.ramp.kind = rkLinear;
+         p.ramp.kind = RampKind::rkLinear;
          p.ramp.distance = 30;
        },
        3, noFinal},
       {"zigzag ramp", "circle", sdInside,
        [](ProfileParams& p) {
-         p.ramp.kind = rkZigzag;
+         p.ramp.kind = RampKind::rkZigzag;
          p.ramp.distance = 20;
        },
        -3, noFinal},
       {"zigzag ramp on an open L", "L-line", sdOutside,
        [](ProfileParams& p) {
-         p.ramp.kind = rkLinear;
+         p.ramp.kind = RampKind::rkLinear;
          p.ramp.distance = 10;
        },
        3, noFinal},
@@ -423,7 +423,7 @@ TEST(ProfileOp, RampsDescendAlongTheContour) {
   const Source& src = sources().at("square");
   const double L = polylineLength(offsetOf("square", 3).rings[0], true);
   ProfileParams p = params(sdOutside);
-  p.ramp.kind = rkLinear;
+  p.ramp.kind = RampKind::rkLinear;
   p.ramp.distance = 30;
   Toolpath tp = profileOp(src.paths, {}, endMill6(), p, setup(), "Profile");
   for (const Move& m : tp->moves) EXPECT_NE(m.kind, mkPlunge);
@@ -444,7 +444,7 @@ TEST(ProfileOp, RampsDescendAlongTheContour) {
   for (const Descent& d : ds) EXPECT_NEAR(d.length, L, 0.05);
 
   // Zigzag: out over the ramp distance and back, down all the way, ending where it started.
-  p.ramp.kind = rkZigzag;
+  p.ramp.kind = RampKind::rkZigzag;
   p.ramp.distance = 10;
   ds = descents(cuttingSegments(*profileOp(src.paths, {}, endMill6(), p, setup(), "Profile"), {2, 4, 6}));
   ASSERT_EQ(ds.size(), 3u);
@@ -454,7 +454,7 @@ TEST(ProfileOp, RampsDescendAlongTheContour) {
   }
 
   // Any ramp on an open contour is a zigzag at its start, each pass coming back to it at safe Z.
-  p.ramp.kind = rkLinear;
+  p.ramp.kind = RampKind::rkLinear;
   Toolpath open = profileOp(sources().at("L-line").paths, {}, endMill6(), p, setup(), "Profile");
   ds = descents(cuttingSegments(*open, {2, 4, 6}));
   ASSERT_EQ(ds.size(), 3u);

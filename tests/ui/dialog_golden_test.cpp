@@ -30,21 +30,21 @@ struct DialogScene {
   void draw(UiContext& ui) {
     const double s = ui.scale;
     if (!beginDialog(ui, "export", "Export Toolpaths", dialog, 380 * s, 370 * s, kStandardDialog)) return;
-    label(ui, "Toolpaths to export", 0, 0, ttMuted, true, {});
+    label(ui, "Toolpaths to export", 0, 0, ttMuted, true);
     const Rect list = nextRect(ui, 120 * s, 0);
     beginScroll(ui, "toolpaths", list, ui.theme.controlBg, true);
     for (int i = 0; i < 10; ++i)
       listItem(ui, "tp" + std::to_string(i), "Profile " + std::to_string(i + 1), i == 4, icProfile, 0, {}, 0);
     endScroll(ui, "toolpaths");
-    checkbox(ui, "Snap to grid", snap, false, false);
-    checkbox(ui, "Show grid", grid, false, false);
-    checkbox(ui, "Preview after export", preview, false, false);
-    comboRow(ui, "Units", units, {"Millimetres", "Inches"}, 0, false);
+    checkbox(ui, "Snap to grid", snap);
+    checkbox(ui, "Show grid", grid);
+    checkbox(ui, "Preview after export", preview);
+    comboRow(ui, "Units", units, {"Millimetres", "Inches"}, 0);
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
     skipCell(ui);
-    button(ui, "Cancel", bkNormal, icNone, 0, false);
-    button(ui, "Export", bkPrimary, icNone, 0, false);
+    button(ui, "Cancel");
+    button(ui, "Export", bkPrimary);
     endRow(ui);
     endDialog(ui);
   }

@@ -226,7 +226,7 @@ TEST_F(DialogTest, WidgetsKeepTheirIdentitiesWhenTheBodyStartsScrolling) {
   bool scrolls = false;
   content = [&] {
     nextRect(*ui, extra, 0);
-    button(*ui, "OK", bkNormal, icNone, 0, false);
+    button(*ui, "OK");
     okId = ui->lastId;
     scrolls = ui->windows.back().scrolls;
   };
@@ -316,8 +316,8 @@ TEST_F(DialogTest, AFooterWhoseRowStacksIsMeasuredForTheNextFrame) {
     nextRect(*ui, 20, 0);
     dialogFooter(*ui, 0);
     beginRow(*ui, rowHeight(*ui), {120, 120});  // wider than the 224-pixel footer: stacked
-    button(*ui, "Cancel", bkNormal, icNone, 0, false);
-    button(*ui, "Save", bkPrimary, icNone, 0, false);
+    button(*ui, "Cancel");
+    button(*ui, "Save", bkPrimary);
     endRow(*ui);
   };
   run();
@@ -331,7 +331,7 @@ TEST_F(DialogTest, AFooterWhoseRowStacksIsMeasuredForTheNextFrame) {
   // A footer that fits again is measured as nothing, and the asked height comes back.
   content = [&] {
     dialogFooter(*ui, 0);
-    button(*ui, "Close", bkPrimary, icNone, 0, false);
+    button(*ui, "Close", bkPrimary);
   };
   run();
   EXPECT_EQ(dlg->footerMeasured, 0);
@@ -450,20 +450,26 @@ TEST_F(DialogTest, ABigScrolledDialogDrawsInAFewDraws) {
     for (size_t i = 0; i < 200; ++i) {
       const std::string name = "Setting " + std::to_string(i);
       switch (i % 6) {
-        case 0: label(*ui, name, 0, 0, ttNormal, false, {}); break;
-        case 1: numberRow(*ui, name, numbers[i], 0, 100, 0.5, 2, "mm", 0, false, false); break;
-        case 2: button(*ui, name, bkNormal, icNone, 0, false); break;
+        case 0:
+          label(*ui, name);
+          break;
+        case 1:
+          numberRow(*ui, name, numbers[i], 0, 100, 0.5, 2, "mm", 0);
+          break;
+        case 2:
+          button(*ui, name);
+          break;
         case 3: {
           bool b = checks[i] != 0;
-          checkbox(*ui, name, b, false, false);
+          checkbox(*ui, name, b);
           break;
         }
-        case 4: comboRow(*ui, name, choices[i], items, 0, false); break;
+        case 4: comboRow(*ui, name, choices[i], items, 0); break;
         default: passwordField(*ui, name, texts[i], "Name", 0, false, false); break;
       }
     }
     dialogFooter(*ui, 0);
-    button(*ui, "Close", bkPrimary, icNone, 0, false);
+    button(*ui, "Close", bkPrimary);
   };
   run();
   run();

@@ -21,7 +21,7 @@ TEST_F(UiFixture, ContextMenuOpensOnlyOnARightPressOverTheLastWidget) {
       listItem(*ui, "row", "Row", false, icNone, 0, {}, 0);
       open = contextMenu(*ui, "row", 0, true);
       if (open) {
-        menuItem(*ui, "Rename", "", true, false, icNone, false);
+        menuItem(*ui, "Rename", "");
         endContextMenu(*ui);
       }
       popLayout(*ui);
@@ -60,7 +60,7 @@ class MenuBarTest : public UiFixture {
       for (const std::string& t : titles)
         if (beginMenu(*ui, t, 0)) {
           opened.push_back(t);
-          menuItem(*ui, t + " item", "", true, false, icNone, false);
+          menuItem(*ui, t + " item", "");
           endPopup(*ui);
         }
       endMenuBar(*ui);

@@ -18,10 +18,10 @@ class TextFieldTest : public UiFixture {
   FieldState& state() { return fieldState(*ui, id()); }
   void run(const std::vector<InputEvent>& events, bool secondField = false) {
     frame(events, [&] {
-      last = textInput(*ui, id(), text, area, "hint", false, false, "", false, masked, 0, 0);
+      last = textInput(*ui, id(), text, area, "hint", false, false, "", false, masked);
       if (secondField) {
         std::string other;
-        textInput(*ui, widgetId(*ui, "other"), other, {20, 80, 200, 24}, "", false, false, "", false, false, 0, 0);
+        textInput(*ui, widgetId(*ui, "other"), other, {20, 80, 200, 24}, "", false, false, "", false);
       }
     });
   }

@@ -39,7 +39,7 @@ class EditingValue : public BoxFixture {
   WidgetId field() { return widgetId(*ui, "len"); }
   void run(const std::vector<InputEvent>& events) {
     inBox({10, 10, 300, 580}, events,
-          [&] { numberField(*ui, "len", value, -1000, 1000, 1, 2, "", 0, false, false); });
+          [&] { numberField(*ui, "len", value, -1000, 1000, 1, 2, "", 0); });
   }
   double value = 12;
 };

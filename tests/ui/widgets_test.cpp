@@ -2,6 +2,8 @@
 // scripted frames, read back from the Canvas's vertices and the widgets' results.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "ui/numbers.h"
 #include "ui/widgets.h"
 #include "support/ui/widget_helpers.h"
@@ -94,8 +96,8 @@ TEST_F(WidgetTest, TrailLinesOfButtonsBoxesAndRadios) {
   int32_t choice = 1;
   auto draw = [&] {
     iconButtonAt(*ui, 9, icClose, {20, 300, 24, 24}, "Close", false, false);
-    checkbox(*ui, "Snap", tick, false, false);
-    radioButton(*ui, "One", choice, 1, false);
+    checkbox(*ui, "Snap", tick);
+    radioButton(*ui, "One", choice, 1);
   };
   auto click = [&](double x, double y) {
     inColumn({pressAt(x, y)}, draw);
@@ -110,18 +112,58 @@ TEST_F(WidgetTest, TrailLinesOfButtonsBoxesAndRadios) {
   EXPECT_EQ(choice, 1);
 }
 
+TEST_F(WidgetTest, DisabledScopeDisablesWhatIsDrawnWhileItStands) {
+  bool tick = false;
+  int32_t firstClicks = 0, afterClicks = 0;
+  std::array<Rect, 3> rects{};
+  auto draw = [&](bool off) {
+    return [&, off] {
+      {
+        DisabledScope scope(*ui, off);
+        {
+          DisabledScope inner(*ui, false);  // a scope that disables nothing leaves the outer one standing
+          if (button(*ui, "First")) ++firstClicks;
+          rects[0] = ui->lastRect;
+        }
+        checkbox(*ui, "Tick", tick);
+        rects[1] = ui->lastRect;
+      }
+      if (button(*ui, "After")) ++afterClicks;
+      rects[2] = ui->lastRect;
+    };
+  };
+  auto clickAll = [&](bool off) {
+    inColumn({}, draw(off));  // a press goes to what the frame before showed under the pointer
+    for (const Rect& r : rects) {
+      inColumn({pressAt(r.x + r.w / 2, r.y + r.h / 2)}, draw(off));
+      inColumn({releaseAt(r.x + r.w / 2, r.y + r.h / 2)}, draw(off));
+    }
+  };
+  inColumn({}, draw(true));
+  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(ui->theme.windowBg));  // the disabled look
+  clickAll(true);
+  EXPECT_EQ(firstClicks, 0);
+  EXPECT_FALSE(tick);
+  EXPECT_EQ(afterClicks, 1);
+  EXPECT_FALSE(uiDisabled(*ui));
+  clickAll(false);
+  EXPECT_EQ(firstClicks, 1);
+  EXPECT_TRUE(tick);
+  EXPECT_EQ(afterClicks, 2);
+}
+
 TEST_F(WidgetTest, ButtonSizingAndWrapping) {
   const double s = ui->scale;
   Rect iconOnly, wrapped, inRow;
   const std::string longLabel = "a rather long label for a narrow button";
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 120, 500});
-    button(*ui, "", bkNormal, icClose, 0, false);
+    button(*ui, "", bkNormal, icClose);
     iconOnly = ui->lastRect;
-    button(*ui, longLabel, bkNormal, icNone, 0, false);
+    button(*ui, longLabel);
     wrapped = ui->lastRect;
     beginRow(*ui, rowHeight(*ui), {100});
-    button(*ui, longLabel, bkNormal, icNone, 0, false);
+    button(*ui, longLabel);
     inRow = ui->lastRect;
     endRow(*ui);
     popLayout(*ui);
@@ -139,7 +181,7 @@ TEST_F(WidgetTest, CheckBoxWrapsWithItsBoxOnTheFirstLine) {
   const std::string text = "a check box label long enough to wrap in the column";
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 150, 500});
-    checkbox(*ui, text, v, false, false);
+    checkbox(*ui, text, v);
     popLayout(*ui);
   });
   const double lh = lineHeight(*font, fontSize(*ui));
@@ -159,7 +201,7 @@ TEST_F(WidgetTest, LabelEllipsizedInRowWrappedInColumn) {
   Rect cell;
   inColumn({moveTo(40, 20)}, [&] {
     beginRow(*ui, rowHeight(*ui), {80, 80});
-    label(*ui, text, 0, 0, ttNormal, false, {});
+    label(*ui, text);
     cell = ui->lastRect;
     endRow(*ui);
   });
@@ -168,7 +210,7 @@ TEST_F(WidgetTest, LabelEllipsizedInRowWrappedInColumn) {
   for (int i = 0; i < 90; ++i)
     inColumn({}, [&] {
       beginRow(*ui, rowHeight(*ui), {80, 80});
-      label(*ui, text, 0, 0, ttNormal, false, {});
+      label(*ui, text);
       endRow(*ui);
       drawTooltip(*ui);
     });
@@ -176,7 +218,7 @@ TEST_F(WidgetTest, LabelEllipsizedInRowWrappedInColumn) {
   Rect column;
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 120, 500});
-    label(*ui, text, 0, 0, ttNormal, false, {});
+    label(*ui, text);
     column = ui->lastRect;
     popLayout(*ui);
   });
@@ -200,7 +242,7 @@ TEST_F(WidgetTest, MenuMovesInsideTheWindowAndScrollsWhenTall) {
   auto menu = [&](int rows) {
     return [&, rows] {
       if (beginPopup(*ui, id, 0, "m")) {
-        for (int i = 0; i < rows; ++i) menuItem(*ui, "Row " + std::to_string(i), "Ctrl+R", i != 1, false, icNone, false);
+        for (int i = 0; i < rows; ++i) menuItem(*ui, "Row " + std::to_string(i), "Ctrl+R", i != 1);
         endPopup(*ui);
       }
     };
@@ -233,8 +275,8 @@ TEST_F(WidgetTest, MenuChoiceClosesAndIsRecorded) {
   bool chosen = false, disabledChosen = false;
   auto menu = [&] {
     if (beginPopup(*ui, id, 0, "m")) {
-      chosen |= menuItem(*ui, "Open", "", true, false, icOpen, false);
-      disabledChosen |= menuItem(*ui, "Close", "", false, false, icNone, false);
+      chosen |= menuItem(*ui, "Open", "", true, false, icOpen);
+      disabledChosen |= menuItem(*ui, "Close", "", false);
       endPopup(*ui);
     }
   };
@@ -363,7 +405,7 @@ TEST_F(WidgetTest, IntFieldRoundsHalvesAwayFromZero) {
     int32_t v = 0;
     auto draw = [&] {
       pushLayoutRect(*ui, {10, 10, 300, 500});
-      intField(*ui, "count", v, -10, 10, 100, false);
+      intField(*ui, "count", v, -10, 10, 100);
       popLayout(*ui);
     };
     frame({pressAt(50, 20)}, draw);
@@ -424,8 +466,8 @@ TEST_F(WidgetTest, PickingTheShownEntryCountsOnlyForTheRepickRow) {
     bool picked = false;
     auto draw = [&] {
       pushLayoutRect(*ui, {10, 10, 300, 500});
-      picked = c.repick ? comboRowRepick(*ui, "Count", index, items, 110, false)
-                        : comboRow(*ui, "Count", index, items, 110, false);
+      picked = c.repick ? comboRowRepick(*ui, "Count", index, items, 110)
+                        : comboRow(*ui, "Count", index, items, 110);
       popLayout(*ui);
     };
     frame({pressAt(200, 20)}, draw);
@@ -486,9 +528,9 @@ TEST_F(WidgetTest, AClickGoesToTheButtonSeenUnderThePointerWhileTheLayoutMoves) 
     Rect startRect, cancelRect;
     const auto draw = [&] {
       if (busy) progressBar(*ui, 0.3, "Calculating");
-      start = start || button(*ui, "Start", bkNormal, icNone, 120, false);
+      start = start || button(*ui, "Start", bkNormal, icNone, 120);
       startRect = ui->lastRect;
-      cancel = cancel || button(*ui, "Cancel", bkNormal, icNone, 120, false);
+      cancel = cancel || button(*ui, "Cancel", bkNormal, icNone, 120);
       cancelRect = ui->lastRect;
     };
     inColumn({}, draw);

@@ -40,7 +40,7 @@ struct OnDemoMachine : ::testing::Test {
       };
     link = std::make_unique<ControllerLink>(services);
     ControllerMsg m;
-    m.kind = mkConnect;
+    m.kind = MsgKind::mkConnect;
     m.conn.demo = true;
     m.conn.demoLaser = laser;
     link->post(m);
@@ -55,7 +55,7 @@ struct OnDemoMachine : ::testing::Test {
   }
   void startJob(const std::vector<std::string>& lines) {
     ControllerMsg m;
-    m.kind = mkStartJob;
+    m.kind = MsgKind::mkStartJob;
     m.lines = lines;
     m.number = 1;
     link->post(m);
@@ -77,13 +77,13 @@ TEST_F(OnDemoMachine, TheDemoMachinesConnectAndTakeProbeFaces) {
 
   // A face handed over through the link stops the probe there.
   ControllerMsg faces;
-  faces.kind = mkDemoState;
+  faces.kind = MsgKind::mkDemoState;
   faces.probeSurfaces = {ProbeSurface{2, -1, -27.5, -700, -600, -500, -400}};
   faces.value = 1.5;
   link->post(faces);
   const int32_t probesBefore = s.probeCount;
   ControllerMsg probe;
-  probe.kind = mkConsole;
+  probe.kind = MsgKind::mkConsole;
   probe.text = "G38.2 Z0 F3000";
   link->post(probe);
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& st) { return st.probeCount > probesBefore; }, "probed"));
@@ -141,18 +141,18 @@ TEST_F(OnDemoMachine, ALongJobTakesThePlannedTimeAndHoldsAndStopsAsTheLinkSays) 
   const int acked = s.linesAcked;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(link->status().report.mpos, s.report.mpos);
-  post(mkResume);
+  post(MsgKind::mkResume);
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& st) { return st.jobState == jsRunning && st.linesAcked > acked + 200; },
                       "running after M0"));
   // A feed hold mid-job freezes the machine where it is; Resume carries on.
-  post(mkPause);
+  post(MsgKind::mkPause);
   ASSERT_TRUE(jobIs(jsPaused));
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsHold && st.report.substate == 1; },
                       "held while moving"));
   const auto heldAt = link->status().report.mpos;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(link->status().report.mpos, heldAt);
-  post(mkResume);
+  post(MsgKind::mkResume);
   ASSERT_TRUE(jobIs(jsDone));
   s = link->status();
   EXPECT_EQ(s.errorCount, 0) << s.lastError;
@@ -169,7 +169,7 @@ TEST_F(OnDemoMachine, ALongJobTakesThePlannedTimeAndHoldsAndStopsAsTheLinkSays) 
   const double startX = s.report.mpos[0];
   startJob({"G91 G1 X30 F600", "G1 Y30", "G90"});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsRun; }, "moving"));
-  post(mkStop);
+  post(MsgKind::mkStop);
   ASSERT_TRUE(jobIs(jsStopped));
   EXPECT_TRUE(console.has(ckNote, "Job stopped"));
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsIdle && st.bytesInFlight == 0; },

@@ -42,7 +42,7 @@ struct OnDouble : ::testing::Test {
     console.entries.clear();
     (void)takeConsoleEntries();
     ControllerMsg m;
-    m.kind = mkConnect;
+    m.kind = MsgKind::mkConnect;
     m.conn = peer->params(rx);
     link->post(m);
   }
@@ -57,14 +57,16 @@ struct OnDouble : ::testing::Test {
     return static_cast<int>(std::count_if(console.entries.begin(), console.entries.end(),
                                           [](const ConsoleEntry& e) { return e.text.starts_with("Paused: "); }));
   }
-  void startJob(std::vector<std::string> lines) { link->post(ControllerMsg{mkStartJob, "", std::move(lines), 0, {}, 1, 0}); }
+  void startJob(std::vector<std::string> lines) {
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", std::move(lines), 0, {}, 1, 0});
+  }
   void post(MsgKind kind) { link->post(ControllerMsg{kind, "", {}, 0, {}, 0, 0}); }
   bool jobIs(JobState st) {
     return waitFor(*link, [st](const ControllerStatus& s) { return s.jobState == st; }, jobStateLabel(st));
   }
   // Closes the link and gives the double's log, which it writes when its input ends.
   std::map<std::string, std::string> closeAndLog() {
-    post(mkDisconnect);
+    post(MsgKind::mkDisconnect);
     waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
     return peer->log();
   }
@@ -170,10 +172,10 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
   };
   const auto pauseThenResume = [](OnDouble& t) {
     ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesAcked > 5; }, "streaming"));
-    t.post(mkPause);
+    t.post(MsgKind::mkPause);
     ASSERT_TRUE(t.jobIs(jsPaused));
     EXPECT_EQ(t.link->status().pauseMessage, "Paused by the operator");
-    t.post(mkResume);
+    t.post(MsgKind::mkResume);
   };
   // A report sent before the resume reached the controller may pause the job once more: resumed
   // again until it runs to its end.
@@ -182,7 +184,7 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
     for (int i = 0; i < 5; ++i) {
       const int pauses = t.pauseNotes();
       t.clock.advance(2);  // past the quiet second after a resume
-      t.post(mkResume);
+      t.post(MsgKind::mkResume);
       ASSERT_TRUE(waitFor(*t.link, [&](const ControllerStatus& s) { return s.jobState == jsDone || t.pauseNotes() > pauses; },
                           "done or paused again"));
       if (t.link->status().jobState == jsDone) return;
@@ -194,7 +196,7 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
       {"stop while moving", {"--rate", "5"},
        [](OnDouble& t) {
          ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
-         t.post(mkStop);
+         t.post(MsgKind::mkStop);
        },
        jsStopped, "controller reset", "Job stopped"},
       {"feed hold at the controller", {"--rate", "1", "--hold", "30"}, resumeWhenPaused, jsDone, "",
@@ -209,7 +211,7 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
          ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesAcked == 99; }, "all but one"));
          t.clock.advance(11);
          ASSERT_TRUE(t.jobIs(jsPaused));
-         t.post(mkResume);
+         t.post(MsgKind::mkResume);
        },
        jsDone, "1 line was not answered by the controller", "Paused: No answer from the controller to line 100 "},
       {"a reset under the job", {"--rate", "1", "--reset", "30"}, [](OnDouble&) {}, jsFailed, "controller reset",
@@ -251,13 +253,13 @@ TEST_F(OnDouble, ConnectionFaultsOfTheController) {
   start(false, {"--inches"});
   ASSERT_TRUE(connected());
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.settingsGeneration > 0; }, "settings"));
-  link->post(ControllerMsg{mkConsole, "G0 X1", {}, 0, {}, 0, 0});
+  link->post(ControllerMsg{MsgKind::mkConsole, "G0 X1", {}, 0, {}, 0, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.inches; }, "a report in inches"));
 
   // A hang-up while idle.
   start(true, {"--hangup", std::to_string(kConnectQueries + 1)});
   ASSERT_TRUE(connected());
-  link->post(ControllerMsg{mkConsole, "G0 X1", {}, 0, {}, 0, 0});
+  link->post(ControllerMsg{MsgKind::mkConsole, "G0 X1", {}, 0, {}, 0, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "hung up"));
   EXPECT_TRUE(link->status().connError.starts_with("Connection lost: ")) << link->status().connError;
 }
@@ -268,8 +270,8 @@ TEST_F(OnDouble, StopThenDisconnectSendsTheResetBeforeClosing) {
   startJob(program(100));
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
   // The stop's hold goes out; the link is closed before the controller reports the hold.
-  link->post(ControllerMsg{mkStop, "", {}, 0, {}, 0, 0});
-  link->post(ControllerMsg{mkDisconnect, "", {}, 0, {}, 0, 0});
+  link->post(ControllerMsg{MsgKind::mkStop, "", {}, 0, {}, 0, 0});
+  link->post(ControllerMsg{MsgKind::mkDisconnect, "", {}, 0, {}, 0, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
   EXPECT_EQ(peer->log().at("reset-before-close"), "1");
 }
@@ -282,7 +284,7 @@ TEST_F(OnDouble, OverLongLinesNeverReachTheController) {
   startJob(lines);
   ASSERT_TRUE(jobIs(jsPaused));
   EXPECT_EQ(link->status().jobMessage, "line 11 is longer than the controller's receive buffer (128 bytes)");
-  post(mkResume);
+  post(MsgKind::mkResume);
   ASSERT_TRUE(jobIs(jsDone));
   EXPECT_EQ(link->status().linesAcked, 49);
   const auto log = closeAndLog();
@@ -298,7 +300,7 @@ TEST_F(OnDouble, JogCancelAndALostJog) {
   for (int i = 0; i < 2; ++i) link->postJog("$J=G91 X1 F100");
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.bytesInFlight == 30; }, "jogs written"));
   EXPECT_EQ(link->jogsOutstanding(), 2);
-  link->post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
+  link->post(ControllerMsg{MsgKind::mkJogCancel, "", {}, 0, {}, 0, 0});
   // The controller drops the jogs it had not started; the link gives them up once it reports
   // Idle and they are old.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -343,7 +345,7 @@ TEST_F(OnDouble, GamepadJogStreamStopsWhenCentred) {
   }
   const double centredMs = monotonicMs();
   ASSERT_TRUE(continuousJogStep(jog, {0, 0, 0}, seconds(), false, link->jogsOutstanding()).cancel);
-  post(mkJogCancel);
+  post(MsgKind::mkJogCancel);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   const auto log = closeAndLog();
   EXPECT_LE(mostOutstanding, 3);

@@ -34,7 +34,7 @@ struct OnGrbl : ::testing::Test {
     peer = Peer::grblSimOnPty();
     link = std::make_unique<ControllerLink>(testServices(clock));
     ControllerMsg m;
-    m.kind = mkConnect;
+    m.kind = MsgKind::mkConnect;
     m.conn = peer->params();
     link->post(m);
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState != csDisconnected; }, "opened"));
@@ -146,9 +146,9 @@ TEST_F(OnGrbl, APostsProgramIsAnsweredOkLineByLine) {
   const std::vector<std::string> lines = postProgram(1990);
   ASSERT_GE(lines.size(), 2000u);
   // The firmware's check mode runs every line through its parser without moving.
-  post(mkConsole, "$C");
+  post(MsgKind::mkConsole, "$C");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsCheck; }, "check mode"));
-  link->post(ControllerMsg{mkStartJob, "", lines, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", lines, 0, {}, 1, 0});
   ASSERT_TRUE(jobIs(jsDone));
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.errorCount, 0) << s.lastError;
@@ -159,21 +159,21 @@ TEST_F(OnGrbl, APostsProgramIsAnsweredOkLineByLine) {
 TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
   withFreshSimOnStall([&] {
     const std::vector<std::string> program = {"G21 G91", "G1 X20 F1200", "G1 Y20", "G1 X-20", "G1 Y-20", "G90"};
-    link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", program, 0, {}, 1, 0});
     if (!settles([](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving")) return;
-    post(mkPause);
+    post(MsgKind::mkPause);
     if (!jobSettles(jsPaused)) return;
     // The firmware takes a resume only once the hold is complete (Hold:0).
     if (!settles([](const ControllerStatus& s) { return s.report.state == gsHold && s.report.substate == 0; }, "held"))
       return;
     clock.advance(2);
-    post(mkResume);
+    post(MsgKind::mkResume);
     if (!settles([](const ControllerStatus& s) { return s.report.state == gsRun && s.jobState == jsRunning; },
                  "moving again"))
       return;
     // Stopped while moving: a feed hold, then the soft reset once the firmware holds; its greeting
     // ends the job.
-    post(mkStop);
+    post(MsgKind::mkStop);
     if (!jobSettles(jsStopped)) return;
     EXPECT_TRUE(console.has(ckNote, "Job stopped"));
     EXPECT_TRUE(console.has(ckNote, "Controller reset"));
@@ -184,7 +184,7 @@ TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
 
 TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
   withFreshSimOnStall([&] {
-    link->post(ControllerMsg{mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
     if (!jobSettles(jsDone)) return;
     EXPECT_EQ(link->status().linesAcked, 4);
     // The firmware answers a line once it is planned, so the job is done while the last move still
@@ -199,7 +199,7 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
     // status reports.
     link->postJog("$J=G91 X100 F100");
     if (!settles([](const ControllerStatus& s) { return s.report.state == gsJog; }, "jogging")) return;
-    link->post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
+    link->post(ControllerMsg{MsgKind::mkJogCancel, "", {}, 0, {}, 0, 0});
     if (!settles([&](const ControllerStatus& s) { return s.report.state == gsIdle && link->jogsOutstanding() == 0; },
                  "jog cancelled"))
       return;
@@ -211,7 +211,7 @@ TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
 // with the line it answered, so the button that sent it can say why in words.
 TEST_F(OnGrbl, AnErrorAnswerIsKeptWithTheLineItAnswered) {
   const int32_t before = link->status().commandErrors;
-  post(mkConsole, "$H");
+  post(MsgKind::mkConsole, "$H");
   ASSERT_TRUE(waitFor(*link, [before](const ControllerStatus& s) { return s.commandErrors > before; }, "an error"));
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.commandErrorCode, 5);
@@ -225,8 +225,8 @@ TEST_F(OnGrbl, AnErrorAnswerIsKeptWithTheLineItAnswered) {
 // back on: the machine ends where the moves add up to, never frozen mid-move.
 TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
   // A brisk machine, so that the moves take little of the simulator's time on a loaded computer.
-  post(mkConsole, "$120=1000");
-  post(mkConsole, "$121=1000");
+  post(MsgKind::mkConsole, "$120=1000");
+  post(MsgKind::mkConsole, "$121=1000");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "settings written"));
   std::vector<std::string> program = {"G21 G91"};
   double x = 0, y = 0;
@@ -237,7 +237,7 @@ TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
     program.push_back("G1 X" + formatCoord(dx, 3) + " Y" + formatCoord(dy, 3) + " F3000");
   }
   program.push_back("G90");
-  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", program, 0, {}, 1, 0});
   ASSERT_TRUE(jobSettles(jsDone)) << stalled;
   const int32_t seen = link->status().statusCount;
   ASSERT_TRUE(settles([seen](const ControllerStatus& s) { return s.report.state == gsIdle && s.statusCount > seen + 1; },
@@ -252,12 +252,12 @@ TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
 // and every position the link publishes equals the one the firmware reported, in millimetres.
 TEST_F(OnGrbl, ReportsAfterSettingInchesAreReadInInches) {
   withFreshSimOnStall([&] {
-    post(mkConsole, "G21 G90 G0 X10 Y5");
+    post(MsgKind::mkConsole, "G21 G90 G0 X10 Y5");
     if (!settles([](const ControllerStatus& s) { return s.report.state == gsIdle && s.report.mpos[0] > 9.99 && s.bytesInFlight == 0; },
                  "at X10"))
       return;
-    post(mkConsole, "$13=1");
-    post(mkConsole, "G0 X20 Y7.5");
+    post(MsgKind::mkConsole, "$13=1");
+    post(MsgKind::mkConsole, "G0 X20 Y7.5");
     // Snapshots while the machine moves in the new unit: (report count, machine position).
     std::vector<std::pair<int32_t, std::array<double, 6>>> seen;
     const auto by = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -94,7 +94,7 @@ struct OnNoisyGrbl : ::testing::Test {
     relay = std::make_unique<NoiseRelay>(*grbl, kMark, rules);
     link = std::make_unique<ControllerLink>(testServices(clock));
     ControllerMsg m;
-    m.kind = mkConnect;
+    m.kind = MsgKind::mkConnect;
     m.conn = grbl->params();
     m.conn.port = relay->link;
     link->post(m);
@@ -111,7 +111,7 @@ struct OnNoisyGrbl : ::testing::Test {
     }
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
                         "queries answered"));
-    link->post(ControllerMsg{mkConsole, "$C", {}, 0, {}, 0, 0});
+    link->post(ControllerMsg{MsgKind::mkConsole, "$C", {}, 0, {}, 0, 0});
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsCheck && s.bytesInFlight == 0; },
                         "check mode"));
     console.take();
@@ -122,7 +122,7 @@ struct OnNoisyGrbl : ::testing::Test {
     grbl.reset();
   }
   void startJob(const std::vector<std::string>& lines) {
-    link->post(ControllerMsg{mkStartJob, "", lines, 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", lines, 0, {}, 1, 0});
   }
   bool jobEnds() {
     return waitFor(*link, [](const ControllerStatus& s) { return s.jobState >= jsDone; }, "the job's end");
@@ -217,7 +217,7 @@ TEST_F(OnNoisyGrbl, AnAnswerLostOnTheLinePausesTheJobAndNamesTheLine) {
                            lines.back() + "', though it has nothing left to do: the answer was lost on the line?";
   EXPECT_TRUE(s.pauseMessage.starts_with(want)) << s.pauseMessage;
   EXPECT_TRUE(console.hasPrefix(ckNote, "Paused: " + want));
-  link->post(ControllerMsg{mkResume, "", {}, 0, {}, 0, 0});
+  link->post(ControllerMsg{MsgKind::mkResume, "", {}, 0, {}, 0, 0});
   ASSERT_TRUE(jobEnds());
   EXPECT_EQ(link->status().jobState, jsDone);
   EXPECT_EQ(link->status().jobMessage, "1 line was not answered by the controller");

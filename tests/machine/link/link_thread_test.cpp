@@ -49,7 +49,7 @@ struct LinkOnFake : ::testing::Test {
   // The port opened, the link waiting for the greeting.
   void beginConnect(FirmwareKind fw = fwUnknown, int32_t rx = 0, int32_t pollMs = 0) {
     ControllerMsg m;
-    m.kind = mkConnect;
+    m.kind = MsgKind::mkConnect;
     m.conn.port = "/dev/fake";
     m.conn.baud = 115200;
     m.conn.firmware = fw;
@@ -123,7 +123,7 @@ TEST_F(LinkOnFake, TheWakeUpsLateAnswersAreNotTakenForTheQueries) {
   ASSERT_TRUE(inFlight(0, "every query answered"));
   EXPECT_EQ(link->status().parserState, "G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0");
   // A job's lines are matched to their own answers from the first.
-  link->post(ControllerMsg{mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "three lines sent"));
   fake->reply("ok\r\nok\r\n");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "two answered"));
@@ -141,7 +141,7 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
   console.take();
   EXPECT_TRUE(console.hasPrefix(ckNote, "Connected to fake (Grbl 1.1h"));
 
-  link->post(ControllerMsg{mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 7, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 7, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "three lines sent"));
   answerAll();
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 3; }, "three answered"));
@@ -175,7 +175,7 @@ TEST_F(LinkOnFake, AnIdleLinkWaitsForTheNextPollAndABusyOneLooksOften) {
   EXPECT_GT(*std::max_element(idle.begin(), idle.end()), 10);
   EXPECT_LE(*std::max_element(idle.begin(), idle.end()), 50);
   clearWritten();
-  post(mkConsole, "G0 X1");
+  post(MsgKind::mkConsole, "G0 X1");
   waitWritten(1);
   const std::vector<int> busy = waitsSince(100);
   ASSERT_FALSE(busy.empty());
@@ -187,7 +187,7 @@ TEST_F(LinkOnFake, AnIdleLinkWaitsForTheNextPollAndABusyOneLooksOften) {
 // answer may say Idle although the whole job is still to run.
 TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
   connect();
-  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "two lines sent"));
   ASSERT_TRUE(pollGoesOut());
   fake->reply("ok\r\nok\r\n");
@@ -205,7 +205,7 @@ TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
 // before the last answer, are owed nothing: the first report to a poll after that answer ends the job.
 TEST_F(LinkOnFake, PollsAnsweredTogetherDoNotHoldTheJobOpen) {
   connect();
-  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", "G0 X2"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "two lines sent"));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(pollGoesOut());
   fake->reply(kRun);
@@ -221,7 +221,7 @@ TEST_F(LinkOnFake, PollsAnsweredTogetherDoNotHoldTheJobOpen) {
 // The quick polls of a job end with it: an idle machine is asked at its profile's rate again.
 TEST_F(LinkOnFake, AfterAJobTheIdleMachineIsPolledAtItsOwnRate) {
   connect(fwUnknown, 0, 500);
-  link->post(ControllerMsg{mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 1; }, "the line sent"));
   answerAll();
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 1; }, "answered"));
@@ -287,7 +287,7 @@ TEST_F(LinkOnFake, JobStatesFollowTheControllersAnswers) {
     SetUp();
     connect();
     answerAll();
-    link->post(ControllerMsg{mkStartJob, "", c.program, 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", c.program, 0, {}, 1, 0});
     ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.linesSent == int(c.program.size()); },
                         "lines sent"));
     clock.advance(2);  // past the quiet second after a resume
@@ -305,7 +305,7 @@ TEST_F(LinkOnFake, AnErrorHoldsOnceAndResumeSkipsTheLine) {
   connect();
   answerAll();
   clearWritten();
-  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "BAD", "G0 X3"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", "BAD", "G0 X3"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "all sent"));
   fake->reply("ok\r\nerror:20\r\n");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused"));
@@ -318,7 +318,7 @@ TEST_F(LinkOnFake, AnErrorHoldsOnceAndResumeSkipsTheLine) {
   EXPECT_EQ(link->status().jobState, jsPaused);
   const std::string bytes = fake->takeWritten();
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '!'), 1);
-  post(mkResume);
+  post(MsgKind::mkResume);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsRunning; }, "running"));
   fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
@@ -342,7 +342,7 @@ TEST_F(LinkOnFake, CharacterCountingKeepsTheBufferFull) {
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "queries answered"));
     // Lines of 9 characters (10 bytes with the newline): the buffer takes limit / 10 of them.
     std::vector<std::string> program(200, "G1 X1.234");
-    link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", program, 0, {}, 1, 0});
     ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.linesSent == std::min(200, c.limit / 10); },
                         "buffer filled"));
     fake->reply("ok\r\n");
@@ -359,15 +359,15 @@ TEST_F(LinkOnFake, OverLongLinesNeverStallTheStream) {
   const std::string longLine = "G1 X1 (" + std::string(190, 'c') + ")";
   // A queued line that can never fit is dropped with an error; a job line of that size counts as
   // the controller's error on it: the job pauses there and Resume skips it.
-  post(mkConsole, longLine);
+  post(MsgKind::mkConsole, longLine);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return !s.lastError.empty(); }, "queued line refused"));
   EXPECT_EQ(link->status().lastError, "'" + longLine + "' is longer than the controller's receive buffer (128 bytes)");
-  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", longLine, "G0 X2"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", longLine, "G0 X2"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused on the line"));
   EXPECT_EQ(link->status().jobMessage, "line 2 is longer than the controller's receive buffer (128 bytes)");
   EXPECT_EQ(link->status().errorLine, 1);
   answerAll();
-  post(mkResume);
+  post(MsgKind::mkResume);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "third line sent"));
   answerAll();
   fake->reply(kIdle);
@@ -380,7 +380,7 @@ TEST_F(LinkOnFake, RealtimeBytesAreLeftOutOfLines) {
   answerAll();
   clearWritten();
   const std::vector<std::string> program = {"G0 X1 (90\xc2\xb0 turn)", "G1 X2 (\xe2\x80\x9equote! why? ~)", "G0 X3"};
-  link->post(ControllerMsg{mkStartJob, "", program, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", program, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "sent"));
   const std::string bytes = fake->takeWritten();
   // Only whole lines went out: every byte of them is plain ASCII and none acts at once.
@@ -396,7 +396,7 @@ TEST_F(LinkOnFake, RealtimeBytesAreLeftOutOfLines) {
 TEST_F(LinkOnFake, LostLinesPauseTheJobAndResumeCarriesOnWithout) {
   connect();
   answerAll();
-  link->post(ControllerMsg{mkStartJob, "", {"G0 X1", "G0 X2", "G0 X3"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", "G0 X2", "G0 X3"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "sent"));
   fake->reply("ok\r\n");  // two lines lost on the way
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 1; }, "one answered"));
@@ -414,7 +414,7 @@ TEST_F(LinkOnFake, LostLinesPauseTheJobAndResumeCarriesOnWithout) {
             "was lost on the line? Resume carries on without it, Stop ends the job.");
   EXPECT_EQ(s.linesAcked, 3);
   EXPECT_EQ(s.bytesInFlight, 0);
-  post(mkResume);
+  post(MsgKind::mkResume);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsRunning; }, "running"));
   // Only a report to a poll sent after the resume ends the job: the fake answers the polls now.
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) {
@@ -445,7 +445,7 @@ TEST_F(LinkOnFake, MoreAnswersThanLinesStopTheJob) {
     connect();
     answerAll();
     clearWritten();
-    link->post(ControllerMsg{mkStartJob, "", c.program, 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", c.program, 0, {}, 1, 0});
     const int32_t n = int32_t(c.program.size());
     ASSERT_TRUE(waitFor(*link, [n](const ControllerStatus& s) { return s.linesSent == n; }, "sent"));
     fake->reply(c.answers);
@@ -469,7 +469,7 @@ TEST_F(LinkOnFake, AReportReadInPiecesIsOneLine) {
   ControllerLink idle(services);  // its thread never starts: the test drives the state by hand
   LinkThread t(idle, services);
   ControllerMsg m;
-  m.kind = mkConnect;
+  m.kind = MsgKind::mkConnect;
   m.conn.port = "/dev/fake";
   t.handleMessage(m);
   t.feedReceived("Grbl 1.1h ['$' for help]\r\n");
@@ -499,13 +499,13 @@ TEST_F(LinkOnFake, AReportReadInPiecesIsOneLine) {
 TEST_F(LinkOnFake, AStopThenDisconnectResetsTheMachineFirst) {
   connect();
   answerAll();
-  link->post(ControllerMsg{mkStartJob, "", {"G1 X100 F10", "G1 X0"}, 0, {}, 1, 0});
+  link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G1 X100 F10", "G1 X0"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "sent"));
   fake->reply(kRun);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
   fake->takeWritten();
-  post(mkStop);
-  post(mkDisconnect);
+  post(MsgKind::mkStop);
+  post(MsgKind::mkDisconnect);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
   const std::string bytes = fake->takeWritten();
   ASSERT_FALSE(bytes.empty());
@@ -524,7 +524,7 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
     answerAll();
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "idle"));
     fake->takeWritten();
-    post(mkConsole, "G0 X1\n$110=5000\nG0 X2\nG10 L20 P1 X0\nG0 X3");
+    post(MsgKind::mkConsole, "G0 X1\n$110=5000\nG0 X2\nG10 L20 P1 X0\nG0 X3");
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight > 0; }, "writing"));
     clock.advance(0.01);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -555,7 +555,7 @@ TEST_F(LinkOnFake, ASettingsReadRefusedWhileMovingIsAskedAgainWhenIdle) {
     const std::vector<std::string> lines = fake->writtenLines();
     return std::count(lines.begin(), lines.end(), "$$");
   };
-  post(mkConsole, "$13=1");
+  post(MsgKind::mkConsole, "$13=1");
   waitWritten(1);
   fake->reply(kRun);
   fake->reply("ok\r\n");
@@ -606,7 +606,7 @@ TEST_F(LinkOnFake, ConnectionFailuresCloseTheLinkAndNeverEscape) {
     answered = 0;
     connect();
     answerAll();
-    link->post(ControllerMsg{mkStartJob, "", std::vector<std::string>(50, "G0 X1"), 0, {}, 1, 0});
+    link->post(ControllerMsg{MsgKind::mkStartJob, "", std::vector<std::string>(50, "G0 X1"), 0, {}, 1, 0});
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent > 0; }, "streaming"));
     {
       std::lock_guard<std::mutex> l(fake->m);
@@ -632,10 +632,10 @@ TEST(ControllerLinkCalls, OpeningFailureIsReportedAndRequestsNeedAConnection) {
   (void)takeConsoleEntries();
   link.postJog("$J=G91 X1 F100");
   link.postJog("$J=G91 X1 F100");
-  link.post(ControllerMsg{mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
+  link.post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return !link.inboxBusy(); }, "inbox taken"));
   ControllerMsg c;
-  c.kind = mkConnect;
+  c.kind = MsgKind::mkConnect;
   c.conn.port = "/dev/none";
   c.conn.baud = 115200;
   link.post(c);
@@ -651,16 +651,16 @@ TEST(ControllerLinkCalls, OpeningFailureIsReportedAndRequestsNeedAConnection) {
 
 TEST_F(LinkOnFake, ConsoleTextIsSplitIntoLinesOnlyWhenConnected) {
   ControllerMsg m;
-  m.kind = mkConnect;
+  m.kind = MsgKind::mkConnect;
   m.conn.port = "/dev/fake";
   link->post(m);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
-  post(mkConsole, "G0 X9\n");
+  post(MsgKind::mkConsole, "G0 X9\n");
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return !link->inboxBusy(); }, "taken while connecting"));
   fake->reply("Grbl 1.1h ['$' for help]\r\n");
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
   answerAll();
-  post(mkConsole, " G0 X1\r\nG55 Y2 \n\n\r\n");
+  post(MsgKind::mkConsole, " G0 X1\r\nG55 Y2 \n\n\r\n");
   waitWritten(8);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::vector<std::string> lines = fake->writtenLines();
@@ -675,7 +675,7 @@ TEST(ControllerLinkCalls, JogsOutstandingCountsPostedQueuedAndUnanswered) {
   auto fake = std::make_shared<FakeController>();
   ControllerLink link(fakeServices(clock, fake));
   ControllerMsg c;
-  c.kind = mkConnect;
+  c.kind = MsgKind::mkConnect;
   c.conn.port = "/dev/fake";
   link.post(c);
   fake->reply("Grbl 1.1h ['$' for help]\r\n");
@@ -690,7 +690,7 @@ TEST(ControllerLinkCalls, JogsOutstandingCountsPostedQueuedAndUnanswered) {
   EXPECT_EQ(link.jogsOutstanding(), 3);
   fake->reply("ok\r\nok\r\n");
   ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return link.jogsOutstanding() == 1; }, "two answered"));
-  link.post(ControllerMsg{mkJogCancel, "", {}, 0, {}, 0, 0});
+  link.post(ControllerMsg{MsgKind::mkJogCancel, "", {}, 0, {}, 0, 0});
   ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return !link.inboxBusy(); }, "cancel taken"));
   fake->reply("ok\r\n");  // the cancelled jog was accepted after all: one more cancel goes out
   ASSERT_TRUE(waitFor(link, [&](const ControllerStatus&) { return link.jogsOutstanding() == 0; }, "all answered"));

@@ -78,7 +78,7 @@ class MachineJobsOnLink : public ::testing::Test {
   void startJob(const JobProgram& job) {
     machineJobsOf(app).job = std::make_shared<JobProgram>(job);
     ControllerMsg m;
-    m.kind = mkStartJob;
+    m.kind = MsgKind::mkStartJob;
     m.lines = job.sendLines;
     m.number = 1;
     link->post(std::move(m));

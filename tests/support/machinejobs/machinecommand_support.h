@@ -31,14 +31,14 @@ struct PostedLog {
   void install() {
     MachineJobsHooks& h = machineJobsHooks();
     h.post = [this](ControllerMsg m) {
-      if (m.kind == mkConsole) {
+      if (m.kind == MsgKind::mkConsole) {
         posted.push_back("console:" + m.text);
-      } else if (m.kind == mkRealtime) {
+      } else if (m.kind == MsgKind::mkRealtime) {
         posted.push_back("realtime:" + std::to_string(m.byte));
-      } else if (m.kind == mkStartJob) {
+      } else if (m.kind == MsgKind::mkStartJob) {
         posted.push_back("start:" + std::to_string(m.number) + ":" + std::to_string(m.lines.size()));
       } else {
-        posted.push_back(std::to_string(m.kind));
+        posted.push_back(std::to_string(int(m.kind)));
       }
     };
     h.postJog = [this](const std::string& line) { posted.push_back("jog:" + line); };
