@@ -45,24 +45,30 @@ struct MoveFrame {
 float glslClamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 float glslMix(float a, float b, float t) { return a * (1.0f - t) + b * t; }
 
-float closedCutterProfile(const CutterShape& c, float d) {
+// The height of a closed-form cutter's outline above its tip at distance d from its axis: in the
+// cutting program's float precision for the cut, in double for the bounds that skip cells.
+template <class T>
+T cutterOutlineAt(const CutterShape& c, T d) {
+  const T r = c.r, tipR = c.tipR;
   switch (c.kind) {
-    case 1: return c.r - std::sqrt(std::max(0.0f, c.r * c.r - d * d));
-    case 2: return d <= c.tipR ? 0.0f : (d - c.tipR) / std::max(c.tanHalf, 1e-6f);
+    case 1: return r - std::sqrt(std::max(T(0), r * r - d * d));
+    case 2: return d <= tipR ? T(0) : (d - tipR) / std::max(T(c.tanHalf), T(1e-6));
     case 3: {
-      float rt = c.tipR * c.taper[0];
-      if (d <= rt) return c.tipR - std::sqrt(std::max(0.0f, c.tipR * c.tipR - d * d));
-      return c.tipR * (1.0f - c.taper[1]) + (d - rt) / std::max(c.taper[2], 1e-6f);
+      const T rt = tipR * T(c.taper[0]);
+      if (d <= rt) return tipR - std::sqrt(std::max(T(0), tipR * tipR - d * d));
+      return tipR * (T(1) - T(c.taper[1])) + (d - rt) / std::max(T(c.taper[2]), T(1e-6));
     }
     case 4: {
-      float cr = std::min(c.cornerR, c.r);
-      if (d <= c.r - cr) return 0.0f;
-      float e = d - (c.r - cr);
-      return cr - std::sqrt(std::max(0.0f, cr * cr - e * e));
+      const T cr = std::min(c.cornerR, c.r);
+      if (d <= r - cr) return T(0);
+      const T e = d - (r - cr);
+      return cr - std::sqrt(std::max(T(0), cr * cr - e * e));
     }
-    default: return 0.0f;
+    default: return T(0);
   }
 }
+
+float closedCutterProfile(const CutterShape& c, float d) { return cutterOutlineAt<float>(c, d); }
 
 float tableAt(const std::array<float, 64>& table, float x) {
   int i = std::clamp(int(std::floor(x)), 0, 62);
@@ -295,22 +301,7 @@ void tabulateLowerBound(LowerBound& b, const CutterShape& c) {
 // less than it gives farther out.
 double outlineBelow(const CutterShape& c, const LowerBound& b, double d) {
   if (c.kind == 5) return b.suffixMin[size_t(std::clamp(int(std::floor(d / c.r * 63.0)), 0, 63))];
-  switch (c.kind) {
-    case 1: return c.r - std::sqrt(std::max(0.0, double(c.r) * c.r - d * d));
-    case 2: return d <= c.tipR ? 0.0 : (d - c.tipR) / std::max(double(c.tanHalf), 1e-6);
-    case 3: {
-      double rt = double(c.tipR) * c.taper[0];
-      if (d <= rt) return c.tipR - std::sqrt(std::max(0.0, double(c.tipR) * c.tipR - d * d));
-      return c.tipR * (1.0 - c.taper[1]) + (d - rt) / std::max(double(c.taper[2]), 1e-6);
-    }
-    case 4: {
-      double cr = std::min(c.cornerR, c.r);
-      if (d <= c.r - cr) return 0.0;
-      double e = d - (c.r - cr);
-      return cr - std::sqrt(std::max(0.0, cr * cr - e * e));
-    }
-    default: return 0.0;
-  }
+  return cutterOutlineAt<double>(c, d);
 }
 
 // What a move contributes to the bound at a point at distance h from its path, whose nearest
