@@ -115,6 +115,21 @@ class DrivenProgramTest : public ::testing::Test {
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     pause(500);
   }
+  // Drags the side panel's divider, 260 px in from the window's right edge, the steps of 50 px to the
+  // left: the panel widens as a user widens it.
+  void widenSidePanel(int steps) {
+    const auto [w, h] = windowSize(server.display, window);
+    const double divider = w - 260;
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(divider), px(h / 2)}), 0);
+    pause(300);
+    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
+    pause(300);
+    for (int step = 1; step <= steps; ++step) {
+      ASSERT_EQ(xdotool({"mousemove", "--window", window, px(divider - step * 50), px(h / 2)}), 0);
+      pause(150);
+    }
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  }
   // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
   // status bar, where it hovers nothing.
   void keys(const std::string& combo) {

@@ -168,17 +168,9 @@ class HelpPicturesProgramTest : public DrivenProgramTest {
     if (HasFatalFailure()) return;
     const std::optional<DrivenWidget> contents = waitForWidget("Contents", "", false, 60);
     ASSERT_TRUE(contents) << listed();
-    const auto [mainW, mainH] = windowSize(server.display, window);
-    const double divider = mainW - 260;
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(divider), px(mainH / 2)}), 0);
-    pause(300);
-    ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-    pause(300);
-    for (int step = 1; step <= 7; ++step) {
-      ASSERT_EQ(xdotool({"mousemove", "--window", window, px(divider - step * 50), px(mainH / 2)}), 0);
-      pause(150);
-    }
-    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    widenSidePanel(7);
+    if (HasFatalFailure()) return;
+    const double divider = windowSize(server.display, window).first - 260;
     std::optional<DrivenWidget> back;
     ASSERT_TRUE(waitFor([&] { return (back = find("Back")) && back->rect.x < divider - 200; }, 30))
         << listed();

@@ -290,16 +290,8 @@ TEST_F(HelpWindowProgramTest, ThePlaceMenuMovesTheHelpIntoTheDockAndBack) {
 
   // Back through the Help tab's own menu. The tab was put after the pane's others, beyond the end of
   // a strip this narrow: the side panel is first widened by its divider, as far as it goes.
-  const double divider = mainW - 260;
-  ASSERT_EQ(xdotool({"mousemove", "--window", window, px(divider), px(mainH / 2)}), 0);
-  pause(300);
-  ASSERT_EQ(xdotool({"mousedown", "1"}), 0);
-  pause(300);
-  for (int step = 1; step <= 6; ++step) {
-    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(divider - step * 50), px(mainH / 2)}), 0);
-    pause(150);
-  }
-  ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+  widenSidePanel(6);
+  if (HasFatalFailure()) return;
   std::optional<DrivenWidget> tab;
   EXPECT_TRUE(waitFor([&] { return (tab = find("Help tab")) && tab->rect.w > 20; }, 30)) << listed();
   ASSERT_TRUE(tab && tab->rect.w > 20) << "the Help tab stays out of sight";
