@@ -115,6 +115,16 @@ class DrivenProgramTest : public ::testing::Test {
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     pause(500);
   }
+  // A rectangle project opened with the help set to stand in the side panel, and Help > Mirsel Help
+  // picked from the menu bar.
+  void openHelpInSidePanel() {
+    const std::string project = dir.str("panel.mirsel");
+    ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
+    editSettings = [](Json& settings) { settings["helpPlace"] = 1; };
+    startOn({project});
+    if (HasFatalFailure()) return;
+    pickMenu("Help", "Mirsel Help");
+  }
   // Drags the side panel's divider, 260 px in from the window's right edge, the steps of 50 px to the
   // left: the panel widens as a user widens it.
   void widenSidePanel(int steps) {

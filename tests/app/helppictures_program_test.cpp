@@ -159,12 +159,7 @@ class HelpPicturesProgramTest : public DrivenProgramTest {
 
   // Help > Mirsel Help into the side panel, the panel widened by its divider as far as it goes.
   void openHelpInWideSidePanel() {
-    const std::string project = dir.str("panel.mirsel");
-    ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
-    editSettings = [](Json& settings) { settings["helpPlace"] = 1; };
-    startOn({project});
-    if (HasFatalFailure()) return;
-    pickMenu("Help", "Mirsel Help");
+    openHelpInSidePanel();
     if (HasFatalFailure()) return;
     const std::optional<DrivenWidget> contents = waitForWidget("Contents", "", false, 60);
     ASSERT_TRUE(contents) << listed();

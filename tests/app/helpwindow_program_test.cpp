@@ -157,12 +157,7 @@ TEST_F(HelpWindowProgramTest, TheHelpMenuOpensTheWindowMirselHelp) {
 
 TEST_F(HelpWindowProgramTest, InTheSidePanelF1OverNothingHidesAndShowsTheHelp) {
   useManual();
-  const std::string project = dir.str("panel.mirsel");
-  ASSERT_TRUE(writeRectangleProject(project, 300, 200, Rect{20, 20, 100, 60}, "Panel"));
-  editSettings = [](Json& settings) { settings["helpPlace"] = 1; };
-  startOn({project});
-  if (HasFatalFailure()) return;
-  pickMenu("Help", "Mirsel Help");
+  openHelpInSidePanel();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(waitForWidget("Contents", "", false, 60)) << listed();
   EXPECT_TRUE(windowsNamed("Mirsel Help").empty()) << "the help has no window of its own";
