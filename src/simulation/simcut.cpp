@@ -33,7 +33,6 @@ void uploadSimMoves(StockSim& sim) {
   }
   int64_t bytes = int64_t(sim.moves.size()) * int64_t(sizeof(SimMove));
   if (bytes > std::numeric_limits<int32_t>::max()) throw OverflowError("too many simulation moves");
-  gpuSetMeshInstances(sim.movesMesh, sim.moves.data(), int32_t(bytes), buStatic);
   sim.movesUploaded = true;
   int32_t count = simMoveCount(sim);
   sim.snapshotInterval = (count <= 64 || sim.noSnapshots) ? 0 : count / (sim.maxSnapshots + 1) + 1;

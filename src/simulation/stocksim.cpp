@@ -68,13 +68,6 @@ int32_t simMaxSnapshots(int32_t cols, int32_t rows) {
   return int32_t(std::clamp<int64_t>(int64_t(1.2e8) / bytes, 1, 8));
 }
 
-GpuMesh newMoveMesh() {
-  return gpuNewMesh(0, {}, int32_t(sizeof(SimMove)),
-                    {vertexAttr(1, vaFloat32, 3, 0), vertexAttr(2, vaFloat32, 3, 12),
-                     vertexAttr(3, vaFloat32, 4, 24)},
-                    false);
-}
-
 StockSimRef newStockSim(double originX, double originY, double width, double height, double zBottom,
                         double zTop, int64_t resolution) {
   SimGrid g = simGridFor(width, height, resolution);
@@ -98,7 +91,6 @@ StockSimRef newStockSim(double originX, double originY, double width, double hei
     sim->simTarget = gpuNewTextureTarget(sim->colourTex, sim->depthTex);
     if (!sim->simTarget || !sim->simTarget->complete)
       throw ValueError("Simulation framebuffer incomplete");
-    sim->movesMesh = newMoveMesh();
     sim->blocks = newHeightSurface(sim->cols, sim->rows, originX, originY, sim->cell);
   } catch (...) {
     releaseSimGpu(*sim);
@@ -177,11 +169,9 @@ void releaseSimGpu(StockSim& sim) {
   destroyTarget(sim.turnedPatternTarget);
   destroyTexture(sim.turnedPatternTex);
   destroyMesh(sim.triangleMesh);
-  destroyMesh(sim.partialMesh);
   destroyTarget(sim.simTarget);
   destroyTexture(sim.colourTex);
   destroyTexture(sim.depthTex);
-  destroyMesh(sim.movesMesh);
   destroyProgram(sim.depthProgram);
   destroyProgram(sim.patternProgram);
   dropCutCopy(sim);

@@ -65,7 +65,6 @@ struct StockSim {
   GpuTexture depthTex;
   GpuTexture colourTex;
   GpuShader depthProgram;
-  GpuMesh movesMesh;
   std::vector<SimMove> moves;
   std::vector<double> distances;
   std::vector<float> zShifts;
@@ -90,7 +89,6 @@ struct StockSim {
   GpuTarget turnedPatternTarget;
   GpuTexture turnedPatternTex;
   GpuMesh triangleMesh;
-  GpuMesh partialMesh;
   std::vector<uint8_t> dirtyTiles;
   bool tilesDirty = false;
   GpuTexture viewDepthTex;
@@ -211,7 +209,6 @@ bool simFinished(const StockSim& sim);
 double simTotalDistance(StockSim& sim);
 double simDistanceAt(StockSim& sim, int32_t index, double fraction);
 std::pair<int32_t, double> simMoveAtDistance(StockSim& sim, double distance);
-GpuMesh newMoveMesh();
 
 // Read-back, saved stock and turning over.
 std::vector<float> readStockHeights(StockSim& sim);
