@@ -574,6 +574,21 @@ void statistics(Frame3D& f, View3DResources& res, int64_t t0) {
   st.toolpathSegments = f.segments;
 }
 
+// An idle frame right after a frame that drew the view, at the same place and through the same
+// camera, shows the kept picture: nothing that changes the scene has asked for a frame since.
+bool showKeptPicture(const Frame3D& f, const View3DResources& res) {
+  if (!f.ui || !viewsOf(f.app).stats.idleFrame) return false;
+  const Rect& k = res.keptRect;
+  return res.keptFrame >= 0 && res.keptFrame == f.ui->frame - 1 && k.x == f.rect.x && k.y == f.rect.y &&
+         k.w == f.rect.w && k.h == f.rect.h && res.keptViewProj == f.renderer->viewProj.m;
+}
+
+void keepPicture(const Frame3D& f, View3DResources& res) {
+  res.keptFrame = f.ui ? f.ui->frame : -1;
+  res.keptRect = f.rect;
+  res.keptViewProj = f.renderer->viewProj.m;
+}
+
 void scene(Frame3D& f, View3DResources& res) {
   passFlags(f);
   if (f.simShown) {
@@ -611,11 +626,18 @@ void drawView3D(AppContext& app, const Rect& rect) {
 
   View3DResources& res = *view3DResources();
   const int64_t t0 = frameClockNs();
-  gpuBeginTimer(res.frameTimer, 0);
-  blockClasses(f);
-  beginScene(f, res);
-  scene(f, res);
-  endScene(f, res);
+  if (showKeptPicture(f, res)) {
+    drawImage(*f.canvas, gpuTargetColor(res.viewTarget), f.rect, Color{1, 1, 1, 1}, 0, 1, 1, 0);
+    pushClip(*f.canvas, f.rect);
+    f.clipPushed = true;
+  } else {
+    gpuBeginTimer(res.frameTimer, 0);
+    blockClasses(f);
+    beginScene(f, res);
+    scene(f, res);
+    endScene(f, res);
+  }
+  keepPicture(f, res);
   statistics(f, res, t0);
   v.view3dHovered = f.inputOk;
   v.pointerOver3D = f.inputOk;

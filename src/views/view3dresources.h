@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "geometry/types.h"
 #include "gpu/color.h"
 #include "gpu/gpu.h"
 #include "views/batches.h"
@@ -40,6 +41,13 @@ struct View3DResources {
   // minX, minY, maxX, maxY, bottom z, top z + 1e-7 x material; not a number until the first build.
   std::array<double, 6> stockKey;
   std::array<Color, 2> gradientKey{};  // top, bottom
+  // What the view target's picture was drawn for: the UI frame, the view's rectangle and the camera's
+  // matrix. An idle frame (drawn only because time passed, nothing having asked for it) right after
+  // shows that picture again rather than drawing a simulated stock anew: on a software renderer that
+  // costs a good part of a second of processor time every few seconds while a machine sits idle.
+  int32_t keptFrame = -1;
+  Rect keptRect{};
+  std::array<float, 16> keptViewProj{};
   View3DResources();
 };
 

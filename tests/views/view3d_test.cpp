@@ -114,7 +114,8 @@ class OutOfMemoryGpu : public ForwardingGpu {
   bool hadError() override { return true; }
 };
 
-class View3DMemory : public ViewsFixture {
+template <class Gpu>
+class View3DOnGpu : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
@@ -137,10 +138,13 @@ class View3DMemory : public ViewsFixture {
     resetMachine3DSources();
     ViewsFixture::TearDown();
   }
-  OutOfMemoryGpu gpu_;
+  Gpu gpu_;
   std::unique_ptr<ForwardingGpuScope> scope_;
   std::shared_ptr<StockSim> sim_;
 };
+
+using View3DMemory = View3DOnGpu<OutOfMemoryGpu>;
+using View3DIdle = View3DOnGpu<ForwardingGpu>;
 
 TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
   app.edit.mainView = MainView::model3D;
@@ -167,6 +171,54 @@ TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
   app.settings.viewCube = false;
   EXPECT_NO_THROW(drawView3D(app, {0, 0, 400, 300}));
   EXPECT_EQ(clipCount(*app.canvas), clipsBefore);
+}
+
+// One UI frame of the 3D view at rect: how many times the scene target was begun, and whether the
+// view's picture reached the canvas.
+struct View3DFrameDrawn {
+  size_t sceneBegun = 0;
+  bool pictureShown = false;
+};
+
+View3DFrameDrawn drawOneFrame(AppContext& app, ForwardingGpu& gpu, bool idle, const Rect& rect) {
+  viewsOf(app).stats.idleFrame = idle;
+  app.ui->frame += 1;
+  gpu.inner.clear();
+  beginCanvas(*app.canvas, 800, 600);
+  drawView3D(app, rect);
+  View3DFrameDrawn out;
+  for (const std::string& call : gpu.inner.calls)
+    if (call.find("BeginTarget") != std::string::npos) out.sceneBegun += 1;
+  const View3DResources* res = view3DResources();
+  for (const std::vector<DrawBatch>& layer : app.canvas->layers)
+    for (const DrawBatch& b : layer)
+      if (res && b.texture && b.texture == gpuTargetColor(res->viewTarget)) out.pictureShown = true;
+  return out;
+}
+
+// The idle frame, drawn only because time passed, shows the picture drawn for the frame before when
+// nothing it was drawn from changed; a moved camera, a moved view or a frame without the view draws
+// the scene again.
+TEST_F(View3DIdle, AnIdleFrameShowsTheKeptPictureUntilSomethingItShowsChanged) {
+  app.edit.mainView = MainView::model3D;
+  app.settings.viewCube = false;
+  const Rect rect{0, 0, 400, 300};
+  View3DFrameDrawn d = drawOneFrame(app, gpu_, false, rect);
+  ASSERT_GT(d.sceneBegun, 0u);
+  EXPECT_TRUE(d.pictureShown);
+  for (int i = 0; i < 2; ++i) {
+    d = drawOneFrame(app, gpu_, true, rect);
+    EXPECT_EQ(d.sceneBegun, 0u) << i;
+    EXPECT_TRUE(d.pictureShown) << i;
+  }
+  // A frame somebody asked for always draws.
+  EXPECT_GT(drawOneFrame(app, gpu_, false, rect).sceneBegun, 0u);
+  app.renderer3d->camera.yaw += 0.3;
+  EXPECT_GT(drawOneFrame(app, gpu_, true, rect).sceneBegun, 0u);
+  EXPECT_GT(drawOneFrame(app, gpu_, true, Rect{10, 0, 400, 300}).sceneBegun, 0u);
+  // A UI frame that did not draw the view leaves its target out of date.
+  app.ui->frame += 1;
+  EXPECT_GT(drawOneFrame(app, gpu_, true, Rect{10, 0, 400, 300}).sceneBegun, 0u);
 }
 
 }  // namespace
