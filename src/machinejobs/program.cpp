@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <future>
 #include <optional>
 
 #include "base/text.h"
@@ -318,18 +319,27 @@ void takePoint(Bounds3& b, double x, double y, double z) {
   }
 }
 
-// The lines sent to the controller (markers included) and the index of each code line.
-void listSendAndCodeLines(JobProgram& program) {
-  program.sendLines.clear();
+// The index of each code line.
+void listCodeLines(JobProgram& program) {
   program.codeLines.clear();
-  program.sendLines.reserve(program.lines.size());
   program.codeLines.reserve(program.lines.size());
   for (size_t i = 0; i < program.lines.size(); ++i) {
     const std::string& t = program.lines[i].text;
-    if (t.empty()) continue;
-    program.sendLines.push_back(t);
-    if (!isMarkerLine(t)) program.codeLines.push_back(static_cast<int32_t>(i));
+    if (!t.empty() && !isMarkerLine(t)) program.codeLines.push_back(static_cast<int32_t>(i));
   }
+}
+
+// The lines sent to the controller, markers included.
+void listSendLines(JobProgram& program) {
+  program.sendLines.clear();
+  program.sendLines.reserve(program.lines.size());
+  for (const ProgramLine& l : program.lines)
+    if (!l.text.empty()) program.sendLines.push_back(l.text);
+}
+
+void listSendAndCodeLines(JobProgram& program) {
+  listCodeLines(program);
+  listSendLines(program);
 }
 
 void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& limits) {
@@ -388,6 +398,10 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
 
   KeptLines kept;
   kept.readerText.reserve(text.size() + raw.size());
+  // A line for each line read, and a few markers: reserved, so that a long program is not moved
+  // line by line as its list grows.
+  kept.lines.reserve(raw.size() + raw.size() / 64 + 16);
+  kept.slots.reserve(kept.lines.capacity());
   keepProgramLines(raw, options, ts, givenMode, current, kept);
 
   JobProgram job;
@@ -399,9 +413,16 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
   job.lines = std::move(kept.lines);
   job.toolChanges = kept.toolChanges;
   keepUsedToolpaths(job, ts, paths, givenMode);
-  listSendAndCodeLines(job);
-  measureToolpaths(job, options.rapidRate, options.limits);
+  listCodeLines(job);
+  // Three passes over a long program that share nothing they write: the copies sent to the
+  // controller, the toolpaths' bounds and times, and the time of every line run side by side.
+  std::future<void> sent = std::async(std::launch::async, [&job] { listSendLines(job); });
+  std::future<void> measured = std::async(std::launch::async, [&job, &options] {
+    measureToolpaths(job, options.rapidRate, options.limits);
+  });
   timeLinesFromMoves(job, parsed, options.rapidRate, options.limits);
+  sent.get();
+  measured.get();
   job.name = options.name;
   job.path = options.path;
   job.source = 1;
