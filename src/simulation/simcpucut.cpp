@@ -321,13 +321,15 @@ struct OutlinePiece {
   double a = 0, b = 0;    // its height a + b d
   double h0 = 0;          // its height at d0, as sampled
   double before = 0;      // the slope of the piece before it
+  double restLeast = 0;   // the outline's least height from d0 outwards
   bool kink = false;      // the slope rises at d0: the cutter may rest lowest on that ring
 };
 
 struct SampledOutline {
   std::vector<OutlinePiece> pieces;
   const std::array<float, 64>* table = nullptr;
-  double r = 0, perSample = 0;  // the radius, and samples per length (63 / r)
+  std::array<uint8_t, 64> pieceAt{};  // the piece that starts at or before each sample
+  double r = 0, perSample = 0;        // the radius, and samples per length (63 / r)
   bool rising = true;  // no piece falls outwards
 };
 
@@ -363,8 +365,15 @@ SampledOutline sampledOutlineOf(const CutterShape& c) {
       p.kink = p.b > p.before;
     }
     o.rising = o.rising && p.b >= 0;
+    for (int32_t i = s; i < e; ++i) o.pieceAt[size_t(i)] = uint8_t(o.pieces.size());
     o.pieces.push_back(p);
     s = e;
+  }
+  o.pieceAt[63] = uint8_t(o.pieces.size() - 1);
+  double least = h[63];
+  for (size_t j = o.pieces.size(); j-- > 0;) {
+    least = std::min(least, o.pieces[j].h0);
+    o.pieces[j].restLeast = least;
   }
   return o;
 }
@@ -650,23 +659,25 @@ void pieceSlopesFor(const SampledOutline& o, double k, std::vector<PieceSlopes>&
   }
 }
 
-// The least of z + outline(sqrt(h^2 + u^2)) - kk u over u in [ulo, uhi] (the tip falling at kk per
-// length as the cutter passes the point), less the height at the nearest point: each piece is
-// convex there, so the least lies at a piece's own least point, at a ring where the outline's
-// slope rises, or at an end of the stretch.
+// The least of outline(sqrt(h^2 + u^2)) - kk u over u in [ulo, uhi], d from dlo to dhi, below
+// least (what the stretch's ends give): the tip falls at kk per length as the cutter passes the
+// point. Each piece is convex there, so the least lies at a piece's own least point or at a ring
+// where the outline's slope rises. Pieces are taken outwards until no later one can go below what
+// is found, the tip never falling more than kk uhi.
 double descendingLeast(const SampledOutline& o, const std::vector<PieceSlopes>& slopes, double kk, double h,
-                       double h2, double dlo, double dhi) {
-  double least = std::numeric_limits<double>::infinity();
-  for (size_t j = 0; j < o.pieces.size(); ++j) {
+                       double h2, double dlo, double dhi, double uhi, double least) {
+  const double fall = kk * uhi;
+  const size_t first = o.pieceAt[size_t(std::clamp(int32_t(dlo * o.perSample), 0, 63))];
+  for (size_t j = first; j < o.pieces.size(); ++j) {
     const OutlinePiece& p = o.pieces[j];
+    if (p.d0 > dhi || p.restLeast - fall >= least) break;
     if (p.d1 < dlo) continue;
-    if (p.d0 > dhi) break;
     const PieceSlopes& sl = slopes[j];
     if (sl.beta >= 0) {
       const double at = h * sl.ratio;
       if (at >= std::max(p.d0, dlo) && at <= std::min(p.d1, dhi)) least = std::min(least, p.a + h * sl.beta);
     }
-    if (p.kink && p.d0 > dlo && p.d0 < dhi) {
+    if (p.kink && p.d0 > dlo && p.h0 - fall < least) {
       // The ring holds the least point nearby when kk d0 / sqrt(d0^2 - h^2) lies between the slopes
       // either side of it; tested loosely, as another candidate costs only time.
       const double d02 = p.d0 * p.d0, across = (d02 - h2) * (1 + 1e-9) + 1e-12, pull = kk * kk * d02;
@@ -737,7 +748,7 @@ bool formLowest(const CutJob& job, const BoundPath& p, const std::vector<PieceSl
         const double dhi = uhi == w ? r : std::min(std::sqrt(h2 + uhi * uhi), r);
         least = std::min(least, sampledHeightAt(o, dhi) + cslope * uhi);
         if (descending)
-          least = std::min(least, descendingLeast(o, slopes, kk, h, h2, dlo, dhi));
+          least = descendingLeast(o, slopes, kk, h, h2, dlo, dhi, uhi, least);
         else
           least = std::min(least, risingLeast(o, kk, h2, dlo, dhi));
       }
