@@ -725,7 +725,7 @@ bool formLowest(const CutJob& job, const BoundPath& p, const std::vector<PieceSl
     if (slo <= shi) {
       double least = std::numeric_limits<double>::infinity();
       for (int side = -1; side <= 1; side += 2) {
-        // u >= 0 the distance along on this side; the tip moves by c u.
+        // u >= 0 the distance along on this side, over which the tip moves by cslope u.
         double ulo, uhi;
         if (side > 0) {
           if (shi < 0) continue;
@@ -891,9 +891,8 @@ CutRect cutMovesOnCpu(StockSim& sim, const CutterShape& shape, const SimMove* li
   if (moves.empty()) return changed;
   CutJob job;
   job.sim = &sim;
-  bool rising = shape.kind == 4 || (shape.kind == 5 && shape.rFull == 0);
-  for (size_t i = 1; i < shape.prof.size() && shape.kind == 5; ++i) rising = rising && shape.prof[i] >= shape.prof[i - 1];
-  job.u = {&shape, float(sim.zTop), float(sim.zBottom), float(sim.originX), float(sim.originY), float(sim.cell), rising};
+  job.u = {&shape, float(sim.zTop), float(sim.zBottom), float(sim.originX), float(sim.originY), float(sim.cell),
+           shape.kind == 4};
   job.bound = lowerBoundFor(shape, sim);
   if (shape.kind == 5) job.outline = sampledOutlineOf(shape);
   if (job.bound.usable && work >= kCellsForThreads && shape.kind != 1) tabulateLowerBound(job.bound, shape);

@@ -227,12 +227,16 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
   Tool laser = makeTool(tkLaser, 0.1);
   Tool tslot = makeTool(tkFormTool, 10);
   setFormProfile(*tslot, {{0, 0}, {5, 0}, {5, 2}, {2, 2}, {2, 20}});
+  // A cupped form tool: its lowest ring lies off the axis, so the outline falls before it rises.
+  Tool cup = makeTool(tkFormTool, 8);
+  setFormProfile(*cup, {{0, 0.8}, {1.5, 0}, {3, 1.2}, {4, 1.3}, {4, 10}});
   Tool thread = makeTool(tkThreadMill, 8);
   thread->threadPitch = 1.5;
   thread->threadTeeth = 2;
   thread->fluteLength = 6;
   ASSERT_TRUE(formToolUndercuts(*tslot));
   ASSERT_TRUE(formToolUndercuts(*thread));
+  ASSERT_FALSE(formToolUndercuts(*cup));
   std::vector<CarveCase> cases = {
       {"flat", makeTool(tkEndMill, 6), 0},
       {"ball", makeTool(tkBallNose, 6), 1},
@@ -240,13 +244,15 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
       {"tapered ball", makeTool(tkTaperedBallNose, 6, 1, 20), 3},
       {"radiused", makeTool(tkRadiusedEndMill, 8, 0, 0, 1.5), 4},
       {"form profile", form, 5},
+      {"cupped form", cup, 5},
       {"laser", laser, 0},
       {"T-slot", tslot, 6},
       {"thread mill", thread, 6},
   };
-  // Level, ramping, plunging and an arc cut into straight pieces.
+  // Level, ramping gently and steeply (steeper than parts of the outlines), plunging and an arc cut
+  // into straight pieces.
   std::vector<SimMove> moves = {cutMove(8, 10.1, 17, 56, 10.1, 17), cutMove(8, 25, 19, 56, 38, 14),
-                                cutMove(30.3, 52.2, 20, 30.3, 52.2, 15)};
+                                cutMove(6, 58, 19.8, 16, 56, 15.8), cutMove(30.3, 52.2, 20, 30.3, 52.2, 15)};
   const double cx = 48, cy = 50, rad = 9;
   for (int i = 0; i < 24; ++i) {
     double a0 = M_PI * i / 24, a1 = M_PI * (i + 1) / 24;
@@ -258,7 +264,7 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
   // width.
   std::vector<SimMove> undercutMoves = {cutMove(12, 12, 20, 12, 12, 14), cutMove(12, 12, 14, 50, 14, 14),
                                         cutMove(10, 40, 18.6, 54, 44, 18.6), cutMove(30, 55, 18.9, 30, 60, 18.9)};
-  undercutMoves.insert(undercutMoves.end(), moves.begin() + 3, moves.end());
+  undercutMoves.insert(undercutMoves.end(), moves.begin() + 4, moves.end());
   const double tol = 1e-4 * (kTop - kBottom);
   for (const CarveCase& c : cases) {
     SCOPED_TRACE(c.name);
