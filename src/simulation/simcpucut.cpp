@@ -1,6 +1,6 @@
-// Cutting moves into the processor's copy of a simulated stock. Each cell is worked out as the
-// cutting program's fragment would be, in single precision, and the same depth test (keep the
-// lower) decides what is written; the changed rectangle then goes up to the textures. The grid is
+// Cutting moves into the processor's copy of a simulated stock. Each cell gets the lowest the
+// cutter reaches over it along the move, and a depth test (keep the lower) decides what is
+// written; the changed rectangle then goes up to the textures. The grid is
 // shared out in bands of rows across the cores: every band cuts, in order, each move that reaches
 // it, and only its own thread writes its rows, so the block comes out the same however it is split.
 #include <algorithm>
@@ -26,14 +26,14 @@ constexpr double kCellsForThreads = 262144;
 // that the bands spread evenly over the threads.
 constexpr int32_t kBandRows = 32;
 
-// The uniforms of a cut, with the block's height range, in the cutting program's precision.
+// What a cut keeps for every cell, with the block's height range, in single precision.
 struct CutUniforms {
   const CutterShape* shape;
   float zTop, zBottom, originX, originY, cell;
   bool risingOutline;  // the outline never falls outwards, so a level move cuts lowest nearest
 };
 
-// One move as the fragments see it: its ends and what follows from them alone.
+// One move as every cell sees it: its ends and what follows from them alone.
 struct MoveFrame {
   float x0, y0, z0, x1, y1, z1;
   float dx, dy, L2;
@@ -45,8 +45,8 @@ struct MoveFrame {
 float glslClamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
 float glslMix(float a, float b, float t) { return a * (1.0f - t) + b * t; }
 
-// The height of a closed-form cutter's outline above its tip at distance d from its axis: in the
-// cutting program's float precision for the cut, in double for the bounds that skip cells.
+// The height of a closed-form cutter's outline above its tip at distance d from its axis: in
+// single precision for the cut, in double for the bounds that skip cells.
 template <class T>
 T cutterOutlineAt(const CutterShape& c, T d) {
   const T r = c.r, tipR = c.tipR;
@@ -118,8 +118,6 @@ bool sweepCovers(const MoveFrame& m, float gx, float gy, float r, float& ta, flo
 
 // The lowest the cutter reaches at a point over the whole move: false where it leaves the point as
 // it is. shank is set where the shank, not the cutter, reaches lowest.
-// (The cutting program first passes over points where the cutter stays above the top all along;
-// that only saves it work, as such points are left as they are below too.)
 bool cutterLowest(const CutUniforms& u, const MoveFrame& m, float gx, float gy, float& depth, bool& shank) {
   const CutterShape& c = *u.shape;
   float ta, tb;
@@ -229,7 +227,7 @@ struct BandMove {
   int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // the cells it may reach, clamped to the grid
 };
 
-// A lower bound of the height a move leaves at a point, below what the fragment's own arithmetic
+// A lower bound of the height a move leaves at a point, below what the cut's own arithmetic
 // can give: distances are taken a little short and heights a little low, so that rounding cannot
 // lift the true value above it. Where the bound is above a cell's stored height the move leaves the
 // cell as it is, and most cells under a finishing pass are passed over that way.
@@ -316,10 +314,83 @@ double cutBelow(const CutterShape& c, const LowerBound& b, double h, double zNea
   return zNear + outlineBelow(c, b, d) - k * reach;
 }
 
+// A sampled outline as the straight pieces it is made of: runs of samples that lie on one line
+// are joined, so that a profile drawn with a few segments gives a few pieces, not 63.
+struct OutlinePiece {
+  double d0 = 0, d1 = 0;  // the distances from the axis it spans
+  double a = 0, b = 0;    // its height a + b d
+  double h0 = 0;          // its height at d0, as sampled
+  double before = 0;      // the slope of the piece before it
+  double restLeast = 0;   // the outline's least height from d0 outwards
+  bool kink = false;      // the slope rises at d0: the cutter may rest lowest on that ring
+};
+
+struct SampledOutline {
+  std::vector<OutlinePiece> pieces;
+  const std::array<float, 64>* table = nullptr;
+  std::array<uint8_t, 64> pieceAt{};  // the piece that starts at or before each sample
+  double r = 0, perSample = 0;        // the radius, and samples per length (63 / r)
+  bool rising = true;  // no piece falls outwards
+};
+
+SampledOutline sampledOutlineOf(const CutterShape& c) {
+  SampledOutline o;
+  o.table = &c.prof;
+  o.r = c.r;
+  o.perSample = 63.0 / o.r;
+  const auto& h = c.prof;
+  auto dAt = [&](int32_t i) { return double(i) * o.r / 63.0; };
+  double scale = 0;
+  for (float v : h) scale = std::max(scale, std::fabs(double(v)));
+  // Far below what a cell can show; a sample off the line by more starts a new piece.
+  const double eps = 1e-6 + 2e-7 * scale;
+  for (int32_t s = 0; s < 63;) {
+    int32_t e = s + 1;
+    while (e < 63) {
+      const double b = (double(h[size_t(e + 1)]) - h[size_t(s)]) / (dAt(e + 1) - dAt(s));
+      bool straight = true;
+      for (int32_t i = s + 1; i <= e && straight; ++i)
+        straight = std::fabs(double(h[size_t(s)]) + b * (dAt(i) - dAt(s)) - double(h[size_t(i)])) <= eps;
+      if (!straight) break;
+      ++e;
+    }
+    OutlinePiece p;
+    p.d0 = dAt(s);
+    p.d1 = dAt(e);
+    p.b = (double(h[size_t(e)]) - h[size_t(s)]) / (p.d1 - p.d0);
+    p.a = double(h[size_t(s)]) - p.b * p.d0;
+    p.h0 = h[size_t(s)];
+    if (!o.pieces.empty()) {
+      p.before = o.pieces.back().b;
+      p.kink = p.b > p.before;
+    }
+    o.rising = o.rising && p.b >= 0;
+    for (int32_t i = s; i < e; ++i) o.pieceAt[size_t(i)] = uint8_t(o.pieces.size());
+    o.pieces.push_back(p);
+    s = e;
+  }
+  o.pieceAt[63] = uint8_t(o.pieces.size() - 1);
+  double least = h[63];
+  for (size_t j = o.pieces.size(); j-- > 0;) {
+    least = std::min(least, o.pieces[j].h0);
+    o.pieces[j].restLeast = least;
+  }
+  return o;
+}
+
+// The sampled outline's height at distance d from the axis, as the samples give it.
+double sampledHeightAt(const SampledOutline& o, double d) {
+  const double x = d * o.perSample;
+  const int32_t i = std::clamp(int32_t(std::floor(x)), 0, 62);
+  const double lo = (*o.table)[size_t(i)], hi = (*o.table)[size_t(i) + 1];
+  return lo + (hi - lo) * (x - double(i));
+}
+
 struct CutJob {
   StockSim* sim;
   CutUniforms u;
   LowerBound bound;
+  SampledOutline outline;  // for sampled outlines: the pieces of the one in use
   const std::vector<BandMove>* moves;
   const SimMove* list;
   bool writeColours;
@@ -412,11 +483,12 @@ MoveFrame moveFrameOf(const CutJob& job, const SimMove& mv) {
 // The move's path in double precision for the bound: a plunge is a point at its lowest height.
 struct BoundPath {
   double ax, ay, az, dx, dy, dz, invL2;
-  double invL, cosRise, riseOverL;  // 1 / L; L / sqrt(L^2 + dz^2); dz / (L sqrt(L^2 + dz^2))
+  double len, invL, cosRise, riseOverL;  // L; 1 / L; L / sqrt(L^2 + dz^2); dz / (L sqrt(L^2 + dz^2))
   double invRange;                  // 1 / (zTop - zBottom)
   const double* table;              // the bound's row for the move's slope, or none
   double lowZ, shankLeast, slope, ballSlope, ballSlopeInv2, shrinkSlack;
   bool ball;
+  bool form;  // a sampled outline, the same at every height, on a move that is not a plunge
 };
 
 BoundPath boundPathOf(const CutJob& job, const SimMove& mv, const MoveFrame& m) {
@@ -432,9 +504,10 @@ BoundPath boundPathOf(const CutJob& job, const SimMove& mv, const MoveFrame& m) 
   double l2 = p.dx * p.dx + p.dy * p.dy;
   p.slope = 0;
   p.invL2 = 0;
-  p.invL = p.cosRise = p.riseOverL = 0;
+  p.len = p.invL = p.cosRise = p.riseOverL = 0;
   if (l2 > 1e-12) {
     double len = std::sqrt(l2), run = std::sqrt(l2 + p.dz * p.dz);
+    p.len = len;
     p.invL2 = 1.0 / l2;
     p.invL = 1.0 / len;
     p.slope = std::fabs(p.dz) / len;
@@ -456,6 +529,7 @@ BoundPath boundPathOf(const CutJob& job, const SimMove& mv, const MoveFrame& m) 
   p.ballSlopeInv2 = 1.0 / (1 + p.slope * p.slope);
   p.shrinkSlack = 2 * (c.reach + 3 * job.sim->cell) * job.bound.shrink;
   p.ball = c.kind == 1 && !(c.shankR > m.r);
+  p.form = c.kind == 5 && !m.vertical && !m.gVert && !m.gWide && p.invL2 > 0 && !job.outline.pieces.empty();
   return p;
 }
 
@@ -564,6 +638,142 @@ bool ballLowest(const CutJob& job, const BoundPath& p, int32_t col, int32_t row,
   return true;
 }
 
+// What a move's slope k (height per length along it) makes of each piece of a sampled outline
+// where the cutter descends along the move: on a piece of slope b > |k| the height
+// a + b d - |k| sqrt(d^2 - h^2), h the distance from the path's line, is least at d = h b / beta,
+// beta = sqrt(b^2 - |k|^2), where it is a + h beta; on flatter pieces it falls all the way.
+struct PieceSlopes {
+  double ratio = 0, beta = -1;  // b / beta and beta; beta -1 where the piece has no least point
+};
+
+void pieceSlopesFor(const SampledOutline& o, double k, std::vector<PieceSlopes>& out) {
+  out.resize(o.pieces.size());
+  const double kk = std::fabs(k);
+  for (size_t j = 0; j < o.pieces.size(); ++j) {
+    const double b = o.pieces[j].b;
+    out[j] = {};
+    if (b > kk) {
+      out[j].beta = std::sqrt((b - kk) * (b + kk));
+      out[j].ratio = b / out[j].beta;
+    }
+  }
+}
+
+// The least of outline(sqrt(h^2 + u^2)) - kk u over u in [ulo, uhi], d from dlo to dhi, below
+// least (what the stretch's ends give): the tip falls at kk per length as the cutter passes the
+// point. Each piece is convex there, so the least lies at a piece's own least point or at a ring
+// where the outline's slope rises. Pieces are taken outwards until no later one can go below what
+// is found, the tip never falling more than kk uhi.
+double descendingLeast(const SampledOutline& o, const std::vector<PieceSlopes>& slopes, double kk, double h,
+                       double h2, double dlo, double dhi, double uhi, double least) {
+  const double fall = kk * uhi;
+  const size_t first = o.pieceAt[size_t(std::clamp(int32_t(dlo * o.perSample), 0, 63))];
+  for (size_t j = first; j < o.pieces.size(); ++j) {
+    const OutlinePiece& p = o.pieces[j];
+    if (p.d0 > dhi || p.restLeast - fall >= least) break;
+    if (p.d1 < dlo) continue;
+    const PieceSlopes& sl = slopes[j];
+    if (sl.beta >= 0) {
+      const double at = h * sl.ratio;
+      if (at >= std::max(p.d0, dlo) && at <= std::min(p.d1, dhi)) least = std::min(least, p.a + h * sl.beta);
+    }
+    if (p.kink && p.d0 > dlo && p.h0 - fall < least) {
+      // The ring holds the least point nearby when kk d0 / sqrt(d0^2 - h^2) lies between the slopes
+      // either side of it; tested loosely, as another candidate costs only time.
+      const double d02 = p.d0 * p.d0, across = (d02 - h2) * (1 + 1e-9) + 1e-12, pull = kk * kk * d02;
+      const bool belowAfter = p.b >= 0 && pull <= p.b * p.b * across;
+      const bool aboveBefore = p.before <= 0 || p.before * p.before * (d02 - h2) <= pull * (1 + 1e-9) + 1e-12;
+      if (belowAfter && aboveBefore) least = std::min(least, p.h0 - kk * std::sqrt(std::max(0.0, d02 - h2)));
+    }
+  }
+  return least;
+}
+
+// The same where the cutter rises along the move at kk per length: each piece is concave, so the
+// least lies at an end of the stretch or at a ring where a falling outline starts to rise.
+double risingLeast(const SampledOutline& o, double kk, double h2, double dlo, double dhi) {
+  double least = std::numeric_limits<double>::infinity();
+  if (o.rising) return least;
+  for (const OutlinePiece& p : o.pieces) {
+    if (p.d0 >= dhi) break;
+    if (p.kink && p.before < 0 && p.d0 > dlo) least = std::min(least, p.h0 + kk * std::sqrt(std::max(0.0, p.d0 * p.d0 - h2)));
+  }
+  return least;
+}
+
+// The lowest a cutter with a sampled outline reaches at a cell over a move that is not a plunge, in
+// the along-and-across frame of the path: at along s from the nearest point the tip stands at
+// zNear + k s and the outline at sqrt(h^2 + s^2) from the axis. No search: the least of each
+// stretch on either side of the nearest point comes from the outline's straight pieces. shank is
+// set where the shank reaches lower. False where neither reaches the cell or both stay above the
+// top.
+bool formLowest(const CutJob& job, const BoundPath& p, const std::vector<PieceSlopes>& slopes, int32_t col,
+                int32_t row, float& depth, bool& shank) {
+  const StockSim& sim = *job.sim;
+  const CutterShape& c = *job.u.shape;
+  const SampledOutline& o = job.outline;
+  const double r = o.r;
+  const double ex0 = sim.originX + (col + 0.5) * sim.cell - p.ax, ey0 = sim.originY + (row + 0.5) * sim.cell - p.ay;
+  const double along = (ex0 * p.dx + ey0 * p.dy) * p.invL, across = (ex0 * p.dy - ey0 * p.dx) * p.invL;
+  const double h2 = across * across, h = std::fabs(across);
+  const double k = p.dz * p.invL, kk = std::fabs(k);
+  const double zNear = p.az + along * k;
+  double zt = std::numeric_limits<double>::infinity();
+  if (h <= r) {
+    const double w = std::sqrt(std::max(0.0, r * r - h2));
+    const double slo = std::max(-w, -along), shi = std::min(w, p.len - along);
+    if (slo <= shi) {
+      double least = std::numeric_limits<double>::infinity();
+      for (int side = -1; side <= 1; side += 2) {
+        // u >= 0 the distance along on this side, over which the tip moves by cslope u.
+        double ulo, uhi;
+        if (side > 0) {
+          if (shi < 0) continue;
+          ulo = std::max(slo, 0.0);
+          uhi = shi;
+        } else {
+          if (slo > 0) continue;
+          ulo = std::max(-shi, 0.0);
+          uhi = -slo;
+        }
+        const double cslope = k * side;
+        const bool descending = cslope <= 0;
+        // Rising along the move over an outline that rises outwards, the cutter is lowest where
+        // the stretch starts; that is the nearest point, which the other side has, when it starts
+        // there.
+        if (!descending && o.rising && ulo == 0) continue;
+        const double dlo = ulo == 0 ? h : std::min(std::sqrt(h2 + ulo * ulo), r);
+        least = std::min(least, sampledHeightAt(o, dlo) + cslope * ulo);
+        if (!descending && o.rising) continue;
+        const double dhi = uhi == w ? r : std::min(std::sqrt(h2 + uhi * uhi), r);
+        least = std::min(least, sampledHeightAt(o, dhi) + cslope * uhi);
+        if (descending)
+          least = descendingLeast(o, slopes, kk, h, h2, dlo, dhi, uhi, least);
+        else
+          least = std::min(least, risingLeast(o, kk, h2, dlo, dhi));
+      }
+      zt = zNear + least;
+    }
+  }
+  shank = false;
+  if (c.shankR > c.r && h <= c.shankR) {
+    const double w = std::sqrt(std::max(0.0, double(c.shankR) * c.shankR - h2));
+    const double slo = std::max(-w, -along), shi = std::min(w, p.len - along);
+    if (slo <= shi) {
+      const double sz = zNear + std::min(k * slo, k * shi) + c.shankZ;
+      if (sz < zt) {
+        zt = sz;
+        shank = true;
+      }
+    }
+  }
+  if (!(zt < 1e29)) return false;
+  const double dn = (zt - sim.zBottom) * p.invRange;
+  if (!(dn < 1.0)) return false;
+  depth = float(std::clamp(dn, 0.0, 1.0));
+  return true;
+}
+
 void cutBand(const CutJob& job, int32_t rowBegin, int32_t rowEnd, CutRect& changed) {
   StockSim& sim = *job.sim;
   const CutterShape& c = *job.u.shape;
@@ -573,6 +783,7 @@ void cutBand(const CutJob& job, int32_t rowBegin, int32_t rowEnd, CutRect& chang
   static_assert(std::endian::native == std::endian::little);
   int32_t x0 = changed.x0, y0 = changed.y0, x1 = changed.x1, y1 = changed.y1;
   std::vector<uint8_t> mask(size_t(sim.cols) + 8);
+  std::vector<PieceSlopes> slopes;
   for (const BandMove& bm : *job.moves) {
     if (bm.y1 < rowBegin || bm.y0 >= rowEnd) continue;
     const SimMove& mv = job.list[bm.index];
@@ -580,6 +791,7 @@ void cutBand(const CutJob& job, int32_t rowBegin, int32_t rowEnd, CutRect& chang
     const BoundPath path = boundPathOf(job, mv, m);
     const RowSpans spans = rowSpansOf(sim, mv, c.reach);
     const std::array<uint8_t, 4> colour = targetColour(mv.colour);
+    if (path.form) pieceSlopesFor(job.outline, path.dz * path.invL, slopes);
     int32_t r0 = std::max(bm.y0, rowBegin), r1 = std::min(bm.y1, rowEnd - 1);
     for (int32_t row = r0; row <= r1; ++row) {
       int32_t c0, c1;
@@ -603,6 +815,8 @@ void cutBand(const CutJob& job, int32_t rowBegin, int32_t rowEnd, CutRect& chang
           bool shank = false;
           if (path.ball) {
             if (!ballLowest(job, path, col, row, depth)) continue;
+          } else if (path.form) {
+            if (!formLowest(job, path, slopes, col, row, depth, shank)) continue;
           } else {
             float gx = job.u.originX + (float(col) + 0.5f) * job.u.cell;
             if (!cutterLowest(job.u, m, gx, gy, depth, shank)) continue;
@@ -677,10 +891,10 @@ CutRect cutMovesOnCpu(StockSim& sim, const CutterShape& shape, const SimMove* li
   if (moves.empty()) return changed;
   CutJob job;
   job.sim = &sim;
-  bool rising = shape.kind == 4 || (shape.kind == 5 && shape.rFull == 0);
-  for (size_t i = 1; i < shape.prof.size() && shape.kind == 5; ++i) rising = rising && shape.prof[i] >= shape.prof[i - 1];
-  job.u = {&shape, float(sim.zTop), float(sim.zBottom), float(sim.originX), float(sim.originY), float(sim.cell), rising};
+  job.u = {&shape, float(sim.zTop), float(sim.zBottom), float(sim.originX), float(sim.originY), float(sim.cell),
+           shape.kind == 4};
   job.bound = lowerBoundFor(shape, sim);
+  if (shape.kind == 5) job.outline = sampledOutlineOf(shape);
   if (job.bound.usable && work >= kCellsForThreads && shape.kind != 1) tabulateLowerBound(job.bound, shape);
   job.moves = &moves;
   job.list = list;

@@ -83,7 +83,6 @@ StockSimRef newStockSim(double originX, double originY, double width, double hei
   sim->zBottom = zBottom;
   sim->maxSnapshots = maxSnapshots;
   try {
-    sim->depthProgram = newCuttingProgram();
     sim->patternProgram = newPatternProgram();
     sim->triangleMesh = gpuNewMesh(0, {}, 0, {}, false);
     sim->colourTex = gpuNewTexture(sim->cols, sim->rows, tfRGBA8, nullptr, false, true);
@@ -172,7 +171,6 @@ void releaseSimGpu(StockSim& sim) {
   destroyTarget(sim.simTarget);
   destroyTexture(sim.colourTex);
   destroyTexture(sim.depthTex);
-  destroyProgram(sim.depthProgram);
   destroyProgram(sim.patternProgram);
   dropCutCopy(sim);
   sim.cutDepths = {};

@@ -64,7 +64,6 @@ struct StockSim {
   GpuTarget simTarget;
   GpuTexture depthTex;
   GpuTexture colourTex;
-  GpuShader depthProgram;
   std::vector<SimMove> moves;
   std::vector<double> distances;
   std::vector<float> zShifts;
@@ -110,12 +109,11 @@ struct StockSim {
 };
 using StockSimRef = std::shared_ptr<StockSim>;
 
-// The texts of the simulation's two programs, the cutting one and the material pattern, as they
-// are handed to gpuNewShader; `depthLayout` is what gpuDepthExtension gives the backend in use.
+// The text of the simulation's one program, the material pattern, as it is handed to gpuNewShader.
 struct SimProgramText {
   std::string name, vertex, fragment;
 };
-std::array<SimProgramText, 2> simProgramTexts(const std::string& depthLayout);
+SimProgramText simPatternProgramText();
 
 // Creating and resetting.
 StockSimRef newStockSim(double originX, double originY, double width, double height, double zBottom,
@@ -177,8 +175,7 @@ bool simToolUndercuts(const StockSim& sim, int32_t run);
 int32_t simSourceMoveAt(const StockSim& sim, int32_t run, int32_t move);
 int32_t simSourceMovesDone(const StockSim& sim, int32_t run);
 
-// Cutter shapes and the material pattern.
-void setToolUniforms(StockSim& sim, const ToolData& tool);
+// The material pattern.
 void drawMaterialPattern(StockSim& sim);
 GpuTexture stockPatternTexture(StockSim& sim);
 

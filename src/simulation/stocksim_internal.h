@@ -1,4 +1,4 @@
-// What only the simulated stock's own files share: its two programs and the snapshot clean-up.
+// What only the simulated stock's own files share: its program, the cutter and the snapshot clean-up.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,11 +7,10 @@
 
 namespace mirsel {
 
-GpuShader newCuttingProgram();
 GpuShader newPatternProgram();
 // Destroys every snapshot slot and stops snapshots until the moves are uploaded again.
 void clearSnapshots(StockSim& sim);
-// A cutter as the cutting program sees it, in its precision: the closed-form outline (kind 1 ball,
+// A cutter as the cut sees it, in single precision: the closed-form outline (kind 1 ball,
 // 2 vee, 3 tapered ball, 4 corner radius, 0 flat) or the sampled one (5), what of an undercutting
 // cutter reaches down whole (rFull, with its outline and the tops of its open parts), the shank, and
 // how far from the path a move may change cells (reach).

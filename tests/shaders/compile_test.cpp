@@ -51,9 +51,8 @@ std::vector<ShippedProgram> shippedPrograms() {
   add(lineProgramSources());
   add(sweepProgramSources());
   for (const CopyProgramText& p : copyProgramTexts()) out.push_back({p.name, p.vertex, p.fragment});
-  // The simulation's programs as the Vulkan backend gets them: its depth layout in the cutting one.
-  for (const SimProgramText& p : simProgramTexts("layout(depth_greater) out float gl_FragDepth;"))
-    out.push_back({"simulation " + p.name, p.vertex, p.fragment});
+  const SimProgramText pattern = simPatternProgramText();
+  out.push_back({"simulation " + pattern.name, pattern.vertex, pattern.fragment});
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "gpu/gpu_recording.h"
 #include "simulation/stocksim.h"
+#include "simulation/stocksim_internal.h"
 #include "support/testsupport.h"
 #include "tools/cutter.h"
 #include "tools/formtool.h"
@@ -89,6 +90,29 @@ class StockGl : public ::testing::Test {
     if (sim) releaseSimGpu(*sim);
   }
   float at(const std::vector<float>& h, int32_t col, int32_t row) { return h[size_t(row) * sim->cols + col]; }
+  // Every cell lies within the reference's heights round it (cells of a cut's edge may go either
+  // way), and the cut is no speck.
+  void expectWithinReference(const std::vector<float>& got, const std::vector<float>& ref) {
+    const double tol = 1e-4 * (kTop - kBottom);
+    int bad = 0, cut = 0;
+    for (int32_t row = 0; row < sim->rows; ++row) {
+      for (int32_t col = 0; col < sim->cols; ++col) {
+        float lo = 1e30f, hi = -1e30f;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            int32_t x = std::clamp(col + dx, 0, sim->cols - 1), y = std::clamp(row + dy, 0, sim->rows - 1);
+            lo = std::min(lo, ref[size_t(y) * sim->cols + x]);
+            hi = std::max(hi, ref[size_t(y) * sim->cols + x]);
+          }
+        float z = at(got, col, row);
+        if (z < kTop) ++cut;
+        if ((z < lo - tol || z > hi + tol) && ++bad <= 5)
+          ADD_FAILURE() << "cell " << col << "," << row << ": " << z << " outside " << lo << ".." << hi;
+      }
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(cut, 300);
+  }
   static constexpr double kBottom = -10, kTop = 20;
   StockSimRef sim;
 };
@@ -244,9 +268,10 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
       {"T-slot", tslot, 6},
       {"thread mill", thread, 6},
   };
-  // Level, ramping, plunging and an arc cut into straight pieces.
+  // Level, ramping gently and steeply (steeper than parts of the outlines), plunging and an arc cut
+  // into straight pieces.
   std::vector<SimMove> moves = {cutMove(8, 10.1, 17, 56, 10.1, 17), cutMove(8, 25, 19, 56, 38, 14),
-                                cutMove(30.3, 52.2, 20, 30.3, 52.2, 15)};
+                                cutMove(6, 58, 19.8, 16, 56, 15.8), cutMove(30.3, 52.2, 20, 30.3, 52.2, 15)};
   const double cx = 48, cy = 50, rad = 9;
   for (int i = 0; i < 24; ++i) {
     double a0 = M_PI * i / 24, a1 = M_PI * (i + 1) / 24;
@@ -258,8 +283,7 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
   // width.
   std::vector<SimMove> undercutMoves = {cutMove(12, 12, 20, 12, 12, 14), cutMove(12, 12, 14, 50, 14, 14),
                                         cutMove(10, 40, 18.6, 54, 44, 18.6), cutMove(30, 55, 18.9, 30, 60, 18.9)};
-  undercutMoves.insert(undercutMoves.end(), moves.begin() + 3, moves.end());
-  const double tol = 1e-4 * (kTop - kBottom);
+  undercutMoves.insert(undercutMoves.end(), moves.begin() + 4, moves.end());
   for (const CarveCase& c : cases) {
     SCOPED_TRACE(c.name);
     clearSimJob(*sim);
@@ -275,26 +299,37 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
         if (std::isfinite(toolColumnBaseAt(*c.tool, i * r / 256))) reach = i * r / 256;
       r = std::max(reach, sim->cell / 2);
     }
-    std::vector<float> ref = runOracle("carve", carveQuestion(*sim, c, r, job), got.size());
-    int bad = 0, cut = 0;
-    for (int32_t row = 0; row < sim->rows; ++row) {
-      for (int32_t col = 0; col < sim->cols; ++col) {
-        float lo = 1e30f, hi = -1e30f;
-        for (int32_t dy = -1; dy <= 1; ++dy)
-          for (int32_t dx = -1; dx <= 1; ++dx) {
-            int32_t x = std::clamp(col + dx, 0, sim->cols - 1), y = std::clamp(row + dy, 0, sim->rows - 1);
-            lo = std::min(lo, ref[size_t(y) * sim->cols + x]);
-            hi = std::max(hi, ref[size_t(y) * sim->cols + x]);
-          }
-        float z = at(got, col, row);
-        if (z < kTop) ++cut;
-        if ((z < lo - tol || z > hi + tol) && ++bad <= 5)
-          ADD_FAILURE() << "cell " << col << "," << row << ": " << z << " outside " << lo << ".." << hi;
-      }
-    }
-    EXPECT_EQ(bad, 0);
-    EXPECT_GT(cut, 300);
+    expectWithinReference(got, runOracle("carve", carveQuestion(*sim, c, r, job), got.size()));
   }
+}
+
+// An outline table that falls before it rises (a cupped tip, lowest on a ring off the axis), as no
+// tool the model builds gives yet: ramping up and down, the cutter rests lowest on that ring, on
+// the far side of the nearest point too where the move ends.
+TEST_F(StockGl, ASampledOutlineThatFallsOutwards) {
+  const double r = 4;
+  CutterShape cup;
+  cup.kind = 5;
+  cup.r = float(r);
+  cup.reach = 1.5 * sim->cell + r;
+  std::string table = "table 64";
+  for (int i = 0; i < 64; ++i) {
+    double d = i * r / 63;
+    double h = d < 1.5 ? 0.8 * (1.5 - d) / 1.5 : (d < 3 ? 0.8 * (d - 1.5) : 1.2 + 0.1 * (d - 3));
+    cup.prof[size_t(i)] = float(h);
+    table += " " + num(cup.prof[size_t(i)]);
+  }
+  const std::vector<SimMove> moves = {cutMove(6, 58, 19.8, 16, 56, 15.8), cutMove(8, 25, 19, 56, 38, 14),
+                                      cutMove(40, 10, 17, 44, 12, 17.5), cutMove(10, 10.1, 17, 30, 10.1, 17)};
+  uploadCutRect(*sim, cutMovesOnCpu(*sim, cup, moves.data(), int32_t(moves.size())));
+  std::vector<float> got = readStockHeights(*sim);
+  std::string q = "grid " + std::to_string(sim->cols) + " " + std::to_string(sim->rows) + " " + num(sim->originX) +
+                  " " + num(sim->originY) + " " + num(sim->cell) + " " + num(sim->zTop) + "\ntool 5 " + num(r) +
+                  " 0 0 0\n" + table + "\n";
+  for (const SimMove& m : moves)
+    q += "move " + num(m.p0[0]) + " " + num(m.p0[1]) + " " + num(m.p0[2]) + " " + num(m.p1[0]) + " " +
+         num(m.p1[1]) + " " + num(m.p1[2]) + "\n";
+  expectWithinReference(got, runOracle("carve", q, got.size()));
 }
 
 // Level moves along x at a cell row's centre: at interior cells the height is the cutter's outline
