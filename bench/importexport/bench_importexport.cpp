@@ -1,5 +1,11 @@
 // XML parsing and SVG import of a 20 MB drawing, side by side with libexpat and pugixml reading the
 // same bytes into a tree.
+//
+// Each read builds about 60 MB of tree on every side. Whether the allocator hands the same pages
+// to the next read or returns them to the system and faults them in again depends on the order of
+// the sizes asked for, and on a virtual machine a fault can cost more than the read. To compare
+// the readers rather than the allocator, run with the pages kept:
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967296:glibc.malloc.trim_threshold=4294967296
 #include <benchmark/benchmark.h>
 #include <expat.h>
 

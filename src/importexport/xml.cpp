@@ -104,6 +104,14 @@ ValueEnd findValueEnd(std::string_view text, size_t from, char q) {
 
 bool textNeedsDecoding(std::string_view raw) { return holdsAnyOf(raw, '&', '\r', '&', '\r'); }
 
+// Names are short: a loop of their own beats a call to compare them.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 class XmlReader {
  public:
   XmlReader(std::string_view text, std::string_view docName, const XmlBudget& budget, XmlDocument& doc)
@@ -122,12 +130,27 @@ class XmlReader {
 
   // The document's own copy of the text, which its views point into. The reader goes on scanning
   // the caller's text, so that decoding a value in the copy never changes what it reads or how it
-  // counts lines. The node array is sized for a text dense with tags, so that it seldom moves as
-  // it grows: what it does not use is never touched and costs no memory.
+  // counts lines.
   void keepSource() {
     doc_.source = std::make_unique_for_overwrite<char[]>(text_.size());
     if (!text_.empty()) std::memcpy(doc_.source.get(), text_.data(), text_.size());
-    doc_.nodes.reserve(std::min(text_.size() / 32 + 16, static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
+    doc_.nodes.reserve(std::min(likelyNodes(), static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
+  }
+
+  // Every node but text starts with a "<". Counting them in a few samples spread over the text,
+  // with a margin, sizes the node array so that it seldom moves as it grows, without asking for
+  // much more memory than it needs: an array far too large would come fresh from the system on
+  // every read instead of being handed on from the last one.
+  size_t likelyNodes() const {
+    constexpr size_t kSamples = 16, kWindow = 4096;
+    const size_t n = text_.size();
+    if (n <= kSamples * kWindow) return static_cast<size_t>(std::count(text_.begin(), text_.end(), '<')) + 1;
+    size_t tags = 0;
+    for (size_t k = 0; k < kSamples; ++k) {
+      const char* w = text_.data() + (n - kWindow) / (kSamples - 1) * k;
+      tags += static_cast<size_t>(std::count(w, w + kWindow, '<'));
+    }
+    return tags * (n / (kSamples * kWindow)) * 5 / 4 + 1024;
   }
 
   // Room for one more attribute of the tag being read, which goes straight into the current
@@ -161,6 +184,12 @@ class XmlReader {
   std::string_view kept(std::string_view raw) const {
     if (raw.empty()) return {};
     return {doc_.source.get() + (raw.data() - text_.data()), raw.size()};
+  }
+
+  // The text's view of a name kept in the copy. Names are compared in the text being scanned,
+  // which is in the cache, where the copy was written long before and is not.
+  std::string_view scanned(std::string_view keptName) const {
+    return {text_.data() + (keptName.data() - doc_.source.get()), keptName.size()};
   }
 
   // Where a decoded text is kept: over its raw form in the copy when it is no longer, which is
@@ -700,8 +729,7 @@ class XmlReader {
       const XmlAttr* earlier = tagAttrs();
       if (tagAttrCount_ < 16) {
         for (size_t k = 0; k < tagAttrCount_; ++k) {
-          std::string_view e = earlier[k].name;
-          duplicate = duplicate || (e.size() == name.size() && e[0] == name[0] && e == name);
+          duplicate = duplicate || sameName(scanned(earlier[k].name), name);
         }
       } else {
         if (seenNames_.empty())
