@@ -102,6 +102,7 @@ ValueEnd findValueEnd(std::string_view text, size_t from, char q) {
   return {std::string_view::npos, special};
 }
 
+// A text is decoded when it holds a reference or a carriage return.
 bool textNeedsDecoding(std::string_view raw) { return holdsAnyOf(raw, '&', '\r', '&', '\r'); }
 
 // Names are short: a loop of their own beats a call to compare them.
