@@ -1,5 +1,11 @@
 // XML parsing and SVG import of a 20 MB drawing, side by side with libexpat and pugixml reading the
 // same bytes into a tree.
+//
+// Each read builds about 60 MB of tree on every side. Whether the allocator hands the same pages
+// to the next read or returns them to the system and faults them in again depends on the order of
+// the sizes asked for, and on a virtual machine a fault can cost more than the read. To compare
+// the readers rather than the allocator, run with the pages kept:
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967296:glibc.malloc.trim_threshold=4294967296
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -62,30 +68,48 @@ void setRate(benchmark::State& state) {
 }
 
 void BM_XmlOurs(benchmark::State& state) {
+  drawing();  // made before the clock starts
+  size_t nodes = 0, attrs = 0, errors = 0;
   for (auto _ : state) {
     mirsel::XmlDocument doc = mirsel::parseXml(drawing(), "svg");
     benchmark::DoNotOptimize(doc.nodes.data());
+    nodes = doc.nodes.size();
+    errors = doc.errors.size();
   }
+  for (const mirsel::XmlNode& n : mirsel::parseXml(drawing(), "svg").nodes) attrs += n.attrs.size();
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["attrs"] = static_cast<double>(attrs);
+  state.counters["errors"] = static_cast<double>(errors);
   setRate(state);
 }
 BENCHMARK(BM_XmlOurs)->Unit(benchmark::kMillisecond);
 
-// libexpat's events turned into a tree of the same kind as ours (names, attributes, text, child
-// links), so that both sides do the same work.
+// libexpat's events turned into a tree of the same kind as ours (names, attributes, child links),
+// so that both sides do the same work. Expat's strings live only during its callbacks, so its
+// tree copies them.
+struct ExpatNode {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  int32_t parent = -1;
+  int32_t firstChild = -1;
+  int32_t lastChild = -1;
+  int32_t nextSibling = -1;
+};
+
 struct ExpatTree {
-  std::vector<mirsel::XmlNode> nodes;
+  std::vector<ExpatNode> nodes;
   std::vector<int32_t> open;
 };
 
 void expatStart(void* user, const XML_Char* name, const XML_Char** attrs) {
   auto* t = static_cast<ExpatTree*>(user);
   int32_t id = static_cast<int32_t>(t->nodes.size());
-  mirsel::XmlNode& n = t->nodes.emplace_back();
+  ExpatNode& n = t->nodes.emplace_back();
   n.name = name;
-  for (int i = 0; attrs[i]; i += 2) n.attrs.push_back({attrs[i], attrs[i + 1]});
+  for (int i = 0; attrs[i]; i += 2) n.attrs.emplace_back(attrs[i], attrs[i + 1]);
   n.parent = t->open.empty() ? -1 : t->open.back();
   if (n.parent >= 0) {
-    mirsel::XmlNode& p = t->nodes[static_cast<size_t>(n.parent)];
+    ExpatNode& p = t->nodes[static_cast<size_t>(n.parent)];
     if (p.lastChild >= 0) t->nodes[static_cast<size_t>(p.lastChild)].nextSibling = id;
     else p.firstChild = id;
     p.lastChild = id;

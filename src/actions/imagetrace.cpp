@@ -25,12 +25,30 @@ namespace {
 
 // ---- the worker ----
 
-// What the worker keeps between requests: the pixels of the picture it was sent last.
+// What the worker keeps between requests: the pixels of the picture it was sent last, and their
+// darkness field for the invert and smooth options it was made with, so that a change of the
+// threshold or of the fitting traces again without reading every pixel again.
 struct PixelCache {
   std::vector<uint8_t> pixels;
   int32_t bitmapId = -1;
   int32_t width = 0, height = 0;
+  std::vector<float> field;
+  bool fieldKept = false;
+  bool fieldInvert = false, fieldSmooth = false;
 };
+
+const std::vector<float>& darknessOf(PixelCache& cache, int32_t width, int32_t height, const TraceOptions& options,
+                                     const TraceProgressFn& progress) {
+  if (!cache.fieldKept || cache.fieldInvert != options.invert || cache.fieldSmooth != options.smooth ||
+      cache.field.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+    cache.fieldKept = false;
+    cache.field = darknessField(width, height, cache.pixels, options, progress);
+    cache.fieldKept = true;
+    cache.fieldInvert = options.invert;
+    cache.fieldSmooth = options.smooth;
+  }
+  return cache.field;
+}
 
 // A trace whose generation is no longer current stops at its next report.
 void reportTraceProgress(TraceWorkerState& w, int32_t gen, double fraction) {
@@ -51,7 +69,7 @@ bool takeTraceRequest(TraceWorkerState& w, TraceRequest& request) {
 }
 
 // The trace of the request over the cached pixels; false when it was superseded.
-bool traceRequest(TraceWorkerState& w, const TraceRequest& request, const PixelCache& cache, TraceResult& result) {
+bool traceRequest(TraceWorkerState& w, const TraceRequest& request, PixelCache& cache, TraceResult& result) {
   result.gen = request.gen;
   try {
     w.tracesStarted.fetch_add(1);
@@ -60,9 +78,12 @@ bool traceRequest(TraceWorkerState& w, const TraceRequest& request, const PixelC
     if (cache.bitmapId != request.bitmapId || cache.pixels.size() < needed)
       throw ValueError("the bitmap's pixels did not arrive");
     const int32_t gen = request.gen;
-    result.paths = traceBitmap(request.width, request.height, cache.pixels, request.settings, request.originX,
-                               request.originY, request.sizeX, request.sizeY,
-                               [&w, gen](double f) { reportTraceProgress(w, gen, f); });
+    const TraceProgressFn progress = [&w, gen](double f) { reportTraceProgress(w, gen, f); };
+    if (tracePlacesOutlines(request.width, request.height, request.sizeX, request.sizeY)) {
+      const std::vector<float>& field = darknessOf(cache, request.width, request.height, request.settings, progress);
+      result.paths = traceDarkness(request.width, request.height, field, request.settings, request.originX,
+                                   request.originY, request.sizeX, request.sizeY, progress);
+    }
   } catch (const TraceCancelled&) {
     return false;
   } catch (const std::exception& e) {
@@ -84,6 +105,8 @@ void runTraceWorker(TraceWorkerState* w) {
     if (!request.rgba.empty()) {
       // Kept even when the request itself is dropped below: later ones come without pixels.
       cache.pixels = std::move(request.rgba);
+      cache.fieldKept = false;
+      cache.field = {};
       cache.bitmapId = request.bitmapId;
       cache.width = request.width;
       cache.height = request.height;

@@ -93,18 +93,28 @@ std::vector<float> darknessField(int32_t width, int32_t height, const std::vecto
   }
 
   if (options.smooth && width >= 3 && height >= 3) {
-    std::vector<float> rowsBlurred(w * h);
-    for (size_t r = 0; r < h; ++r) blurRow(field.data() + r * w, rowsBlurred.data() + r * w, w);
+    // Rows are blurred into a ring of three, just ahead of the column pass that reads them: the
+    // column pass writes output row k over field row k, whose row blur is by then in the ring,
+    // while row k + 1 still holds what the row blur needs.
+    std::vector<float> ring(3 * w);
+    auto blurred = [&ring, w](size_t r) { return ring.data() + (r % 3) * w; };
+    blurRow(field.data(), blurred(0), w);
+    blurRow(field.data() + w, blurred(1), w);
     // Columns back into the field, one output row at a time so that progress can follow the rows.
     for (size_t k = 0; k < h; ++k) {
-      const float* mid = rowsBlurred.data() + k * w;
+      if (k >= 1 && k + 1 < h) blurRow(field.data() + (k + 1) * w, blurred(k + 1), w);
+      const float* mid = blurred(k);
       float* out = field.data() + k * w;
       if (k == 0) {
-        for (size_t c = 0; c < w; ++c) out[c] = (2.0f * mid[c] + mid[c + w]) / 3.0f;
+        const float* next = blurred(1);
+        for (size_t c = 0; c < w; ++c) out[c] = (2.0f * mid[c] + next[c]) / 3.0f;
       } else if (k == h - 1) {
-        for (size_t c = 0; c < w; ++c) out[c] = (2.0f * mid[c] + mid[c - w]) / 3.0f;
+        const float* prev = blurred(k - 1);
+        for (size_t c = 0; c < w; ++c) out[c] = (2.0f * mid[c] + prev[c]) / 3.0f;
       } else {
-        for (size_t c = 0; c < w; ++c) out[c] = (mid[c - w] + 2.0f * mid[c] + mid[c + w]) / 4.0f;
+        const float* prev = blurred(k - 1);
+        const float* next = blurred(k + 1);
+        for (size_t c = 0; c < w; ++c) out[c] = (prev[c] + 2.0f * mid[c] + next[c]) / 4.0f;
       }
       if (k % 128 == 0) report(progress, 0.25 + 0.1 * static_cast<double>(k) / static_cast<double>(h));
     }
@@ -116,9 +126,21 @@ std::vector<Path> traceBitmap(int32_t width, int32_t height, const std::vector<u
                               const TraceOptions& options, double originX, double originY, double sizeX,
                               double sizeY, const TraceProgressFn& progress) {
   // A size that is not a number places the picture nowhere, like one of zero.
-  if (width <= 0 || height <= 0 || !(sizeX > 0) || !(sizeY > 0)) return {};
+  if (!tracePlacesOutlines(width, height, sizeX, sizeY)) return {};
   const std::vector<float> field = darknessField(width, height, pixels, options, progress);
+  return traceDarkness(width, height, field, options, originX, originY, sizeX, sizeY, progress);
+}
 
+bool tracePlacesOutlines(int32_t width, int32_t height, double sizeX, double sizeY) {
+  return width > 0 && height > 0 && sizeX > 0 && sizeY > 0;
+}
+
+std::vector<Path> traceDarkness(int32_t width, int32_t height, const std::vector<float>& field,
+                                const TraceOptions& options, double originX, double originY, double sizeX,
+                                double sizeY, const TraceProgressFn& progress) {
+  if (!tracePlacesOutlines(width, height, sizeX, sizeY)) return {};
+  if (field.size() / static_cast<size_t>(width) < static_cast<size_t>(height))
+    throw IndexError("the darkness field is smaller than the picture");
   const float* f = field.data();
   const size_t w = static_cast<size_t>(width);
   SampleFn sample = [f, w](int32_t c, int32_t r) -> double {

@@ -41,4 +41,15 @@ std::vector<Path> traceBitmap(int32_t width, int32_t height, const std::vector<u
                               const TraceOptions& options, double originX, double originY, double sizeX,
                               double sizeY, const TraceProgressFn& progress);
 
+// Whether a trace of a width x height picture onto a sizeX x sizeY rectangle can give outlines at
+// all; a size that is not a number places the picture nowhere, like one of zero.
+bool tracePlacesOutlines(int32_t width, int32_t height, double sizeX, double sizeY);
+
+// traceBitmap from the darkness field that darknessField made of the picture with the same invert
+// and smooth options, for a caller that keeps the field while only the threshold or the fitting
+// changes. Progress starts where the field would have left it.
+std::vector<Path> traceDarkness(int32_t width, int32_t height, const std::vector<float>& field,
+                                const TraceOptions& options, double originX, double originY, double sizeX,
+                                double sizeY, const TraceProgressFn& progress);
+
 }  // namespace mirsel

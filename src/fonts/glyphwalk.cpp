@@ -20,13 +20,17 @@ void cubicToQuads(const GlyphPoint& p0, const GlyphPoint& p1, const GlyphPoint& 
       break;
     }
   GlyphPoint prev = p0;
+  // The point and slope at the end of one piece are those at the start of the next: each is
+  // worked out once.
+  std::pair<double, double> b1 = glyphCubicPoint(p0, p1, p2, p3, 0.0 / n);
+  std::pair<double, double> d1 = glyphCubicDerivative(p0, p1, p2, p3, 0.0 / n);
   for (int l = 1; l <= n; ++l) {
     const double t0 = double(l - 1) / n, t1 = double(l) / n, dt = (t1 - t0) / 3;
-    auto [b0x, b0y] = glyphCubicPoint(p0, p1, p2, p3, t0);
-    auto [b1x, b1y] = glyphCubicPoint(p0, p1, p2, p3, t1);
-    auto [d0x, d0y] = glyphCubicDerivative(p0, p1, p2, p3, t0);
-    auto [d1x, d1y] = glyphCubicDerivative(p0, p1, p2, p3, t1);
-    d0x *= dt, d0y *= dt, d1x *= dt, d1y *= dt;
+    const std::pair<double, double> b0 = b1, d0 = d1;
+    b1 = glyphCubicPoint(p0, p1, p2, p3, t1);
+    d1 = glyphCubicDerivative(p0, p1, p2, p3, t1);
+    const double b0x = b0.first, b0y = b0.second, b1x = b1.first, b1y = b1.second;
+    const double d0x = d0.first * dt, d0y = d0.second * dt, d1x = d1.first * dt, d1y = d1.second * dt;
     const GlyphPoint q{(3 * ((b0x + d0x) + (b1x - d1x)) - b0x - b1x) / 4,
                        (3 * ((b0y + d0y) + (b1y - d1y)) - b0y - b1y) / 4, false, false};
     const GlyphPoint end = l == n ? p3 : GlyphPoint{b1x, b1y, true, false};

@@ -104,13 +104,23 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
   std::vector<ContourSegment> segs;
   auto add = [&](const Vec2& a, int64_t ka, const Vec2& b, int64_t kb) { segs.push_back({a, b, ka, kb}); };
 
+  // Two padded rows of samples, the lower and the upper edge of a row of cells: every sample is
+  // asked for once, not by each of the four cells that share it.
+  const size_t padded = static_cast<size_t>(tr.width);
+  std::vector<double> lower(padded), upper(padded);
+  auto fillRow = [&tr, padded](std::vector<double>& row, int64_t j) {
+    for (size_t i = 0; i < padded; ++i) row[i] = tr.paddedSample(static_cast<int64_t>(i), j);
+  };
+  fillRow(upper, 0);
   for (int64_t j = 0; j <= rows; ++j) {
     if (j % 64 == 0 && progress) progress(static_cast<int32_t>(j), rows);
+    lower.swap(upper);
+    fillRow(upper, j + 1);
     for (int64_t i = 0; i <= cols; ++i) {
-      const double s0 = tr.paddedSample(i, j);
-      const double s1 = tr.paddedSample(i + 1, j);
-      const double s2 = tr.paddedSample(i + 1, j + 1);
-      const double s3 = tr.paddedSample(i, j + 1);
+      const double s0 = lower[static_cast<size_t>(i)];
+      const double s1 = lower[static_cast<size_t>(i) + 1];
+      const double s2 = upper[static_cast<size_t>(i) + 1];
+      const double s3 = upper[static_cast<size_t>(i)];
       const int c =
           (s0 >= level ? 1 : 0) | (s1 >= level ? 2 : 0) | (s2 >= level ? 4 : 0) | (s3 >= level ? 8 : 0);
       if (c == 0 || c == 15) continue;

@@ -1,11 +1,16 @@
 #include "importexport/xml.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -25,17 +30,86 @@ struct OpenElement {
   int32_t node = -1;
 };
 
-bool isNameStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+// What each byte may be, as bits: the reader's inner loops ask one table instead of a chain of
+// comparisons.
+enum : uint8_t { xcNameStart = 1, xcNameChar = 2, xcSpace = 4 };
+
+constexpr std::array<uint8_t, 256> kXmlByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+    bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>((start ? xcNameStart : 0) | (name ? xcNameChar : 0) |
+                                                     (isAsciiSpace(static_cast<char>(c)) ? xcSpace : 0));
+  }
+  return t;
+}();
+
+bool byteIs(char c, uint8_t cls) { return (kXmlByteClass[static_cast<unsigned char>(c)] & cls) != 0; }
+
+// Whether a run holds any of the bytes a, b, c or d. Runs without them are the usual case and are
+// kept as written, so the check goes sixteen bytes at a time.
+bool holdsAnyOf(std::string_view run, char a, char b, char c, char d) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c), vd = _mm_set1_epi8(d);
+  for (; i + 16 <= run.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.data() + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, vc), _mm_cmpeq_epi8(v, vd)));
+    if (_mm_movemask_epi8(hit) != 0) return true;
+  }
+#endif
+  for (; i < run.size(); ++i) {
+    char x = run[i];
+    if (x == a || x == b || x == c || x == d) return true;
+  }
+  return false;
 }
 
-bool isNameChar(unsigned char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+// The end of a quoted attribute value: the position of the closing quote q at or after `from`
+// (npos when there is none), and whether the value holds a byte that decoding changes (a
+// reference, a line break or a tab). One pass finds both.
+struct ValueEnd {
+  size_t end;
+  bool needsDecoding;
+};
+
+ValueEnd findValueEnd(std::string_view text, size_t from, char q) {
+  bool special = false;
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i vq = _mm_set1_epi8(q), amp = _mm_set1_epi8('&'), tab = _mm_set1_epi8('\t'),
+                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= text.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vq)));
+    unsigned specials = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, tab)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+    if (quotes != 0) {
+      unsigned before = (1u << __builtin_ctz(quotes)) - 1;
+      return {i + static_cast<size_t>(__builtin_ctz(quotes)), special || (specials & before) != 0};
+    }
+    special = special || specials != 0;
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    char x = text[i];
+    if (x == q) return {i, special};
+    special = special || x == '&' || x == '\t' || x == '\n' || x == '\r';
+  }
+  return {std::string_view::npos, special};
 }
 
-bool allSpace(std::string_view s) {
-  for (char c : s)
-    if (!isAsciiSpace(c)) return false;
+// A text is decoded when it holds a reference or a carriage return.
+bool textNeedsDecoding(std::string_view raw) { return holdsAnyOf(raw, '&', '\r', '&', '\r'); }
+
+// Names are short: a loop of their own beats a call to compare them.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
   return true;
 }
 
@@ -45,19 +119,92 @@ class XmlReader {
       : text_(text), docName_(docName), doc_(doc), nodesLeft_(budget.nodes), expansionLeft_(budget.entityBytes) {}
 
   void run() {
-    reserveNodes();
+    keepSource();
     while (pos_ < text_.size() && !stopped_) readNext();
     finish();
   }
 
  private:
-  // Every node but text starts with "<": counting them first spares the node array its moves as
-  // it grows, which cost more than the count.
-  void reserveNodes() {
+  // Attributes are kept in blocks of this many, small enough for the allocator to hand the same
+  // memory to the next read, so that reading a large file does not fault in fresh pages for them.
+  static constexpr size_t kAttrBlock = 2000;
+
+  // The document's own copy of the text, which its views point into. The reader goes on scanning
+  // the caller's text, so that decoding a value in the copy never changes what it reads or how it
+  // counts lines.
+  void keepSource() {
+    doc_.source = std::make_unique_for_overwrite<char[]>(text_.size());
+    if (!text_.empty()) std::memcpy(doc_.source.get(), text_.data(), text_.size());
+    doc_.nodes.reserve(std::min(likelyNodes(), static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
+  }
+
+  // Every node but text starts with a "<". Counting them in a few samples spread over the text,
+  // with a margin, sizes the node array so that it seldom moves as it grows, without asking for
+  // much more memory than it needs: an array far too large would come fresh from the system on
+  // every read instead of being handed on from the last one.
+  size_t likelyNodes() const {
+    constexpr size_t kSamples = 16, kWindow = 4096;
+    const size_t n = text_.size();
+    if (n <= kSamples * kWindow) return static_cast<size_t>(std::count(text_.begin(), text_.end(), '<')) + 1;
     size_t tags = 0;
-    for (const char* p = text_.data(); (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(text_.data() + text_.size() - p)))); ++p)
-      ++tags;
-    doc_.nodes.reserve(std::min(tags, static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
+    for (size_t k = 0; k < kSamples; ++k) {
+      const char* w = text_.data() + (n - kWindow) / (kSamples - 1) * k;
+      tags += static_cast<size_t>(std::count(w, w + kWindow, '<'));
+    }
+    return tags * (n / (kSamples * kWindow)) * 5 / 4 + 1024;
+  }
+
+  // Room for one more attribute of the tag being read, which goes straight into the current
+  // block. A tag that outgrows the block moves its attributes so far into a new one, twice as
+  // large when a single tag needs it, so that its attributes stay one run.
+  XmlAttr* attrSlot() {
+    if (attrUsed_ == attrRoom_) {
+      size_t size = std::max(kAttrBlock, 2 * tagAttrCount_);
+      char* block = doc_.blocks.emplace_back(std::make_unique_for_overwrite<char[]>(size * sizeof(XmlAttr))).get();
+      // Raw memory: filling it with empty attributes first would cost as much as the attributes.
+      // A new allocation is aligned for any object.
+      XmlAttr* fresh = reinterpret_cast<XmlAttr*>(block);
+      std::uninitialized_copy(tagAttrs(), tagAttrs() + tagAttrCount_, fresh);
+      attrBlock_ = fresh;
+      attrRoom_ = size;
+      attrUsed_ = tagAttrCount_;
+    }
+    ++tagAttrCount_;
+    return attrBlock_ + attrUsed_++;
+  }
+
+  const XmlAttr* tagAttrs() const { return attrBlock_ + (attrUsed_ - tagAttrCount_); }
+
+  // Points the element at the attributes of the tag just read.
+  void keepAttributes(int32_t id) {
+    if (tagAttrCount_ > 0) doc_.nodes[static_cast<size_t>(id)].attrs = std::span<const XmlAttr>(tagAttrs(), tagAttrCount_);
+    tagAttrCount_ = 0;
+  }
+
+  // The copy's view of raw, a view of the text being read.
+  std::string_view kept(std::string_view raw) const {
+    if (raw.empty()) return {};
+    return {doc_.source.get() + (raw.data() - text_.data()), raw.size()};
+  }
+
+  // The text's view of a name kept in the copy. Names are compared in the text being scanned,
+  // which is in the cache, where the copy was written long before and is not.
+  std::string_view scanned(std::string_view keptName) const {
+    return {text_.data() + (keptName.data() - doc_.source.get()), keptName.size()};
+  }
+
+  // Where a decoded text is kept: over its raw form in the copy when it is no longer, which is
+  // every case but an expanded entity; in a store of its own when it grew.
+  std::string_view keepDecoded(std::string_view raw, const std::string& decoded) {
+    if (decoded.empty()) return {};
+    if (decoded.size() <= raw.size()) {
+      char* at = doc_.source.get() + (raw.data() - text_.data());
+      std::memcpy(at, decoded.data(), decoded.size());
+      return {at, decoded.size()};
+    }
+    auto& grown = doc_.blocks.emplace_back(std::make_unique_for_overwrite<char[]>(decoded.size()));
+    std::memcpy(grown.get(), decoded.data(), decoded.size());
+    return {grown.get(), decoded.size()};
   }
 
   // ---- messages ----
@@ -83,17 +230,26 @@ class XmlReader {
 
   bool startsWith(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
 
-  void skipSpace() {
-    while (pos_ < text_.size() && isAsciiSpace(text_[pos_])) ++pos_;
+  // These loops run on a local position: the member would be stored on every byte, as the
+  // compiler cannot tell that the node stores leave it alone.
+  void skipSpace() { pos_ = spaceEnd(pos_); }
+
+  size_t spaceEnd(size_t p) const {
+    const char* t = text_.data();
+    size_t n = text_.size();
+    while (p < n && byteIs(t[p], xcSpace)) ++p;
+    return p;
   }
 
   std::string_view readName() {
-    size_t start = pos_;
-    if (pos_ < text_.size() && isNameStart(static_cast<unsigned char>(text_[pos_]))) {
-      ++pos_;
-      while (pos_ < text_.size() && isNameChar(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    const char* t = text_.data();
+    size_t n = text_.size(), start = pos_, p = pos_;
+    if (p < n && byteIs(t[p], xcNameStart)) {
+      ++p;
+      while (p < n && byteIs(t[p], xcNameChar)) ++p;
     }
-    return text_.substr(start, pos_ - start);
+    pos_ = p;
+    return {t + start, p - start};
   }
 
   // The position of `what` at or after `from`, or npos.
@@ -127,10 +283,10 @@ class XmlReader {
   }
 
   // A text, character-data or comment node under the open element, when there is a kept one.
-  void addTextNode(XmlKind kind, std::string text) {
+  void addTextNode(XmlKind kind, std::string_view text) {
     if (open_.empty() || open_.back().node < 0) return;
     int32_t id = addNode(kind, open_.back().node);
-    if (id >= 0) doc_.nodes[static_cast<size_t>(id)].text = std::move(text);
+    if (id >= 0) doc_.nodes[static_cast<size_t>(id)].text = text;
   }
 
   // ---- references ----
@@ -273,38 +429,39 @@ class XmlReader {
 
   void readNext() {
     if (text_[pos_] != '<') return readText();
+    char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+    if (next == '/') return readEndTag();
+    if (next == '?') return readInstruction();
+    if (next != '!') return readStartTag();
     if (startsWith("<!--")) return readComment();
     if (startsWith("<![CDATA[")) return readCData();
     if (startsWith("<!DOCTYPE")) return readDoctype();
-    if (startsWith("<?")) return readInstruction();
-    if (startsWith("</")) return readEndTag();
-    if (startsWith("<!")) {
-      error(pos_, "unknown declaration is skipped");
-      size_t end = find(">", pos_);
-      pos_ = end == std::string_view::npos ? text_.size() : end + 1;
-      return;
-    }
-    readStartTag();
+    error(pos_, "unknown declaration is skipped");
+    size_t end = find(">", pos_);
+    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
   }
 
   void readText() {
     size_t start = pos_;
+    // Most text between tags is the indentation of the next one: white space up to a "<".
+    pos_ = spaceEnd(pos_);
+    if (pos_ >= text_.size() || text_[pos_] == '<') return;
     const void* lt = std::memchr(text_.data() + pos_, '<', text_.size() - pos_);
     pos_ = lt ? static_cast<size_t>(static_cast<const char*>(lt) - text_.data()) : text_.size();
     std::string_view raw = text_.substr(start, pos_ - start);
-    if (allSpace(raw)) return;
     if (open_.empty()) {
       error(start, doc_.root < 0 ? "text before the root element" : "text after the root element");
       return;
     }
     if (insideDropped()) return;
+    if (!textNeedsDecoding(raw)) return addTextNode(xkText, kept(raw));
     size_t here = pos_;
     pos_ = start;
-    std::string decoded;
-    decode(raw, decoded, false, 0);
+    scratch_.clear();
+    decode(raw, scratch_, false, 0);
     pos_ = here;
     // References that stand for nothing leave nothing behind.
-    if (!decoded.empty()) addTextNode(xkText, std::move(decoded));
+    if (!scratch_.empty()) addTextNode(xkText, keepDecoded(raw, scratch_));
   }
 
   void readComment() {
@@ -314,7 +471,7 @@ class XmlReader {
       stopped_ = true;
       return;
     }
-    if (!insideDropped()) addTextNode(xkComment, std::string(text_.substr(pos_ + 4, end - pos_ - 4)));
+    if (!insideDropped()) addTextNode(xkComment, kept(text_.substr(pos_ + 4, end - pos_ - 4)));
     pos_ = end + 3;
   }
 
@@ -329,7 +486,7 @@ class XmlReader {
     if (open_.empty())
       error(pos_, "character data outside the root element");
     else if (!insideDropped())
-      addTextNode(xkCData, std::string(text_.substr(start, end - start)));
+      addTextNode(xkCData, kept(text_.substr(start, end - start)));
     pos_ = end + 3;
   }
 
@@ -498,88 +655,108 @@ class XmlReader {
     if (keep) {
       id = addNode(xkElement, parent);
       if (id < 0) return;
-      doc_.nodes[static_cast<size_t>(id)].name = std::string(name);
+      doc_.nodes[static_cast<size_t>(id)].name = kept(name);
       if (parent < 0) doc_.root = id;
     }
     bool empty = false;
-    if (!readAttributes(id, empty)) return;
-    if (!empty) open_.push_back({name, id});
+    bool closed = readAttributes(id, empty);
+    if (id >= 0) keepAttributes(id);
+    if (closed && !empty) open_.push_back({name, id});
   }
 
   // The attributes of a start tag up to its ">" or "/>"; false when the tag never ends.
   bool readAttributes(int32_t id, bool& empty) {
-    std::vector<std::string_view>& names = attrNames_;
-    names.clear();
-    std::unordered_set<std::string_view> seen;
+    if (!seenNames_.empty()) seenNames_.clear();
+    // The scan runs on a local position, put back in pos_ before anything that reads it.
+    const char* t = text_.data();
+    const size_t n = text_.size();
     while (true) {
-      skipSpace();
-      if (pos_ >= text_.size()) {
+      size_t p = spaceEnd(pos_);
+      if (p >= n) {
+        pos_ = p;
         error(pos_, "unclosed tag at the end of the text");
         stopped_ = true;
         return false;
       }
-      char c = text_[pos_];
+      char c = t[p];
       if (c == '>') {
-        ++pos_;
+        pos_ = p + 1;
         return true;
       }
-      if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '>') {
-        pos_ += 2;
+      if (c == '/' && p + 1 < n && t[p + 1] == '>') {
+        pos_ = p + 2;
         empty = true;
         return true;
       }
-      size_t at = pos_;
-      std::string_view name = readName();
-      if (name.empty()) {
+      size_t at = p;
+      if (!byteIs(c, xcNameStart)) {
         error(at, "a character that does not belong in a tag is skipped");
-        ++pos_;
+        pos_ = p + 1;
         continue;
       }
-      skipSpace();
+      ++p;
+      while (p < n && byteIs(t[p], xcNameChar)) ++p;
+      std::string_view name(t + at, p - at);
+      // Most files write name="value" with no space around the "=".
+      if (p < n && t[p] != '=') p = spaceEnd(p);
       std::string_view raw;
-      if (pos_ < text_.size() && text_[pos_] == '=') {
-        ++pos_;
-        skipSpace();
-        if (pos_ < text_.size() && (text_[pos_] == '"' || text_[pos_] == '\'')) {
-          if (!readQuoted(raw)) {
+      bool rawNeedsDecoding = false;
+      if (p < n && t[p] == '=') {
+        ++p;
+        if (p < n && t[p] != '"' && t[p] != '\'') p = spaceEnd(p);
+        if (p < n && (t[p] == '"' || t[p] == '\'')) {
+          ValueEnd v = findValueEnd(text_, p + 1, t[p]);
+          if (v.end == std::string_view::npos) {
+            pos_ = n;
             error(at, "unclosed attribute value");
             stopped_ = true;
             return false;
           }
+          raw = std::string_view(t + p + 1, v.end - p - 1);
+          rawNeedsDecoding = v.needsDecoding;
+          p = v.end + 1;
         } else {
           error(at, "the attribute '" + std::string(name) + "' has no quoted value");
         }
       } else {
         error(at, "the attribute '" + std::string(name) + "' has no value");
       }
+      pos_ = p;
       if (id < 0) continue;
       // Duplicates are looked up in a set once a tag has many attributes, so that a tag of a
-      // million of them costs no more than a million lookups. The names are views of the text.
+      // million of them costs no more than a million lookups. The names are views of the copy,
+      // whose names decoding never writes over.
       bool duplicate = false;
-      if (names.size() < 16) {
-        for (std::string_view n : names) duplicate = duplicate || n == name;
+      const XmlAttr* earlier = tagAttrs();
+      if (tagAttrCount_ < 16) {
+        for (size_t k = 0; k < tagAttrCount_; ++k) {
+          duplicate = duplicate || sameName(scanned(earlier[k].name), name);
+        }
       } else {
-        if (seen.empty()) seen.insert(names.begin(), names.end());
-        duplicate = !seen.insert(name).second;
+        if (seenNames_.empty())
+          for (size_t k = 0; k < tagAttrCount_; ++k) seenNames_.insert(earlier[k].name);
+        duplicate = !seenNames_.insert(kept(name)).second;
       }
       if (duplicate) {
         error(at, "the attribute '" + std::string(name) + "' is given twice; the first one holds");
         continue;
       }
-      names.push_back(name);
       if (nodesLeft_ <= 0) {
         error(at, "the document holds more nodes than a file may hold");
         stopped_ = true;
         return false;
       }
       --nodesLeft_;
-      XmlAttr attr;
-      attr.name = std::string(name);
-      size_t here = pos_;
-      pos_ = at;
-      decode(raw, attr.value, true, 0);
-      pos_ = here;
-      doc_.nodes[static_cast<size_t>(id)].attrs.push_back(std::move(attr));
+      std::string_view value = kept(raw);
+      if (rawNeedsDecoding) {
+        size_t here = pos_;
+        pos_ = at;
+        scratch_.clear();
+        decode(raw, scratch_, true, 0);
+        pos_ = here;
+        value = keepDecoded(raw, scratch_);
+      }
+      ::new (static_cast<void*>(attrSlot())) XmlAttr{kept(name), value};
     }
   }
 
@@ -628,7 +805,12 @@ class XmlReader {
   bool stopped_ = false;
   bool sawDoctype_ = false;
   std::vector<OpenElement> open_;
-  std::vector<std::string_view> attrNames_;  // the names of the tag being read, views of the text
+  std::unordered_set<std::string_view> seenNames_;  // those of a tag with many attributes
+  XmlAttr* attrBlock_ = nullptr;              // the block being filled: its size, its use, and
+  size_t attrRoom_ = 0;                       // how many at its end are the tag's being read
+  size_t attrUsed_ = 0;
+  size_t tagAttrCount_ = 0;
+  std::string scratch_;                       // a text or value being decoded
   std::unordered_map<std::string, Entity> entities_;
   int errorCount_ = 0;
   size_t lineCountedTo_ = 0;

@@ -7,9 +7,15 @@
 // error is noted and the reference stays empty), elements nested past kXmlMaxDepth are dropped
 // with everything inside them, and a node budget ends the read of a text that would build more.
 // The tree is one flat array of nodes, so freeing it never recurses.
+//
+// Names, values and texts are views: of the document's own copy of the text where they stand
+// there as written, and of its store of decoded texts where references or line breaks changed
+// them. A document therefore moves but is never copied, and its views live as long as it does.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,27 +42,39 @@ struct XmlBudget {
 enum XmlKind : uint8_t { xkElement = 0, xkText = 1, xkCData = 2, xkComment = 3 };
 
 struct XmlAttr {
-  std::string name;   // as written, with its prefix ("inkscape:label")
-  std::string value;  // references decoded
+  std::string_view name;   // as written, with its prefix ("inkscape:label")
+  std::string_view value;  // references decoded
 };
 
 // One node. Children are linked by index: firstChild, then nextSibling of each, -1 ending the list.
 struct XmlNode {
   XmlKind kind = xkElement;
-  std::string name;  // an element's tag as written ("svg:path"); empty for other kinds
-  std::string text;  // the decoded text of a text, character-data or comment node
-  std::vector<XmlAttr> attrs;
   int32_t parent = -1;
   int32_t firstChild = -1;
   int32_t lastChild = -1;
   int32_t nextSibling = -1;
+  std::string_view name;  // an element's tag as written ("svg:path"); empty for other kinds
+  std::string_view text;  // the decoded text of a text, character-data or comment node
+  std::span<const XmlAttr> attrs;  // an element's attributes in the order written
 };
 
 struct XmlDocument {
+  XmlDocument() = default;
+  XmlDocument(XmlDocument&&) noexcept = default;
+  XmlDocument& operator=(XmlDocument&&) noexcept = default;
+  XmlDocument(const XmlDocument&) = delete;
+  XmlDocument& operator=(const XmlDocument&) = delete;
+
   std::vector<XmlNode> nodes;
   int32_t root = -1;  // the root element, -1 when the text has none
   // "NAME(line, column) message", in the order found.
   std::vector<std::string> errors;
+
+  // What the views of the nodes point into: the text as read (decoded in place where the decoded
+  // form is no longer), and blocks holding the attributes of many elements each or a decoded text
+  // that grew.
+  std::unique_ptr<char[]> source;
+  std::vector<std::unique_ptr<char[]>> blocks;
 };
 
 // Reads `text` (UTF-8). `docName` starts every message. Text made only of white space between

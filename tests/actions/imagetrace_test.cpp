@@ -454,6 +454,37 @@ struct PotraceCase {
   bool light, smooth;
 };
 
+// The worker keeps what it read of a picture between traces; whatever changes, the preview stays
+// the trace of the inputs as they are now, never of what it kept.
+TEST_F(TraceTest, EveryChangeIsTracedFromTheCurrentInputs) {
+  openTraceImageForm(app);
+  DocObject first = addDiscs({{15, 20, 9}, {42, 18, 12}});
+  DocObject second = addDiscs({{30, 20, 14}});
+  struct Step {
+    const char* what;
+    bool useSecond;
+    double threshold;
+    bool invert;
+    bool smooth;
+  } steps[] = {
+      {"start", false, 0.5, false, true},       {"threshold", false, 0.3, false, true},
+      {"invert", false, 0.3, true, true},       {"smooth off", false, 0.3, true, false},
+      {"threshold again", false, 0.6, true, false}, {"another picture", true, 0.6, true, false},
+      {"back to the first", false, 0.6, true, false}, {"all back", false, 0.5, false, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    DocObject image = s.useSecond ? second : first;
+    select(image);
+    trace().settings.threshold = s.threshold;
+    trace().settings.invert = s.invert;
+    trace().settings.smooth = s.smooth;
+    requestTrace(app);
+    settle();
+    EXPECT_TRUE(samePaths(trace().preview, direct(image)));
+  }
+}
+
 TEST_F(TraceTest, TracedAreasAgreeWithPotrace) {
   const std::string picture = testsupport::dataPath("trace_shapes.png");
   Bitmap bitmap = loadBitmap(picture);

@@ -32,8 +32,8 @@ constexpr double kSecondsAllowed = kSanitized ? 15.0 : 5.0;
 std::string allText(const XmlDocument& doc) {
   std::string out;
   for (const XmlNode& n : doc.nodes) {
-    out += n.name + n.text;
-    for (const XmlAttr& a : n.attrs) out += a.name + a.value;
+    out.append(n.name).append(n.text);
+    for (const XmlAttr& a : n.attrs) out.append(a.name).append(a.value);
   }
   return out;
 }

@@ -236,9 +236,10 @@ TEST(SvgPictureStyle, InheritsAndOverrides) {
   parent.opacity = 0.5;
   parent.dashArray = {1, 2};
   XmlNode e;
-  e.attrs = {{"stroke-width", "3pt"}, {"opacity", "0.5"},          {"stroke-dasharray", "1 2 3"},
-             {"font-weight", "600"},  {"font-style", "Oblique"},   {"stroke-linecap", "ROUND"},
-             {"fill-opacity", "x"},   {"font-size", "inherit"},    {"stroke", "#00ff00"}};
+  const XmlAttr first[] = {{"stroke-width", "3pt"}, {"opacity", "0.5"},        {"stroke-dasharray", "1 2 3"},
+                           {"font-weight", "600"},  {"font-style", "Oblique"}, {"stroke-linecap", "ROUND"},
+                           {"fill-opacity", "x"},   {"font-size", "inherit"},  {"stroke", "#00ff00"}};
+  e.attrs = first;
   RenderStyle s = applyStyleAttributes(e, parent);
   EXPECT_EQ(s.strokeWidth, 3);
   EXPECT_EQ(s.opacity, 0.25);
@@ -250,7 +251,8 @@ TEST(SvgPictureStyle, InheritsAndOverrides) {
   EXPECT_EQ(s.fontSize, 16);
   EXPECT_FALSE(s.stroke.none);
   EXPECT_EQ(s.stroke.color, 0x00FF00);
-  e.attrs = {{"stroke-dasharray", "None"}, {"font-weight", "normal"}};
+  const XmlAttr second[] = {{"stroke-dasharray", "None"}, {"font-weight", "normal"}};
+  e.attrs = second;
   s = applyStyleAttributes(e, s);
   EXPECT_TRUE(s.dashArray.empty());
   EXPECT_FALSE(s.bold);

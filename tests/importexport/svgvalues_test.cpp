@@ -12,10 +12,11 @@
 namespace mirsel {
 namespace {
 
-XmlNode element(std::vector<XmlAttr> attrs) {
+// An element viewing the given attributes, which must outlive it.
+XmlNode element(const std::vector<XmlAttr>& attrs) {
   XmlNode n;
   n.name = "path";
-  n.attrs = std::move(attrs);
+  n.attrs = attrs;
   return n;
 }
 
@@ -76,8 +77,9 @@ TEST(SvgValues, LengthsAndUnits) {
   } lengths[] = {{"10mm", 37.795275590551185}, {"10", 10}, {"10%", 10}, {"abc", -1}, {"", -1},
                  {nullptr, -1}, {"2in", 192}, {" 3 PT ", 4}, {"1e1px", 10}};
   for (const auto& l : lengths) {
-    XmlNode el = l.value ? element({{"width", l.value}}) : element({});
-    EXPECT_DOUBLE_EQ(lengthAttr(el, "width", -1), l.user) << (l.value ? l.value : "absent");
+    std::vector<XmlAttr> attrs;
+    if (l.value) attrs.push_back({"width", l.value});
+    EXPECT_DOUBLE_EQ(lengthAttr(element(attrs), "width", -1), l.user) << (l.value ? l.value : "absent");
   }
   // A length attribute never reads the style.
   EXPECT_EQ(lengthAttr(element({{"style", "width:5"}}), "width", -1), -1);

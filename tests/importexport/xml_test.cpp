@@ -2,7 +2,9 @@
 // not well formed. Hostile texts are in svghostile_test.cpp.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "importexport/xml.h"
@@ -40,7 +42,7 @@ TEST(Xml, BuildsTheTreeInDocumentOrder) {
   std::vector<std::string> texts;
   for (int32_t c = kids[0]->firstChild; c >= 0; c = doc.nodes[static_cast<size_t>(c)].nextSibling) {
     kinds.push_back(doc.nodes[static_cast<size_t>(c)].kind);
-    texts.push_back(doc.nodes[static_cast<size_t>(c)].text);
+    texts.emplace_back(doc.nodes[static_cast<size_t>(c)].text);
   }
   EXPECT_EQ(kinds, (std::vector<XmlKind>{xkElement, xkText, xkCData, xkComment}));
   EXPECT_EQ(texts[1], "text");
@@ -74,6 +76,61 @@ TEST(Xml, DecodesReferencesAndDeclaredEntities) {
   }
 }
 
+// The tree views text it owns: the caller's text may go, and the document may move, while every
+// name, value and text stays whole, including values decoded in place beside ones left as written
+// and values that grew past their reference.
+TEST(Xml, TheTreeOutlivesTheTextAndMoves) {
+  auto text = std::make_unique<std::string>(
+      "<!DOCTYPE r [<!ENTITY long \"a long replacement\">]>"
+      "<r a=\"&lt;&amp;\" b=\"plain\" c=\"x\ty\" d=\"&long;\">t&amp;u<k e=\"\"/>v\r\nw</r>");
+  XmlDocument first = parseXml(*text);
+  text->assign(text->size(), '#');
+  text.reset();
+  XmlDocument doc = std::move(first);
+  ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
+  const XmlNode& r = doc.nodes[static_cast<size_t>(doc.root)];
+  EXPECT_EQ(r.name, "r");
+  ASSERT_EQ(r.attrs.size(), 4u);
+  const std::pair<std::string_view, std::string_view> want[] = {
+      {"a", "<&"}, {"b", "plain"}, {"c", "x y"}, {"d", "a long replacement"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.attrs[i].name, want[i].first);
+    EXPECT_EQ(r.attrs[i].value, want[i].second);
+  }
+  EXPECT_EQ(xmlInnerText(doc, doc.root), "t&uv\nw");
+  auto kids = elementChildren(doc, doc.root);
+  ASSERT_EQ(kids.size(), 1u);
+  EXPECT_TRUE(xmlHasAttr(*kids[0], "e"));
+}
+
+// Attributes are kept in blocks shared by many elements; a tag that starts near the end of one,
+// or that alone holds more than a block, keeps all its attributes in order.
+TEST(Xml, AttributesOfManyElementsStayWithTheirElement) {
+  for (int perTag : {3, 7, 5000}) {
+    SCOPED_TRACE(perTag);
+    std::string text = "<r>";
+    const int tags = perTag > 100 ? 2 : 1500;
+    for (int t = 0; t < tags; ++t) {
+      text += "<e";
+      for (int a = 0; a < perTag; ++a) text += " a" + std::to_string(a) + "=\"" + std::to_string(t * 10000 + a) + "\"";
+      text += "/>";
+    }
+    text += "</r>";
+    XmlDocument doc = parseXml(text);
+    ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
+    auto kids = elementChildren(doc, doc.root);
+    ASSERT_EQ(kids.size(), static_cast<size_t>(tags));
+    for (int t = 0; t < tags; ++t) {
+      const XmlNode& e = *kids[static_cast<size_t>(t)];
+      ASSERT_EQ(e.attrs.size(), static_cast<size_t>(perTag));
+      for (int a = 0; a < perTag; ++a) {
+        ASSERT_EQ(e.attrs[static_cast<size_t>(a)].name, "a" + std::to_string(a));
+        ASSERT_EQ(e.attrs[static_cast<size_t>(a)].value, std::to_string(t * 10000 + a));
+      }
+    }
+  }
+}
+
 TEST(Xml, FaultsAreListedAndTheTreeIsKept) {
   struct Case {
     const char* xml;
@@ -97,7 +154,7 @@ TEST(Xml, FaultsAreListedAndTheTreeIsKept) {
     XmlDocument doc = parseXml(c.xml, "svg");
     std::string tree;
     auto walk = [&](auto&& self, int32_t id) -> void {
-      tree += doc.nodes[static_cast<size_t>(id)].name + " ";
+      tree.append(doc.nodes[static_cast<size_t>(id)].name).append(" ");
       for (const XmlNode* k : elementChildren(doc, id)) self(self, static_cast<int32_t>(k - doc.nodes.data()));
       tree += "/ ";
     };
