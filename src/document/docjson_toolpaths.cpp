@@ -45,9 +45,17 @@ int64_t columnIndex(double v, size_t n) {
 }
 
 // Decodes a Base64 column and calls fn(index, values...) for every complete group of `width` values.
+// A string member as it stands in the tree (empty when absent or of another kind): the columns
+// are megabytes long and are decoded from where they are rather than copied first.
+std::string_view stringMember(const Json& node, std::string_view key) {
+  const Json* v = jsonGet(node, key);
+  if (!v || !v->is_string()) return {};
+  return v->get_ref<const std::string&>();
+}
+
 template <typename Fn>
 void readSparse(const Json& node, std::string_view key, size_t width, size_t n, Fn fn) {
-  std::string bytes = base64Decode(jsonString(node, key));
+  std::string bytes = base64Decode(stringMember(node, key));
   size_t groups = bytes.size() / (8 * width);
   for (size_t g = 0; g < groups; ++g) {
     const char* p = bytes.data() + g * 8 * width;
@@ -130,8 +138,8 @@ bool movesFromJson(ToolpathData& tp, const Json& node) {
   int32_t n32 = jsonInt(node, "n");
   if (n32 < 1) return false;
   size_t n = static_cast<size_t>(n32);
-  std::string kinds = base64Decode(jsonString(node, "kinds"));
-  std::string pts = base64Decode(jsonString(node, "pts"));
+  std::string kinds = base64Decode(stringMember(node, "kinds"));
+  std::string pts = base64Decode(stringMember(node, "pts"));
   if (kinds.size() != n || pts.size() / 8 != 3 * n) return false;
   std::vector<Move> moves(n);
   for (size_t i = 0; i < n; ++i) {
