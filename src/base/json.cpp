@@ -1,5 +1,6 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/hugepages.h"
 #include "base/jsontree.h"
 
 namespace mirsel {
@@ -308,9 +310,18 @@ class TreeBuilder {
       members[at].second = std::move(v);
       return &members[at].second;
     }
+    if (members.size() == members.capacity()) grow(members);
     members.emplace_back(std::move(key_), std::move(v));
     top.keys.added(members);
     return &members.back().second;
+  }
+  // A (key, value) pair has a constant key, so the vector would copy every pair, values and all
+  // their subtrees, each time it grows: the keys are copied and the values moved instead.
+  static void grow(Members& members) {
+    Members grown;
+    grown.reserve(std::max<size_t>(8, 2 * members.capacity()));
+    for (auto& [key, value] : members) grown.emplace_back(key, std::move(value));
+    members.swap(grown);
   }
   template <typename T>
   bool add(T&& v) {
@@ -668,6 +679,11 @@ class JsonTextReader {
     ++i_;  // the opening quote
     for (;;) {
       size_t end = plainRunEnd(s_, i_);
+      if (str_.empty() && end - i_ >= kLargeString) {
+        // A column of megabytes: fresh memory taken in large pages faults far less often.
+        str_.reserve(end - i_);
+        adviseHugePages(str_.data(), str_.capacity());
+      }
       str_.append(s_.data() + i_, end - i_);
       i_ = end;
       if (i_ >= s_.size()) fail(i_ + 1);
@@ -737,6 +753,7 @@ class JsonTextReader {
   }
 
   inline static const std::string kNoText;
+  static constexpr size_t kLargeString = size_t{1} << 20;
 
   std::string_view s_;
   TreeBuilder& b_;
