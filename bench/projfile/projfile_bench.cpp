@@ -22,6 +22,20 @@ std::string benchPath() {
   return "/tmp/mirsel-bench-" + std::to_string(::getpid()) + ".mirsel";
 }
 
+// A moment as wall-clock seconds and as processor seconds of the whole process (all threads).
+struct Moment {
+  double wall;
+  double cpu;
+};
+
+Moment now() {
+  timespec w{}, c{};
+  clock_gettime(CLOCK_MONOTONIC, &w);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+  return {static_cast<double>(w.tv_sec) + static_cast<double>(w.tv_nsec) * 1e-9,
+          static_cast<double>(c.tv_sec) + static_cast<double>(c.tv_nsec) * 1e-9};
+}
+
 void BM_SaveProject(benchmark::State& state) {
   Document doc = bigProject();
   std::string path = benchPath();
@@ -39,13 +53,18 @@ void BM_OpenProject(benchmark::State& state) {
   std::string path = benchPath();
   saveMirselFile(path, "project", documentToJson(*bigProject()), "", {}, {}, {});
   size_t moves = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    Moment t0 = now();
     Document doc = documentFromJson(readMirselJson(path, "project"));
     moves = 0;
     for (const Toolpath& tp : doc->toolpaths) moves += tp->moves.size();
     benchmark::DoNotOptimize(moves);
+    cpu += now().cpu - t0.cpu;
   }
   state.counters["moves"] = static_cast<double>(moves);
+  // Processor seconds of all threads, where the column above counts the calling thread's only.
+  state.counters["process_cpu_s"] = cpu / static_cast<double>(state.iterations());
   std::remove(path.c_str());
 }
 
@@ -61,20 +80,6 @@ void BM_ReadProjectBytes(benchmark::State& state) {
   }
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
   std::remove(path.c_str());
-}
-
-// A moment as wall-clock seconds and as processor seconds of the whole process (all threads).
-struct Moment {
-  double wall;
-  double cpu;
-};
-
-Moment now() {
-  timespec w{}, c{};
-  clock_gettime(CLOCK_MONOTONIC, &w);
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
-  return {static_cast<double>(w.tv_sec) + static_cast<double>(w.tv_nsec) * 1e-9,
-          static_cast<double>(c.tv_sec) + static_cast<double>(c.tv_nsec) * 1e-9};
 }
 
 // The stages on their own, to see where the time goes: wall seconds (_s) and processor seconds of
