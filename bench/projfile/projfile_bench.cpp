@@ -68,6 +68,38 @@ void BM_OpenProject(benchmark::State& state) {
   std::remove(path.c_str());
 }
 
+// Opening split by stage, the same calls that opening makes one after another: the file's bytes
+// read, the container unpacked (inflate and checksum), the JSON parsed, the document built. Wall
+// seconds (_s) and processor seconds of all threads (_cpu) per stage.
+void BM_OpenStages(benchmark::State& state) {
+  std::string path = benchPath();
+  saveMirselFile(path, "project", documentToJson(*bigProject()), "", {}, {}, {});
+  const char* names[] = {"read", "inflate", "parse", "fromJson"};
+  double wall[4] = {}, cpu[4] = {};
+  for (auto _ : state) {
+    Moment t[5];
+    t[0] = now();
+    std::string bytes = readFileBytes(path);
+    t[1] = now();
+    MirselFile f = unpackMirsel(bytes, "project");
+    t[2] = now();
+    Json json = parseMirselJson(f.json, projectJsonBudget());
+    t[3] = now();
+    Document doc = documentFromJson(json);
+    t[4] = now();
+    for (int k = 0; k < 4; ++k) {
+      wall[k] += t[k + 1].wall - t[k].wall;
+      cpu[k] += t[k + 1].cpu - t[k].cpu;
+    }
+  }
+  double n = static_cast<double>(state.iterations());
+  for (int k = 0; k < 4; ++k) {
+    state.counters[std::string(names[k]) + "_s"] = wall[k] / n;
+    state.counters[std::string(names[k]) + "_cpu"] = cpu[k] / n;
+  }
+  std::remove(path.c_str());
+}
+
 // The floor under opening: the file's bytes read into memory, nothing done with them.
 void BM_ReadProjectBytes(benchmark::State& state) {
   std::string path = benchPath();
@@ -120,6 +152,7 @@ BENCHMARK(BM_Stages)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kSecond)->Iterations(3);
 BENCHMARK(BM_ReadProjectBytes)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_OpenStages)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 }  // namespace mirsel
