@@ -1,14 +1,17 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/floattext.h"
+#include "base/hugepages.h"
 #include "base/jsontree.h"
 
 namespace mirsel {
@@ -279,9 +282,6 @@ class TreeBuilder {
   bool end_object() { return close(); }
   bool start_array(std::size_t) { return open(Json::array()); }
   bool end_array() { return close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
-    throw ValueError("invalid JSON text at byte " + std::to_string(position));
-  }
 
  private:
   struct Frame {
@@ -310,9 +310,18 @@ class TreeBuilder {
       members[at].second = std::move(v);
       return &members[at].second;
     }
+    if (members.size() == members.capacity()) grow(members);
     members.emplace_back(std::move(key_), std::move(v));
     top.keys.added(members);
     return &members.back().second;
+  }
+  // A (key, value) pair has a constant key, so the vector would copy every pair, values and all
+  // their subtrees, each time it grows: the keys are copied and the values moved instead.
+  static void grow(Members& members) {
+    Members grown;
+    grown.reserve(std::max<size_t>(8, 2 * members.capacity()));
+    for (auto& [key, value] : members) grown.emplace_back(key, std::move(value));
+    members.swap(grown);
   }
   template <typename T>
   bool add(T&& v) {
@@ -343,6 +352,417 @@ class TreeBuilder {
   int64_t left_;
   std::vector<Frame> stack_;
   std::string key_;
+};
+
+// Reads JSON text straight from the buffer and hands each value to the tree builder. Strings are
+// found with the word-at-a-time scan of the writer and copied once, whole runs at a time, so the
+// long Base64 columns of a project cost little more than a copy. Positions in error messages count
+// bytes as a reader that had just taken the offending byte would: one past it, and one past the end
+// for text that stops short; a token that is whole but out of place counts to its end.
+class JsonTextReader {
+ public:
+  JsonTextReader(std::string_view text, TreeBuilder& builder) : s_(text), b_(builder) {}
+
+  void run() {
+    skipByteOrderMark();
+    // The kinds of the open containers: true for an object.
+    std::vector<bool> open;
+    Tok t = next();
+    for (;;) {
+      // A value is expected here (t is its first token).
+      switch (t) {
+        case Tok::beginObject:
+          b_.start_object(static_cast<size_t>(-1));
+          t = next();
+          if (t == Tok::endObject) {
+            b_.end_object();
+            break;
+          }
+          if (t != Tok::string) fail(tokEnd_);
+          b_.key(str_);
+          if (next() != Tok::colon) fail(tokEnd_);
+          open.push_back(true);
+          t = next();
+          continue;
+        case Tok::beginArray:
+          b_.start_array(static_cast<size_t>(-1));
+          t = next();
+          if (t == Tok::endArray) {
+            b_.end_array();
+            break;
+          }
+          open.push_back(false);
+          continue;
+        case Tok::string:
+          b_.string(str_);
+          break;
+        case Tok::integer:
+          b_.number_integer(int_);
+          break;
+        case Tok::unsignedInteger:
+          b_.number_unsigned(uint_);
+          break;
+        case Tok::floating:
+          b_.number_float(float_, kNoText);
+          break;
+        case Tok::literalTrue:
+          b_.boolean(true);
+          break;
+        case Tok::literalFalse:
+          b_.boolean(false);
+          break;
+        case Tok::literalNull:
+          b_.null();
+          break;
+        default:
+          fail(tokEnd_);
+      }
+      // A value is complete: close containers for as long as their ends follow.
+      for (;;) {
+        if (open.empty()) {
+          if (next() != Tok::end) fail(tokEnd_);
+          return;
+        }
+        t = next();
+        if (open.back()) {
+          if (t == Tok::comma) {
+            if (next() != Tok::string) fail(tokEnd_);
+            b_.key(str_);
+            if (next() != Tok::colon) fail(tokEnd_);
+            t = next();
+            break;
+          }
+          if (t != Tok::endObject) fail(tokEnd_);
+          b_.end_object();
+        } else {
+          if (t == Tok::comma) {
+            t = next();
+            break;
+          }
+          if (t != Tok::endArray) fail(tokEnd_);
+          b_.end_array();
+        }
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  enum class Tok {
+    beginObject,
+    endObject,
+    beginArray,
+    endArray,
+    colon,
+    comma,
+    string,
+    integer,
+    unsignedInteger,
+    floating,
+    literalTrue,
+    literalFalse,
+    literalNull,
+    end,
+  };
+
+  [[noreturn]] static void fail(size_t position) {
+    throw ValueError("invalid JSON text at byte " + std::to_string(position));
+  }
+
+  // A zero byte ends the text as its end does.
+  bool atEnd(size_t i) const { return i >= s_.size() || s_[i] == '\0'; }
+  unsigned char at(size_t i) const { return static_cast<unsigned char>(s_[i]); }
+
+  void skipByteOrderMark() {
+    if (s_.empty() || at(0) != 0xEF) return;
+    if (s_.size() < 2 || at(1) != 0xBB) fail(2);
+    if (s_.size() < 3 || at(2) != 0xBF) fail(3);
+    i_ = 3;
+  }
+
+  Tok next() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t')) ++i_;
+    if (atEnd(i_)) {
+      tokEnd_ = i_ + 1;
+      return Tok::end;
+    }
+    const size_t start = i_;
+    Tok t;
+    switch (s_[i_]) {
+      case '{':
+        t = Tok::beginObject;
+        ++i_;
+        break;
+      case '}':
+        t = Tok::endObject;
+        ++i_;
+        break;
+      case '[':
+        t = Tok::beginArray;
+        ++i_;
+        break;
+      case ']':
+        t = Tok::endArray;
+        ++i_;
+        break;
+      case ':':
+        t = Tok::colon;
+        ++i_;
+        break;
+      case ',':
+        t = Tok::comma;
+        ++i_;
+        break;
+      case '"':
+        t = Tok::string;
+        readString();
+        break;
+      case 't':
+        t = Tok::literalTrue;
+        readLiteral("true");
+        break;
+      case 'f':
+        t = Tok::literalFalse;
+        readLiteral("false");
+        break;
+      case 'n':
+        t = Tok::literalNull;
+        readLiteral("null");
+        break;
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9':
+        t = readNumber();
+        break;
+      default:
+        fail(start + 1);
+    }
+    tokEnd_ = i_;
+    return t;
+  }
+
+  void readLiteral(std::string_view word) {
+    for (char c : word) {
+      if (i_ >= s_.size() || s_[i_] != c) fail(i_ + 1);
+      ++i_;
+    }
+  }
+
+  // Four hex digits at i_, as a number.
+  uint32_t readHex4() {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (i_ >= s_.size()) fail(i_ + 1);
+      char c = s_[i_];
+      uint32_t d;
+      if (c >= '0' && c <= '9')
+        d = static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = static_cast<uint32_t>(c - 'A' + 10);
+      else
+        fail(i_ + 1);
+      v = v << 4 | d;
+      ++i_;
+    }
+    return v;
+  }
+
+  void appendCodePoint(uint32_t cp) {
+    if (cp < 0x80) {
+      str_ += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      str_ += static_cast<char>(0xC0 | (cp >> 6));
+      str_ += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      str_ += static_cast<char>(0xE0 | (cp >> 12));
+      str_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      str_ += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      str_ += static_cast<char>(0xF0 | (cp >> 18));
+      str_ += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      str_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      str_ += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  void readEscape() {
+    // s_[i_] is the backslash.
+    ++i_;
+    if (i_ >= s_.size()) fail(i_ + 1);
+    char c = s_[i_++];
+    switch (c) {
+      case '"':
+        str_ += '"';
+        return;
+      case '\\':
+        str_ += '\\';
+        return;
+      case '/':
+        str_ += '/';
+        return;
+      case 'b':
+        str_ += '\b';
+        return;
+      case 'f':
+        str_ += '\f';
+        return;
+      case 'n':
+        str_ += '\n';
+        return;
+      case 'r':
+        str_ += '\r';
+        return;
+      case 't':
+        str_ += '\t';
+        return;
+      case 'u':
+        break;
+      default:
+        fail(i_);
+    }
+    uint32_t cp = readHex4();
+    if (cp >= 0xDC00 && cp <= 0xDFFF) fail(i_);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      if (i_ >= s_.size() || s_[i_] != '\\') fail(i_ + 1);
+      ++i_;
+      if (i_ >= s_.size() || s_[i_] != 'u') fail(i_ + 1);
+      ++i_;
+      uint32_t low = readHex4();
+      if (low < 0xDC00 || low > 0xDFFF) fail(i_);
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    appendCodePoint(cp);
+  }
+
+  // The bytes of a multi-byte UTF-8 sequence at i_ checked one by one, as they would be read.
+  void readUtf8Sequence() {
+    const unsigned char c = at(i_);
+    unsigned char lo = 0x80, hi = 0xBF;
+    size_t more;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      fail(i_ + 1);
+    }
+    const size_t start = i_++;
+    for (size_t k = 0; k < more; ++k) {
+      if (i_ >= s_.size()) fail(i_ + 1);
+      unsigned char d = at(i_);
+      if (d < lo || d > hi) fail(i_ + 1);
+      lo = 0x80;
+      hi = 0xBF;
+      ++i_;
+    }
+    str_.append(s_.data() + start, i_ - start);
+  }
+
+  void readString() {
+    str_.clear();
+    ++i_;  // the opening quote
+    for (;;) {
+      size_t end = plainRunEnd(s_, i_);
+      if (str_.empty() && end - i_ >= kLargeString) {
+        // A column of megabytes: fresh memory taken in large pages faults far less often.
+        str_.reserve(end - i_);
+        adviseHugePages(str_.data(), str_.capacity());
+      }
+      str_.append(s_.data() + i_, end - i_);
+      i_ = end;
+      if (i_ >= s_.size()) fail(i_ + 1);
+      unsigned char c = at(i_);
+      if (c == '"') {
+        ++i_;
+        return;
+      }
+      if (c == '\\') {
+        readEscape();
+      } else if (c >= 0x80) {
+        readUtf8Sequence();
+      } else {
+        fail(i_ + 1);  // a control character
+      }
+    }
+  }
+
+  bool digitAt(size_t i) const { return i < s_.size() && s_[i] >= '0' && s_[i] <= '9'; }
+
+  Tok readNumber() {
+    const size_t start = i_;
+    bool negative = s_[i_] == '-';
+    if (negative) {
+      ++i_;
+      if (!digitAt(i_)) fail(i_ + 1);
+    }
+    if (s_[i_] == '0') {
+      ++i_;
+    } else {
+      while (digitAt(i_)) ++i_;
+    }
+    bool integral = true;
+    if (i_ < s_.size() && s_[i_] == '.') {
+      integral = false;
+      ++i_;
+      if (!digitAt(i_)) fail(i_ + 1);
+      while (digitAt(i_)) ++i_;
+    }
+    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+      integral = false;
+      ++i_;
+      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+      if (!digitAt(i_)) fail(i_ + 1);
+      while (digitAt(i_)) ++i_;
+    }
+    const char* first = s_.data() + start;
+    const char* last = s_.data() + i_;
+    if (integral) {
+      if (negative) {
+        auto r = std::from_chars(first, last, int_);
+        if (r.ec == std::errc()) return Tok::integer;
+      } else {
+        auto r = std::from_chars(first, last, uint_);
+        if (r.ec == std::errc()) return Tok::unsignedInteger;
+      }
+    }
+    auto r = std::from_chars(first, last, float_);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Below the range of binary64 the text reads as the C library reads it (the nearest tiny
+      // value or zero); above it there is no number to hold.
+      std::string copy(first, last);
+      float_ = std::strtod(copy.c_str(), nullptr);
+      if (!std::isfinite(float_)) fail(i_);
+    }
+    return Tok::floating;
+  }
+
+  inline static const std::string kNoText;
+  static constexpr size_t kLargeString = size_t{1} << 20;
+
+  std::string_view s_;
+  TreeBuilder& b_;
+  size_t i_ = 0;
+  size_t tokEnd_ = 0;
+  std::string str_;
+  int64_t int_ = 0;
+  uint64_t uint_ = 0;
+  double float_ = 0;
 };
 
 // The value of a JSON integer as int32, or nullopt-like false when it is not an integer.
@@ -457,7 +877,7 @@ Json parseJson(std::string_view text, const JsonBudget& budget) {
   Json root;
   try {
     TreeBuilder builder(root, budget);
-    Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+    JsonTextReader(text, builder).run();
   } catch (...) {
     // The partial tree may be most of the memory there is: it goes before the error travels on.
     releaseJson(root);

@@ -1277,14 +1277,16 @@ DeflateThreads defaultThreads(size_t n, int level) {
   return {workers, slice};
 }
 
-// Writes the raw deflate stream of input after what w holds.
+// Writes the raw deflate stream of input after what w holds. Unless final, the stream goes on: its
+// last block is not marked final and an empty stored block brings it to a byte boundary.
 void deflateTo(BitWriter& w, std::string_view input, int level, const DeflateThreads& threads,
-               const ProgressFn& progress) {
+               const ProgressFn& progress, bool final = true) {
   level = std::clamp(level, 0, 9);
   const uint8_t* data = reinterpret_cast<const uint8_t*>(input.data());
   const size_t n = input.size();
   if (level == 0) {
-    writeStoredBlocks(w, data, 0, n, true);
+    writeStoredBlocks(w, data, 0, n, final);
+    if (!final) writeStoredBlocks(w, data, 0, 0, false);
     return;
   }
   // Positions live in 32-bit tables and progress counts in 32-bit integers.
@@ -1317,8 +1319,11 @@ void deflateTo(BitWriter& w, std::string_view input, int level, const DeflateThr
     pending = lazyParse(steps, data, 0, n, s.params);
   }
   if (pending.length) emitMatch(s, pending.length, pending.distance);
-  flushBlock(s.writer, s.block, data, true);
-  flushBits(s.writer);
+  flushBlock(s.writer, s.block, data, final);
+  if (final)
+    flushBits(s.writer);
+  else
+    writeStoredBlocks(s.writer, data, 0, 0, false);
   w = std::move(s.writer);
   if (progress) progress(static_cast<int32_t>(n), static_cast<int32_t>(n));
 }
@@ -1408,6 +1413,27 @@ std::string zlibStream(std::string_view data, int level) {
   w.out[1] = static_cast<char>(kFlagByte[level]);
   w.len = 2;
   deflateTo(w, data, level, defaultThreads(data.size(), level), nullptr);
+  makeRoom(w, 4);
+  uint32_t a = adler32(data);
+  for (int sh = 24; sh >= 0; sh -= 8) w.out[w.len++] = static_cast<char>(a >> sh);
+  return finishOutput(w);
+}
+
+std::string zlibStreamInPieces(std::string_view data, int level, size_t pieceBytes) {
+  level = std::clamp(level, 0, 9);
+  if (pieceBytes == 0 || data.size() <= pieceBytes) return zlibStream(data, level);
+  static constexpr uint8_t kFlagByte[10] = {0x01, 0x01, 0x5E, 0x5E, 0x5E, 0x5E, 0x9C, 0xDA, 0xDA, 0xDA};
+  BitWriter w;
+  w.out.reserve(outputBound(data.size()) + 16 * (data.size() / pieceBytes + 1));
+  w.out.resize(2);
+  w.out[0] = static_cast<char>(0x78);
+  w.out[1] = static_cast<char>(kFlagByte[level]);
+  w.len = 2;
+  for (size_t at = 0; at < data.size(); at += pieceBytes) {
+    std::string_view piece = data.substr(at, pieceBytes);
+    const bool last = at + piece.size() == data.size();
+    deflateTo(w, piece, level, defaultThreads(piece.size(), level), nullptr, last);
+  }
   makeRoom(w, 4);
   uint32_t a = adler32(data);
   for (int sh = 24; sh >= 0; sh -= 8) w.out[w.len++] = static_cast<char>(a >> sh);

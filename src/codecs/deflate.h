@@ -22,6 +22,11 @@ std::string deflateString(std::string_view data, int level, const ProgressFn& pr
 // A zlib stream: the two header bytes of the level, the raw stream, and the Adler-32 of the data.
 std::string zlibStream(std::string_view data, int level);
 
+// zlibStream made of pieces of pieceBytes of data each, compressed on their own: every piece but the
+// last ends on a byte boundary with an empty stored block (00 00 FF FF), and no match reaches back
+// past one, so a reader may inflate the pieces side by side. Any inflater reads it as one stream.
+std::string zlibStreamInPieces(std::string_view data, int level, size_t pieceBytes);
+
 // zlibStream on the bytes of a string.
 std::string zlibCompress(std::string_view data, int level);
 

@@ -1,15 +1,20 @@
 #include "codecs/inflate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/hugepages.h"
 #include "codecs/deflate_tables.h"
 #include "codecs/inflate_internal.h"
 
@@ -153,7 +158,12 @@ struct Output {
   size_t cap = 0;
   size_t maxSize = 0;
   const size_t* consumed = nullptr;  // input bytes read so far, for the extrapolation
-  size_t inputSize = 0;
+  size_t inputStart = 0;             // where the input of this output starts
+  size_t inputSize = 0;              // and where it ends
+  // A piece inflated beside others: plain memory that grows in place where it can, its total
+  // across all pieces held to the cap.
+  bool heap = false;
+  std::atomic<int64_t>* shared = nullptr;
   const InflateSink* sink = nullptr;
   std::unique_ptr<uint8_t[]> window;
   size_t handed = 0;  // bytes already given to the sink
@@ -181,19 +191,42 @@ struct Output {
     cap = std::min(kWindow + kSinkRoom, maxSize);
   }
 
+  ~Output() { std::free(heapData); }
+
   void resize(size_t len) {
+    if (heap) {
+      if (shared && shared->fetch_add(static_cast<int64_t>(len - cap)) + static_cast<int64_t>(len - cap) >
+                        static_cast<int64_t>(maxSize))
+        throw ValueError("pieces inflate to more than the cap");
+      void* q = std::realloc(heapData, len + kSlack);
+      if (!q) throw std::bad_alloc();
+      heapData = static_cast<uint8_t*>(q);
+      adviseHugePages(heapData, len + kSlack);
+      p = heapData;
+      cap = len;
+      return;
+    }
     str.resize(len + kSlack);
     p = reinterpret_cast<uint8_t*>(str.data());
     cap = len;
   }
 
+  // Goes on writing after the bytes of s, which later matches may copy from.
+  void startAfter(std::string&& s) {
+    w = s.size();
+    str = std::move(s);
+    resize(std::max(w, std::min(w + std::max(w >> 2, size_t{1} << 20), maxSize)));
+  }
+
+  uint8_t* heapData = nullptr;
+
   // The size to grow to when needed bytes do not fit: the output so far scaled by the input still
   // to come, with a margin, and never less than a quarter more than now.
   size_t grownSize(size_t needed) const {
     double guess = static_cast<double>(cap) * 1.25;
-    if (consumed && *consumed > 0 && *consumed < inputSize) {
-      const double ratio = static_cast<double>(w) / static_cast<double>(*consumed);
-      guess = std::max(guess, ratio * static_cast<double>(inputSize) * 1.03 + 65536.0);
+    if (consumed && *consumed > inputStart && *consumed < inputSize) {
+      const double ratio = static_cast<double>(w) / static_cast<double>(*consumed - inputStart);
+      guess = std::max(guess, ratio * static_cast<double>(inputSize - inputStart) * 1.03 + 65536.0);
     }
     const double limit = static_cast<double>(maxSize);
     const size_t target = guess >= limit ? maxSize : static_cast<size_t>(guess);
@@ -333,15 +366,26 @@ void buildHuffman(HuffTable& t, const uint8_t* lengths, int count) {
 
 namespace {
 
-// Decodes the stream of the pieces (n bytes in all, n > 0) into o.
-void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const ProgressFn& progress, Output& o) {
+// Where the blocks decoded end: the bit after the last one, and whether it was the final block.
+struct SpanEnd {
+  size_t bit = 0;
+  bool final = false;
+};
+
+constexpr size_t kNoStop = std::numeric_limits<size_t>::max();
+
+// Decodes blocks of the stream of the pieces (n bytes in all, n > 0) into o, from the block that
+// starts at bit startBit, until the final block or the first block that ends at or past stopBit.
+SpanEnd inflateSpan(const std::vector<Piece>& pieces, size_t n, size_t startBit, size_t stopBit,
+                    const ProgressFn& progress, Output& o) {
   BitReader r{};
   r.n = n;
   r.pieces = pieces.data();
   r.pieceCount = pieces.size();
   r.piece = 0;
-  r.pos = zlib ? size_t{2} : size_t{0};
+  r.pos = startBit / 8;
   seek(r, r.pos);
+  readBits(r, static_cast<unsigned>(startBit % 8));
   o.consumed = &r.pos;
   // Tables are large; they live here for the whole call, the fixed ones built on first use.
   struct Tables {
@@ -429,8 +473,14 @@ void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const 
     } else {
       throw ValueError("bad block type");
     }
-    if (final) break;
+    const size_t endBit = r.pos * 8 - r.cnt;
+    if (final || endBit >= stopBit) return {endBit, final != 0};
   }
+}
+
+// Decodes the whole stream of the pieces into o.
+void inflateStream(const std::vector<Piece>& pieces, size_t n, bool zlib, const ProgressFn& progress, Output& o) {
+  inflateSpan(pieces, n, zlib ? 16 : 0, kNoStop, progress, o);
 }
 
 std::vector<Piece> piecesOf(const std::string_view* views, size_t count, size_t& n) {
@@ -486,6 +536,159 @@ size_t inflateToSink(const std::vector<std::string_view>& pieces, bool zlib, con
   inflateStream(list, n, zlib, progress, o);
   o.finish();
   return o.handed;
+}
+
+namespace {
+
+// A stretch of the stream from one flush point, inflated on its own.
+struct SideResult {
+  bool ok = false;
+  SpanEnd end;
+  uint8_t* data = nullptr;  // malloc'ed, size bytes
+  size_t size = 0;
+  ~SideResult() { std::free(data); }
+};
+
+// Byte positions just after each "00 00 FF FF" in the stream: where a writer that flushed left a
+// block to start with an empty window. Some may be chance bytes inside compressed data; a stretch
+// is only used once the stretch before it is seen to end exactly there.
+std::vector<size_t> flushPoints(std::string_view data, size_t from, size_t spacing) {
+  static constexpr char kMark[4] = {0, 0, '\xFF', '\xFF'};
+  std::vector<size_t> out;
+  size_t last = from;
+  const char* base = data.data();
+  size_t at = from;
+  while (at + 4 <= data.size()) {
+    const void* hit = ::memmem(base + at, data.size() - at, kMark, 4);
+    if (!hit) break;
+    size_t after = static_cast<size_t>(static_cast<const char*>(hit) - base) + 4;
+    if (after - last >= spacing && after < data.size()) {
+      out.push_back(after);
+      last = after;
+    }
+    at = after - 3;
+  }
+  return out;
+}
+
+unsigned inflateWorkers() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Runs fn(i) for i in [0, count) on up to workers threads, the calling one among them.
+template <typename Fn>
+void sideBySide(size_t count, unsigned workers, Fn fn) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;) fn(i);
+  };
+  std::vector<std::jthread> helpers;
+  try {
+    for (unsigned k = 1; k < std::min<size_t>(workers, count); ++k) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads only take longer.
+  }
+  work();
+}
+
+}  // namespace
+
+std::string inflateFlushed(std::string_view data, bool zlib, int64_t maxSize, size_t minStretch) {
+  const size_t n = data.size();
+  const unsigned workers = inflateWorkers();
+  const size_t first = zlib ? 2 : 0;
+  minStretch = std::max<size_t>(minStretch, 1);
+  std::vector<size_t> starts;
+  if (workers >= 2 && n >= 2 * minStretch) starts = flushPoints(data, first, minStretch);
+  if (starts.empty()) return inflate(data, zlib, nullptr, 0, maxSize);
+  starts.insert(starts.begin(), first);
+  const size_t cap = maxSize > 0 ? static_cast<size_t>(maxSize) : 0;
+  const std::vector<Piece> pieces{Piece{reinterpret_cast<const uint8_t*>(data.data()), 0, n}};
+
+  // Every stretch inflated on its own, from its flush point to the first block that ends at or
+  // past the next one. A chance flush point fails or ends elsewhere, and costs only its own time.
+  const size_t count = starts.size();
+  std::vector<SideResult> side(count);
+  std::atomic<int64_t> used{0};
+  sideBySide(count, workers, [&](size_t k) {
+    const size_t stop = k + 1 < count ? starts[k + 1] : n;
+    Output o;
+    o.heap = true;
+    o.shared = &used;
+    o.maxSize = cap;
+    o.inputStart = starts[k];
+    o.inputSize = stop;
+    try {
+      // Text that flushes at all compresses a few times; the first guess is usually the last.
+      o.resize(std::min(cap, (stop - starts[k]) * 3 + 65536));
+      side[k].end = inflateSpan(pieces, n, starts[k] * 8, k + 1 < count ? stop * 8 : kNoStop, nullptr, o);
+      side[k].ok = true;
+      side[k].size = o.w;
+      side[k].data = std::exchange(o.heapData, nullptr);
+    } catch (...) {
+      // Damage, or a stretch that needs the bytes before it: read in order below.
+    }
+  });
+
+  auto stretchAt = [&](size_t bit) -> size_t {
+    if (bit % 8 != 0) return count;
+    auto it = std::lower_bound(starts.begin(), starts.end(), bit / 8);
+    return it != starts.end() && *it == bit / 8 ? static_cast<size_t>(it - starts.begin()) : count;
+  };
+  auto tooLarge = [&] {
+    throw ValueError("deflate stream inflates to more than " + std::to_string(cap) + " bytes");
+  };
+
+  // The usual case: each stretch ends where the next begins, up to the final block. The pieces are
+  // then copied to their places side by side.
+  std::vector<size_t> chain;
+  size_t total = 0;
+  for (size_t k = 0; k < count && side[k].ok;) {
+    chain.push_back(k);
+    total += side[k].size;
+    if (side[k].end.final) break;
+    k = stretchAt(side[k].end.bit);
+  }
+  if (!chain.empty() && side[chain.back()].end.final) {
+    if (total > cap) tooLarge();
+    std::string out;
+    out.reserve(total);
+    adviseHugePages(out.data(), total);
+    out.resize(total);
+    std::vector<size_t> offsets(chain.size());
+    for (size_t i = 1; i < chain.size(); ++i) offsets[i] = offsets[i - 1] + side[chain[i - 1]].size;
+    sideBySide(chain.size(), workers, [&](size_t i) {
+      const SideResult& r = side[chain[i]];
+      if (r.size) std::memcpy(out.data() + offsets[i], r.data, r.size);
+    });
+    return out;
+  }
+
+  // Otherwise the stream is read in order, taking each stretch that starts where reading stands
+  // and inflating the rest with the output so far as its window.
+  std::string out;
+  size_t bit = first * 8;
+  size_t k = 0;
+  for (;;) {
+    if (k < count && side[k].ok) {
+      if (out.size() + side[k].size > cap) tooLarge();
+      out.append(reinterpret_cast<const char*>(side[k].data), side[k].size);
+      if (side[k].end.final) return out;
+      bit = side[k].end.bit;
+    } else {
+      auto nextStart = std::upper_bound(starts.begin(), starts.end(), bit / 8);
+      const size_t stop = nextStart == starts.end() ? kNoStop : *nextStart * 8;
+      Output o;
+      o.maxSize = cap;
+      o.inputSize = n;
+      o.startAfter(std::move(out));
+      SpanEnd end = inflateSpan(pieces, n, bit, stop, nullptr, o);
+      out = o.finish();
+      if (end.final) return out;
+      bit = end.bit;
+    }
+    k = stretchAt(bit);
+  }
 }
 
 }  // namespace mirsel

@@ -24,6 +24,14 @@ inline constexpr int64_t kInflateMaxOutput = int64_t{1} << 30;
 std::string inflate(std::string_view data, bool zlib, const ProgressFn& progress, int64_t sizeHint,
                     int64_t maxSize);
 
+// inflate of a stream whose writer may have flushed it (zlibStreamInPieces): the stretches between
+// flush points are inflated side by side on the processor's cores and joined; a stretch that turns
+// out to need the bytes before it, and a stream with no flush points, are read in order. The output
+// is inflate's; so is the cap, and a damaged stream raises ValueError as there.
+// Stretches shorter than minStretch bytes of the stream are not worth a thread of their own.
+std::string inflateFlushed(std::string_view data, bool zlib, int64_t maxSize,
+                           size_t minStretch = size_t{256} << 10);
+
 // Bytes past the end of its buffer that inflateInto may overwrite: copies move whole words.
 inline constexpr size_t kInflateSlack = 16;
 

@@ -66,6 +66,10 @@ Vec2 vec2FromJson(const Json& node);
 inline constexpr int32_t kSourceHashVersion = 2;
 Json toolpathToJson(const ToolpathData& tp);
 Toolpath toolpathFromJson(const Json& node);
+// toolpathFromJson of every entry of a list, the entries read side by side on the processor's cores
+// (their move columns are most of a large project's reading). An entry that fails raises its error,
+// the first in list order when several do, as reading them one by one would.
+std::vector<Toolpath> toolpathsFromJson(const Json& list);
 Json movesToJson(const ToolpathData& tp);
 bool movesFromJson(ToolpathData& tp, const Json& node);
 void ratesFromJson(ToolpathData& tp);

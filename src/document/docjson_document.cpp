@@ -326,7 +326,7 @@ Document buildDocument(const Json& node) {
       if (e.is_object()) d.quotes.push_back(quoteFromJson(e));
 
   if (const Json* toolpaths = jsonArray(node, "toolpaths"))
-    for (const Json& e : *toolpaths) d.toolpaths.push_back(toolpathFromJson(e));
+    d.toolpaths = toolpathsFromJson(*toolpaths);
 
   for (const DocObject& o : d.objects)
     if (o->sheet < 0 || o->sheet >= sheetCount) setObjectSheet(*o, 0);

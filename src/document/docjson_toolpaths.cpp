@@ -1,12 +1,19 @@
 // JSON of toolpath entries; the moves travel as Base64 columns of little-endian binary64 values,
 // with the sparse columns (arcs, rates, powers, dwells) holding only the moves that need them.
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "base/base64.h"
 #include "base/errors.h"
+#include "base/hugepages.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/toolpathentry.h"
@@ -45,15 +52,64 @@ int64_t columnIndex(double v, size_t n) {
 }
 
 // Decodes a Base64 column and calls fn(index, values...) for every complete group of `width` values.
+// A string member as it stands in the tree (empty when absent or of another kind): the columns
+// are megabytes long and are decoded from where they are rather than copied first.
+std::string_view stringMember(const Json& node, std::string_view key) {
+  const Json* v = jsonGet(node, key);
+  if (!v || !v->is_string()) return {};
+  return v->get_ref<const std::string&>();
+}
+
 template <typename Fn>
 void readSparse(const Json& node, std::string_view key, size_t width, size_t n, Fn fn) {
-  std::string bytes = base64Decode(jsonString(node, key));
+  std::string bytes = base64Decode(stringMember(node, key));
   size_t groups = bytes.size() / (8 * width);
   for (size_t g = 0; g < groups; ++g) {
     const char* p = bytes.data() + g * 8 * width;
     int64_t idx = columnIndex(getDouble(p), n);
     if (idx >= 0) fn(static_cast<size_t>(idx), p + 8);
   }
+}
+
+// The value of each Base64 character, 0xFF for bytes outside the alphabet ("=" among them).
+constexpr std::array<uint8_t, 256> kBase64Values = [] {
+  std::array<uint8_t, 256> t{};
+  t.fill(0xFF);
+  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<uint8_t>(i);
+  return t;
+}();
+
+// The end points of n moves decoded from their Base64 column of exactly 32 characters a move
+// (three binary64 values) straight into moves, which receives n moves of the given kinds (all
+// known). False, with moves left empty, at a character outside the alphabet: the column is then
+// read the long way, which tells padding from damage.
+bool decodePoints(std::string_view text, std::string_view kinds, size_t n, std::vector<Move>& moves) {
+  reserveLarge(moves, n);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < n; ++i, p += 32) {
+    char bytes[24];
+    unsigned bad = 0;
+    for (int g = 0; g < 8; ++g) {
+      const unsigned a = kBase64Values[p[4 * g]], b = kBase64Values[p[4 * g + 1]];
+      const unsigned c = kBase64Values[p[4 * g + 2]], d = kBase64Values[p[4 * g + 3]];
+      bad |= a | b | c | d;
+      const uint32_t v = a << 18 | b << 12 | c << 6 | d;
+      bytes[3 * g] = static_cast<char>(v >> 16);
+      bytes[3 * g + 1] = static_cast<char>(v >> 8);
+      bytes[3 * g + 2] = static_cast<char>(v);
+    }
+    if (bad & 0x80) {
+      moves.clear();
+      return false;
+    }
+    Move& m = moves.emplace_back();
+    m.kind = static_cast<MoveKind>(kinds[i]);
+    m.x = getDouble(bytes);
+    m.y = getDouble(bytes + 8);
+    m.z = getDouble(bytes + 16);
+  }
+  return true;
 }
 
 enum RateSlot { rsStepover, rsPassDepth, rsPower, rsFeed };
@@ -130,20 +186,26 @@ bool movesFromJson(ToolpathData& tp, const Json& node) {
   int32_t n32 = jsonInt(node, "n");
   if (n32 < 1) return false;
   size_t n = static_cast<size_t>(n32);
-  std::string kinds = base64Decode(jsonString(node, "kinds"));
-  std::string pts = base64Decode(jsonString(node, "pts"));
-  if (kinds.size() != n || pts.size() / 8 != 3 * n) return false;
-  std::vector<Move> moves(n);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char k = static_cast<unsigned char>(kinds[i]);
-    // A move list cut off at a bad kind is no use to anyone: the toolpath is read without moves.
-    if (k > 4) return false;
-    Move& m = moves[i];
-    m.kind = static_cast<MoveKind>(k);
-    const char* p = pts.data() + 24 * i;
-    m.x = getDouble(p);
-    m.y = getDouble(p + 8);
-    m.z = getDouble(p + 16);
+  std::string kinds = base64Decode(stringMember(node, "kinds"));
+  std::string_view ptsText = stringMember(node, "pts");
+  // A move list cut off at a bad kind is no use to anyone: the toolpath is read without moves.
+  const bool kindsKnown =
+      std::all_of(kinds.begin(), kinds.end(), [](char k) { return static_cast<unsigned char>(k) <= 4; });
+  std::vector<Move> moves;
+  if (kinds.size() == n && ptsText.size() == 32 * n && kindsKnown && decodePoints(ptsText, kinds, n, moves)) {
+    // The whole column decoded in place, the usual case.
+  } else {
+    std::string pts = base64Decode(ptsText);
+    if (kinds.size() != n || pts.size() / 8 != 3 * n || !kindsKnown) return false;
+    moves.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      Move& m = moves[i];
+      m.kind = static_cast<MoveKind>(kinds[i]);
+      const char* p = pts.data() + 24 * i;
+      m.x = getDouble(p);
+      m.y = getDouble(p + 8);
+      m.z = getDouble(p + 16);
+    }
   }
   readSparse(node, "arcs", 3, n, [&](size_t i, const char* p) {
     moves[i].cx = getDouble(p);
@@ -247,6 +309,38 @@ Toolpath toolpathFromJson(const Json& node) {
     t.needsCalc = true;
   }
   return tp;
+}
+
+std::vector<Toolpath> toolpathsFromJson(const Json& list) {
+  const size_t n = list.size();
+  std::vector<const Json*> entries;
+  entries.reserve(n);
+  for (const Json& e : list) entries.push_back(&e);
+  std::vector<Toolpath> out(n);
+  std::vector<std::exception_ptr> errors(n);
+  std::atomic<size_t> nextEntry{0};
+  auto work = [&] {
+    for (size_t i; (i = nextEntry.fetch_add(1)) < n;) {
+      try {
+        out[i] = toolpathFromJson(*entries[i]);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    }
+  };
+  const size_t workers = std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer helpers than cores only make the reading slower.
+    }
+    work();
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  return out;
 }
 
 void ratesFromJson(ToolpathData& tp) {

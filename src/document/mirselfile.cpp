@@ -34,6 +34,9 @@ constexpr int64_t kMaxSectionBlob = 2000000;
 constexpr int64_t kMaxClipBlob = 536870912;
 constexpr size_t kMaxSheetBlobs = 63;
 constexpr size_t kMaxSideBlobs = 64;
+// Pieces of JSON text compressed on their own: small enough to share a large project's text among
+// the cores, large enough that the compression hardly suffers for it.
+constexpr size_t kJsonPieceBytes = size_t{4} << 20;
 
 // The whole field as a decimal integer of type T; false when it is not one or does not fit.
 template <typename T>
@@ -131,7 +134,8 @@ std::string packMirsel(std::string_view kind, std::string_view json, std::string
   // A file whose header no reader would take must not be written as if it were saved.
   if (kind.empty() || std::any_of(kind.begin(), kind.end(), isAsciiSpace))
     throw ValueError("a container kind must be one word");
-  std::string compressed = zlibCompress(json, 6);
+  // A large text goes in independent pieces that opening inflates side by side.
+  std::string compressed = zlibStreamInPieces(json, 6, kJsonPieceBytes);
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   if (static_cast<int64_t>(firstBlob.size()) > kMax || static_cast<int64_t>(compressed.size()) > kMax)
     throw ValueError("the file would be too large to save");
@@ -256,7 +260,7 @@ MirselFile unpackMirsel(std::string_view bytes, std::string_view expectedKind, i
   // inflates is caught here.
   if (packed.size() < 6) throw FileFormatError("the file is damaged");
   try {
-    f.json = inflate(packed, true, nullptr, 0, std::min(maxJson, jsonTextCap(packed.size())));
+    f.json = inflateFlushed(packed, true, std::min(maxJson, jsonTextCap(packed.size())));
   } catch (const ValueError&) {
     throw FileFormatError("the file is damaged");
   } catch (const std::out_of_range&) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "base/base64.h"
@@ -134,6 +135,58 @@ TEST(JsonParser, RefusesBadText) {
   const char* bad[] = {"",    "{",        "[1,]", "{\"a\" 1}",  "nan",           "NaN",  "[1] x",
                        "'a'", "\"\xFF\"", "01",   "{\"a\":1,}", "[\"\\uD800\"]", "1e400"};
   for (const char* t : bad) EXPECT_THROW(parseJson(t), ValueError) << t;
+}
+
+// The reader agrees with the library's own parser, kept here as the oracle: the same texts are
+// taken with the same tree (number kinds included) and the same texts refused, at the same byte.
+TEST(JsonParser, AgreesWithTheLibraryParser) {
+  const std::string texts[] = {
+      "{\"a\":[1,-2,3.5,true,false,null,\"x\"],\"b\":{}}",
+      " \t\r\n[ 1 , [ ] , { } ] \n",
+      "\xEF\xBB\xBF{\"bom\":1}",
+      "[0,-0,-0.0,1e2,1E+2,1e-2,18446744073709551615,18446744073709551616,-9223372036854775808,"
+      "-9223372036854775809,123456789012345678901234567890,1e-400,2.5e-308,0.1]",
+      "\"esc \\\" \\\\ \\/ \\b \\f \\n \\r \\t \\u0000 \\u00e9 \\u20AC \\uD83D\\uDE00\"",
+      "\"utf8 \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF\"",
+      std::string("[1]\0trailing", 12),
+      "{\"k\":1,\"k\":2}",
+      // Refused, each at its own byte.
+      "", "   ", "[", "[1", "[1,", "{\"a\"", "{\"a\":", "{\"a\":1", "[1,]", "[,1]", "{,}", "{1:2}",
+      "{\"a\" 1}", "{\"a\":1,}", "[1 2]", "[1] x", "[1]]", "01", "-", "-x", "1.", "1.e3", "1e", "1e+",
+      "+1", ".5", "tru", "trux", "nul", "fals", "nan", "'a'", "x", "\"abc", "\"a\x01\"", "\"\\x\"",
+      "\"\\u12\"", "\"\\u12G4\"", "\"\\uD800\"", "\"\\uD800x\"", "\"\\uD800\\n\"", "\"\\uD800\\u0041\"",
+      "\"\\uDC00\"", "\"\xFF\"", "\"\xC0\xAF\"", "\"\xC3\"", "\"\xC3(\"", "\"\xE0\x80\x80\"",
+      "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xE2\x82\"", "\xEF\xBB",
+      "\xEF\xBBx", "1e400", "-1e400", "[1e999]", std::string(400, '9'), "[true false]", "{\"a\":1 \"b\":2}",
+      "\"a\"\"b\"", "[\"a\" 1]", "{\"a\":{\"b\":[1,{\"c\":}]}}",
+  };
+  for (const std::string& t : texts) {
+    std::optional<size_t> wantByte;
+    Json want;
+    try {
+      want = Json::parse(t);
+    } catch (const nlohmann::json::parse_error& e) {
+      wantByte = e.byte;
+    } catch (const nlohmann::json::out_of_range&) {
+      wantByte = 0;  // a number past binary64: refused, its byte not told
+    }
+    std::string label = jsonText(Json(t));
+    if (!wantByte) {
+      Json got;
+      ASSERT_NO_THROW(got = parseJson(t)) << label;
+      EXPECT_EQ(got, want) << label;
+      EXPECT_EQ(jsonText(got), jsonText(want)) << label;
+      continue;
+    }
+    try {
+      parseJson(t);
+      ADD_FAILURE() << "taken: " << label;
+    } catch (const ValueError& e) {
+      if (*wantByte > 0) {
+        EXPECT_EQ(std::string(e.what()), "invalid JSON text at byte " + std::to_string(*wantByte)) << label;
+      }
+    }
+  }
 }
 
 TEST(JsonParser, DepthCap) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "codecs/deflate.h"
 #include "codecs/inflate_internal.h"
 #include "support/testsupport.h"
 
@@ -489,6 +490,98 @@ TEST(Inflate, OutputGrowsWhereTheRatioChanges) {
     if (data.size() > 1) {
       EXPECT_THROW(inflate(z, true, nullptr, 0, static_cast<int64_t>(data.size()) - 1), ValueError);
     }
+  }
+}
+
+// Reading a stream side by side gives what reading it in order gives, whatever it holds: the
+// result, or an error of its own.
+void expectSameAsInOrder(std::string_view stream, int64_t cap, const std::string& label) {
+  std::string inOrder, sideBySide;
+  bool inOrderFailed = false, sideBySideFailed = false;
+  try {
+    inOrder = inflate(stream, true, nullptr, 0, cap);
+  } catch (const ValueError&) {
+    inOrderFailed = true;
+  }
+  try {
+    sideBySide = inflateFlushed(stream, true, cap, 64);
+  } catch (const ValueError&) {
+    sideBySideFailed = true;
+  }
+  EXPECT_EQ(inOrderFailed, sideBySideFailed) << label;
+  EXPECT_TRUE(inOrder == sideBySide) << label << ": sizes " << inOrder.size() << " " << sideBySide.size();
+}
+
+TEST(InflateFlushed, PiecesWrittenApartReadAsOneStream) {
+  struct Case {
+    int level;
+    size_t size, piece;
+  } cases[] = {{6, 300000, 20000}, {1, 300000, 65536}, {9, 100000, 4096}, {0, 200000, 30000},
+               {6, 50000, 50000}, {6, 50001, 50000}, {6, 1000, 1}};
+  for (const Case& c : cases) {
+    const std::string label =
+        "level " + std::to_string(c.level) + ", " + std::to_string(c.size) + " bytes by " + std::to_string(c.piece);
+    const std::string data = corpusInflate(c.size);
+    const std::string stream = zlibStreamInPieces(data, c.level, c.piece);
+    EXPECT_TRUE(inflateAll(stream, true) == data) << label;
+    EXPECT_TRUE(inflateFlushed(stream, true, kInflateMaxOutput, 64) == data) << label;
+    // Each piece but the last ends with its flush mark.
+    size_t marks = 0;
+    for (size_t at = stream.find(std::string("\0\0\xFF\xFF", 4)); at != std::string::npos;
+         at = stream.find(std::string("\0\0\xFF\xFF", 4), at + 1))
+      ++marks;
+    EXPECT_GE(marks, (c.size - 1) / c.piece) << label;
+    // The output cap holds as it does in order.
+    EXPECT_THROW(inflateFlushed(stream, true, static_cast<int64_t>(c.size) - 1, 64), ValueError) << label;
+    EXPECT_EQ(inflateFlushed(stream, true, static_cast<int64_t>(c.size), 64).size(), c.size) << label;
+  }
+  // Another program's zlib takes the stream, checksum and all.
+  const std::string data = corpusInflate(200000);
+  const std::string in = scratchPath("pieces.z"), out = scratchPath("pieces.out");
+  writeFile(in, zlibStreamInPieces(data, 6, 30000));
+  run("/usr/bin/python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb')"
+      ".read()))\" " + in + " " + out);
+  EXPECT_TRUE(readFile(out) == data);
+}
+
+// Flush marks that do not cut the stream into independent stretches: matches that reach back over a
+// sync flush, and the mark's bytes inside stored data or by chance.
+TEST(InflateFlushed, MarksThatDoNotCutTheStream) {
+  std::string marked;
+  for (int i = 0; i < 4000; i++) marked += std::string("\0\0\xFF\xFF", 4) + std::to_string(i * 7919 % 1000);
+  const std::string text = corpusInflate(300000);
+  const std::string in = scratchPath("flush.bin"), out = scratchPath("flush.z");
+  struct Case {
+    std::string label, stream;
+  };
+  std::vector<Case> cases = {{"stored blocks holding the mark", zlibStream(marked, 0)},
+                             {"stored pieces holding the mark", zlibStreamInPieces(marked, 0, 5000)},
+                             {"compressed text holding the mark", zlibStreamInPieces(marked + text, 6, 9000)}};
+  writeFile(in, text);
+  for (const char* flush : {"Z_SYNC_FLUSH", "Z_FULL_FLUSH"}) {
+    run(std::string("/usr/bin/python3 -c \"import sys,zlib; d=open(sys.argv[1],'rb').read(); c=zlib.compressobj(6); "
+                    "o=b''.join(c.compress(d[i:i+7000])+c.flush(zlib.") +
+        flush + ") for i in range(0,len(d),7000)); open(sys.argv[2],'wb').write(o+c.flush())\" " + in + " " + out);
+    cases.push_back({std::string("python ") + flush, readFile(out)});
+  }
+  for (const Case& c : cases) {
+    expectSameAsInOrder(c.stream, kInflateMaxOutput, c.label);
+    EXPECT_NO_THROW(inflateFlushed(c.stream, true, kInflateMaxOutput, 64)) << c.label;
+  }
+}
+
+TEST(InflateFlushed, DamageReadsAsItDoesInOrder) {
+  const std::string data = corpusInflate(120000);
+  const std::string stream = zlibStreamInPieces(data, 6, 8000);
+  uint32_t x = 99;
+  for (int trial = 0; trial < 120; trial++) {
+    x = x * 1103515245u + 12345u;
+    std::string bad = stream;
+    size_t at = 2 + (x >> 8) % (bad.size() - 6);
+    bad[at] = static_cast<char>(bad[at] ^ (1 + (x & 0x7F)));
+    expectSameAsInOrder(bad, kInflateMaxOutput, "byte " + std::to_string(at) + " changed");
+    expectSameAsInOrder(std::string_view(stream).substr(0, at), kInflateMaxOutput,
+                        "cut at " + std::to_string(at));
   }
 }
 

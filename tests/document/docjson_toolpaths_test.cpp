@@ -126,6 +126,9 @@ TEST(ToolpathJson, InconsistentColumnsAskForRecalculation) {
       {R"([1])", true},
       // Bytes past the last whole value are ignored.
       {R"({"n":1,"kinds":"AA==","pts":")" + base64Encode(le({1, 2, 3}) + "xyz") + R"("})", false},
+      // A column of the full length whose padding leaves it a byte short.
+      {R"({"n":1,"kinds":"AA==","pts":")" + base64Encode(le({1, 2, 3}).substr(0, 23)) + R"("})", true},
+      {R"({"n":2,"kinds":"AAU=","pts":")" + two + R"("})", true},  // kind 5 after a good one
   };
   for (const Case& c : cases) {
     Json e = entryWithMoves(c.moves);
@@ -203,6 +206,37 @@ TEST(ToolpathJson, EntryReadingRules) {
   EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"tool":{},"color":[1,2]})")), ValueError);
   EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"tool":{},"avoidBlocked":5000000000})")), OverflowError);
   EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"tool":{},"moves":{"n":1,"kinds":"A","pts":""}})")), ValueError);
+  // A point column of the full length with a character outside the alphabet is damage, whatever
+  // the kinds say.
+  std::string badPts = base64Encode(le({1, 2, 3, 4, 5, 6}));
+  badPts[40] = '!';
+  for (const char* kinds : {"AAA=", "AAU="})
+    EXPECT_THROW(toolpathFromJson(parseToolpaths(std::string(R"({"tool":{},"moves":{"n":2,"kinds":")") + kinds +
+                                                 R"(","pts":")" + badPts + R"("}})")),
+                 ValueError)
+        << kinds;
+}
+
+TEST(ToolpathJson, ListsReadSideBySideKeepOrderAndTheFirstError) {
+  std::string list = "[";
+  for (int i = 0; i < 40; ++i) {
+    std::string pts;
+    for (int k = 0; k < 3 * (i + 1); ++k) pts += le({static_cast<double>(i * 1000 + k)});
+    list += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i + 1) + R"(,"tool":{},"moves":{"n":)" +
+            std::to_string(i + 1) + R"(,"kinds":")" + base64Encode(std::string(size_t(i + 1), '\x01')) +
+            R"(","pts":")" + base64Encode(pts) + R"("}})";
+  }
+  std::vector<Toolpath> read = toolpathsFromJson(parseToolpaths(list + "]"));
+  ASSERT_EQ(read.size(), 40u);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(read[i]->id, i + 1);
+    ASSERT_EQ(read[i]->moves.size(), size_t(i + 1));
+    EXPECT_EQ(read[i]->moves.back().kind, mkFeed);
+    EXPECT_EQ(read[i]->moves.back().z, i * 1000 + 3 * (i + 1) - 1);
+  }
+  // Of two bad entries the earlier one's error is raised, as reading in order would.
+  EXPECT_THROW(toolpathsFromJson(parseToolpaths(list + R"(,{"name":"x"},[1]])")), KeyError);
+  EXPECT_THROW(toolpathsFromJson(parseToolpaths(list + R"(,[1],{"name":"x"}])")), ValueError);
 }
 
 TEST(ToolpathJson, LegacyRatesMoveIntoTheTool) {
