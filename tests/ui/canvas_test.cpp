@@ -253,7 +253,7 @@ TEST(CanvasFlush, HiddenPartsLeaveTheRestInOrder) {
   fillRect(*c, {30, 30, 200, 150}, kRed);     // the opaque rectangle
   flushCanvas(*c);
   const std::vector<CanvasVertex>& v = flushedVertices(*c);
-  const int32_t blue = 0x00007f, green = 0x007f00, grey = 0x7f7f7f, cyan = 0x007f7f, red = 0xff0000;
+  const int32_t blue = 0x0000ff, green = 0x00ff00, grey = 0x7f7f7f, cyan = 0x00ffff, red = 0xff0000;
   const std::vector<std::pair<Vec2, std::vector<int32_t>>> probes = {
       {{10, 10}, {blue, green}},   {{100, 100}, {red}},        {{120, 140}, {red}},
       {{100, 250}, {grey}},        {{250, 150}, {blue, cyan}}, {{254, 9}, {blue, green}},
