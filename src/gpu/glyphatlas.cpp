@@ -206,6 +206,9 @@ void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& 
 }
 
 const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size) {
+  // Buttons with an icon alone measure and draw their empty label every frame.
+  static const TextRun kNoText;
+  if (text.empty()) return &kNoText;
   if (text.size() > kLongestKeptRun) return nullptr;
   uint64_t bits = 0;
   static_assert(sizeof(bits) == sizeof(size));

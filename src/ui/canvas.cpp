@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -202,7 +203,7 @@ void popClip(Canvas& canvas) {
 }
 
 void useTexture(Canvas& canvas, const GpuTexture& texture) {
-  setCanvasLayer(canvas, canvas.layer);
+  if (size_t(canvas.layer) >= canvas.layers.size()) setCanvasLayer(canvas, canvas.layer);
   std::vector<DrawBatch>& batches = canvas.layers[canvas.layer];
   const std::vector<Rect>& stack = canvas.clips[canvas.layer];
   const bool hasClip = !stack.empty();
@@ -257,21 +258,17 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
   const float u0 = float(uMin), v0 = float(vMin), u1 = float(uMax), v1 = float(vMax);
-  const size_t at = canvas.vertices.size();
-  canvas.vertices.resize(at + 6, vx);
-  CanvasVertex* out = canvas.vertices.data() + at;
-  const auto place = [](CanvasVertex& c, float x, float y, float u, float v) {
+  const auto placed = [&vx](float x, float y, float u, float v) {
+    CanvasVertex c = vx;
     c.x = x;
     c.y = y;
     c.u = u;
     c.v = v;
+    return c;
   };
-  place(out[0], fx0, fy0, u0, v0);
-  place(out[1], fx1, fy0, u1, v0);
-  place(out[2], fx1, fy1, u1, v1);
-  place(out[3], fx0, fy0, u0, v0);
-  place(out[4], fx1, fy1, u1, v1);
-  place(out[5], fx0, fy1, u0, v1);
+  const CanvasVertex corners[6] = {placed(fx0, fy0, u0, v0), placed(fx1, fy0, u1, v0), placed(fx1, fy1, u1, v1),
+                                   placed(fx0, fy0, u0, v0), placed(fx1, fy1, u1, v1), placed(fx0, fy1, u0, v1)};
+  canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
   // useTexture above made sure the layer has a batch ending at these vertices.
   canvas.layers[size_t(canvas.layer)].back().count += 6;
 }
@@ -458,34 +455,48 @@ void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, 
                  {centre.x, centre.y, radius, 0}, 0, lineWidth, dmRing);
 }
 
-double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
-                const Color& color) {
-  if (!(color.a > 0) || text.empty()) return measureText(atlas, text, size);
+namespace {
+
+// The glyphs of a laid-out text from the pen at x on the baseline y.
+void drawRun(Canvas& canvas, GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
   const double baseline = std::round(y);
-  // A text too long to keep (a paragraph) is laid out for this draw alone.
-  TextRun once;
-  const TextRun* run = shapedText(atlas, text, size);
-  if (!run) {
-    layOutText(atlas, text, size, once);
-    run = &once;
-  }
-  for (const TextRunGlyph& g : run->glyphs) {
+  for (const TextRunGlyph& g : run.glyphs) {
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
     const double gx = std::round(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
     pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
              e.vMin, e.uMax, e.vMax);
   }
-  return run->width;
+}
+
+}  // namespace
+
+double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
+                const Color& color) {
+  if (!(color.a > 0) || text.empty()) return measureText(atlas, text, size);
+  // A text too long to keep (a paragraph) is laid out for this draw alone.
+  if (const TextRun* run = shapedText(atlas, text, size)) {
+    drawRun(canvas, atlas, *run, x, y, color);
+    return run->width;
+  }
+  TextRun once;
+  layOutText(atlas, text, size, once);
+  drawRun(canvas, atlas, once, x, y, color);
+  return once.width;
 }
 
 void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, const Rect& r, double size,
                      const Color& color, double align) {
-  const double w = measureText(atlas, text, size);
   const double a = fontAscent(atlas, size), d = fontDescent(atlas, size);
-  const double x = r.x + (r.w - w) * align;
   const double baseline = r.y + (r.h - (a - d)) / 2 + a;
-  drawText(canvas, atlas, text, x, baseline, size, color);
+  // The kept layout serves both the measure and the drawing.
+  const TextRun* run = text.empty() ? nullptr : shapedText(atlas, text, size);
+  if (!run) {
+    const double w = measureText(atlas, text, size);
+    drawText(canvas, atlas, text, r.x + (r.w - w) * align, baseline, size, color);
+    return;
+  }
+  if (color.a > 0) drawRun(canvas, atlas, *run, r.x + (r.w - run->width) * align, baseline, color);
 }
 
 // The flush's pieces. A quad is the six vertices pushQuad lays down: an axis-aligned rectangle of
@@ -520,14 +531,28 @@ struct FlushRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// A piece replaced by the parts of it left in sight: cutParts[first, first + count).
+struct PieceCut {
+  size_t piece = 0, first = 0, count = 0;
+};
+
+// A piece as a tile lists it: its bounds and its draw, side by side so that the search for the
+// draw a piece must follow reads one array.
+struct TileEntry {
+  FlushRect rect;
+  uint32_t draw = 0;
+};
+
 struct CanvasFlushWork {
   std::vector<FlushPiece> pieces, kept;
+  std::vector<PieceCut> cuts;
+  std::vector<FlushPiece> cutParts, partsA, partsB;
   std::vector<FlushRect> occluders;
-  std::vector<FlushRect> keptRects;
   std::vector<FlushDraw> draws;
   std::vector<uint32_t> drawOf;  // the draw of each kept piece
   // The tile grid of the grouping: piece lists per tile, the tiles in use this frame.
-  std::vector<std::vector<uint32_t>> tiles;
+  std::vector<std::vector<TileEntry>> tiles;
+  std::vector<uint32_t> tileTop;  // per tile, one more than the highest draw of its pieces
   std::vector<uint32_t> touchedTiles;
   int32_t tilesX = 1, tilesY = 1;
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
@@ -541,11 +566,35 @@ namespace {
 constexpr float kCutArea = 1024, kOccluderArea = 4096;
 constexpr size_t kMaxOccluders = 32;
 
-bool sameVertex(const CanvasVertex& a, const CanvasVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Byte equality of n bytes read eight at a time: a call to memcmp per vertex costs more than the
+// comparison itself.
+template <size_t N>
+bool sameBytes(const void* a, const void* b) {
+  const auto* pa = static_cast<const unsigned char*>(a);
+  const auto* pb = static_cast<const unsigned char*>(b);
+  uint64_t diff = 0;
+  size_t i = 0;
+  for (; i + 8 <= N; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, pa + i, 8);
+    std::memcpy(&y, pb + i, 8);
+    diff |= x ^ y;
+  }
+  for (; i + 4 <= N; i += 4) {
+    uint32_t x, y;
+    std::memcpy(&x, pa + i, 4);
+    std::memcpy(&y, pb + i, 4);
+    diff |= x ^ y;
+  }
+  return diff == 0;
+}
 
+bool sameVertex(const CanvasVertex& a, const CanvasVertex& b) { return sameBytes<sizeof(CanvasVertex)>(&a, &b); }
+
+// Colour and both shape parameter sets: the 36 bytes from the colour on.
 bool sameLook(const CanvasVertex& a, const CanvasVertex& b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && std::memcmp(a.p, b.p, sizeof a.p) == 0 &&
-         std::memcmp(a.q, b.q, sizeof a.q) == 0;
+  static_assert(offsetof(CanvasVertex, r) + 36 == sizeof(CanvasVertex));
+  return sameBytes<36>(&a.r, &b.r);
 }
 
 bool isQuad(const CanvasVertex* v) {
@@ -702,28 +751,48 @@ bool isOccluder(const FlushPiece& p) {
 
 // Leaves out of every large piece what an opaque rectangle drawn later covers: those pixels end as
 // that rectangle's colour whatever lay below. Walks backwards so that each piece meets exactly the
-// rectangles drawn after it.
+// rectangles drawn after it. Most pieces are small or meet nothing: the list is only rebuilt when a
+// piece was actually cut.
 void cutHiddenParts(CanvasFlushWork& w) {
-  w.kept.clear();
   w.occluders.clear();
-  std::vector<FlushPiece> parts, next;
+  w.cuts.clear();
+  w.cutParts.clear();
+  std::vector<FlushPiece>& parts = w.partsA;
+  std::vector<FlushPiece>& next = w.partsB;
   for (size_t i = w.pieces.size(); i-- > 0;) {
     const FlushPiece& p = w.pieces[i];
-    if (!p.quad || w.occluders.empty() || area(rectOf(p)) < kCutArea) {
-      w.kept.push_back(p);
-    } else {
+    if (p.quad && !w.occluders.empty() && area(rectOf(p)) >= kCutArea) {
       parts.assign(1, p);
+      bool touched = false;
       for (const FlushRect& o : w.occluders) {
+        if (!touched && !overlaps(rectOf(p), o)) continue;
+        touched = true;
         next.clear();
         for (const FlushPiece& part : parts) subtractRect(part, o, next);
         parts.swap(next);
         if (parts.empty()) break;
       }
-      w.kept.insert(w.kept.end(), parts.rbegin(), parts.rend());
+      if (touched) {
+        w.cuts.push_back({i, w.cutParts.size(), parts.size()});
+        w.cutParts.insert(w.cutParts.end(), parts.begin(), parts.end());
+      }
     }
     if (isOccluder(p) && w.occluders.size() < kMaxOccluders) w.occluders.push_back(rectOf(p));
   }
-  std::reverse(w.kept.begin(), w.kept.end());
+  if (w.cuts.empty()) {
+    w.kept.swap(w.pieces);
+    return;
+  }
+  w.kept.clear();
+  size_t from = 0;
+  for (size_t c = w.cuts.size(); c-- > 0;) {
+    const PieceCut& cut = w.cuts[c];
+    w.kept.insert(w.kept.end(), w.pieces.begin() + ptrdiff_t(from), w.pieces.begin() + ptrdiff_t(cut.piece));
+    w.kept.insert(w.kept.end(), w.cutParts.begin() + ptrdiff_t(cut.first),
+                  w.cutParts.begin() + ptrdiff_t(cut.first + cut.count));
+    from = cut.piece + 1;
+  }
+  w.kept.insert(w.kept.end(), w.pieces.begin() + ptrdiff_t(from), w.pieces.end());
 }
 
 // The vertex of a quad's part at (x, y): texture coordinates follow the recorded corners linearly,
@@ -768,15 +837,16 @@ bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
 // The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
 // touch it, so that the draw a piece must follow is found among its neighbours instead of among
 // every piece drawn before it. Places outside the canvas fall in the edge tiles.
-constexpr float kTileSide = 64;
+constexpr float kTileSide = 32;
 
 struct TileSpan {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
 };
 
 int32_t tileIndexOf(float v, int32_t count) {
-  const float t = std::floor(v / kTileSide);
-  if (!(t > 0)) return 0;  // also NaN
+  if (!(v >= kTileSide)) return 0;  // also NaN
+  // Positive here, so truncation is the floor; the side is a power of two, so the product is exact.
+  const float t = v * (1 / kTileSide);
   return t >= float(count - 1) ? count - 1 : int32_t(t);
 }
 
@@ -786,26 +856,40 @@ TileSpan tileSpanOf(const CanvasFlushWork& w, const FlushRect& r) {
 }
 
 void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
-  for (uint32_t t : w.touchedTiles) w.tiles[t].clear();
+  for (uint32_t t : w.touchedTiles) {
+    w.tiles[t].clear();
+    w.tileTop[t] = 0;
+  }
   w.touchedTiles.clear();
   w.tilesX = std::max(int32_t(std::ceil(float(std::max(width, 1)) / kTileSide)), 1);
   w.tilesY = std::max(int32_t(std::ceil(float(std::max(height, 1)) / kTileSide)), 1);
   const size_t n = size_t(w.tilesX) * size_t(w.tilesY);
-  if (w.tiles.size() < n) w.tiles.resize(n);
+  if (w.tiles.size() < n) {
+    w.tiles.resize(n);
+    w.tileTop.resize(n, 0);
+  }
 }
 
-// The highest draw holding a piece that overlaps r, or -1.
+// The highest draw holding a piece that overlaps r, or -1. A tile whose highest draw cannot raise
+// the answer is passed over; within a tile the latest pieces, which mostly sit in the latest
+// draws, are looked at first, and the walk stops once the tile's highest draw is reached.
 int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
   const TileSpan span = tileSpanOf(w, r);
   int64_t best = -1;
   const int64_t highest = int64_t(w.drawCount) - 1;
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
-      for (uint32_t k : w.tiles[size_t(ty) * size_t(w.tilesX) + size_t(tx)]) {
-        const int64_t d = w.drawOf[k];
-        if (d > best && overlaps(w.keptRects[k], r)) {
+      const size_t t = size_t(ty) * size_t(w.tilesX) + size_t(tx);
+      const int64_t top = int64_t(w.tileTop[t]) - 1;
+      if (top <= best) continue;
+      const std::vector<TileEntry>& list = w.tiles[t];
+      for (size_t n = list.size(); n-- > 0;) {
+        const TileEntry& e = list[n];
+        const int64_t d = e.draw;
+        if (d > best && overlaps(e.rect, r)) {
           best = d;
           if (best == highest) return best;
+          if (best == top) break;
         }
       }
     }
@@ -815,11 +899,13 @@ int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
 
 void addToTiles(CanvasFlushWork& w, uint32_t piece, const FlushRect& r) {
   const TileSpan span = tileSpanOf(w, r);
+  const uint32_t draw = w.drawOf[piece], top = draw + 1;
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
       const uint32_t t = uint32_t(ty) * uint32_t(w.tilesX) + uint32_t(tx);
       if (w.tiles[t].empty()) w.touchedTiles.push_back(t);
-      w.tiles[t].push_back(piece);
+      w.tiles[t].push_back({r, draw});
+      w.tileTop[t] = std::max(w.tileTop[t], top);
     }
   }
 }
@@ -828,13 +914,11 @@ void addToTiles(CanvasFlushWork& w, uint32_t piece, const FlushRect& r) {
 // the earliest fitting draw from the last draw that holds such a piece on, or to a new draw.
 void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   w.drawCount = 0;
-  w.keptRects.clear();
   w.drawOf.clear();
   resetTiles(w, width, height);
   for (uint32_t i = 0; i < w.kept.size(); ++i) {
     const FlushPiece& p = w.kept[i];
     const FlushRect r = boundsOf(p);
-    w.keptRects.push_back(r);
     const FlushProgram program = programOf(p);
     // The latest draw, when it fits, always keeps the order; only a piece that needs another
     // program, texture or scissor looks further back.
@@ -866,37 +950,52 @@ void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
 }
 
 // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
-// keeps those fetches in the cache.
-void emitPiece(const FlushPiece& p, std::vector<CanvasVertex>& out) {
-  const size_t before = out.size();
+// keeps those fetches in the cache. Writes the piece's vertices at out and returns the end.
+CanvasVertex* emitPiece(const FlushPiece& p, CanvasVertex* out) {
   if (!p.quad) {
-    out.insert(out.end(), p.v, p.v + 3);
-    for (size_t k = before; k < out.size(); ++k) {
+    for (int k = 0; k < 3; ++k) {
+      out[k] = p.v[k];
       if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
     }
-    return;
+    return out + 3;
   }
-  out.resize(before + 6);
-  CanvasVertex* c = out.data() + before;
-  c[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
-  c[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
-  c[2] = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
-  c[5] = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
+  out[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
+  out[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
+  out[2] = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
+  out[5] = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
   if (!samples(p.mode))
-    for (int k : {0, 1, 2, 5}) c[k].u = c[k].v = 0;
-  c[3] = c[0];
-  c[4] = c[2];
+    for (int k : {0, 1, 2, 5}) out[k].u = out[k].v = 0;
+  out[3] = out[0];
+  out[4] = out[2];
+  return out + 6;
 }
 
-// The draws' pieces into one vertex array, draw after draw.
+constexpr size_t kEmitLookahead = 8;
+
+// The draws' pieces into one vertex array, draw after draw. The array is sized once: a frame like
+// the last one neither grows nor clears it.
 void layOutDraws(CanvasFlushWork& w, int32_t width, int32_t height) {
   groupPieces(w, width, height);
-  w.drawn.clear();
+  size_t total = 0;
+  for (const FlushPiece& p : w.kept) total += p.quad ? 6 : 3;
+  w.drawn.resize(total);
+  CanvasVertex* const base = w.drawn.data();
+  CanvasVertex* at = base;
   for (size_t g = 0; g < w.drawCount; ++g) {
     FlushDraw& d = w.draws[g];
-    d.first = int32_t(w.drawn.size());
-    for (uint32_t i : d.members) emitPiece(w.kept[i], w.drawn);
-    d.count = int32_t(w.drawn.size()) - d.first;
+    d.first = int32_t(at - base);
+    // A draw's pieces lie scattered through the recorded array: the vertices a few pieces ahead
+    // are asked for early so that their reads overlap.
+    const size_t n = d.members.size();
+    for (size_t j = 0; j < n; ++j) {
+      if (j + kEmitLookahead < n) {
+        const FlushPiece& ahead = w.kept[d.members[j + kEmitLookahead]];
+        __builtin_prefetch(ahead.v);
+        __builtin_prefetch(ahead.v + 2);
+      }
+      at = emitPiece(w.kept[d.members[j]], at);
+    }
+    d.count = int32_t(at - base) - d.first;
   }
 }
 

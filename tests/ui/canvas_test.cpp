@@ -2,6 +2,7 @@
 // text placement from the glyph atlas, and the flush's GPU calls on the recording backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -220,6 +221,46 @@ TEST(CanvasFlush, LeavesOutWhatDrawsNothingAndCutsTexturesLinearly) {
   EXPECT_FLOAT_EQ(v[2].u, 0.41f);
   EXPECT_EQ(v[0].v, 0);
   EXPECT_EQ(v[2].v, 1);
+  releaseCanvasGpu(*c);
+}
+
+// The colours of the flushed quads that hold p, in the order they are drawn (as 0xRRGGBB).
+std::vector<int32_t> quadColoursAt(const std::vector<CanvasVertex>& v, Vec2 p) {
+  std::vector<int32_t> colours;
+  for (size_t i = 0; i + 5 < v.size(); i += 6) {
+    const float x0 = std::min(v[i].x, v[i + 2].x), x1 = std::max(v[i].x, v[i + 2].x);
+    const float y0 = std::min(v[i].y, v[i + 2].y), y1 = std::max(v[i].y, v[i + 2].y);
+    if (p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1) colours.push_back(v[i].r << 16 | v[i].g << 8 | v[i].b);
+  }
+  return colours;
+}
+
+// Several large pieces, some partly or wholly under an opaque rectangle drawn after them and some
+// clear of it, with small ones between: each keeps its place in the drawing order, the hidden parts
+// alone are left out.
+TEST(CanvasFlush, HiddenPartsLeaveTheRestInOrder) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  CanvasPtr c = newCanvasPipeline();
+  const Color kBlue{0, 0, 1, 0.5f}, kGreen{0, 1, 0, 0.5f}, kGrey{0.5f, 0.5f, 0.5f, 0.5f}, kCyan{0, 1, 1, 0.5f};
+  beginCanvas(*c, 400, 300);
+  fillRect(*c, {0, 0, 300, 200}, kBlue);      // partly hidden
+  fillRect(*c, {5, 5, 10, 10}, kGreen);       // small, clear
+  fillRect(*c, {0, 210, 300, 80}, kGrey);     // large, clear
+  fillRect(*c, {60, 60, 100, 100}, kGreen);   // wholly hidden
+  fillRect(*c, {100, 100, 200, 100}, kCyan);  // partly hidden
+  fillRect(*c, {250, 5, 8, 8}, kGreen);       // small, clear
+  fillRect(*c, {30, 30, 200, 150}, kRed);     // the opaque rectangle
+  flushCanvas(*c);
+  const std::vector<CanvasVertex>& v = flushedVertices(*c);
+  const int32_t blue = 0x0000ff, green = 0x00ff00, grey = 0x7f7f7f, cyan = 0x00ffff, red = 0xff0000;
+  const std::vector<std::pair<Vec2, std::vector<int32_t>>> probes = {
+      {{10, 10}, {blue, green}},   {{100, 100}, {red}},        {{120, 140}, {red}},
+      {{100, 250}, {grey}},        {{250, 150}, {blue, cyan}}, {{254, 9}, {blue, green}},
+      {{20, 150}, {blue}},         {{260, 195}, {blue, cyan}}, {{350, 100}, {}},
+  };
+  for (const auto& [point, colours] : probes)
+    EXPECT_EQ(quadColoursAt(v, point), colours) << "at " << point.x << ", " << point.y;
   releaseCanvasGpu(*c);
 }
 
