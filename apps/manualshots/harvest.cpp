@@ -1,6 +1,7 @@
-// The scenes that exist only for the help labels: each menu of the bar drawn open, then every entry
-// of it run as picking it does, one after the other in the menu's own process, each window or form
+// The scenes that exist only for the help labels: every tab of the side panels chosen in turn, and
+// each menu of the bar drawn open, then every entry of it run as picking it does, one after the other in the menu's own process, each window or form
 // it opens drawn until it settles and closed again as the user closes it (Escape), before the next.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -23,6 +24,7 @@ namespace mirsel::shots {
 namespace {
 
 constexpr char kMenuScene[] = "menu";
+constexpr char kTabsScene[] = "tabs";
 // An entry's window is drawn at most this many frames: a scene that keeps moving (a preview that
 // plays) has drawn its labels long before.
 constexpr int kEntryMostFrames = 90;
@@ -88,10 +90,26 @@ void menuAndEntries(Scene& s, const std::string& title) {
   if (failed) throw std::runtime_error(std::to_string(failed) + " entr" + (failed == 1 ? "y" : "ies") + " of " + title + " failed");
 }
 
+// Every tab of the side panels shown in turn: the panels of a tab are drawn only while it is chosen.
+void everyPanelTab(Scene& s) {
+  const std::string tail = " tab";
+  std::vector<std::string> tabs;
+  for (const ShotWidget& w : s.widgets())
+    if (w.label.size() > tail.size() && w.label.compare(w.label.size() - tail.size(), tail.size(), tail) == 0 &&
+        std::find(tabs.begin(), tabs.end(), w.label) == tabs.end())
+      tabs.push_back(w.label);
+  if (tabs.empty()) throw std::runtime_error("no tab of the side panels was drawn");
+  for (const std::string& tab : tabs) {
+    if (!s.widget(tab)) continue;
+    s.click(tab);
+    settleEntry(s);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> labelSceneNames(AppContext& app) {
-  std::vector<std::string> names;
+  std::vector<std::string> names = {kTabsScene};
   for (const MenuTable& menu : menuTables(app)) names.push_back(std::string(kMenuScene) + ":" + menu.title);
   return names;
 }
@@ -100,9 +118,13 @@ std::optional<ShotRow> labelSceneRow(const std::string& name) {
   // The row's name outlives the row: the process runs one scene and ends.
   static std::string held;
   held = name;
+  ShotRow row{held.c_str(), 780, 640, {}, "", "", nullptr};
+  if (name == kTabsScene) {
+    row.open = everyPanelTab;
+    return row;
+  }
   const std::string lead = std::string(kMenuScene) + ":";
   if (name.rfind(lead, 0) != 0) return std::nullopt;
-  ShotRow row{held.c_str(), 780, 640, {}, "", "", nullptr};
   row.open = [title = name.substr(lead.size())](Scene& s) { menuAndEntries(s, title); };
   return row;
 }

@@ -97,8 +97,8 @@ int runShot(const ShotRow& row, const std::string& folder, const std::string& ex
 // file collects): opened and drawn until it settles, no label awaited and no picture taken.
 int runLabelScene(const ShotRow& row);
 
-// The scenes that open each menu of the bar and run its entries one after the other, named
-// "menu:TITLE", for the program as it stands with the demonstration project.
+// The scenes that show every tab of the side panels ("tabs") and that open each menu of the bar and
+// run its entries one after the other ("menu:TITLE"), for the program with the demonstration project.
 std::vector<std::string> labelSceneNames(AppContext& app);
 // The row of such a name; nullopt for a name that is not one.
 std::optional<ShotRow> labelSceneRow(const std::string& name);
