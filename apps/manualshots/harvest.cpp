@@ -29,9 +29,10 @@ constexpr char kTabsScene[] = "tabs";
 // plays) has drawn its labels long before.
 constexpr int kEntryMostFrames = 90;
 
-// Entries whose command ends the program: nothing of theirs is drawn.
+// Entries whose command ends the program or starts another process of it: nothing of theirs is
+// drawn in this one.
 bool entryEndsProgram(const std::string& title, const std::string& entry) {
-  return title == "File" && (entry == "Quit" || entry == "Exit");
+  return title == "File" && (entry == "Quit" || entry == "Exit" || entry == "New Window");
 }
 
 void openBarMenu(Scene& s, const std::string& title) {

@@ -22,6 +22,7 @@
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "document/objects.h"
+#include "help/helpstate.h"
 #include "help/helpwindow.h"
 #include "machinejobs/machinestate.h"
 #include "actions/duplicate.h"
@@ -180,6 +181,8 @@ class ShortcutsChapter : public ::testing::Test {
     std::stringstream text;
     text << in.rdbuf();
     rows = chapterRows(text.str());
+    // The help opens in the side panel, where a test without windows of its own can see it.
+    app.settings.helpPlace = kHelpPlacePanel;
     machineJobsHooks().postJog = [this](const std::string& line) { jogsSent.push_back(line); };
     machineJobsHooks().post = [](ControllerMsg) {};
   }
@@ -372,6 +375,8 @@ TEST_F(ShortcutsChapter, EveryKeyTheWindowTakesStandsInTheChapter) {
   // Shift or Alt held with a key that ignores them does what the key alone does; Ctrl never drops.
   const auto documented = [&](Place place, Combo c) {
     const std::set<Combo>& keys = listed[place];
+    // F1 is the help's key whatever modifiers are held with it.
+    if (c.key == keyF1 && keys.count({0, keyF1})) return true;
     for (uint8_t drop : {uint8_t(0), uint8_t(modShift), uint8_t(modAlt), uint8_t(modShift | modAlt)}) {
       if ((c.mods & drop) != drop) continue;
       if (keys.count({uint8_t(c.mods & ~drop), c.key})) return true;
