@@ -419,6 +419,10 @@ int runShot(const ShotRow& row, const std::string& folder, const std::string& ex
 
 int runLabelScene(const ShotRow& row) {
   return runRow(row, [&row](Scene& scene, const std::string&) {
+    // The scene finds its controls by their labels, as the pictures' scenes do.
+    scene.app.ui->widgetRectReport = [&scene](const std::string& context, const std::string& label, const Rect& r) {
+      scene.collect(context, label, r);
+    };
     scene.settle();
     row.open(scene);
     if (row.frames > 0)
