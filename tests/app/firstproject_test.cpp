@@ -44,6 +44,8 @@ constexpr double kBoardW = 200, kBoardH = 150, kBoardT = 18;
 constexpr double kShapeW = 120, kShapeH = 80, kShapeCornerRadius = 10;
 constexpr double kShapeCx = 100, kShapeCy = 75;
 constexpr double kToolRadius = 3;
+// The recording window of the program's set-up.
+constexpr double kWindowHeight = 900;
 
 class FirstProjectPage : public apptest::SetUpProgramTest {
  protected:
@@ -87,9 +89,22 @@ class FirstProjectPage : public apptest::SetUpProgramTest {
     }
     return false;
   }
+  // A click on the control, the panel under it first scrolled by the wheel until the control stands
+  // above the status bar, as a user brings a long form's last buttons into view.
   void click(const std::string& label) {
     ASSERT_TRUE(frameUntilShown(label)) << "\"" << label << "\" was not drawn";
-    const Rect r = shown.at(label);
+    Rect r = shown.at(label);
+    const double bottom = kWindowHeight - 40;
+    for (int i = 0; i < 60 && r.y + r.h > bottom; ++i) {
+      InputEvent wheel = apptest::pointerEvent(ieWheel, r.x + r.w / 2, bottom / 2);
+      wheel.dy = -2;
+      frame({apptest::pointerEvent(iePointerMove, r.x + r.w / 2, bottom / 2)});
+      frame({wheel});
+      frame();
+      ASSERT_TRUE(shown.count(label)) << "\"" << label << "\" went away while scrolling";
+      r = shown.at(label);
+    }
+    ASSERT_LE(r.y + r.h, bottom) << "\"" << label << "\" could not be scrolled into view";
     apptest::clickThrough([this](const std::vector<InputEvent>& e) { frame(e); }, r.x + r.w / 2, r.y + r.h / 2);
   }
   // The menu bar's entry, run as picking it does.
@@ -102,6 +117,12 @@ class FirstProjectPage : public apptest::SetUpProgramTest {
       return;
     }
     FAIL() << "the menu " << menu << " has no entry \"" << entry << "\"";
+  }
+  // The labels of the last frame, for a failure's message.
+  std::string drawnLabels() const {
+    std::string out;
+    for (const auto& [label, r] : shown) out += label + " | ";
+    return out;
   }
   int32_t flatEndMill(double diameter) {
     for (size_t i = 0; i < app->tools.size(); ++i)
@@ -156,7 +177,7 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(app->document->toolpaths.size(), 1u) << app->status.message;
+  ASSERT_EQ(app->document->toolpaths.size(), 1u) << app->status.message << "\n" << drawnLabels();
 
   // 5. Save the G-code: Save Toolpaths, Save..., a name in the chooser, Save.
   pick("Toolpaths", "Save Toolpaths...");

@@ -203,6 +203,8 @@ class ShortcutsChapter : public ::testing::Test {
     app.settings.gridSpacing = 2;
     // In the Machine view the arrows are the jog's once nothing is selected to nudge.
     apptest::addRectangle(app, 0, 0, 20, 10, place != Place::jog);
+    // Saved: a new job asks nothing first.
+    app.document->modified = false;
     ControllerStatus& s = app.machineStatus;
     s.connState = csConnected;
     s.firmware = fwGrbl;
