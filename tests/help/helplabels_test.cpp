@@ -2,9 +2,11 @@
 // every "prefix<TAB>label" the program draws in the manual's scenes, made again by
 // scripts/help-labels.sh) against a fresh harvest, and every harvested label against the chapters
 // in assets/help: each one opens a page written for it, or stands on the reviewed list of labels
-// that need none (tests/help/help-labels-nopage.txt, "label<TAB>reason").
+// that need none (tests/help/help-labels-nopage.txt, "label<TAB>reason"). Lines with a progress
+// figure ("40%") are left out of both checks: they show work in the background half done.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
 #include <map>
 #include <set>
@@ -67,6 +69,22 @@ std::map<std::string, std::string> noPageLabels() {
   return out;
 }
 
+// A line drawn while work runs in the background: its figure ("Calculating Drill  40%") depends on
+// how far the work got when the frame was drawn, which no two runs agree on.
+bool progressLine(const std::string& line) {
+  for (size_t i = 1; i < line.size(); ++i)
+    if (line[i] == '%' && std::isdigit(static_cast<unsigned char>(line[i - 1]))) return true;
+  return false;
+}
+
+// The lines as two runs agree on them: progress lines left out.
+std::vector<std::string> steadyLines(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines)
+    if (!progressLine(line)) out.push_back(line);
+  return out;
+}
+
 std::string joined(const std::vector<std::string>& lines, size_t most = 400) {
   std::string out;
   for (size_t i = 0; i < lines.size() && i < most; ++i) out += "  " + lines[i] + "\n";
@@ -84,9 +102,10 @@ TEST(HelpLabels, AFreshHarvestIsTheCommittedList) {
                                            "WAYLAND_DISPLAY=", MIRSEL_MANUALSHOTS, "--labels", fresh},
                                           said);
   EXPECT_EQ(status, 0) << "a scene failed:\n" << said;
-  const std::vector<std::string> now = textLines(testsupport::readFile(fresh));
+  const std::vector<std::string> now = steadyLines(textLines(testsupport::readFile(fresh)));
   ASSERT_FALSE(now.empty()) << said;
-  const std::vector<std::string> committed = textLines(testsupport::readFile(kLabelsList));
+  const std::vector<std::string> committedAll = textLines(testsupport::readFile(kLabelsList));
+  const std::vector<std::string> committed = steadyLines(committedAll);
   const std::set<std::string> nowSet(now.begin(), now.end()), committedSet(committed.begin(), committed.end());
   std::vector<std::string> added, gone;
   for (const std::string& line : now)
@@ -99,7 +118,8 @@ TEST(HelpLabels, AFreshHarvestIsTheCommittedList) {
       << joined(added) << "gone:\n"
       << joined(gone);
   // The list is written sorted in byte order without repeats, so that a change reads as a diff.
-  EXPECT_EQ(committed, std::vector<std::string>(committedSet.begin(), committedSet.end()));
+  const std::set<std::string> committedAllSet(committedAll.begin(), committedAll.end());
+  EXPECT_EQ(committedAll, std::vector<std::string>(committedAllSet.begin(), committedAllSet.end()));
 }
 
 TEST(HelpLabels, EveryLabelOpensAPageWrittenForItOrNeedsNone) {
@@ -112,7 +132,7 @@ TEST(HelpLabels, EveryLabelOpensAPageWrittenForItOrNeedsNone) {
   ASSERT_FALSE(lines.empty()) << kLabelsList;
   std::vector<std::string> missing;
   size_t resolved = 0, excused = 0;
-  for (const std::string& line : lines) {
+  for (const std::string& line : steadyLines(lines)) {
     const HarvestedLabel h = harvestedLabel(line);
     const int32_t page = findLabelPage(book.get(), h.prefix, h.label);
     if (page >= 0) {
@@ -127,7 +147,7 @@ TEST(HelpLabels, EveryLabelOpensAPageWrittenForItOrNeedsNone) {
     }
   }
   std::cout << "help labels: " << resolved << " open a page, " << excused << " need none, " << missing.size()
-            << " have no page, of " << lines.size() << "\n";
+            << " have no page, of " << steadyLines(lines).size() << " (progress lines left out)\n";
   EXPECT_TRUE(missing.empty()) << missing.size()
                                << " label(s) open no page: give each an id (prefix-slug or slug of the "
                                   "label) on the page that explains it, or, for a generic button, a line in "
