@@ -360,9 +360,9 @@ void takeScene(Scene& scene, const ShotRow& row, const std::string& folder, cons
   writePicture(croppedPicture(window, scene.crop), home + "/.cache/picture.ppm", folder + "/" + row.name);
 }
 
-}  // namespace
-
-int runShot(const ShotRow& row, const std::string& folder, const std::string& expectLabel) {
+// Sets the program up for the row on a fresh window and runs the body on its scene; the exit
+// status of the process, which ends here.
+int runRow(const ShotRow& row, const std::function<void(Scene&, const std::string& home)>& body) {
   std::string home;
   try {
     home = makeShotHome();
@@ -382,6 +382,25 @@ int runShot(const ShotRow& row, const std::string& folder, const std::string& ex
     startMainLoop(*app, loop);
     Scene scene(*app, loop, shotWindow);
     scene.crop = row.crop;
+    body(scene, home);
+    // Nothing of the run is kept: the workers still going end with the process.
+    std::filesystem::remove_all(home);
+    std::_Exit(0);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "manualshots: %s\n", shotError(row.name, e.what()).c_str());
+  }
+  if (!home.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+int runShot(const ShotRow& row, const std::string& folder, const std::string& expectLabel) {
+  return runRow(row, [&row, &folder, &expectLabel](Scene& scene, const std::string& home) {
     try {
       takeScene(scene, row, folder, expectLabel, home);
     } catch (const std::exception&) {
@@ -395,18 +414,23 @@ int runShot(const ShotRow& row, const std::string& folder, const std::string& ex
       }
       throw;
     }
-    // Nothing of the run is kept: the workers still going end with the process.
-    std::filesystem::remove_all(home);
-    std::_Exit(0);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "manualshots: %s\n", shotError(row.name, e.what()).c_str());
-  }
-  if (!home.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
-  std::fflush(stderr);
-  std::_Exit(1);
+  });
+}
+
+int runLabelScene(const ShotRow& row) {
+  return runRow(row, [&row](Scene& scene, const std::string&) {
+    // The scene finds its controls by their labels, as the pictures' scenes do.
+    scene.app.ui->widgetRectReport = [&scene](const std::string& context, const std::string& label, const Rect& r) {
+      scene.collect(context, label, r);
+    };
+    scene.settle();
+    row.open(scene);
+    if (row.frames > 0)
+      for (int i = 0; i < row.frames; ++i) scene.frame();
+    else
+      scene.settle();
+    std::fflush(stdout);
+  });
 }
 
 }  // namespace mirsel::shots

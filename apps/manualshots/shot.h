@@ -93,6 +93,16 @@ const std::vector<ShotRow>& shotRows();
 // the exit status; failures are written to standard error naming the row.
 int runShot(const ShotRow& row, const std::string& folder, const std::string& expectLabel);
 
+// Runs the scene of the row in this process for the labels its frames draw (what the help label
+// file collects): opened and drawn until it settles, no label awaited and no picture taken.
+int runLabelScene(const ShotRow& row);
+
+// The scenes that show every tab of the side panels ("tabs") and that open each menu of the bar and
+// run its entries one after the other ("menu:TITLE"), for the program with the demonstration project.
+std::vector<std::string> labelSceneNames(AppContext& app);
+// The row of such a name; nullopt for a name that is not one.
+std::optional<ShotRow> labelSceneRow(const std::string& name);
+
 // The widest picture the manual takes.
 inline constexpr int32_t kShotMaxWidth = 780;
 
