@@ -169,9 +169,13 @@ void handleShortcuts(AppContext& app) {
     if (welcome) {
       if (ctrl) ctrlOnWelcome(app);
     } else {
-      if (ctrl) ctrlKeys(app);
-      else plainKeys(app);
-      sideAndMachineKeys(app);
+      if (ctrl) {
+        ctrlKeys(app);
+      } else {
+        plainKeys(app);
+        // F6 and F7 alone: Ctrl with them is no command.
+        sideAndMachineKeys(app);
+      }
     }
     left.insert(left.end(), ui.keyEvents.begin(), ui.keyEvents.end());
   }
