@@ -66,6 +66,11 @@ void clearObjectIds(DocObjectData& obj) {
     if (ch) clearObjectIds(*ch);
 }
 
+bool pasteAvailable(const AppContext& app) {
+  // The actions' record is made on first use; a context that has none has nothing pasteable.
+  return clipboardHasContent() || (app.actions && app.actions->systemClipboardPasteable);
+}
+
 // ---- Copy ----
 
 namespace {

@@ -31,6 +31,9 @@ struct ClipboardContent {
 // What the last Copy kept (read only: every paste works on a copy).
 const ClipboardContent& clipboardContent();
 bool clipboardHasContent();
+// Whether a paste has something to take: either clipboard of the program holds objects or
+// components, or the system clipboard held something pastable when the window last gained the focus.
+bool pasteAvailable(const AppContext& app);
 
 void copySelection(AppContext& app);
 // Removes the selected vectors (step "Delete") and components, with their twins and tabs.

@@ -211,6 +211,8 @@ std::vector<DocObject> tracedObjects(const DocumentData& doc, const std::vector<
 
 }  // namespace
 
+const TraceState* shownTrace(const AppContext& app) { return app.actions ? app.actions->trace.get() : nullptr; }
+
 TraceState& traceStateOf(AppContext& app) {
   ActionsState& a = actionsOf(app);
   if (!a.trace) a.trace = std::make_shared<TraceState>();

@@ -43,6 +43,8 @@ struct TraceState {
   bool applyWhenDone = false;    // Apply was pressed while the trace ran
 };
 TraceState& traceStateOf(AppContext& app);
+// The form's record when it has one (the views draw its preview); null before first use.
+const TraceState* shownTrace(const AppContext& app);
 
 // Raised from a superseded trace's progress report.
 class TraceCancelled : public std::runtime_error {

@@ -191,6 +191,16 @@ std::vector<int32_t> selectedLeafComponents(AppContext& app) {
   return out;
 }
 
+void setTiltFadePoints(AppContext& app, Vec2 start, Vec2 end) {
+  if (app.formKind != fkTiltFade) return;
+  TiltFadeState& st = tiltFadeOf(app);
+  st.startX = start.x;
+  st.startY = start.y;
+  st.endX = end.x;
+  st.endY = end.y;
+  st.pointsSet = true;
+}
+
 void resetTiltFadePoints(AppContext& app) { placePointsOnSelection(app); }
 
 std::vector<KeptTop> componentTops(AppContext& app, const std::vector<int32_t>& ids) {

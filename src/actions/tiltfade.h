@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/types.h"
 #include "relief/relief.h"
 
 namespace mirsel {
@@ -66,6 +67,10 @@ double tiltFadeMaxHeight(AppContext& app);
 double tiltFadeDepth(AppContext& app);
 // The selected components and the leaves of selected groups that have fields, in tree order.
 std::vector<int32_t> selectedLeafComponents(AppContext& app);
+// A drag in a view moved the open form's start and end points (job millimetres): the form's fields
+// follow, and the frame's step recomputes the preview once their key changed. Nothing while the
+// form is not open.
+void setTiltFadePoints(AppContext& app, Vec2 start, Vec2 end);
 // The form's "Reset Points": from the middle of the selection to just below it.
 void resetTiltFadePoints(AppContext& app);
 // Puts back the original fields and base heights of the components that still hold the preview's,

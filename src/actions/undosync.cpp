@@ -126,6 +126,11 @@ void followStockTops(AppContext& app, const std::vector<double>& oldTops, const 
   markVectorsChanged(app);
 }
 
+void recordStartShift(AppContext& app, int32_t stepId, int32_t vectorId, double fraction) {
+  actionsOf(app).pathShifts.push_back({stepId, vectorId, fraction});
+  shiftPathPositions(app, vectorId, fraction);
+}
+
 void shiftPathPositions(AppContext& app, int32_t vectorId, double x) {
   if (!(std::fabs(x) >= 1e-12) || !app.document) return;
   for (const Toolpath& tp : app.document->toolpaths) {

@@ -28,6 +28,9 @@ void followStockTops(AppContext& app, const std::vector<double>& oldTops, const 
 // The start of the closed vector moved forward by x (a fraction of its length): the positions that
 // toolpaths made from it and the open form keep along it move back by x.
 void shiftPathPositions(AppContext& app, int32_t vectorId, double x);
+// The undo step stepId moved the start of the closed vector forward by fraction of its length: the
+// record Undo and Redo replay, and the positions along the vector shifted now.
+void recordStartShift(AppContext& app, int32_t stepId, int32_t vectorId, double fraction);
 // The same for every "positions" and "tabPositions" list anywhere in a JSON tree.
 void shiftJsonPositions(Json& node, int32_t vectorId, double x);
 // x - floor(x).

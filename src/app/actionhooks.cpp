@@ -21,9 +21,6 @@ void installActionHooks() {
 void installViewHooks() {
   ViewHooks& h = viewHooks();
   h.currentRelief = [](AppContext& app) { return actionsOf(app).activeRelief.get(); };
-  h.activeComponentId = [](const AppContext& app) {
-    return app.actions ? app.actions->activeComponentId : 0;
-  };
 }
 
 }  // namespace mirsel

@@ -128,6 +128,7 @@ void jobSetupStep(AppContext& app) {
 
 void installCloseFlow() {
   dialogsHooks().afterStopPending = [](AppContext& app) { return shellOf(app).jobSaveState == kCloseAfterStop; };
+  dialogsHooks().jobProgramLoaded = [](AppContext& app) { return machineJobsOf(app).job != nullptr; };
 }
 
 }  // namespace mirsel

@@ -9,9 +9,6 @@
 namespace mirsel {
 
 void installCloseUpDetailHooks() {
-  ViewHooks& v = viewHooks();
-  v.detailSurface = [](AppContext& app, Bounds& rect) { return shownModelDetail(app, rect); };
-  v.detailSim = [](AppContext& app, Bounds& rect) { return shownSimDetail(app, rect); };
   // The local simulations copy the main one's moves; without it they would only hold GPU memory.
   actionHooks().dropDetailSimulations = releaseSimDetail;
 }

@@ -15,15 +15,8 @@ namespace mirsel {
 
 void installEditHooks() {
   ViewHooks& v = viewHooks();
-  v.editTextObject = editTextObject;
-  v.finishTextEdit = finishTextEdit;
-  v.textToolEditor = [](AppContext& app) -> TextEditor& { return textToolEditor(app); };
   v.selectComponentAdding = [](AppContext& app, int32_t id) { selectComponent(app, id, true); };
   v.clearComponentSelection = [](AppContext& app) { selectComponent(app, 0, false); };
-  v.recordStartShift = [](AppContext& app, int32_t stepId, int32_t objectId, double fraction) {
-    actionsOf(app).pathShifts.push_back({stepId, objectId, fraction});
-    shiftPathPositions(app, objectId, fraction);
-  };
 }
 
 }  // namespace mirsel

@@ -71,6 +71,7 @@
 #include "base/errors.h"
 #include "document/objects.h"
 #include "fonts/registry.h"
+#include "machineui/jogpad.h"
 #include "machineui/machinescan.h"
 #include "machineui/machinesetup.h"
 #include "machineui/controllersettings.h"
@@ -242,6 +243,7 @@ void selectionPhase(AppContext& app) {
 
 void machinePhase(AppContext& app) {
   updateMachine(app);
+  releaseHeldJog(app);
   updateMachineScan(app);
   markPhase(app.profiler, "machine");
 }

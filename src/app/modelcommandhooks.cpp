@@ -24,17 +24,6 @@ void installModelCommandHooks() {
     if (kind == fkReduceHeight) restoreReducePreview(app);
     if (kind == fkTiltFade) restoreTiltFade(app);
   };
-  viewHooks().tiltFadeLine = [](const AppContext& ctx) {
-    TiltFadeLine line;
-    AppContext& app = const_cast<AppContext&>(ctx);  // made on first use; nothing the user sees changes
-    if (app.formKind != fkTiltFade) return line;
-    const TiltFadeState& st = tiltFadeOf(app);
-    line.shown = st.pointsSet;
-    line.p1 = {st.startX, st.startY};
-    line.p2 = {st.endX, st.endY};
-    line.components = st.tiltFadeIds;
-    return line;
-  };
 }
 
 }  // namespace mirsel

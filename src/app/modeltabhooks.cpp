@@ -14,7 +14,6 @@ namespace mirsel {
 
 void installModelTabHooks() {
   ViewHooks& h = viewHooks();
-  h.modelTabLength = [](AppContext& app, const ModelTab& tab) { return modelTabLength(app, tab); };
   h.modelTabZSpan = [](AppContext& app, const ModelTab& tab, int32_t side) {
     return componentZSpan(app, tab, side, false);
   };

@@ -28,18 +28,7 @@ void installModelViewHooks() {
   h.componentsLinked = [](AppContext& app, const std::vector<int32_t>& ids) { return componentsLinked(app, ids); };
   h.hasOtherSideTwin = [](AppContext& app, const std::vector<int32_t>& ids) { return hasOtherSideTwin(app, ids); };
   h.syncImportWidth = [](AppContext& app, int32_t handle, double sx) { syncImportWidth(app, handle, sx); };
-  h.beginMoveVectors = [](AppContext& app) { beginMoveVectors(app); };
-  h.beginMoveComponents = [](AppContext& app) { beginMoveComponents(app); };
-  h.pushMoveUndo = [](AppContext& app) { pushMoveUndo(app); };
-  h.moveVectorsTo = [](AppContext& app, const Affine2& total) { moveVectorsTo(app, total); };
-  h.moveVectorsByCells = [](AppContext& app, int32_t cellsX, int32_t cellsY) {
-    moveVectorsByCells(app, cellsX, cellsY);
-  };
-  h.endMove = [](AppContext& app) { endMove(app); };
   h.syncReliefToStock = [](AppContext& app) { syncReliefToStock(app); };
-  h.scalesToLastSelected = [](AppContext& app, uint8_t kind) {
-    return actionHooks().scalesToLastSelected(app, kind);
-  };
 }
 
 }  // namespace mirsel

@@ -14,10 +14,6 @@ namespace mirsel {
 
 void installOverlaySources() {
   viewHooks().reliefOfSide = [](AppContext& app, int32_t side) { return reliefOfSide(app, side); };
-  viewHooks().mouldingSelection = [](AppContext& app) {
-    const RailsAndProfile picked = selectedPaths(app);
-    return MouldingSelection{picked.rails, picked.profile};
-  };
 }
 
 }  // namespace mirsel

@@ -29,9 +29,7 @@
 #include "app/startpages.h"
 #include "app/toolpathdisplayhooks.h"
 #include "app/modeltabhooks.h"
-#include "app/tiltpointhooks.h"
 #include "app/shell.h"
-#include "app/view2dsetup.h"
 #include "app/modelviewhooks.h"
 #include "app/view3dsetup.h"
 #include "app/view3dframe.h"
@@ -175,7 +173,6 @@ AppContextRef setupApp(const WindowRef& window) {
   installDialogs();
   installClipart();
   installCloseFlow();
-  installView2D();
   installView3D();
   installScene3DHooks();
   installEditHooks();
@@ -186,7 +183,6 @@ AppContextRef setupApp(const WindowRef& window) {
   installToolpathDisplayHooks();
   installModelTabHooks();
   installModelViewHooks();
-  installTiltPointHooks();
   installCloseUpDetailHooks();
   installPanelHooks();
   installPanelCommandHooks();

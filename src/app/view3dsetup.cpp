@@ -11,7 +11,6 @@ namespace mirsel {
 
 void installView3D() {
   viewHooks().previewSim = [](AppContext& app) { return simStartOf(app).stockSim.get(); };
-  viewHooks().previewToolpaths = [](AppContext& app) { return simStartOf(app).simToolpaths; };
 }
 
 }  // namespace mirsel

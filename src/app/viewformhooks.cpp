@@ -20,9 +20,6 @@ namespace mirsel {
 
 void installViewFormHooks() {
   ViewHooks& h = viewHooks();
-  h.profileForm = [](AppContext& app) -> ProfileParams* { return &actionsOf(app).operation.profile; };
-  h.laserCutForm = [](AppContext& app) -> LaserCutParams* { return &actionsOf(app).operation.laserCut; };
-  h.mouldingForm = [](AppContext& app) -> MouldingParams* { return &actionsOf(app).operation.moulding; };
   h.ropeForm = [](AppContext& app) -> RopeParams* { return &modelFormsOf(app).ropeParams; };
   // The Profile and Laser Cut forms' "Set tab positions" and the Profile's "Set lead positions"
   // hand the 2D view's clicks to its tab and lead handles until "Done".
@@ -35,10 +32,6 @@ void installViewFormHooks() {
     if (app.views) modes.corners = app.views->cornerPicking;
     if (app.views) modes.crossings = app.views->ropePickCrossings;
     return modes;
-  };
-  h.clipboardHasContent = [](const AppContext& app) {
-    // The actions' record is made on first use; a context that has none has nothing pasteable.
-    return clipboardHasContent() || (app.actions && app.actions->systemClipboardPasteable);
   };
 
   FormOverlaySources& src = formOverlaySources();

@@ -3,7 +3,6 @@
 #include "dialogs/dialogshooks.h"
 #include "dialogs/dialogsstate.h"
 #include "machine/link.h"
-#include "machinejobs/machinestate.h"
 #include "state/appcontext.h"
 #include "ui/context.h"
 #include "ui/dialogs.h"
@@ -48,7 +47,7 @@ double promptButtonWidth(UiContext& ui, const std::string& text, double margin) 
 // already waiting for the machine to come to rest.
 bool canSaveToResume(AppContext& app) {
   const JobState state = app.machineStatus.jobState;
-  return (state == jsRunning || state == jsPaused) && machineJobsOf(app).job &&
+  return (state == jsRunning || state == jsPaused) && dialogsHooks().jobProgramLoaded(app) &&
          !dialogsHooks().afterStopPending(app);
 }
 

@@ -15,6 +15,8 @@ struct GpuTextureObj;
 struct DialogsHooks {
   // A stopped job's close is waiting for the machine to come to rest.
   std::function<bool(AppContext&)> afterStopPending = [](AppContext&) { return false; };
+  // The machine job holds the program it streams, which a held job is saved from to resume later.
+  std::function<bool(AppContext&)> jobProgramLoaded = [](AppContext&) { return false; };
   // The application's icon as a texture, which About shows; none without the shell.
   std::function<std::shared_ptr<GpuTextureObj>(AppContext&)> appLogo = [](AppContext&) {
     return std::shared_ptr<GpuTextureObj>{};

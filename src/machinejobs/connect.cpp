@@ -11,8 +11,6 @@ namespace mirsel {
 
 namespace {
 
-double uiTime(const AppContext& app) { return app.ui ? app.ui->time : 0.0; }
-
 std::string connectionTarget(const MachineProfile& p) {
   if (p.conn == tkDemo) return "the built-in demo controller";
   if (p.conn == tkTcp) return p.host + ":" + std::to_string(p.tcpPort);
@@ -23,7 +21,7 @@ std::string connectionTarget(const MachineProfile& p) {
 
 void refreshPortList(AppContext& app, bool force) {
   MachineJobsState& mj = machineJobsOf(app);
-  const double now = uiTime(app);
+  const double now = machineClockSeconds();
   if (!force && now - mj.portsListedAt < 4.0 && !mj.serialPorts.empty()) return;
   mj.portsListedAt = now;
   // The port the machine's profile names is offered too when it is there, whatever its name.

@@ -23,7 +23,6 @@
 #include "state/machines.h"
 #include "tools/builtin.h"
 #include "tools/tool.h"
-#include "ui/context.h"
 
 namespace mirsel {
 
@@ -269,7 +268,7 @@ bool postFileRequest(AppContext& app, FileRequest request, const std::string& la
   mj.fileBusy = static_cast<uint8_t>(request.kind);
   mj.fileLabel = label;
   mj.filePath = request.path;
-  mj.filePosted = machineUiTime(app);
+  mj.filePosted = machineClockSeconds();
   {
     std::lock_guard<std::mutex> lock(w.mu);
     w.request = std::move(request);

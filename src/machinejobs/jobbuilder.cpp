@@ -23,7 +23,6 @@
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "tools/tool.h"
-#include "ui/context.h"
 
 namespace mirsel {
 
@@ -299,7 +298,7 @@ bool requestJobBuild(AppContext& app) {
   w.wake.notify_one();
   mj.jobBuilding = true;
   mj.jobBuildLabel = std::to_string(toolpaths.size()) + " toolpath(s) through " + post->name;
-  mj.jobBuildStarted = machineUiTime(app);
+  mj.jobBuildStarted = machineClockSeconds();
   setStatus(app, "Building the job: " + mj.jobBuildLabel + "...");
   app.redrawRequested = true;
   return true;

@@ -22,7 +22,6 @@
 #include "state/settings.h"
 #include "state/units.h"
 #include "tools/cutter.h"
-#include "ui/numbers.h"
 
 namespace mirsel {
 
@@ -135,8 +134,8 @@ std::vector<JogTravelProblem> jogTravelProblems(AppContext& app, const std::vect
     const double v = point[a];
     if (!(v < box.min[a] - tolerance || v > box.max[a] + tolerance)) continue;
     const char letter = axisLetter(static_cast<int>(a));
-    out.push_back({letter, std::string(1, letter) + " " + formatNumber(v, 1) + " (travel " + formatNumber(box.min[a], 1) +
-                               " .. " + formatNumber(box.max[a], 1) + ")"});
+    out.push_back({letter, std::string(1, letter) + " " + formatFixedTrimmed(v, 1) + " (travel " +
+                               formatFixedTrimmed(box.min[a], 1) + " .. " + formatFixedTrimmed(box.max[a], 1) + ")"});
   }
   return out;
 }

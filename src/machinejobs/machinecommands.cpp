@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/floattext.h"
 #include "base/text.h"
 #include "document/document.h"
 #include "machine/controller.h"
@@ -16,7 +17,6 @@
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "state/units.h"
-#include "ui/numbers.h"
 
 namespace mirsel {
 
@@ -104,7 +104,8 @@ void goToZero(AppContext& app) {
     if (targetBeyondTravel(app, "Go to zero", p)) return;
   cmdPostFrom(app, "status", "Go to zero", r.program);
   if (top > 0) {
-    const std::string height = app.settings.inches ? formatNumber(top / 25.4, 4) : formatNumber(top, 3);
+    const std::string height =
+        app.settings.inches ? formatFixedTrimmed(top / 25.4, 4) : formatFixedTrimmed(top, 3);
     setStatus(app, "Going to the work zero: Z stops on the stock's top (Z " + height + " " + unitSuffix(app) +
                        "), as the job's Z zero is the bed");
   }
@@ -168,8 +169,8 @@ void moveAxisTo(AppContext& app, int axis, double value) {
                                               formatCoord(std::max(feed, 1.0), 0));
   machineJobsHooks().postJog("$J=G90 G21 " + std::string(1, letter) + formatCoord(value, 3) + " F" +
                              formatCoord(std::max(feed, 1.0), 0));
-  setStatus(app, std::string("Moving ") + letter + " to " + formatNumber(toJobUnits(app.document->job, value), 3) +
-                     " " + unitName(app.document->job));
+  setStatus(app, std::string("Moving ") + letter + " to " +
+                     formatFixedTrimmed(toJobUnits(app.document->job, value), 3) + " " + unitName(app.document->job));
   app.redrawRequested = true;
 }
 

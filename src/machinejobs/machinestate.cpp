@@ -14,6 +14,7 @@
 #include "machinejobs/jogging.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/touchprobe.h"
+#include "platform/window.h"
 #include "post/gcodetime.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
@@ -35,7 +36,7 @@ void postToLink(MsgKind kind, const std::string& text) {
   machineJobsHooks().post(std::move(m));
 }
 
-double machineUiTime(const AppContext& app) { return app.ui ? app.ui->time : 0.0; }
+double machineClockSeconds() { return secondsSinceStart(); }
 
 MachineJobsState& machineJobsOf(AppContext& app) {
   if (!app.machineJobs) app.machineJobs = std::make_shared<MachineJobsState>();
@@ -44,7 +45,6 @@ MachineJobsState& machineJobsOf(AppContext& app) {
 
 void setUpMachineJobs(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
-  followNewest(*mj.consoleView);
   mj.machineViewOnStart = true;
   mj.jobScope = 0;
   mj.settingEdits.clear();
@@ -159,7 +159,7 @@ void clearConsole(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.consoleDropped += static_cast<int32_t>(mj.consoleLines.size());
   mj.consoleLines.clear();
-  followNewest(*mj.consoleView);
+  mj.consoleClears += 1;
 }
 
 std::vector<Toolpath> jobToolpaths(AppContext& app) {
@@ -271,15 +271,6 @@ void followConnection(AppContext& app, MachineJobsState& mj, const ControllerSta
   mj.lastConnState = s.connState;
 }
 
-void endContinuousJog(AppContext& app, MachineJobsState& mj) {
-  if (mj.heldJogButton == 0) return;
-  if (app.ui && app.ui->buttonDown[0]) return;
-  mj.heldJogButton = 0;
-  postToLink(MsgKind::mkJogCancel);
-  mj.jogUnderway = false;
-  requestRedraw(app);
-}
-
 void followWorkOffset(AppContext& app, const ControllerStatus& s) {
   if (s.connState != csConnected) return;
   currentMachine(app);
@@ -358,7 +349,6 @@ void updateMachine(AppContext& app) {
     requestRedraw(app);
   samplePosition(app, mj, s);
   followConnection(app, mj, s);
-  endContinuousJog(app, mj);
   followWorkOffset(app, s);
   reportJobState(app, mj, s);
   takeSettings(app, s);

@@ -22,8 +22,6 @@
 #include "machinejobs/jobsim.h"
 #include "machinejobs/program.h"
 #include "tools/tool.h"
-#include "ui/context.h"
-#include "ui/logview.h"
 
 namespace mirsel {
 
@@ -108,10 +106,11 @@ struct MachineJobsState {
   std::string buttonErrorPlace, buttonError;
   std::vector<ConsoleEntry> consoleLines;
   int32_t consoleDropped = 0;
-  LogViewStatePtr consoleView = newLogViewState();
+  // Counts the clearings of the console, so that its view goes back to following the newest line.
+  int32_t consoleClears = 0;
   int32_t jogStepIndex = 0;
   bool continuousJog = false;
-  WidgetId heldJogButton = 0;
+  int64_t heldJogButton = 0;  // the jog pad button held down (a widget id), 0 none
   std::array<double, 3> lastJogTarget{};
   bool jogUnderway = false;
   double lastJogTime = 0;
@@ -207,8 +206,9 @@ struct MachineJobsHooks {
 MachineJobsHooks& machineJobsHooks();
 // Posts a request of that kind (with a text) to the link in force.
 void postToLink(MsgKind kind, const std::string& text = {});
-// The UI time of the frame in seconds (0 without a UI).
-double machineUiTime(const AppContext& app);
+// The machine screens' clock: monotonic seconds, which the stamps of builds, file posts and probing
+// routines are taken and compared on.
+double machineClockSeconds();
 
 MachineJobsState& machineJobsOf(AppContext& app);
 // The rest of the machines' loading: the job settings and the spindle speed of the selected

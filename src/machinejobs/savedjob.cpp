@@ -25,7 +25,6 @@
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "state/machines.h"
-#include "ui/context.h"
 
 namespace mirsel {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/floattext.h"
 #include "base/text.h"
 #include "machine/controller.h"
 #include "machine/controllertables.h"
@@ -14,7 +15,6 @@
 #include "state/appcontext.h"
 #include "state/machines.h"
 #include "state/units.h"
-#include "ui/numbers.h"
 
 namespace mirsel {
 
@@ -70,9 +70,9 @@ TravelCheck checkTravel(AppContext& app) {
     if (!has[a]) continue;
     const double lo = low[a] + wco[a], hi = high[a] + wco[a];
     if (!(lo < box.min[a] - 0.01 || hi > box.max[a] + 0.01)) continue;
-    outside.push_back(std::string(1, axisLetter(static_cast<int>(a))) + " " + formatNumber(lo, 2) + " .. " +
-                      formatNumber(hi, 2) + " (travel " + formatNumber(box.min[a], 1) + " .. " +
-                      formatNumber(box.max[a], 1) + ")");
+    outside.push_back(std::string(1, axisLetter(static_cast<int>(a))) + " " + formatFixedTrimmed(lo, 2) + " .. " +
+                      formatFixedTrimmed(hi, 2) + " (travel " + formatFixedTrimmed(box.min[a], 1) + " .. " +
+                      formatFixedTrimmed(box.max[a], 1) + ")");
   }
   out.checked = true;
   out.ok = outside.empty();

@@ -135,7 +135,7 @@ void beginProbeRun(AppContext& app, bool xy) {
   }
   run.resultsTaken = 0;
   run.routineActive = true;
-  run.routineStart = machineUiTime(app);
+  run.routineStart = machineClockSeconds();
   run.estimateValid = false;
   if (report.hasMPos && report.hasWPos) {
     for (size_t a = 0; a < 3; ++a) run.offsetEstimate[a] = report.mpos[a] - report.wpos[a];
@@ -414,7 +414,7 @@ void endProbeRoutine(AppContext& app, const ControllerStatus& s) {
   // A probe that found nothing leaves the controller in alarm, not idle: with nothing in flight
   // that ends the routine too, or it would wait for ever.
   const bool settled = s.bytesInFlight == 0 && (s.report.state == gsIdle || s.report.state == gsAlarm) &&
-                       machineUiTime(app) - run.routineStart > 1.0;
+                       machineClockSeconds() - run.routineStart > 1.0;
   if (s.jobState != jsRunning && !settled) return;
   run.routineActive = false;
   run.estimateValid = false;

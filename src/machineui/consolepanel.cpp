@@ -76,8 +76,12 @@ double consoleLog(AppContext& app, MachineUiState& m) {
   const double height = std::max(bottom - top - m.consoleBelowHeight - 14 * s, 120 * s);
   const Rect rect = nextRect(ui, height, 0);
   const bool connected = machineConnected(app);
+  if (m.consoleClearsSeen != mj.consoleClears) {
+    m.consoleClearsSeen = mj.consoleClears;
+    followNewest(*m.consoleView);
+  }
   const LogViewAction action = logView(
-      ui, "consolelog", *mj.consoleView, rect, shown,
+      ui, "consolelog", *m.consoleView, rect, shown,
       [closure](int32_t id) {
         const ConsoleEntry* e = closure->at(id);
         return e ? consoleLineText(*e) : std::string();
@@ -144,7 +148,7 @@ void consoleCommandButtons(AppContext& app, bool connected) {
   for (const char* command : {"$$", "$#", "$G", "$I"}) {
     if (button(ui, command, bkNormal, icNone, 0, !lines)) {
       sendMachineText(app, command);
-      followNewest(*machineJobsOf(app).consoleView);
+      followNewest(*machineUiOf(app).consoleView);
     }
   }
   if (button(ui, "$X", bkNormal, icNone, 0, !lines)) unlockMachine(app);
@@ -200,7 +204,7 @@ void sendMdiLine(AppContext& app) {
   while (m.mdiHistory.size() > kConsoleHistoryLimit) m.mdiHistory.erase(m.mdiHistory.begin());
   m.mdiHistoryCursor = int32_t(m.mdiHistory.size());
   m.mdiText.clear();
-  followNewest(*machineJobsOf(app).consoleView);
+  followNewest(*machineUiOf(app).consoleView);
 }
 
 void consoleSection(AppContext& app) {

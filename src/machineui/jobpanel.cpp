@@ -180,7 +180,7 @@ void jpToolpathsSource(AppContext& app, bool active) {
   if (mj.jobBuilding) {
     const auto [fraction, stage] = jobBuildProgress();
     jpProgressBar(ui, fraction,
-                  "Building: " + stage + "  (" + formatDuration(machineUiTime(app) - mj.jobBuildStarted) + ")");
+                  "Building: " + stage + "  (" + formatDuration(machineClockSeconds() - mj.jobBuildStarted) + ")");
   }
   if (const int32_t outdated = countOutdatedToolpaths(app); outdated > 0)
     reportedExplanation(ui, std::to_string(outdated) + " toolpath(s) are out of date.");

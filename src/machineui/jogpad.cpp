@@ -61,6 +61,14 @@ Rect jogPadZCellRect(const JogPadGeometry& g, int row) {
   return {g.x0 + 3 * g.w + 2 * g.gap + g.groupGap, g.y0 + row * (g.h + g.gap), g.w, g.h};
 }
 
+void releaseHeldJog(AppContext& app) {
+  MachineJobsState& mj = machineJobsOf(app);
+  if (mj.heldJogButton == 0) return;
+  if (app.ui && app.ui->buttonDown[0]) return;
+  mj.heldJogButton = 0;
+  cancelJog(app);
+}
+
 bool jogButton(AppContext& app, const std::string& identity, const std::string& label, Icon icon, int dx, int dy,
                int dz, const Rect& r) {
   UiContext& ui = *app.ui;
@@ -94,7 +102,7 @@ bool jogButton(AppContext& app, const std::string& identity, const std::string& 
       mj.heldJogButton = id;
       jogToward(app, dx, dy, dz);
     }
-    // Whoever sees the release first (this pad or the machine's own update) clears the hold, so
+    // Whoever sees the release first (this pad or the frame's release check) clears the hold, so
     // the controller hears one cancel.
     if (mj.heldJogButton == id && !b.held) {
       mj.heldJogButton = 0;

@@ -26,6 +26,9 @@ Rect jogPadZCellRect(const JogPadGeometry& g, int row);
 // The pad under the identity prefix ("mc", "run", "ov"): the arrows are "jog" + prefix + a code
 // ("yp", "xm", ...), the centre button prefix + "jogzero".
 void drawJogPad(AppContext& app, const std::string& prefix, const JogPadGeometry& g);
+// A continuous jog whose pad button was let go while the pad was not drawn (the panel closed or
+// scrolled away under the held pointer) is cancelled here, once a frame.
+void releaseHeldJog(AppContext& app);
 // One arrow: drawn and run; true when it made a step.
 bool jogButton(AppContext& app, const std::string& identity, const std::string& label, Icon icon, int dx, int dy,
                int dz, const Rect& r);

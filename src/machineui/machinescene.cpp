@@ -20,6 +20,7 @@
 #include "state/settings.h"
 #include "tools/cutter.h"
 #include "toolpaths/toolpath.h"
+#include "ui/context.h"
 #include "views/cuttermesh.h"
 
 namespace mirsel {
@@ -270,7 +271,7 @@ MeshBatchRef cutterMesh(AppContext& app, const Tool& tool, bool outside) {
 
 double spinAngle(AppContext& app, const Tool& tool, bool turning, double direction) {
   MachineViewCache& c = machineViewCacheOf(app);
-  const double now = machineUiTime(app);
+  const double now = app.ui ? app.ui->time : 0.0;  // the frames' clock: the spin follows what is drawn
   if (turning && tool && app.settings.spinTools && tool->kind != tkLaser) {
     const double dt = std::clamp(now - c.spinTime, 0.0, 0.1);
     const int32_t flutes = std::clamp(tool->numFlutes, 1, 6);

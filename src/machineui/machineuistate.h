@@ -11,6 +11,7 @@
 #include "machineui/machinescan.h"
 #include "state/appcontext.h"
 #include "ui/dialogs.h"
+#include "ui/logview.h"
 
 namespace mirsel {
 
@@ -41,6 +42,10 @@ struct MachineUiState {
   std::vector<std::string> mdiHistory;
   int32_t mdiHistoryCursor = 0;
   double consoleBelowHeight = 0;
+  // The console's log view, and how many clearings of the console it has gone back to the newest
+  // line for.
+  LogViewStatePtr consoleView = newLogViewState();
+  int32_t consoleClearsSeen = 0;
   // The gamepad: this frame's state, its stick jog, Learn and calibration, and its Setup window.
   std::shared_ptr<GamepadControl> gamepad;
   // The Machine view's batches with the keys they were built for, and the tool's spin.

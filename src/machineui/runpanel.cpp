@@ -287,7 +287,7 @@ void drawRunPanel(AppContext& ctx, const ControllerStatus& status) {
     const auto [fraction, stage] = fileWorkProgress();
     rpProgressBar(
         ui, fraction,
-        mj.fileLabel + ": " + stage + "  (" + formatDuration(machineUiTime(ctx) - mj.filePosted) + ")");
+        mj.fileLabel + ": " + stage + "  (" + formatDuration(machineClockSeconds() - mj.filePosted) + ")");
   }
   rpButtonRow(ctx, status, f);
   if (f.startable && !f.active) {

@@ -299,14 +299,6 @@ void registerVectorToolForms(AppContext& app) {
 
 void installVectorToolFormHooks() {
   actionHooks().endSmartCut = endSmartCutTool;
-  ViewHooks& views = viewHooks();
-  views.traceDimsImage = [](const AppContext& app) {
-    return app.actions && app.actions->trace && app.actions->trace->dimImage;
-  };
-  views.tracedPaths = [](const AppContext& app) {
-    if (!app.actions || !app.actions->trace) return TracedPaths{};
-    return TracedPaths{app.actions->trace->shownKey, app.actions->trace->preview};
-  };
 }
 
 }  // namespace mirsel

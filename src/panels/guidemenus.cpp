@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -123,7 +124,7 @@ void rulerMenu(AppContext& app, MenuRowLog* log) {
 void leadMenu(AppContext& app, MenuRowLog* log) {
   if (!app.ui) return;
   const int32_t i = viewsOf(app).leadMenuIndex;
-  const ProfileParams* form = viewHooks().profileForm ? viewHooks().profileForm(app) : nullptr;
+  const ProfileParams* form = &actionsOf(app).operation.profile;
   if (!form || i < 0 || size_t(i) >= form->lead.positions.size()) return;
   UiContext& ui = *app.ui;
   const std::string saved = ui.menuContext;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "relief/relief.h"
 #include "relief/snapshot.h"
 #include "simulation/heightsurface.h"
@@ -117,7 +118,7 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 // standing still on a whole move.
 bool previewWantsSimDetail(AppContext& app, const StockSim& sim) {
   if (sim.mark >= 0) return false;
-  const std::vector<Toolpath> loaded = viewHooks().previewToolpaths(app);
+  const std::vector<Toolpath> loaded = simStartOf(app).simToolpaths;
   if (std::none_of(loaded.begin(), loaded.end(), [](const Toolpath& t) { return t && t->opKind == "3D Finishing"; }))
     return false;
   const ViewsState& v = viewsOf(app);

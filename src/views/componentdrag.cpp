@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "base/floattext.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -308,7 +309,7 @@ void showPickedKindTab(AppContext& app, bool component) {
                        k == fkChamfer || k == fkPhotoVCarve;
   if (operationForm || k == fkSaveToolpaths || k == fkPreview || k == fkAlign || k == fkCompAlign) return;
   // The pick names the object the selection is scaled to.
-  if ((k == fkScale || k == fkCompSize) && viewHooks().scalesToLastSelected(app, k)) return;
+  if ((k == fkScale || k == fkCompSize) && actionHooks().scalesToLastSelected(app, k)) return;
   if (component) {
     showPanel(app, 1);
     return;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "relief/relief.h"
@@ -37,7 +38,7 @@ bool rectOutsideView(const Rect& r, const Rect& view) {
 }
 
 bool componentSelected(const AppContext& app, int32_t id, const std::vector<int32_t>& selection) {
-  if (id == viewHooks().activeComponentId(app)) return true;
+  if (id == (app.actions ? app.actions->activeComponentId : 0)) return true;
   for (int32_t s : selection)
     if (s == id) return true;
   return false;

@@ -65,12 +65,4 @@ struct FilletHover {
   std::string message;
 };
 
-// One start-point move of a closed vector, recorded with the undo step that made it, so that
-// Undo and Redo can move the toolpaths' starts back and forth with it.
-struct StartShift {
-  int32_t stepId = 0;
-  int32_t objectId = 0;
-  double fraction = 0;
-};
-
 }  // namespace mirsel

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "base/floattext.h"
 #include "document/objects.h"
 #include "operations/moulding.h"
@@ -135,7 +136,7 @@ bool pickRopeCrossing(AppContext& app, double x, double y, double tolerance) {
 }
 
 bool pickMouldingCorner(AppContext& app, double x, double y, double tolerance) {
-  MouldingParams* params = viewHooks().mouldingForm(app);
+  MouldingParams* params = &actionsOf(app).operation.moulding;
   if (!params) return false;
   const std::vector<PathCorner> corners = selectedPathCorners(app);
   const int32_t i = nearestFeature(corners, x, y, tolerance, [](const PathCorner& c) { return c.point; });

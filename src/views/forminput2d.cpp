@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "actions/tiltfade.h"
 #include "document/undo.h"
 #include "geometry/types.h"
 #include "geometry/vec.h"
@@ -139,7 +140,7 @@ void tiltPress(AppContext& app, Input2D& in) {
   in.ui.cursor = curSizeAll;
   if (!press) return;
   // The drag works on the views' copy of the points, taken from the form at the press.
-  const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+  const TiltFadeLine line = tiltFadeLine(app);
   v.tiltStart = line.p1;
   v.tiltEnd = line.p2;
   const Vec2 world = screenToWorld2D(in.x, at);
@@ -160,7 +161,7 @@ void tiltDrag(AppContext& app, Input2D& in) {
   }
   if (in.px.x == v.dragLastPx.x && in.px.y == v.dragLastPx.y) return;
   dragTiltPoint(app, in.P.x, in.P.y, mmFor(in, 8), in.shift);
-  viewHooks().setTiltFadePoints(app, v.tiltStart, v.tiltEnd);
+  setTiltFadePoints(app, v.tiltStart, v.tiltEnd);
   app.redrawRequested = true;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/imagetrace.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -121,7 +122,8 @@ void drawBackground(Frame& f) {
 
 // Pictures show dimmed under the Trace Image form's preview when the form asks for it.
 Color imageTint(const Frame& f) {
-  const bool dim = f.app.formKind == fkTraceBitmap && viewHooks().traceDimsImage && viewHooks().traceDimsImage(f.app);
+  const TraceState* trace = shownTrace(f.app);
+  const bool dim = f.app.formKind == fkTraceBitmap && trace && trace->dimImage;
   return dim ? Color{1, 1, 1, 0.3f} : kWhite;
 }
 
@@ -142,10 +144,10 @@ constexpr int64_t kTracePreviewKey = int64_t(240) << 32;
 constexpr int64_t kSmoothPreviewKey = int64_t(241) << 32;
 
 void drawTracePreview(Frame& f) {
-  if (f.app.formKind != fkTraceBitmap || !viewHooks().tracedPaths) return;
-  const TracedPaths traced = viewHooks().tracedPaths(f.app);
-  for (size_t i = 0; i < traced.paths.size(); ++i)
-    drawViewPath(f.app, f.canvas, traced.paths[i], 1.6, kPreview, false, kTracePreviewKey | int64_t(i + 1));
+  const TraceState* trace = shownTrace(f.app);
+  if (f.app.formKind != fkTraceBitmap || !trace) return;
+  for (size_t i = 0; i < trace->preview.size(); ++i)
+    drawViewPath(f.app, f.canvas, trace->preview[i], 1.6, kPreview, false, kTracePreviewKey | int64_t(i + 1));
 }
 
 void drawSmoothPreview(Frame& f) {

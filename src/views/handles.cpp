@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "actions/actionsstate.h"
 #include "document/objects.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
@@ -119,7 +120,7 @@ LastSelectedItem lastSelectedItem(AppContext& app, bool componentsMode) {
   DocumentData& doc = *app.document;
   const DocObject lastObject = findObject(doc, lastSelectedId(doc));
   const bool objectStands = lastObject && lastObject->selected;
-  const int32_t active = viewHooks().activeComponentId(app);
+  const int32_t active = (app.actions ? app.actions->activeComponentId : 0);
   const std::vector<int32_t> comps = viewHooks().selectedComponents(app);
   Relief* relief = viewHooks().currentRelief(app);
   if (active != 0 && std::find(comps.begin(), comps.end(), active) != comps.end() && relief) {

@@ -11,6 +11,7 @@
 #include "state/viewhelpers.h"
 #include "ui/context.h"
 #include "views/projection.h"
+#include "views/tiltpoints.h"
 #include "views/viewhooks.h"
 #include "views/viewpaths.h"
 #include "views/viewsstate.h"
@@ -69,7 +70,7 @@ std::shared_ptr<Component> pickComponent(AppContext& app, double x, double y) {
 
 int32_t tiltFadeHandleAt(AppContext& app, const ViewProjector& proj, double px, double py) {
   if (app.formKind != fkTiltFade) return -1;
-  const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+  const TiltFadeLine line = tiltFadeLine(app);
   if (!line.shown) return -1;
   const double scale = uiScaleOf(app);
   const bool touch = app.ui && app.ui->touchInput;

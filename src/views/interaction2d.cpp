@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/clipboard.h"
+#include "actions/selectionmove.h"
+#include "actions/texttoolkeys.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/types.h"
@@ -178,7 +181,7 @@ void pressSelect(AppContext& app, Input2D& in) {
   obj = touchGrab(app, in, obj);
   if (obj) {
     if (in.ui.doubleClicked[mbLeft] && obj->kind == okText) {
-      viewHooks().editTextObject(app, obj);
+      editTextObject(app, obj);
       textCaretToPoint(app, in.P.x, in.P.y, false);
       return;
     }
@@ -188,8 +191,8 @@ void pressSelect(AppContext& app, Input2D& in) {
     if (obj->selected) {
       beginDrag(app, in, dg2Move, in.px, mbLeft);
       // The 2D view moves no components: no cells of an earlier drag may stay noted.
-      viewHooks().endMove(app);
-      viewHooks().beginMoveVectors(app);
+      endMove(app);
+      beginMoveVectors(app);
     }
     return;
   }
@@ -323,12 +326,12 @@ void moveDrag(AppContext& app, Input2D& in) {
   in.ui.cursor = curSizeAll;
   if (v.firstMove && !(pressDistance(in) > 2)) return;
   if (v.firstMove) {
-    viewHooks().pushMoveUndo(app);
+    pushMoveUndo(app);
     v.firstMove = false;
   }
   const Vec2 d = constrainMoveDelta(app, in.P.x - v.dragPressWorld.x, in.P.y - v.dragPressWorld.y, in.shift, in.ctrl,
                                     v.dragPressWorld, 0, true);
-  viewHooks().moveVectorsTo(app, translation(d.x, d.y));
+  moveVectorsTo(app, translation(d.x, d.y));
 }
 
 CursorKind scaleCursor(int32_t h) {
@@ -497,7 +500,7 @@ void endDrag(AppContext& app, Input2D& in) {
       break;
     case dg2Move:
       if (!v.firstMove) app.document->modified = true;
-      viewHooks().endMove(app);
+      endMove(app);
       break;
     case dg2Rotate:
       if (!v.firstMove) app.document->modified = true;
@@ -551,12 +554,12 @@ void keys(AppContext& app, const Input2D& in) {
   const bool tabsForm = app.formKind == fkModelTabs;
   if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == tmSelect &&
       !viewHooks().selectedComponents(app).empty()) {
-    viewHooks().deleteComponents(app);
+    deleteComponents(app, false);
     consumeDelete(ui);
   }
   if (in.e.toolMode == tmNodeEdit) nodeEditKeys(app);
   if (!tabsForm && deletePressed(ui)) {
-    viewHooks().deleteSelection(app);
+    deleteSelectedObjects(app);
     consumeDelete(ui);
   }
   nudge(app, in);
@@ -569,6 +572,14 @@ bool pointerOverView2D(AppContext& app) {
   const UiContext& ui = *app.ui;
   // The view's own capture does not keep it from seeing the pointer; any other widget's does.
   return mouseOver(ui, viewsOf(app).viewRect) && (ui.activeId == 0 || ui.activeId == view2DWidget(ui));
+}
+
+void deleteSelectedObjects(AppContext& app) {
+  if (!app.document || !anySelected(*app.document)) return;
+  pushDocUndo(*app.document, "Delete");
+  deleteSelected(*app.document);
+  app.document->modified = true;
+  markVectorsChanged(app);
 }
 
 void handleView2DInput(AppContext& app) {

@@ -37,5 +37,7 @@ bool pointerOverView2D(AppContext& app);
 // One frame of the view's input. Errors of the tools propagate; the drag state stays as it was, so
 // the next frame continues or ends the drag.
 void handleView2DInput(AppContext& app);
+// The Delete key over the views with design objects selected: they go as one undo step "Delete".
+void deleteSelectedObjects(AppContext& app);
 
 }  // namespace mirsel

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "actions/clipboard.h"
+#include "actions/selectionmove.h"
+#include "actions/texttoolkeys.h"
+#include "actions/tiltfade.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -32,6 +36,7 @@
 #include "views/handles.h"
 #include "views/handles3d.h"
 #include "views/hittest.h"
+#include "views/interaction2d.h"
 #include "views/modelpick.h"
 #include "views/modelstate.h"
 #include "views/modeltabs.h"
@@ -111,10 +116,10 @@ PlanePoint rayOnPlane(const Stage3D& s, double z) {
   return {true, rayAtZ(ray.origin, ray.direction, z)};
 }
 
-std::vector<int32_t> selectedComponents(const AppContext& app) { return viewHooks().selectedComponents(app); }
+std::vector<int32_t> componentSelection(const AppContext& app) { return viewHooks().selectedComponents(app); }
 
 bool componentIsSelected(const AppContext& app, int32_t id) {
-  const std::vector<int32_t> ids = selectedComponents(app);
+  const std::vector<int32_t> ids = componentSelection(app);
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -214,7 +219,7 @@ void cutToolHover(Stage3D& s) {
 void overlaysBeforePresses(Stage3D& s) {
   AppContext& app = s.app;
   const bool designEditing = !s.in.simShown && !s.in.machine && !s.brushActive;
-  if (!s.brushActive && s.in.design && !selectedComponents(app).empty()) reliefHandles(app, s.in.rect);
+  if (!s.brushActive && s.in.design && !componentSelection(app).empty()) reliefHandles(app, s.in.rect);
   if ((app.settings.showVectors3D || app.settings.showImages3D) && designEditing)
     drawSelectionOverlay3D(app, s.in.rect);
   if (app.settings.showVectors3D && designEditing) {
@@ -391,7 +396,7 @@ void tiltPivotPress(Stage3D& s) {
   const PlanePick p = pointOnModel(app, s.in.rect, at.x, at.y);
   if (!p.ok) return;
   // The drag works on the views' copy of the points, taken from the form at the press.
-  const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+  const TiltFadeLine line = tiltFadeLine(app);
   v.tiltStart = line.p1;
   v.tiltEnd = line.p2;
   beginTiltPointDrag(app, pivot, p.point.x, p.point.y);
@@ -406,7 +411,7 @@ void tiltPivotDrag(Stage3D& s) {
   const PlanePick p = pointOnModel(app, s.in.rect, s.px.x, s.px.y);
   if (p.ok && (s.px.x != v.dragLastPx.x || s.px.y != v.dragLastPx.y)) {
     dragTiltPoint(app, p.point.x, p.point.y, mmAt(s, 8, {p.point.x, p.point.y, stockTop(s)}), s.shift);
-    viewHooks().setTiltFadePoints(app, v.tiltStart, v.tiltEnd);
+    setTiltFadePoints(app, v.tiltStart, v.tiltEnd);
   }
   v.dragLastPx = s.px;
   s.ui.cursor = curSizeAll;
@@ -467,7 +472,7 @@ PressHits hitTests(Stage3D& s, bool pickPress) {
   AppContext& app = s.app;
   PressHits h;
   if (!pickPress) return h;
-  if (!selectedComponents(app).empty())
+  if (!componentSelection(app).empty())
     h.compHandle = nearestHandle(componentHandles3D(app), s.in.lx, s.in.ly, touchSize(s.ui, 8, 22));
   if (h.compHandle != -1) return h;
   const PlanePick onTop = pointOnStockTop(app, s.in.lx, s.in.ly);
@@ -515,7 +520,7 @@ void saveComponentMoves(Stage3D& s) {
   mv.componentMoves.clear();
   Relief* relief = viewHooks().currentRelief(s.app);
   if (!relief) return;
-  for (int32_t id : selectedComponents(s.app))
+  for (int32_t id : componentSelection(s.app))
     if (ComponentPtr c = findComponent(*relief, id)) mv.componentMoves.push_back({id, c->cellX, c->cellY});
 }
 
@@ -557,7 +562,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
       obj->selected = true;
       syncSelectionOrder(doc);
     }
-    viewHooks().editTextObject(app, obj);
+    editTextObject(app, obj);
     textCaretToPoint(app, h.p.x, h.p.y, false);
     return;
   }
@@ -567,11 +572,11 @@ void pressObject(Stage3D& s, const PressHits& h) {
   s.v.dragGrab3D = h.p;
   s.v.dragPlaneZ = stockTop(s);
   s.v.dragFresh = true;
-  viewHooks().endMove(app);
-  viewHooks().beginMoveVectors(app);
+  endMove(app);
+  beginMoveVectors(app);
   if (viewHooks().showComponentHandles(app, true)) {
     saveComponentMoves(s);
-    viewHooks().beginMoveComponents(app);
+    beginMoveComponents(app);
     s.app.edit.dragMode = dg3MoveComponents;
   }
 }
@@ -655,9 +660,9 @@ void pressComponent(Stage3D& s, const PressHits& h) {
   }
   showPickedKindTab(app, true);
   saveComponentMoves(s);
-  viewHooks().endMove(app);
-  if (viewHooks().showComponentHandles(app, true)) viewHooks().beginMoveVectors(app);
-  viewHooks().beginMoveComponents(app);
+  endMove(app);
+  if (viewHooks().showComponentHandles(app, true)) beginMoveVectors(app);
+  beginMoveComponents(app);
   if (modelViewOf(app).componentMoves.empty()) return;
   startDrag(s, dg3MoveComponents);
   s.v.dragGrab3D = {h.componentHit.x, h.componentHit.y};
@@ -887,7 +892,7 @@ void moveComponentsDrag(Stage3D& s) {
   Relief* relief = viewHooks().currentRelief(app);
   if (p.ok && pressDistance(s) > 2 && relief && relief->cell > 0) {
     if (v.dragFresh) {
-      viewHooks().pushMoveUndo(app);
+      pushMoveUndo(app);
       v.dragFresh = false;
     }
     const Vec2 d = moveOffset3D(s, p.point, false);
@@ -895,7 +900,7 @@ void moveComponentsDrag(Stage3D& s) {
     // the same cells.
     const int32_t cellsX = int32_t(std::lround(d.x / relief->cell)), cellsY = int32_t(std::lround(d.y / relief->cell));
     dragComponentCells(app, cellsX, cellsY);
-    viewHooks().moveVectorsByCells(app, cellsX, cellsY);
+    moveVectorsByCells(app, cellsX, cellsY);
   }
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
@@ -910,7 +915,7 @@ void moveComponentsDrag(Stage3D& s) {
     viewHooks().markModelChanged(app);
     app.document->modified = true;
   }
-  viewHooks().endMove(app);
+  endMove(app);
 }
 
 void moveObjectsDrag(Stage3D& s) {
@@ -920,11 +925,11 @@ void moveObjectsDrag(Stage3D& s) {
   const PlanePoint p = rayOnPlane(s, v.dragPlaneZ);
   if (p.ok && pressDistance(s) > 2) {
     if (v.dragFresh) {
-      viewHooks().pushMoveUndo(app);
+      pushMoveUndo(app);
       v.dragFresh = false;
     }
     const Vec2 d = moveOffset3D(s, p.point, true);
-    viewHooks().moveVectorsTo(app, translation(d.x, d.y));
+    moveVectorsTo(app, translation(d.x, d.y));
   }
   s.ui.cursor = curSizeAll;
   app.redrawRequested = true;
@@ -932,7 +937,7 @@ void moveObjectsDrag(Stage3D& s) {
   s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.dragFresh) doc.modified = true;
-  viewHooks().endMove(app);
+  endMove(app);
 }
 
 // The end of a drag that edits design objects: the document counts as changed only when something
@@ -1100,7 +1105,7 @@ void orbitOrPan(Stage3D& s) {
   } else if (s.app.edit.dragMode == dg3Orbit && click) {
     // A click on empty space deselects, unless the user is adding to the selection or sculpting.
     if (!s.add && !s.brushActive) {
-      if (!selectedComponents(app).empty()) viewHooks().clearComponentSelection(app);
+      if (!componentSelection(app).empty()) viewHooks().clearComponentSelection(app);
       if (anySelected(*app.document)) clearSelection(*app.document);
     }
   } else if (s.app.edit.dragMode == dg3Pan && click && s.ui.buttonReleased[mbRight] && !s.in.simShown) {
@@ -1178,11 +1183,11 @@ void keys(Stage3D& s) {
   const bool designShown = !s.in.simShown && (app.settings.showVectors3D || app.settings.showImages3D);
   if (anySelected(*app.document)) {
     if (designShown) {
-      viewHooks().deleteSelection(app);
+      deleteSelectedObjects(app);
       consumeDelete(ui);
     }
-  } else if (!selectedComponents(app).empty()) {
-    viewHooks().deleteComponents(app);
+  } else if (!componentSelection(app).empty()) {
+    deleteComponents(app, false);
     consumeDelete(ui);
   }
 }

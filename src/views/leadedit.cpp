@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
 #include "state/appcontext.h"
@@ -19,7 +20,7 @@ double leadFrac(double x) {
 }
 
 std::vector<LeadPosition>* leadList(AppContext& app) {
-  ProfileParams* p = viewHooks().profileForm(app);
+  ProfileParams* p = &actionsOf(app).operation.profile;
   return p ? &p->lead.positions : nullptr;
 }
 

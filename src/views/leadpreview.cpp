@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
 #include "operations/laserparams.h"
@@ -30,7 +31,7 @@ double wrapLeadFraction(double f) {
 // The open Profile form's parameters; the defaults while there is no record, which place nothing.
 const ProfileParams& profileFormOrDefault(AppContext& app) {
   static const ProfileParams none;
-  const ProfileParams* p = viewHooks().profileForm(app);
+  const ProfileParams* p = &actionsOf(app).operation.profile;
   return p ? *p : none;
 }
 
@@ -88,11 +89,11 @@ double loopLength(const Polyline& loop) {
 
 FormTabList formTabList(AppContext& app) {
   if (app.formKind == fkLaserCut) {
-    LaserCutParams* laser = viewHooks().laserCutForm(app);
+    LaserCutParams* laser = &actionsOf(app).operation.laserCut;
     if (!laser) return {};
     return {&laser->tabPositions, &laser->manualTabs};
   }
-  ProfileParams* profile = viewHooks().profileForm(app);
+  ProfileParams* profile = &actionsOf(app).operation.profile;
   if (!profile) return {};
   return {&profile->tabs.positions, &profile->tabs.manual};
 }

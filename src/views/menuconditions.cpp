@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "actions/clipboard.h"
 #include "geometry/path.h"
 #include "state/appcontext.h"
 #include "views/hittest.h"
@@ -63,7 +64,7 @@ bool canSetStartAt(AppContext& app, double x, double y, double tolerance, const 
 }
 
 bool canPaste(const AppContext& app) {
-  return viewHooks().clipboardHasContent(app);
+  return pasteAvailable(app);
 }
 
 }  // namespace mirsel

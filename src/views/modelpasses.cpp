@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/simstart.h"
 #include "base/floattext.h"
 #include "geometry/vec.h"
 #include "relief/relief.h"
 #include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
+#include "views/closeupdetail.h"
 #include "views/lines3d.h"
+#include "views/modelstate.h"
 #include "views/renderer3d.h"
 #include "views/scene3dsources.h"
 #include "views/simdisplay.h"
@@ -64,7 +67,7 @@ bool modelToolpathsShown(AppContext& app) {
   if (!app.settings.showToolpaths3D || !app.document) return false;
   Relief* relief = viewHooks().currentRelief ? viewHooks().currentRelief(app) : nullptr;
   if (relief == nullptr || reliefIsEmpty(*relief)) return false;
-  if (viewHooks().modelSurface(app) == nullptr) return false;
+  if (modelViewOf(app).terrain.get() == nullptr) return false;
   const DocumentData& doc = *app.document;
   for (const Toolpath& t : doc.toolpaths) {
     if (t && t->visible && onShownSheetAndSide(doc, *t, doc.activeSide)) return true;
@@ -73,13 +76,13 @@ bool modelToolpathsShown(AppContext& app) {
 }
 
 void drawModelTerrain(AppContext& app) {
-  HeightSurface* surface = viewHooks().modelSurface(app);
+  HeightSurface* surface = modelViewOf(app).terrain.get();
   View3DResources* res = view3DResources();
   if (surface == nullptr || res == nullptr || !app.renderer3d) return;
   Renderer3D& r = *app.renderer3d;
   const double z0 = surface->zOffset;
   Bounds detailRect;
-  HeightSurface* detail = viewHooks().detailSurface(app, detailRect);
+  HeightSurface* detail = shownModelDetail(app, detailRect);
   TopPass pass;
   pass.useDistance = true;
   pass.planePass = 2;  // only the fragments on the base plane
@@ -156,7 +159,7 @@ std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& s
   const bool partial = v.partialMove == sim.done && v.partialFraction > 0;
   const int32_t cur = partial ? v.partialMove : (sim.done > 0 ? sim.done - 1 : 0);
   const int32_t row = v.toolPositionValid && !simFinished(sim) ? simToolIndexAt(sim, cur) : -1;
-  const std::vector<Toolpath> toolpaths = viewHooks().previewToolpaths(app);
+  const std::vector<Toolpath> toolpaths = simStartOf(app).simToolpaths;
   for (size_t k = 0; k < toolpaths.size(); ++k) {
     const auto i = static_cast<int32_t>(k);  // the run index too
     const Toolpath& t = toolpaths[k];
@@ -206,7 +209,7 @@ void drawSimStockSeeThrough(AppContext& app, StockSim& sim) {
   if (!app.renderer3d) return;
   Renderer3D& r = *app.renderer3d;
   Bounds patchRect;
-  StockSim* patchSim = viewHooks().detailSim(app, patchRect);
+  StockSim* patchSim = shownSimDetail(app, patchRect);
   StockSim* previewSim = viewHooks().previewSim(app);
   StockSim* patch = patchSim != nullptr && previewSim == &sim ? patchSim : nullptr;
   const HoleRect hole = patch != nullptr ? holeOf(patchRect) : HoleRect{};

@@ -51,7 +51,6 @@ void installModelViewDefaults(ViewHooks& h) {
   h.hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>&) { return false; };
   h.syncImportWidth = [](AppContext&, int32_t, double) {};
   h.syncReliefToStock = [](AppContext&) {};
-  h.scalesToLastSelected = [](AppContext&, uint8_t) { return false; };
 }
 
 }  // namespace mirsel

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/modeltabgeom.h"
 #include "document/modeltabs.h"
 #include "document/undo.h"
 #include "geometry/polyline.h"
@@ -46,7 +47,7 @@ struct LocalBox {
 
 LocalBox localBox(AppContext& app, const ModelTab& tab) {
   const double w = tabWidth(app, tab);
-  return {tab.inward > 0 ? -tab.inward : 0.0, -w / 2, viewHooks().modelTabLength(app, tab), w / 2};
+  return {tab.inward > 0 ? -tab.inward : 0.0, -w / 2, modelTabLength(app, tab), w / 2};
 }
 
 // How far from p along the unit u the stock rectangle ends; +infinity when u has no direction.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/sourceids.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
@@ -177,7 +178,7 @@ int32_t ropeCrossingAt(const std::vector<RopeCrossingMark>& crossings, double x,
 }
 
 void drawMouldingOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  const MouldingSelection sel = viewHooks().mouldingSelection(app);
+  const RailsAndProfile sel = selectedPaths(app);
   if (!sel.profile) return;
   const std::vector<Path> profilePaths = objectPaths(*sel.profile);
   if (profilePaths.empty()) return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actions/texttoolkeys.h"
 #include "base/floattext.h"
 #include "base/text.h"
 #include "document/carets.h"
@@ -101,9 +102,9 @@ void clickOnText(AppContext& app, const TextHit& hit, bool doubleClick, bool ext
     clearSelection(*app.document);
     hit.object->selected = true;
     syncSelectionOrder(*app.document);
-    viewHooks().editTextObject(app, hit.object);
+    editTextObject(app, hit.object);
   }
-  TextEditor& editor = viewHooks().textToolEditor(app);
+  TextEditor& editor = textToolEditor(app);
   if (doubleClick) selectWordAt(editor, hit.line, hit.column);
   else setCaret(editor, hit.line, hit.column, extend);
   t.selecting = !doubleClick;
@@ -113,7 +114,7 @@ void clickOnText(AppContext& app, const TextHit& hit, bool doubleClick, bool ext
 void clickInSpace(AppContext& app, double sx, double sy) {
   TextToolState& t = app.textTool;
   const bool wasEditing = t.editingId != 0;
-  viewHooks().finishTextEdit(app);
+  finishTextEdit(app);
   clearSelection(*app.document);
   t.position = t.pendingPoint = {sx, sy};
   t.pendingBox = true;
@@ -121,7 +122,7 @@ void clickInSpace(AppContext& app, double sx, double sy) {
     // The panel held the finished text; nothing new is placed until something is typed.
     t.text.clear();
     t.onCurve = false;
-    viewHooks().textToolEditor(app);
+    textToolEditor(app);
   } else if (!t.text.empty()) {
     commitNewTextAt(app, sx, sy);
   }
@@ -262,7 +263,7 @@ void createTextAtPosition(AppContext& app) {
     const Bounds stock = stockRect(app.document->job);
     at = {(stock.minX + stock.maxX) / 2, (stock.minY + stock.maxY) / 2};
   }
-  viewHooks().finishTextEdit(app);
+  finishTextEdit(app);
   commitNewTextAt(app, at.x, at.y);
 }
 

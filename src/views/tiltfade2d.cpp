@@ -11,6 +11,7 @@
 #include "ui/context.h"
 #include "views/hittest.h"
 #include "views/projection.h"
+#include "views/tiltpoints.h"
 #include "views/viewdrawing2d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
@@ -25,11 +26,10 @@ const Color kStartGreen = makeColor(0.1843f, 0.6588f, 0.2941f, 1);
 const Color kEndRed = makeColor(0.898f, 0.282f, 0.302f, 1);
 const Color kHandleWhite = makeColor(1, 1, 1, 1);
 
-int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, const TiltFadeLine& line, bool pointerOverView) {
+int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, bool pointerOverView) {
   const uint8_t drag = app.edit.dragMode;
-  // The views' own record names the point being dragged when the form's line does not.
-  if (drag == kDragTiltStart || drag == kDragTiltEnd)
-    return line.draggedHandle >= 0 ? line.draggedHandle : viewsOf(app).tiltHandle;
+  // The views' own record names the point being dragged.
+  if (drag == kDragTiltStart || drag == kDragTiltEnd) return viewsOf(app).tiltHandle;
   if (drag == 0 && pointerOverView && app.ui) return tiltFadeHandleAt(app, proj, app.ui->pointerX, app.ui->pointerY);
   return -1;
 }
@@ -108,9 +108,9 @@ void drawWorldSegmentRuns(Canvas& canvas, const ViewProjector& proj, Vec2 a, Vec
 void drawTiltFadeOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj, bool pointerOverView) {
   if (app.formKind != fkTiltFade) return;
   // A copy of the form's record: nothing drawn here may change it.
-  const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+  const TiltFadeLine line = tiltFadeLine(app);
   if (line.components.empty()) return;
-  const int32_t h = hoveredTiltHandle(app, proj, line, pointerOverView);
+  const int32_t h = hoveredTiltHandle(app, proj, pointerOverView);
   const Vec2 start = line.p1, end = line.p2;
   const Vec2 d = end - start;
   const double L = length(d);

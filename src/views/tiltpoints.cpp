@@ -2,12 +2,26 @@
 
 #include <cmath>
 
+#include "actions/tiltfade.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
 #include "views/snapping.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
+
+TiltFadeLine tiltFadeLine(const AppContext& ctx) {
+  TiltFadeLine line;
+  if (ctx.formKind != fkTiltFade) return line;
+  // The form's record is made on first use; making it changes nothing the user sees.
+  const TiltFadeState& st = tiltFadeOf(const_cast<AppContext&>(ctx));
+  line.shown = st.pointsSet;
+  line.p1 = {st.startX, st.startY};
+  line.p2 = {st.endX, st.endY};
+  line.components = st.tiltFadeIds;
+  return line;
+}
 
 void beginTiltPointDrag(AppContext& app, int32_t handle, double px, double py) {
   ViewsState& v = viewsOf(app);

@@ -7,6 +7,11 @@
 namespace mirsel {
 
 struct AppContext;
+struct TiltFadeLine;
+
+// The open Tilt/Fade form's direction line as its record holds it; not shown while another form is
+// open.
+TiltFadeLine tiltFadeLine(const AppContext& app);
 
 // A press on handle (0 the start point, 1 the end point, 2 the line) at the pointer (px, py) in
 // design millimetres.

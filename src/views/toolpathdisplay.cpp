@@ -72,12 +72,10 @@ ToolpathDisplayEntry buildEntry(const DocumentData& doc, const Toolpath& tp) {
   return e;
 }
 
-// An entry not carried over gives up its GPU buffers, unless the views keep its toolpath's preview,
-// which then takes the swept mesh.
-void releaseEntry(AppContext& app, ToolpathDisplayEntry& e) {
+// An entry not carried over gives up its GPU buffers.
+void releaseEntry(ToolpathDisplayEntry& e) {
   if (e.lines && e.lines->mesh) gpuDestroyMesh(e.lines->mesh);
-  if (e.swept && !(e.toolpath && viewHooks().keepToolpathPreview(app, e.toolpath, e.swept)))
-    deleteGpuGeometry(*e.swept);
+  if (e.swept) deleteGpuGeometry(*e.swept);
   e = ToolpathDisplayEntry{};
 }
 
@@ -184,7 +182,7 @@ void refreshToolpathDisplay(AppContext& app) {
       v.toolpathSweeps.push_back(fresh.back().swept);
     }
   }
-  for (ToolpathDisplayEntry& e : old) releaseEntry(app, e);
+  for (ToolpathDisplayEntry& e : old) releaseEntry(e);
   cache.entries = std::move(fresh);
   v.toolpathLinesStale = false;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actions/undosync.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/path.h"
@@ -54,7 +55,7 @@ void shiftStartsWith(AppContext& app, const DocObject& obj, const Path& before) 
   const double length = polylineLength(loop, true);
   if (!(length > 1e-9)) return;
   const double f = distanceAlongLoop(loop, startPoint(obj->path)) / length;
-  viewHooks().recordStartShift(app, undoTopId(*app.document), obj->id, f);
+  recordStartShift(app, undoTopId(*app.document), obj->id, f);
 }
 
 void selectAllOf(const std::vector<DocObject>& objs) {

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <utility>
 
+#include "actions/imagetrace.h"
 #include "base/floattext.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -178,7 +179,8 @@ std::string vectorLinesKey(const AppContext& app) {
 }
 
 double imageAlpha3D(const AppContext& app) {
-  const bool dim = viewHooks().traceDimsImage && viewHooks().traceDimsImage(app);
+  const TraceState* trace = shownTrace(app);
+  const bool dim = trace && trace->dimImage;
   return app.formKind == fkTraceBitmap && dim ? 0.25 : 0.6;
 }
 
@@ -207,13 +209,16 @@ void drawImages3D(AppContext& app) {
 }
 
 bool updateTraceLines(const AppContext& app, LineBatch& batch, std::string& key) {
-  const TracedPaths traced = viewHooks().tracedPaths(app);
+  const TraceState* trace = shownTrace(app);
+  static const std::vector<Path> none;
+  const std::vector<Path>& paths = trace ? trace->preview : none;
   const double z = jobStockTopZ(app.document->job);
-  const std::string newKey = traced.key + ":" + std::to_string(traced.paths.size()) + ":" + formatFloat(z);
+  const std::string newKey =
+      (trace ? trace->shownKey : std::string()) + ":" + std::to_string(paths.size()) + ":" + formatFloat(z);
   if (newKey == key) return false;
   key = newKey;
   clearLineBatch(batch);
-  for (const Path& path : traced.paths) {
+  for (const Path& path : paths) {
     std::vector<Vec2> points = flattenPath(path, kFlattenTol);
     if (points.size() < 2) continue;
     if (path.closed && length(points.back() - points.front()) > 1e-6) points.push_back(points.front());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/imagetrace.h"
 #include "base/errors.h"
 #include "codecs/png.h"
 #include "document/document.h"
@@ -182,12 +183,12 @@ void displayFlags(Frame3D& f) {
   f.machineSim = machine3DSources().machineSim(app);
   f.previewShown = app.formKind == fkPreview && f.previewSim != nullptr;
   f.simPreview = f.previewShown && !f.machine;
-  f.modelSurface = viewHooks().modelSurface(app);
+  f.modelSurface = modelViewOf(app).terrain.get();
   // The close-up detail is kept current here, before the hooks hand out what it shows.
   if (!f.simPreview && !f.machine) updateModelDetail(app, double(f.h));
   if (f.simPreview) updateSimDetail(app, double(f.h));
-  if (!f.simPreview && !f.machine) f.detailSurface = viewHooks().detailSurface(app, f.detailSurfaceRect);
-  if (f.simPreview) f.detailSim = viewHooks().detailSim(app, f.detailSimRect);
+  if (!f.simPreview && !f.machine) f.detailSurface = shownModelDetail(app, f.detailSurfaceRect);
+  if (f.simPreview) f.detailSim = shownSimDetail(app, f.detailSimRect);
 }
 
 // ---- the scene ----
@@ -467,7 +468,8 @@ void vectorsAndTrace(Frame3D& f) {
         drawLineBatch(r, *c.simVectorLines, true, 1.5, false, 0, 1e-5, {});
     }
   }
-  if (app.formKind == fkTraceBitmap && !f.machine && !f.simShown && !viewHooks().tracedPaths(app).paths.empty())
+  if (app.formKind == fkTraceBitmap && !f.machine && !f.simShown && shownTrace(app) &&
+      !shownTrace(app)->preview.empty())
     drawTracePreview3D(app);
   if (f.modelToolpaths) drawModelTerrain(app);
 }

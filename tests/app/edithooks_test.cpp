@@ -5,6 +5,7 @@
 #include "actions/actionsstate.h"
 #include "actions/modelundo.h"
 #include "actions/texttoolkeys.h"
+#include "actions/undosync.h"
 #include "app/edithooks.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
@@ -34,7 +35,7 @@ class EditHooksTest : public ::testing::Test {
     text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);
     addObject(*app.document, text);
     app.edit.toolMode = tmText;
-    viewHooks().editTextObject(app, text);
+    editTextObject(app, text);
   }
   void TearDown() override {
     resetActionHooks();
@@ -99,12 +100,12 @@ TEST_F(EditHooksTest, TheViewsReachTheEditCommands) {
   v.clearComponentSelection(app);
   EXPECT_TRUE(a.selectedComponentIds.empty());
   EXPECT_EQ(a.activeComponentId, 0);
-  v.recordStartShift(app, 12, text->id, 0.25);
+  recordStartShift(app, 12, text->id, 0.25);
   ASSERT_EQ(a.pathShifts.size(), 1u);
   EXPECT_EQ(a.pathShifts[0].stepId, 12);
   EXPECT_EQ(a.pathShifts[0].shift, 0.25);
   EXPECT_TRUE(textToolTyping(app));
-  v.finishTextEdit(app);
+  finishTextEdit(app);
   EXPECT_EQ(app.textTool.editingId, 0);
   EXPECT_FALSE(textToolTyping(app));
   clearModelUndo(app);

@@ -39,9 +39,6 @@ TEST(ViewHooksFilled, TheViewsReachTheProjectCommands) {
   ViewHooks& h = viewHooks();
   ActionsState& a = actionsOf(app);
 
-  a.activeComponentId = 7;
-  EXPECT_EQ(h.activeComponentId(app), 7);
-
   EXPECT_EQ(h.currentRelief(app), nullptr);
   a.activeRelief = std::make_shared<Relief>();
   EXPECT_EQ(h.currentRelief(app), a.activeRelief.get());

@@ -410,22 +410,22 @@ TEST_F(MachineJobsFrame, PortListIsScannedAtMostEveryFourSeconds) {
     std::filesystem::create_directories(root.path / "dev");
     ASSERT_TRUE(ts::writeFile((root.path / "dev" / name).string(), ""));
   };
-  app.ui = std::make_shared<UiContext>();
+  machinejobstest::HeldMachineClock clock;
   app.machines[0].port = "/dev/ttyUSB1";
   MachineJobsState& mj = machineJobsOf(app);
-  app.ui->time = 100;
+  clock.setAt(100);
   refreshPortList(app, false);
   EXPECT_TRUE(mj.serialPorts.empty());
   addPort("ttyUSB0");
-  app.ui->time = 100.5;
+  clock.setAt(100.5);
   refreshPortList(app, false);  // an empty list is scanned every time
   ASSERT_EQ(mj.serialPorts.size(), 1u);
   EXPECT_EQ(mj.portListIndex, -1);
   addPort("ttyUSB1");
-  app.ui->time = 104.4;
+  clock.setAt(104.4);
   refreshPortList(app, false);
   EXPECT_EQ(mj.serialPorts.size(), 1u);
-  app.ui->time = 104.5;
+  clock.setAt(104.5);
   refreshPortList(app, false);
   EXPECT_EQ(mj.serialPorts.size(), 2u);
   EXPECT_EQ(mj.portListIndex, 1);

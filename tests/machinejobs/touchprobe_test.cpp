@@ -36,6 +36,7 @@ class TouchProbeBench : public MachineCommandBench {
     app.settings.probeCentreMark = false;
   }
   ProbeRun& run() { return machineJobsOf(app).probe; }
+  machinejobstest::HeldMachineClock clock;
   void tick(bool x, bool y, bool z) { machinejobstest::tickProbeAxes(app, x, y, z); }
   // A contact published by the link: probeOk with the machine position.
   void contact(ControllerStatus& s, bool ok, double x, double y, double z) {
@@ -332,12 +333,12 @@ TEST_F(TouchProbeBench, RoutineEndsOnceTheControllerRestsForASecond) {
   s.bytesInFlight = 0;
   s.probeOk = true;
   log.status = s;
-  app.ui->time = run().routineStart + 0.8;
+  clock.setAt(run().routineStart + 0.8);
   updateMachine(app);
   EXPECT_TRUE(run().routineActive);
   s.bytesInFlight = 20;
   log.status = s;
-  app.ui->time = run().routineStart + 1.2;
+  clock.setAt(run().routineStart + 1.2);
   updateMachine(app);
   EXPECT_TRUE(run().routineActive) << "lines are still in flight";
   s.bytesInFlight = 0;
@@ -366,7 +367,7 @@ TEST_F(TouchProbeBench, FailedRoutineEndsInAlarmAndTheUnlockPutsAbsoluteModeBack
   s.report.state = gsAlarm;
   s.bytesInFlight = 0;
   log.status = s;
-  app.ui->time = run().routineStart + 1.5;
+  clock.setAt(run().routineStart + 1.5);
   updateMachine(app);
   EXPECT_FALSE(run().routineActive);
   EXPECT_EQ(run().nextStep, pnNone);
@@ -403,7 +404,7 @@ TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
   restart();
   updateMachine(app);
   EXPECT_EQ(run().lastContact[0], 613);
-  app.ui->time = run().routineStart + 2;
+  clock.setAt(run().routineStart + 2);
   updateMachine(app);
   EXPECT_FALSE(run().routineActive);
   EXPECT_FALSE(run().backRightPass);

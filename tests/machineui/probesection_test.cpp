@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "post/gcodewriter.h"
 #include "probe_test_support.h"
+#include "support/machinejobs/machinejobs_support.h"
 
 namespace mirsel {
 namespace {
@@ -237,6 +238,7 @@ TEST_F(ProbeSectionFrames, MeasuredStockWarningAndTypedDiameter) {
 }
 
 TEST_F(ProbeSectionFrames, ProbeZPostsTheTouchAndShowsTheContact) {
+  machinejobstest::HeldMachineClock clock;
   connectedIdle();
   tick(false, false, true);
   frame();
@@ -262,7 +264,10 @@ TEST_F(ProbeSectionFrames, ProbeZPostsTheTouchAndShowsTheContact) {
     drawProbeSection(app);
   };
   // The routine ends once the controller has been idle with nothing in flight for a second.
-  for (int i = 0; i < 70; ++i) frame();
+  for (int i = 1; i <= 70; ++i) {
+    clock.setAt(i / 60.0);
+    frame();
+  }
   EXPECT_EQ(machineJobsOf(app).probe.zProbePending, 0);
   EXPECT_FALSE(machineJobsOf(app).probe.routineActive);
   EXPECT_TRUE(has("Last probe Z -41.25"));

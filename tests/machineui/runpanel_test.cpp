@@ -141,7 +141,7 @@ TEST_F(RunPanelFrames, ButtonsByJobStateConnectionToolsAndWorker) {
     mj.job = row.job == 0 ? nullptr : rpTwoToolJob("part", row.job == 1);
     mj.fileBusy = row.busy ? uint8_t(FileRequestKind::fkResume) : 0;
     mj.fileLabel = "Saving sign.mirseljob";
-    mj.filePosted = machineUiTime(app) - 65;
+    mj.filePosted = machineClockSeconds() - 65;
     frame();
     // The worker's bar with the time since its task was posted.
     EXPECT_EQ(labelsFrom("Saving sign.mirseljob").size(), row.busy ? 1u : 0u);

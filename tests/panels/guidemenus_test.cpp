@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/undo.h"
 #include "geometry/path.h"
@@ -145,11 +146,10 @@ TEST_F(GuideDialogTest, CancelChangesNothing) {
 
 // The lead popup: enabled rows by the lead's positions, the edits, and nothing for a stale index.
 TEST_F(ViewMenusTest, LeadPopupFollowsTheLeadPositions) {
-  ProfileParams profile;
+  ProfileParams& profile = actionsOf(app).operation.profile;
   path(rectPath(0, 0, 10, 10));
   const int32_t id = app.document->objects.back()->id;
   profile.lead.positions = {{id, 0.25, 0.25}, {id, 2.0, 2.5}, {id, 0.75, 0.25}};
-  viewHooks().profileForm = [&](AppContext&) { return &profile; };
   struct Case {
     int32_t index;
     bool zero, toStart;

@@ -50,8 +50,6 @@ class EdgeMouldingRows : public ToolpathEditorPanel {
     app.document->job.thickness = 12;
     app.document->job.zZero = zzMaterialSurface;
   }
-  ~EdgeMouldingRows() override { viewHooks().mouldingForm = savedMouldingForm; }
-  std::function<MouldingParams*(AppContext&)> savedMouldingForm = viewHooks().mouldingForm;
   void useTool(int32_t index) {
     app.toolIndex = index;
     frame();
@@ -236,8 +234,6 @@ TEST_F(EdgeMouldingRows, MouldingToolAndClearanceRows) {
 }
 
 TEST_F(EdgeMouldingRows, CornersCountedPickedAndReset) {
-  // The 2D view's picker edits the form's record, as the program connects it.
-  viewHooks().mouldingForm = [](AppContext& a) -> MouldingParams* { return &actionsOf(a).operation.moulding; };
   open(fkMoulding);
   // Without rails there is no corner to pick and none to reset.
   EXPECT_FALSE(has("  Corners:"));

@@ -38,12 +38,6 @@ inline void wireModelViewHooks() {
   };
   h.componentsLinked = [](AppContext& a, const std::vector<int32_t>& ids) { return componentsLinked(a, ids); };
   h.hasOtherSideTwin = [](AppContext& a, const std::vector<int32_t>& ids) { return hasOtherSideTwin(a, ids); };
-  h.beginMoveVectors = [](AppContext& a) { beginMoveVectors(a); };
-  h.beginMoveComponents = [](AppContext& a) { beginMoveComponents(a); };
-  h.pushMoveUndo = [](AppContext& a) { pushMoveUndo(a); };
-  h.moveVectorsTo = [](AppContext& a, const Affine2& total) { moveVectorsTo(a, total); };
-  h.moveVectorsByCells = [](AppContext& a, int32_t x, int32_t y) { moveVectorsByCells(a, x, y); };
-  h.endMove = [](AppContext& a) { endMove(a); };
 }
 
 class PanelCommandsTest : public ModelActionsTest {

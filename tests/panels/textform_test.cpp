@@ -36,10 +36,6 @@ class TextFormTest : public PanelsTest {
     const std::string root = fonts;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };
     fontRegistry().cachePath = scratch.str("fonts.cache");
-    ViewHooks& h = viewHooks();
-    h.finishTextEdit = [](AppContext& a) { finishTextEdit(a); };
-    h.editTextObject = [](AppContext& a, const DocObject& o) { editTextObject(a, o); };
-    h.textToolEditor = [](AppContext& a) -> TextEditor& { return textToolEditor(a); };
     app.formKind = fkText;
     draw = [this] {
       if (open) textForm(app);

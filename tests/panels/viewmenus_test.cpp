@@ -43,7 +43,7 @@ TEST_F(ViewMenusTest, DispatcherChoosesTheMenuByState) {
   const std::vector<Case> cases = {
       {"lead handle",
        [&] {
-         viewHooks().profileForm = [&](AppContext&) { return &profile; };
+         actionsOf(app).operation.profile = profile;
          views().leadMenuIndex = 0;
        },
        "lead2d", "Lead 1"},
@@ -153,7 +153,7 @@ TEST_F(ViewMenusTest, ViewMenuRowsFollowTheJob) {
     app.settings.snapGrid = true;
     app.settings.showGrid = false;
     views().contextClick.valid = c.valid;
-    viewHooks().clipboardHasContent = [&c](const AppContext&) { return c.pasteable; };
+    actionsOf(app).systemClipboardPasteable = c.pasteable;
     openMenu(c.view3D ? "view3d" : "view2d");
     for (const std::string& s : c.shown) EXPECT_TRUE(has(s)) << s;
     for (const std::string& s : c.hidden) EXPECT_FALSE(has(s)) << s;

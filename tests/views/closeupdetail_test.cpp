@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "forwarding_gpu.h"
 #include "gl_window.h"
 #include "model_fixture.h"
@@ -328,7 +329,7 @@ class CloseUpSim : public CloseUpModel {
     main->movesUploaded = false;
     finishing = newToolpath("finish", "3D Finishing", run.tool);
     viewHooks().previewSim = [this](AppContext&) { return main.get(); };
-    viewHooks().previewToolpaths = [this](AppContext&) { return std::vector<Toolpath>{finishing}; };
+    simStartOf(app).simToolpaths = {finishing};
   }
   void TearDown() override {
     CloseUpModel::TearDown();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "document/undo.h"
 #include "state/dock.h"
 #include "state/viewhelpers.h"
@@ -431,10 +432,11 @@ TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
     app.lastShownTab = -1;
     app.settings.switchTabOnPick = k.setting;
     app.formKind = k.form;
-    viewHooks().scalesToLastSelected = [&](AppContext&, uint8_t) { return k.toLastPick; };
+    actionHooks().scalesToLastSelected = [&](AppContext&, uint8_t) { return k.toLastPick; };
     showPickedKindTab(app, k.component);
     EXPECT_EQ(app.lastShownTab, k.shown) << k.what;
   }
+  resetActionHooks();
 }
 
 }  // namespace

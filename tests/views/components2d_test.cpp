@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actions/actionsstate.h"
 #include "geometry/path.h"
 #include "gl_window.h"
 #include "overlay_fixture.h"
@@ -71,7 +72,7 @@ TEST_F(Components2D, SelectedOutlinedAndNamedHiddenOnesSkipped) {
   ReliefPtr relief = reliefWith({selected, active, plain, hidden, onHiddenLayer, offScreen, noField});
   viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
   viewHooks().selectedComponents = [](const AppContext&) { return std::vector<int32_t>{1, 4, 5, 6, 7}; };
-  viewHooks().activeComponentId = [](const AppContext&) { return int32_t(2); };
+  actionsOf(app).activeComponentId = 2;
   viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{0, 0, 30, 10}; };
   app.settings.showComponents2D = true;
   const Color accent = app.ui->theme.accent;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "geometry/path.h"
 #include "geometry/vec.h"
 #include "operations/moulding.h"
@@ -25,7 +26,6 @@ class Pickers : public ViewsFixture {
   void SetUp() override {
     ViewsFixture::SetUp();
     resetFormOverlaySources();
-    viewHooks().mouldingForm = [this](AppContext&) { return &moulding; };
     viewHooks().ropeForm = [this](AppContext&) { return &rope.params; };
     formOverlaySources().ropeForm = [this](const AppContext&) { return rope; };
   }
@@ -44,7 +44,7 @@ class Pickers : public ViewsFixture {
     lineTo(p, b.x, b.y);
     return addPath(p);
   }
-  MouldingParams moulding;
+  MouldingParams& moulding = actionsOf(app).operation.moulding;
   RopeFormState rope;
 };
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/tiltfade.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/document.h"
@@ -67,8 +69,6 @@ class FormInput2D : public uitest::UiFixture {
     laser = LaserCutParams{};
     modes = FormEditModes{};
     ViewHooks& h = viewHooks();
-    h.profileForm = [this](AppContext&) { return &profile; };
-    h.laserCutForm = [this](AppContext&) { return &laser; };
     h.formEditModes = [this](const AppContext&) { return modes; };
     FormOverlaySources& src = formOverlaySources();
     src.formTabs = [this](const AppContext& a) {
@@ -116,8 +116,9 @@ class FormInput2D : public uitest::UiFixture {
   bool popupIs(const char* name) { return ui->popupId == widgetId(*ui, std::string("ctx") + name); }
 
   AppContext app;
-  ProfileParams profile;
-  LaserCutParams laser;
+  // The forms' records that presses on the view edit.
+  ProfileParams& profile = actionsOf(app).operation.profile;
+  LaserCutParams& laser = actionsOf(app).operation.laserCut;
   FormEditModes modes;
 };
 
@@ -300,21 +301,16 @@ class TiltInput2D : public FormInput2D {
   void SetUp() override {
     FormInput2D::SetUp();
     app.formKind = fkTiltFade;
-    line = TiltFadeLine{};
-    line.shown = true;
-    line.p1 = {30, 25};
-    line.p2 = {70, 25};
-    line.components = {1};
-    handed.clear();
-    viewHooks().tiltFadeLine = [this](const AppContext&) { return line; };
-    viewHooks().setTiltFadePoints = [this](AppContext&, Vec2 a, Vec2 b) {
-      line.p1 = a;
-      line.p2 = b;
-      handed.push_back({a, b});
-    };
+    TiltFadeState& st = form();
+    st.startX = 30, st.startY = 25, st.endX = 70, st.endY = 25;
+    st.pointsSet = true;
+    st.tiltFadeIds = {1};
   }
-  TiltFadeLine line;
-  std::vector<std::pair<Vec2, Vec2>> handed;
+  TiltFadeState& form() { return tiltFadeOf(app); }
+  bool pointsAsSet() {
+    const TiltFadeState& st = form();
+    return st.startX == 30 && st.startY == 25 && st.endX == 70 && st.endY == 25;
+  }
 };
 
 TEST_F(TiltInput2D, DraggingAPointOrTheLineHandsThePointsToTheForm) {
@@ -346,11 +342,10 @@ TEST_F(TiltInput2D, DraggingAPointOrTheLineHandsThePointsToTheForm) {
     if (c.shift) step({keyEvent(keyShift, modShift)});
     const Vec2 a = px(c.press), b = px(c.to);
     drag(a, {{(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
-    EXPECT_NEAR(line.p1.x, c.wantStart.x, 1e-6);
-    EXPECT_NEAR(line.p1.y, c.wantStart.y, 1e-6);
-    EXPECT_NEAR(line.p2.x, c.wantEnd.x, 1e-6);
-    EXPECT_NEAR(line.p2.y, c.wantEnd.y, 1e-6);
-    EXPECT_EQ(handed.size(), 2u) << "one hand-over per pointer move";
+    EXPECT_NEAR(form().startX, c.wantStart.x, 1e-6);
+    EXPECT_NEAR(form().startY, c.wantStart.y, 1e-6);
+    EXPECT_NEAR(form().endX, c.wantEnd.x, 1e-6);
+    EXPECT_NEAR(form().endY, c.wantEnd.y, 1e-6);
     // The press was the point's: the object under it is neither selected nor moved.
     EXPECT_FALSE(under->selected);
     EXPECT_EQ(documentJsonOf(), before);
@@ -363,12 +358,11 @@ TEST_F(TiltInput2D, APressOffThePointsIsTheViewsOwn) {
   const DocObject o = addPathObject(doc(), pathFromPoints({{10, 40}, {20, 40}, {20, 45}, {10, 45}}, true), "o");
   drag(px(15, 40), {});
   EXPECT_TRUE(o->selected);
-  EXPECT_TRUE(handed.empty());
+  EXPECT_TRUE(pointsAsSet());
   // Another form: the points are not there to grab.
   app.formKind = fkNone;
   drag(px(70, 25), {px(60, 40)});
-  EXPECT_TRUE(handed.empty());
-  EXPECT_EQ(line.p2.x, 70);
+  EXPECT_TRUE(pointsAsSet());
 }
 
 // ---- the Moulding form's corner picks ----
@@ -376,9 +370,9 @@ TEST_F(TiltInput2D, APressOffThePointsIsTheViewsOwn) {
 // With Pick Corners on, a left press switches the corner under it (8 px) and is the picker's alone:
 // the vector is not picked; a press with the switch off is the Select tool's again.
 TEST_F(FormInput2D, MouldingCornerPicksTakeTheLeftPress) {
-  MouldingParams moulding;
+  MouldingParams& moulding = actionsOf(app).operation.moulding;
+  moulding = MouldingParams{};
   moulding.sharpCorners = true;
-  viewHooks().mouldingForm = [&](AppContext&) { return &moulding; };
   app.formKind = fkMoulding;
   modes.corners = true;
   const DocObject v = addVector();

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "actions/actionsstate.h"
+#include "actions/tiltfade.h"
 #include "geometry/path.h"
 #include "relief/relief.h"
 #include "views/handles.h"
@@ -262,7 +264,10 @@ namespace {
 
 TEST_F(HitTests, TiltFadeHandles) {
   app.formKind = fkTiltFade;
-  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {10, 0}, {}, -1}; };
+  TiltFadeState& form = tiltFadeOf(app);
+  form.startX = form.startY = form.endY = 0;
+  form.endX = 10;
+  form.pointsSet = true;
   // One pixel per millimetre, y down; the first point at (100, 100), the second at (110, 100).
   const ViewProjector p = newViewProjection([](double x, double y) { return Vec2{100 + x, 100 - y}; }, 1);
   struct Case {
@@ -283,7 +288,7 @@ TEST_F(HitTests, TiltFadeHandles) {
     EXPECT_EQ(tiltFadeHandleAt(app, p, c.x, c.y), c.want);
   }
   // A longer line: its middle is neither point but within 6 px of the line.
-  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{true, {0, 0}, {100, 0}, {}, -1}; };
+  form.endX = 100;
   EXPECT_EQ(tiltFadeHandleAt(app, p, 150, 106), 2);
   EXPECT_EQ(tiltFadeHandleAt(app, p, 150, 106.5), -1);
   // The second point out of view: only the first and the line answer.
@@ -294,7 +299,7 @@ TEST_F(HitTests, TiltFadeHandles) {
   app.formKind = fkProfile;
   EXPECT_EQ(tiltFadeHandleAt(app, p, 100, 100), -1);
   app.formKind = fkTiltFade;
-  viewHooks().tiltFadeLine = [](const AppContext&) { return TiltFadeLine{}; };
+  form.pointsSet = false;
   EXPECT_EQ(tiltFadeHandleAt(app, p, 100, 100), -1);
 }
 
@@ -314,7 +319,6 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   DocObject b = addPath(rectPath(5, 5, 3, 3), "b");
   std::vector<int32_t> comps;
   viewHooks().selectedComponents = [&](const AppContext&) { return comps; };
-  viewHooks().activeComponentId = [&](const AppContext&) { return comps.empty() ? 0 : comps.back(); };
   auto selectObjects = [&](std::vector<int32_t> ids) { selectObjectsById(doc(), ids); };
 
   struct Case {
@@ -340,6 +344,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
     SCOPED_TRACE(c.what);
     selectObjects(c.objects);
     comps = c.components;
+    actionsOf(app).activeComponentId = comps.empty() ? 0 : comps.back();
     app.edit.componentPickedLast = c.componentAfter;
     const LastSelectedItem item = lastSelectedItem(app, c.componentsMode);
     const std::string got = item.component ? "component" : item.object ? item.object->name : "";
@@ -349,6 +354,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   // The references: a component by its rectangle for Align, by its extent for the size form.
   selectObjects({a->id});
   comps = {5};
+  actionsOf(app).activeComponentId = 5;
   app.edit.componentPickedLast = true;
   ReferenceOutline align = alignReference(app, false);
   EXPECT_EQ(align.name, "dome");
@@ -359,6 +365,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   EXPECT_DOUBLE_EQ(size.bounds.maxX, -0.5 + 15);
   // Two vectors: the object selected last, by its bounds.
   comps.clear();
+  actionsOf(app).activeComponentId = 0;
   selectObjects({a->id, b->id});
   align = alignReference(app, false);
   EXPECT_EQ(align.objectId, b->id);

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "platform/input.h"
+#include "relief/relief.h"
 #include "state/texttool.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"
@@ -228,25 +230,35 @@ TEST_F(Interaction2D, NudgesByOneTenthAndTheGrid) {
   EXPECT_TRUE(undoNames().empty());
 }
 
-TEST_F(Interaction2D, DeleteWithOnlyComponentsCallsTheHook) {
-  int componentDeletes = 0;
-  viewHooks().selectedComponents = [](const AppContext&) { return std::vector<int32_t>{7}; };
-  viewHooks().deleteComponents = [&](AppContext&) { ++componentDeletes; };
+TEST_F(Interaction2D, DeleteWithOnlyComponentsDeletesThem) {
+  // One component of the model, selected.
+  ActionsState& a = actionsOf(app);
+  a.activeRelief = newRelief(100, 50, 0, 0, 200);
+  const ComponentPtr c = newComponent(*a.activeRelief, "c", "test");
+  c->field = newHeightGrid(4, 4, 0, 0, a.activeRelief->cell, 1);
+  addComponent(*a.activeRelief, c, false);
+  auto select = [&] {
+    if (!findComponent(*a.activeRelief, c->id)) addComponent(*a.activeRelief, c, false);
+    a.selectedComponentIds = {c->id};
+  };
+  viewHooks().selectedComponents = [&a](const AppContext&) { return a.selectedComponentIds; };
+  select();
   const DocObject o = addSquare(10, 10, 30, 30);
   step({keyEvent(keyDelete)});
-  EXPECT_EQ(componentDeletes, 1);
+  EXPECT_FALSE(findComponent(*a.activeRelief, c->id));
   EXPECT_EQ(doc().objects.size(), 1u);
   EXPECT_TRUE(undoNames().empty());
   // With a design object selected the object goes and the components stay.
+  select();
   o->selected = true;
   step({keyEvent(keyDelete)});
-  EXPECT_EQ(componentDeletes, 1);
+  EXPECT_TRUE(findComponent(*a.activeRelief, c->id));
   EXPECT_TRUE(doc().objects.empty());
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Delete"});
   // Another tool than Select leaves components alone.
   app.edit.toolMode = tmRectangle;
   step({keyEvent(keyDelete)});
-  EXPECT_EQ(componentDeletes, 1);
+  EXPECT_TRUE(findComponent(*a.activeRelief, c->id));
 }
 
 // Left to right selects what the band contains, right to left what it crosses.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "geometry/path.h"
 #include "operations/laserparams.h"
 #include "state/viewhelpers.h"
@@ -20,8 +21,6 @@ class LeadEdit : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    viewHooks().profileForm = [this](AppContext&) { return &profile; };
-    viewHooks().laserCutForm = [this](AppContext&) { return &laser; };
     app.formKind = fkProfile;
     profile.lead.kind = lkStraight;
     // A 40 x 10 rectangle from (0, 0): its loop is 100 mm, so fractions read as millimetres / 100.
@@ -29,8 +28,8 @@ class LeadEdit : public ViewsFixture {
     square->selected = true;
   }
   std::vector<LeadPosition>& leads() { return profile.lead.positions; }
-  ProfileParams profile;
-  LaserCutParams laser;
+  ProfileParams& profile = actionsOf(app).operation.profile;
+  LaserCutParams& laser = actionsOf(app).operation.laserCut;
   DocObject square;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "canvas_pixels.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -51,14 +52,13 @@ TEST_F(LeadPreviewGl, LeadAndTabReadBackWhereThePreviewPutsThem) {
   const DocObject part = addPath(rectPath(20, 20, 60, 40));
   part->selected = true;
   app.tools = {newTool("End Mill 6mm", tkEndMill, 6)};
-  ProfileParams profile;
+  ProfileParams& profile = actionsOf(app).operation.profile;
   profile.side = sdOutside;
   profile.direction = cdClimb;
   profile.lead.kind = lkStraight;
   profile.lead.length = 8;
   profile.lead.positions = {{part->id, 0.15, 0.05}};  // lead-in at x = 50, lead-out at x = 30
   profile.tabs.positions = {{part->id, 0.6}};         // on the top edge at x = 60
-  viewHooks().profileForm = [&](AppContext&) { return &profile; };
   FormEditModes modes;
   modes.tabs = modes.leads = true;
   viewHooks().formEditModes = [&](const AppContext&) { return modes; };

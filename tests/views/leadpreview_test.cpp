@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "geometry/path.h"
 #include "operations/laserparams.h"
 #include "state/viewhelpers.h"
@@ -27,8 +28,6 @@ class LeadPreviewTest : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    viewHooks().profileForm = [this](AppContext&) { return &profile; };
-    viewHooks().laserCutForm = [this](AppContext&) { return &laser; };
     Tool t = newTool("End Mill 6mm", tkEndMill, 6);
     t->passDepth = 3;
     app.tools = {t};
@@ -40,8 +39,8 @@ class LeadPreviewTest : public ViewsFixture {
     o->selected = true;
     return o;
   }
-  ProfileParams profile;
-  LaserCutParams laser;
+  ProfileParams& profile = actionsOf(app).operation.profile;
+  LaserCutParams& laser = actionsOf(app).operation.laserCut;
 };
 
 TEST(PointAlongClosedPolyline, WrapsTheDistanceAndSkipsEmptyEdges) {
@@ -168,8 +167,6 @@ TEST_F(LeadPreviewTest, TheOpenFormsTabListIsTheOneShownAndEdited) {
   app.formKind = fkProfile;
   ASSERT_EQ(openFormTabs(app).size(), 1u);
   EXPECT_EQ(openFormTabs(app)[0].id, 1);
-  viewHooks().profileForm = [](AppContext&) -> ProfileParams* { return nullptr; };
-  EXPECT_TRUE(openFormTabs(app).empty());
 }
 
 // The preview's lead-in start and cut point are the first moves of the Profile toolpath made from

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "geometry/path.h"
 #include "views_fixture.h"
 
@@ -105,7 +106,7 @@ TEST_F(MenuConditions, CutAndStartAtTheSelectedNode) {
 
 TEST_F(MenuConditions, PasteAsksTheClipboards) {
   EXPECT_FALSE(canPaste(app));
-  viewHooks().clipboardHasContent = [](const AppContext&) { return true; };
+  actionsOf(app).systemClipboardPasteable = true;
   EXPECT_TRUE(canPaste(app));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "relief/relief.h"
 #include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
@@ -13,6 +14,7 @@
 #include "tools/formtool.h"
 #include "tools/tool.h"
 #include "views/modelpasses.h"
+#include "views/modelstate.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
@@ -142,10 +144,8 @@ TEST_F(OtherSide, NothingWithoutAnotherSideToShow) {
 
 TEST_F(OtherSide, ToolpathsOnTheModel) {
   auto relief = ghostRelief(10, 10, 1.0f);
-  HeightSurface surface;
-  bool hasSurface = true;
+  const auto surface = std::make_shared<HeightSurface>();
   viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
-  viewHooks().modelSurface = [&](AppContext&) { return hasSurface ? &surface : nullptr; };
   auto toolpath = std::make_shared<ToolpathData>();
   doc().toolpaths = {toolpath};
   struct Case {
@@ -167,7 +167,7 @@ TEST_F(OtherSide, ToolpathsOnTheModel) {
     app.settings.showToolpaths3D = c.setting;
     relief = ghostRelief(10, 10, 1.0f);
     if (c.emptyRelief) relief->components.clear();
-    hasSurface = c.surface;
+    modelViewOf(app).terrain = c.surface ? surface : nullptr;
     toolpath->visible = c.visible;
     toolpath->sheet = c.sheet;
     toolpath->side = c.side;
@@ -200,7 +200,7 @@ class CutSweepItems : public viewtest::ViewsFixture {
       toolpaths.push_back(t);
     }
     sim.moves.resize(12);
-    viewHooks().previewToolpaths = [this](AppContext&) { return toolpaths; };
+    simStartOf(app).simToolpaths = toolpaths;
     viewHooks().toolpathSweptMesh = [this](AppContext&, const Toolpath& t) {
       ToolpathSweepRef sweep;
       if (t != noMesh) sweep.geometry = std::make_shared<SweepGeometry>();

@@ -115,7 +115,7 @@ TEST_F(ModelTabs, HandlesInOrderWithDefaultWidthAndOffset) {
 }
 
 TEST_F(ModelTabs, OutlinesOfTheActiveSheetKeepTheirOrientationWhenMirrored) {
-  ModelTab a = anchoredAt(60, 25, 1, 0), b = anchoredAt(40, 40, 0, 1), other = anchoredAt(20, 20, -1, 0);
+  ModelTab a = anchoredAt(60, 25, 1, 0), b = anchoredAt(40, 25, 0, 1), other = anchoredAt(20, 20, -1, 0);
   other.sheet = 1;
   b.thickness = 5;
   doc().modelTabs.items = {a, other, b};
@@ -134,11 +134,11 @@ TEST_F(ModelTabs, OutlinesOfTheActiveSheetKeepTheirOrientationWhenMirrored) {
     // Tab a: 22 mm along x (2 inward, 20 out), 8 wide about y = 25, which the mirror leaves at 25.
     EXPECT_NEAR(polygonArea(o[0].outline), 22 * 8, 1e-9);
     for (const Vec2& p : o[0].outline) EXPECT_TRUE(p.y == 21 || p.y == 29);
-    // Tab b reaches from y = 38 to 60; mirrored, from 12 down to -10.
+    // Tab b reaches from y = 23 to 45; mirrored, from 27 down to 5.
     double lowY = 1e9, highY = -1e9;
     for (const Vec2& p : o[1].outline) lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
-    EXPECT_DOUBLE_EQ(lowY, side == 0 ? 38 : -10);
-    EXPECT_DOUBLE_EQ(highY, side == 0 ? 60 : 12);
+    EXPECT_DOUBLE_EQ(lowY, side == 0 ? 23 : 5);
+    EXPECT_DOUBLE_EQ(highY, side == 0 ? 45 : 27);
     EXPECT_DOUBLE_EQ(o[0].zBottom, side * 100.0);
     EXPECT_DOUBLE_EQ(o[1].zTop - o[1].zBottom, 5);
   }

@@ -38,15 +38,6 @@ class OperationOverlays : public OverlayFixture {
  protected:
   void SetUp() override {
     OverlayFixture::SetUp();
-    // The Moulding's selection as the commands pick it: the vector picked last is the profile.
-    viewHooks().mouldingSelection = [](AppContext& a) {
-      MouldingSelection m;
-      for (const DocObject& o : selectedObjects(*a.document)) m.rails.push_back(o);
-      if (m.rails.size() < 2) return MouldingSelection{};
-      m.profile = m.rails.back();
-      m.rails.pop_back();
-      return m;
-    };
   }
   DocObject selectPath(const std::vector<Vec2>& points, bool closed) {
     DocObject o = addPath(pathFromPoints(points, closed));

@@ -1,7 +1,6 @@
 // A context for the Text tool's tests: the views' fixture with the Text tool and its panel open,
 // the process's font registry pointed at a scratch folder holding DejaVu Sans (regular and bold)
-// and DejaVu Serif, and the edit's opening and finishing done by stand-ins that behave as the project commands'
-// text editing does in what the tool relies on. Also the glyph edges of a line from fontTools.
+// and DejaVu Serif. Also the glyph edges of a line from fontTools.
 #pragma once
 
 #include <filesystem>
@@ -25,66 +24,6 @@ namespace mirsel::viewtest {
 
 inline const std::string kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
 
-// The tool's editor brought in step with the panel's text, in both directions.
-inline TextEditor& syncedEditorStandIn(AppContext& app) {
-  TextToolState& t = app.textTool;
-  TextEditor& e = rawTextToolEditor(app);
-  if (t.text != t.syncedTextToolText) {
-    setEditorText(e, t.text);
-    const int32_t last = int32_t(e.lines.size()) - 1;
-    setCaret(e, last, int32_t(e.lines[size_t(last)].size()), false);
-  } else if (editorText(e) != t.syncedTextToolText) {
-    t.text = editorText(e);
-  }
-  t.syncedTextToolText = t.text;
-  return e;
-}
-
-// Ends the edit: a text left blank goes, with its creation step while that is still the newest.
-inline void finishEditStandIn(AppContext& app) {
-  TextToolState& t = app.textTool;
-  DocumentData& doc = *app.document;
-  const DocObject o = t.editingId != 0 ? findObject(doc, t.editingId) : nullptr;
-  if (o && o->kind == okText && trimSpace(o->text.text).empty()) {
-    if (t.createdUndoId != 0 && undoTopId(doc) == t.createdUndoId) dropUndo(doc);
-    deleteObject(doc, o->id);
-  }
-  t.editingId = 0;
-  t.createdUndoId = 0;
-  t.undoTaken = false;
-  t.selecting = false;
-}
-
-// Opens a text object: the tool takes its text and settings.
-inline void editObjectStandIn(AppContext& app, const DocObject& o) {
-  if (!o || o->kind != okText) return;
-  TextToolState& t = app.textTool;
-  if (t.editingId != o->id) finishEditStandIn(app);
-  t.editingId = o->id;
-  const TextProps& p = o->text;
-  t.text = p.text;
-  t.fontFamily = p.fontFamily;
-  t.size = p.size;
-  t.bold = p.bold;
-  t.italic = p.italic;
-  t.align = p.align;
-  t.charSpacing = p.charSpacing;
-  t.lineSpacing = p.lineSpacing;
-  t.onCurve = p.onCurve;
-  t.curve = p.curve;
-  t.curveOffset = p.curveOffset;
-  t.curvePos = p.curvePos;
-  t.weld = p.weld;
-  t.signature = textSettingsSignature(t);
-  syncedEditorStandIn(app);
-  app.formKind = fkText;
-  app.edit.toolMode = tmText;
-  t.pendingBox = false;
-  t.pickCurve = false;
-  t.undoTaken = false;
-  t.createdUndoId = 0;
-}
-
 class TextToolFixture : public ViewsFixture {
  protected:
   void SetUp() override {
@@ -97,10 +36,6 @@ class TextToolFixture : public ViewsFixture {
     fontRegistry() = FontRegistry{};
     const std::string root = root_;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };
-    ViewHooks& h = viewHooks();
-    h.editTextObject = editObjectStandIn;
-    h.finishTextEdit = finishEditStandIn;
-    h.textToolEditor = syncedEditorStandIn;
     app.formKind = fkText;
     app.edit.toolMode = tmText;
   }

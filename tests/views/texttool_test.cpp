@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/texttoolkeys.h"
 #include "base/text.h"
 #include "document/carets.h"
 #include "document/undo.h"
@@ -220,12 +221,12 @@ TEST_F(TextTool, TheEditedTextWinsAndLockedOrHiddenLayersAreNeverHit) {
   const DocObject lower = addText("WWWW", {10, 10});
   const DocObject upper = addText("MMMM", {10, 10});
   EXPECT_EQ(textAt(app, 14, 15, 0.5).object, upper);
-  viewHooks().editTextObject(app, lower);
+  editTextObject(app, lower);
   EXPECT_EQ(textAt(app, 14, 15, 0.5).object, lower);
   // A click there keeps editing the lower text, with the caret in it.
   textToolClick(app, 14, 15, 14, 15, 0.5, false, false);
   EXPECT_EQ(tool().editingId, lower->id);
-  viewHooks().finishTextEdit(app);
+  finishTextEdit(app);
 
   // On a locked or a hidden layer a text is never hit, however close the click.
   const Layer other = addLayer(doc(), "Locked");
@@ -277,8 +278,8 @@ TEST_F(TextTool, OneUndoStepPerEditHoweverManyUpdates) {
   EXPECT_EQ(tool().createdUndoId, undoTopId(doc()));
 
   // Opening the text again: the first change records "Edit text", the later ones nothing.
-  viewHooks().finishTextEdit(app);
-  viewHooks().editTextObject(app, t);
+  finishTextEdit(app);
+  editTextObject(app, t);
   for (const char* text : {"ABCDE", "ABCDEF"}) {
     tool().text = text;
     liveUpdate();
@@ -320,7 +321,7 @@ TEST_F(TextTool, ClicksInSpacePlaceThePanelsTextAtEachSnappedPoint) {
   tool().size = 5;
   textToolClick(app, 10.2, 10.1, 10, 10, 0.5, false, false);
   // Ending the edit by hand, as the panel's live update would leave it, then another click.
-  viewHooks().finishTextEdit(app);
+  finishTextEdit(app);
   textToolClick(app, 40.3, 20.2, 40, 20, 0.5, false, false);
   ASSERT_EQ(doc().objects.size(), 2u);
   EXPECT_EQ(doc().objects[0]->text.anchor.x, 10);
@@ -331,7 +332,7 @@ TEST_F(TextTool, ClicksInSpacePlaceThePanelsTextAtEachSnappedPoint) {
   EXPECT_FALSE(doc().objects[0]->selected);
   EXPECT_EQ(undoNames(), (std::vector<std::string>{"Create text", "Create text"}));
   // The drawing tools' press hands the Text tool the same click.
-  viewHooks().finishTextEdit(app);
+  finishTextEdit(app);
   app.edit.toolMode = tmText;
   EXPECT_FALSE(drawingToolPress(app, 60, 30, false, false, 0.1, false));
   EXPECT_EQ(doc().objects.size(), 3u);

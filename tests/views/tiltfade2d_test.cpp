@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "actions/tiltfade.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "canvas_drawlist.h"
@@ -71,15 +72,11 @@ class TiltFadeOverlay : public uitest::UiFixture {
   }
   void TearDown() override { resetViewHooks(); }
   void setLine(Vec2 a, Vec2 b, int32_t dragged, std::vector<int32_t> components = {7}) {
-    viewHooks().tiltFadeLine = [=](const AppContext&) {
-      TiltFadeLine line;
-      line.shown = true;
-      line.p1 = a;
-      line.p2 = b;
-      line.components = components;
-      line.draggedHandle = dragged;
-      return line;
-    };
+    TiltFadeState& form = tiltFadeOf(app);
+    form.startX = a.x, form.startY = a.y, form.endX = b.x, form.endY = b.y;
+    form.pointsSet = true;
+    form.tiltFadeIds = std::move(components);
+    viewsOf(app).tiltHandle = dragged;
   }
   ViewProjector flat() {
     const ViewXform x = viewXformOf(app);

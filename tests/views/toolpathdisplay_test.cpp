@@ -139,24 +139,12 @@ TEST_F(ToolpathDisplay, SweptMeshOnlyForACutterThatCuts) {
   EXPECT_FALSE(views().toolpathSweeps[2]);
   EXPECT_GT(lineVertexCount(*views().toolpathLines[1]), 0);
 
-  // A dropped entry frees its line batch and its swept mesh, unless the preview keeps the mesh.
-  for (bool kept : {false, true}) {
-    SCOPED_TRACE(kept);
-    const Toolpath old = doc().toolpaths[0];
-    int offered = 0;
-    viewHooks().keepToolpathPreview = [&](AppContext&, const Toolpath& tp, const std::shared_ptr<SweepGeometry>& s) {
-      offered += 1;
-      EXPECT_EQ(tp, old);
-      EXPECT_TRUE(s);
-      return kept;
-    };
-    gpu.clear();
-    doc().toolpaths[0] = zigzag(mill, 2, 20, -8);  // recalculated
-    refresh();
-    EXPECT_EQ(offered, 1);
-    EXPECT_EQ(destroyedMeshes(), kept ? 1 : 2);
-    EXPECT_TRUE(views().toolpathSweeps[0]);
-  }
+  // A dropped entry frees its line batch and its swept mesh.
+  gpu.clear();
+  doc().toolpaths[0] = zigzag(mill, 2, 20, -8);  // recalculated
+  refresh();
+  EXPECT_EQ(destroyedMeshes(), 2);
+  EXPECT_TRUE(views().toolpathSweeps[0]);
 }
 
 TEST_F(ToolpathDisplay, ThePreviewsSweepIsTheCachedOneWithItsMesh) {

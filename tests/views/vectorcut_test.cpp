@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "platform/input.h"
@@ -148,14 +149,10 @@ TEST_F(VectorCut, NearestSelectedNodeLaterWinsTies) {
 }
 
 TEST_F(VectorCut, StartOnACircleShiftsToolpathStartsAndUndoShiftsThemBack) {
-  // The record the project commands keep: what Undo and Redo replay.
-  std::vector<StartShift> shifts;
-  double toolpathStart = 0.1;  // a toolpath's start, as a fraction of the vector's length
-  viewHooks().recordStartShift = [&](AppContext&, int32_t step, int32_t id, double f) {
-    shifts.push_back({step, id, f});
-    toolpathStart += f;
-  };
   DocObject o = addPath(circlePath(50, 25, 10));
+  // A Profile tab on the circle, a tenth of the way round from its start.
+  std::vector<TabPosition>& tabs = actionsOf(app).operation.profile.tabs.positions;
+  tabs = {{o->id, 0.1}};
   const double a = std::numbers::pi / 4;  // halfway along the first quarter arc
   const Vec2 on{50 + 10 * std::cos(a), 25 + 10 * std::sin(a)};
   ASSERT_TRUE(setStartPointAt(app, on.x + 0.1, on.y + 0.1, 0.5, nullptr));
@@ -164,17 +161,14 @@ TEST_F(VectorCut, StartOnACircleShiftsToolpathStartsAndUndoShiftsThemBack) {
   EXPECT_TRUE(o->path.closed);
   EXPECT_LT(dist(o->path.verts[0].p, on), 1e-9);
   EXPECT_NEAR(o->path.verts[0].bulge, std::tan(a / 4), 1e-9);
+  // The step's record, which Undo and Redo replay, and the tab kept where it was on the circle.
+  const std::vector<PathShift>& shifts = actionsOf(app).pathShifts;
   ASSERT_EQ(shifts.size(), 1u);
   EXPECT_EQ(shifts[0].stepId, undoTopId(doc()));
-  EXPECT_EQ(shifts[0].objectId, o->id);
-  EXPECT_NEAR(shifts[0].fraction, 0.125, 1e-4);  // measured on the circle flattened at 0.05 mm
-  EXPECT_NEAR(toolpathStart, 0.225, 1e-4);
-  // Undo replays the record backwards: the starts return to where they were.
-  const int32_t top = undoTopId(doc());
+  EXPECT_EQ(shifts[0].vectorId, o->id);
+  EXPECT_NEAR(shifts[0].shift, 0.125, 1e-4);  // measured on the circle flattened at 0.05 mm
+  EXPECT_NEAR(tabs[0].t, 0.975, 1e-4);
   undo(doc());
-  for (const StartShift& s : shifts)
-    if (s.stepId == top) toolpathStart -= s.fraction;
-  EXPECT_DOUBLE_EQ(toolpathStart, 0.1);
   EXPECT_EQ(findObject(doc(), o->id)->path.verts.size(), 4u);
   // An open vector turned round moves no toolpath start.
   addPath(pathFromPoints({{0, 40}, {10, 40}}, false));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "actions/imagetrace.h"
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "simulation/stocksim.h"
@@ -246,8 +247,6 @@ TEST_F(Vectors3D, KeyChangesOnlyWithItsInputs) {
 }
 
 TEST_F(Vectors3D, ImageAlpha) {
-  bool dim = false;
-  viewHooks().traceDimsImage = [&dim](const AppContext&) { return dim; };
   struct Case {
     uint8_t form;
     bool dim;
@@ -255,17 +254,16 @@ TEST_F(Vectors3D, ImageAlpha) {
   } cases[] = {{fkTraceBitmap, true, 0.25}, {fkTraceBitmap, false, 0.6}, {fkProfile, true, 0.6}, {fkNone, false, 0.6}};
   for (const Case& c : cases) {
     app.formKind = c.form;
-    dim = c.dim;
+    traceStateOf(app).dimImage = c.dim;
     EXPECT_EQ(imageAlpha3D(app), c.alpha);
   }
 }
 
 TEST_F(Vectors3D, TracedLinesRebuiltWithTheResult) {
-  TracedPaths traced;
-  traced.key = "r1";
-  traced.paths = {pathFromPoints({{0, 0}, {10, 0}, {10, 5}}, true), pathFromPoints({{20, 0}, {30, 0}}, false),
-                  pathFromPoints({{40, 0}}, false)};
-  viewHooks().tracedPaths = [&traced](const AppContext&) { return traced; };
+  TraceState& traced = traceStateOf(app);
+  traced.shownKey = "r1";
+  traced.preview = {pathFromPoints({{0, 0}, {10, 0}, {10, 5}}, true), pathFromPoints({{20, 0}, {30, 0}}, false),
+                    pathFromPoints({{40, 0}}, false)};
   LineBatch lines;
   std::string key;
   EXPECT_TRUE(updateTraceLines(app, lines, key));
@@ -276,8 +274,8 @@ TEST_F(Vectors3D, TracedLinesRebuiltWithTheResult) {
     const char* name;
     std::function<void()> edit;
   } cases[] = {
-      {"a new result", [&] { traced.key = "r2"; }},
-      {"a path more", [&] { traced.paths.push_back(pathFromPoints({{0, 9}, {5, 9}}, false)); }},
+      {"a new result", [&] { traced.shownKey = "r2"; }},
+      {"a path more", [&] { traced.preview.push_back(pathFromPoints({{0, 9}, {5, 9}}, false)); }},
       {"the stock top", [&] { doc().job.zZero = zzMachineBed; doc().job.thickness = 18; }},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/undotypes.h"
 #include "codecs/png.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -24,6 +26,7 @@
 #include "gpu/gpu.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
+#include "relief/relief.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
 #include "support/ui_fixture.h"
@@ -118,8 +121,6 @@ class View3DGl : public ViewsFixture {
     ViewHooks& h = viewHooks();
     h.selectedComponents = [this](const AppContext&) { return components_; };
     h.clearComponentSelection = [this](AppContext&) { components_.clear(); };
-    h.deleteSelection = [this](AppContext&) { deletes_.push_back("objects"); };
-    h.deleteComponents = [this](AppContext&) { deletes_.push_back("components"); };
     OrbitCamera& c = app.renderer3d->camera;
     c.target = {50, 25, -10};
     c.distance = 250;
@@ -137,7 +138,6 @@ class View3DGl : public ViewsFixture {
   ViewsState& v() { return viewsOf(app); }
 
   std::vector<int32_t> components_;
-  std::vector<std::string> deletes_;
   FrameDriver driver_;
 };
 
@@ -266,16 +266,26 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
       {"tabs form", true, true, MainView::model3D, fkModelTabs, tmSelect, {}},
       {"another tool", true, true, MainView::model3D, fkNone, tmNodeEdit, {}},
   };
+  // One component of the model, which the component selection names when a case selects it.
+  ActionsState& a = actionsOf(app);
+  a.activeRelief = newRelief(100, 50, 0, 0, 200);
+  const ComponentPtr component = newComponent(*a.activeRelief, "c", "test");
+  component->field = newHeightGrid(4, 4, 0, 0, a.activeRelief->cell, 1);
   for (const Case& c : cases) {
-    deletes_.clear();
+    if (!findComponent(*a.activeRelief, component->id)) addComponent(*a.activeRelief, component, false);
+    if (doc().objects.empty()) doc().objects.push_back(square);
     square->selected = c.objectSelected;
-    components_ = c.componentSelected ? std::vector<int32_t>{3} : std::vector<int32_t>{};
+    components_ = c.componentSelected ? std::vector<int32_t>{component->id} : std::vector<int32_t>{};
+    a.selectedComponentIds = components_;
     app.edit.mainView = c.mainView;
     app.formKind = c.formKind;
     app.edit.toolMode = c.toolMode;
     frame({moveTo(400, 300), keyEvent(keyDelete)});
     frame({keyEvent(keyDelete, 0, false)});
-    EXPECT_EQ(deletes_, c.want) << c.name;
+    std::vector<std::string> deleted;
+    if (doc().objects.empty()) deleted.push_back("objects");
+    if (!findComponent(*a.activeRelief, component->id)) deleted.push_back("components");
+    EXPECT_EQ(deleted, c.want) << c.name;
   }
 }
 
@@ -755,6 +765,9 @@ class View3DModelGl : public ModelFixture {
   void SetUp_component() {
     relief = newRelief(100, 50, 0, 0, 200);
     component_ = addField(40, 30, 20, 16, [](int, int) { return 3.0; });
+    // The drag's undo step is the project commands' own, taken of the model they hold.
+    actionsOf(app).activeRelief = relief;
+    actionsOf(app).modelUndo.clear();
     selected.clear();
     modelSteps.clear();
     doc().modified = false;
@@ -797,8 +810,9 @@ TEST_F(View3DModelGl, AComponentMovesByWholeCellsAndCommitsOnlyPastTwoPixels) {
     EXPECT_EQ(component_->cellX - x0, c.cellsX) << c.name;
     EXPECT_EQ(component_->cellY - y0, c.cellsY) << c.name;
     const bool moved = c.cellsX != 0 || c.cellsY != 0;
-    EXPECT_EQ(modelSteps, moved ? std::vector<std::string>{"Move component"} : std::vector<std::string>{})
-        << c.name;
+    std::vector<std::string> steps;
+    for (const ModelStep& s : actionsOf(app).modelUndo) steps.push_back(s.name);
+    EXPECT_EQ(steps, moved ? std::vector<std::string>{"Move component"} : std::vector<std::string>{}) << c.name;
     EXPECT_EQ(doc().modified, moved) << c.name;
   }
 }

@@ -7,11 +7,29 @@
 
 #include "document/document.h"
 #include "machine/profiles.h"
+#include "platform/window.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
 #include "ui/context.h"
 
 namespace mirsel::machinejobstest {
+
+// The machine screens' clock held at a time the test sets (seconds), for as long as this lives.
+class HeldMachineClock {
+ public:
+  HeldMachineClock() {
+    nanos = 0;
+    setMonotonicClock(held);
+  }
+  ~HeldMachineClock() { setMonotonicClock(nullptr); }
+  HeldMachineClock(const HeldMachineClock&) = delete;
+  HeldMachineClock& operator=(const HeldMachineClock&) = delete;
+  void setAt(double seconds) { nanos = int64_t(seconds * 1e9); }
+
+ private:
+  static inline int64_t nanos = 0;
+  static int64_t held() { return nanos; }
+};
 
 inline void setUpRouterApp(AppContext& app, const testsupport::ScratchDir& dir) {
   app.configDir = dir.str("cfg");
@@ -32,7 +50,7 @@ inline void setTouchPlate(MachineProfile& p, double feed) {
   p.probeLipDrop = 15;
 }
 
-// A 300 x 200 x 18 mm stock in a fresh document, and a UI context whose time the test sets.
+// A 300 x 200 x 18 mm stock in a fresh document, and a UI context.
 inline void setUpProbeJob(AppContext& app) {
   app.document = makeDocument();
   Job& job = app.document->job;

@@ -1,5 +1,5 @@
-// A drag of a Tilt/Fade point in the 2D view moves the form's own points once the program has filled
-// the hooks: the form's record, and through it the line the views draw, follow the pointer.
+// A drag of a Tilt/Fade point in the 2D view moves the form's own points: the form's record, and
+// through it the line the views draw, follow the pointer.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,12 +8,12 @@
 #include "actions/tiltfade.h"
 #include "app/actionhooks.h"
 #include "app/modelcommandhooks.h"
-#include "app/tiltpointhooks.h"
 #include "platform/input.h"
 #include "scriptedframe.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/interaction2d.h"
+#include "views/tiltpoints.h"
 #include "views/view2d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
@@ -23,7 +23,7 @@ namespace {
 
 using apptest::pointerEvent;
 
-TEST(TiltPointHooks, ADragInThe2DViewMovesTheFormsPoints) {
+TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
   struct Case {
     const char* what;
     Vec2 press, to;  // design millimetres
@@ -40,7 +40,6 @@ TEST(TiltPointHooks, ADragInThe2DViewMovesTheFormsPoints) {
     AppContext& app = *frames.app;
     installViewHooks();
     installModelCommandHooks();
-    installTiltPointHooks();
     app.settings.snapGrid = false;
     app.settings.snapObjects = false;
     app.document->job.width = 100;
@@ -65,7 +64,7 @@ TEST(TiltPointHooks, ADragInThe2DViewMovesTheFormsPoints) {
     EXPECT_NEAR(st.startY, c.wantStart.y, 1e-9);
     EXPECT_NEAR(st.endX, c.wantEnd.x, 1e-9);
     EXPECT_NEAR(st.endY, c.wantEnd.y, 1e-9);
-    const TiltFadeLine line = viewHooks().tiltFadeLine(app);
+    const TiltFadeLine line = tiltFadeLine(app);
     EXPECT_NEAR(line.p2.x, c.wantEnd.x, 1e-9);
     EXPECT_NEAR(line.p2.y, c.wantEnd.y, 1e-9);
     EXPECT_EQ(app.edit.dragMode, 0);
