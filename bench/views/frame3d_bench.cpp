@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -154,7 +155,7 @@ StockSimRef playSweepJob(Scene& s) {
   addToolpathToSim(*sim, *s.tSlotJob, s.tSlotJob->color);
   resetStock(*sim);
   const Toolpath job = s.tSlotJob;
-  viewHooks().previewToolpaths = [job](AppContext&) { return std::vector<Toolpath>{job}; };
+  simStartOf(app).simToolpaths = {job};
   viewHooks().toolpathSweptMesh = toolpathSweep;
   v.simSpeed = 40;
   app.edit.simPlaying = true;
@@ -166,7 +167,7 @@ void endSweepJob(Scene& s, StockSim& sim) {
   app.document->toolpaths.pop_back();
   releaseSimGpu(sim);
   app.edit.simPlaying = false;
-  viewHooks().previewToolpaths = [](AppContext&) { return std::vector<Toolpath>{}; };
+  simStartOf(app).simToolpaths.clear();
   LineBatchRef lines = s.lines;
   viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
     clearToolpathLines(viewsOf(a));
