@@ -330,12 +330,10 @@ void Scene::capture(const std::string& path) {
 
 namespace {
 
-// The scene's way from the start to its picture: opened, drawn until it settles, checked for its
-// label, taken and cropped.
-void takeScene(Scene& scene, const ShotRow& row, const std::string& folder, const std::string& expectLabel,
-               const std::string& home) {
-  AppContext& app = scene.app;
-  app.ui->widgetRectReport = [&scene](const std::string& context, const std::string& label, const Rect& r) {
+// The row's scene opened and drawn for its frames or until it settles, collecting every control it
+// draws so that the scene can find them by their labels.
+void openRow(Scene& scene, const ShotRow& row) {
+  scene.app.ui->widgetRectReport = [&scene](const std::string& context, const std::string& label, const Rect& r) {
     scene.collect(context, label, r);
   };
   scene.settle();
@@ -344,6 +342,13 @@ void takeScene(Scene& scene, const ShotRow& row, const std::string& folder, cons
     for (int i = 0; i < row.frames; ++i) scene.frame();
   else
     scene.settle();
+}
+
+// The scene's way from the start to its picture: opened, drawn until it settles, checked for its
+// label, taken and cropped.
+void takeScene(Scene& scene, const ShotRow& row, const std::string& folder, const std::string& expectLabel,
+               const std::string& home) {
+  openRow(scene, row);
   const std::string label = expectLabel.empty() ? row.label : expectLabel;
   if (!scene.widget(label, expectLabel.empty() ? row.context : "")) {
     // The last widgets drawn: the windows and dialogs over the main window come last.
@@ -420,15 +425,7 @@ int runShot(const ShotRow& row, const std::string& folder, const std::string& ex
 int runLabelScene(const ShotRow& row) {
   return runRow(row, [&row](Scene& scene, const std::string&) {
     // The scene finds its controls by their labels, as the pictures' scenes do.
-    scene.app.ui->widgetRectReport = [&scene](const std::string& context, const std::string& label, const Rect& r) {
-      scene.collect(context, label, r);
-    };
-    scene.settle();
-    row.open(scene);
-    if (row.frames > 0)
-      for (int i = 0; i < row.frames; ++i) scene.frame();
-    else
-      scene.settle();
+    openRow(scene, row);
     std::fflush(stdout);
   });
 }

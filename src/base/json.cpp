@@ -13,6 +13,7 @@
 #include "base/floattext.h"
 #include "base/hugepages.h"
 #include "base/jsontree.h"
+#include "base/utf8.h"
 
 namespace mirsel {
 
@@ -577,24 +578,6 @@ class JsonTextReader {
     return v;
   }
 
-  void appendCodePoint(uint32_t cp) {
-    if (cp < 0x80) {
-      str_ += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      str_ += static_cast<char>(0xC0 | (cp >> 6));
-      str_ += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      str_ += static_cast<char>(0xE0 | (cp >> 12));
-      str_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      str_ += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      str_ += static_cast<char>(0xF0 | (cp >> 18));
-      str_ += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      str_ += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      str_ += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   void readEscape() {
     // s_[i_] is the backslash.
     ++i_;
@@ -641,7 +624,7 @@ class JsonTextReader {
       if (low < 0xDC00 || low > 0xDFFF) fail(i_);
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendCodePoint(cp);
+    appendUtf8(str_, cp);
   }
 
   // The bytes of a multi-byte UTF-8 sequence at i_ checked one by one, as they would be read.

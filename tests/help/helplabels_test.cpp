@@ -92,7 +92,11 @@ std::string joined(const std::vector<std::string>& lines, size_t most = 400) {
   return out;
 }
 
+// The harvest runs every scene of the manual (many minutes under the sanitizers), so it runs with
+// the long sweeps (bash scripts/test.sh -L sweep), not with every test run.
 TEST(HelpLabels, AFreshHarvestIsTheCommittedList) {
+  if (testsupport::sweepRounds(0, 1) == 0)
+    GTEST_SKIP() << "a fresh harvest runs with the sweeps: bash scripts/test.sh -L sweep";
   testutil::PrivateXvfb server("1920x1200x24");
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   testsupport::ScratchDir dir("help-labels");
