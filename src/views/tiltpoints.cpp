@@ -5,6 +5,7 @@
 #include "actions/tiltfade.h"
 #include "geometry/types.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "views/snapping.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
