@@ -190,7 +190,8 @@ TEST_F(UpdaterTest, TarInstallEndToEnd) {
   EXPECT_FALSE(std::filesystem::exists(dir.str("marker")));
   state().restartRequested = true;
   restartProgram(app);
-  for (int i = 0; i < 200 && !std::filesystem::exists(dir.str("marker")); ++i)
+  // The shell makes the file before it writes to it: waited for until the line is in it.
+  for (int i = 0; i < 200 && testsupport::readFile(dir.str("marker")) != "started\n"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(testsupport::readFile(dir.str("marker")), "started\n");
 
