@@ -170,13 +170,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
   std::vector<int> posted;
 
   void SetUp() override {
-    apptest::fakeNow = 1'000'000'000;
-    setMonotonicClock(apptest::fakeClock);
-    app = startProgram();
-    ShellState& shell = shellOf(*app);
-    shell.needsAgreement = false;
-    shell.welcomeShown = false;
-    shell.noSplash = true;
+    app = startProgramOnTestClock(false);
     machineJobsHooks().post = [this](ControllerMsg m) { posted.push_back(int(m.kind)); };
     machineJobsHooks().postJog = [this](const std::string&) { posted.push_back(-1); };
     machineJobsHooks().status = [] {

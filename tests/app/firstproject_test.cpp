@@ -57,13 +57,7 @@ class FirstProjectPage : public apptest::SetUpProgramTest {
   std::map<std::string, Rect> shown;
 
   void SetUp() override {
-    apptest::fakeNow = 1'000'000'000;
-    setMonotonicClock(apptest::fakeClock);
-    app = startProgram();
-    ShellState& shell = shellOf(*app);
-    shell.needsAgreement = false;
-    shell.noSplash = true;
-    shell.welcomeShown = true;
+    app = startProgramOnTestClock(true);
     app->ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
       shown[label] = r;
     };

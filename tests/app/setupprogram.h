@@ -9,11 +9,13 @@
 
 #include "app/program.h"
 #include "app/seams.h"
+#include "app/shell.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
+#include "fakewindow.h"
 
 namespace mirsel::apptest {
 
@@ -28,6 +30,18 @@ class SetUpProgramTest : public ::testing::Test {
     window->width = 1500;
     window->height = 900;
     return setupApp(window);
+  }
+  // The program set up on the test clock, past the agreement and the splash, on the welcome page or
+  // in the work window.
+  AppContextRef startProgramOnTestClock(bool welcomeShown) {
+    fakeNow = 1'000'000'000;
+    setMonotonicClock(fakeClock);
+    AppContextRef app = startProgram();
+    ShellState& shell = shellOf(*app);
+    shell.needsAgreement = false;
+    shell.noSplash = true;
+    shell.welcomeShown = welcomeShown;
+    return app;
   }
   void TearDown() override { seams::resetSeams(); }
 
