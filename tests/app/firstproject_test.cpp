@@ -176,16 +176,16 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
   // 5. Save the G-code: Save Toolpaths, Save..., a name in the chooser, Save.
   pick("Toolpaths", "Save Toolpaths...");
   // The toolpath is listed as soon as Calculate is pressed, but Save... writes only what is
-  // calculated: until the worker is done (slow on a busy machine) a press does nothing, so it is
-  // pressed again while the chooser stays shut.
-  FileChooserState& chooser = dialogsOf(*app).chooser;
-  for (int attempt = 0; attempt < 20 && !(chooser.dialog && chooser.dialog->open); ++attempt) {
-    click("Save...");
-    for (int i = 0; i < 20 && !(chooser.dialog && chooser.dialog->open); ++i) {
-      frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  // calculated, and the form settles only then: waited for, as a busy machine's worker is slow.
+  for (int i = 0; i < 6000 && app->document->toolpaths[0]->moves.empty(); ++i) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  ASSERT_FALSE(app->document->toolpaths[0]->moves.empty()) << "the toolpath was never calculated";
+  frame();
+  click("Save...");
+  FileChooserState& chooser = dialogsOf(*app).chooser;
+  for (int i = 0; i < 20 && !(chooser.dialog && chooser.dialog->open); ++i) frame();
   ASSERT_TRUE(chooser.dialog && chooser.dialog->open) << "Save... opened no file chooser";
   const std::string name = chooser.name;
   ASSERT_FALSE(name.empty());
