@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -92,30 +93,63 @@ std::string joined(const std::vector<std::string>& lines, size_t most = 400) {
   return out;
 }
 
-// The harvest runs every scene of the manual (many minutes under the sanitizers), so it runs with
-// the long sweeps (bash scripts/test.sh -L sweep), not with every test run.
+// The labels one run of manualshots writes with MIRSEL_HELP_LABELS set to a scratch file, as the
+// harvest's distinct lines with their progress lines left out.
+std::vector<std::string> harvestedBy(const std::string& display, const std::vector<std::string>& args,
+                                     const std::string& labelFile, int* status, std::string* said) {
+  std::vector<std::string> command = {"env", "DISPLAY=" + display, "XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY=",
+                                      "MIRSEL_HELP_LABELS=" + labelFile, MIRSEL_MANUALSHOTS};
+  command.insert(command.end(), args.begin(), args.end());
+  *status = testsupport::runTool(command, *said);
+  const std::vector<std::string> lines = steadyLines(textLines(testsupport::readFile(labelFile)));
+  const std::set<std::string> distinct(lines.begin(), lines.end());
+  return std::vector<std::string>(distinct.begin(), distinct.end());
+}
+
+// A fresh harvest against the committed list. Every scene of the manual takes many minutes under
+// the sanitizers, so an ordinary run harvests two scenes (every side-panel tab, and a dialog) and
+// checks that all they draw stands on the list; the long sweeps (bash scripts/test.sh -L sweep)
+// harvest every scene and check the list is exactly what the program draws.
 TEST(HelpLabels, AFreshHarvestIsTheCommittedList) {
-  if (testsupport::sweepRounds(0, 1) == 0)
-    GTEST_SKIP() << "a fresh harvest runs with the sweeps: bash scripts/test.sh -L sweep";
+  const bool everyScene = testsupport::sweepRounds(0, 1) > 0;
   testutil::PrivateXvfb server("1920x1200x24");
   ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
   testsupport::ScratchDir dir("help-labels");
-  const std::string fresh = dir.str("help-labels.txt");
-  std::string said;
-  const int status = testsupport::runTool({"env", "DISPLAY=" + server.display, "XDG_SESSION_TYPE=x11",
-                                           "WAYLAND_DISPLAY=", MIRSEL_MANUALSHOTS, "--labels", fresh},
-                                          said);
-  EXPECT_EQ(status, 0) << "a scene failed:\n" << said;
-  const std::vector<std::string> now = steadyLines(textLines(testsupport::readFile(fresh)));
-  ASSERT_FALSE(now.empty()) << said;
   const std::vector<std::string> committedAll = textLines(testsupport::readFile(kLabelsList));
   const std::vector<std::string> committed = steadyLines(committedAll);
-  const std::set<std::string> nowSet(now.begin(), now.end()), committedSet(committed.begin(), committed.end());
+  const std::set<std::string> committedSet(committed.begin(), committed.end());
+  std::vector<std::string> now;
+  std::string said;
+  if (everyScene) {
+    const std::string fresh = dir.str("help-labels.txt");
+    const int status = testsupport::runTool({"env", "DISPLAY=" + server.display, "XDG_SESSION_TYPE=x11",
+                                             "WAYLAND_DISPLAY=", MIRSEL_MANUALSHOTS, "--labels", fresh},
+                                            said);
+    EXPECT_EQ(status, 0) << "a scene failed:\n" << said;
+    now = steadyLines(textLines(testsupport::readFile(fresh)));
+  } else {
+    const std::string pictures = dir.str("pictures");
+    std::filesystem::create_directories(pictures);
+    const std::vector<std::vector<std::string>> scenes = {{"--label-scene", "tabs"},
+                                                          {"--scene", "preferences.png", pictures}};
+    for (size_t i = 0; i < scenes.size(); ++i) {
+      int status = 0;
+      const std::vector<std::string> drawn =
+          harvestedBy(server.display, scenes[i], dir.str("labels-" + std::to_string(i) + ".txt"), &status, &said);
+      EXPECT_EQ(status, 0) << scenes[i][1] << " failed:\n" << said;
+      // Each scene draws a good share of the list: an empty harvest would pass the check below.
+      EXPECT_GT(drawn.size(), 100u) << scenes[i][1] << ":\n" << said;
+      now.insert(now.end(), drawn.begin(), drawn.end());
+    }
+  }
+  ASSERT_FALSE(now.empty()) << said;
+  const std::set<std::string> nowSet(now.begin(), now.end());
   std::vector<std::string> added, gone;
-  for (const std::string& line : now)
+  for (const std::string& line : nowSet)
     if (!committedSet.count(line)) added.push_back(line);
-  for (const std::string& line : committed)
-    if (!nowSet.count(line)) gone.push_back(line);
+  if (everyScene)
+    for (const std::string& line : committed)
+      if (!nowSet.count(line)) gone.push_back(line);
   EXPECT_TRUE(added.empty() && gone.empty())
       << "the program draws labels the committed list does not hold, or no longer draws some of it; "
          "make the list again with scripts/help-labels.sh and give each new label its page.\nnew:\n"
