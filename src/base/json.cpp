@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -488,66 +489,40 @@ class JsonTextReader {
       return Tok::end;
     }
     const size_t start = i_;
+    const char c = s_[i_];
     Tok t;
-    switch (s_[i_]) {
-      case '{':
-        t = Tok::beginObject;
-        ++i_;
-        break;
-      case '}':
-        t = Tok::endObject;
-        ++i_;
-        break;
-      case '[':
-        t = Tok::beginArray;
-        ++i_;
-        break;
-      case ']':
-        t = Tok::endArray;
-        ++i_;
-        break;
-      case ':':
-        t = Tok::colon;
-        ++i_;
-        break;
-      case ',':
-        t = Tok::comma;
-        ++i_;
-        break;
-      case '"':
-        t = Tok::string;
-        readString();
-        break;
-      case 't':
-        t = Tok::literalTrue;
-        readLiteral("true");
-        break;
-      case 'f':
-        t = Tok::literalFalse;
-        readLiteral("false");
-        break;
-      case 'n':
-        t = Tok::literalNull;
-        readLiteral("null");
-        break;
-      case '-':
-      case '0':
-      case '1':
-      case '2':
-      case '3':
-      case '4':
-      case '5':
-      case '6':
-      case '7':
-      case '8':
-      case '9':
-        t = readNumber();
-        break;
-      default:
-        fail(start + 1);
+    if (singleCharToken(c, &t)) {
+      ++i_;
+    } else if (c == '"') {
+      t = Tok::string;
+      readString();
+    } else if (c == 't' || c == 'f' || c == 'n') {
+      t = c == 't' ? Tok::literalTrue : c == 'f' ? Tok::literalFalse : Tok::literalNull;
+      readLiteral(c == 't' ? "true" : c == 'f' ? "false" : "null");
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      t = readNumber();
+    } else {
+      fail(start + 1);
     }
     tokEnd_ = i_;
     return t;
+  }
+
+  // The punctuation tokens, one character each, looked up by the character.
+  static bool singleCharToken(char c, Tok* t) {
+    static constexpr std::array<int8_t, 256> kTable = [] {
+      std::array<int8_t, 256> table{};
+      table.fill(-1);
+      const std::string_view chars = "{}[]:,";
+      for (size_t i = 0; i < chars.size(); ++i) table[static_cast<unsigned char>(chars[i])] = static_cast<int8_t>(i);
+      return table;
+    }();
+    static constexpr Tok kTokens[] = {Tok::beginObject, Tok::endObject, Tok::beginArray,
+                                      Tok::endArray,    Tok::colon,     Tok::comma};
+    const int8_t at = kTable[static_cast<unsigned char>(c)];
+    if (at < 0) return false;
+    *t = kTokens[at];
+    return true;
   }
 
   void readLiteral(std::string_view word) {
