@@ -8,6 +8,8 @@
 #include <ctime>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/fileio.h"
 #include "base/jsontree.h"
@@ -35,6 +37,31 @@ Moment now() {
   return {static_cast<double>(w.tv_sec) + static_cast<double>(w.tv_nsec) * 1e-9,
           static_cast<double>(c.tv_sec) + static_cast<double>(c.tv_nsec) * 1e-9};
 }
+
+// Wall and processor seconds of each named stage, summed over the iterations and reported per
+// iteration as "<stage>_s" and "<stage>_cpu".
+struct StageTimes {
+  std::vector<const char*> names;
+  std::vector<double> wall, cpu;
+  Moment last{};
+  explicit StageTimes(std::vector<const char*> stageNames)
+      : names(std::move(stageNames)), wall(names.size()), cpu(names.size()) {}
+  void start() { last = now(); }
+  // The stage k ended now.
+  void lap(size_t k) {
+    const Moment m = now();
+    wall[k] += m.wall - last.wall;
+    cpu[k] += m.cpu - last.cpu;
+    last = m;
+  }
+  void report(benchmark::State& state) const {
+    const double n = static_cast<double>(state.iterations());
+    for (size_t k = 0; k < names.size(); ++k) {
+      state.counters[std::string(names[k]) + "_s"] = wall[k] / n;
+      state.counters[std::string(names[k]) + "_cpu"] = cpu[k] / n;
+    }
+  }
+};
 
 void BM_SaveProject(benchmark::State& state) {
   Document doc = bigProject();
@@ -74,29 +101,19 @@ void BM_OpenProject(benchmark::State& state) {
 void BM_OpenStages(benchmark::State& state) {
   std::string path = benchPath();
   saveMirselFile(path, "project", documentToJson(*bigProject()), "", {}, {}, {});
-  const char* names[] = {"read", "inflate", "parse", "fromJson"};
-  double wall[4] = {}, cpu[4] = {};
+  StageTimes times({"read", "inflate", "parse", "fromJson"});
   for (auto _ : state) {
-    Moment t[5];
-    t[0] = now();
+    times.start();
     std::string bytes = readFileBytes(path);
-    t[1] = now();
+    times.lap(0);
     MirselFile f = unpackMirsel(bytes, "project");
-    t[2] = now();
+    times.lap(1);
     Json json = parseMirselJson(f.json, projectJsonBudget());
-    t[3] = now();
+    times.lap(2);
     Document doc = documentFromJson(json);
-    t[4] = now();
-    for (int k = 0; k < 4; ++k) {
-      wall[k] += t[k + 1].wall - t[k].wall;
-      cpu[k] += t[k + 1].cpu - t[k].cpu;
-    }
+    times.lap(3);
   }
-  double n = static_cast<double>(state.iterations());
-  for (int k = 0; k < 4; ++k) {
-    state.counters[std::string(names[k]) + "_s"] = wall[k] / n;
-    state.counters[std::string(names[k]) + "_cpu"] = cpu[k] / n;
-  }
+  times.report(state);
   std::remove(path.c_str());
 }
 
@@ -118,34 +135,24 @@ void BM_ReadProjectBytes(benchmark::State& state) {
 // all threads (_cpu) for each.
 void BM_Stages(benchmark::State& state) {
   Document doc = bigProject();
-  const char* names[] = {"toJson", "text", "compress", "inflate", "parse", "fromJson"};
-  double wall[6] = {}, cpu[6] = {};
+  StageTimes times({"toJson", "text", "compress", "inflate", "parse", "fromJson"});
   for (auto _ : state) {
-    Moment t[7];
-    t[0] = now();
+    times.start();
     Json j = documentToJson(*doc);
-    t[1] = now();
+    times.lap(0);
     std::string text = jsonText(j);
-    t[2] = now();
+    times.lap(1);
     std::string bytes = packMirsel("project", text, "", {}, {}, {});
-    t[3] = now();
+    times.lap(2);
     MirselFile f = unpackMirsel(bytes, "project");
-    t[4] = now();
+    times.lap(3);
     Json back = parseMirselJson(f.json);
-    t[5] = now();
+    times.lap(4);
     Document d = documentFromJson(back);
-    t[6] = now();
-    for (int k = 0; k < 6; ++k) {
-      wall[k] += t[k + 1].wall - t[k].wall;
-      cpu[k] += t[k + 1].cpu - t[k].cpu;
-    }
+    times.lap(5);
     state.counters["json_MB"] = static_cast<double>(text.size()) / 1e6;
   }
-  double n = static_cast<double>(state.iterations());
-  for (int k = 0; k < 6; ++k) {
-    state.counters[std::string(names[k]) + "_s"] = wall[k] / n;
-    state.counters[std::string(names[k]) + "_cpu"] = cpu[k] / n;
-  }
+  times.report(state);
 }
 
 BENCHMARK(BM_Stages)->Unit(benchmark::kSecond)->Iterations(1);

@@ -257,16 +257,9 @@ TEST_F(ShortcutsChapter, EveryListedKeyRunsTheCommandItsRowNames) {
     };
   };
   // Grid step 2: one step, ten steps, a tenth.
-  const std::map<std::pair<Place, std::string>, Command> commands = {
-      {{Place::welcome, "Ctrl+N"}, {"new job", nothing, opened("jobSetup new")}},
-      {{Place::welcome, "Ctrl+O"}, {"open a project", nothing, opened("chooser 0 ")}},
-      {{Place::welcome, "Ctrl+I"}, {"import", nothing, opened("chooser 2 ")}},
-      {{Place::welcome, "F1"}, {"manual", nothing, [](AppContext& a, const std::string&) { return isHelpShown(a); }}},
-      {{Place::work, "Ctrl+N"}, {"new job", nothing, opened("jobSetup new")}},
-      {{Place::work, "Ctrl+O"}, {"open a project", nothing, opened("chooser 0 ")}},
+  std::map<std::pair<Place, std::string>, Command> commands = {
       {{Place::work, "Ctrl+S"}, {"save the project", nothing, opened("chooser 1 ")}},
       {{Place::work, "Ctrl+Shift+S"}, {"another name", nothing, opened("chooser 1 ")}},
-      {{Place::work, "Ctrl+I"}, {"import", nothing, opened("chooser 2 ")}},
       {{Place::work, "Ctrl+Z"}, {"undo", deleted, objects("R*")}},
       {{Place::work, "Ctrl+Shift+Z"},
        {"redo", [](AppContext& a) { deleteSelection(a), undoCommand(a); }, objects("")}},
@@ -331,7 +324,6 @@ TEST_F(ShortcutsChapter, EveryListedKeyRunsTheCommandItsRowNames) {
       {{Place::work, "F4"}, {"job setup", nothing, opened("jobSetup current")}},
       {{Place::work, "F6"},
        {"other side", nothing, [](AppContext& a, const std::string&) { return a.document->activeSide == 1; }}},
-      {{Place::work, "F1"}, {"manual", nothing, [](AppContext& a, const std::string&) { return isHelpShown(a); }}},
       {{Place::jog, "Left"}, {"jog x", nothing, jogged("X-")}},
       {{Place::jog, "Right"}, {"jog x", nothing, jogged("X")}},
       {{Place::jog, "Up"}, {"jog y", nothing, jogged("Y")}},
@@ -339,6 +331,15 @@ TEST_F(ShortcutsChapter, EveryListedKeyRunsTheCommandItsRowNames) {
       {{Place::jog, "Page Up"}, {"jog z", nothing, jogged("Z")}},
       {{Place::jog, "Page Down"}, {"jog z", nothing, jogged("Z-")}},
   };
+  // The keys the welcome page takes run the same commands as in the work window.
+  const std::vector<std::pair<std::string, Command>> everywhere = {
+      {"Ctrl+N", {"new job", nothing, opened("jobSetup new")}},
+      {"Ctrl+O", {"open a project", nothing, opened("chooser 0 ")}},
+      {"Ctrl+I", {"import", nothing, opened("chooser 2 ")}},
+      {"F1", {"manual", nothing, [](AppContext& a, const std::string&) { return isHelpShown(a); }}},
+  };
+  for (const auto& [key, command] : everywhere)
+    for (const Place place : {Place::welcome, Place::work}) commands[{place, key}] = command;
   int checked = 0;
   for (const ChapterRow& row : rows) {
     // The keys held while drawing belong to the drawing tools and the forms, which their own tests
