@@ -251,6 +251,12 @@ void readBracketLine(Reply& r, std::string_view inner) {
 }  // namespace
 
 std::string stripComments(std::string_view line) {
+  // Most lines of a long program hold no comment: those are only trimmed, in one copy.
+  if (line.find_first_of(";()\r\n") == std::string_view::npos) {
+    const std::string_view t = trimSpace(line);
+    if (!t.empty() && t[0] == '%') return {};
+    return std::string(t);
+  }
   std::string out;
   int depth = 0;
   for (char c : line) {

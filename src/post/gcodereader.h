@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@ struct ParsedGcode {
 };
 
 ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start);
+// Takes the reader's moves one by one, in order, in place of its list of moves.
+using ProgramMoveSink = std::function<void(const ProgramMove&)>;
+// The same reading of count lines as if they were joined, each followed by "\n": lineAt(i) is line
+// i + 1. Spares a caller that holds its lines apart from joining them into one text first; with a
+// sink, the moves go to it and the result's list stays empty.
+ParsedGcode parseGcodeLines(size_t count, const std::function<std::string_view(size_t)>& lineAt, Vec3 start,
+                            const ProgramMoveSink& sink = {});
 // The line without comments, blanks and tabs, letters upper-cased.
 std::string codeOfLine(std::string_view line);
 void appendCodeOfLine(std::string_view line, std::string& out);

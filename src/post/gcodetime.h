@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,13 @@ std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, d
 std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
                                                const std::vector<std::string_view>& lines, double defaultFeed,
                                                const Kinematics& limits);
+// Hands each move to the visitor, in the reader's order.
+using ProgramMoveWalk = std::function<void(const std::function<void(const ProgramMove&)>& visit)>;
+// The same from moves a caller keeps elsewhere than in the reader's list: walk hands out moveCount
+// moves in the reader's order.
+std::vector<double> cumulativeLineTimesOfMoveWalk(const ProgramMoveWalk& walk, size_t moveCount,
+                                                  const std::vector<std::string_view>& lines, double defaultFeed,
+                                                  const Kinematics& limits);
 // Seconds left, or -1 when unknown.
 double remainingSeconds(const std::vector<double>& cumulative, int32_t lineCount, int32_t linesDone,
                         double secondsInLine, double secondsRun, bool held);
