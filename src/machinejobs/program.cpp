@@ -175,7 +175,7 @@ ParsedGcode readKeptLines(const std::vector<ProgramLine>& lines, const ProgramMo
         const std::string& t = lines[i].text;
         return isMarkerLine(t) ? std::string_view() : std::string_view(t);
       },
-      {0, 0, 0}, sink);
+      {0, 0, 0}, {sink, true});
 }
 
 // A file's own bytes never start a marker: the leading marker bytes of a line are dropped.
@@ -407,13 +407,13 @@ void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& l
 // moves already carry the line numbers of `lines`, so the text is not read a second time. Lines
 // that are no code lines hold no moves, dwells or stops, so the cumulative sums at the code lines
 // are those of the code lines alone.
-void timeLinesFromMoves(JobProgram& program, const MoveDistribution& moves, double rapidRate,
-                        const Kinematics& limits) {
+void timeLinesFromMoves(JobProgram& program, const MoveDistribution& moves, const std::vector<uint8_t>& plainLines,
+                        double rapidRate, const Kinematics& limits) {
   std::vector<std::string_view> texts(program.lines.size());
   for (int32_t i : program.codeLines) texts[static_cast<size_t>(i)] = program.lines[static_cast<size_t>(i)].text;
   const std::vector<double> cumulative = cumulativeLineTimesOfMoveWalk(
       [&moves](const std::function<void(const ProgramMove&)>& visit) { moves.walk(visit); }, moves.moveLines.size(),
-      texts, rapidRate, limits);
+      texts, plainLines, rapidRate, limits);
   program.lineTimes.resize(program.codeLines.size());
   for (size_t k = 0; k < program.codeLines.size(); ++k)
     program.lineTimes[k] = cumulative[static_cast<size_t>(program.codeLines[k])];
@@ -461,8 +461,8 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
   job.warnings = parsed.warnings;
   job.inches = parsed.inch;
   keepUsedToolpaths(job, ts, paths, givenMode);
-  std::future<void> timed = std::async(std::launch::async, [&job, &moves, &options] {
-    timeLinesFromMoves(job, moves, options.rapidRate, options.limits);
+  std::future<void> timed = std::async(std::launch::async, [&job, &moves, &parsed, &options] {
+    timeLinesFromMoves(job, moves, parsed.plainLines, options.rapidRate, options.limits);
   });
   measureToolpaths(job, options.rapidRate, options.limits);
   sent.get();

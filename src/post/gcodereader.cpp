@@ -137,6 +137,7 @@ struct GcodeReading {
   int32_t lineNo = 0;
 
   const ProgramMoveSink* sink = nullptr;
+  bool markPlain = false;
 
   GcodeReading(ParsedGcode& into, Vec3 start) : out(into), pos(start) {}
   void readLine(std::string_view raw);
@@ -148,6 +149,13 @@ struct GcodeReading {
   }
 };
 
+// Whether words without an M word and without G4 (a line that neither stops nor dwells).
+uint8_t plainWords(const std::vector<Word>& words) {
+  for (const Word& w : words)
+    if (w.letter == 'M' || (w.letter == 'G' && near(w.value, 4))) return 0;
+  return 1;
+}
+
 // A carriage return before the line feed belongs to the break.
 std::string_view withoutBreakReturn(std::string_view raw) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
@@ -156,14 +164,19 @@ std::string_view withoutBreakReturn(std::string_view raw) {
 
 void GcodeReading::readLine(std::string_view raw) {
   ++lineNo;
+  if (markPlain) out.plainLines.push_back(0);
   cleanLine(raw, clean);
   // Block delete: Grbl 1.1 passes over every "/" and runs the line.
-  clean.erase(std::remove(clean.begin(), clean.end(), '/'), clean.end());
+  const size_t slash = clean.find('/');
+  if (slash != std::string::npos) clean.erase(std::remove(clean.begin() + static_cast<ptrdiff_t>(slash), clean.end(), '/'), clean.end());
   if (clean.empty() || clean[0] == '%') return;
   if (!splitWords(clean, words)) {
     out.warnings.push_back("line " + std::to_string(lineNo) + ": cannot parse '" + std::string(raw) + "'");
     return;
   }
+  // Read whole, the line's words are those every other reader of the compact line finds, unless a
+  // "/" was taken out of them.
+  if (markPlain && slash == std::string::npos) out.plainLines.back() = plainWords(words);
   int lineMotion = -1, nonModal = nmNone, system = offsets.active;
   bool inch = out.inch, lineAbsolute = absolute, lineArcAbsolute = arcAbsolute;
   double lineScale = scale;
@@ -443,13 +456,15 @@ ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start) {
 }
 
 ParsedGcode parseGcodeLines(size_t count, const std::function<std::string_view(size_t)>& lineAt, Vec3 start,
-                            const ProgramMoveSink& sink) {
+                            const GcodeLinesReading& how) {
   ParsedGcode out;
   GcodeReading reading(out, start);
-  if (sink)
-    reading.sink = &sink;
+  if (how.sink)
+    reading.sink = &how.sink;
   else
     out.moves.reserve(count);
+  reading.markPlain = how.markPlainLines;
+  if (how.markPlainLines) out.plainLines.reserve(count);
   for (size_t i = 0; i < count; ++i) reading.readLine(withoutBreakReturn(lineAt(i)));
   return out;
 }

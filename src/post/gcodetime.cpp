@@ -84,16 +84,18 @@ namespace {
 
 // The time of each line from the moves a reader made of the lines: lines[i] is line i + 1 of the
 // text it read. A line that stops the machine ends the run of moves planned together.
-// walkMoves(visit) hands visit each of the moveCount moves in order.
+// walkMoves(visit) hands visit each of the moveCount moves in order. A line that plain marks (when
+// given) neither stops nor dwells, as the reader found, and is not read again.
 template <class WalkMoves, class LineText>
 LineTimes lineTimesOfMoves(const WalkMoves& walkMoves, size_t moveCount, size_t n, const LineText& lineAt,
-                           double defaultFeed, const Kinematics& limits) {
+                           const std::vector<uint8_t>* plain, double defaultFeed, const Kinematics& limits) {
   LineTimes t;
   t.motion.assign(n, 0.0);
   t.dwell.assign(n, 0.0);
   std::vector<uint8_t> stops(n, 0);
   std::string compact;
   for (size_t i = 0; i < n; ++i) {
+    if (plain && i < plain->size() && (*plain)[i]) continue;
     const std::string_view line = lineAt(i);
     if (line.empty()) continue;
     LineCode lc = lineCode(line, compact);
@@ -197,21 +199,15 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
   text = std::string();
   return lineTimesOfMoves(
       walkAll(parsed.moves), parsed.moves.size(), lines.size(), [&](size_t i) { return std::string_view(lines[i]); },
-      defaultFeed, limits);
-}
-
-std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
-                                               const std::vector<std::string_view>& lines, double defaultFeed,
-                                               const Kinematics& limits) {
-  return cumulativeOf(lineTimesOfMoves(
-      walkAll(moves), moves.size(), lines.size(), [&](size_t i) { return lines[i]; }, defaultFeed, limits));
+      nullptr, defaultFeed, limits);
 }
 
 std::vector<double> cumulativeLineTimesOfMoveWalk(const ProgramMoveWalk& walk, size_t moveCount,
-                                                  const std::vector<std::string_view>& lines, double defaultFeed,
+                                                  const std::vector<std::string_view>& lines,
+                                                  const std::vector<uint8_t>& plainLines, double defaultFeed,
                                                   const Kinematics& limits) {
   return cumulativeOf(lineTimesOfMoves(
-      walk, moveCount, lines.size(), [&](size_t i) { return lines[i]; }, defaultFeed, limits));
+      walk, moveCount, lines.size(), [&](size_t i) { return lines[i]; }, &plainLines, defaultFeed, limits));
 }
 
 std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,

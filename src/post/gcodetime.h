@@ -43,16 +43,13 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
 std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,
                                         const Kinematics& limits);
 // The same cumulative times from the moves the G-code reader already made of the lines joined, each
-// followed by "\n": lines[i] is the reader's line i + 1. Saves reading a long program twice.
-std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
-                                               const std::vector<std::string_view>& lines, double defaultFeed,
-                                               const Kinematics& limits);
-// Hands each move to the visitor, in the reader's order.
+// followed by "\n": lines[i] is the reader's line i + 1, and walk hands out its moveCount moves in
+// order. Lines the reader marked plain (ParsedGcode::plainLines) are not read again, so a long
+// program is read once.
 using ProgramMoveWalk = std::function<void(const std::function<void(const ProgramMove&)>& visit)>;
-// The same from moves a caller keeps elsewhere than in the reader's list: walk hands out moveCount
-// moves in the reader's order.
 std::vector<double> cumulativeLineTimesOfMoveWalk(const ProgramMoveWalk& walk, size_t moveCount,
-                                                  const std::vector<std::string_view>& lines, double defaultFeed,
+                                                  const std::vector<std::string_view>& lines,
+                                                  const std::vector<uint8_t>& plainLines, double defaultFeed,
                                                   const Kinematics& limits);
 // Seconds left, or -1 when unknown.
 double remainingSeconds(const std::vector<double>& cumulative, int32_t lineCount, int32_t linesDone,

@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
+
+#include "post/gcodetime.h"
 
 namespace mirsel {
 namespace {
@@ -187,7 +190,7 @@ TEST(Reader, LinesHeldApartReadAsTheirJoinedText) {
     const ParsedGcode apart = parseGcodeLines(lines.size(), lineAt, {1, 2, 3});
     std::vector<ProgramMove> handed;
     const ParsedGcode sunk =
-        parseGcodeLines(lines.size(), lineAt, {1, 2, 3}, [&handed](const ProgramMove& m) { handed.push_back(m); });
+        parseGcodeLines(lines.size(), lineAt, {1, 2, 3}, {[&handed](const ProgramMove& m) { handed.push_back(m); }});
     EXPECT_TRUE(sunk.moves.empty());
     for (const std::vector<ProgramMove>* moves : {&apart.moves, &handed}) {
       ASSERT_EQ(moves->size(), whole.moves.size());
@@ -201,6 +204,34 @@ TEST(Reader, LinesHeldApartReadAsTheirJoinedText) {
     EXPECT_EQ(sunk.warnings, whole.warnings);
     EXPECT_EQ(apart.inch, whole.inch);
   }
+}
+
+// A line marked plain neither stops the machine nor dwells, as the time estimate reads it; the
+// usual motion lines are marked, so that the estimate need not read them again.
+TEST(Reader, PlainLinesNeitherStopNorDwell) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"G1 X1 Y2 F300", true}, {"g0x1", true},         {"G2 X5 Y2 R2", true},   {"G43 H1", true},
+      {"M0", false},           {"G4 P1", false},       {"G04P0.5", false},      {"M3 S1000", false},
+      {"G1 X1 (M0)", true},    {"%M0", false},         {"/M0", false},          {"G1 X1 / M0", false},
+      {"G4.0000000001", false}, {"G1 X1 M30", false},  {"bad line", false},     {"", false},
+      {"G53 G2 X1", true},     {"G1 X1 ; M2", true},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : cases) lines.push_back(c.first);
+  const ParsedGcode parsed =
+      parseGcodeLines(lines.size(), [&lines](size_t i) { return std::string_view(lines[i]); }, {0, 0, 0},
+                      {{}, true});
+  ASSERT_EQ(parsed.plainLines.size(), lines.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    EXPECT_EQ(parsed.plainLines[i] != 0, cases[i].second);
+    if (parsed.plainLines[i]) {
+      EXPECT_FALSE(stopsMotion(cases[i].first));
+      EXPECT_EQ(dwellSeconds(cases[i].first), 0);
+    }
+  }
+  EXPECT_TRUE(parseGcodeLines(lines.size(), [&lines](size_t i) { return std::string_view(lines[i]); }, {0, 0, 0})
+                  .plainLines.empty());
 }
 
 TEST(Reader, ArcPoints) {
