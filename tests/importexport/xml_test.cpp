@@ -136,7 +136,11 @@ void expectNumberedElements(const XmlDocument& doc, int seed, int count) {
 TEST(Xml, ALargeDocumentsMemoryServesOnlyReadsAfterIt) {
   const int many = 60000, fewer = 40000;  // texts of several megabytes
   {
-    const XmlDocument first = parseXml(numberedElements(1, many));
+    XmlDocument first;
+    {
+      XmlDocument read = parseXml(numberedElements(1, many));
+      first = std::move(read);  // the emptied one goes first, and has nothing to hand on
+    }
     expectNumberedElements(first, 1, many);
   }
   const XmlDocument second = parseXml(numberedElements(2, fewer));
