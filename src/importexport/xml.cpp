@@ -903,7 +903,8 @@ XmlDocument::~XmlDocument() {
     spare.source = std::move(source);
     spare.sourceRoom = sourceRoom;
   }
-  const size_t nodeBytes = nodes.capacity() * sizeof(XmlNode), spareNodeBytes = spare.nodes.capacity() * sizeof(XmlNode);
+  const size_t nodeBytes = nodes.capacity() * sizeof(XmlNode);
+  const size_t spareNodeBytes = spare.nodes.capacity() * sizeof(XmlNode);
   if (nodeBytes > spareNodeBytes && spare.bytes() - spareNodeBytes + nodeBytes <= kHandedOnAtMost) {
     spare.nodes = std::move(nodes);
   }

@@ -168,7 +168,8 @@ void GcodeReading::readLine(std::string_view raw) {
   cleanLine(raw, clean);
   // Block delete: Grbl 1.1 passes over every "/" and runs the line.
   const size_t slash = clean.find('/');
-  if (slash != std::string::npos) clean.erase(std::remove(clean.begin() + static_cast<ptrdiff_t>(slash), clean.end(), '/'), clean.end());
+  if (slash != std::string::npos)
+    clean.erase(std::remove(clean.begin() + static_cast<ptrdiff_t>(slash), clean.end(), '/'), clean.end());
   if (clean.empty() || clean[0] == '%') return;
   if (!splitWords(clean, words)) {
     out.warnings.push_back("line " + std::to_string(lineNo) + ": cannot parse '" + std::string(raw) + "'");
