@@ -207,7 +207,8 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
         lastT = t;
       }
     }
-    if (hasGcodeWord(s, "M6")) {
+    const bool toolChange = hasGcodeWord(s, "M6");
+    if (toolChange) {
       ++kept.toolChanges;
       const int32_t number = givenMode ? ts.slots[static_cast<size_t>(current)].number : (lastT < 0 ? 0 : lastT);
       if (opt.pauseAtM6 || !opt.keepM6) {
@@ -227,7 +228,9 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
     std::string c = lineCommentText(line);
     if (!c.empty()) lastComment = std::move(c);
     std::string keep = opt.withoutComments ? std::move(s) : std::string(trimSpace(line));
-    if (!keep.empty() && !opt.keepM6 && hasGcodeWord(keep, "M6")) keep = removeGcodeWord(keep, "M6");
+    // Without comments the kept text is the one already searched for M6.
+    const bool keepHasM6 = opt.withoutComments ? toolChange : hasGcodeWord(keep, "M6");
+    if (!keep.empty() && !opt.keepM6 && keepHasM6) keep = removeGcodeWord(keep, "M6");
     kept.add(withoutMarkerBytes(std::move(keep)), current);
   }
   if (opt.progress) opt.progress(n, n);
