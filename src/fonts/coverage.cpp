@@ -8,6 +8,21 @@ namespace mirsel {
 
 namespace {
 
+// Floor and ceiling by the integer conversion where the value is small enough for it, the usual
+// case of a glyph's pixel coordinates; without SSE4.1 the library's rounding is a long sequence
+// run for every row of every line.
+inline double floorOf(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return std::floor(v);  // 2^52: already whole, or not a number
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t > v ? t - 1 : t;
+}
+
+inline double ceilOf(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return std::ceil(v);
+  const double t = static_cast<double>(static_cast<int64_t>(v));
+  return t < v ? t + 1 : t;
+}
+
 inline void addCell(Coverage& cov, int64_t index, double value) {
   if (index < 0 || index >= static_cast<int64_t>(cov.cells.size())) return;
   cov.cells[static_cast<size_t>(index)] += static_cast<float>(value);
@@ -34,8 +49,8 @@ void accumulateLine(Coverage& cov, double x0, double y0, double x1, double y1) {
     xa = x1, ya = y1, xb = x0, yb = y0;
   }
   const double dxdy = (xb - xa) / (yb - ya);
-  const double firstRowF = std::max(0.0, std::floor(ya));
-  const double endRowF = std::min(static_cast<double>(cov.h), std::ceil(yb));
+  const double firstRowF = std::max(0.0, floorOf(ya));
+  const double endRowF = std::min(static_cast<double>(cov.h), ceilOf(yb));
   if (firstRowF >= endRowF) return;
   const int64_t firstRow = static_cast<int64_t>(firstRowF), endRow = static_cast<int64_t>(endRowF);
   const int64_t w = cov.w;
@@ -49,10 +64,12 @@ void accumulateLine(Coverage& cov, double x0, double y0, double x1, double y1) {
       x = xnext;
       continue;
     }
-    const int64_t x0i = static_cast<int64_t>(std::floor(xmin));
+    // xmin lies in 0..w here, where dropping the fraction is the floor.
+    const int64_t x0i = static_cast<int64_t>(xmin);
+    const double ceilMax = ceilOf(xmax);
     // The far column is held one past the mask's right edge: beyond it every cell would land in
     // later rows, and a segment that runs far to the right would loop for ever.
-    const int64_t x1i = static_cast<int64_t>(std::min(std::ceil(xmax), static_cast<double>(w + 1)));
+    const int64_t x1i = static_cast<int64_t>(std::min(ceilMax, static_cast<double>(w + 1)));
     const double d = dy * direction;
     const int64_t base = y * w;
     if (x1i <= x0i + 1) {
@@ -63,7 +80,7 @@ void accumulateLine(Coverage& cov, double x0, double y0, double x1, double y1) {
       const double s = 1 / (xmax - xmin);
       const double x0f = xmin - x0i;
       const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
-      const double x1f = xmax - std::ceil(xmax) + 1;
+      const double x1f = xmax - ceilMax + 1;
       const double am = 0.5 * s * x1f * x1f;
       addCell(cov, base + x0i, d * a0);
       if (x1i == x0i + 2) {
@@ -135,16 +152,25 @@ std::vector<uint8_t> coverageToAlpha(const Coverage& cov, double power) {
   std::vector<uint8_t> out(static_cast<size_t>(w * h));
   const float* cells = cov.cells.data();
   uint8_t* alpha = out.data();
+  // The plain curve, every glyph of the screen's text, has a loop of its own without the power.
+  const bool plain = power == 1.0;
   for (int64_t y = 0; y < h; ++y) {
     const float* row = cells + y * w;
     uint8_t* dst = alpha + y * w;
     float sum = 0;
+    if (plain) {
+      for (int64_t x = 0; x < w; ++x) {
+        sum += row[x];
+        const double a = std::fabs(sum);
+        dst[x] = static_cast<uint8_t>((a >= 1 || std::isnan(a) ? 1.0 : a) * 255 + 0.5);
+      }
+      continue;
+    }
     for (int64_t x = 0; x < w; ++x) {
       sum += row[x];
       double a = std::fabs(sum);
       if (a >= 1 || std::isnan(a)) a = 1;
-      if (power != 1.0) a = std::pow(a, power);
-      dst[x] = static_cast<uint8_t>(a * 255 + 0.5);
+      dst[x] = static_cast<uint8_t>(std::pow(a, power) * 255 + 0.5);
     }
   }
   return out;

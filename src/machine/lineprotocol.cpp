@@ -251,6 +251,15 @@ void readBracketLine(Reply& r, std::string_view inner) {
 }  // namespace
 
 std::string stripComments(std::string_view line) {
+  // Most lines of a long program hold no comment: those are only trimmed, in one copy. (The
+  // library's find_first_of looks each byte up in the set with a call of its own.)
+  const bool plain = std::none_of(line.begin(), line.end(),
+                                  [](char c) { return c == ';' || c == '(' || c == ')' || c == '\r' || c == '\n'; });
+  if (plain) {
+    const std::string_view t = trimSpace(line);
+    if (!t.empty() && t[0] == '%') return {};
+    return std::string(t);
+  }
   std::string out;
   int depth = 0;
   for (char c : line) {

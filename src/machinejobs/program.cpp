@@ -137,49 +137,46 @@ int32_t toolSlotFor(ToolSlots& ts, int32_t number) {
   return static_cast<int32_t>(ts.slots.size()) - 1;
 }
 
-// The program's lines: "\r\n" and lone "\r" end lines as "\n" does. The text is copied only when
-// it holds a carriage return.
-std::vector<std::string_view> splitProgramLines(std::string_view text, std::string& normalised) {
-  normalised.clear();
-  std::string_view rest = text;
-  if (text.find('\r') != std::string_view::npos) {
-    normalised.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') {
-        normalised += '\n';
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      } else {
-        normalised += text[i];
-      }
-    }
-    rest = normalised;
-  }
+// The program's lines: "\r\n" and lone "\r" end lines as "\n" does. The lines are views of the
+// text itself: a long program is not copied to settle its line ends.
+std::vector<std::string_view> splitProgramLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  lines.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), '\n')) + 1);
-  for (;;) {
-    const size_t e = rest.find('\n');
-    lines.push_back(rest.substr(0, e));
-    if (e == std::string_view::npos) break;
-    rest.remove_prefix(e + 1);
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\n' && c != '\r') continue;
+    lines.push_back(text.substr(from, i - from));
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    from = i + 1;
   }
+  lines.push_back(text.substr(from));
   return lines;
 }
 
-// The lines as they are kept, the slot of each, and the text the reader sees (markers blank, so
-// that its line numbers stay those of the kept lines and a marker is no unreadable line).
+// The lines as they are kept and the slot of each.
 struct KeptLines {
   std::vector<ProgramLine> lines;
   std::vector<int32_t> slots;
-  std::string readerText;
   int32_t toolChanges = 0;
 
   void add(std::string text, int32_t slot) {
-    if (!isMarkerLine(text)) readerText += text;
-    readerText += '\n';
     lines.push_back({std::move(text), slot});
     slots.push_back(slot);
   }
 };
+
+// The kept lines as the reader sees them: markers blank, so that its line numbers stay those of
+// the kept lines and a marker is no unreadable line.
+ParsedGcode readKeptLines(const std::vector<ProgramLine>& lines, const ProgramMoveSink& sink) {
+  return parseGcodeLines(
+      lines.size(),
+      [&lines](size_t i) {
+        const std::string& t = lines[i].text;
+        return isMarkerLine(t) ? std::string_view() : std::string_view(t);
+      },
+      {0, 0, 0}, {sink, true});
+}
 
 // A file's own bytes never start a marker: the leading marker bytes of a line are dropped.
 std::string withoutMarkerBytes(std::string text) {
@@ -210,7 +207,8 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
         lastT = t;
       }
     }
-    if (hasGcodeWord(s, "M6")) {
+    const bool toolChange = hasGcodeWord(s, "M6");
+    if (toolChange) {
       ++kept.toolChanges;
       const int32_t number = givenMode ? ts.slots[static_cast<size_t>(current)].number : (lastT < 0 ? 0 : lastT);
       if (opt.pauseAtM6 || !opt.keepM6) {
@@ -230,7 +228,9 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
     std::string c = lineCommentText(line);
     if (!c.empty()) lastComment = std::move(c);
     std::string keep = opt.withoutComments ? std::move(s) : std::string(trimSpace(line));
-    if (!keep.empty() && !opt.keepM6 && hasGcodeWord(keep, "M6")) keep = removeGcodeWord(keep, "M6");
+    // Without comments the kept text is the one already searched for M6.
+    const bool keepHasM6 = opt.withoutComments ? toolChange : hasGcodeWord(keep, "M6");
+    if (!keep.empty() && !opt.keepM6 && keepHasM6) keep = removeGcodeWord(keep, "M6");
     kept.add(withoutMarkerBytes(std::move(keep)), current);
   }
   if (opt.progress) opt.progress(n, n);
@@ -258,19 +258,28 @@ std::vector<Toolpath> slotToolpaths(const ToolSlots& ts, const PrepareOptions& o
   return out;
 }
 
-// The reader's moves go to the toolpath of their line's slot; a toolpath taken up after another
-// starts where that one got to.
-void distributeMoves(const ParsedGcode& parsed, const KeptLines& kept, std::vector<Toolpath>& paths) {
-  // Counted first, so that a toolpath of a million moves is not grown by copying.
-  std::vector<size_t> counts(paths.size(), 0);
-  for (const ProgramMove& m : parsed.moves)
-    if (m.line >= 1 && static_cast<size_t>(m.line) <= kept.slots.size())
-      ++counts[static_cast<size_t>(kept.slots[static_cast<size_t>(m.line) - 1])];
-  for (size_t k = 0; k < paths.size(); ++k) paths[k]->moves.reserve(counts[k]);
+// The reader's moves go, as it makes them, to the toolpath of their line's slot; a toolpath taken up
+// after another starts where that one got to. The line of each move is kept, so that the moves can
+// be walked again in the reader's order.
+struct MoveDistribution {
+  const std::vector<int32_t>& slots;
+  const std::vector<Toolpath>& paths;
+  std::vector<int32_t> moveLines;
   int32_t previous = -1;
-  for (const ProgramMove& m : parsed.moves) {
-    if (m.line < 1 || static_cast<size_t>(m.line) > kept.slots.size()) continue;
-    const int32_t slot = kept.slots[static_cast<size_t>(m.line) - 1];
+
+  MoveDistribution(const std::vector<int32_t>& lineSlots, const std::vector<Toolpath>& slotPaths)
+      : slots(lineSlots), paths(slotPaths) {
+    // Room for a move per line of each slot from the start, so that a toolpath of a million moves is
+    // not grown by copying.
+    std::vector<size_t> lines(paths.size(), 0);
+    for (int32_t slot : slots) ++lines[static_cast<size_t>(slot)];
+    for (size_t k = 0; k < paths.size(); ++k) paths[k]->moves.reserve(lines[k]);
+    moveLines.reserve(slots.size());
+  }
+
+  void take(const ProgramMove& m) {
+    if (m.line < 1 || static_cast<size_t>(m.line) > slots.size()) return;
+    const int32_t slot = slots[static_cast<size_t>(m.line) - 1];
     ToolpathData& tp = *paths[static_cast<size_t>(slot)];
     if (previous >= 0 && previous != slot) {
       const Vec3 at = lastPosition(*paths[static_cast<size_t>(previous)]);
@@ -287,9 +296,29 @@ void distributeMoves(const ParsedGcode& parsed, const KeptLines& kept, std::vect
     mv.cy = m.cy;
     mv.rate = m.feed;
     tp.moves.push_back(mv);
+    moveLines.push_back(m.line);
     previous = slot;
   }
-}
+
+  // The moves as the reader made them, from the toolpaths: what the time of each line needs of them.
+  void walk(const std::function<void(const ProgramMove&)>& visit) const {
+    std::vector<size_t> next(paths.size(), 0);
+    ProgramMove m;
+    for (int32_t line : moveLines) {
+      const size_t slot = static_cast<size_t>(slots[static_cast<size_t>(line) - 1]);
+      const Move& mv = paths[slot]->moves[next[slot]++];
+      m.kind = static_cast<uint8_t>(mv.kind);
+      m.x = mv.x;
+      m.y = mv.y;
+      m.z = mv.z;
+      m.cx = mv.cx;
+      m.cy = mv.cy;
+      m.feed = mv.rate;
+      m.line = line;
+      visit(m);
+    }
+  }
+};
 
 void keepUsedToolpaths(JobProgram& job, const ToolSlots& ts, std::vector<Toolpath>& paths, bool givenMode) {
   std::vector<int32_t> renumber(paths.size(), -1);
@@ -342,14 +371,27 @@ void listSendAndCodeLines(JobProgram& program) {
   listSendLines(program);
 }
 
+// A toolpath this long is timed on a thread of its own while the others are measured.
+constexpr size_t kMovesTimedApart = 100000;
+
 void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& limits) {
   program.moveBounds = Bounds3{};
   program.cuttingBounds = Bounds3{};
   program.totalTime = 0;
   const bool known = kinematicsKnown(limits);
-  for (const Toolpath& tp : program.toolpaths) {
-    Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
-    for (const Move& m : tp->moves) {
+  auto timeOf = [&](ToolpathData& tp) {
+    return known ? estimateMachiningTime(tp, limits) : estimateToolpathTime(tp, rapidRate);
+  };
+  const size_t n = program.toolpaths.size();
+  std::vector<double> times(n, 0.0);
+  std::vector<std::future<void>> apart;
+  for (size_t k = 0; k < n; ++k)
+    if (program.toolpaths[k]->moves.size() >= kMovesTimedApart)
+      apart.push_back(std::async(std::launch::async, [&, k] { times[k] = timeOf(*program.toolpaths[k]); }));
+  for (size_t k = 0; k < n; ++k) {
+    ToolpathData& tp = *program.toolpaths[k];
+    Vec3 prev{tp.homeX, tp.homeY, tp.homeZ};
+    for (const Move& m : tp.moves) {
       takePoint(program.moveBounds, m.x, m.y, m.z);
       if (m.kind != mkRapid) {
         takePoint(program.cuttingBounds, prev.x, prev.y, prev.z);
@@ -357,19 +399,24 @@ void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& l
       }
       prev = moveEnd(m);
     }
-    program.totalTime += known ? estimateMachiningTime(*tp, limits) : estimateToolpathTime(*tp, rapidRate);
+    if (tp.moves.size() < kMovesTimedApart) times[k] = timeOf(tp);
   }
+  for (std::future<void>& f : apart) f.get();
+  // Summed in the toolpaths' order, so the total does not depend on which thread finished first.
+  for (double t : times) program.totalTime += t;
 }
 
 // The line times of a program whose reader text was its lines with markers blank: the reader's
 // moves already carry the line numbers of `lines`, so the text is not read a second time. Lines
 // that are no code lines hold no moves, dwells or stops, so the cumulative sums at the code lines
 // are those of the code lines alone.
-void timeLinesFromMoves(JobProgram& program, const ParsedGcode& parsed, double rapidRate,
-                        const Kinematics& limits) {
+void timeLinesFromMoves(JobProgram& program, const MoveDistribution& moves, const std::vector<uint8_t>& plainLines,
+                        double rapidRate, const Kinematics& limits) {
   std::vector<std::string_view> texts(program.lines.size());
   for (int32_t i : program.codeLines) texts[static_cast<size_t>(i)] = program.lines[static_cast<size_t>(i)].text;
-  const std::vector<double> cumulative = cumulativeLineTimesOfMoves(parsed.moves, texts, rapidRate, limits);
+  const std::vector<double> cumulative = cumulativeLineTimesOfMoveWalk(
+      [&moves](const std::function<void(const ProgramMove&)>& visit) { moves.walk(visit); }, moves.moveLines.size(),
+      texts, plainLines, rapidRate, limits);
   program.lineTimes.resize(program.codeLines.size());
   for (size_t k = 0; k < program.codeLines.size(); ++k)
     program.lineTimes[k] = cumulative[static_cast<size_t>(program.codeLines[k])];
@@ -380,8 +427,7 @@ void timeLinesFromMoves(JobProgram& program, const ParsedGcode& parsed, double r
 JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) {
   ToolSlots ts;
   ts.from = &options;
-  std::string normalised;
-  const std::vector<std::string_view> raw = splitProgramLines(text, normalised);
+  const std::vector<std::string_view> raw = splitProgramLines(text);
   const bool givenMode = !options.givenTools.empty() && !options.lineTools.empty();
   int32_t current = 0;
   if (givenMode) {
@@ -397,7 +443,6 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
   }
 
   KeptLines kept;
-  kept.readerText.reserve(text.size() + raw.size());
   // A line for each line read, and a few markers: reserved, so that a long program is not moved
   // line by line as its list grows.
   kept.lines.reserve(raw.size() + raw.size() / 64 + 16);
@@ -405,24 +450,26 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
   keepProgramLines(raw, options, ts, givenMode, current, kept);
 
   JobProgram job;
-  const ParsedGcode parsed = parseGcodeProgram(kept.readerText, {0, 0, 0});
-  job.warnings = parsed.warnings;
-  job.inches = parsed.inch;
-  std::vector<Toolpath> paths = slotToolpaths(ts, options);
-  distributeMoves(parsed, kept, paths);
   job.lines = std::move(kept.lines);
   job.toolChanges = kept.toolChanges;
-  keepUsedToolpaths(job, ts, paths, givenMode);
   listCodeLines(job);
-  // Three passes over a long program that share nothing they write: the copies sent to the
-  // controller, the toolpaths' bounds and times, and the time of every line run side by side.
+  // The copies sent to the controller need only the lines' texts: they are made while the lines are
+  // read, and the moves made into toolpaths, which write only the lines' tools.
   std::future<void> sent = std::async(std::launch::async, [&job] { listSendLines(job); });
-  std::future<void> measured = std::async(std::launch::async, [&job, &options] {
-    measureToolpaths(job, options.rapidRate, options.limits);
+  std::vector<Toolpath> paths = slotToolpaths(ts, options);
+  // The toolpaths by slot, held apart from those the job keeps: the walk of the moves goes by slot.
+  const std::vector<Toolpath> slotPaths = paths;
+  MoveDistribution moves(kept.slots, slotPaths);
+  const ParsedGcode parsed = readKeptLines(job.lines, [&moves](const ProgramMove& m) { moves.take(m); });
+  job.warnings = parsed.warnings;
+  job.inches = parsed.inch;
+  keepUsedToolpaths(job, ts, paths, givenMode);
+  std::future<void> timed = std::async(std::launch::async, [&job, &moves, &parsed, &options] {
+    timeLinesFromMoves(job, moves, parsed.plainLines, options.rapidRate, options.limits);
   });
-  timeLinesFromMoves(job, parsed, options.rapidRate, options.limits);
+  measureToolpaths(job, options.rapidRate, options.limits);
   sent.get();
-  measured.get();
+  timed.get();
   job.name = options.name;
   job.path = options.path;
   job.source = 1;

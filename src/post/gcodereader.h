@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,22 @@ struct ParsedGcode {
   std::vector<ProgramMove> moves;
   bool inch = false;
   std::vector<std::string> warnings;
+  // On request, per line: 1 for a line read whole that holds no M word and no G4, which therefore
+  // neither stops the machine nor dwells; 0 for any other.
+  std::vector<uint8_t> plainLines;
 };
 
 ParsedGcode parseGcodeProgram(std::string_view text, Vec3 start);
+// Takes the reader's moves one by one, in order, in place of its list of moves.
+using ProgramMoveSink = std::function<void(const ProgramMove&)>;
+struct GcodeLinesReading {
+  ProgramMoveSink sink;         // when set, the moves go to it and the result's list stays empty
+  bool markPlainLines = false;  // fill the result's plainLines
+};
+// The same reading of count lines as if they were joined, each followed by "\n": lineAt(i) is line
+// i + 1. Spares a caller that holds its lines apart from joining them into one text first.
+ParsedGcode parseGcodeLines(size_t count, const std::function<std::string_view(size_t)>& lineAt, Vec3 start,
+                            const GcodeLinesReading& how = {});
 // The line without comments, blanks and tabs, letters upper-cased.
 std::string codeOfLine(std::string_view line);
 void appendCodeOfLine(std::string_view line, std::string& out);

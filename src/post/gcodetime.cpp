@@ -84,15 +84,18 @@ namespace {
 
 // The time of each line from the moves a reader made of the lines: lines[i] is line i + 1 of the
 // text it read. A line that stops the machine ends the run of moves planned together.
-template <class LineText>
-LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, const LineText& lineAt,
-                           double defaultFeed, const Kinematics& limits) {
+// walkMoves(visit) hands visit each of the moveCount moves in order. A line that plain marks (when
+// given) neither stops nor dwells, as the reader found, and is not read again.
+template <class WalkMoves, class LineText>
+LineTimes lineTimesOfMoves(const WalkMoves& walkMoves, size_t moveCount, size_t n, const LineText& lineAt,
+                           const std::vector<uint8_t>* plain, double defaultFeed, const Kinematics& limits) {
   LineTimes t;
   t.motion.assign(n, 0.0);
   t.dwell.assign(n, 0.0);
   std::vector<uint8_t> stops(n, 0);
   std::string compact;
   for (size_t i = 0; i < n; ++i) {
+    if (plain && i < plain->size() && (*plain)[i]) continue;
     const std::string_view line = lineAt(i);
     if (line.empty()) continue;
     LineCode lc = lineCode(line, compact);
@@ -106,8 +109,8 @@ LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, cons
   std::vector<double> secs;
   if (accel) {
     // A program without stops is planned in one run: room for a segment per move from the start.
-    pending.reserve(moves.size());
-    pendingLine.reserve(moves.size());
+    pending.reserve(moveCount);
+    pendingLine.reserve(moveCount);
   }
   auto flush = [&]() {
     if (pending.empty()) return;
@@ -122,9 +125,9 @@ LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, cons
   size_t prevLine = 0;
   std::vector<Vec3> straight(1);
   std::vector<Vec3> arc;
-  for (const ProgramMove& m : moves) {
+  walkMoves([&](const ProgramMove& m) {
     size_t li = static_cast<size_t>(m.line - 1);
-    if (m.line < 1 || li >= n) continue;
+    if (m.line < 1 || li >= n) return;
     if (first || li > prevLine) {
       size_t from = first ? 0 : std::max(prevLine, scanFrom);
       for (size_t k = from; k < li; ++k)
@@ -159,9 +162,15 @@ LineTimes lineTimesOfMoves(const std::vector<ProgramMove>& moves, size_t n, cons
       }
       pos = q;
     }
-  }
+  });
   flush();
   return t;
+}
+
+auto walkAll(const std::vector<ProgramMove>& moves) {
+  return [&moves](const auto& visit) {
+    for (const ProgramMove& m : moves) visit(m);
+  };
 }
 
 std::vector<double> cumulativeOf(const LineTimes& t) {
@@ -189,14 +198,16 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
   ParsedGcode parsed = parseGcodeProgram(text, {0, 0, 0});
   text = std::string();
   return lineTimesOfMoves(
-      parsed.moves, lines.size(), [&](size_t i) { return std::string_view(lines[i]); }, defaultFeed, limits);
+      walkAll(parsed.moves), parsed.moves.size(), lines.size(), [&](size_t i) { return std::string_view(lines[i]); },
+      nullptr, defaultFeed, limits);
 }
 
-std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
-                                               const std::vector<std::string_view>& lines, double defaultFeed,
-                                               const Kinematics& limits) {
+std::vector<double> cumulativeLineTimesOfMoveWalk(const ProgramMoveWalk& walk, size_t moveCount,
+                                                  const std::vector<std::string_view>& lines,
+                                                  const std::vector<uint8_t>& plainLines, double defaultFeed,
+                                                  const Kinematics& limits) {
   return cumulativeOf(lineTimesOfMoves(
-      moves, lines.size(), [&](size_t i) { return lines[i]; }, defaultFeed, limits));
+      walk, moveCount, lines.size(), [&](size_t i) { return lines[i]; }, &plainLines, defaultFeed, limits));
 }
 
 std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,10 +43,14 @@ LineTimes estimateLineTimes(const std::vector<std::string>& lines, double defaul
 std::vector<double> cumulativeLineTimes(const std::vector<std::string>& lines, double defaultFeed,
                                         const Kinematics& limits);
 // The same cumulative times from the moves the G-code reader already made of the lines joined, each
-// followed by "\n": lines[i] is the reader's line i + 1. Saves reading a long program twice.
-std::vector<double> cumulativeLineTimesOfMoves(const std::vector<ProgramMove>& moves,
-                                               const std::vector<std::string_view>& lines, double defaultFeed,
-                                               const Kinematics& limits);
+// followed by "\n": lines[i] is the reader's line i + 1, and walk hands out its moveCount moves in
+// order. Lines the reader marked plain (ParsedGcode::plainLines) are not read again, so a long
+// program is read once.
+using ProgramMoveWalk = std::function<void(const std::function<void(const ProgramMove&)>& visit)>;
+std::vector<double> cumulativeLineTimesOfMoveWalk(const ProgramMoveWalk& walk, size_t moveCount,
+                                                  const std::vector<std::string_view>& lines,
+                                                  const std::vector<uint8_t>& plainLines, double defaultFeed,
+                                                  const Kinematics& limits);
 // Seconds left, or -1 when unknown.
 double remainingSeconds(const std::vector<double>& cumulative, int32_t lineCount, int32_t linesDone,
                         double secondsInLine, double secondsRun, bool held);

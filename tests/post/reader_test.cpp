@@ -6,6 +6,13 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "post/gcodetime.h"
 
 namespace mirsel {
 namespace {
@@ -164,6 +171,68 @@ TEST(Reader, CodeOfLine) {
   EXPECT_EQ(codeOfLine("g1 x1 (a (nested) note) y2 ; tail (x)"), "G1X1Y2");
   EXPECT_EQ(codeOfLine("\tM3\tS100 )stray"), "M3S100STRAY");
   EXPECT_EQ(codeOfLine(""), "");
+}
+
+// Lines held apart read as their text joined with a line feed after each: the same moves, the same
+// warnings with the same line numbers, whether the moves are listed or handed to a sink.
+TEST(Reader, LinesHeldApartReadAsTheirJoinedText) {
+  const std::vector<std::vector<std::string>> programs = {
+      {"G21 G90", "G0 X1 Y2\r", "", "%", "G1 Z-1 F300", "G2 X5 Y2 R2", "bad line", "G28 X0", "/G1 X3", "M30"},
+      {"G20", "G91 G1 X1 F10", "G3 X1 Y1", "G53 G2 X1", "G92 X0", "G0 X2"},
+      {""},
+  };
+  for (const std::vector<std::string>& lines : programs) {
+    std::string joined;
+    for (const std::string& l : lines) joined += l + "\n";
+    SCOPED_TRACE(joined);
+    const ParsedGcode whole = read(joined, {1, 2, 3});
+    const auto lineAt = [&lines](size_t i) { return std::string_view(lines[i]); };
+    const ParsedGcode apart = parseGcodeLines(lines.size(), lineAt, {1, 2, 3});
+    std::vector<ProgramMove> handed;
+    const ParsedGcode sunk =
+        parseGcodeLines(lines.size(), lineAt, {1, 2, 3}, {[&handed](const ProgramMove& m) { handed.push_back(m); }});
+    EXPECT_TRUE(sunk.moves.empty());
+    const std::array<const std::vector<ProgramMove>*, 2> lists = {&apart.moves, &handed};
+    for (const std::vector<ProgramMove>* moves : lists) {
+      ASSERT_EQ(moves->size(), whole.moves.size());
+      for (size_t k = 0; k < moves->size(); ++k) {
+        const ProgramMove &a = (*moves)[k], &b = whole.moves[k];
+        EXPECT_EQ(std::tie(a.kind, a.x, a.y, a.z, a.cx, a.cy, a.feed, a.line, a.spindle),
+                  std::tie(b.kind, b.x, b.y, b.z, b.cx, b.cy, b.feed, b.line, b.spindle));
+      }
+    }
+    EXPECT_EQ(apart.warnings, whole.warnings);
+    EXPECT_EQ(sunk.warnings, whole.warnings);
+    EXPECT_EQ(apart.inch, whole.inch);
+  }
+}
+
+// A line marked plain neither stops the machine nor dwells, as the time estimate reads it; the
+// usual motion lines are marked, so that the estimate need not read them again.
+TEST(Reader, PlainLinesNeitherStopNorDwell) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"G1 X1 Y2 F300", true}, {"g0x1", true},         {"G2 X5 Y2 R2", true},   {"G43 H1", true},
+      {"M0", false},           {"G4 P1", false},       {"G04P0.5", false},      {"M3 S1000", false},
+      {"G1 X1 (M0)", true},    {"%M0", false},         {"/M0", false},          {"G1 X1 / M0", false},
+      {"G4.0000000001", false}, {"G1 X1 M30", false},  {"bad line", false},     {"", false},
+      {"G53 G2 X1", true},     {"G1 X1 ; M2", true},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : cases) lines.push_back(c.first);
+  const ParsedGcode parsed =
+      parseGcodeLines(lines.size(), [&lines](size_t i) { return std::string_view(lines[i]); }, {0, 0, 0},
+                      {{}, true});
+  ASSERT_EQ(parsed.plainLines.size(), lines.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    EXPECT_EQ(parsed.plainLines[i] != 0, cases[i].second);
+    if (parsed.plainLines[i]) {
+      EXPECT_FALSE(stopsMotion(cases[i].first));
+      EXPECT_EQ(dwellSeconds(cases[i].first), 0);
+    }
+  }
+  EXPECT_TRUE(parseGcodeLines(lines.size(), [&lines](size_t i) { return std::string_view(lines[i]); }, {0, 0, 0})
+                  .plainLines.empty());
 }
 
 TEST(Reader, ArcPoints) {
