@@ -173,7 +173,7 @@ class XmlReader {
   void takeSpareMemory(size_t nodes) {
     SpareXmlMemory& spare = spareXmlMemory();
     std::lock_guard<std::mutex> hold(spare.lock);
-    if (spare.source && spare.sourceRoom >= text_.size()) {
+    if (spare.sourceRoom >= text_.size()) {
       doc_.source = std::move(spare.source);
       doc_.sourceRoom = std::exchange(spare.sourceRoom, 0);
     }
@@ -892,8 +892,6 @@ std::atomic<int64_t>& textsReadCounter() {
 }  // namespace
 
 XmlDocument::~XmlDocument() {
-  // A document moved from keeps its count of bytes but not the block.
-  if (!source) sourceRoom = 0;
   const bool large = sourceRoom >= kHandedOnFrom || nodes.capacity() * sizeof(XmlNode) >= kHandedOnFrom;
   if (!large) return;
   SpareXmlMemory& spare = spareXmlMemory();

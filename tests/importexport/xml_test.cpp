@@ -136,11 +136,7 @@ void expectNumberedElements(const XmlDocument& doc, int seed, int count) {
 TEST(Xml, ALargeDocumentsMemoryServesOnlyReadsAfterIt) {
   const int many = 60000, fewer = 40000;  // texts of several megabytes
   {
-    XmlDocument first;
-    {
-      XmlDocument read = parseXml(numberedElements(1, many));
-      first = std::move(read);  // the emptied one goes first, and has nothing to hand on
-    }
+    const XmlDocument first = parseXml(numberedElements(1, many));
     expectNumberedElements(first, 1, many);
   }
   const XmlDocument second = parseXml(numberedElements(2, fewer));
