@@ -3,11 +3,10 @@
 //
 // Each read builds about 60 MB of tree on every side. Whether the allocator hands the same pages
 // to the next read or returns them to the system and faults them in again depends on the order of
-// the sizes asked for, and on a virtual machine a fault can cost more than the read. Our reader
-// hands a large document's memory on to the next read itself; the peers depend on the allocator,
-// and on what ran before them in the process (a large block freed earlier lifts the allocator's
-// thresholds for the rest of the run), so run each peer alone with --benchmark_filter to see it
-// as a program would. To compare the readers rather than the allocator, run with the pages kept:
+// the sizes asked for, and on a virtual machine a fault can cost more than the read. Every reader
+// depends on what ran before it in the process (a large block freed earlier lifts the allocator's
+// thresholds for the rest of the run), so run each one alone with --benchmark_filter to see it as
+// a program would. To compare the readers rather than the allocator, run with the pages kept:
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967296:glibc.malloc.trim_threshold=4294967296
 #include <benchmark/benchmark.h>
 #include <expat.h>

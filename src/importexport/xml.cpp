@@ -5,11 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -115,34 +113,6 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Attributes are kept in blocks of this many, small enough for the allocator to hand the same memory
-// to the next read.
-constexpr size_t kAttrBlock = 2000;
-// A document's memory is handed on from this size of text or node array, and no more than this is
-// held for the next read.
-constexpr size_t kHandedOnFrom = size_t{1} << 20;
-constexpr size_t kHandedOnAtMost = size_t{256} << 20;
-
-// The memory the last large document left, for the next read of a large text. Documents are read
-// and dropped on any thread, so it is shared under a lock.
-struct SpareXmlMemory {
-  std::mutex lock;
-  std::unique_ptr<char[]> source;
-  size_t sourceRoom = 0;
-  std::vector<XmlNode> nodes;
-  std::vector<std::unique_ptr<char[]>> attrBlocks;
-
-  size_t bytes() const {
-    return sourceRoom + nodes.capacity() * sizeof(XmlNode) + attrBlocks.size() * kAttrBlock * sizeof(XmlAttr);
-  }
-};
-
-// Never destroyed: a document dropped while the program ends still finds it.
-SpareXmlMemory& spareXmlMemory() {
-  static SpareXmlMemory* spare = new SpareXmlMemory;
-  return *spare;
-}
-
 class XmlReader {
  public:
   XmlReader(std::string_view text, std::string_view docName, const XmlBudget& budget, XmlDocument& doc)
@@ -155,46 +125,17 @@ class XmlReader {
   }
 
  private:
+  // Attributes are kept in blocks of this many, small enough for the allocator to hand the same
+  // memory to the next read, so that reading a large file does not fault in fresh pages for them.
+  static constexpr size_t kAttrBlock = 2000;
+
   // The document's own copy of the text, which its views point into. The reader goes on scanning
   // the caller's text, so that decoding a value in the copy never changes what it reads or how it
   // counts lines.
   void keepSource() {
-    const size_t nodes = std::min(likelyNodes(), static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0)));
-    if (text_.size() >= kHandedOnFrom) takeSpareMemory(nodes);
-    if (doc_.sourceRoom < text_.size()) {
-      doc_.source = std::make_unique_for_overwrite<char[]>(text_.size());
-      doc_.sourceRoom = text_.size();
-    }
+    doc_.source = std::make_unique_for_overwrite<char[]>(text_.size());
     if (!text_.empty()) std::memcpy(doc_.source.get(), text_.data(), text_.size());
-    doc_.nodes.reserve(nodes);
-  }
-
-  // What the last large document left, where it is large enough.
-  void takeSpareMemory(size_t nodes) {
-    SpareXmlMemory& spare = spareXmlMemory();
-    std::lock_guard<std::mutex> hold(spare.lock);
-    if (spare.sourceRoom >= text_.size()) {
-      doc_.source = std::move(spare.source);
-      doc_.sourceRoom = std::exchange(spare.sourceRoom, 0);
-    }
-    if (spare.nodes.capacity() >= nodes) {
-      doc_.nodes = std::move(spare.nodes);
-      doc_.nodes.clear();
-      spare.nodes = std::vector<XmlNode>();
-    }
-    spareAttrBlocks_ = std::move(spare.attrBlocks);
-    spare.attrBlocks.clear();
-  }
-
-  // A block for kAttrBlock attributes: one the last document left, or a fresh one.
-  char* standardAttrBlock() {
-    if (!spareAttrBlocks_.empty()) {
-      doc_.attrBlocks.push_back(std::move(spareAttrBlocks_.back()));
-      spareAttrBlocks_.pop_back();
-    } else {
-      doc_.attrBlocks.push_back(std::make_unique_for_overwrite<char[]>(kAttrBlock * sizeof(XmlAttr)));
-    }
-    return doc_.attrBlocks.back().get();
+    doc_.nodes.reserve(std::min(likelyNodes(), static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
   }
 
   // Every node but text starts with a "<". Counting them in a few samples spread over the text,
@@ -219,9 +160,7 @@ class XmlReader {
   XmlAttr* attrSlot() {
     if (attrUsed_ == attrRoom_) {
       size_t size = std::max(kAttrBlock, 2 * tagAttrCount_);
-      char* block = size == kAttrBlock
-                        ? standardAttrBlock()
-                        : doc_.blocks.emplace_back(std::make_unique_for_overwrite<char[]>(size * sizeof(XmlAttr))).get();
+      char* block = doc_.blocks.emplace_back(std::make_unique_for_overwrite<char[]>(size * sizeof(XmlAttr))).get();
       // Raw memory: filling it with empty attributes first would cost as much as the attributes.
       // A new allocation is aligned for any object.
       XmlAttr* fresh = reinterpret_cast<XmlAttr*>(block);
@@ -872,7 +811,6 @@ class XmlReader {
   size_t attrUsed_ = 0;
   size_t tagAttrCount_ = 0;
   std::string scratch_;                       // a text or value being decoded
-  std::vector<std::unique_ptr<char[]>> spareAttrBlocks_;  // what the last large document left
   std::unordered_map<std::string, Entity> entities_;
   int errorCount_ = 0;
   size_t lineCountedTo_ = 0;
@@ -890,27 +828,6 @@ std::atomic<int64_t>& textsReadCounter() {
 }
 
 }  // namespace
-
-XmlDocument::~XmlDocument() {
-  const bool large = sourceRoom >= kHandedOnFrom || nodes.capacity() * sizeof(XmlNode) >= kHandedOnFrom;
-  if (!large) return;
-  SpareXmlMemory& spare = spareXmlMemory();
-  std::lock_guard<std::mutex> hold(spare.lock);
-  // The larger of the two is kept, within the bound on what is held.
-  if (sourceRoom > spare.sourceRoom && spare.bytes() - spare.sourceRoom + sourceRoom <= kHandedOnAtMost) {
-    spare.source = std::move(source);
-    spare.sourceRoom = sourceRoom;
-  }
-  const size_t nodeBytes = nodes.capacity() * sizeof(XmlNode);
-  const size_t spareNodeBytes = spare.nodes.capacity() * sizeof(XmlNode);
-  if (nodeBytes > spareNodeBytes && spare.bytes() - spareNodeBytes + nodeBytes <= kHandedOnAtMost) {
-    spare.nodes = std::move(nodes);
-  }
-  for (std::unique_ptr<char[]>& block : attrBlocks) {
-    if (spare.bytes() + kAttrBlock * sizeof(XmlAttr) > kHandedOnAtMost) break;
-    spare.attrBlocks.push_back(std::move(block));
-  }
-}
 
 XmlDocument parseXml(std::string_view text, std::string_view docName, const XmlBudget& budget) {
   textsReadCounter().fetch_add(1, std::memory_order_relaxed);

@@ -64,8 +64,6 @@ struct XmlDocument {
   XmlDocument& operator=(XmlDocument&&) noexcept = default;
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
-  // A large document hands its memory on to the next read (see parseXml).
-  ~XmlDocument();
 
   std::vector<XmlNode> nodes;
   int32_t root = -1;  // the root element, -1 when the text has none
@@ -76,17 +74,11 @@ struct XmlDocument {
   // form is no longer), and blocks holding the attributes of many elements each or a decoded text
   // that grew.
   std::unique_ptr<char[]> source;
-  size_t sourceRoom = 0;  // bytes the source block holds, at least the text's
   std::vector<std::unique_ptr<char[]>> blocks;
-  std::vector<std::unique_ptr<char[]>> attrBlocks;  // the blocks of attributes of the standard size
 };
 
 // Reads `text` (UTF-8). `docName` starts every message. Text made only of white space between
 // tags is not kept; comments and text outside the root element are not kept either.
-//
-// The memory of a large document (its copy of the text, its nodes, its attributes) is kept when
-// the document goes and serves the next read of a large text: memory fresh from the system costs a
-// fault per page, more than reading the text into it.
 XmlDocument parseXml(std::string_view text, std::string_view docName = "xml", const XmlBudget& budget = {});
 // How many texts parseXml has read in this process, on every thread: a reader of a large drawing
 // reads it once, and a test can see that it did.

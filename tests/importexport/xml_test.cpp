@@ -103,54 +103,6 @@ TEST(Xml, TheTreeOutlivesTheTextAndMoves) {
   EXPECT_TRUE(xmlHasAttr(*kids[0], "e"));
 }
 
-// A text of `count` elements whose attributes and texts say which text and which element they are,
-// with references to decode in both.
-std::string numberedElements(int seed, int count) {
-  std::string text = "<r>";
-  for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(seed) + "-" + std::to_string(i);
-    text += "<e i=\"" + n + "\" v=\"&lt;" + n + "&gt;\" w=\"" + std::string(static_cast<size_t>(i % 7), 'w') +
-            "\">t &amp; " + n + "</e>\n";
-  }
-  return text + "</r>";
-}
-
-void expectNumberedElements(const XmlDocument& doc, int seed, int count) {
-  ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
-  auto kids = elementChildren(doc, doc.root);
-  ASSERT_EQ(kids.size(), static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(seed) + "-" + std::to_string(i);
-    const XmlNode& e = *kids[static_cast<size_t>(i)];
-    ASSERT_EQ(e.attrs.size(), 3u);
-    ASSERT_EQ(xmlAttr(e, "i"), n);
-    ASSERT_EQ(xmlAttr(e, "v"), "<" + n + ">");
-    ASSERT_EQ(xmlAttr(e, "w"), std::string(static_cast<size_t>(i % 7), 'w'));
-    ASSERT_EQ(xmlInnerText(doc, static_cast<int32_t>(&e - doc.nodes.data())), "t & " + n);
-  }
-}
-
-// The memory of a large document serves the next read once it is gone: a shorter text read into
-// it shows nothing of the longer one, and a document still open keeps its own memory while
-// another large text is read.
-TEST(Xml, ALargeDocumentsMemoryServesOnlyReadsAfterIt) {
-  const int many = 60000, fewer = 40000;  // texts of several megabytes
-  {
-    const XmlDocument first = parseXml(numberedElements(1, many));
-    expectNumberedElements(first, 1, many);
-  }
-  const XmlDocument second = parseXml(numberedElements(2, fewer));
-  expectNumberedElements(second, 2, fewer);
-  {
-    const XmlDocument third = parseXml(numberedElements(3, many));
-    expectNumberedElements(third, 3, many);
-    expectNumberedElements(second, 2, fewer);
-  }
-  const XmlDocument fourth = parseXml(numberedElements(4, fewer));
-  expectNumberedElements(fourth, 4, fewer);
-  expectNumberedElements(second, 2, fewer);
-}
-
 // Attributes are kept in blocks shared by many elements; a tag that starts near the end of one,
 // or that alone holds more than a block, keeps all its attributes in order.
 TEST(Xml, AttributesOfManyElementsStayWithTheirElement) {
