@@ -192,7 +192,8 @@ TEST(Reader, LinesHeldApartReadAsTheirJoinedText) {
     const ParsedGcode sunk =
         parseGcodeLines(lines.size(), lineAt, {1, 2, 3}, {[&handed](const ProgramMove& m) { handed.push_back(m); }});
     EXPECT_TRUE(sunk.moves.empty());
-    for (const std::vector<ProgramMove>* moves : {&apart.moves, &handed}) {
+    const std::vector<ProgramMove>* const readings[] = {&apart.moves, &handed};
+    for (const std::vector<ProgramMove>* moves : readings) {
       ASSERT_EQ(moves->size(), whole.moves.size());
       for (size_t k = 0; k < moves->size(); ++k) {
         const ProgramMove &a = (*moves)[k], &b = whole.moves[k];
