@@ -187,12 +187,17 @@ TEST_F(Rows, TheOpenDropDownFollowsTheLibrary) {
     SCOPED_TRACE(c.what);
     c.change();
     frame();
-    if (!c.gone.empty()) EXPECT_FALSE(shown.count(c.gone));
-    if (!c.come.empty()) EXPECT_TRUE(shown.count(c.come));
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(shown.count(c.gone));
+    }
+    if (!c.come.empty()) {
+      EXPECT_TRUE(shown.count(c.come));
+    }
   }
-  // A query narrows the kept rows in the frame it is typed; a tool renamed, or moved into a folder,
-  // to match joins them.
+  // A query narrows the kept rows (from the frame after the typing, as the field takes the keys after
+  // the rows are asked for); a tool renamed, or moved into a folder, to match joins them.
   frame(typedText("slot"));
+  frame();
   EXPECT_TRUE(shown.count("Slot 16"));
   EXPECT_FALSE(shown.count("End Mill 6"));
   EXPECT_FALSE(shown.count("Quarter Down-cut"));
