@@ -2,7 +2,6 @@
 #include "ui/searchlist.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "base/text.h"
 #include "base/utf8.h"
@@ -165,10 +164,11 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
                 std::string& search, const Rect& rect, int32_t& chosen, std::string& preview,
                 const std::string& placeholder, bool disabled, double popupWidth, bool indent,
                 const SearchFontFn& font, bool measure) {
-  // Each call's rows kept apart, as the measured blank query's rows are read after the query's.
-  std::deque<std::vector<SearchRow>> held;
+  // One place serves both calls: the blank query's rows are measured before the query's are asked for.
+  std::vector<SearchRow> held;
   const KeptSearchRowsFn kept = [&](const std::string& query) -> const std::vector<SearchRow>& {
-    return held.emplace_back(rowsFn(query));
+    held = rowsFn(query);
+    return held;
   };
   return keptSearchList(ui, id, shownText, kept, search, rect, chosen, preview, placeholder, disabled, popupWidth,
                         indent, font, measure);
