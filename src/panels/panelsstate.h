@@ -56,6 +56,7 @@ struct ToolDropRows {
   std::string query, noneText;
   bool noneOffered = false;
   int32_t chosenTool = -1;
+  bool made = false;
   std::vector<SearchRow> rows;
 };
 

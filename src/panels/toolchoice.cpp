@@ -96,8 +96,10 @@ bool toolSearchRow(AppContext& app, const std::string& label, int32_t& index, bo
   const std::vector<Tool>& tools = app.tools;
   const int32_t current = validTool(tools, chosenTool) ? chosenTool : -1;
   const KeptSearchRowsFn rows = [&](const std::string& query) -> const std::vector<SearchRow>& {
+    // The index is made before its first reading, however the popup came to be open.
+    if (!library.made) refreshToolSearchIndex(library, tools, app.settings.toolFolders);
     ToolDropRows& kept = panels.toolDropRows[id];
-    if (kept.revision != library.revision || kept.query != query || kept.noneOffered != noneOffered ||
+    if (!kept.made || kept.revision != library.revision || kept.query != query || kept.noneOffered != noneOffered ||
         kept.noneText != noneText || kept.chosenTool != current) {
       kept.rows = searchItemsOfTree(tools, indexedTextTreeRows(library, tools, query), query, noneOffered,
                                     noneText, current);
@@ -106,6 +108,7 @@ bool toolSearchRow(AppContext& app, const std::string& label, int32_t& index, bo
       kept.noneText = noneText;
       kept.noneOffered = noneOffered;
       kept.chosenTool = current;
+      kept.made = true;
     }
     return kept.rows;
   };
