@@ -1,5 +1,6 @@
-// One frame of the toolpath form's open tool drop-down over 5,000 tools in 300 folders, its rows
-// built afresh as every frame builds them, blank (argument 0) and searched for "6" (argument 1),
+// One frame of the toolpath form's open tool drop-down over 5,000 tools in 300 folders (the library
+// compared with the drop-down's kept rows, as every frame does), blank (argument 0) and searched for
+// "6" (argument 1),
 // beside Dear ImGui's ImGuiTextFilter with a Selectable row per passing tool and a header per
 // folder over the same names, in a popup of the same size. Both draw into a target on llvmpipe; the
 // driver finishes outside the timing. Needs an X display with GLX (the tests' Xvfb will do).

@@ -25,7 +25,9 @@
 #include "operations/threadmill.h"
 #include "state/appcontext.h"
 #include "tools/tool.h"
+#include "tools/toolquery.h"
 #include "ui/context.h"
+#include "ui/searchlist.h"
 
 namespace mirsel {
 
@@ -47,6 +49,17 @@ struct ComponentPreviews;
 struct ComponentFormValues;  // panels/componentforms.h
 struct ProfileFormState;
 
+// A tool drop-down's rows and what they were made for: the index's revision, the query, "None" and
+// the chosen tool.
+struct ToolDropRows {
+  uint64_t revision = 0;
+  std::string query, noneText;
+  bool noneOffered = false;
+  int32_t chosenTool = -1;
+  bool made = false;
+  std::vector<SearchRow> rows;
+};
+
 struct PanelsState {
   // The procedure that draws each form kind (none: the kind is not drawn).
   std::array<std::function<bool(AppContext&)>, 65> formDrawers;
@@ -60,6 +73,10 @@ struct PanelsState {
   std::optional<ThreadMillParams> storedThreadMill;
   // The tool drop-downs' search text and highlighted row, by widget.
   std::unordered_map<WidgetId, std::pair<std::string, std::string>> toolSearches;
+  // The library's folders and search texts the tool drop-downs search, and each open drop-down's
+  // rows with what they were made for.
+  ToolSearchIndex toolSearchIndex;
+  std::unordered_map<WidgetId, ToolDropRows> toolDropRows;
   // The Drawing tab's Width, Height, Keep proportions, X and Y.
   DrawingSizeValues drawingSize;
   // The selection key they were last filled for, and the size field edited last (0 width, 1 height).

@@ -43,13 +43,16 @@ std::string secondToolSummary(AppContext& app, const ToolData& tool) {
 
 }  // namespace
 
-std::vector<SearchRow> toolSearchItems(const std::vector<Tool>& tools, const std::vector<std::string>& folders,
-                                       const std::string& search, bool noneOffered, const std::string& noneText,
-                                       int32_t chosenTool) {
+namespace {
+
+std::vector<SearchRow> searchItemsOfTree(const std::vector<Tool>& tools, const std::vector<ToolTreeRow>& tree,
+                                         const std::string& search, bool noneOffered, const std::string& noneText,
+                                         int32_t chosenTool) {
   std::vector<SearchRow> items;
+  items.reserve(tree.size() + 2);
   if (noneOffered && trimSpace(search).empty()) items.push_back({noneText, 1, -1, chosenTool < 0});
   bool folderSeen = false, looseHeader = false;
-  for (const ToolTreeRow& row : textTreeRows(tools, folders, search, {})) {
+  for (const ToolTreeRow& row : tree) {
     if (!row.isTool) {
       items.push_back({shownFolder(row.path), 0, -1, false});
       folderSeen = true;
@@ -65,6 +68,15 @@ std::vector<SearchRow> toolSearchItems(const std::vector<Tool>& tools, const std
   return items;
 }
 
+}  // namespace
+
+std::vector<SearchRow> toolSearchItems(const std::vector<Tool>& tools, const std::vector<std::string>& folders,
+                                       const std::string& search, bool noneOffered, const std::string& noneText,
+                                       int32_t chosenTool) {
+  return searchItemsOfTree(tools, textTreeRows(tools, folders, search, {}), search, noneOffered, noneText,
+                           chosenTool);
+}
+
 bool toolSearchRow(AppContext& app, const std::string& label, int32_t& index, bool noneOffered, double width,
                    bool disabled, const std::string& noneText) {
   UiContext& ui = *app.ui;
@@ -74,16 +86,38 @@ bool toolSearchRow(AppContext& app, const std::string& label, int32_t& index, bo
   std::string shown;
   if (validTool(app.tools, chosenTool)) shown = app.tools[size_t(chosenTool)]->name;
   else if (noneOffered) shown = noneText;
-  const std::vector<std::string> folders = toolFolderList(app);
-  const std::vector<Tool>& tools = app.tools;
-  const SearchRowsFn rows = [&tools, &folders, noneOffered, &noneText, chosenTool](const std::string& query) {
-    return toolSearchItems(tools, folders, query, noneOffered, noneText, validTool(tools, chosenTool) ? chosenTool : -1);
-  };
+  PanelsState& panels = panelsOf(app);
   const WidgetId id = widgetId(ui, "toolcmb" + label);
-  std::pair<std::string, std::string>& texts = panelsOf(app).toolSearches[id];
+  ToolSearchIndex& library = panels.toolSearchIndex;
+  // The library is compared with the index only while this drop-down is open or may open in this
+  // frame (a click ends on the widget holding the press): a closed one draws just the chosen name.
+  const bool open = isPopupOpen(ui, id) || ui.activeId == id;
+  if (open) refreshToolSearchIndex(library, app.tools, app.settings.toolFolders);
+  const std::vector<Tool>& tools = app.tools;
+  const int32_t current = validTool(tools, chosenTool) ? chosenTool : -1;
+  const KeptSearchRowsFn rows = [&](const std::string& query) -> const std::vector<SearchRow>& {
+    // The index is made before its first reading, however the popup came to be open.
+    if (!library.made) refreshToolSearchIndex(library, tools, app.settings.toolFolders);
+    ToolDropRows& kept = panels.toolDropRows[id];
+    if (!kept.made || kept.revision != library.revision || kept.query != query || kept.noneOffered != noneOffered ||
+        kept.noneText != noneText || kept.chosenTool != current) {
+      kept.rows = searchItemsOfTree(tools, indexedTextTreeRows(library, tools, query), query, noneOffered,
+                                    noneText, current);
+      kept.revision = library.revision;
+      kept.query = query;
+      kept.noneText = noneText;
+      kept.noneOffered = noneOffered;
+      kept.chosenTool = current;
+      kept.made = true;
+    }
+    return kept.rows;
+  };
+  std::pair<std::string, std::string>& texts = panels.toolSearches[id];
   int32_t chosen = -1;
-  const bool picked = searchList(ui, id, shown, rows, texts.first, r, chosen, texts.second, "Type to search tools",
-                                 disabled, 300 * s, !folders.empty(), {}, false);
+  const bool picked = keptSearchList(ui, id, shown, rows, texts.first, r, chosen, texts.second,
+                                     "Type to search tools", disabled, 300 * s, open && !library.folders.empty(), {},
+                                     false);
+  if (!isPopupOpen(ui, id)) panels.toolDropRows.erase(id);
   noteWidget(ui, label, r);
   if (!picked) return false;
   int32_t next = index;

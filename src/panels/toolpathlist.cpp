@@ -27,24 +27,26 @@ namespace mirsel {
 
 namespace {
 
-// The conditions in their order of precedence; the last one is no fault of the toolpath.
-struct TpListCondition {
-  bool holds = false;
-  const char* suffix = "";
-};
+// The conditions in their order of precedence, asked in that order and no further than the first
+// that holds, as every row of every frame asks them. The last one is no fault of the toolpath.
+enum TpListCondition : uint8_t { tlcNone = 0, tlcFault = 1, tlcNoFault = 2 };
 
-std::vector<TpListCondition> tpListConditions(AppContext& app, const ToolpathData& tp) {
-  return {
-      {tp.stale, "  - out of date"},
-      {tp.shankCheck.hit > 0, tp.shankCheck.rubs != 0 ? "  - shank rubs" : "  - shank hits"},
-      {spoilboardDepth(app, tp) > 0, "  - cuts into the spoilboard"},
-      {tp.avoidBlocked > 0, "  - crosses an avoid area"},
-      {tp.liftsInMaterial > 0, "  - goes down in the material"},
-      {tp.tabOverruns > 0, "  - cuts past a tab's end"},
-      {tp.tabsDropped > 0, "  - tabs left off"},
-      {tp.leadsDropped > 0, "  - leads left off"},
-      {tp.restEmptied, "  - nothing left to cut"},
-  };
+TpListCondition tpListFirstCondition(AppContext& app, const ToolpathData& tp, const char*& suffix) {
+  suffix = "";
+  if (tp.stale) suffix = "  - out of date";
+  else if (tp.shankCheck.hit > 0) suffix = tp.shankCheck.rubs != 0 ? "  - shank rubs" : "  - shank hits";
+  else if (spoilboardDepth(app, tp) > 0) suffix = "  - cuts into the spoilboard";
+  else if (tp.avoidBlocked > 0) suffix = "  - crosses an avoid area";
+  else if (tp.liftsInMaterial > 0) suffix = "  - goes down in the material";
+  else if (tp.tabOverruns > 0) suffix = "  - cuts past a tab's end";
+  else if (tp.tabsDropped > 0) suffix = "  - tabs left off";
+  else if (tp.leadsDropped > 0) suffix = "  - leads left off";
+  else if (!tp.restEmptied) return tlcNone;
+  else {
+    suffix = "  - nothing left to cut";
+    return tlcNoFault;
+  }
+  return tlcFault;
 }
 
 // A stored form of a kind that no toolpath form draws comes from a damaged project: it is refused
@@ -116,27 +118,29 @@ Toolpath tpListById(AppContext& app, int32_t id) {
 }  // namespace
 
 std::string toolpathWarningSuffix(AppContext& app, const ToolpathData& toolpath) {
-  for (const TpListCondition& c : tpListConditions(app, toolpath))
-    if (c.holds) return c.suffix;
-  return {};
+  const char* suffix = "";
+  tpListFirstCondition(app, toolpath, suffix);
+  return suffix;
 }
 
 bool toolpathWarned(AppContext& app, const ToolpathData& toolpath) {
-  const std::vector<TpListCondition> conditions = tpListConditions(app, toolpath);
-  for (size_t i = 0; i + 1 < conditions.size(); ++i)
-    if (conditions[i].holds) return true;
-  return false;
+  const char* suffix = "";
+  return tpListFirstCondition(app, toolpath, suffix) == tlcFault;
 }
 
 ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath) {
   const Theme& theme = app.ui->theme;
+  const char* suffix = "";
+  const TpListCondition first = tpListFirstCondition(app, toolpath, suffix);
   ToolpathRowLook look;
-  look.text = toolpath.name + "  (" + (toolpath.tool ? toolpath.tool->name : std::string()) + ")" +
-              toolpathWarningSuffix(app, toolpath);
+  const std::string_view toolName = toolpath.tool ? std::string_view(toolpath.tool->name) : std::string_view();
+  const std::string_view suffixText = suffix;
+  look.text.reserve(toolpath.name.size() + toolName.size() + suffixText.size() + 3);
+  look.text.append(toolpath.name).append("  (").append(toolName).append(")").append(suffixText);
   if (toolpathInCalculation(app, toolpath.id)) {
     look.icon = icClock;
     look.color = theme.textMuted;
-  } else if (toolpathWarned(app, toolpath)) {
+  } else if (first == tlcFault) {
     look.icon = icWarning;
     look.color = theme.danger;
   } else {

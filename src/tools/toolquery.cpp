@@ -1,6 +1,7 @@
 #include "tools/toolquery.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -130,20 +131,20 @@ std::string toolDisplayName(const ToolData& t) {
 }
 
 bool toolMatchesText(const ToolData& tool, std::string_view query) {
-  std::string q = lowerText(query);
-  std::string hay;
-  bool made = false;
+  // The search text is made only for a query with a term in it.
+  if (std::all_of(query.begin(), query.end(), [](char c) { return isAsciiSpace(c); })) return true;
+  return searchTextMatches(toolSearchText(tool), query);
+}
+
+bool searchTextMatches(std::string_view hay, std::string_view query) {
+  const std::string q = lowerText(query);
   size_t i = 0;
   while (i < q.size()) {
     while (i < q.size() && isAsciiSpace(q[i])) ++i;
     size_t start = i;
     while (i < q.size() && !isAsciiSpace(q[i])) ++i;
     if (i == start) break;
-    if (!made) {
-      hay = toolSearchText(tool);
-      made = true;
-    }
-    if (hay.find(std::string_view(q).substr(start, i - start)) == std::string::npos) return false;
+    if (hay.find(std::string_view(q).substr(start, i - start)) == std::string_view::npos) return false;
   }
   return true;
 }
@@ -261,16 +262,13 @@ std::vector<std::string> folderList(const std::vector<Tool>& tools,
   return out;
 }
 
-std::vector<ToolTreeRow> toolTreeRows(const std::vector<Tool>& tools,
-                                      const std::vector<std::string>& extraFolders, const ToolFilter& filter,
-                                      const std::vector<std::string>& collapsed,
-                                      const std::vector<std::string>& collapsedWhileSearching) {
-  const bool searching = filterActive(filter);
-  std::vector<bool> match(tools.size(), true);
-  if (searching)
-    for (size_t i = 0; i < tools.size(); ++i) match[i] = tools[i] && toolMatchesFilter(*tools[i], filter);
-  const std::vector<std::string> folders = folderList(tools, extraFolders);
-  const std::vector<std::string>& shut = searching ? collapsedWhileSearching : collapsed;
+namespace {
+
+// The rows of the folder tree over the tools marked in match; while searching, folders holding no
+// marked tool are left out.
+std::vector<ToolTreeRow> treeRowsOfMatches(const std::vector<Tool>& tools, const std::vector<std::string>& folders,
+                                           const std::vector<bool>& match, bool searching,
+                                           const std::vector<std::string>& shut) {
   std::unordered_set<std::string> shutSet(shut.begin(), shut.end());
 
   // Children of every folder (by parent path, in sorted order) and the tools sitting in each.
@@ -332,12 +330,66 @@ std::vector<ToolTreeRow> toolTreeRows(const std::vector<Tool>& tools,
   return rows;
 }
 
+bool stampHolds(const ToolSearchStamp& st, const ToolData* t) {
+  if (st.tool != t) return false;
+  if (!t) return true;
+  // Bits rather than values, so that a NaN diameter does not count as a change on every refresh.
+  return st.kind == t->kind && st.inchUnits == t->inchUnits && st.toolNumber == t->toolNumber &&
+         std::bit_cast<uint64_t>(st.diameter) == std::bit_cast<uint64_t>(t->diameter) && st.name == t->name &&
+         st.folder == t->folder && st.notes == t->notes;
+}
+
+}  // namespace
+
+std::vector<ToolTreeRow> toolTreeRows(const std::vector<Tool>& tools,
+                                      const std::vector<std::string>& extraFolders, const ToolFilter& filter,
+                                      const std::vector<std::string>& collapsed,
+                                      const std::vector<std::string>& collapsedWhileSearching) {
+  const bool searching = filterActive(filter);
+  std::vector<bool> match(tools.size(), true);
+  if (searching)
+    for (size_t i = 0; i < tools.size(); ++i) match[i] = tools[i] && toolMatchesFilter(*tools[i], filter);
+  return treeRowsOfMatches(tools, folderList(tools, extraFolders), match, searching,
+                           searching ? collapsedWhileSearching : collapsed);
+}
+
 std::vector<ToolTreeRow> textTreeRows(const std::vector<Tool>& tools,
                                       const std::vector<std::string>& extraFolders, std::string_view text,
                                       const std::vector<std::string>& collapsed) {
   ToolFilter f;
   f.text = std::string(text);
   return toolTreeRows(tools, extraFolders, f, collapsed, {});
+}
+
+bool refreshToolSearchIndex(ToolSearchIndex& index, const std::vector<Tool>& tools,
+                            const std::vector<std::string>& extraFolders) {
+  bool same = index.made && index.stamps.size() == tools.size() && index.extraFolders == extraFolders;
+  for (size_t i = 0; same && i < tools.size(); ++i) same = stampHolds(index.stamps[i], tools[i].get());
+  if (same) return false;
+  index.folders = folderList(tools, extraFolders);
+  index.extraFolders = extraFolders;
+  index.searchTexts.assign(tools.size(), std::string());
+  index.stamps.assign(tools.size(), ToolSearchStamp{});
+  for (size_t i = 0; i < tools.size(); ++i) {
+    const ToolData* t = tools[i].get();
+    index.stamps[i].tool = t;
+    if (!t) continue;
+    index.stamps[i] = {t, t->name, t->folder, t->notes, t->kind, t->inchUnits, t->diameter, t->toolNumber};
+    index.searchTexts[i] = toolSearchText(*t);
+  }
+  index.made = true;
+  ++index.revision;
+  return true;
+}
+
+std::vector<ToolTreeRow> indexedTextTreeRows(const ToolSearchIndex& index, const std::vector<Tool>& tools,
+                                             std::string_view text) {
+  const bool searching = !trimSpace(text).empty();
+  std::vector<bool> match(tools.size(), true);
+  if (searching)
+    for (size_t i = 0; i < tools.size(); ++i)
+      match[i] = tools[i] && i < index.searchTexts.size() && searchTextMatches(index.searchTexts[i], text);
+  return treeRowsOfMatches(tools, index.folders, match, searching, {});
 }
 
 }  // namespace mirsel

@@ -51,6 +51,9 @@ std::string toolSearchText(const ToolData& tool);
 std::string toolDisplayName(const ToolData& tool);
 
 bool toolMatchesText(const ToolData& tool, std::string_view query);
+// Whether a tool's search text (toolSearchText, already lowered) holds every blank-separated term of
+// the query, ASCII case ignored.
+bool searchTextMatches(std::string_view searchText, std::string_view query);
 std::string filterFieldLabel(int index);
 // The value a range criterion tests; NaN where the field does not apply to the tool.
 double filterFieldValue(const ToolData& tool, int index);
@@ -72,5 +75,35 @@ std::vector<ToolTreeRow> toolTreeRows(const std::vector<Tool>& tools,
 std::vector<ToolTreeRow> textTreeRows(const std::vector<Tool>& tools,
                                       const std::vector<std::string>& extraFolders, std::string_view text,
                                       const std::vector<std::string>& collapsed);
+
+// What a search reads of one tool, as it was when the index was made.
+struct ToolSearchStamp {
+  const ToolData* tool = nullptr;
+  std::string name, folder, notes;
+  ToolKind kind = tkEndMill;
+  bool inchUnits = false;
+  double diameter = 0;
+  int32_t toolNumber = 0;
+};
+
+// A tool library's folder list and its tools' search texts, kept between frames so that a picker
+// open over thousands of tools does not make them again each frame. Tools are edited in place
+// through every holder of them, so no single place could count the library's changes: a refresh
+// compares what the search reads of each tool (and the extra folders) with what the index was made
+// of, and makes the index again, bumping its revision, when anything differs.
+struct ToolSearchIndex {
+  uint64_t revision = 0;
+  std::vector<std::string> folders;      // folderList of the tools and the extra folders
+  std::vector<std::string> searchTexts;  // toolSearchText of each tool; empty for a missing one
+  std::vector<ToolSearchStamp> stamps;
+  std::vector<std::string> extraFolders;
+  bool made = false;
+};
+// True when the index was made again.
+bool refreshToolSearchIndex(ToolSearchIndex& index, const std::vector<Tool>& tools,
+                            const std::vector<std::string>& extraFolders);
+// textTreeRows of the tools the index was last refreshed with, nothing collapsed.
+std::vector<ToolTreeRow> indexedTextTreeRows(const ToolSearchIndex& index, const std::vector<Tool>& tools,
+                                             std::string_view text);
 
 }  // namespace mirsel

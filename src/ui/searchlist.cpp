@@ -34,8 +34,9 @@ struct PopupGeometry {
   double itemH = 0, viewH = 0, contentH = 0, maxOffset = 0;
 };
 
-PopupGeometry placePopup(UiContext& ui, const Rect& rect, const SearchRowsFn& rowsFn, size_t count,
-                         double popupWidth, bool indent, bool measure) {
+// widest: the widest choosable row of the blank query when the popup is measured, else 0.
+PopupGeometry placePopup(UiContext& ui, const Rect& rect, double widest, size_t count, double popupWidth,
+                         bool indent, bool measure) {
   const double s = ui.scale;
   PopupGeometry g;
   g.itemH = itemHeight(ui);
@@ -45,12 +46,7 @@ PopupGeometry placePopup(UiContext& ui, const Rect& rect, const SearchRowsFn& ro
   const double below = rect.y + rect.h + 2 * s;
   const double y = below + listH + strip > ui.windowH ? std::max(rect.y - listH - strip - 2 * s, 2 * s) : below;
   double w = std::max(popupWidth * s, rect.w);
-  if (measure) {
-    double widest = 0;
-    for (const SearchRow& r : rowsFn(""))
-      if (r.kind != 0) widest = std::max(widest, textWidth(ui, r.text, 0, 0));
-    w = std::max(w, widest + (ui.theme.scrollbarWidth + 30) * s + (indent ? 10 * s : 0));
-  }
+  if (measure) w = std::max(w, widest + (ui.theme.scrollbarWidth + 30) * s + (indent ? 10 * s : 0));
   w = std::min(w, ui.windowW - 4 * s);
   const double x = std::max(std::min(rect.x, ui.windowW - w - 2 * s), 2 * s);
   g.popup = {x, y, w, listH + strip};
@@ -168,6 +164,20 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
                 std::string& search, const Rect& rect, int32_t& chosen, std::string& preview,
                 const std::string& placeholder, bool disabled, double popupWidth, bool indent,
                 const SearchFontFn& font, bool measure) {
+  // One place serves both calls: the blank query's rows are measured before the query's are asked for.
+  std::vector<SearchRow> held;
+  const KeptSearchRowsFn kept = [&](const std::string& query) -> const std::vector<SearchRow>& {
+    held = rowsFn(query);
+    return held;
+  };
+  return keptSearchList(ui, id, shownText, kept, search, rect, chosen, preview, placeholder, disabled, popupWidth,
+                        indent, font, measure);
+}
+
+bool keptSearchList(UiContext& ui, WidgetId id, const std::string& shownText, const KeptSearchRowsFn& rowsFn,
+                    std::string& search, const Rect& rect, int32_t& chosen, std::string& preview,
+                    const std::string& placeholder, bool disabled, double popupWidth, bool indent,
+                    const SearchFontFn& font, bool measure) {
   disabled = disabled || uiDisabled(ui);
   const double s = ui.scale;
   const Theme& t = ui.theme;
@@ -198,10 +208,16 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
   if (isPopupOpen(ui, id)) {
     const FieldState& field = fieldState(ui, searchId);
     const std::string query = isFocused(ui, searchId) && field.editing ? field.editText : search;
-    const std::vector<SearchRow> rows = rowsFn(query);
+    // The blank query's rows are measured before the query's are asked for: a caller keeping one
+    // list may answer both from the same place.
+    double widest = 0;
+    if (measure)
+      for (const SearchRow& r : rowsFn(""))
+        if (r.kind != 0) widest = std::max(widest, textWidth(ui, r.text, 0, 0));
+    const std::vector<SearchRow>& rows = rowsFn(query);
     const int32_t count = int32_t(rows.size());
     if (st.highlight >= count) st.highlight = -1;
-    const PopupGeometry g = placePopup(ui, rect, rowsFn, rows.size(), popupWidth, indent, measure);
+    const PopupGeometry g = placePopup(ui, rect, widest, rows.size(), popupWidth, indent, measure);
     const double ih = g.itemH;
     setPopupRect(ui, g.popup);
     const int32_t below = beginOverlay(ui, g.popup);

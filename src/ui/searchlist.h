@@ -22,6 +22,8 @@ struct SearchRow {
 
 // Called once per frame while the popup is open; the rows live for that call only.
 using SearchRowsFn = std::function<std::vector<SearchRow>(const std::string& query)>;
+// Rows the caller keeps between frames: the answer stays alive until the next call.
+using KeptSearchRowsFn = std::function<const std::vector<SearchRow>&(const std::string& query)>;
 // The face a row's text is drawn in, or none for the window's own font.
 using SearchFontFn = std::function<GlyphAtlasPtr(const std::string& text)>;
 
@@ -36,6 +38,11 @@ bool searchList(UiContext& ui, WidgetId id, const std::string& shownText, const 
                 std::string& search, const Rect& rect, int32_t& chosen, std::string& preview,
                 const std::string& placeholder, bool disabled, double popupWidth, bool indent,
                 const SearchFontFn& font, bool measure);
+// The same over rows the caller keeps, so that a long list is not copied each frame.
+bool keptSearchList(UiContext& ui, WidgetId id, const std::string& shownText, const KeptSearchRowsFn& rows,
+                    std::string& search, const Rect& rect, int32_t& chosen, std::string& preview,
+                    const std::string& placeholder, bool disabled, double popupWidth, bool indent,
+                    const SearchFontFn& font, bool measure);
 // A search list over string items; true when the user chose an item other than value, which is then
 // assigned.
 bool searchCombo(UiContext& ui, WidgetId id, std::string& value, const std::vector<std::string>& items,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,50 @@ TEST_F(Rows, ToolSearchFindsByWordsFractionsAndNumbers) {
   // A library whose tools all lack folders shows no headers at all.
   std::vector<Tool> loose = {makeTool(1, "A", tkEndMill, 6, 0, ""), makeTool(2, "B", tkEndMill, 3, 0, "")};
   EXPECT_EQ(texts(toolSearchItems(loose, {}, "", false, "None", 0)), (std::vector<std::string>{"A *", "B"}));
+}
+
+// The open drop-down keeps its rows between frames, yet shows each change of the library, made in
+// place through a tool or to the list, in the next frame, and a changed query at once.
+TEST_F(Rows, TheOpenDropDownFollowsTheLibrary) {
+  mainToolRows();
+  frame();
+  click("Tool");
+  frame();
+  EXPECT_TRUE(shown.count("End Mill 16"));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string gone, come;
+  };
+  const std::vector<Case> cases = {
+      {"a tool renamed in place", [&] { app.tools[1]->name = "Slot 16"; }, "End Mill 16", "Slot 16"},
+      {"a tool added", [&] { app.tools.push_back(makeTool(16, "Vee 90", tkVBit, 12, 0, "Metric")); }, "",
+       "Vee 90"},
+      {"a tool removed", [&] { app.tools.erase(app.tools.begin() + 3); }, "Ball 3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    frame();
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(shown.count(c.gone));
+    }
+    if (!c.come.empty()) {
+      EXPECT_TRUE(shown.count(c.come));
+    }
+  }
+  // A query narrows the kept rows (from the frame after the typing, as the field takes the keys after
+  // the rows are asked for); a tool renamed, or moved into a folder, to match joins them.
+  frame(typedText("slot"));
+  frame();
+  EXPECT_TRUE(shown.count("Slot 16"));
+  EXPECT_FALSE(shown.count("End Mill 6"));
+  EXPECT_FALSE(shown.count("Quarter Down-cut"));
+  app.tools[0]->name = "Slot 6";
+  app.tools[2]->folder = "Slotting";
+  frame();
+  EXPECT_TRUE(shown.count("Slot 6"));
+  EXPECT_TRUE(shown.count("Quarter Down-cut"));
 }
 
 TEST_F(Rows, ChoosingANewMainToolRefreshesTheCuttingData) {

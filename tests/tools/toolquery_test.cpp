@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/cutter.h"
 
@@ -243,6 +247,60 @@ TEST(ToolQuery, TreeRows) {
             "dir Bits 2\n"
             "  dir Bits/Round 1\n"
             "  tool Bits 1\n");
+}
+
+// The kept index answers as the library does now, whatever was changed in it and through which
+// holder of a tool; an unchanged library keeps it (and its revision) as it was.
+TEST(ToolQuery, SearchIndexFollowsEveryChangeOfTheLibrary) {
+  std::vector<Tool> tools = {newTool("Flat 6", tkEndMill, 6), newTool("Vee", tkVBit, 12),
+                             newTool("Ball 3", tkBallNose, 3)};
+  tools[1]->folder = "Bits";
+  tools[2]->folder = "Bits/Round";
+  std::vector<std::string> extra = {"Empty"};
+  ToolSearchIndex index;
+  const std::vector<std::string> queries = {"", "6", "bits", "t7", "ball 3mm", "inches", "kept", "1/4", "round"};
+  auto agrees = [&] {
+    for (const std::string& q : queries)
+      EXPECT_EQ(rowsText(indexedTextTreeRows(index, tools, q)), rowsText(textTreeRows(tools, extra, q, {}))) << q;
+  };
+  EXPECT_TRUE(refreshToolSearchIndex(index, tools, extra));
+  agrees();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"renamed in place", [&] { tools[0]->name = "Kept 6"; }},
+      {"moved to another folder", [&] { tools[0]->folder = "Bits/Round"; }},
+      {"notes written", [&] { tools[2]->notes = "keep for oak"; }},
+      {"another diameter", [&] { tools[2]->diameter = 6.35; }},
+      {"another kind", [&] { tools[1]->kind = tkBallNose; }},
+      {"inch units", [&] { tools[1]->inchUnits = true; }},
+      {"a tool number", [&] { tools[0]->toolNumber = 7; }},
+      {"a tool added", [&] { tools.push_back(newTool("Round 8", tkBallNose, 8)); }},
+      {"a tool removed", [&] { tools.erase(tools.begin()); }},
+      {"a tool replaced by a copy renamed", [&] {
+         tools[0] = cloneTool(*tools[0]);
+         tools[0]->name = "Round copy";
+       }},
+      {"the order changed", [&] { std::swap(tools[0], tools[1]); }},
+      {"an empty folder added", [&] { extra.push_back("Round/Empty"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = index.revision;
+    c.change();
+    EXPECT_TRUE(refreshToolSearchIndex(index, tools, extra));
+    EXPECT_GT(index.revision, before);
+    agrees();
+    EXPECT_FALSE(refreshToolSearchIndex(index, tools, extra));
+  }
+  // A diameter that is no number is the same on every look.
+  tools[0]->diameter = std::nan("");
+  EXPECT_TRUE(refreshToolSearchIndex(index, tools, extra));
+  const uint64_t settled = index.revision;
+  EXPECT_FALSE(refreshToolSearchIndex(index, tools, extra));
+  EXPECT_EQ(index.revision, settled);
 }
 
 }  // namespace
