@@ -1,13 +1,11 @@
 #include "app/actionhooks.h"
 
 #include "actions/actionhooks.h"
-#include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "app/shell.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 
@@ -16,11 +14,6 @@ void installActionHooks() {
   h.fitViewsNextFrame = [](AppContext& app) { shellOf(app).fitViewsPending = true; };
   h.showWelcomePage = [](AppContext& app, bool shown) { shellOf(app).welcomeShown = shown; };
   h.forgetSeenFormKind = [](AppContext& app) { shellOf(app).lastFormKind = fkNone; };
-}
-
-void installViewHooks() {
-  ViewHooks& h = viewHooks();
-  h.currentRelief = [](AppContext& app) { return actionsOf(app).activeRelief.get(); };
 }
 
 }  // namespace mirsel

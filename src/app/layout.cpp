@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
 #include "app/furniture.h"
 #include "app/menus.h"
 #include "app/savequit.h"
@@ -83,6 +85,9 @@ double drawCurrentView(AppContext& app) {
     drawView2D(app);
   } else {
     if (app.edit.mainView == MainView::machine) drawMachineViewOverlay(app, views.viewRect);
+    // The model follows the job's stock before the 3D view builds its terrain from it or sculpts it.
+    const ActionsState& actions = actionsOf(app);
+    if (actions.activeRelief || actions.modelChanged) syncReliefToStock(app);
     drawView3D(app, views.viewRect);
     ShellState& shell = shellOf(app);
     if (shell.saveImageRequested) {

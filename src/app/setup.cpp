@@ -8,10 +8,8 @@
 #include "actions/postlist.h"
 #include "actions/projectfile.h"
 #include "app/closeflow.h"
-#include "app/viewformhooks.h"
+#include "app/viewsources.h"
 #include "app/actionhooks.h"
-#include "app/overlaysources.h"
-#include "app/edithooks.h"
 #include "app/modelcommandhooks.h"
 #include "app/clipartsetup.h"
 #include "app/dialogsetup.h"
@@ -21,19 +19,14 @@
 #include "app/postsetup.h"
 #include "app/program.h"
 #include "app/recovery.h"
-#include "app/selectionhooks.h"
 #include "services/contextcapture.h"
 #include "services/reportfiles.h"
 #include "app/splash.h"
 #include "app/agreement.h"
 #include "app/startpages.h"
 #include "app/toolpathdisplayhooks.h"
-#include "app/modeltabhooks.h"
 #include "app/shell.h"
-#include "app/modelviewhooks.h"
-#include "app/view3dsetup.h"
 #include "app/view3dframe.h"
-#include "app/scene3dhooks.h"
 #include "app/closeupdetailhooks.h"
 #include "panels/savetoolpaths.h"
 #include "panels/shapeforms.h"
@@ -166,23 +159,14 @@ void installHelpWindowHooks() {
 
 AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
-  installViewHooks();
-  installOverlaySources();
-  installViewFormHooks();
   installPostSeams();
   installDialogs();
   installClipart();
   installCloseFlow();
-  installView3D();
-  installScene3DHooks();
-  installEditHooks();
   installMachineJobsHooks();
-  installSelectionHooks();
   installModelCommandHooks();
   installStartPages();
   installToolpathDisplayHooks();
-  installModelTabHooks();
-  installModelViewHooks();
   installCloseUpDetailHooks();
   installPanelHooks();
   installPanelCommandHooks();
@@ -190,6 +174,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installManualBuilder([](AppContext& a) { openPrintDialog(a, pkManual, helpOf(a).manualPages); });
   auto app = std::make_shared<AppContext>();
   app->window = window;
+  installViewSources(*app);
   ShellState& shell = shellOf(*app);
   findFolders(*app);
   app->canvas = newCanvasPipeline();

@@ -25,6 +25,7 @@
 #include "views/textgeometry.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
+#include "actions/selectionmove.h"
 
 namespace mirsel {
 namespace {
@@ -39,7 +40,7 @@ Theme design3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lig
 
 bool selectionTakesHandles(AppContext& app) {
   return app.document && app.edit.toolMode == tmSelect && !selectedObjects(*app.document).empty() &&
-         !viewHooks().showComponentHandles(app, true);
+         !showComponentHandles(app, true);
 }
 
 // The direction of an undirected line, in [0, pi).
@@ -265,7 +266,7 @@ void drawToolOverlay3D(AppContext& app, const Rect& viewRect, bool pointerOver, 
 
 bool overTextRotateGrip(AppContext& app, const Rect& viewRect, double x, double y) {
   ViewProjector proj = stockTopView(app, viewRect);
-  const TextRotateGrip g = formOverlaySources().textRotateGrip(app, proj);
+  const TextRotateGrip g = formOverlaySources(app).textRotateGrip(app, proj);
   releaseViewProjector(proj);
   const double reach = app.ui ? touchSize(*app.ui, 12, 22) : 12.0;
   return g.ok && std::hypot(x - g.grip.x, y - g.grip.y) <= reach;

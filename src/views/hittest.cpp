@@ -15,6 +15,7 @@
 #include "views/viewhooks.h"
 #include "views/viewpaths.h"
 #include "views/viewsstate.h"
+#include "actions/actionsstate.h"
 
 namespace mirsel {
 
@@ -52,7 +53,7 @@ DocObject pickObject(AppContext& app, double x, double y, double tolerance) {
 }
 
 std::shared_ptr<Component> pickComponent(AppContext& app, double x, double y) {
-  const Relief* relief = viewHooks().currentRelief(app);
+  const Relief* relief = currentRelief(app);
   if (!relief || !(relief->cell > 0)) return nullptr;
   for (auto it = relief->components.rbegin(); it != relief->components.rend(); ++it) {
     const ComponentPtr& c = *it;

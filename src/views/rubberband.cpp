@@ -11,6 +11,8 @@
 #include "views/hittest.h"
 #include "views/viewhooks.h"
 #include "views/viewpaths.h"
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 
 namespace mirsel {
 namespace {
@@ -40,7 +42,7 @@ void selectComponents(AppContext& app, const Relief& relief, const Bounds& rect,
       const Bounds m = componentMaskBounds(relief, *c);
       return !isEmpty(m) && bandHolds(rect, m);
     }();
-    if (take) viewHooks().selectComponentAdding(app, c->id);
+    if (take) selectComponent(app, c->id, true);
   }
 }
 
@@ -51,11 +53,11 @@ void rubberBandSelect(AppContext& app, const Bounds& rect, bool crossing, bool a
   DocumentData& doc = *app.document;
   if (!add) {
     clearSelection(doc);
-    if (components) viewHooks().clearComponentSelection(app);
+    if (components) selectComponent(app, 0, false);
   }
   selectObjects(doc, rect, crossing);
   if (!components) return;
-  if (const Relief* relief = viewHooks().currentRelief(app)) selectComponents(app, *relief, rect, crossing);
+  if (const Relief* relief = currentRelief(app)) selectComponents(app, *relief, rect, crossing);
 }
 
 bool objectTouchesRect(const DocObjectData& obj, const Bounds& rect) {

@@ -15,6 +15,7 @@
 #include "views/viewdrawing2d.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
+#include "actions/selectionmove.h"
 
 namespace mirsel {
 namespace {
@@ -38,7 +39,7 @@ int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, bool point
 // by a margin (the margin alone without components).
 void acrossRange(AppContext& app, Vec2 start, Vec2 n, double& lo, double& hi) {
   lo = hi = 0;
-  const Bounds b = viewHooks().selectedComponentsBounds(app);
+  const Bounds b = selectedComponentsBounds(app).bounds;
   if (!isEmpty(b)) {
     const Vec2 corners[4] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
     for (Vec2 c : corners) {

@@ -23,6 +23,7 @@
 #include "views/view3dresources.h"
 #include "views/viewdrawing2d.h"
 #include "views/viewhooks.h"
+#include "actions/simstart.h"
 
 namespace mirsel {
 
@@ -66,7 +67,7 @@ Rgba8 objectColour(const AppContext& app, const DocObjectData& o, const Layer& l
 }
 
 double avoidLift(AppContext& app) {
-  StockSim* sim = viewHooks().previewSim ? viewHooks().previewSim(app) : nullptr;
+  StockSim* sim = simStartOf(app).stockSim.get();
   if (sim == nullptr) return 0.05;
   const double half = 0.5 * sim->cell;
   return std::isnan(half) ? 0.05 : std::max(half, 0.05);
