@@ -14,6 +14,7 @@
 #include "panels/fitmodel.h"
 #include "panels/profilecommands.h"
 #include "state/appcontext.h"
+#include "state/viewhelpers.h"
 #include "views/formoverlaysources.h"
 #include "views/leadpreview.h"
 #include "views/modeltabs.h"

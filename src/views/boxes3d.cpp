@@ -20,7 +20,6 @@
 #include "views/scene3dsources.h"
 #include "views/terrain.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

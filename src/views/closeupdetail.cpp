@@ -8,21 +8,20 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "actions/simstart.h"
+#include "actions/sourceids.h"
 #include "relief/relief.h"
 #include "relief/snapshot.h"
 #include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
 #include "simulation/surfaceuploads.h"
 #include "state/appcontext.h"
-#include "tools/material.h"
 #include "toolpaths/toolpath.h"
+#include "tools/material.h"
 #include "views/modelstate.h"
 #include "views/modelterrain.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
+#include "actions/components.h"
+#include "actions/importpreview.h"
+#include "actions/modelundo.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "base/floattext.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -26,15 +33,7 @@
 #include "views/componenttransforms.h"
 #include "views/handles.h"
 #include "views/modelterrain.h"
-#include "actions/components.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/calcrequest.h"
-#include "actions/importpreview.h"
-#include "actions/modelundo.h"
-#include "actions/selectionmove.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

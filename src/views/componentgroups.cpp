@@ -4,17 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/modelundo.h"
+#include "actions/sourceids.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/contour.h"
 #include "geometry/path.h"
 #include "relief/componentedits.h"
 #include "state/appcontext.h"
-#include "views/viewhooks.h"
-#include "actions/actionsstate.h"
-#include "actions/components.h"
-#include "actions/modelundo.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "relief/relief.h"
@@ -12,11 +15,7 @@
 #include "views/componentimages.h"
 #include "views/handles2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewlabel.h"
-#include "actions/calcrequest.h"
-#include "actions/selectionmove.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

@@ -5,17 +5,16 @@
 #include <limits>
 #include <numbers>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/lifecycle.h"
+#include "actions/modelundo.h"
 #include "document/document.h"
 #include "document/undo.h"
 #include "relief/componentedits.h"
 #include "relief/queries.h"
 #include "relief/transform.h"
 #include "state/appcontext.h"
-#include "actions/components.h"
-#include "views/viewhooks.h"
-#include "actions/actionsstate.h"
-#include "actions/lifecycle.h"
-#include "actions/modelundo.h"
 
 namespace mirsel {
 namespace {

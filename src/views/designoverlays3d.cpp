@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "actions/selectionmove.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -23,9 +24,7 @@
 #include "views/snapping.h"
 #include "views/terrain.h"
 #include "views/textgeometry.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/selectionmove.h"
 
 namespace mirsel {
 namespace {

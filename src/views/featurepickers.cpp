@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "actions/actionsstate.h"
+#include "actions/modelcommands.h"
 #include "base/floattext.h"
 #include "document/objects.h"
 #include "operations/moulding.h"
 #include "state/appcontext.h"
 #include "views/formoverlaysources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/modelcommands.h"
 
 namespace mirsel {
 namespace {

@@ -15,7 +15,6 @@
 #include "views/handles2d.h"
 #include "views/operationoverlays.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "views/viewlabel.h"
 #include "views/viewsstate.h"
 

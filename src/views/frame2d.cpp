@@ -36,7 +36,6 @@
 #include "views/tiltfade2d.h"
 #include "views/toolpaths2d.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "document/objects.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
@@ -13,8 +15,6 @@
 #include "ui/numbers.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/selectionmove.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

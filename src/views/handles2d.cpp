@@ -2,17 +2,16 @@
 
 #include <cmath>
 
+#include "actions/selectionmove.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/icons.h"
+#include "views/formoverlaysources.h"
 #include "views/handles.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
-#include "actions/selectionmove.h"
-#include "views/formoverlaysources.h"
 
 namespace mirsel {
 namespace {

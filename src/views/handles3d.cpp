@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/vec.h"
@@ -22,9 +25,6 @@
 #include "views/view3dresources.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/selectionmove.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

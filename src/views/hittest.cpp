@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
 #include "geometry/segmentgrid.h"
@@ -12,10 +13,8 @@
 #include "ui/context.h"
 #include "views/projection.h"
 #include "views/tiltpoints.h"
-#include "views/viewhooks.h"
 #include "views/viewpaths.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
 
 namespace mirsel {
 

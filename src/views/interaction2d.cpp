@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "actions/clipboard.h"
+#include "actions/components.h"
 #include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "actions/texttoolkeys.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -24,8 +26,8 @@
 #include "views/formoverlaysources.h"
 #include "views/handles.h"
 #include "views/handles2d.h"
-#include "views/interaction2d_internal.h"
 #include "views/hittest.h"
+#include "views/interaction2d_internal.h"
 #include "views/nodeedit.h"
 #include "views/projection.h"
 #include "views/rubberband.h"
@@ -35,10 +37,7 @@
 #include "views/texttool.h"
 #include "views/transform.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/components.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "actions/clipboard.h"
+#include "actions/components.h"
+#include "actions/lifecycle.h"
 #include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "actions/texttoolkeys.h"
 #include "actions/tiltfade.h"
 #include "document/document.h"
@@ -40,8 +44,8 @@
 #include "views/modelpick.h"
 #include "views/modelstate.h"
 #include "views/modeltabs.h"
-#include "views/nodeedit.h"
 #include "views/navigation3d.h"
+#include "views/nodeedit.h"
 #include "views/offcut3d.h"
 #include "views/overlays3d.h"
 #include "views/picking3d.h"
@@ -58,12 +62,7 @@
 #include "views/transform.h"
 #include "views/view2d.h"
 #include "views/viewcube.h"
-#include "actions/components.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/lifecycle.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 

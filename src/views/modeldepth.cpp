@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 #include "actions/opforms.h"
 #include "base/text.h"
 #include "document/document.h"
@@ -17,8 +19,6 @@
 #include "views/modelstate.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/components.h"
 
 namespace mirsel {
 namespace {

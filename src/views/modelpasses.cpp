@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
 #include "actions/simstart.h"
 #include "base/floattext.h"
 #include "geometry/vec.h"
@@ -17,12 +19,9 @@
 #include "views/scene3dsources.h"
 #include "views/simdisplay.h"
 #include "views/terrainpasses.h"
-#include "views/view3dresources.h"
-#include "views/viewhooks.h"
-#include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/calcrequest.h"
 #include "views/toolpathdisplay.h"
+#include "views/view3dresources.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 

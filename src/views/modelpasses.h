@@ -11,9 +11,9 @@
 
 #include "document/document.h"
 #include "geometry/types.h"
+#include "toolpaths/sweptmesh.h"
 #include "views/batches.h"
 #include "views/cutsweeps.h"
-#include "toolpaths/sweptmesh.h"
 #include "views/toolpathdisplay.h"
 
 namespace mirsel {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "relief/queries.h"
 #include "relief/relief.h"
 #include "simulation/heightsurface.h"
@@ -12,10 +15,6 @@
 #include "views/modelstate.h"
 #include "views/modelterrain.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
-#include "actions/actionsstate.h"
-#include "actions/selectionmove.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

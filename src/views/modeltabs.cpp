@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 #include "actions/modeltabgeom.h"
+#include "actions/sourceids.h"
 #include "document/modeltabs.h"
 #include "document/undo.h"
 #include "geometry/polyline.h"
@@ -16,11 +19,7 @@
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "views/transform.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/components.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

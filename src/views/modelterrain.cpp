@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/sourceids.h"
 #include "base/floattext.h"
 #include "relief/relief.h"
 #include "relief/snapshot.h"
@@ -16,9 +18,6 @@
 #include "views/camera.h"
 #include "views/modelstate.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
-#include "actions/actionsstate.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 namespace {

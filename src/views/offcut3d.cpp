@@ -1,11 +1,10 @@
 #include "views/offcut3d.h"
 
+#include "actions/simstart.h"
 #include "simulation/offcut.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "views/navigation3d.h"
-#include "views/viewhooks.h"
-#include "actions/simstart.h"
 
 namespace mirsel {
 

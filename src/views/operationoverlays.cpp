@@ -11,11 +11,10 @@
 #include "relief/rope.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
-#include "views/formoverlays.h"
 #include "views/featurepickers.h"
+#include "views/formoverlays.h"
 #include "views/formoverlaysources.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/simstart.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "platform/input.h"
@@ -11,8 +13,8 @@
 #include "relief/relief.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
-#include "state/viewhelpers.h"
 #include "state/units.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/icons.h"
@@ -22,12 +24,9 @@
 #include "views/picking3d.h"
 #include "views/projection.h"
 #include "views/scene3dsources.h"
-#include "views/viewcube.h"
-#include "views/viewhooks.h"
 #include "views/simdriver.h"
+#include "views/viewcube.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
-#include "actions/simstart.h"
 
 namespace mirsel {
 namespace {

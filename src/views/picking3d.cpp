@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "relief/queries.h"
@@ -17,9 +18,7 @@
 #include "views/scene3dsources.h"
 #include "views/snapping.h"
 #include "views/terrain.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/actionsstate.h"
 
 namespace mirsel {
 namespace {

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 #include "document/objects.h"
 #include "geometry/segmentgrid.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "views/handles.h"
 #include "views/hittest.h"
-#include "views/viewhooks.h"
 #include "views/viewpaths.h"
-#include "actions/actionsstate.h"
-#include "actions/components.h"
 
 namespace mirsel {
 namespace {

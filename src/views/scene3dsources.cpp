@@ -7,6 +7,9 @@
 #include <limits>
 #include <utility>
 
+#include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/simstart.h"
 #include "document/document.h"
 #include "relief/queries.h"
 #include "relief/relief.h"
@@ -15,10 +18,6 @@
 #include "views/camera.h"
 #include "views/picking3d.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
-#include "actions/actionsstate.h"
-#include "actions/selectionmove.h"
-#include "actions/simstart.h"
 
 namespace mirsel {
 namespace {

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/modelundo.h"
+#include "actions/sourceids.h"
 #include "relief/queries.h"
 #include "relief/sculpt.h"
 #include "state/appcontext.h"
 #include "views/modelstate.h"
 #include "views/modelterrain.h"
-#include "views/viewhooks.h"
-#include "actions/actionsstate.h"
-#include "actions/modelundo.h"
-#include "actions/sourceids.h"
 
 namespace mirsel {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actions/simstart.h"
 #include "gpu/gpu.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
@@ -12,7 +13,6 @@
 #include "views/viewclock.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/simstart.h"
 
 namespace mirsel {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/selectionmove.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
@@ -13,9 +14,7 @@
 #include "views/projection.h"
 #include "views/tiltpoints.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "actions/selectionmove.h"
 
 namespace mirsel {
 namespace {

@@ -12,10 +12,9 @@
 #include "views/batches.h"
 #include "views/lines3d.h"
 #include "views/renderer3d.h"
-#include "views/view2d.h"
-#include "views/viewhooks.h"
-#include "views/viewsstate.h"
 #include "views/toolpathdisplay.h"
+#include "views/view2d.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "actions/imagetrace.h"
+#include "actions/simstart.h"
 #include "base/floattext.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -22,8 +23,6 @@
 #include "views/toolpathdisplay.h"
 #include "views/view3dresources.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
-#include "actions/simstart.h"
 
 namespace mirsel {
 

@@ -12,7 +12,6 @@
 #include "actions/opforms.h"
 #include "actions/simstart.h"
 #include "app/actionhooks.h"
-#include "app/toolpathdisplayhooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
 #include "app/viewsources.h"
@@ -96,7 +95,7 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
 TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installToolpathDisplayHooks();
+  installActionHooks();
   releaseToolpathDisplay();
   Tool mill;
   for (const Tool& t : threadMillLibrary())

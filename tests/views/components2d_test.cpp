@@ -13,7 +13,6 @@
 #include "views/components2d.h"
 #include "views/renderer3d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel::viewtest {
 namespace {

@@ -8,7 +8,6 @@
 #include "overlay_fixture.h"
 #include "state/viewhelpers.h"
 #include "views/formoverlays.h"
-#include "views/viewhooks.h"
 
 namespace mirsel::viewtest {
 namespace {

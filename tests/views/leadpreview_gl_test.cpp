@@ -23,7 +23,6 @@
 #include "views/formoverlaysources.h"
 #include "views/leadpreview.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "overlay_gl_fixture.h"
 #include "views_fixture.h"
 

@@ -15,7 +15,6 @@
 #include "tools/tool.h"
 #include "views/modelpasses.h"
 #include "views/modelstate.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 

@@ -16,7 +16,6 @@
 
 #include "geometry/polyline.h"
 #include "relief/relief.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 

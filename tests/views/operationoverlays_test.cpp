@@ -13,7 +13,6 @@
 #include "state/viewhelpers.h"
 #include "views/formoverlays.h"
 #include "views/operationoverlays.h"
-#include "views/viewhooks.h"
 
 namespace mirsel::viewtest {
 namespace {

@@ -21,7 +21,6 @@
 #include "views/designoverlays3d.h"
 #include "views/overlays3d.h"
 #include "views/picking3d.h"
-#include "views/viewhooks.h"
 #include "views/simdriver.h"
 #include "views/viewsstate.h"
 

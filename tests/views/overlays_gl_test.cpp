@@ -18,7 +18,6 @@
 #include "views/formoverlays.h"
 #include "views/formoverlaysources.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "overlay_gl_fixture.h"
 #include "views_fixture.h"
 

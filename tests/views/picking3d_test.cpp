@@ -22,7 +22,6 @@
 #include "scene3d_fixture.h"
 #include "support/testsupport.h"
 #include "views/picking3d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

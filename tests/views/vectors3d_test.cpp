@@ -14,7 +14,6 @@
 #include "simulation/stocksim.h"
 #include "state/viewhelpers.h"
 #include "views/vectors3d.h"
-#include "views/viewhooks.h"
 #include "views_fixture.h"
 
 namespace mirsel {

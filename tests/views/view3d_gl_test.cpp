@@ -48,7 +48,6 @@
 #include "views/batches.h"
 #include "simulation/stocksim.h"
 #include "toolpaths/toolpath.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 #include "model_fixture.h"

@@ -22,7 +22,6 @@
 #include "views/renderer3d.h"
 #include "views/view3d.h"
 #include "views/view3dresources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 
