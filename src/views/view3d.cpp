@@ -119,10 +119,8 @@ struct Frame3D {
   }
 };
 
-Relief* currentReliefOf(AppContext& app) { return currentRelief(app); }
-
 bool reliefShown(AppContext& app) {
-  Relief* r = currentReliefOf(app);
+  Relief* r = currentRelief(app);
   return r != nullptr && !reliefIsEmpty(*r);
 }
 
