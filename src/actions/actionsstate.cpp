@@ -9,4 +9,6 @@ ActionsState& actionsOf(AppContext& app) {
   return *app.actions;
 }
 
+Relief* currentRelief(AppContext& app) { return actionsOf(app).activeRelief.get(); }
+
 }  // namespace mirsel

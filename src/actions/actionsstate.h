@@ -148,5 +148,7 @@ struct ActionsState {
 
 // The actions' record of the context, made on first use.
 ActionsState& actionsOf(AppContext& app);
+// The model of the current side; null when there is none.
+Relief* currentRelief(AppContext& app);
 
 }  // namespace mirsel

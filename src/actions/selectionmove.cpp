@@ -21,10 +21,6 @@ namespace mirsel {
 
 namespace {
 
-Relief* currentModel(AppContext& app) {
-  return actionsOf(app).activeRelief.get();
-}
-
 // Whole lattice cells for a millimetre offset, half a cell rounding away from zero.
 int32_t wholeCells(double mm, double cell) {
   const double cells = std::round(mm / cell);
@@ -46,7 +42,7 @@ void shiftTopComponents(AppContext& app, const std::vector<int32_t>& ids, int32_
 }
 
 void finishModelMove(AppContext& app) {
-  if (Relief* model = currentModel(app)) model->dirty = true;
+  if (Relief* model = currentRelief(app)) model->dirty = true;
   markModelChanged(app);
   app.document->modified = true;
 }
@@ -54,13 +50,13 @@ void finishModelMove(AppContext& app) {
 }  // namespace
 
 Bounds componentGridBounds(AppContext& app, const Component& component) {
-  const Relief* model = currentModel(app);
+  const Relief* model = currentRelief(app);
   if (!model || !component.field) return Bounds{};
   return fieldRect(*model, component);
 }
 
 double componentTopZ(AppContext& app, const ComponentPtr& component) {
-  Relief* model = currentModel(app);
+  Relief* model = currentRelief(app);
   if (!model || !component || !component->field) return 0;
   updateRelief(*model);
   const double stockTop = currentStockTopZ(app);
@@ -69,7 +65,7 @@ double componentTopZ(AppContext& app, const ComponentPtr& component) {
 }
 
 double componentBottomZ(AppContext& app, const ComponentPtr& component) {
-  Relief* model = currentModel(app);
+  Relief* model = currentRelief(app);
   if (!model || !component || !component->field) return 0;
   const double top = componentTopZ(app, component);
   return top - componentZPlacement(*model, component).height;
@@ -77,7 +73,7 @@ double componentBottomZ(AppContext& app, const ComponentPtr& component) {
 
 ComponentSelectionBox selectedComponentsBounds(AppContext& app) {
   ComponentSelectionBox box;
-  Relief* model = currentModel(app);
+  Relief* model = currentRelief(app);
   if (!model) return box;
   box.zMin = std::numeric_limits<double>::infinity();
   box.zMax = -std::numeric_limits<double>::infinity();
@@ -125,7 +121,7 @@ void beginMoveVectors(AppContext& app) {
 void beginMoveComponents(AppContext& app) {
   std::vector<DragCell>& starts = actionsOf(app).dragStartCells;
   starts.clear();
-  Relief* model = currentModel(app);
+  Relief* model = currentRelief(app);
   if (!model) return;
   for (int32_t id : selectedComponents(app))
     if (const ComponentPtr c = findComponent(*model, id)) starts.push_back({id, c->cellX, c->cellY});
@@ -155,7 +151,7 @@ void moveVectorsTo(AppContext& app, const Affine2& total) {
 }
 
 void moveVectorsByCells(AppContext& app, int32_t cellsX, int32_t cellsY) {
-  const Relief* model = currentModel(app);
+  const Relief* model = currentRelief(app);
   if (!model || actionsOf(app).dragSnapshot.empty()) return;
   moveVectorsTo(app, translation(cellsX * model->cell, cellsY * model->cell));
 }
@@ -167,7 +163,7 @@ void endMove(AppContext& app) {
 }
 
 void nudgeSelection(AppContext& app, double dx, double dy) {
-  Relief* model = currentModel(app);
+  Relief* model = currentRelief(app);
   if (!model || !app.document) return;
   const double cell = model->cell;
   const int32_t cellsX = wholeCells(dx, cell), cellsY = wholeCells(dy, cell);
@@ -187,7 +183,7 @@ void nudgeSelection(AppContext& app, double dx, double dy) {
 
 void moveComponents(AppContext& app, const std::vector<int32_t>& ids, double dx, double dy,
                     const std::string& undoName) {
-  Relief* model = currentModel(app);
+  Relief* model = currentRelief(app);
   if (!model || !app.document || ids.empty()) return;
   const double cell = model->cell;
   const int32_t cellsX = wholeCells(dx, cell), cellsY = wholeCells(dy, cell);

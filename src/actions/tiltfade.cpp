@@ -20,8 +20,6 @@ namespace mirsel {
 
 namespace {
 
-const Relief* currentRelief(AppContext& app) { return actionsOf(app).activeRelief.get(); }
-
 // The mask when it holds a byte per cell of the field, else none (every cell counts).
 const Mask& maskFor(const Component& c, const HeightGrid& field) {
   static const Mask none;

@@ -1,13 +1,13 @@
 #include "app/actionhooks.h"
 
 #include "actions/actionhooks.h"
-#include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "app/shell.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
-#include "views/viewhooks.h"
+#include "views/closeupdetail.h"
+#include "views/toolpathdisplay.h"
 
 namespace mirsel {
 
@@ -16,11 +16,11 @@ void installActionHooks() {
   h.fitViewsNextFrame = [](AppContext& app) { shellOf(app).fitViewsPending = true; };
   h.showWelcomePage = [](AppContext& app, bool shown) { shellOf(app).welcomeShown = shown; };
   h.forgetSeenFormKind = [](AppContext& app) { shellOf(app).lastFormKind = fkNone; };
-}
-
-void installViewHooks() {
-  ViewHooks& h = viewHooks();
-  h.currentRelief = [](AppContext& app) { return actionsOf(app).activeRelief.get(); };
+  // A simulation that starts loads its toolpaths afresh: the volumes kept for toolpaths the
+  // document no longer holds are let go.
+  h.clearToolpathViewCache = [](AppContext&) { releaseSideToolpathSweeps(); };
+  // The close-up simulations copy the main one's moves; without it they would only hold GPU memory.
+  h.dropDetailSimulations = releaseSimDetail;
 }
 
 }  // namespace mirsel

@@ -5,7 +5,5 @@ namespace mirsel {
 
 // Installs the shell's and the views' steps into the project commands' hook table.
 void installActionHooks();
-// Fills the views' hooks with the project commands.
-void installViewHooks();
 
 }  // namespace mirsel

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "actions/actionsstate.h"
+#include "actions/lifecycle.h"
 #include "app/furniture.h"
 #include "app/menus.h"
 #include "app/savequit.h"
+#include "app/shell.h"
 #include "clipart/clipdrag.h"
 #include "dialogs/filechooser.h"
+#include "machineui/overlay.h"
 #include "panels/texttoolframe.h"
 #include "panels/viewmenuhost.h"
-#include "app/shell.h"
 #include "platform/window.h"
 #include "state/dock.h"
-#include "machineui/overlay.h"
 #include "state/machines.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
@@ -83,6 +85,9 @@ double drawCurrentView(AppContext& app) {
     drawView2D(app);
   } else {
     if (app.edit.mainView == MainView::machine) drawMachineViewOverlay(app, views.viewRect);
+    // The model follows the job's stock before the 3D view builds its terrain from it or sculpts it.
+    const ActionsState& actions = actionsOf(app);
+    if (actions.activeRelief || actions.modelChanged) syncReliefToStock(app);
     drawView3D(app, views.viewRect);
     ShellState& shell = shellOf(app);
     if (shell.saveImageRequested) {

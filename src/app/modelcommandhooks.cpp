@@ -13,7 +13,6 @@
 #include "panels/modelbuildforms.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -8,19 +8,17 @@
 #include "app/closeflow.h"
 #include "app/componentexport.h"
 #include "app/menus.h"
-#include "print/sheetdoc.h"
+#include "app/shell.h"
 #include "clipart/clipexport.h"
 #include "dialogs/jobsetup.h"
 #include "dialogs/materialdb.h"
-#include "app/shell.h"
+#include "help/helpwindow.h"
 #include "machineui/probeanim.h"
 #include "machineui/probesection.h"
 #include "panels/calcbar.h"
 #include "panels/drawingtab.h"
-#include "panels/fitmodel.h"
 #include "panels/formframe.h"
 #include "panels/formtooldesigner.h"
-#include "state/settingsseams.h"
 #include "panels/importmodelform.h"
 #include "panels/inlaywizard.h"
 #include "panels/layerspanel.h"
@@ -31,13 +29,13 @@
 #include "panels/toolpathstab.h"
 #include "panels/viewmenuhost.h"
 #include "posteditor/posteditor.h"
+#include "print/sheetdoc.h"
 #include "state/appcontext.h"
+#include "state/settingsseams.h"
 #include "ui/workspace.h"
 #include "views/navigation3d.h"
-#include "views/scene3dsources.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
-#include "help/helpwindow.h"
 
 namespace mirsel {
 
@@ -89,10 +87,7 @@ void installPanelHooks() {
   settingsSeams().openFormToolDesigner = [](AppContext& app, const Tool& tool) {
     if (tool) openFormToolDesigner(app, tool);
   };
-  // The Fit Model to Material window: opened from the 3D view, drawn with the dialogs; opening it
-  // puts back a preview left from before.
-  scene3DSources().beginFitModel = [](AppContext& app) { openFitModelWindow(app); };
-  scene3DSources().fitModelRunning = [](AppContext& app) { return modelFormsOf(app).fitWindowOpen; };
+  // Opening the Fit Model to Material window puts back a preview left from before.
   viewHooks().cancelFitPreview = [](AppContext& app) { cancelFitModelPreview(app); };
 }
 

@@ -7,44 +7,24 @@
 #include "actions/lifecycle.h"
 #include "actions/postlist.h"
 #include "actions/projectfile.h"
-#include "app/closeflow.h"
-#include "app/viewformhooks.h"
 #include "app/actionhooks.h"
-#include "app/overlaysources.h"
-#include "app/edithooks.h"
-#include "app/modelcommandhooks.h"
+#include "app/agreement.h"
 #include "app/clipartsetup.h"
+#include "app/closeflow.h"
 #include "app/dialogsetup.h"
+#include "app/machinejobshooks.h"
+#include "app/modelcommandhooks.h"
 #include "app/ownwindows.h"
 #include "app/panelcommandhooks.h"
 #include "app/panelsetup.h"
 #include "app/postsetup.h"
 #include "app/program.h"
 #include "app/recovery.h"
-#include "app/selectionhooks.h"
-#include "services/contextcapture.h"
-#include "services/reportfiles.h"
-#include "app/splash.h"
-#include "app/agreement.h"
-#include "app/startpages.h"
-#include "app/toolpathdisplayhooks.h"
-#include "app/modeltabhooks.h"
 #include "app/shell.h"
-#include "app/modelviewhooks.h"
-#include "app/view3dsetup.h"
+#include "app/splash.h"
+#include "app/startpages.h"
 #include "app/view3dframe.h"
-#include "app/scene3dhooks.h"
-#include "app/closeupdetailhooks.h"
-#include "panels/savetoolpaths.h"
-#include "panels/shapeforms.h"
-#include "panels/operationform.h"
-#include "panels/componentforms.h"
-#include "panels/drawtoolforms.h"
-#include "panels/toolpatheditor.h"
-#include "panels/toolpathstab.h"
-#include "panels/vectoreditforms.h"
-#include "panels/modeltabsform.h"
-#include "panels/modelbuildforms.h"
+#include "app/viewsources.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
 #include "document/mirselfile.h"
@@ -52,6 +32,24 @@
 #include "fonts/registry.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
+#include "help/contexthelp.h"
+#include "help/helpstate.h"
+#include "help/helpwindow.h"
+#include "machinejobs/machinestate.h"
+#include "panels/componentforms.h"
+#include "panels/drawtoolforms.h"
+#include "panels/modelbuildforms.h"
+#include "panels/modeltabsform.h"
+#include "panels/operationform.h"
+#include "panels/savetoolpaths.h"
+#include "panels/shapeforms.h"
+#include "panels/toolpatheditor.h"
+#include "panels/toolpathstab.h"
+#include "panels/vectoreditforms.h"
+#include "print/manualbuild.h"
+#include "print/printdialog.h"
+#include "services/contextcapture.h"
+#include "services/reportfiles.h"
 #include "state/assets.h"
 #include "state/desktopfiles.h"
 #include "state/dock.h"
@@ -60,13 +58,6 @@
 #include "state/machines.h"
 #include "state/settings.h"
 #include "state/thememode.h"
-#include "machinejobs/machinestate.h"
-#include "app/machinejobshooks.h"
-#include "help/contexthelp.h"
-#include "help/helpstate.h"
-#include "help/helpwindow.h"
-#include "print/manualbuild.h"
-#include "print/printdialog.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/dialogs.h"
@@ -166,30 +157,20 @@ void installHelpWindowHooks() {
 
 AppContextRef setupApp(const WindowRef& window) {
   installActionHooks();
-  installViewHooks();
-  installOverlaySources();
-  installViewFormHooks();
   installPostSeams();
   installDialogs();
   installClipart();
   installCloseFlow();
-  installView3D();
-  installScene3DHooks();
-  installEditHooks();
   installMachineJobsHooks();
-  installSelectionHooks();
   installModelCommandHooks();
   installStartPages();
-  installToolpathDisplayHooks();
-  installModelTabHooks();
-  installModelViewHooks();
-  installCloseUpDetailHooks();
   installPanelHooks();
   installPanelCommandHooks();
   installView3DFrame();
   installManualBuilder([](AppContext& a) { openPrintDialog(a, pkManual, helpOf(a).manualPages); });
   auto app = std::make_shared<AppContext>();
   app->window = window;
+  installViewSources(*app);
   ShellState& shell = shellOf(*app);
   findFolders(*app);
   app->canvas = newCanvasPipeline();

@@ -8,7 +8,7 @@
 namespace mirsel {
 
 std::string modelFitNoticeText(AppContext& app) {
-  const std::string overrun = scene3DSources().modelFitWarning(app);
+  const std::string overrun = scene3DSources(app).modelFitWarning(app);
   if (overrun.empty()) return {};
   return overrun + " Fit the model to the material.";
 }
@@ -22,7 +22,7 @@ void modelFitWarning(AppContext& app) {
   const std::string hit =
       noticeText(ui, text, icWarning, {{"Fit the model", "#Lower the model until it fits, keeping its details"}});
   noteWidget(ui, text, ui.lastRect);
-  if (!hit.empty()) scene3DSources().beginFitModel(app);
+  if (!hit.empty()) scene3DSources(app).beginFitModel(app);
 }
 
 }  // namespace mirsel

@@ -20,7 +20,6 @@
 #include "views/scene3dsources.h"
 #include "views/terrain.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -70,7 +69,7 @@ void reliefHandles(AppContext& app, const Rect& viewRect) {
   Canvas& canvas = *app.canvas;
   const ComponentBox3D cb = componentBox3D(app);
   if (!cb.found) return;
-  const Scene3DSources& src = scene3DSources();
+  const Scene3DSources& src = scene3DSources(app);
   const uint8_t drag = app.edit.dragMode;
   const Bounds& b = cb.box;
   const Theme theme = boxes3DTheme(app);
@@ -99,14 +98,14 @@ void reliefHandles(AppContext& app, const Rect& viewRect) {
 
 ModelTabBox selectedModelTabBox(AppContext& app) {
   ModelTabBox box;
-  const int32_t chosen = formOverlaySources().selectedModelTab(app);
+  const int32_t chosen = formOverlaySources(app).selectedModelTab(app);
   if (chosen < 0) return box;
-  for (const ModelTabOutline& t : formOverlaySources().modelTabOutlines(app)) {
+  for (const ModelTabOutline& t : formOverlaySources(app).modelTabOutlines(app)) {
     if (t.index != chosen) continue;
     box.found = true;
     box.index = t.index;
     box.outline.assign(t.outline.begin(), t.outline.end());
-    std::tie(box.zBottom, box.zTop) = scene3DSources().modelTabZSpan(app, t.index);
+    std::tie(box.zBottom, box.zTop) = scene3DSources(app).modelTabZSpan(app, t.index);
     break;
   }
   return box;
@@ -124,7 +123,7 @@ std::vector<ScreenHandle> modelTabHandles3D(AppContext& app, const Rect&) {
     const Vec2 s = projectToScreen(*camera, anchor);
     out.push_back({s.x, s.y + dy, kind, anchor});
   };
-  for (const ModelTabHandle& h : formOverlaySources().modelTabHandles(app, box.index, d))
+  for (const ModelTabHandle& h : formOverlaySources(app).modelTabHandles(app, box.index, d))
     add({h.point.x, h.point.y, box.zTop}, h.kind, 0);
   add({c.x, c.y, box.zTop}, 8, -24);
   add({c.x, c.y, box.zBottom}, 9, 24);
@@ -157,9 +156,9 @@ int32_t pickModelTab3D(AppContext& app, double x, double y, double radius) {
   int32_t hit = -1, near = -1;
   double hitDistance = std::numeric_limits<double>::infinity();
   double nearDistance = std::numeric_limits<double>::infinity();
-  for (const ModelTabOutline& t : formOverlaySources().modelTabOutlines(app)) {
+  for (const ModelTabOutline& t : formOverlaySources(app).modelTabOutlines(app)) {
     if (t.outline.size() != 4) continue;
-    const auto [zBottom, zTop] = scene3DSources().modelTabZSpan(app, t.index);
+    const auto [zBottom, zTop] = scene3DSources(app).modelTabZSpan(app, t.index);
     Polyline top, bottom;
     bool behind = false;
     for (Vec2 q : t.outline) {

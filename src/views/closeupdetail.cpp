@@ -8,18 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "actions/simstart.h"
+#include "actions/sourceids.h"
 #include "relief/relief.h"
 #include "relief/snapshot.h"
 #include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
 #include "simulation/surfaceuploads.h"
 #include "state/appcontext.h"
-#include "tools/material.h"
 #include "toolpaths/toolpath.h"
+#include "tools/material.h"
 #include "views/modelstate.h"
 #include "views/modelterrain.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -84,7 +85,7 @@ void buildModelPatch(AppContext& app, Relief& relief, ModelDetail& d, const Deta
   fine.minY = w.originY;
   fine.maxX = w.originX + w.cols * w.cell;
   fine.maxY = w.originY + w.rows * w.cell;
-  const std::vector<ComponentSnapshot> layers = snapshotComponents(relief, fine, viewHooks().selectedComponents(app));
+  const std::vector<ComponentSnapshot> layers = snapshotComponents(relief, fine, selectedComponents(app));
   const auto [heights, selected] = rasterizeSnapshots(layers, w.originX, w.originY, w.cell, w.cols, w.rows);
   if (d.patch && (d.patch->cols != w.cols || d.patch->rows != w.rows)) {
     releaseSurfaceGpu(*d.patch);
@@ -204,7 +205,7 @@ bool dragHoldsModelDetail(uint8_t dragMode) {
 void updateModelDetail(AppContext& app, double viewHeight) {
   ModelDetail& d = closeUpDetailOf(app).model;
   d.shown = false;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   const ModelViewState& mv = modelViewOf(app);
   if (!relief || reliefIsEmpty(*relief) || !mv.terrain || viewsOf(app).fitModel.previewActive) return;
   updateRelief(*relief);
@@ -225,7 +226,7 @@ void updateModelDetail(AppContext& app, double viewHeight) {
 void updateSimDetail(AppContext& app, double viewHeight) {
   SimDetail& d = closeUpDetailOf(app).sim;
   d.valid = false;
-  StockSim* main = viewHooks().previewSim(app);
+  StockSim* main = simStartOf(app).stockSim.get();
   if (!main || !previewWantsSimDetail(app, *main)) return;
   const DetailNeed need = visibleDetailNeed(app, viewHeight);
   const DetailWindow w =

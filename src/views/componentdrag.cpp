@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "actions/actionhooks.h"
+#include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
+#include "actions/components.h"
+#include "actions/importpreview.h"
+#include "actions/modelundo.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "base/floattext.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -26,8 +33,6 @@
 #include "views/componenttransforms.h"
 #include "views/handles.h"
 #include "views/modelterrain.h"
-#include "actions/components.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -54,7 +59,7 @@ int64_t& heightMeasures() {
 // The selected components' own z range (lowest and highest of their vertical ranges).
 bool selectedZRange(AppContext& app, Relief& relief, double out[2]) {
   bool found = false;
-  for (int32_t id : viewHooks().selectedComponents(app)) {
+  for (int32_t id : selectedComponents(app)) {
     VerticalRange r = componentVerticalRange(relief, findComponent(relief, id));
     if (!r.found) continue;
     out[0] = found ? std::min(out[0], r.low) : r.low;
@@ -187,10 +192,9 @@ void commitGroups(AppContext& app, Relief& relief, ComponentDrag& d, const std::
 }  // namespace
 
 int32_t beginComponentDrag(AppContext& app, int32_t handle, double x, double y, bool thisSideOnly, bool withVectors) {
-  ViewHooks& h = viewHooks();
-  Relief* relief = h.currentRelief(app);
-  std::vector<int32_t> sel = h.selectedComponents(app);
-  Bounds box = h.selectedComponentsBounds(app);
+  Relief* relief = currentRelief(app);
+  std::vector<int32_t> sel = selectedComponents(app);
+  Bounds box = selectedComponentsBounds(app).bounds;
   if (!relief || sel.empty() || isEmpty(box)) return 0;
   if (withVectors) {
     Bounds tight;
@@ -257,7 +261,7 @@ int32_t beginComponentDrag(AppContext& app, int32_t handle, double x, double y, 
 }
 
 HeightRange selectionHeightRange(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return {};
   updateRelief(*relief);
   double stockTop = currentStockTopZ(app);
@@ -266,7 +270,7 @@ HeightRange selectionHeightRange(AppContext& app) {
   key += ":";
   appendFloat(key, stockTop);
   key += "|";
-  std::vector<int32_t> sel = viewHooks().selectedComponents(app);
+  std::vector<int32_t> sel = selectedComponents(app);
   for (int32_t id : sel) key += std::to_string(id) + ";";
   HeightRangeCache& cache = heightRangeCache();
   if (cache.set && cache.key == key) return cache.range;
@@ -293,7 +297,7 @@ HeightRange selectionHeightRange(AppContext& app) {
 int64_t selectionHeightMeasures() { return heightMeasures(); }
 
 Vec2 heightRangeOffset(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return {0, 0};
   HeightRange r = selectionHeightRange(app);
   double z[2] = {0, 0};
@@ -344,7 +348,7 @@ void componentScaleDrag(AppContext& app, double x, double y, bool uniform, bool 
 
 void rotatedCellOffset(AppContext& app, const ComponentDragItem& item, int32_t& dx, int32_t& dy) {
   dx = dy = 0;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !item.field) return;
   const ComponentDrag& d = modelViewOf(app).componentDrag;
   Vec2 c{item.cellX + item.field->w / 2.0, item.cellY + item.field->h / 2.0};
@@ -360,8 +364,7 @@ void rotatedCellOffset(AppContext& app, const ComponentDragItem& item, int32_t& 
 void applyComponentDrag(AppContext& app, bool commit) {
   ModelViewState& mv = modelViewOf(app);
   ComponentDrag& d = mv.componentDrag;
-  ViewHooks& h = viewHooks();
-  Relief* relief = h.currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (d.items.empty() || !relief) return;
   bool unchanged = near(d.sx, d.appliedSx) && near(d.sy, d.appliedSy) && near(d.heightFactor, d.appliedHeightFactor) &&
                    near(d.baseShift, d.appliedBaseShift) && near(d.angle, d.appliedAngle);
@@ -376,9 +379,9 @@ void applyComponentDrag(AppContext& app, bool commit) {
     std::string label = d.handle == 10 ? "Rotate" : d.carriesVectors ? "Scale" : "Resize component";
     if (d.handle == 10 && !d.carriesVectors) label = "Resize component";
     std::vector<int32_t> ids = itemIds(d, true);
-    bool linked = h.componentsLinked(app, ids);
+    bool linked = componentsLinked(app, ids);
     if ((d.carriesVectors || linked) && app.document) pushDocUndo(*app.document, label);
-    h.pushModelUndo(app, label, false, d.carriesVectors || linked, h.hasOtherSideTwin(app, ids));
+    pushUndo(app, label, false, d.carriesVectors || linked, hasOtherSideTwin(app, ids));
     v.firstMove = false;
   }
   if (d.carriesVectors) {
@@ -442,8 +445,7 @@ void applyComponentDrag(AppContext& app, bool commit) {
 void applyHeightDrag(AppContext& app) {
   ModelViewState& mv = modelViewOf(app);
   ComponentDrag& d = mv.componentDrag;
-  ViewHooks& h = viewHooks();
-  Relief* relief = h.currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || d.items.empty()) return;
   std::vector<int32_t> ids = itemIds(d, true);
   std::vector<int32_t> leaves = expandIds(*relief, ids);
@@ -464,7 +466,7 @@ void applyHeightDrag(AppContext& app) {
   std::shared_ptr<Relief> other;
   if (!d.otherSideItems.empty()) {
     int32_t side = app.document ? app.document->activeSide : 0;
-    other = h.reliefOfSide(app, 1 - side);
+    other = reliefOfSideAsPlaced(app, 1 - side);
     if (other)
       note(*other, [&](int32_t id) {
         return std::any_of(d.otherSideItems.begin(), d.otherSideItems.end(),
@@ -494,7 +496,7 @@ void applyHeightDrag(AppContext& app) {
   d.appliedSy = d.sy;
   d.appliedHeightFactor = d.heightFactor;
   d.appliedBaseShift = d.baseShift;
-  h.markModelChanged(app);
+  markModelChanged(app);
   relief->dirty = true;
   if (app.document) app.document->modified = true;
   app.redrawRequested = true;
@@ -515,7 +517,6 @@ void toRest(AppContext& app) {
 void commitComponentDrag(AppContext& app) {
   applyComponentDrag(app, true);
   ComponentDrag& d = modelViewOf(app).componentDrag;
-  ViewHooks& h = viewHooks();
   if (!viewsOf(app).firstMove && !d.items.empty()) {
     std::vector<int32_t> ids = itemIds(d, d.handle == 9);
     if (d.handle == 10) {
@@ -526,9 +527,9 @@ void commitComponentDrag(AppContext& app) {
       transformOtherSideTwins(app, ids, "scale", 0, d.sx, d.sy);
       transformLinkedVectors(app, ids, "scale", 0, d.sx, d.sy, d.pivot.x, d.pivot.y, 0, 0);
     }
-    h.markModelChanged(app);
+    markModelChanged(app);
     if (app.document) app.document->modified = true;
-    h.syncImportWidth(app, d.handle, d.sx);
+    syncImportWidth(app, d.handle, d.sx);
   }
   toRest(app);
 }
@@ -536,7 +537,7 @@ void commitComponentDrag(AppContext& app) {
 void cancelComponentDrag(AppContext& app) { toRest(app); }
 
 void moveLinkedVectorsAfterDrag(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return;
   for (const ComponentMove& m : modelViewOf(app).componentMoves) {
     ComponentPtr c = findComponent(*relief, m.id);

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/modelundo.h"
+#include "actions/sourceids.h"
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/contour.h"
 #include "geometry/path.h"
 #include "relief/componentedits.h"
 #include "state/appcontext.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -39,47 +42,47 @@ double maskSample(int32_t col, int32_t row, const Mask& mask, int32_t width) {
 }
 
 bool groupSelectedComponents(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return false;
   std::vector<int32_t> topLevel;
-  for (int32_t id : viewHooks().selectedComponents(app))
+  for (int32_t id : selectedComponents(app))
     if (findComponent(*relief, id) && !findParent(*relief, id)) topLevel.push_back(id);
   if (topLevel.size() < 2) return false;
-  viewHooks().pushModelUndo(app, "Group components", false, false, false);
+  pushUndo(app, "Group components", false, false, false);
   const ComponentPtr group = groupComponents(*relief, topLevel, "Group " + std::to_string(relief->nextId));
   if (!group) return false;
-  viewHooks().clearComponentSelection(app);
-  viewHooks().selectComponentAdding(app, group->id);
-  viewHooks().markModelChanged(app);
+  selectComponent(app, 0, false);
+  selectComponent(app, group->id, true);
+  markModelChanged(app);
   if (app.document) app.document->modified = true;
   return true;
 }
 
 bool ungroupSelectedComponents(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return false;
   std::vector<int32_t> groups;
-  for (int32_t id : viewHooks().selectedComponents(app)) {
+  for (int32_t id : selectedComponents(app)) {
     const ComponentPtr c = findComponent(*relief, id);
     if (c && hasChildren(*c) && !findParent(*relief, id)) groups.push_back(id);
   }
   if (groups.empty()) return false;
-  viewHooks().pushModelUndo(app, "Ungroup", false, false, false);
+  pushUndo(app, "Ungroup", false, false, false);
   std::vector<int32_t> children;
   for (int32_t id : groups)
     for (int32_t child : ungroupComponents(*relief, id)) children.push_back(child);
-  viewHooks().clearComponentSelection(app);
-  for (int32_t id : children) viewHooks().selectComponentAdding(app, id);
-  viewHooks().markModelChanged(app);
+  selectComponent(app, 0, false);
+  for (int32_t id : children) selectComponent(app, id, true);
+  markModelChanged(app);
   if (app.document) app.document->modified = true;
   return true;
 }
 
 bool componentBoundaryVectors(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !app.document) return false;
   std::vector<DocObject> made;
-  for (int32_t id : viewHooks().selectedComponents(app)) {
+  for (int32_t id : selectedComponents(app)) {
     const ComponentPtr c = findComponent(*relief, id);
     if (!c || !c->field || c->field->w <= 0 || c->field->h <= 0) continue;
     for (const Polyline& ring : footprintOutlines(*relief, *c)) {

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "relief/relief.h"
@@ -12,7 +15,6 @@
 #include "views/componentimages.h"
 #include "views/handles2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewlabel.h"
 
 namespace mirsel {
@@ -46,7 +48,7 @@ bool componentSelected(const AppContext& app, int32_t id, const std::vector<int3
 
 void drawSelectedComponentsFrame(AppContext& app, Canvas& canvas, const ViewXform& x, const Color& accent) {
   if (app.document && anySelected(*app.document)) return;
-  const Bounds b = viewHooks().selectedComponentsBounds(app);
+  const Bounds b = selectedComponentsBounds(app).bounds;
   if (isEmpty(b)) return;
   strokeRect(canvas, componentScreenRect(x, b), 1, accent);
   for (const ScreenHandle2D& h : componentHandles(app)) {
@@ -60,12 +62,12 @@ void drawSelectedComponentsFrame(AppContext& app, Canvas& canvas, const ViewXfor
 }  // namespace
 
 void drawComponents2D(AppContext& app, Canvas& canvas) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || relief->components.empty()) return;
   pruneComponentImages(relief);
   const ViewXform x = viewXformOf(app);
   const Color accent = viewAccent(app);
-  const std::vector<int32_t> selection = viewHooks().selectedComponents(app);
+  const std::vector<int32_t> selection = selectedComponents(app);
   for (const ComponentPtr& c : relief->components) {
     if (!c || !c->visible || c->viewHidden || !c->field || componentLayerHidden(app, c->layerId)) continue;
     const Rect r = componentScreenRect(x, fieldRect(*relief, *c));
@@ -83,7 +85,7 @@ void drawComponents2D(AppContext& app, Canvas& canvas) {
 void drawOtherSideComponents(AppContext& app, Canvas& canvas) {
   if (!app.document || !app.document->job.doubleSided || !app.settings.showOtherSide) return;
   const DocumentData& doc = *app.document;
-  const std::shared_ptr<Relief> other = viewHooks().reliefOfSide(app, 1 - doc.activeSide);
+  const std::shared_ptr<Relief> other = reliefOfSideAsPlaced(app, 1 - doc.activeSide);
   if (!other || other->components.empty()) return;
   const Affine2 mirror = flipTransform(doc);
   const ViewXform x = viewXformOf(app);

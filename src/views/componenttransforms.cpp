@@ -5,14 +5,16 @@
 #include <limits>
 #include <numbers>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
+#include "actions/lifecycle.h"
+#include "actions/modelundo.h"
 #include "document/document.h"
 #include "document/undo.h"
 #include "relief/componentedits.h"
 #include "relief/queries.h"
 #include "relief/transform.h"
 #include "state/appcontext.h"
-#include "actions/components.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -68,14 +70,13 @@ Vec2 turnOffset(Vec2 r, const std::string& key, double value) {
 }
 
 void pushTransformUndo(AppContext& app, const std::vector<int32_t>& ids, const std::string& label) {
-  ViewHooks& h = viewHooks();
-  bool linked = h.componentsLinked(app, ids);
+  bool linked = componentsLinked(app, ids);
   if (linked && app.document) pushDocUndo(*app.document, label);
-  h.pushModelUndo(app, label, false, linked, h.hasOtherSideTwin(app, ids));
+  pushUndo(app, label, false, linked, hasOtherSideTwin(app, ids));
 }
 
 void finishModelEdit(AppContext& app) {
-  viewHooks().markModelChanged(app);
+  markModelChanged(app);
   if (app.document) app.document->modified = true;
 }
 
@@ -115,7 +116,7 @@ std::vector<ComponentPtr> topComponentsOf(const Relief& relief, const std::vecto
 }
 
 double componentReach(AppContext& app, const ComponentPtr& c) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!c || !relief) return 0;
   ZPlacement p = componentZPlacement(*relief, c);
   double reach = std::max(p.height, 0.0);
@@ -135,7 +136,7 @@ double componentReach(AppContext& app, const ComponentPtr& c) {
 
 void transformComponents(AppContext& app, const std::vector<int32_t>& ids, const std::string& key, double value,
                          bool withUndo) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || ids.empty()) return;
   if (key == "rotate" && std::fabs(value) < 1e-9) return;
   KeyOp op = keyOp(key, value);
@@ -160,7 +161,7 @@ void transformComponents(AppContext& app, const std::vector<int32_t>& ids, const
 
 void scaleComponents(AppContext& app, const std::vector<int32_t>& ids, double sx, double sy, double pivotX,
                      double pivotY, const std::string& label, bool withUndo) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!(sx > 0) || !(sy > 0) || !relief || ids.empty()) return;
   if (std::fabs(sx - 1) < 1e-6 && std::fabs(sy - 1) < 1e-6) return;
   if (withUndo) pushTransformUndo(app, ids, label);
@@ -184,9 +185,9 @@ void scaleComponents(AppContext& app, const std::vector<int32_t>& ids, double sx
 
 void scaleComponentHeights(AppContext& app, const std::vector<int32_t>& ids, double factor, const std::string& label,
                            bool withUndo, bool keepTop, bool twinsToo) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (ids.empty() || !relief || !(factor > 0 && factor < 1000000) || std::fabs(factor - 1) < 1e-9) return;
-  if (withUndo) viewHooks().pushModelUndo(app, label, false, false, false);
+  if (withUndo) pushUndo(app, label, false, false, false);
   struct Top {
     ComponentPtr c;
     double offset, reach;
@@ -232,7 +233,7 @@ void scaleComponentHeights(AppContext& app, const std::vector<int32_t>& ids, dou
 }
 
 void setComponentBase(AppContext& app, const ComponentPtr& component, double base) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !component) return;
   double delta = std::max(base, 0.0) - component->baseHeight;
   if (std::fabs(delta) < 1e-9) return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "actions/selectionmove.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -23,7 +24,6 @@
 #include "views/snapping.h"
 #include "views/terrain.h"
 #include "views/textgeometry.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -39,7 +39,7 @@ Theme design3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lig
 
 bool selectionTakesHandles(AppContext& app) {
   return app.document && app.edit.toolMode == tmSelect && !selectedObjects(*app.document).empty() &&
-         !viewHooks().showComponentHandles(app, true);
+         !showComponentHandles(app, true);
 }
 
 // The direction of an undirected line, in [0, pi).
@@ -265,7 +265,7 @@ void drawToolOverlay3D(AppContext& app, const Rect& viewRect, bool pointerOver, 
 
 bool overTextRotateGrip(AppContext& app, const Rect& viewRect, double x, double y) {
   ViewProjector proj = stockTopView(app, viewRect);
-  const TextRotateGrip g = formOverlaySources().textRotateGrip(app, proj);
+  const TextRotateGrip g = formOverlaySources(app).textRotateGrip(app, proj);
   releaseViewProjector(proj);
   const double reach = app.ui ? touchSize(*app.ui, 12, 22) : 12.0;
   return g.ok && std::hypot(x - g.grip.x, y - g.grip.y) <= reach;

@@ -12,7 +12,6 @@
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "state/appcontext.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -18,7 +18,6 @@
 #include "vectors/freehand.h"
 #include "views/dimension.h"
 #include "views/texttool.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

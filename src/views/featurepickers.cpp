@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "actions/actionsstate.h"
+#include "actions/modelcommands.h"
 #include "base/floattext.h"
 #include "document/objects.h"
 #include "operations/moulding.h"
 #include "state/appcontext.h"
 #include "views/formoverlaysources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -35,8 +35,7 @@ int32_t nearestFeature(const std::vector<T>& items, double x, double y, double r
 
 // The rope's settings: the form's own record when the program has one, else what its overlay shows.
 RopeParams ropeSettings(AppContext& app) {
-  if (const RopeParams* p = viewHooks().ropeForm(app)) return *p;
-  return formOverlaySources().ropeForm(app).params;
+  return modelFormsOf(app).ropeParams;
 }
 
 const char* flagText(bool b) {
@@ -70,7 +69,7 @@ Path objectFirstPath(AppContext& app, int32_t id) {
 
 std::vector<Path> ropeCurvePaths(AppContext& app) {
   std::vector<Path> out;
-  for (int32_t id : formOverlaySources().ropeForm(app).curveIds) {
+  for (int32_t id : formOverlaySources(app).ropeForm(app).curveIds) {
     Path p = objectFirstPath(app, id);
     if (p.verts.size() > 1) out.push_back(std::move(p));
   }
@@ -123,13 +122,12 @@ int32_t nearestRopeCrossing(AppContext& app, double x, double y, double radius) 
 }
 
 bool pickRopeCrossing(AppContext& app, double x, double y, double tolerance) {
-  RopeParams* params = viewHooks().ropeForm(app);
-  if (!params) return false;
+  RopeParams& params = modelFormsOf(app).ropeParams;
   const std::vector<RopeCrossing> crossings = ropeCrossingList(app);
   const int32_t i = nearestFeature(crossings, x, y, tolerance, [](const RopeCrossing& c) { return c.point; });
   if (i < 0) return false;
   const RopeCrossing& c = crossings[size_t(i)];
-  toggleCrossingPick(*params, c);
+  toggleCrossingPick(params, c);
   setStatus(app, std::string("Crossing: the ") + (c.laterOver ? "earlier" : "later") + " pass goes over");
   app.redrawRequested = true;
   return true;

@@ -15,7 +15,6 @@
 #include "vectors/corners.h"
 #include "views/hittest.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -28,7 +28,7 @@ struct ScreenLeads {
 // test passes, so the others keep their list positions.
 ScreenLeads screenLeads(AppContext& app) {
   ScreenLeads s;
-  const FormOverlaySources& src = formOverlaySources();
+  const FormOverlaySources& src = formOverlaySources(app);
   const ViewXform x = viewXformOf(app);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   for (const LeadPosition& lead : src.leadPositions(app)) {
@@ -76,7 +76,7 @@ int32_t tabAt(AppContext& app, double px, double py, double radius) {
   const ViewXform x = viewXformOf(app);
   std::vector<Vec2> points;
   std::vector<bool> known;
-  for (const TabPosition& tab : formOverlaySources().formTabs(app)) {
+  for (const TabPosition& tab : formOverlaySources(app).formTabs(app)) {
     const TabPoint tp = tabPoint(app, tab.id, tab.t);
     points.push_back(tp.found ? worldToScreen2D(x, tp.point) : Vec2{});
     known.push_back(tp.found);

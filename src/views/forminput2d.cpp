@@ -28,7 +28,6 @@
 #include "views/projection.h"
 #include "views/tiltpoints.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -15,7 +15,6 @@
 #include "views/handles2d.h"
 #include "views/operationoverlays.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "views/viewlabel.h"
 #include "views/viewsstate.h"
 
@@ -46,7 +45,7 @@ bool formKeepsModelTabs(const AppContext& app) {
     case fkPocket:
     case fkRough3D:
     case fkFinish3D:
-      return formOverlaySources().keepModelTabs(app);
+      return formOverlaySources(app).keepModelTabs(app);
     default:
       return false;
   }
@@ -54,7 +53,7 @@ bool formKeepsModelTabs(const AppContext& app) {
 
 void drawModelTabs(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
   if (proj.skipModelTabs || !app.document || !formKeepsModelTabs(app)) return;
-  const FormOverlaySources& src = formOverlaySources();
+  const FormOverlaySources& src = formOverlaySources(app);
   const DocumentData& doc = *app.document;
   const bool tabsForm = app.formKind == fkModelTabs;
   const int32_t chosen = modelTabOrNone(app, src.selectedModelTab(app));
@@ -89,9 +88,9 @@ void drawModelTabs(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
 
 void drawManualTabs(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
   if (app.formKind != fkProfile && app.formKind != fkLaserCut) return;
-  if (!viewHooks().formEditModes(app).tabs) return;
+  if (!formEditModes(app).tabs) return;
   int32_t n = 0;
-  for (const TabPosition& tab : formOverlaySources().formTabs(app)) {
+  for (const TabPosition& tab : formOverlaySources(app).formTabs(app)) {
     ++n;  // numbered by list position, so a tab on a hidden vector leaves a gap
     const TabPoint tp = tabPoint(app, tab.id, tab.t);
     if (!tp.found || !pointVisible(proj, tp.point.x, tp.point.y)) continue;
@@ -118,8 +117,8 @@ void drawLeadMarker(AppContext& app, Canvas& canvas, const ViewProjector& proj, 
 }
 
 void drawLeads(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  if (app.formKind != fkProfile || !viewHooks().formEditModes(app).leads) return;
-  const FormOverlaySources& src = formOverlaySources();
+  if (app.formKind != fkProfile || !formEditModes(app).leads) return;
+  const FormOverlaySources& src = formOverlaySources(app);
   if (!src.leadsEnabled(app)) return;
   const std::vector<LeadPosition> leads = src.leadPositions(app);
   for (size_t i = 0; i < leads.size(); ++i) {
@@ -138,7 +137,7 @@ double gripRadius(const AppContext& app) { return app.ui ? touchSize(*app.ui, 12
 
 void drawTextGrip(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
   if (app.formKind != fkText || app.edit.toolMode != tmText) return;
-  const TextRotateGrip g = formOverlaySources().textRotateGrip(app, proj);
+  const TextRotateGrip g = formOverlaySources(app).textRotateGrip(app, proj);
   if (!g.ok) return;
   const uint8_t drag = app.edit.dragMode;
   bool hot = drag == kTextRotateDrag || drag == kTextRotateDragAlt;

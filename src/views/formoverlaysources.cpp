@@ -1,8 +1,10 @@
 #include "views/formoverlaysources.h"
 
+#include "actions/actionsstate.h"
 #include "state/appcontext.h"
 #include "views/projection.h"
 #include "views/textgeometry.h"
+#include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
@@ -31,11 +33,35 @@ FormOverlaySources defaultFormOverlaySources() {
 
 }  // namespace
 
-FormOverlaySources& formOverlaySources() {
-  static FormOverlaySources sources = defaultFormOverlaySources();
-  return sources;
+FormOverlaySources& formOverlaySources(AppContext& app) {
+  if (!app.formOverlaySources)
+    app.formOverlaySources = std::make_shared<FormOverlaySources>(defaultFormOverlaySources());
+  return *app.formOverlaySources;
 }
 
-void resetFormOverlaySources() { formOverlaySources() = defaultFormOverlaySources(); }
+const FormOverlaySources& formOverlaySources(const AppContext& app) {
+  // Reading through a read-only context makes nothing: a context without its own record reads the
+  // defaults.
+  static const FormOverlaySources defaults = defaultFormOverlaySources();
+  return app.formOverlaySources ? *app.formOverlaySources : defaults;
+}
+
+void resetFormOverlaySources(AppContext& app) { app.formOverlaySources.reset(); }
+
+// The Profile and Laser Cut forms' "Set tab positions" and the Profile's "Set lead positions" hand
+// the 2D view's clicks to its tab and lead handles until "Done"; the Moulding and Rope forms pick
+// corners and crossings on the view.
+FormEditModes formEditModes(const AppContext& app) {
+  FormEditModes modes;
+  if (app.actions) {
+    modes.tabs = app.actions->tabPicked;
+    modes.leads = app.actions->rangePicked;
+  }
+  if (app.views) {
+    modes.corners = app.views->cornerPicking;
+    modes.crossings = app.views->ropePickCrossings;
+  }
+  return modes;
+}
 
 }  // namespace mirsel

@@ -56,6 +56,14 @@ struct RopeFormState {
   RopeParams params = defaultRopeParams();
 };
 
+// Which of its items the open form lets the user edit on the view.
+struct FormEditModes {
+  bool tabs = false;       // Profile and Laser Cut
+  bool leads = false;      // Profile
+  bool corners = false;    // Moulding
+  bool crossings = false;  // Rope
+};
+
 struct FormOverlaySources {
   // The "Keep the model tabs" option of the Profile, Pocket and 3D forms. Default: off.
   std::function<bool(const AppContext&)> keepModelTabs;
@@ -81,8 +89,12 @@ struct FormOverlaySources {
   std::function<RopeFormState(const AppContext&)> ropeForm;
 };
 
-// The sources in force; each starts with its default.
-FormOverlaySources& formOverlaySources();
-void resetFormOverlaySources();
+// The context's sources, made with the defaults on first use; reset puts every default back.
+FormOverlaySources& formOverlaySources(AppContext& app);
+const FormOverlaySources& formOverlaySources(const AppContext& app);
+void resetFormOverlaySources(AppContext& app);
+
+// What the open form is editing on the view: a press there belongs to the form, not the view.
+FormEditModes formEditModes(const AppContext& app);
 
 }  // namespace mirsel

@@ -36,7 +36,6 @@
 #include "views/tiltfade2d.h"
 #include "views/toolpaths2d.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -452,7 +451,7 @@ void drawSnapMarker(Frame& f, bool overText) {
 bool onTextRotateGrip(Frame& f) {
   if (f.app.edit.dragMode == kDragTextRotate) return true;
   if (f.app.edit.toolMode != tmText || !f.over) return false;
-  const TextRotateGrip g = formOverlaySources().textRotateGrip(f.app, projectorOf(f, f.view.xform, f.view.xform.zoom));
+  const TextRotateGrip g = formOverlaySources(f.app).textRotateGrip(f.app, projectorOf(f, f.view.xform, f.view.xform.zoom));
   const Vec2 p{f.app.ui->pointerX, f.app.ui->pointerY};
   return g.ok && dist(p, g.grip) <= touchSize(*f.app.ui, 12, 22);
 }

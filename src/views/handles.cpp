@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "document/objects.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
@@ -51,8 +53,8 @@ std::array<Vec2, 4> rotateHandlePoints(const Bounds& b, double d) {
 
 Bounds handleBox(AppContext& app, bool for3D) {
   Bounds box = app.document ? selectionBounds(*app.document) : Bounds{};
-  if (viewHooks().showComponentHandles(app, for3D)) {
-    const Bounds c = viewHooks().selectedComponentsBounds(app);
+  if (showComponentHandles(app, for3D)) {
+    const Bounds c = selectedComponentsBounds(app).bounds;
     if (!isEmpty(c)) {
       box.minX = std::min(box.minX, c.minX);
       box.minY = std::min(box.minY, c.minY);
@@ -100,7 +102,7 @@ ReferenceOutline referenceOf(AppContext& app, bool componentsMode, bool extent) 
   ReferenceOutline out;
   const LastSelectedItem item = lastSelectedItem(app, componentsMode);
   if (item.component) {
-    const Relief* relief = viewHooks().currentRelief(app);
+    const Relief* relief = currentRelief(app);
     if (relief) out.bounds = extent ? componentExtent(*relief, *item.component) : componentRect(*relief, *item.component);
     out.name = item.component->name;
     out.componentId = item.component->id;
@@ -121,8 +123,8 @@ LastSelectedItem lastSelectedItem(AppContext& app, bool componentsMode) {
   const DocObject lastObject = findObject(doc, lastSelectedId(doc));
   const bool objectStands = lastObject && lastObject->selected;
   const int32_t active = (app.actions ? app.actions->activeComponentId : 0);
-  const std::vector<int32_t> comps = viewHooks().selectedComponents(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  const std::vector<int32_t> comps = selectedComponents(app);
+  Relief* relief = currentRelief(app);
   if (active != 0 && std::find(comps.begin(), comps.end(), active) != comps.end() && relief) {
     if (ComponentPtr c = findComponentIn(relief->components, active)) {
       const bool objectAfter = !app.edit.componentPickedLast && objectStands;

@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "actions/selectionmove.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/icons.h"
+#include "views/formoverlaysources.h"
 #include "views/handles.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -63,7 +64,7 @@ std::vector<ScreenHandle2D> selectionHandles(AppContext& app) {
 
 std::vector<ScreenHandle2D> componentHandles(AppContext& app) {
   if (anyDesignObjectSelected(app) || !app.settings.showComponents2D) return {};
-  return boxHandles2D(viewXformOf(app), viewHooks().selectedComponentsBounds(app));
+  return boxHandles2D(viewXformOf(app), selectedComponentsBounds(app).bounds);
 }
 
 int32_t handleAt(AppContext& app, const std::vector<ScreenHandle2D>& handles, double px, double py, const Bounds& box) {
@@ -84,11 +85,11 @@ int32_t selectionHandleAt(AppContext& app, double px, double py) {
 }
 
 int32_t componentHandleAt(AppContext& app, double px, double py) {
-  return handleAt(app, componentHandles(app), px, py, viewHooks().selectedComponentsBounds(app));
+  return handleAt(app, componentHandles(app), px, py, selectedComponentsBounds(app).bounds);
 }
 
 bool pointerOnHandle(AppContext& app, double px, double py) {
-  const FormEditModes m = viewHooks().formEditModes(app);
+  const FormEditModes m = formEditModes(app);
   switch (app.formKind) {
     case kProfileForm:
       if (m.tabs || m.leads) return true;

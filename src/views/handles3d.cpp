@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/vec.h"
@@ -86,17 +89,17 @@ void drawLaserMarker(AppContext& app, const Tool& tool, double x, double y, doub
 
 ComponentBox3D componentBox3D(AppContext& app) {
   ComponentBox3D out;
-  const Scene3DSources& src = scene3DSources();
+  const Scene3DSources& src = scene3DSources(app);
   ComponentBox cb;
   if (componentDragActive(app.edit.dragMode)) {
     cb = src.componentDragBox(app);
   } else {
-    if (viewHooks().selectedComponents(app).empty()) return out;
+    if (selectedComponents(app).empty()) return out;
     cb = src.selectedComponentsBox(app);
   }
   out.box = cb.box;
   const auto [dzLow, dzHigh] = src.componentDragLift(app);
-  if (viewHooks().showComponentHandles(app, true) && app.document)
+  if (showComponentHandles(app, true) && app.document)
     includeBounds(out.box, selectionBounds(*app.document));
   out.found = !isEmpty(out.box);
   out.zBottom = cb.zLow + dzLow, out.zTop = cb.zHigh + dzHigh;
@@ -106,12 +109,12 @@ ComponentBox3D componentBox3D(AppContext& app) {
 
 std::vector<ScreenHandle> componentHandles3D(AppContext& app) {
   std::vector<ScreenHandle> out;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   const OrbitCamera* camera = view3DCamera(app);
   if (!relief || reliefIsEmpty(*relief) || !camera) return out;
   const ComponentBox3D box = componentBox3D(app);
   if (!box.found) return out;
-  const Scene3DSources& src = scene3DSources();
+  const Scene3DSources& src = scene3DSources(app);
   const uint8_t drag = app.edit.dragMode;
   const Bounds& b = box.box;
   const double zTop = box.zTop, zBottom = box.zBottom, dzLow = box.dzLow;

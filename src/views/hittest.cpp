@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
 #include "geometry/segmentgrid.h"
@@ -12,7 +13,6 @@
 #include "ui/context.h"
 #include "views/projection.h"
 #include "views/tiltpoints.h"
-#include "views/viewhooks.h"
 #include "views/viewpaths.h"
 #include "views/viewsstate.h"
 
@@ -52,7 +52,7 @@ DocObject pickObject(AppContext& app, double x, double y, double tolerance) {
 }
 
 std::shared_ptr<Component> pickComponent(AppContext& app, double x, double y) {
-  const Relief* relief = viewHooks().currentRelief(app);
+  const Relief* relief = currentRelief(app);
   if (!relief || !(relief->cell > 0)) return nullptr;
   for (auto it = relief->components.rbegin(); it != relief->components.rend(); ++it) {
     const ComponentPtr& c = *it;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "actions/clipboard.h"
+#include "actions/components.h"
 #include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "actions/texttoolkeys.h"
 #include "document/objects.h"
 #include "document/undo.h"
@@ -24,8 +26,8 @@
 #include "views/formoverlaysources.h"
 #include "views/handles.h"
 #include "views/handles2d.h"
-#include "views/interaction2d_internal.h"
 #include "views/hittest.h"
+#include "views/interaction2d_internal.h"
 #include "views/nodeedit.h"
 #include "views/projection.h"
 #include "views/rubberband.h"
@@ -35,7 +37,6 @@
 #include "views/texttool.h"
 #include "views/transform.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -47,7 +48,7 @@ bool formKeepsComponents(const AppContext& app) { return app.formKind == fkCompC
 
 void selectOnly(AppContext& app, const DocObject& obj) {
   clearSelection(*app.document);
-  if (!formKeepsComponents(app)) viewHooks().clearComponentSelection(app);
+  if (!formKeepsComponents(app)) selectComponent(app, 0, false);
   obj->selected = true;
 }
 
@@ -65,8 +66,8 @@ Bounds snapshotBounds(const ViewsState& v) {
   return box;
 }
 
-bool componentSelected(const AppContext& app, int32_t id) {
-  for (int32_t c : viewHooks().selectedComponents(app))
+bool componentSelected(AppContext& app, int32_t id) {
+  for (int32_t c : selectedComponents(app))
     if (c == id) return true;
   return false;
 }
@@ -83,9 +84,9 @@ Input2D readInput(AppContext& app) {
   in.add = addToSelectionActive(app);
   in.ctrl = ctrlDown(ui);
   in.alt = altDown(ui);
-  const FormEditModes modes = viewHooks().formEditModes(app);
+  const FormEditModes modes = formEditModes(app);
   // Leads are edited only while the form gives the cut a lead in or out.
-  in.leads = modes.leads && app.formKind == fkProfile && formOverlaySources().leadsEnabled(app);
+  in.leads = modes.leads && app.formKind == fkProfile && formOverlaySources(app).leadsEnabled(app);
   in.tabs = modes.tabs && (app.formKind == fkProfile || app.formKind == fkLaserCut);
   in.editing = in.leads || in.tabs;
   in.corners = modes.corners && app.formKind == fkMoulding;
@@ -163,10 +164,10 @@ void pressComponent(AppContext& app, Input2D& in) {
   const bool selected = componentSelected(app, c->id);
   if (!in.add && !selected && !formKeepsComponents(app)) clearSelection(*app.document);
   if (in.add) {
-    viewHooks().selectComponentAdding(app, c->id);
+    selectComponent(app, c->id, true);
   } else if (!selected) {
-    viewHooks().clearComponentSelection(app);
-    viewHooks().selectComponentAdding(app, c->id);
+    selectComponent(app, 0, false);
+    selectComponent(app, c->id, true);
   }
 }
 
@@ -202,7 +203,7 @@ void pressSelect(AppContext& app, Input2D& in) {
   }
   if (!in.add) {
     clearSelection(doc);
-    if (!formKeepsComponents(app)) viewHooks().clearComponentSelection(app);
+    if (!formKeepsComponents(app)) selectComponent(app, 0, false);
   }
   beginDrag(app, in, dg2RubberBand, in.px, mbLeft);
 }
@@ -261,7 +262,7 @@ bool onTextGrip(AppContext& app, const Input2D& in) {
   const ViewXform x = in.x;
   const ViewProjector proj =
       newViewProjection([x](double px, double py) { return worldToScreen2D(x, {px, py}); }, x.zoom);
-  const TextRotateGrip g = formOverlaySources().textRotateGrip(app, proj);
+  const TextRotateGrip g = formOverlaySources(app).textRotateGrip(app, proj);
   return g.ok && dist(in.px, g.grip) <= touchSize(in.ui, 12, 22);
 }
 
@@ -452,19 +453,19 @@ void rightClick(AppContext& app, Input2D& in) {
       if (!in.add) clearSelection(doc);
       obj->selected = true;
       syncSelectionOrder(doc);
-      if (!formKeepsComponents(app)) viewHooks().clearComponentSelection(app);
+      if (!formKeepsComponents(app)) selectComponent(app, 0, false);
     } else if (!obj) {
       const std::shared_ptr<Component> c =
           app.settings.showComponents2D ? pickComponent(app, in.P.x, in.P.y) : nullptr;
       if (c) {
         if (!componentSelected(app, c->id)) {
           if (!formKeepsComponents(app)) clearSelection(doc);
-          if (!in.add) viewHooks().clearComponentSelection(app);
-          viewHooks().selectComponentAdding(app, c->id);
+          if (!in.add) selectComponent(app, 0, false);
+          selectComponent(app, c->id, true);
         }
       } else if (!in.add) {
         clearSelection(doc);
-        viewHooks().clearComponentSelection(app);
+        selectComponent(app, 0, false);
       }
     }
   }
@@ -553,7 +554,7 @@ void keys(AppContext& app, const Input2D& in) {
   drawingToolKeys(app);
   const bool tabsForm = app.formKind == fkModelTabs;
   if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == tmSelect &&
-      !viewHooks().selectedComponents(app).empty()) {
+      !selectedComponents(app).empty()) {
     deleteComponents(app, false);
     consumeDelete(ui);
   }

@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "actions/clipboard.h"
+#include "actions/components.h"
+#include "actions/lifecycle.h"
 #include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "actions/texttoolkeys.h"
 #include "actions/tiltfade.h"
 #include "document/document.h"
@@ -40,8 +44,8 @@
 #include "views/modelpick.h"
 #include "views/modelstate.h"
 #include "views/modeltabs.h"
-#include "views/nodeedit.h"
 #include "views/navigation3d.h"
+#include "views/nodeedit.h"
 #include "views/offcut3d.h"
 #include "views/overlays3d.h"
 #include "views/picking3d.h"
@@ -58,8 +62,6 @@
 #include "views/transform.h"
 #include "views/view2d.h"
 #include "views/viewcube.h"
-#include "actions/components.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -116,16 +118,16 @@ PlanePoint rayOnPlane(const Stage3D& s, double z) {
   return {true, rayAtZ(ray.origin, ray.direction, z)};
 }
 
-std::vector<int32_t> componentSelection(const AppContext& app) { return viewHooks().selectedComponents(app); }
+std::vector<int32_t> componentSelection(AppContext& app) { return selectedComponents(app); }
 
-bool componentIsSelected(const AppContext& app, int32_t id) {
+bool componentIsSelected(AppContext& app, int32_t id) {
   const std::vector<int32_t> ids = componentSelection(app);
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 void selectComponentOnly(AppContext& app, int32_t id) {
-  viewHooks().clearComponentSelection(app);
-  viewHooks().selectComponentAdding(app, id);
+  selectComponent(app, 0, false);
+  selectComponent(app, id, true);
 }
 
 Vec2 handlePoint(const ScreenHandle& h) { return {h.x, h.y}; }
@@ -172,7 +174,7 @@ void hoverProbe(Stage3D& s) {
 void sculptBrush(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   s.brushActive = app.formKind == fkSculpt && relief && !reliefIsEmpty(*relief) && sculptTarget(app) && !s.in.machine;
   if (!s.brushActive) return;
   v.brushHit = false;
@@ -271,7 +273,7 @@ int32_t selectedTab(const Stage3D& s) { return s.v.modelTabTool.selectedTab; }
 // The tabs' working level: the top of the selected tab's span, else the stock top.
 double modelTabPlaneZ(Stage3D& s) {
   const int32_t tab = selectedTab(s);
-  if (tab >= 0) return scene3DSources().modelTabZSpan(s.app, tab).second;
+  if (tab >= 0) return scene3DSources(s.app).modelTabZSpan(s.app, tab).second;
   return stockTop(s);
 }
 
@@ -298,7 +300,7 @@ void modelTabPress(Stage3D& s) {
       beginModelTabHandleDrag(app, t.selectedTab, handle);
       t.activeHandle = handle;
       if (p.ok) v.dragGrab3D = {p.point.x, p.point.y};
-      const std::pair<double, double> span = scene3DSources().modelTabZSpan(app, t.selectedTab);
+      const std::pair<double, double> span = scene3DSources(app).modelTabZSpan(app, t.selectedTab);
       v.tabSpanAtPress = {span.first, span.second};
       s.app.edit.dragMode = dg3ModelTabHandle;
     } else if (tab >= 0) {
@@ -331,7 +333,7 @@ void modelTabPress(Stage3D& s) {
 void modelTabLevelStatus(Stage3D& s, int32_t tab) {
   const DocumentData& doc = *s.app.document;
   if (tab < 0 || size_t(tab) >= doc.modelTabs.items.size()) return;
-  const std::pair<double, double> span = scene3DSources().modelTabZSpan(s.app, tab);
+  const std::pair<double, double> span = scene3DSources(s.app).modelTabZSpan(s.app, tab);
   setStatus(s.app, "Tab top " + formatJobLength(doc.job, stockTop(s) - span.second, 2) +
                        " below the top side's surface, " + formatJobLength(doc.job, span.second - span.first, 2) +
                        " thick");
@@ -497,7 +499,7 @@ PressHits hitTests(Stage3D& s, bool pickPress) {
 void pressComponentHandle(Stage3D& s, int32_t handle) {
   AppContext& app = s.app;
   const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
-  const bool withVectors = handle <= 7 || handle >= 10 ? viewHooks().showComponentHandles(app, true) : false;
+  const bool withVectors = handle <= 7 || handle >= 10 ? showComponentHandles(app, true) : false;
   if (beginComponentDrag(app, handle >= 10 ? 10 : handle, q.point.x, q.point.y, false, withVectors) == 0) return;
   uint8_t mode = dg3ComponentScale;
   if (handle >= 10) mode = dg3RotateComponents;
@@ -518,7 +520,7 @@ void saveObjectOriginals(Stage3D& s) {
 void saveComponentMoves(Stage3D& s) {
   ModelViewState& mv = modelViewOf(s.app);
   mv.componentMoves.clear();
-  Relief* relief = viewHooks().currentRelief(s.app);
+  Relief* relief = currentRelief(s.app);
   if (!relief) return;
   for (int32_t id : componentSelection(s.app))
     if (ComponentPtr c = findComponent(*relief, id)) mv.componentMoves.push_back({id, c->cellX, c->cellY});
@@ -533,7 +535,7 @@ bool pickObject3D(Stage3D& s, const DocObject& obj, bool dropComponents) {
   } else if (!obj->selected) {
     clearSelection(doc);
     obj->selected = true;
-    if (dropComponents) viewHooks().clearComponentSelection(s.app);
+    if (dropComponents) selectComponent(s.app, 0, false);
   }
   syncSelectionOrder(doc);
   return obj->selected;
@@ -574,7 +576,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
   s.v.dragFresh = true;
   endMove(app);
   beginMoveVectors(app);
-  if (viewHooks().showComponentHandles(app, true)) {
+  if (showComponentHandles(app, true)) {
     saveComponentMoves(s);
     beginMoveComponents(app);
     s.app.edit.dragMode = dg3MoveComponents;
@@ -654,14 +656,14 @@ void pressComponent(Stage3D& s, const PressHits& h) {
   const bool inSelection = componentIsSelected(app, id);
   if (!inSelection && !s.add && app.formKind != fkCompCut) clearSelection(*app.document);
   if (s.add) {
-    viewHooks().selectComponentAdding(app, id);
+    selectComponent(app, id, true);
   } else if (!inSelection) {
     selectComponentOnly(app, id);
   }
   showPickedKindTab(app, true);
   saveComponentMoves(s);
   endMove(app);
-  if (viewHooks().showComponentHandles(app, true)) beginMoveVectors(app);
+  if (showComponentHandles(app, true)) beginMoveVectors(app);
   beginMoveComponents(app);
   if (modelViewOf(app).componentMoves.empty()) return;
   startDrag(s, dg3MoveComponents);
@@ -889,7 +891,7 @@ void moveComponentsDrag(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   const PlanePoint p = rayOnPlane(s, v.dragPlaneZ);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (p.ok && pressDistance(s) > 2 && relief && relief->cell > 0) {
     if (v.dragFresh) {
       pushMoveUndo(app);
@@ -912,7 +914,7 @@ void moveComponentsDrag(Stage3D& s) {
     for (const ComponentMove& m : modelViewOf(app).componentMoves) ids.push_back(m.id);
     transformOtherSideTwins(app, ids, "", 0, 1, 1);
     moveLinkedVectorsAfterDrag(app);
-    viewHooks().markModelChanged(app);
+    markModelChanged(app);
     app.document->modified = true;
   }
   endMove(app);
@@ -1058,13 +1060,13 @@ void contextMenu(Stage3D& s) {
     if (!s.add) clearSelection(doc);
     obj->selected = true;
     syncSelectionOrder(doc);
-    if (app.formKind != fkCompCut) viewHooks().clearComponentSelection(app);
+    if (app.formKind != fkCompCut) selectComponent(app, 0, false);
   }
   if (!anySelected(doc)) {
     const ModelPick comp = pickOnModel(app, s.in.lx, s.in.ly);
     if (comp.component && !componentIsSelected(app, comp.component->id)) {
       if (s.add) {
-        viewHooks().selectComponentAdding(app, comp.component->id);
+        selectComponent(app, comp.component->id, true);
       } else {
         selectComponentOnly(app, comp.component->id);
       }
@@ -1105,7 +1107,7 @@ void orbitOrPan(Stage3D& s) {
   } else if (s.app.edit.dragMode == dg3Orbit && click) {
     // A click on empty space deselects, unless the user is adding to the selection or sculpting.
     if (!s.add && !s.brushActive) {
-      if (!componentSelection(app).empty()) viewHooks().clearComponentSelection(app);
+      if (!componentSelection(app).empty()) selectComponent(app, 0, false);
       if (anySelected(*app.document)) clearSelection(*app.document);
     }
   } else if (s.app.edit.dragMode == dg3Pan && click && s.ui.buttonReleased[mbRight] && !s.in.simShown) {

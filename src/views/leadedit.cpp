@@ -9,7 +9,6 @@
 #include "state/appcontext.h"
 #include "toolpaths/opparams.h"
 #include "views/leadpreview.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

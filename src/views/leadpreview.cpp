@@ -17,7 +17,6 @@
 #include "toolpaths/profileparts.h"
 #include "tools/cutter.h"
 #include "tools/tool.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {

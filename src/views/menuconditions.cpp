@@ -7,7 +7,6 @@
 #include "state/appcontext.h"
 #include "views/hittest.h"
 #include "views/vectorcut.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

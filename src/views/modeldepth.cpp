@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 #include "actions/opforms.h"
 #include "base/text.h"
 #include "document/document.h"
@@ -25,7 +27,7 @@ constexpr double kDepthSlack = 0.02;  // mm a model may pass the material by bef
 constexpr double kFirstKeepDetails = 3.0;
 
 Relief* modelWithComponents(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   return relief && !relief->components.empty() ? relief : nullptr;
 }
 
@@ -46,7 +48,7 @@ double modelDepth(AppContext& app, Relief& relief) {
 
 std::vector<ComponentPtr> shownComponents(AppContext& app) {
   std::vector<ComponentPtr> out;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return out;
   for (const ComponentPtr& c : relief->components)
     if (c->visible && !excluded(*c) && c->field) out.push_back(c);
@@ -54,7 +56,7 @@ std::vector<ComponentPtr> shownComponents(AppContext& app) {
 }
 
 double modelTopGap(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || relief->legacyZ) return 0;
   updateRelief(*relief);
   double smallest = std::numeric_limits<double>::infinity();
@@ -116,13 +118,13 @@ void beginFitModel(AppContext& app) {
   viewHooks().cancelFitPreview(app);
   fit.completeParts = false;
   for (const ComponentPtr& c : shownComponents(app)) {
-    if (viewHooks().hasOtherSideTwin(app, {c->id})) {
+    if (hasOtherSideTwin(app, {c->id})) {
       fit.completeParts = true;
       break;
     }
   }
   fit.share = 100;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (relief) updateRelief(*relief);
   const double gap = modelTopGap(app);
   fit.fullHeight = relief ? std::max(0.0, relief->top - gap) : 0.0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/calcrequest.h"
 #include "actions/simstart.h"
 #include "base/floattext.h"
 #include "geometry/vec.h"
@@ -17,8 +19,8 @@
 #include "views/scene3dsources.h"
 #include "views/simdisplay.h"
 #include "views/terrainpasses.h"
+#include "views/toolpathdisplay.h"
 #include "views/view3dresources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -65,7 +67,7 @@ void addGhostQuads(MeshBatch& mesh, const OtherSideModel& m) {
 
 bool modelToolpathsShown(AppContext& app) {
   if (!app.settings.showToolpaths3D || !app.document) return false;
-  Relief* relief = viewHooks().currentRelief ? viewHooks().currentRelief(app) : nullptr;
+  Relief* relief = currentRelief(app);
   if (relief == nullptr || reliefIsEmpty(*relief)) return false;
   if (modelViewOf(app).terrain.get() == nullptr) return false;
   const DocumentData& doc = *app.document;
@@ -123,7 +125,7 @@ bool updateOtherSideMesh(AppContext& app, MeshBatch& mesh, std::string& key) {
   OtherSideModel model;
   model.job = doc.job;
   if (!doc.job.doubleSided || !app.settings.showOtherSide) return false;
-  model.relief = viewHooks().reliefOfSide(app, 1 - doc.activeSide);
+  model.relief = reliefOfSideAsPlaced(app, 1 - doc.activeSide);
   if (!model.relief || reliefIsEmpty(*model.relief)) return false;
   updateRelief(*model.relief);
   const std::string newKey = otherSideKey(*model.relief, doc);
@@ -150,12 +152,21 @@ void drawOtherSideModel(AppContext& app) {
   drawMeshBatch(*app.renderer3d, *res->otherSideMesh, mat4Identity(), 0.3, false, false, false, true);
 }
 
-std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& sim) {
+CutSweepSource displayCutSweeps() {
+  CutSweepSource s;
+  s.sweep = toolpathSweep;
+  s.progress = [](const ToolpathSweepRef& sweep, int32_t moves, bool partial, Vec3 at) {
+    return sweep.mesh ? sweptMeshProgress(*sweep.mesh, moves, partial, at) : SweptProgress{};
+  };
+  return s;
+}
+
+std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& sim, const CutSweepSource& source) {
   std::vector<CutSweepItem> items;
   if (!app.document) return items;
   const DocumentData& doc = *app.document;
   const ViewsState& v = viewsOf(app);
-  const int32_t shown = scene3DSources().shownSide(app);
+  const int32_t shown = scene3DSources(app).shownSide(app);
   const bool partial = v.partialMove == sim.done && v.partialFraction > 0;
   const int32_t cur = partial ? v.partialMove : (sim.done > 0 ? sim.done - 1 : 0);
   const int32_t row = v.toolPositionValid && !simFinished(sim) ? simToolIndexAt(sim, cur) : -1;
@@ -165,12 +176,12 @@ std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& s
     const Toolpath& t = toolpaths[k];
     if (!t || !onShownSheetAndSide(doc, *t, shown)) continue;
     if (!simToolUndercuts(sim, i)) continue;  // only undercutting form tools need the exact sweep
-    const ToolpathSweepRef sweep = viewHooks().toolpathSweptMesh(app, t);
+    const ToolpathSweepRef sweep = source.sweep(app, t);
     if (!sweep.geometry) continue;
     int32_t n = simSourceMovesDone(sim, i);
     if (i == row && partial) n = std::max(n, simSourceMoveAt(sim, row, sim.done) + 1);
     if (n <= 0) continue;
-    const SweptProgress p = viewHooks().sweptMeshProgress(app, sweep, n, i == row, v.toolPosition);
+    const SweptProgress p = source.progress(sweep, n, i == row, v.toolPosition);
     // The cutter shows while it stands inside the move under way.
     if (p.indexCount <= 0 && !p.partial) continue;
     CutSweepItem item;
@@ -190,7 +201,7 @@ std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& s
 
 void drawSimCutterSweeps(AppContext& app, StockSim& sim, double alpha) {
   if (!app.renderer3d) return;
-  const std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim);
+  const std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim, displayCutSweeps());
   if (items.empty()) return;  // jobs without undercutting tools pay nothing here
   if (!viewDepthTarget(sim).ok) return;
   CutSweepStock stock;
@@ -210,7 +221,7 @@ void drawSimStockSeeThrough(AppContext& app, StockSim& sim) {
   Renderer3D& r = *app.renderer3d;
   Bounds patchRect;
   StockSim* patchSim = shownSimDetail(app, patchRect);
-  StockSim* previewSim = viewHooks().previewSim(app);
+  StockSim* previewSim = simStartOf(app).stockSim.get();
   StockSim* patch = patchSim != nullptr && previewSim == &sim ? patchSim : nullptr;
   const HoleRect hole = patch != nullptr ? holeOf(patchRect) : HoleRect{};
   // Depth only first: only the nearest stock surface stays in the depth buffer, so the translucent

@@ -4,14 +4,17 @@
 // stair-stepped simulation, and the see-through drawing of the simulated stock.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "geometry/types.h"
+#include "toolpaths/sweptmesh.h"
 #include "views/batches.h"
 #include "views/cutsweeps.h"
+#include "views/toolpathdisplay.h"
 
 namespace mirsel {
 
@@ -36,8 +39,17 @@ Vec3 otherSidePoint(int32_t i, int32_t j, const OtherSideModel& model);
 bool updateOtherSideMesh(AppContext& app, MeshBatch& mesh, std::string& key);
 void drawOtherSideModel(AppContext& app);
 
+// Where the cut sweeps come from: a toolpath's swept-cutter mesh (no geometry when it has none), and
+// how far the first `moves` of its moves reach along it (the cutter at `at` inside the move under way
+// when partial). The program's are the toolpath display cache's.
+struct CutSweepSource {
+  std::function<ToolpathSweepRef(AppContext&, const Toolpath&)> sweep;
+  std::function<SweptProgress(const ToolpathSweepRef&, int32_t moves, bool partial, Vec3 at)> progress;
+};
+CutSweepSource displayCutSweeps();
+
 // The cut sweeps of the runs whose tools undercut, ready for the cut-sweep pass.
-std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& sim);
+std::vector<CutSweepItem> gatherCutSweepItems(AppContext& app, const StockSim& sim, const CutSweepSource& source);
 void drawSimCutterSweeps(AppContext& app, StockSim& sim, double alpha);
 void drawSimStockSeeThrough(AppContext& app, StockSim& sim);
 

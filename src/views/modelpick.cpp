@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/sourceids.h"
 #include "relief/queries.h"
 #include "relief/relief.h"
 #include "simulation/heightsurface.h"
@@ -12,7 +15,6 @@
 #include "views/modelstate.h"
 #include "views/modelterrain.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -24,7 +26,7 @@ bool inBounds(const Bounds& b, double x, double y) { return x >= b.minX && x <= 
 ModelHit rayHitModelFrom(AppContext& app, Vec3 o, Vec3 d) {
   ModelHit none;
   ModelViewState& mv = modelViewOf(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !mv.terrain) return none;
   updateRelief(*relief);
   if (!relief->composite || relief->composite->data.empty()) return none;
@@ -77,7 +79,7 @@ ModelHit rayHitModel(AppContext& app, double px, double py) {
 
 ModelPick pickOnModel(AppContext& app, double px, double py) {
   ModelPick out;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   ModelViewState& mv = modelViewOf(app);
   if (!relief || relief->components.empty() || !mv.terrain) return out;
   ModelHit hit = rayHitModel(app, px, py);
@@ -91,7 +93,7 @@ ModelPick pickOnModel(AppContext& app, double px, double py) {
 
 void dragComponentCells(AppContext& app, int32_t dx, int32_t dy) {
   ModelViewState& mv = modelViewOf(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return;
   ModelCellRect changed;
   bool any = false;
@@ -124,14 +126,14 @@ HandleBox3D componentHandleBox(AppContext& app) {
   const ComponentDrag& d = modelViewOf(app).componentDrag;
   HandleBox3D out;
   if (d.handle == 8 || d.handle == 9 || d.handle == 10) {
-    Bounds b = viewHooks().selectedComponentsBounds(app);
+    Bounds b = selectedComponentsBounds(app).bounds;
     if (!isEmpty(b)) {
       out = {b.minX, b.minY, b.maxX, b.maxY, d.boxZ[0], d.boxZ[1]};
       if (d.handle == 8 || d.handle == 9) {
-        Relief* relief = viewHooks().currentRelief(app);
+        Relief* relief = currentRelief(app);
         bool found = false;
         if (relief) {
-          for (int32_t id : viewHooks().selectedComponents(app)) {
+          for (int32_t id : selectedComponents(app)) {
             VerticalRange r = componentVerticalRange(*relief, findComponent(*relief, id));
             if (!r.found) continue;
             out.z0 = found ? std::min(out.z0, r.low) : r.low;
@@ -156,10 +158,10 @@ HandleBox3D componentHandleBox(AppContext& app) {
 }
 
 double maxSelectedBase(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   double best = 0;
   if (!relief) return best;
-  for (int32_t id : viewHooks().selectedComponents(app))
+  for (int32_t id : selectedComponents(app))
     if (ComponentPtr c = findComponent(*relief, id)) best = std::max(best, c->baseHeight);
   return best;
 }

@@ -6,8 +6,6 @@
 
 #include "simulation/heightsurface.h"
 #include "state/appcontext.h"
-#include "views/modelhooks_internal.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -38,19 +36,5 @@ double nowMs(AppContext& app) {
 }
 
 double msSince(AppContext& app, double startMs) { return nowMs(app) - startMs; }
-
-void installModelViewDefaults(ViewHooks& h) {
-  h.modelChangedMark = [](AppContext& app) { return modelViewOf(app).modelChanged; };
-  h.setModelChangedMark = [](AppContext& app, bool on) { modelViewOf(app).modelChanged = on; };
-  h.markModelChanged = [](AppContext& app) {
-    if (Relief* r = viewHooks().currentRelief(app)) r->dirty = true;
-    viewHooks().setModelChangedMark(app, true);
-  };
-  h.pushModelUndo = [](AppContext&, const std::string&, bool, bool, bool) {};
-  h.componentsLinked = [](AppContext&, const std::vector<int32_t>&) { return false; };
-  h.hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>&) { return false; };
-  h.syncImportWidth = [](AppContext&, int32_t, double) {};
-  h.syncReliefToStock = [](AppContext&) {};
-}
 
 }  // namespace mirsel

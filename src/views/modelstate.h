@@ -92,8 +92,6 @@ struct ModelViewState {
   bool fitDisplay = false;
   // Cells of the composite changed since the last terrain upload.
   ModelCellRect dirtyCells;
-  // The model-changed mark the terrain is rebuilt on, when no project commands keep one.
-  bool modelChanged = false;
   ComponentDrag componentDrag;
   std::vector<ComponentMove> componentMoves;
   SculptParams sculpt = [] {

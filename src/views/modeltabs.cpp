@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 #include "actions/modeltabgeom.h"
+#include "actions/sourceids.h"
 #include "document/modeltabs.h"
 #include "document/undo.h"
 #include "geometry/polyline.h"
@@ -16,7 +19,6 @@
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "views/transform.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -66,7 +68,7 @@ void markTabsChanged(AppContext& app) {
 
 // The nearest point of the part's outline to p (top-side coordinates), with the outward normal.
 OutlineHit nearestOnPart(AppContext& app, int32_t part, Vec2 p) {
-  return nearestOutlinePoint(viewHooks().partOutline(app, part), p.x, p.y);
+  return nearestOutlinePoint(partOutline(app, part), p.x, p.y);
 }
 
 ModelTabToolState& toolState(AppContext& app) { return viewsOf(app).modelTabTool; }
@@ -120,7 +122,7 @@ std::vector<ModelTabOutline> modelTabOutlines(AppContext& app) {
       for (Vec2& p : o.outline) p = tabSidePoint(app, p);
       std::reverse(o.outline.begin(), o.outline.end());
     }
-    std::tie(o.zBottom, o.zTop) = viewHooks().modelTabZSpan(app, tabs[i], app.document->activeSide);
+    std::tie(o.zBottom, o.zTop) = componentZSpan(app, tabs[i], app.document->activeSide, false);
     out.push_back(std::move(o));
   }
   return out;
@@ -145,9 +147,9 @@ int32_t modelTabAt(AppContext& app, double x, double y, double tolerance) {
 
 std::vector<int32_t> modelTabParts(AppContext& app) {
   std::vector<int32_t> parts;
-  Relief* model = viewHooks().currentRelief(app);
+  Relief* model = currentRelief(app);
   if (!model || !app.document) return parts;
-  const std::vector<int32_t> selected = viewHooks().selectedComponents(app);
+  const std::vector<int32_t> selected = selectedComponents(app);
   const std::vector<int32_t> leaves = expandIds(*model, selected);
   for (const ComponentPtr& c : allComponents(*model)) {
     if (!c->field || hasChildren(*c)) continue;
@@ -302,7 +304,7 @@ double tabBottomZ(AppContext& app) {
   }
   if (index < 0) return jobStockTopZ(doc.job);
   const ModelTab tab = doc.modelTabs.items[size_t(index)];
-  return viewHooks().modelTabZSpan(app, tab, doc.activeSide).first;
+  return componentZSpan(app, tab, doc.activeSide, false).first;
 }
 
 void setTabZRange(AppContext& app, int32_t index, int32_t side, double lowZ, double highZ) {
@@ -322,7 +324,7 @@ void dragTabHeight(AppContext& app, int32_t index, double dz) {
   if (!validTab(app, index)) return;
   const ModelTabToolState& s = toolState(app);
   const int32_t side = app.document->activeSide;
-  const auto [bottom, top] = viewHooks().modelTabZSpan(app, s.tabBeforeDrag, side);
+  const auto [bottom, top] = componentZSpan(app, s.tabBeforeDrag, side, false);
   if (s.activeHandle == 8) {
     setTabZRange(app, index, side, bottom, std::max(top + dz, bottom + kMinTabThickness));
   } else if (s.activeHandle == 9) {

@@ -25,7 +25,7 @@ constexpr uint8_t kModelTabMoveDrag = 19;
 
 void buildModelTabMesh(AppContext& app, MeshBatch& mesh) {
   clearMeshBatch(mesh);
-  FormOverlaySources& sources = formOverlaySources();
+  FormOverlaySources& sources = formOverlaySources(app);
   const std::vector<ModelTabOutline> items = sources.modelTabOutlines(app);
   const int32_t dragged = sources.modelTabDragged(app);
   const int32_t chosen = sources.selectedModelTab(app);

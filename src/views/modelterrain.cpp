@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/sourceids.h"
 #include "base/floattext.h"
 #include "relief/relief.h"
 #include "relief/snapshot.h"
@@ -16,7 +18,6 @@
 #include "views/camera.h"
 #include "views/modelstate.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -45,7 +46,7 @@ void tintOutsideMaterial(AppContext& app, const Relief& relief, std::vector<uint
 
 void tintSelectedComponents(AppContext& app, const Relief& relief, std::vector<uint8_t>& px, int32_t minCol,
                             int32_t minRow, int32_t cols, int32_t rows) {
-  for (int32_t id : viewHooks().selectedComponents(app)) {
+  for (int32_t id : selectedComponents(app)) {
     ComponentPtr c = findComponent(relief, id);
     if (!c || !c->field || !c->visible) continue;
     const HeightGrid& f = *c->field;
@@ -72,7 +73,7 @@ void projectPoint(const DMat4& m, double x, double y, double z, double out[4]) {
 
 void paintModelOverlay(AppContext& app, int32_t minCol, int32_t minRow, int32_t maxCol, int32_t maxRow) {
   ModelViewState& mv = modelViewOf(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !mv.terrain || !terrainFitsModel(*mv.terrain, *relief)) return;
   minCol = std::max(minCol, 0);
   minRow = std::max(minRow, 0);
@@ -95,7 +96,7 @@ void paintModelOverlay(AppContext& app, int32_t minCol, int32_t minRow, int32_t 
 }
 
 std::string modelOverlayKey(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   std::string key;
   if (modelViewOf(app).fitDisplay) {
     key = "fit:" + std::to_string(relief ? relief->revision : 0) + ":";
@@ -110,10 +111,10 @@ std::string modelOverlayKey(AppContext& app) {
 }
 
 std::string selectedComponentsKey(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   std::string key;
   if (!relief) return key;
-  for (int32_t id : viewHooks().selectedComponents(app)) {
+  for (int32_t id : selectedComponents(app)) {
     ComponentPtr c = findComponent(*relief, id);
     if (!c) continue;
     key += std::to_string(id) + ":" + std::to_string(c->cellX) + "," + std::to_string(c->cellY) + ";";
@@ -123,7 +124,7 @@ std::string selectedComponentsKey(AppContext& app) {
 
 void refreshModelOverlay(AppContext& app, bool force) {
   ModelViewState& mv = modelViewOf(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !mv.terrain) return;
   std::string key = modelOverlayKey(app);
   if (!force && key == mv.overlayKey) return;
@@ -133,15 +134,13 @@ void refreshModelOverlay(AppContext& app, bool force) {
 
 void syncModelTerrain(AppContext& app) {
   ModelViewState& mv = modelViewOf(app);
-  ViewHooks& hooks = viewHooks();
-  hooks.syncReliefToStock(app);
-  Relief* relief = hooks.currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) {
     // A terrain of a model that is gone would keep showing it.
     if (mv.terrain) releaseSurfaceGpu(*mv.terrain);
     mv.terrain.reset();
     mv.overlayKey.clear();
-    hooks.setModelChangedMark(app, false);
+    actionsOf(app).modelChanged = false;
     return;
   }
   updateRelief(*relief);
@@ -160,8 +159,8 @@ void syncModelTerrain(AppContext& app) {
   if (relief->composite)
     setSurfaceHeights(s, static_cast<int64_t>(relief->composite->data.size()), relief->composite->data.data());
   s.zOffset = currentStockTopZ(app) - relief->top;
-  hooks.setModelChangedMark(app, false);
-  refreshModelOverlay(app, fresh || !hooks.selectedComponents(app).empty());
+  actionsOf(app).modelChanged = false;
+  refreshModelOverlay(app, fresh || !selectedComponents(app).empty());
 }
 
 void uploadTerrainDirty(AppContext& app) {
@@ -169,10 +168,10 @@ void uploadTerrainDirty(AppContext& app) {
   if (!mv.dirtyCells.valid) return;
   ModelCellRect r = mv.dirtyCells;
   mv.dirtyCells.valid = false;
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!mv.terrain || !relief || !relief->composite) return;
   if (!terrainFitsModel(*mv.terrain, *relief)) {
-    viewHooks().setModelChangedMark(app, true);
+    actionsOf(app).modelChanged = true;
     return;
   }
   const HeightGrid& g = *relief->composite;
@@ -184,8 +183,8 @@ void uploadTerrainDirty(AppContext& app) {
 }
 
 void updateModelTerrain(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
-  if (viewHooks().modelChangedMark(app) || (relief && relief->dirty) || (relief && !modelViewOf(app).terrain))
+  Relief* relief = currentRelief(app);
+  if (actionsOf(app).modelChanged || (relief && relief->dirty) || (relief && !modelViewOf(app).terrain))
     syncModelTerrain(app);
   uploadTerrainDirty(app);
   refreshModelOverlay(app, false);
@@ -194,7 +193,7 @@ void updateModelTerrain(AppContext& app) {
 DetailNeed visibleDetailNeed(AppContext& app, double viewHeightPx) {
   DetailNeed out;
   ModelViewState& mv = modelViewOf(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || relief->components.empty() || !(viewHeightPx >= 8) || !mv.terrain || !app.renderer3d)
     return out;
   updateRelief(*relief);

@@ -14,7 +14,6 @@
 #include "vectors/pathedit.h"
 #include "views/hittest.h"
 #include "views/vectorcut.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

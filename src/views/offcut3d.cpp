@@ -1,15 +1,15 @@
 #include "views/offcut3d.h"
 
+#include "actions/simstart.h"
 #include "simulation/offcut.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "views/navigation3d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 
 bool removeOffcutCommand(AppContext& app, double x, double y) {
-  StockSim* sim = viewHooks().previewSim(app);
+  StockSim* sim = simStartOf(app).stockSim.get();
   if (!sim) return false;
   const DepthPoint hit = readDepthPoint(app, x, y);
   if (!hit.hit) return false;

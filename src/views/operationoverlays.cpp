@@ -11,11 +11,10 @@
 #include "relief/rope.h"
 #include "state/appcontext.h"
 #include "ui/canvas.h"
-#include "views/formoverlays.h"
 #include "views/featurepickers.h"
+#include "views/formoverlays.h"
 #include "views/formoverlaysources.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -80,9 +79,9 @@ void drawRail(Canvas& canvas, const ViewProjector& proj, const Path& path, doubl
 void drawMouldingCorners(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
   const std::vector<MouldingCornerMark> corners = mouldingCorners(app);
   if (corners.empty()) return;
-  const MouldingParams params = formOverlaySources().mouldingForm(app);
+  const MouldingParams params = formOverlaySources(app).mouldingForm(app);
   int32_t hovered = -1;
-  if (viewHooks().formEditModes(app).corners && proj.pointerIn)
+  if (formEditModes(app).corners && proj.pointerIn)
     hovered = mouldingCornerAt(corners, proj.pointerX, proj.pointerY, 8 * perPixel(proj));
   for (size_t i = 0; i < corners.size(); ++i) {
     const MouldingCornerMark& c = corners[i];
@@ -192,7 +191,7 @@ void drawMouldingOverlay(AppContext& app, Canvas& canvas, const ViewProjector& p
 }
 
 void drawChamferOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  const ChamferFormState form = formOverlaySources().chamferForm(app);
+  const ChamferFormState form = formOverlaySources(app).chamferForm(app);
   const Tool tool = form.toolIndex >= 0 && size_t(form.toolIndex) < app.tools.size() ? app.tools[size_t(form.toolIndex)]
                                                                                       : Tool{};
   const double width = chamferSize(form.params, chamferHalfAngle(tool, form.params)).first;
@@ -244,11 +243,11 @@ void drawChamferTicks(const Polyline& poly, bool closed, bool rightSide, const C
 }
 
 void drawRopeOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  const RopeFormState form = formOverlaySources().ropeForm(app);
+  const RopeFormState form = formOverlaySources(app).ropeForm(app);
   for (const Path& p : ropeCurvePaths(app, form)) drawWorldPath(canvas, proj, p, 2, kOverlayOrange);
   const std::vector<RopeCrossingMark> crossings = ropeCrossings(app);
   int32_t hovered = -1;
-  if (viewHooks().formEditModes(app).crossings && proj.pointerIn)
+  if (formEditModes(app).crossings && proj.pointerIn)
     hovered = ropeCrossingAt(crossings, proj.pointerX, proj.pointerY, 10 * perPixel(proj));
   for (size_t i = 0; i < crossings.size(); ++i) {
     const RopeCrossingMark& c = crossings[i];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "actions/actionsstate.h"
+#include "actions/simstart.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
 #include "platform/input.h"
@@ -11,8 +13,8 @@
 #include "relief/relief.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
-#include "state/viewhelpers.h"
 #include "state/units.h"
+#include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
 #include "ui/icons.h"
@@ -22,9 +24,8 @@
 #include "views/picking3d.h"
 #include "views/projection.h"
 #include "views/scene3dsources.h"
-#include "views/viewcube.h"
-#include "views/viewhooks.h"
 #include "views/simdriver.h"
+#include "views/viewcube.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -38,19 +39,19 @@ const char* const kFitButton = "Fit the model...";
 Theme overlays3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lightTheme(); }
 
 bool bannerShown(AppContext& app) {
-  if (scene3DSources().fitModelRunning(app)) return false;
-  Relief* relief = viewHooks().currentRelief(app);
+  if (scene3DSources(app).fitModelRunning(app)) return false;
+  Relief* relief = currentRelief(app);
   if (!relief || reliefIsEmpty(*relief)) return false;
-  return !scene3DSources().modelFitWarning(app).empty();
+  return !scene3DSources(app).modelFitWarning(app).empty();
 }
 
 }  // namespace
 
 void drawSculptBrush3D(AppContext& app, const Rect& viewRect, Vec2 centre, double diameter) {
   const OrbitCamera* camera = view3DCamera(app);
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!app.canvas || !camera || !relief || reliefIsEmpty(*relief)) return;
-  const double offset = scene3DSources().modelTerrain(app).zOffset;
+  const double offset = scene3DSources(app).modelTerrain(app).zOffset;
   const double r = diameter * 0.5;
   std::vector<Vec3> ring;
   for (int k = 0; k < 48; ++k) {
@@ -82,12 +83,12 @@ void drawSmartCutPreview3D(AppContext& app, const Rect& viewRect) {
 }
 
 std::string modelFitBannerText(AppContext& app) {
-  const auto [below, above] = scene3DSources().modelOverflow(app);
+  const auto [below, above] = scene3DSources(app).modelOverflow(app);
   std::vector<std::string> parts;
   if (below > 0.02) parts.push_back(formatUserLength(app, below, 2) + " below the bottom");
   if (above > 0.02) parts.push_back(formatUserLength(app, above, 2) + " above the top");
   // Within 0.02 mm either way the overflow names nothing: the notice says what it found instead.
-  if (parts.empty()) return scene3DSources().modelFitWarning(app);
+  if (parts.empty()) return scene3DSources(app).modelFitWarning(app);
   std::string joined = parts[0];
   for (size_t i = 1; i < parts.size(); ++i) joined += " and " + parts[i];
   return "The model reaches " + joined + " of the material.";
@@ -128,7 +129,7 @@ void drawModelFitBanner3D(AppContext& app, const Rect& rect, bool& inputOk) {
     // The press belongs to the banner: the view behind it must not select or orbit.
     ui.buttonPressed[mbLeft] = false;
     inputOk = false;
-    if (hover) scene3DSources().beginFitModel(app);
+    if (hover) scene3DSources(app).beginFitModel(app);
   }
 }
 
@@ -150,7 +151,7 @@ void drawAxisTriad3D(AppContext& app, const Rect& rect) {
 
 std::string simulationProgressText(AppContext& app) {
   if (app.edit.mainView != MainView::model3D) return {};
-  StockSim* sim = viewHooks().previewSim(app);
+  StockSim* sim = simStartOf(app).stockSim.get();
   if (!sim || simMoveCount(*sim) <= 0) return {};
   const int64_t p = std::llround(simulationShare(app, *sim) * 100);
   return "Simulation " + std::to_string(p) + "%";
@@ -165,9 +166,9 @@ void drawSimulationProgress3D(AppContext& app, const Rect& rect) {
 }
 
 void drawViewCubeAndProgress3D(AppContext& app, const Rect& rect, bool inputOk) {
-  const StockSim* sim = viewHooks().previewSim(app);
+  const StockSim* sim = simStartOf(app).stockSim.get();
   if (app.edit.mainView == MainView::model3D && sim) {
-    drawViewCube(app, rect, inputOk, scene3DSources().shownSide(app));
+    drawViewCube(app, rect, inputOk, scene3DSources(app).shownSide(app));
     drawSimulationProgress3D(app, rect);
   } else {
     drawViewCube(app, rect, inputOk, app.document ? app.document->activeSide : 0);

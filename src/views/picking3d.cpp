@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "relief/queries.h"
@@ -17,7 +18,6 @@
 #include "views/scene3dsources.h"
 #include "views/snapping.h"
 #include "views/terrain.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -121,8 +121,8 @@ std::function<Vec2(double, double)> projectOnStockTop(AppContext& app, const Rec
 }
 
 double surfaceZ(AppContext& app, double x, double y) {
-  Relief* relief = viewHooks().currentRelief(app);
-  const ModelTerrain terrain = scene3DSources().modelTerrain(app);
+  Relief* relief = currentRelief(app);
+  const ModelTerrain terrain = scene3DSources(app).modelTerrain(app);
   if (relief && terrain.exists && !reliefIsEmpty(*relief)) return reliefHeightAt(*relief, x, y) + terrain.zOffset;
   return stockTopOf(app);
 }
@@ -167,9 +167,9 @@ Vec2 cursorPoint3D(AppContext& app, double x, double y, double fallbackX, double
 
 PlanePick pointOnModel(AppContext& app, const Rect& viewRect, double x, double y) {
   const double vx = x - viewRect.x, vy = y - viewRect.y;
-  const ModelPoint hit = scene3DSources().modelRayHit(app, vx, vy);
+  const ModelPoint hit = scene3DSources(app).modelRayHit(app, vx, vy);
   if (hit.ok) return {true, {hit.point.x, hit.point.y}};
-  const ModelTerrain terrain = scene3DSources().modelTerrain(app);
+  const ModelTerrain terrain = scene3DSources(app).modelTerrain(app);
   return rayOnPlane(app, vx, vy, terrain.exists ? terrain.zOffset : stockTopOf(app));
 }
 

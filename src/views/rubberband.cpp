@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/components.h"
 #include "document/objects.h"
 #include "geometry/segmentgrid.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
 #include "views/handles.h"
 #include "views/hittest.h"
-#include "views/viewhooks.h"
 #include "views/viewpaths.h"
 
 namespace mirsel {
@@ -40,7 +41,7 @@ void selectComponents(AppContext& app, const Relief& relief, const Bounds& rect,
       const Bounds m = componentMaskBounds(relief, *c);
       return !isEmpty(m) && bandHolds(rect, m);
     }();
-    if (take) viewHooks().selectComponentAdding(app, c->id);
+    if (take) selectComponent(app, c->id, true);
   }
 }
 
@@ -51,11 +52,11 @@ void rubberBandSelect(AppContext& app, const Bounds& rect, bool crossing, bool a
   DocumentData& doc = *app.document;
   if (!add) {
     clearSelection(doc);
-    if (components) viewHooks().clearComponentSelection(app);
+    if (components) selectComponent(app, 0, false);
   }
   selectObjects(doc, rect, crossing);
   if (!components) return;
-  if (const Relief* relief = viewHooks().currentRelief(app)) selectComponents(app, *relief, rect, crossing);
+  if (const Relief* relief = currentRelief(app)) selectComponents(app, *relief, rect, crossing);
 }
 
 bool objectTouchesRect(const DocObjectData& obj, const Bounds& rect) {

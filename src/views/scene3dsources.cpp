@@ -1,11 +1,15 @@
 #include "views/scene3dsources.h"
 
+#include <memory>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
+#include "actions/actionsstate.h"
+#include "actions/selectionmove.h"
+#include "actions/simstart.h"
 #include "document/document.h"
 #include "relief/queries.h"
 #include "relief/relief.h"
@@ -14,7 +18,6 @@
 #include "views/camera.h"
 #include "views/picking3d.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -83,9 +86,9 @@ Scene3DSources defaultScene3DSources() {
   Scene3DSources s;
   s.modelTerrain = [](AppContext&) { return ModelTerrain{}; };
   s.modelRayHit = [](AppContext& app, double x, double y) {
-    const ModelTerrain terrain = scene3DSources().modelTerrain(app);
+    const ModelTerrain terrain = scene3DSources(app).modelTerrain(app);
     const OrbitCamera* camera = view3DCamera(app);
-    Relief* relief = viewHooks().currentRelief(app);
+    Relief* relief = currentRelief(app);
     if (!terrain.exists || !camera || !relief) return ModelPoint{};
     const PickRay ray = pickRay(*camera, x, y);
     if (!ray.ok) return ModelPoint{};
@@ -93,11 +96,11 @@ Scene3DSources defaultScene3DSources() {
   };
   s.selectedComponentsBox = [](AppContext& app) {
     ComponentBox b;
-    b.box = viewHooks().selectedComponentsBounds(app);
+    b.box = selectedComponentsBounds(app).bounds;
     b.zLow = b.zHigh = app.document ? jobStockTopZ(app.document->job) : 0.0;
     return b;
   };
-  s.componentDragBox = [](AppContext& app) { return scene3DSources().selectedComponentsBox(app); };
+  s.componentDragBox = [](AppContext& app) { return scene3DSources(app).selectedComponentsBox(app); };
   s.componentDragLift = [](AppContext&) { return std::pair<double, double>{0, 0}; };
   s.maxComponentBase = [](AppContext&) { return 0.0; };
   s.baseDrag = [](AppContext&) { return BaseDrag{}; };
@@ -112,7 +115,7 @@ Scene3DSources defaultScene3DSources() {
   s.beginFitModel = [](AppContext&) {};
   s.shownSide = [](AppContext& app) {
     const int32_t side = app.document ? app.document->activeSide : 0;
-    const StockSim* sim = viewHooks().previewSim(app);
+    const StockSim* sim = simStartOf(app).stockSim.get();
     if (sim && sim->mark >= 0 && sim->done < sim->mark) return 1 - side;
     return side;
   };
@@ -121,11 +124,11 @@ Scene3DSources defaultScene3DSources() {
 
 }  // namespace
 
-Scene3DSources& scene3DSources() {
-  static Scene3DSources sources = defaultScene3DSources();
-  return sources;
+Scene3DSources& scene3DSources(AppContext& app) {
+  if (!app.scene3DSources) app.scene3DSources = std::make_shared<Scene3DSources>(defaultScene3DSources());
+  return *app.scene3DSources;
 }
 
-void resetScene3DSources() { scene3DSources() = defaultScene3DSources(); }
+void resetScene3DSources(AppContext& app) { app.scene3DSources.reset(); }
 
 }  // namespace mirsel

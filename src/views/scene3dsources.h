@@ -76,8 +76,8 @@ struct Scene3DSources {
   std::function<int32_t(AppContext&)> shownSide;
 };
 
-// The sources in force; each starts with its default.
-Scene3DSources& scene3DSources();
-void resetScene3DSources();
+// The context's sources, made with the defaults on first use; reset puts every default back.
+Scene3DSources& scene3DSources(AppContext& app);
+void resetScene3DSources(AppContext& app);
 
 }  // namespace mirsel

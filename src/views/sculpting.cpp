@@ -3,19 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "actions/actionsstate.h"
+#include "actions/modelundo.h"
+#include "actions/sourceids.h"
 #include "relief/queries.h"
 #include "relief/sculpt.h"
 #include "state/appcontext.h"
 #include "views/modelstate.h"
 #include "views/modelterrain.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 
 ComponentPtr sculptTarget(AppContext& app) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return nullptr;
-  std::vector<int32_t> sel = viewHooks().selectedComponents(app);
+  std::vector<int32_t> sel = selectedComponents(app);
   if (sel.size() != 1) return nullptr;
   ComponentPtr c = findComponent(*relief, sel.front());
   if (!c || hasChildren(*c)) return nullptr;
@@ -23,7 +25,7 @@ ComponentPtr sculptTarget(AppContext& app) {
 }
 
 void sculptDab(AppContext& app, const ComponentPtr& component, double x, double y, double dx, double dy) {
-  Relief* relief = viewHooks().currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief || !component) return;
   ModelViewState& mv = modelViewOf(app);
   CellBox r = sculptComponent(*relief, component, x, y, mv.sculpt, mv.sculptStroke.referenceHeight, dx, dy);
@@ -33,14 +35,12 @@ void sculptDab(AppContext& app, const ComponentPtr& component, double x, double 
 void sculptStroke(AppContext& app, double x, double y, bool press) {
   ComponentPtr target = sculptTarget(app);
   if (!target) return;
-  ViewHooks& h = viewHooks();
-  h.syncReliefToStock(app);
-  Relief* relief = h.currentRelief(app);
+  Relief* relief = currentRelief(app);
   if (!relief) return;
   ModelViewState& mv = modelViewOf(app);
   SculptStroke& s = mv.sculptStroke;
   if (press) {
-    h.pushModelUndo(app, "Sculpt", false, false, false);
+    pushUndo(app, "Sculpt", false, false, false);
     s.referenceHeight = componentHeightAtPoint(*relief, target.get(), x, y);
     if (mv.sculpt.keepHeightRange) {
       auto [low, high] = componentHeightRange(target.get());
@@ -70,7 +70,7 @@ void sculptStroke(AppContext& app, double x, double y, bool press) {
 void sculptStrokeEnd(AppContext& app) {
   uploadTerrainDirty(app);
   // The terrain is rebuilt from the model; the model's own dirty mark is left alone.
-  viewHooks().setModelChangedMark(app, true);
+  actionsOf(app).modelChanged = true;
   app.redrawRequested = true;
 }
 

@@ -11,7 +11,6 @@
 #include "geometry/vec.h"
 #include "state/appcontext.h"
 #include "actions/selectionmove.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {

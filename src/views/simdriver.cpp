@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "actions/simstart.h"
 #include "gpu/gpu.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
@@ -217,7 +218,7 @@ std::unique_ptr<PreviewSim> previewSimOf(StockSim& sim) { return std::make_uniqu
 std::unique_ptr<SimTimer> simTimerOf() { return std::make_unique<ViewSimTimer>(); }
 
 void advanceSimulation(AppContext& app) {
-  StockSim* sim = viewHooks().previewSim ? viewHooks().previewSim(app) : nullptr;
+  StockSim* sim = simStartOf(app).stockSim.get();
   if (sim == nullptr) return;
   const std::unique_ptr<PreviewSim> preview = previewSimOf(*sim);
   const std::unique_ptr<SimTimer> timer = simTimerOf();

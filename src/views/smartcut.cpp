@@ -13,7 +13,6 @@
 #include "vectors/crossings.h"
 #include "vectors/pathedit.h"
 #include "views/hittest.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

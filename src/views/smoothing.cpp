@@ -20,7 +20,6 @@
 #include "geometry/vec.h"
 #include "state/appcontext.h"
 #include "views/toolpathdisplay.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

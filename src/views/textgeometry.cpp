@@ -11,7 +11,6 @@
 #include "ui/texteditor.h"
 #include "views/hittest.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

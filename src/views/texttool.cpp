@@ -19,7 +19,6 @@
 #include "ui/texteditor.h"
 #include "views/hittest.h"
 #include "views/textgeometry.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/selectionmove.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
@@ -13,7 +14,6 @@
 #include "views/projection.h"
 #include "views/tiltpoints.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -38,7 +38,7 @@ int32_t hoveredTiltHandle(AppContext& app, const ViewProjector& proj, bool point
 // by a margin (the margin alone without components).
 void acrossRange(AppContext& app, Vec2 start, Vec2 n, double& lo, double& hi) {
   lo = hi = 0;
-  const Bounds b = viewHooks().selectedComponentsBounds(app);
+  const Bounds b = selectedComponentsBounds(app).bounds;
   if (!isEmpty(b)) {
     const Vec2 corners[4] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
     for (Vec2 c : corners) {

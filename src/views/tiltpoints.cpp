@@ -7,7 +7,6 @@
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/snapping.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

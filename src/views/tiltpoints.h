@@ -3,11 +3,20 @@
 // them moves both without snapping.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "geometry/types.h"
 
 namespace mirsel {
 
 struct AppContext;
-struct TiltFadeLine;
+// The Tilt/Fade form's direction line: its two points in job millimetres, and whether it is shown.
+struct TiltFadeLine {
+  bool shown = false;
+  Vec2 p1, p2;
+  // The components the form acts on.
+  std::vector<int32_t> components;
+};
 
 // The open Tilt/Fade form's direction line as its record holds it; not shown while another form is
 // open.

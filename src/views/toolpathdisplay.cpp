@@ -16,7 +16,6 @@
 #include "toolpaths/sweptmesh.h"
 #include "ui/context.h"
 #include "views/renderer3d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -22,8 +22,21 @@ namespace mirsel {
 struct AppContext;
 struct DocumentData;
 struct SweptMesh;
-struct ToolpathMoveHit;
-struct ToolpathSweepRef;
+
+// The toolpath move nearest a point: found, which move, the point on it and its distance (mm).
+struct ToolpathMoveHit {
+  bool found = false;
+  int32_t move = -1;
+  Vec3 point;
+  double distance = 0;
+};
+
+// A toolpath's swept-cutter mesh: on the CPU, to tell how far the cut has come along it, and on the
+// GPU for drawing.
+struct ToolpathSweepRef {
+  std::shared_ptr<const SweptMesh> mesh;
+  std::shared_ptr<SweepGeometry> geometry;
+};
 
 struct ToolpathDisplayEntry {
   Toolpath toolpath;

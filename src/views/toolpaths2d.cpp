@@ -12,8 +12,8 @@
 #include "views/batches.h"
 #include "views/lines3d.h"
 #include "views/renderer3d.h"
+#include "views/toolpathdisplay.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -69,11 +69,11 @@ void showHoveredToolpath(AppContext& app, const std::vector<int32_t>& drawn, con
   int32_t best = -1;
   ToolpathMoveHit bestHit;
   for (int32_t i : drawn) {
-    const ToolpathMoveHit hit = viewHooks().nearestToolpathMove(app, i, mouseWorld, proj, reachMm);
+    const ToolpathMoveHit hit = nearestToolpathMoveHit(app, i, mouseWorld, proj, reachMm);
     if (!hit.found || hit.distance > reachMm) continue;
     if (best < 0 || hit.distance < bestHit.distance) best = i, bestHit = hit;
   }
-  if (best >= 0) viewHooks().showToolpathHover(app, best, bestHit.move, bestHit.point, proj, false, false, 0);
+  if (best >= 0) showToolpathHoverAt(app, best, bestHit.move, bestHit.point, proj, false, false, 0);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void drawToolpathsGpu2D(AppContext& app) {
   if (!app.document) return;
   const ViewXform x = viewXformOf(app);
   ViewsState& v = viewsOf(app);
-  if (toolpathLinesOutOfDate(app)) viewHooks().rebuildToolpathLines(app);
+  if (toolpathLinesOutOfDate(app)) refreshToolpathDisplay(app);
   int64_t segments = 0;
   const std::vector<int32_t> drawn = drawnToolpaths(app, segments);
   v.toolpathSegments2D = int32_t(std::min<int64_t>(segments, INT32_MAX));

@@ -10,7 +10,6 @@
 #include "geometry/vec.h"
 #include "state/appcontext.h"
 #include "views/handles.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

@@ -17,7 +17,6 @@
 #include "vectors/pathedit.h"
 #include "views/hittest.h"
 #include "views/smartcut.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

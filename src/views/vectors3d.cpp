@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "actions/imagetrace.h"
+#include "actions/simstart.h"
 #include "base/floattext.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -22,7 +23,6 @@
 #include "views/toolpathdisplay.h"
 #include "views/view3dresources.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 
@@ -66,7 +66,7 @@ Rgba8 objectColour(const AppContext& app, const DocObjectData& o, const Layer& l
 }
 
 double avoidLift(AppContext& app) {
-  StockSim* sim = viewHooks().previewSim ? viewHooks().previewSim(app) : nullptr;
+  StockSim* sim = simStartOf(app).stockSim.get();
   if (sim == nullptr) return 0.05;
   const double half = 0.5 * sim->cell;
   return std::isnan(half) ? 0.05 : std::max(half, 0.05);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "actions/imagetrace.h"
+#include "actions/simstart.h"
 #include "base/errors.h"
 #include "codecs/png.h"
 #include "document/document.h"
@@ -25,23 +27,24 @@
 #include "ui/theme.h"
 #include "views/batches.h"
 #include "views/blockclasses.h"
-#include "views/framestats.h"
 #include "views/camera.h"
 #include "views/closeupdetail.h"
+#include "views/framestats.h"
 #include "views/handles3d.h"
 #include "views/interaction3d.h"
 #include "views/lines3d.h"
 #include "views/machineview3d.h"
 #include "views/modelpasses.h"
 #include "views/modelstate.h"
-#include "views/modelterrain.h"
 #include "views/modeltabs3d.h"
+#include "views/modelterrain.h"
 #include "views/navigation3d.h"
 #include "views/renderer3d.h"
 #include "views/scene3dsources.h"
 #include "views/simdisplay.h"
 #include "views/simdriver.h"
 #include "views/terrainpasses.h"
+#include "views/toolpathdisplay.h"
 #include "views/vectors3d.h"
 #include "views/view3dresources.h"
 #include "views/viewcube.h"
@@ -116,10 +119,8 @@ struct Frame3D {
   }
 };
 
-Relief* currentReliefOf(AppContext& app) { return viewHooks().currentRelief ? viewHooks().currentRelief(app) : nullptr; }
-
 bool reliefShown(AppContext& app) {
-  Relief* r = currentReliefOf(app);
+  Relief* r = currentRelief(app);
   return r != nullptr && !reliefIsEmpty(*r);
 }
 
@@ -172,14 +173,14 @@ void simulationStep(Frame3D& f) {
 }
 
 void checkGpuMemory(Frame3D& f) {
-  const bool simExists = viewHooks().previewSim(f.app) != nullptr || machine3DSources().machineSim(f.app) != nullptr;
+  const bool simExists = simStartOf(f.app).stockSim.get() != nullptr || machine3DSources().machineSim(f.app) != nullptr;
   if (simExists && gpuHadError()) throw GpuMemoryError("The GPU is out of memory");
 }
 
 void displayFlags(Frame3D& f) {
   AppContext& app = f.app;
   f.machine = app.edit.mainView == MainView::machine;
-  f.previewSim = viewHooks().previewSim(app);
+  f.previewSim = simStartOf(app).stockSim.get();
   f.machineSim = machine3DSources().machineSim(app);
   f.previewShown = app.formKind == fkPreview && f.previewSim != nullptr;
   f.simPreview = f.previewShown && !f.machine;
@@ -351,7 +352,7 @@ void designToolpaths(Frame3D& f, const LineSurfaces& surfaces) {
   const DocumentData& doc = *app.document;
   ViewsState& v = viewsOf(app);
   Renderer3D& r = *f.renderer;
-  const int32_t shownSide = f.simShown ? scene3DSources().shownSide(app) : doc.activeSide;
+  const int32_t shownSide = f.simShown ? scene3DSources(app).shownSide(app) : doc.activeSide;
   const bool doubleSided = doc.job.doubleSided;
   const Bounds stock = stockRect(doc.job);
   const double zm = (jobStockTopZ(doc.job) + jobStockBottomZ(doc.job)) / 2;
@@ -382,7 +383,7 @@ void hoveredMove(Frame3D& f) {
   if (!app.settings.showToolpathArrows || !v.view3dHovered || app.edit.dragMode != 0) return;
   const DocumentData& doc = *app.document;
   Renderer3D& r = *f.renderer;
-  const int32_t shownSide = f.simShown ? scene3DSources().shownSide(app) : doc.activeSide;
+  const int32_t shownSide = f.simShown ? scene3DSources(app).shownSide(app) : doc.activeSide;
   ToolpathMoveHit best;
   int32_t bestIndex = -1;
   for (size_t i = 0; i < doc.toolpaths.size(); ++i) {
@@ -390,14 +391,14 @@ void hoveredMove(Frame3D& f) {
     if (!tp || !tp->visible || !toolpathLineOf(v, i) || tp->sheet != doc.activeSheet) continue;
     if (doc.job.doubleSided && tp->side != shownSide) continue;
     const Vec2 p{v.hoverPoint3D.x, v.hoverPoint3D.y};
-    const ToolpathMoveHit hit = viewHooks().nearestToolpathMove(app, int32_t(i), p, r.viewProj, 1);
+    const ToolpathMoveHit hit = nearestToolpathMoveHit(app, int32_t(i), p, r.viewProj, 1);
     if (hit.found && hit.move >= 0 && (bestIndex < 0 || hit.distance < best.distance)) {
       best = hit;
       bestIndex = int32_t(i);
     }
   }
   if (bestIndex < 0) return;
-  viewHooks().showToolpathHover(app, bestIndex, best.move, best.point, r.viewProj, true, f.simShown,
+  showToolpathHoverAt(app, bestIndex, best.move, best.point, r.viewProj, true, f.simShown,
                                 clipZFor(f, *doc.toolpaths[size_t(bestIndex)]));
 }
 
@@ -618,7 +619,7 @@ void drawView3D(AppContext& app, const Rect& rect) {
   cameraInput(f);
   // The model's terrain follows the model: rebuilt when it changed, the changed cells uploaded.
   updateModelTerrain(app);
-  if (toolpathLinesOutOfDate(app)) viewHooks().rebuildToolpathLines(app);
+  if (toolpathLinesOutOfDate(app)) refreshToolpathDisplay(app);
   updateBackgroundGradient(f.theme.view3dTop, f.theme.view3dBottom);
   updateStockBlockMeshes(app);
   simulationStep(f);

@@ -6,7 +6,7 @@
 
 #include "actions/actionhooks.h"
 #include "actions/lifecycle.h"
-#include "app/closeupdetailhooks.h"
+#include "app/actionhooks.h"
 #include "gpu/gpu_recording.h"
 #include "scriptedframe.h"
 #include "simulation/heightsurface.h"
@@ -21,7 +21,7 @@ TEST(CloseUpDetailHooks, ThePassesDrawWhatIsShownAndADroppedPreviewTakesTheLocal
   RecordingGpuScope scope(gpu);
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installCloseUpDetailHooks();
+  installActionHooks();
   CloseUpDetail& d = closeUpDetailOf(app);
 
   // Shown only while the update says so, with the rectangle the patch replaces.

@@ -6,7 +6,6 @@
 #include "actions/modelundo.h"
 #include "actions/texttoolkeys.h"
 #include "actions/undosync.h"
-#include "app/edithooks.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "document/objects.h"
@@ -14,7 +13,6 @@
 #include "recorder.h"
 #include "scriptedframe.h"
 #include "state/viewhelpers.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -30,7 +28,6 @@ class EditHooksTest : public ::testing::Test {
   std::vector<uint8_t> left;
 
   void SetUp() override {
-    installEditHooks();
     shellOf(app).welcomeShown = false;
     text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);
     addObject(*app.document, text);
@@ -39,7 +36,6 @@ class EditHooksTest : public ::testing::Test {
   }
   void TearDown() override {
     resetActionHooks();
-    resetViewHooks();
   }
   // The shortcut phase of a frame: the Text tool's keys, then the shortcuts; answers the windows
   // they opened.
@@ -90,16 +86,8 @@ TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   EXPECT_EQ(app.document->objects[0], text);
 }
 
-TEST_F(EditHooksTest, TheViewsReachTheEditCommands) {
-  ViewHooks& v = viewHooks();
+TEST_F(EditHooksTest, TheStartShiftsAndTheTextEditEndWithTheirCommands) {
   ActionsState& a = actionsOf(app);
-  v.selectComponentAdding(app, 4);
-  v.selectComponentAdding(app, 9);
-  EXPECT_EQ(a.selectedComponentIds, (std::vector<int32_t>{4, 9}));
-  EXPECT_EQ(a.activeComponentId, 9);
-  v.clearComponentSelection(app);
-  EXPECT_TRUE(a.selectedComponentIds.empty());
-  EXPECT_EQ(a.activeComponentId, 0);
   recordStartShift(app, 12, text->id, 0.25);
   ASSERT_EQ(a.pathShifts.size(), 1u);
   EXPECT_EQ(a.pathShifts[0].stepId, 12);

@@ -15,8 +15,7 @@
 #include "app/actionhooks.h"
 #include "app/modelcommandhooks.h"
 #include "app/seams.h"
-#include "app/selectionhooks.h"
-#include "app/viewformhooks.h"
+#include "app/viewsources.h"
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
@@ -38,26 +37,24 @@ namespace {
 TEST(ModelBuildHooks, CrossingClicksReachTheRopeOnlyWhilePicking) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installViewFormHooks();
+  installViewSources(app);
   const DocObject across = addPathObject(*app.document, pathFromPoints({{10, 50}, {150, 50}}, false), "Across");
   const DocObject up = addPathObject(*app.document, pathFromPoints({{40, 10}, {40, 90}}, false), "Up");
   profileFormOf(app).driveCurves = {across->id, up->id};
   openRopeForm(app);
-  EXPECT_FALSE(viewHooks().formEditModes(app).crossings);
+  EXPECT_FALSE(formEditModes(app).crossings);
   viewsOf(app).ropePickCrossings = true;
-  EXPECT_TRUE(viewHooks().formEditModes(app).crossings);
+  EXPECT_TRUE(formEditModes(app).crossings);
   ASSERT_EQ(ropeCrossingList(app).size(), 1u);
   EXPECT_TRUE(pickRopeCrossing(app, 40.2, 50.1, 1));
   EXPECT_EQ(modelFormsOf(app).ropeParams.picks.size(), 1u);
   resetViewHooks();
-  resetFormOverlaySources();
+  resetFormOverlaySources(app);
 }
 
 TEST(ModelBuildHooks, TheSculptTargetIsTheSelectedComponentAndTheMenuGivesFirstValues) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installViewHooks();
-  installSelectionHooks();
   installModelCommandHooks();
   syncReliefToStock(app);
   Relief& model = *actionsOf(app).activeRelief;

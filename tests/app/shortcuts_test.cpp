@@ -15,7 +15,6 @@
 #include "actions/texttoolkeys.h"
 #include "document/undo.h"
 #include "views/view2d.h"
-#include "app/edithooks.h"
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "help/helpstate.h"
@@ -262,7 +261,6 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   EXPECT_TRUE(press({keyEvent(keyS, modControl)}).empty());
   EXPECT_EQ(left, std::vector<uint8_t>{keyS});
   // The focus of the text typed on the canvas.
-  installEditHooks();
   frames.ui().focusId = kTextToolFocusId;
   app.edit.toolMode = 8;
   app.formKind = fkText;

@@ -38,7 +38,6 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     SCOPED_TRACE(c.what);
     apptest::ScriptedFrames frames;
     AppContext& app = *frames.app;
-    installViewHooks();
     installModelCommandHooks();
     app.settings.snapGrid = false;
     app.settings.snapObjects = false;

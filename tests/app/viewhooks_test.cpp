@@ -1,4 +1,5 @@
-// The views reach the project commands through their hooks once the program has filled them.
+// What the program fills in for the views and the project commands: the form overlays' sources and
+// the shell's and the views' steps in the project commands' hook table.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,11 +12,9 @@
 #include "actions/opforms.h"
 #include "actions/simstart.h"
 #include "app/actionhooks.h"
-#include "app/modelviewhooks.h"
-#include "app/toolpathdisplayhooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
-#include "app/viewformhooks.h"
+#include "app/viewsources.h"
 #include "panels/operationcommands.h"
 #include "panels/panelhooks.h"
 #include "panels/toolpatheditor.h"
@@ -32,38 +31,24 @@
 namespace mirsel {
 namespace {
 
-TEST(ViewHooksFilled, TheViewsReachTheProjectCommands) {
-  apptest::ScriptedFrames frames;
-  AppContext& app = *frames.app;
-  installViewHooks();
-  ViewHooks& h = viewHooks();
-  ActionsState& a = actionsOf(app);
-
-  EXPECT_EQ(h.currentRelief(app), nullptr);
-  a.activeRelief = std::make_shared<Relief>();
-  EXPECT_EQ(h.currentRelief(app), a.activeRelief.get());
-  resetViewHooks();
-}
-
 // The Profile form's switches hand the 2D view's clicks to its tab and lead handles, and the dock
 // draws every operation kind through the toolpath editor.
 TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installViewFormHooks();
+  installViewSources(app);
   installPanelHooks();
   installToolpathEditorForm(app);
-  ViewHooks& h = viewHooks();
   openOperationForm(app, fkProfile, "Profile");
-  EXPECT_FALSE(h.formEditModes(app).tabs);
-  EXPECT_FALSE(h.formEditModes(app).leads);
+  EXPECT_FALSE(formEditModes(app).tabs);
+  EXPECT_FALSE(formEditModes(app).leads);
   editTabPositions(app);
-  EXPECT_TRUE(h.formEditModes(app).tabs);
+  EXPECT_TRUE(formEditModes(app).tabs);
   editLeadPositions(app);
-  EXPECT_FALSE(h.formEditModes(app).tabs);
-  EXPECT_TRUE(h.formEditModes(app).leads);
+  EXPECT_FALSE(formEditModes(app).tabs);
+  EXPECT_TRUE(formEditModes(app).leads);
   endLeadEditing(app);
-  EXPECT_FALSE(h.formEditModes(app).leads);
+  EXPECT_FALSE(formEditModes(app).leads);
 
   bool drew = false;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
@@ -82,7 +67,6 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
   installActionHooks();
-  installViewHooks();
   UiContext& ui = frames.ui();
   app.textTool.formFieldId = 4242;
   struct Case {
@@ -104,7 +88,6 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
     EXPECT_EQ(app.formKind, fkNone) << c.name;
   }
   resetActionHooks();
-  resetViewHooks();
 }
 
 // A simulation that starts lets go of the volumes kept for toolpaths outside the document and keeps
@@ -112,7 +95,7 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
 TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installToolpathDisplayHooks();
+  installActionHooks();
   releaseToolpathDisplay();
   Tool mill;
   for (const Tool& t : threadMillLibrary())
@@ -126,23 +109,22 @@ TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   };
   app.document->toolpaths = {cut(20)};
   viewsOf(app).toolpathLinesStale = true;
-  ASSERT_TRUE(viewHooks().toolpathSweptMesh(app, app.document->toolpaths[0]).geometry);
-  ASSERT_TRUE(viewHooks().toolpathSweptMesh(app, cut(30)).geometry);
+  ASSERT_TRUE(toolpathSweep(app, app.document->toolpaths[0]).geometry);
+  ASSERT_TRUE(toolpathSweep(app, cut(30)).geometry);
   ASSERT_EQ(toolpathDisplayCache().sideSweeps.size(), 1u);
   clearToolpathViewCache(app);
   EXPECT_TRUE(toolpathDisplayCache().sideSweeps.empty());
   EXPECT_EQ(toolpathDisplayCache().entries.size(), 1u);
   releaseToolpathDisplay();
   resetActionHooks();
-  resetViewHooks();
 }
 
 // The overlays of the Profile, Moulding and Chamfer forms read the form the user is filling in.
 TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installViewFormHooks();
-  FormOverlaySources& src = formOverlaySources();
+  installViewSources(app);
+  FormOverlaySources& src = formOverlaySources(app);
   Operation& op = actionsOf(app).operation;
   op.keepTabs = true;
   EXPECT_TRUE(src.keepModelTabs(app));
@@ -157,26 +139,7 @@ TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
   EXPECT_EQ(chamfer.params.side, sdOutside);
   EXPECT_DOUBLE_EQ(chamfer.params.width, 3.25);
   EXPECT_EQ(chamfer.toolIndex, 2);
-  resetFormOverlaySources();
-  resetViewHooks();
-}
-
-// A handle drag that scales the import preview reaches the Import 3D Model form's width.
-TEST(ViewHooksFilled, AScaledImportPreviewCarriesTheFormsWidth) {
-  apptest::ScriptedFrames frames;
-  AppContext& app = *frames.app;
-  installModelViewHooks();
-  ModelImportState& st = modelImportOf(app);
-  app.formKind = fkImportMesh;
-  st.importPath = "model.stl";
-  st.importWidth = 40;
-  st.preview.components[0] = std::make_shared<Component>();
-  st.preview.side = app.document->activeSide;
-  st.preview.width = 40;
-  st.preview.key = modelImportKey(app, st.importPath);
-  viewHooks().syncImportWidth(app, 4, 1.5);
-  EXPECT_DOUBLE_EQ(st.importWidth, 60);
-  EXPECT_EQ(st.preview.key, modelImportKey(app, st.importPath));
+  resetFormOverlaySources(app);
   resetViewHooks();
 }
 

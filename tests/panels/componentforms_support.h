@@ -31,7 +31,6 @@ inline ReliefPtr componentFormsModel(AppContext& app) {
   job.doubleSided = false;
   setJob(*app.document, job);
   syncReliefToStock(app);
-  wireModelViewHooks();
   actionHooks().endFormPreview = [](AppContext& a, uint8_t kind) {
     if (kind == fkSmoothComponents) restoreSmoothPreview(a);
     if (kind == fkReduceHeight) restoreReducePreview(a);

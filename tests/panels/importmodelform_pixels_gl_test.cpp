@@ -129,8 +129,6 @@ TEST_F(ImportFormPixels, TheTabsFormPicture) {
   addComponent(*model, c, true);
   updateRelief(*model);
   actionsOf(app).activeRelief = model;
-  viewHooks().currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
-  viewHooks().selectedComponents = [](const AppContext&) { return std::vector<int32_t>{}; };
   app.document->modelTabs = {{}, 8, 2, 20, 3};
   drawForm(modelTabsForm);
   drawForm(modelTabsForm);

@@ -30,11 +30,6 @@ class ModelBuildFormsBase : public PanelsTest {
  protected:
   ModelBuildFormsBase() {
     model = componentFormsModel(app);
-    ViewHooks& h = viewHooks();
-    h.selectedComponents = [](const AppContext& a) { return selectedComponents(const_cast<AppContext&>(a)); };
-    h.syncReliefToStock = [](AppContext& a) { syncReliefToStock(a); };
-    h.modelChangedMark = [](AppContext& a) { return actionsOf(a).modelChanged; };
-    h.setModelChangedMark = [](AppContext& a, bool on) { actionsOf(a).modelChanged = on; };
     registerModelBuildForms(app);
     draw = [this] { drawOpenForm(app); };
   }

@@ -32,7 +32,6 @@ class ModelBuildFormPixels : public ::testing::Test, public PanelsGlWindow {
     resetActionHooks();
     openGlWindow(360, 720, 1);
     model = componentFormsModel(app);
-    viewHooks().selectedComponents = [](const AppContext& a) { return selectedComponents(const_cast<AppContext&>(a)); };
     registerModelBuildForms(app);
   }
   void TearDown() override {

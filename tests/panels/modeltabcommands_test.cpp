@@ -16,9 +16,6 @@ namespace {
 class ModelTabCommandsTest : public PanelCommandsTest {
  protected:
   ModelTabCommandsTest() {
-    viewHooks().selectedComponents = [](const AppContext& a) {
-      return selectedComponents(const_cast<AppContext&>(a));
-    };
     app.document->modelTabs.width = 8;
     app.document->modelTabs.inward = 2;
     app.document->modelTabs.length = 12;

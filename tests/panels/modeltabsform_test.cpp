@@ -37,9 +37,6 @@ struct TabsFormGlyph {
 class ModelTabsFormTest : public PanelsTest {
  protected:
   ModelTabsFormTest() {
-    ViewHooks& h = viewHooks();
-    h.currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
-    h.selectedComponents = [this](const AppContext&) { return actionsOf(app).selectedComponentIds; };
     DocumentData& doc = *app.document;
     Job job = doc.job;
     job.width = 300;

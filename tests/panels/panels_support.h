@@ -28,21 +28,8 @@
 
 namespace mirsel {
 
-// The views' hooks reaching the project commands as the program wires them.
-inline void wireModelViewHooks() {
-  ViewHooks& h = viewHooks();
-  h.currentRelief = [](AppContext& a) { return actionsOf(a).activeRelief.get(); };
-  h.markModelChanged = [](AppContext& a) { markModelChanged(a); };
-  h.pushModelUndo = [](AppContext& a, const std::string& name, bool coalesce, bool paired, bool both) {
-    pushUndo(a, name, coalesce, paired, both);
-  };
-  h.componentsLinked = [](AppContext& a, const std::vector<int32_t>& ids) { return componentsLinked(a, ids); };
-  h.hasOtherSideTwin = [](AppContext& a, const std::vector<int32_t>& ids) { return hasOtherSideTwin(a, ids); };
-}
-
 class PanelCommandsTest : public ModelActionsTest {
  protected:
-  PanelCommandsTest() { wireModelViewHooks(); }
   ~PanelCommandsTest() override { resetViewHooks(); }
 
   void selectComponents(const std::vector<int32_t>& ids) {

@@ -328,7 +328,7 @@ class CloseUpSim : public CloseUpModel {
     main->toolRuns.push_back(run);
     main->movesUploaded = false;
     finishing = newToolpath("finish", "3D Finishing", run.tool);
-    viewHooks().previewSim = [this](AppContext&) { return main.get(); };
+    simStartOf(app).stockSim = main;
     simStartOf(app).simToolpaths = {finishing};
   }
   void TearDown() override {
@@ -428,7 +428,7 @@ TEST_F(CloseUpSim, NoLocalSimulationWhereItCannotHelp) {
       {"a two-sided preview", [&] { main->mark = 100; }, 600},
       {"no 3D Finishing toolpath", [&] { finishing->opKind = "3D Roughing"; }, 600},
       {"a window of 56 fine cells", [] {}, 110},
-      {"no preview simulation", [&] { viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; }; }, 600},
+      {"no preview simulation", [&] { simStartOf(app).stockSim = nullptr; }, 600},
   };
   for (const Case& k : cases) {
     k.arrange();
@@ -438,7 +438,7 @@ TEST_F(CloseUpSim, NoLocalSimulationWhereItCannotHelp) {
     EXPECT_EQ(f.pendingDone, -1) << k.what;
     main->mark = -1;
     finishing->opKind = "3D Finishing";
-    viewHooks().previewSim = [this](AppContext&) { return main.get(); };
+    simStartOf(app).stockSim = main;
   }
   // The same preview otherwise gets one.
   EXPECT_TRUE(simFrame(600).shown);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "actions/actionhooks.h"
+#include "actions/importmodel.h"
+#include "actions/importstate.h"
 #include "document/undo.h"
 #include "state/dock.h"
 #include "state/viewhelpers.h"
@@ -32,17 +34,6 @@ class ComponentDrags : public ModelFixture {
     ModelFixture::SetUp();
     a = addField(30, 20, 24, 18, [](int i, int j) { return 1 + 0.1 * i + 0.07 * j + 0.3 * std::sin(i * 0.7); }, true);
     b = addField(70, 40, 20, 16, [](int i, int j) { return 2 + 0.05 * i * j / 10.0; });
-    ViewHooks& h = viewHooks();
-    h.selectedComponentsBounds = [this](const AppContext&) {
-      Bounds box;
-      for (int32_t id : selected) {
-        ComponentPtr c = findComponent(*relief, id);
-        Bounds r = fieldRect(*relief, *c);
-        extend(box, {r.minX, r.minY});
-        extend(box, {r.maxX, r.maxY});
-      }
-      return box;
-    };
     updateModelTerrain(app);
   }
   // Positions, masks and the heights of the cells inside the masks: what a surface shows (cells
@@ -131,36 +122,40 @@ TEST_F(ComponentDrags, PreviewsAndCommitsRecomposeOnlyWhatChangedAndUndoPutsEver
     commitComponentDrag(app);
     updateRelief(*relief);
     EXPECT_TRUE(sameBits(relief->composite->data, wholeComposite())) << k.what;
-    ASSERT_EQ(modelSteps, std::vector<std::string>{"Resize component"}) << k.what;
+    ASSERT_EQ(modelSteps(), std::vector<std::string>{"Resize component"}) << k.what;
     EXPECT_TRUE(mv().componentDrag.items.empty()) << k.what;
-    restoreRelief(*relief, modelUndo.back());
+    restoreRelief(*relief, modelUndo().back());
     EXPECT_EQ(hashes(), start) << k.what;
     TearDown();
-    modelSteps.clear();
-    modelUndo.clear();
+    modelUndo().clear();
   }
 }
 
-// The release of a drag that changed something tells the import form how the components were
-// scaled across; a press and release that changed nothing tells it nothing.
+// The release of a drag that changed something scales the Import 3D Model form's width with the
+// preview it shows; a press and release that changed nothing leaves the width alone.
 TEST_F(ComponentDrags, TheReleaseHandsTheScaleToTheImportForm) {
-  std::vector<std::pair<int32_t, double>> told;
-  viewHooks().syncImportWidth = [&](AppContext&, int32_t handle, double sx) { told.emplace_back(handle, sx); };
+  ModelImportState& st = modelImportOf(app);
+  app.formKind = fkImportMesh;
+  st.importPath = "model.stl";
+  st.importWidth = 40;
+  st.preview.components[0] = a;
+  st.preview.side = doc().activeSide;
+  st.preview.width = 40;
+  st.preview.key = modelImportKey(app, st.importPath);
   selected = {a->id};
   beginComponentDrag(app, 4, 0, 0, false, false);
   componentScaleDrag(app, 33, 0, false, false);
   const double sx = mv().componentDrag.sx;
   ASSERT_GT(std::fabs(sx - 1), 0.1);
   applyComponentDrag(app, false);
-  EXPECT_TRUE(told.empty());  // previews are not the user's last word
+  EXPECT_DOUBLE_EQ(st.importWidth, 40);  // previews are not the user's last word
   commitComponentDrag(app);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].first, 4);
-  EXPECT_DOUBLE_EQ(told[0].second, sx);
-  told.clear();
+  EXPECT_DOUBLE_EQ(st.importWidth, 40 * sx);
+  // The form's inputs name the preview as it now stands: nothing is imported again.
+  EXPECT_EQ(st.preview.key, modelImportKey(app, st.importPath));
   beginComponentDrag(app, 7, 0, 0, false, false);
   commitComponentDrag(app);
-  EXPECT_TRUE(told.empty());
+  EXPECT_DOUBLE_EQ(st.importWidth, 40 * sx);
 }
 
 TEST_F(ComponentDrags, AScaleDragStopsAtTwoPercentAndNeverMirrors) {
@@ -192,14 +187,14 @@ TEST_F(ComponentDrags, APressAndReleaseWithoutMovingLeavesNothing) {
   std::vector<uint64_t> start = hashes();
   beginComponentDrag(app, 10, 20, 20, false, true);
   cancelComponentDrag(app);
-  EXPECT_TRUE(modelSteps.empty());
+  EXPECT_TRUE(modelSteps().empty());
   EXPECT_TRUE(doc().undoStack.empty());
   EXPECT_EQ(hashes(), start);
   EXPECT_TRUE(mv().componentDrag.items.empty());
   // A commit of a drag that never changed anything leaves no step either.
   beginComponentDrag(app, 7, 20, 20, false, false);
   commitComponentDrag(app);
-  EXPECT_TRUE(modelSteps.empty());
+  EXPECT_TRUE(modelSteps().empty());
   EXPECT_EQ(hashes(), start);
 }
 
@@ -212,7 +207,7 @@ TEST_F(ComponentDrags, SlowPreviewsCoarsenToStepEightAndTheReleaseIsAtStepOne) {
   commitComponentDrag(app);
   HeightGrid fast = *a->field;
   Mask fastMask = a->mask;
-  restoreRelief(*relief, modelUndo.back());
+  restoreRelief(*relief, modelUndo().back());
   a = findComponent(*relief, a->id);
   updateRelief(*relief);
 
@@ -256,7 +251,7 @@ TEST_F(ComponentDrags, HeightDragsScaleByTheRatioToTheLastApplyAndBasesStopAtZer
     EXPECT_NEAR(a->zScale, z0 * s.zScale, 1e-12) << s.factor;
   }
   commitComponentDrag(app);
-  EXPECT_EQ(modelSteps, std::vector<std::string>{"Resize component"});
+  EXPECT_EQ(modelSteps(), std::vector<std::string>{"Resize component"});
 
   a->baseHeight = 0.5;
   beginComponentDrag(app, 9, 0, 0, false, false);
@@ -296,22 +291,30 @@ TEST_F(ComponentCommands, KeyedTransformsAndTheirUndoSteps) {
   std::vector<uint64_t> start = hashes();
   transformComponents(app, {a->id}, "rotate", 0, true);
   transformComponents(app, {}, "rotcw", 0, true);
-  EXPECT_TRUE(modelSteps.empty());
+  EXPECT_TRUE(modelSteps().empty());
   EXPECT_EQ(hashes(), start);
   std::vector<std::vector<float>> surface = surfaces();
   for (int i = 0; i < 4; ++i) transformComponents(app, {a->id, b->id}, "rotcw", 0, true);
   EXPECT_EQ(surfaces(), surface);
-  restoreRelief(*relief, modelUndo.front());
+  restoreRelief(*relief, modelUndo().front());
   EXPECT_EQ(hashes(), start);
-  EXPECT_EQ(modelSteps, std::vector<std::string>(4, "Rotate component"));
+  EXPECT_EQ(modelSteps(), std::vector<std::string>(4, "Rotate component"));
   EXPECT_TRUE(doc().undoStack.empty());
-  // Components carrying vector links get a document step with the same label.
-  viewHooks().componentsLinked = [](AppContext&, const std::vector<int32_t>&) { return true; };
-  modelSteps.clear();
+  // Components carrying vector links (model tabs hold their parts) get a document step with the
+  // same label.
+  // (The model was put back from a snapshot: its components are copies of a and b.)
+  findComponent(*relief, a->id)->part = 1;
+  findComponent(*relief, b->id)->part = 2;
+  for (int32_t part : {1, 2}) {
+    ModelTab tab;
+    tab.part = part;
+    doc().modelTabs.items.push_back(tab);
+  }
+  modelUndo().clear();
   transformComponents(app, {a->id}, "mirrory", 0, true);
   scaleComponents(app, {b->id}, 2, 2, 0, 0, "Resize component", true);
-  EXPECT_EQ(modelSteps, (std::vector<std::string>{"Mirror component", "Resize component"}));
-  EXPECT_EQ(pairedSteps.back(), true);
+  EXPECT_EQ(modelSteps(), (std::vector<std::string>{"Mirror component", "Resize component"}));
+  EXPECT_EQ(modelUndo().back().paired, true);
   EXPECT_EQ(undoNames(), (std::vector<std::string>{"Mirror component", "Resize component"}));
 }
 
@@ -336,7 +339,7 @@ TEST_F(ComponentCommands, ScalesAndHeightsRefuseWhatTheyCannotDo) {
   scaleComponents(app, {a->id}, 0, 2, 0, 0, "Resize component", true);
   scaleComponentHeights(app, {a->id}, 1000000, "Resize component height", true, true, false);
   scaleComponentHeights(app, {a->id}, 0, "Resize component height", true, true, false);
-  EXPECT_TRUE(modelSteps.empty());
+  EXPECT_TRUE(modelSteps().empty());
   EXPECT_EQ(hashes(), start);
   // A scale by 2 about a component's lower-left corner keeps that corner.
   scaleComponents(app, {b->id}, 2, 2, 35, 20, "Resize component", true);

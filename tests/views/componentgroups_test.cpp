@@ -23,26 +23,14 @@ namespace {
 
 class ComponentGroups : public viewtest::ModelFixture {
  protected:
-  void SetUp() override {
-    ModelFixture::SetUp();
-    viewHooks().clearComponentSelection = [this](AppContext&) {
-      selected.clear();
-      active = 0;
-    };
-    viewHooks().selectComponentAdding = [this](AppContext&, int32_t id) {
-      selected.push_back(id);
-      active = id;
-    };
-    viewHooks().markModelChanged = [this](AppContext&) { modelChanges += 1; };
-  }
   ComponentPtr block(int32_t cellX, int32_t cellY, int32_t w = 6, int32_t h = 4) {
     return addField(cellX, cellY, w, h, [](int32_t, int32_t) { return 1.0; });
   }
   ComponentPtr groupOf(std::vector<int32_t> ids) {
     return groupComponents(*relief, ids, "g");
   }
-  int32_t active = 0;
-  int modelChanges = 0;
+  int32_t active() { return actionsOf(app).activeComponentId; }
+  bool modelChanged() { return actionsOf(app).modelChanged; }
 };
 
 TEST_F(ComponentGroups, GroupTopLevelSelectionOnly) {
@@ -54,21 +42,23 @@ TEST_F(ComponentGroups, GroupTopLevelSelectionOnly) {
   const ComponentPtr g = relief->components[0];
   EXPECT_EQ(g->name, "Group 12");
   EXPECT_EQ(selected, std::vector<int32_t>{g->id});
-  EXPECT_EQ(active, g->id);
-  EXPECT_EQ(modelSteps, std::vector<std::string>{"Group components"});
-  EXPECT_EQ(modelChanges, 1);
+  EXPECT_EQ(active(), g->id);
+  EXPECT_EQ(modelSteps(), std::vector<std::string>{"Group components"});
+  EXPECT_TRUE(modelChanged());
   EXPECT_TRUE(doc().modified);
 
   // A top-level component with a child of a group: one top-level id, nothing happens.
   ComponentPtr d = block(30, 0);
   selected = {d->id, a->id};
-  modelSteps.clear();
+  actionsOf(app).activeComponentId = a->id;
+  modelUndo().clear();
   doc().modified = false;
   EXPECT_FALSE(groupSelectedComponents(app));
-  EXPECT_TRUE(modelSteps.empty());
+  EXPECT_TRUE(modelSteps().empty());
   EXPECT_FALSE(doc().modified);
   EXPECT_EQ(selected, (std::vector<int32_t>{d->id, a->id}));
   relief.reset();
+  actionsOf(app).activeRelief = nullptr;
   EXPECT_FALSE(groupSelectedComponents(app));
 }
 
@@ -81,15 +71,15 @@ TEST_F(ComponentGroups, UngroupSelectsTheFormerChildrenLastActive) {
   // g2 and inner are nested now; only top-level groups dissolve.
   selected = {inner->id, a->id};
   EXPECT_FALSE(ungroupSelectedComponents(app));
-  EXPECT_TRUE(modelSteps.empty());
+  EXPECT_TRUE(modelSteps().empty());
 
   selected = {g1->id, outer->id};
   ASSERT_TRUE(ungroupSelectedComponents(app));
   // The outer group's children in its own order: g2 stood before inner in the model.
   EXPECT_EQ(selected, (std::vector<int32_t>{a->id, b->id, g2->id, inner->id}));
-  EXPECT_EQ(active, inner->id);
-  EXPECT_EQ(modelSteps, std::vector<std::string>{"Ungroup"});
-  EXPECT_EQ(modelChanges, 1);
+  EXPECT_EQ(active(), inner->id);
+  EXPECT_EQ(modelSteps(), std::vector<std::string>{"Ungroup"});
+  EXPECT_TRUE(modelChanged());
   EXPECT_TRUE(findComponent(*relief, inner->id) && hasChildren(*findComponent(*relief, inner->id)));
 }
 

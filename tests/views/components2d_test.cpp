@@ -13,7 +13,6 @@
 #include "views/components2d.h"
 #include "views/renderer3d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 
 namespace mirsel::viewtest {
 namespace {
@@ -70,10 +69,10 @@ TEST_F(Components2D, SelectedOutlinedAndNamedHiddenOnesSkipped) {
   ComponentPtr noField = fieldComponent(7, "NoField", 0, 10, 5, 5);
   noField->field.reset();
   ReliefPtr relief = reliefWith({selected, active, plain, hidden, onHiddenLayer, offScreen, noField});
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
-  viewHooks().selectedComponents = [](const AppContext&) { return std::vector<int32_t>{1, 4, 5, 6, 7}; };
-  actionsOf(app).activeComponentId = 2;
-  viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{0, 0, 30, 10}; };
+  ActionsState& a = actionsOf(app);
+  a.activeRelief = relief;
+  a.selectedComponentIds = {1, 4, 5, 6, 7};
+  a.activeComponentId = 2;
   app.settings.showComponents2D = true;
   const Color accent = app.ui->theme.accent;
   for (bool designSelected : {false, true}) {
@@ -95,7 +94,8 @@ TEST_F(Components2D, SelectedOutlinedAndNamedHiddenOnesSkipped) {
     // The selected components' frame and handles only while no design object is selected.
     ASSERT_EQ(thin.size(), designSelected ? 0u : 1u);
     if (!designSelected) {
-      EXPECT_TRUE(sameRect(thin[0], rectOf(0, 0, 30, 10)));
+      // Around every selected component with cells, drawn or not.
+      EXPECT_TRUE(sameRect(thin[0], rectOf(0, 0, 4010, 10)));
     }
     int squares = 0;
     for (const Shape& s : only(shapes(), kRectStroke, rgbaOf(0x202020))) squares += std::abs(s.box.w - 7) < 1e-4;
@@ -104,7 +104,7 @@ TEST_F(Components2D, SelectedOutlinedAndNamedHiddenOnesSkipped) {
   }
   // Without a model nothing is drawn.
   restart();
-  viewHooks().currentRelief = [](AppContext&) -> Relief* { return nullptr; };
+  a.activeRelief = nullptr;
   drawComponents2D(app, canvas);
   EXPECT_TRUE(canvas.vertices.empty());
 }
@@ -123,11 +123,10 @@ TEST_F(Components2D, OtherSideOnlyInADoubleSidedJobShowingIt) {
   ComponentPtr otherSheet = fieldComponent(4, "OtherSheet", 35, 5, 4, 3);
   otherSheet->sheet = 2;
   ReliefPtr other = reliefWith({whole, masked, hidden, otherSheet});
-  int32_t askedSide = -1;
-  viewHooks().reliefOfSide = [&](AppContext&, int32_t side) {
-    askedSide = side;
-    return other;
-  };
+  // The top side's model is current; the bottom side's is stored, on the same lattice.
+  ActionsState& a = actionsOf(app);
+  a.activeRelief = reliefWith({});
+  a.sideReliefs[1] = other;
   const Color colour = withAlpha(app.ui->theme.accent, 0.55);
   struct Case {
     bool doubleSided, show;
@@ -142,7 +141,6 @@ TEST_F(Components2D, OtherSideOnlyInADoubleSidedJobShowingIt) {
       EXPECT_TRUE(canvas.vertices.empty());
       continue;
     }
-    EXPECT_EQ(askedSide, 1);
     const Affine2 flip = flipTransform(doc());
     // Each drawn component's mirrored rectangle: every dash lies on one of its edges.
     struct Box {
@@ -209,7 +207,7 @@ TEST_F(ComponentPictures2D, PictureOverItsRectangleRowsFlipped) {
   ComponentPtr shown = fieldComponent(1, "Shown", 5, 5, 8, 4);
   ComponentPtr away = fieldComponent(2, "Away", 500, 5, 8, 4);
   ReliefPtr relief = reliefWith({shown, away});
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
+  actionsOf(app).activeRelief = relief;
   Canvas canvas;
   beginCanvas(canvas, 400, 300);
   const int64_t before = componentImagesRendered();

@@ -1,6 +1,7 @@
 // The single features that forms let the user click: the corners of the selected vectors (the
 // Moulding's corner rule), the crossings of the rope's curves with their cache, the two pickers that
 // switch them, and the Tilt/Fade form's start and end points.
+#include "actions/modelcommands.h"
 #include "views/featurepickers.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,12 @@ class Pickers : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetFormOverlaySources();
-    viewHooks().ropeForm = [this](AppContext&) { return &rope.params; };
-    formOverlaySources().ropeForm = [this](const AppContext&) { return rope; };
+    resetFormOverlaySources(app);
+    ropeParams() = defaultRopeParams();
+    formOverlaySources(app).ropeForm = [this](const AppContext&) { return RopeFormState{rope.curveIds, ropeParams()}; };
   }
   void TearDown() override {
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     ViewsFixture::TearDown();
   }
   DocObject addSelected(const Path& p) {
@@ -45,7 +46,9 @@ class Pickers : public ViewsFixture {
     return addPath(p);
   }
   MouldingParams& moulding = actionsOf(app).operation.moulding;
+  // The Rope form's curves, and its settings where the form keeps them.
   RopeFormState rope;
+  RopeParams& ropeParams() { return modelFormsOf(app).ropeParams; }
 };
 
 Path bend(double degrees) {
@@ -160,10 +163,10 @@ TEST_F(Pickers, RopeCrossingsAreWorkedOutOncePerChange) {
   ASSERT_EQ(moved.size(), 2u);
 
   // So are the crossing mode and the rope's width, which rounds the curves' corners.
-  rope.params.crossings = coLaterOnTop;
+  ropeParams().crossings = coLaterOnTop;
   ropeCrossingList(app);
   EXPECT_EQ(views().ropeCrossingsComputed, 3);
-  rope.params.width += 1;
+  ropeParams().width += 1;
   ropeCrossingList(app);
   EXPECT_EQ(views().ropeCrossingsComputed, 4);
 }
@@ -186,13 +189,13 @@ TEST_F(Pickers, ACrossingPickedTwiceKeepsOneOverride) {
   ASSERT_TRUE(pickRopeCrossing(app, 15, 10, 6));
   EXPECT_EQ(app.status.message,
             std::string("Crossing: the ") + (target.laterOver ? "earlier" : "later") + " pass goes over");
-  ASSERT_EQ(rope.params.picks.size(), 1u);
-  EXPECT_EQ(rope.params.picks[0].laterOver, !target.laterOver);
+  ASSERT_EQ(ropeParams().picks.size(), 1u);
+  EXPECT_EQ(ropeParams().picks[0].laterOver, !target.laterOver);
   EXPECT_EQ(ropeCrossingList(app)[1].laterOver, !target.laterOver);
 
   ASSERT_TRUE(pickRopeCrossing(app, target.point.x, target.point.y, 6));
-  ASSERT_EQ(rope.params.picks.size(), 1u);
-  EXPECT_EQ(rope.params.picks[0].laterOver, target.laterOver);
+  ASSERT_EQ(ropeParams().picks.size(), 1u);
+  EXPECT_EQ(ropeParams().picks[0].laterOver, target.laterOver);
   EXPECT_EQ(ropeCrossingList(app)[1].laterOver, target.laterOver);
 }
 

@@ -19,12 +19,12 @@ class FormHits : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     views().viewRect = {0, 0, 800, 600};
     views().viewCentreX = 50, views().viewCentreY = 25;
     views().viewZoom = 2;
     // Leads by id: 1 and 3 share their points, 2 cannot be placed, 4 lies elsewhere.
-    FormOverlaySources& src = formOverlaySources();
+    FormOverlaySources& src = formOverlaySources(app);
     src.leadPositions = [this](const AppContext&) { return leads; };
     src.leadGeometry = [](AppContext&, const LeadPosition& l) {
       LeadShape g;
@@ -39,7 +39,7 @@ class FormHits : public ViewsFixture {
     };
   }
   void TearDown() override {
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     ViewsFixture::TearDown();
   }
   Vec2 at(Vec2 p) { return worldToScreen2D(viewXformOf(app), p); }
@@ -98,7 +98,7 @@ TEST_F(FormHits, LeadPathsAfterPoints) {
 TEST_F(FormHits, TabsNearestLaterWinsVanishedNeverHit) {
   const DocObject line = addPath(pathFromPoints({{0, 0}, {40, 0}}, false));
   std::vector<TabPosition> tabs{{line->id, 0.25}, {9999, 0.25}, {line->id, 1.25}, {line->id, 0.75}};
-  formOverlaySources().formTabs = [&](const AppContext&) { return tabs; };
+  formOverlaySources(app).formTabs = [&](const AppContext&) { return tabs; };
   const Vec2 p = at({10, 0});
   EXPECT_EQ(tabAt(app, p.x, p.y, -1), 2);  // tabs 0 and 2 stand on the same point
   EXPECT_EQ(tabAt(app, p.x + 7.9, p.y, -1), 2);

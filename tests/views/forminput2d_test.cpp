@@ -23,6 +23,7 @@
 #include "relief/relief.h"
 #include "state/viewhelpers.h"
 #include "support/ui_fixture.h"
+#include "views_fixture.h"
 #include "toolpaths/opparams.h"
 #include "ui/context.h"
 #include "views/formoverlaysources.h"
@@ -48,7 +49,7 @@ class FormInput2D : public uitest::UiFixture {
   void SetUp() override {
     uitest::UiFixture::SetUp();
     resetViewHooks();
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     app.ui = ui;
     app.canvas = canvas;
     app.document = makeDocument();
@@ -67,10 +68,8 @@ class FormInput2D : public uitest::UiFixture {
     v.viewZoom = 4;
     profile = ProfileParams{};
     laser = LaserCutParams{};
-    modes = FormEditModes{};
-    ViewHooks& h = viewHooks();
-    h.formEditModes = [this](const AppContext&) { return modes; };
-    FormOverlaySources& src = formOverlaySources();
+    viewtest::setFormEditModes(app, {});
+    FormOverlaySources& src = formOverlaySources(app);
     src.formTabs = [this](const AppContext& a) {
       return a.formKind == fkLaserCut ? laser.tabPositions : profile.tabs.positions;
     };
@@ -80,7 +79,7 @@ class FormInput2D : public uitest::UiFixture {
   }
   void TearDown() override {
     resetViewHooks();
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
   }
   DocumentData& doc() { return *app.document; }
   ViewsState& views() { return viewsOf(app); }
@@ -131,6 +130,7 @@ class LeadInput2D : public FormInput2D {
     app.formKind = fkProfile;
     profile.lead.kind = lkStraight;
     modes.leads = true;
+    viewtest::setFormEditModes(app, modes);
     vec = addVector();
   }
   std::vector<LeadPosition>& leads() { return profile.lead.positions; }
@@ -210,6 +210,7 @@ TEST_F(LeadInput2D, LeadsAreNotEditedWithoutALeadOrWithTheSwitchOff) {
     SetUp();
     profile.lead.kind = c.kind;
     modes.leads = c.editing;
+    viewtest::setFormEditModes(app, modes);
     vec->selected = false;
     // The press is the Select tool's again: it picks the vector under the pointer.
     drag(px(30, 10), {});
@@ -226,6 +227,7 @@ class TabInput2D : public FormInput2D {
     FormInput2D::SetUp();
     app.formKind = fkProfile;
     modes.tabs = true;
+    viewtest::setFormEditModes(app, modes);
     vec = addVector();
   }
   std::vector<TabPosition>& tabs() { return profile.tabs.positions; }
@@ -375,6 +377,7 @@ TEST_F(FormInput2D, MouldingCornerPicksTakeTheLeftPress) {
   moulding.sharpCorners = true;
   app.formKind = fkMoulding;
   modes.corners = true;
+  viewtest::setFormEditModes(app, modes);
   const DocObject v = addVector();
   v->selected = true;
   struct Case {
@@ -397,6 +400,7 @@ TEST_F(FormInput2D, MouldingCornerPicksTakeTheLeftPress) {
     EXPECT_TRUE(undoNames().empty());
   }
   modes.corners = false;
+  viewtest::setFormEditModes(app, modes);
   v->selected = false;
   drag(px(30, 10), {});
   EXPECT_TRUE(v->selected);
@@ -411,15 +415,14 @@ class ModelTabInput2D : public FormInput2D {
   void SetUp() override {
     FormInput2D::SetUp();
     app.formKind = fkModelTabs;
-    viewHooks().partOutline = [](AppContext&, int32_t part) {
-      return part == 1 ? Polygons{{{20, 10}, {60, 10}, {60, 40}, {20, 40}}} : Polygons{};
-    };
     model = newRelief(100, 50, 0, 0, 100);
     ComponentPtr c = newComponent(*model, "c", "shape");
-    c->field = newHeightGrid(2, 2, 0, 0, 1, 1);
+    c->field = newHeightGrid(40, 30, 0, 0, 1, 1);
+    c->cellX = 20;
+    c->cellY = 10;
     c->part = 1;
     addComponent(*model, c, false);
-    viewHooks().currentRelief = [this](AppContext&) { return model.get(); };
+    actionsOf(app).activeRelief = model;
   }
   ModelTabToolState& tool() { return views().modelTabTool; }
   // A tab on the right edge at (60, 25) pointing along +x: its box 58..80 x 21..29 (2 mm inward,

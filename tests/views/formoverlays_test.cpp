@@ -8,7 +8,6 @@
 #include "overlay_fixture.h"
 #include "state/viewhelpers.h"
 #include "views/formoverlays.h"
-#include "views/viewhooks.h"
 
 namespace mirsel::viewtest {
 namespace {
@@ -21,7 +20,7 @@ const Color kModelTab{1.0f, 0.54f, 0.0f, 1.0f};
 class FormOverlays : public OverlayFixture {};
 
 TEST_F(FormOverlays, NothingWithoutAFormOrText) {
-  FormOverlaySources& src = formOverlaySources();
+  FormOverlaySources& src = formOverlaySources(app);
   src.modelTabOutlines = [](AppContext&) {
     return std::vector<ModelTabOutline>{{0, {{0, 0}, {10, 0}, {10, 5}, {0, 5}}}};
   };
@@ -34,7 +33,7 @@ TEST_F(FormOverlays, NothingWithoutAFormOrText) {
 TEST_F(FormOverlays, ModelTabFillsAndOutlines) {
   doc().modelTabs.items.resize(3);
   doc().modelTabs.items[0].x = 5, doc().modelTabs.items[0].y = 2;
-  FormOverlaySources& src = formOverlaySources();
+  FormOverlaySources& src = formOverlaySources(app);
   // The active sheet's tabs: entries 0 and 2 of the document's list.
   src.modelTabOutlines = [](AppContext&) {
     return std::vector<ModelTabOutline>{{0, {{0, 0}, {10, 0}, {10, 5}, {0, 5}}},
@@ -92,7 +91,7 @@ TEST_F(FormOverlays, ModelTabFillsAndOutlines) {
 
 TEST_F(FormOverlays, ModelTabsAreTheCallingViewsOwnInThe3DView) {
   doc().modelTabs.items.resize(1);
-  formOverlaySources().modelTabOutlines = [](AppContext&) {
+  formOverlaySources(app).modelTabOutlines = [](AppContext&) {
     return std::vector<ModelTabOutline>{{0, {{0, 0}, {10, 0}, {10, 5}}}};
   };
   app.formKind = fkModelTabs;
@@ -104,7 +103,7 @@ TEST_F(FormOverlays, ModelTabsAreTheCallingViewsOwnInThe3DView) {
 
 TEST_F(FormOverlays, ChosenModelTabHandlesSquareAndRound) {
   doc().modelTabs.items.resize(2);
-  FormOverlaySources& src = formOverlaySources();
+  FormOverlaySources& src = formOverlaySources(app);
   double askedDistance = -1;
   int32_t askedTab = -2;
   src.modelTabHandles = [&](AppContext&, int32_t tab, double distance) {
@@ -139,7 +138,7 @@ TEST_F(FormOverlays, ChosenModelTabHandlesSquareAndRound) {
 
 TEST_F(FormOverlays, ManualTabsNumberedByListPosition) {
   const DocObject line = addPath(pathFromPoints({{0, 0}, {40, 0}}, false));
-  formOverlaySources().formTabs = [&](const AppContext&) {
+  formOverlaySources(app).formTabs = [&](const AppContext&) {
     return std::vector<TabPosition>{{line->id, 0.25}, {9999, 0.5}, {line->id, 1.75}};
   };
   FormEditModes editing;
@@ -154,7 +153,7 @@ TEST_F(FormOverlays, ManualTabsNumberedByListPosition) {
     SCOPED_TRACE(int(c.form));
     restart();
     app.formKind = c.form;
-    viewHooks().formEditModes = [&](const AppContext&) { return c.editing ? editing : FormEditModes{}; };
+    setFormEditModes(app, c.editing ? editing : FormEditModes{});
     drawFormOverlays(app, canvas, flat());
     const auto squares = only(shapes(), kRectFill, rgbaOf(kTabColour));
     if (!c.drawn) {
@@ -178,8 +177,8 @@ TEST_F(FormOverlays, LeadsInOutAndOverlap) {
   app.formKind = fkProfile;
   FormEditModes editing;
   editing.leads = true;
-  viewHooks().formEditModes = [&](const AppContext&) { return editing; };
-  FormOverlaySources& src = formOverlaySources();
+  setFormEditModes(app, editing);
+  FormOverlaySources& src = formOverlaySources(app);
   src.leadsEnabled = [](const AppContext&) { return true; };
   src.leadPositions = [](const AppContext&) { return std::vector<LeadPosition>{{1, 0.1, 0.2}, {2, 0, 0}, {3, 0.5, 0.6}}; };
   // Lead 2 cannot be placed; leads 1 and 3 are previewed from their id.
@@ -228,7 +227,7 @@ TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
   app.formKind = fkText;
   app.edit.toolMode = tmText;
   Vec2 dir{0, -1};
-  formOverlaySources().textRotateGrip = [&](AppContext&, const ViewProjector&) {
+  formOverlaySources(app).textRotateGrip = [&](AppContext&, const ViewProjector&) {
     return TextRotateGrip{true, {200, 200}, {200, 211}, dir};
   };
   struct Case {

@@ -89,7 +89,7 @@ TEST_F(Handles2DTest, TouchReachesFurtherOutsideTheFrameThanInside) {
 }
 
 TEST_F(Handles2DTest, ComponentHandlesOnlyWithoutSelectedObjects) {
-  viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{-10, -10, 0, 0}; };
+  viewtest::selectComponentOver(app, {-10, -10, 0, 0});
   std::vector<ScreenHandle2D> h = componentHandles(app);
   ASSERT_EQ(h.size(), 12u);
   EXPECT_EQ(componentHandleAt(app, h[7].p.x, h[7].p.y), 7);
@@ -104,7 +104,8 @@ TEST_F(Handles2DTest, ComponentHandlesOnlyWithoutSelectedObjects) {
   EXPECT_EQ(componentHandleAt(app, h[7].p.x, h[7].p.y), -1);
 
   o->selected = false;
-  viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{}; };
+  actionsOf(app).selectedComponentIds.clear();
+  actionsOf(app).activeComponentId = 0;
   EXPECT_TRUE(componentHandles(app).empty());
 }
 
@@ -131,7 +132,7 @@ TEST_F(Handles2DTest, PointerOnHandleInTheFormsEditModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.formKind = c.form;
-    viewHooks().formEditModes = [m = c.modes](const AppContext&) { return m; };
+    viewtest::setFormEditModes(app, c.modes);
     EXPECT_EQ(pointerOnHandle(app, 10, 590), c.away);
     EXPECT_TRUE(pointerOnHandle(app, corner.x, corner.y));
   }

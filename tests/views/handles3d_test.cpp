@@ -39,9 +39,11 @@ class Handles3D : public viewtest::Scene3DFixture {
     ComponentPtr c = newComponent(*relief, "part", "test");
     c->field = newHeightGrid(4, 4, 0, 0, relief->cell, 1);
     addComponent(*relief, c, false);
-    viewHooks().currentRelief = [this](AppContext&) { return relief.get(); };
-    viewHooks().selectedComponents = [this](const AppContext&) { return selected; };
-    scene3DSources().selectedComponentsBox = [this](AppContext&) { return box; };
+    actionsOf(app).activeRelief = relief;
+    selected = {c->id};
+    // The component handles take in the selected vectors too.
+    app.settings.showVectors3D = true;
+    scene3DSources(app).selectedComponentsBox = [this](AppContext&) { return box; };
     box.box = {10, 10, 60, 40};
     box.zLow = -2, box.zHigh = 8;
   }
@@ -75,7 +77,7 @@ class Handles3D : public viewtest::Scene3DFixture {
     }
   }
   ReliefPtr relief;
-  std::vector<int32_t> selected{1};
+  std::vector<int32_t>& selected = actionsOf(app).selectedComponentIds;
   ComponentBox box;
 };
 
@@ -94,9 +96,8 @@ TEST_F(Handles3D, ComponentHandlesInOrderWithTheirKinds) {
   EXPECT_NEAR(top[9].y, projectToScreen(camera(), {35, 25, -2}).y + 24, 1e-9);
 
   // A drag's lift, a base and the selection taken in widen and raise the box.
-  scene3DSources().componentDragLift = [](AppContext&) { return std::pair<double, double>{1, 3}; };
-  scene3DSources().maxComponentBase = [](AppContext&) { return 2.5; };
-  viewHooks().showComponentHandles = [](const AppContext&, bool for3D) { return for3D; };
+  scene3DSources(app).componentDragLift = [](AppContext&) { return std::pair<double, double>{1, 3}; };
+  scene3DSources(app).maxComponentBase = [](AppContext&) { return 2.5; };
   addPath(pathFromPoints({{70, 5}, {90, 45}}, false))->selected = true;
   expectHandles(componentHandles3D(app), expected({10, 5, 90, 45}, 11, -1 + 2.5));
 }
@@ -136,10 +137,10 @@ TEST_F(Handles3D, RotateHandlesGoFarOutWhenTheScaleCannotBeHad) {
 TEST_F(Handles3D, BaseDragHandleFollowsThePointer) {
   pose(posed({35, 25, 0}, 150, 0.2, 0.7));
   app.edit.dragMode = kDragComponentBase3D;
-  scene3DSources().componentDragBox = [](AppContext&) { return ComponentBox{{20, 10, 50, 30}, 0, 6}; };
-  scene3DSources().componentDragLift = [](AppContext&) { return std::pair<double, double>{-1, 0}; };
+  scene3DSources(app).componentDragBox = [](AppContext&) { return ComponentBox{{20, 10, 50, 30}, 0, 6}; };
+  scene3DSources(app).componentDragLift = [](AppContext&) { return std::pair<double, double>{-1, 0}; };
   BaseDrag drag{{20, 10, 50, 30}, 0, 1.5, 4, 2};
-  scene3DSources().baseDrag = [&](AppContext&) { return drag; };
+  scene3DSources(app).baseDrag = [&](AppContext&) { return drag; };
   const std::vector<ScreenHandle> got = componentHandles3D(app);
   const auto base = std::find_if(got.begin(), got.end(), [](const ScreenHandle& h) { return h.kind == 9; });
   ASSERT_NE(base, got.end());
@@ -177,8 +178,8 @@ TEST_F(Handles3D, HeightAndBaseTooltipsOnlyWithoutADrag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app.edit.dragMode = c.dragMode;
-    scene3DSources().selectedHaveTwins = [&](AppContext&) { return c.twins; };
-    if (c.dragMode) scene3DSources().componentDragBox = [this](AppContext&) { return box; };
+    scene3DSources(app).selectedHaveTwins = [&](AppContext&) { return c.twins; };
+    if (c.dragMode) scene3DSources(app).componentDragBox = [this](AppContext&) { return box; };
     const std::vector<ScreenHandle> hs = componentHandles3D(app);
     const auto h = std::find_if(hs.begin(), hs.end(), [&](const ScreenHandle& s) { return s.kind == c.kind; });
     ASSERT_NE(h, hs.end());
@@ -222,10 +223,10 @@ class ModelTabHandles3D : public viewtest::Scene3DFixture {
  protected:
   void SetUp() override {
     Scene3DFixture::SetUp();
-    FormOverlaySources& src = formOverlaySources();
+    FormOverlaySources& src = formOverlaySources(app);
     src.modelTabOutlines = [this](AppContext&) { return tabs; };
     src.selectedModelTab = [this](const AppContext&) { return chosen; };
-    scene3DSources().modelTabZSpan = [this](AppContext&, int32_t tab) { return spans.at(size_t(tab)); };
+    scene3DSources(app).modelTabZSpan = [this](AppContext&, int32_t tab) { return spans.at(size_t(tab)); };
   }
   void setTabs(const std::vector<Polyline>& outlines, const std::vector<std::pair<double, double>>& zs) {
     tabs.clear();
@@ -282,7 +283,7 @@ TEST_F(ModelTabHandles3D, SelectedTabHandlesAndBox) {
   pose(posed({50, 25, 0}, 200, 0.3, 1.0));
   setTabs({square(20, 10, 20), square(50, 10, 10)}, {{-3, 4}, {0, 6}});
   double askedDistance = -1;
-  formOverlaySources().modelTabHandles = [&](AppContext&, int32_t tab, double distance) {
+  formOverlaySources(app).modelTabHandles = [&](AppContext&, int32_t tab, double distance) {
     askedDistance = distance;
     std::vector<ModelTabHandle> hs;
     EXPECT_EQ(tab, 0);
@@ -318,6 +319,8 @@ TEST_F(ModelTabHandles3D, SelectedTabHandlesAndBox) {
 TEST_F(Handles3D, SelectionHandlesOnlyWhenTheComponentBoxDoesNotCoverThem) {
   pose(topView({50, 25, 0}, 150));
   viewsOf(app).view3dRect = {40, 60, 800, 600};
+  const std::vector<int32_t> component = selected;
+  selected.clear();
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "nothing selected";
   addPath(pathFromPoints({{10, 10}, {40, 30}}, false))->selected = true;
   const std::vector<ScreenHandle2D> hs = selectionHandles3D(app);
@@ -326,9 +329,9 @@ TEST_F(Handles3D, SelectionHandlesOnlyWhenTheComponentBoxDoesNotCoverThem) {
   const Vec2 first = projectToScreen(camera(), {10, 10, jobStockTopZ(doc().job)});
   EXPECT_NEAR(hs[0].p.x, first.x + 40, 1e-9);
   EXPECT_NEAR(hs[0].p.y, first.y + 60, 1e-9);
-  viewHooks().showComponentHandles = [](const AppContext&, bool for3D) { return for3D; };
+  selected = component;
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "components shown together";
-  viewHooks().showComponentHandles = [](const AppContext&, bool) { return false; };
+  selected.clear();
   app.edit.toolMode = tmRectangle;
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "a drawing tool";
 }

@@ -103,7 +103,7 @@ struct ReliefFixture : ViewsFixture {
     relief.cell = 1;
     relief.ox = -0.5;
     relief.oy = -0.5;
-    viewHooks().currentRelief = [this](AppContext&) { return &relief; };
+    actionsOf(app).activeRelief = model;
   }
   ComponentPtr component(int32_t id, int32_t cx, int32_t cy, int32_t w, int32_t h, Mask mask = {}, float height = 1) {
     auto c = std::make_shared<Component>();
@@ -119,7 +119,9 @@ struct ReliefFixture : ViewsFixture {
     relief.components.push_back(c);
     return c;
   }
-  Relief relief;
+  // The current model, as the project commands hold it.
+  ReliefPtr model = std::make_shared<Relief>();
+  Relief& relief = *model;
 };
 
 using ComponentHits = ReliefFixture;
@@ -190,16 +192,20 @@ TEST(Handles, PointsInTableOrder) {
 TEST_F(ComponentHits, HandleBoxJoinsComponentsOnlyWhenShown) {
   DocObject p = addPath(rectPath(0, 0, 10, 10));
   p->selected = true;
-  viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{-5, 2, 4, 30}; };
+  // A selected component over (-4.5, 1.5) to (3.5, 27.5), its handles not shown in the 2D view.
+  ComponentPtr c = component(1, -4, 2, 8, 26);
+  actionsOf(app).selectedComponentIds = {c->id};
+  app.edit.toolMode = tmSelect;
+  app.settings.showComponents2D = false;
   Bounds b = handleBox(app, false);
   EXPECT_EQ(b.minX, 0);
   EXPECT_EQ(b.maxY, 10);
-  viewHooks().showComponentHandles = [](const AppContext&, bool) { return true; };
+  app.settings.showComponents2D = true;
   b = handleBox(app, false);
-  EXPECT_EQ(b.minX, -5);
-  EXPECT_EQ(b.maxY, 30);
+  EXPECT_EQ(b.minX, -4.5);
+  EXPECT_EQ(b.maxY, 27.5);
   EXPECT_EQ(b.maxX, 10);
-  viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{}; };
+  actionsOf(app).selectedComponentIds.clear();
   b = handleBox(app, true);
   EXPECT_EQ(b.minX, 0);
 }
@@ -317,8 +323,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
     for (int c = 5; c < 10; ++c) comp->field->data[size_t(r * 10 + c)] = 0;
   DocObject a = addPath(rectPath(0, 0, 2, 2), "a");
   DocObject b = addPath(rectPath(5, 5, 3, 3), "b");
-  std::vector<int32_t> comps;
-  viewHooks().selectedComponents = [&](const AppContext&) { return comps; };
+  std::vector<int32_t>& comps = actionsOf(app).selectedComponentIds;
   auto selectObjects = [&](std::vector<int32_t> ids) { selectObjectsById(doc(), ids); };
 
   struct Case {

@@ -241,7 +241,6 @@ TEST_F(Interaction2D, DeleteWithOnlyComponentsDeletesThem) {
     if (!findComponent(*a.activeRelief, c->id)) addComponent(*a.activeRelief, c, false);
     a.selectedComponentIds = {c->id};
   };
-  viewHooks().selectedComponents = [&a](const AppContext&) { return a.selectedComponentIds; };
   select();
   const DocObject o = addSquare(10, 10, 30, 30);
   step({keyEvent(keyDelete)});

@@ -23,7 +23,6 @@
 #include "views/formoverlaysources.h"
 #include "views/leadpreview.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "overlay_gl_fixture.h"
 #include "views_fixture.h"
 
@@ -61,8 +60,8 @@ TEST_F(LeadPreviewGl, LeadAndTabReadBackWhereThePreviewPutsThem) {
   profile.tabs.positions = {{part->id, 0.6}};         // on the top edge at x = 60
   FormEditModes modes;
   modes.tabs = modes.leads = true;
-  viewHooks().formEditModes = [&](const AppContext&) { return modes; };
-  FormOverlaySources& src = formOverlaySources();
+  viewtest::setFormEditModes(app, modes);
+  FormOverlaySources& src = formOverlaySources(app);
   src.formTabs = [](const AppContext& a) { return openFormTabs(const_cast<AppContext&>(a)); };
   src.leadsEnabled = [](const AppContext&) { return true; };
   src.leadPositions = [&](const AppContext&) { return profile.lead.positions; };

@@ -1,6 +1,7 @@
 // A context with a 3D model for the model tools: a 100 x 50 mm job whose model has cell 0.5 mm, the
-// hooks reaching the model, the component selection and the model undo steps, and a recording GPU.
-// Model undo steps are whole snapshots of the model, so a test can put one back and compare.
+// project commands holding it as the current model with its component selection and undo steps, and a
+// recording GPU. Model undo steps are whole snapshots of the model, so a test can put one back and
+// compare.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "gpu/gpu_recording.h"
 #include "relief/relief.h"
 #include "views/modelstate.h"
-#include "views/viewhooks.h"
 #include "views_fixture.h"
 
 namespace mirsel::viewtest {
@@ -27,14 +28,7 @@ class ModelFixture : public ViewsFixture {
     ViewsFixture::SetUp();
     if (useRecordingGpu && !scope) scope.emplace(gpu);
     relief = newRelief(100, 50, 0, 0, 200);  // 200 x 100 cells of 0.5 mm
-    ViewHooks& h = viewHooks();
-    h.currentRelief = [this](AppContext&) { return relief.get(); };
-    h.selectedComponents = [this](const AppContext&) { return selected; };
-    h.pushModelUndo = [this](AppContext&, const std::string& label, bool, bool paired, bool) {
-      modelSteps.push_back(label);
-      pairedSteps.push_back(paired);
-      modelUndo.push_back(snapshotRelief(*relief, label, 0));
-    };
+    actionsOf(app).activeRelief = relief;
   }
   // A component of w x h cells at (cellX, cellY) whose heights come from f(i, j).
   template <class F>
@@ -75,15 +69,20 @@ class ModelFixture : public ViewsFixture {
     return out;
   }
   ModelViewState& mv() { return modelViewOf(app); }
+  // The model undo steps the commands recorded, oldest first, and their names.
+  std::vector<ModelStep>& modelUndo() { return actionsOf(app).modelUndo; }
+  std::vector<std::string> modelSteps() {
+    std::vector<std::string> out;
+    for (const ModelStep& s : modelUndo()) out.push_back(s.name);
+    return out;
+  }
 
   RecordingGpu gpu;
   bool useRecordingGpu = true;  // cleared by tests that draw on the real driver
   std::optional<RecordingGpuScope> scope;
   ReliefPtr relief;
-  std::vector<int32_t> selected;
-  std::vector<std::string> modelSteps;
-  std::vector<bool> pairedSteps;
-  std::vector<ModelSnapshot> modelUndo;
+  // The ids of the selected components, as the project commands keep them.
+  std::vector<int32_t>& selected = actionsOf(app).selectedComponentIds;
 };
 
 }  // namespace mirsel::viewtest

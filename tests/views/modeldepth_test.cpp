@@ -55,6 +55,7 @@ TEST_F(ModelDepth, WarningSentencesThresholdsAndUnits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     relief = newRelief(100, 50, 0, 0, 200);
+    actionsOf(app).activeRelief = relief;
     doc().job.thickness = c.thickness;
     doc().job.units = c.inches ? unInches : unMm;
     slab(c.height, c.topGap);
@@ -89,10 +90,6 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
 
   int cancels = 0;
   viewHooks().cancelFitPreview = [&](AppContext&) { cancels += 1; };
-  viewHooks().hasOtherSideTwin = [](AppContext&, const std::vector<int32_t>& ids) {
-    EXPECT_EQ(ids.size(), 1u);  // asked one at a time
-    return true;
-  };
   app.formKind = fkReduceHeight;
   mv().overlayKey = "painted";
   views().fitModel.modelToolpaths = {3, 4};
@@ -102,7 +99,7 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_TRUE(fit.initialised);
   EXPECT_EQ(app.formKind, fkNone) << "the Reduce Height form closes";
   EXPECT_EQ(cancels, 1);
-  EXPECT_TRUE(fit.completeParts);
+  EXPECT_FALSE(fit.completeParts) << "a single-sided job's parts have no twins to keep whole";
   EXPECT_EQ(fit.share, 100);
   EXPECT_NEAR(fit.fullHeight, std::max(0.0, relief->top - modelTopGap(app)), 1e-12);
   // The sheet's model plane, raised by the 0.75 mm the model stands above the top.

@@ -34,10 +34,6 @@ TEST_F(ModelDragGl, TheDraggedComponentReadsBackWhereTheMovedFieldSays) {
   Renderer3D& r = *app.renderer3d;
   // A plateau 3 mm high covering (20, 15) to (30, 23) mm on a 100 x 50 mm job.
   ComponentPtr c = addField(40, 30, 20, 16, [](int, int) { return 3.0; });
-  viewHooks().selectedComponentsBounds = [this](const AppContext&) {
-    Bounds b = fieldRect(*relief, *findComponent(*relief, selected.front()));
-    return b;
-  };
   selected = {c->id};
   updateModelTerrain(app);
   ASSERT_TRUE(mv().terrain);
@@ -47,7 +43,7 @@ TEST_F(ModelDragGl, TheDraggedComponentReadsBackWhereTheMovedFieldSays) {
   componentScaleDrag(app, 37.5, 29, false, false);
   applyComponentDrag(app, false);
   ASSERT_TRUE(mv().dirtyCells.valid);
-  ASSERT_FALSE(viewHooks().modelChangedMark(app));
+  ASSERT_FALSE(actionsOf(app).modelChanged);
   updateModelTerrain(app);  // the pending cells only: the model did not change as a whole
 
   r.camera = OrbitCamera{};

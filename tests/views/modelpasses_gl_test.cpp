@@ -19,7 +19,6 @@
 #include "views/modelpasses.h"
 #include "views/renderer3d.h"
 #include "views/simdisplay.h"
-#include "views/viewhooks.h"
 #include "views_fixture.h"
 
 namespace mirsel {

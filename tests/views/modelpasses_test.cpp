@@ -15,7 +15,6 @@
 #include "tools/tool.h"
 #include "views/modelpasses.h"
 #include "views/modelstate.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 
@@ -42,9 +41,13 @@ class OtherSide : public viewtest::ViewsFixture {
     ViewsFixture::SetUp();
     doc().job.doubleSided = true;
     doc().job.thickness = 20;
-    viewHooks().reliefOfSide = [this](AppContext&, int32_t side) {
-      return side == 1 ? other : std::shared_ptr<Relief>();
-    };
+  }
+  // The bottom side's model, which the project commands keep; the current model stands on its
+  // lattice, so it is shown where it lies.
+  void setOther(std::shared_ptr<Relief> r) {
+    other = std::move(r);
+    actionsOf(app).activeRelief = other;
+    actionsOf(app).sideReliefs[1] = other;
   }
   size_t quads() const { return mesh.vertices.size() / 6; }
   bool everyTriangleFacesUp() const {
@@ -69,7 +72,7 @@ TEST_F(OtherSide, StepKeepsTheMeshNear240CellsASide) {
     int32_t lastCol;
   } cases[] = {{240, 5, 239 * 4, 239}, {241, 5, 120 * 2, 240}, {480, 3, 240 * 1, 479}, {2, 2, 1, 1}};
   for (const Case& c : cases) {
-    other = ghostRelief(c.cols, c.rows, 1.0f);
+    setOther(ghostRelief(c.cols, c.rows, 1.0f));
     key.clear();
     ASSERT_TRUE(updateOtherSideMesh(app, mesh, key));
     EXPECT_EQ(quads(), c.quads) << c.cols;
@@ -93,7 +96,7 @@ TEST_F(OtherSide, StepKeepsTheMeshNear240CellsASide) {
 }
 
 TEST_F(OtherSide, RebuiltOnlyWhenItsKeyChanges) {
-  other = ghostRelief(20, 10, 2.0f);
+  setOther(ghostRelief(20, 10, 2.0f));
   EXPECT_TRUE(updateOtherSideMesh(app, mesh, key));
   EXPECT_FALSE(updateOtherSideMesh(app, mesh, key));
   const std::vector<MeshVertex> first = mesh.vertices;
@@ -109,7 +112,7 @@ TEST_F(OtherSide, RebuiltOnlyWhenItsKeyChanges) {
 }
 
 TEST_F(OtherSide, HangsFromTheStockBottomAndLeavesOutTheBareBase) {
-  other = ghostRelief(10, 10, 0.01f);
+  setOther(ghostRelief(10, 10, 0.01f));
   other->composite->data[size_t(4 * 10 + 4)] = 3.0f;  // one raised grid point
   ASSERT_TRUE(updateOtherSideMesh(app, mesh, key));
   EXPECT_EQ(quads(), 4u);  // the four quads round that point
@@ -126,7 +129,7 @@ TEST_F(OtherSide, NothingWithoutAnotherSideToShow) {
   for (const Case& c : cases) {
     doc().job.doubleSided = c.doubleSided;
     app.settings.showOtherSide = c.setting;
-    other = ghostRelief(10, 10, 1.0f);
+    setOther(ghostRelief(10, 10, 1.0f));
     if (!c.model) other->components.clear();
     key.clear();
     mesh.vertices.clear();
@@ -136,7 +139,7 @@ TEST_F(OtherSide, NothingWithoutAnotherSideToShow) {
   // A grid smaller than its size in cells draws nothing.
   doc().job.doubleSided = true;
   app.settings.showOtherSide = true;
-  other = ghostRelief(10, 10, 1.0f);
+  setOther(ghostRelief(10, 10, 1.0f));
   other->composite->data.resize(50);
   EXPECT_TRUE(updateOtherSideMesh(app, mesh, key));
   EXPECT_TRUE(mesh.vertices.empty());
@@ -145,7 +148,6 @@ TEST_F(OtherSide, NothingWithoutAnotherSideToShow) {
 TEST_F(OtherSide, ToolpathsOnTheModel) {
   auto relief = ghostRelief(10, 10, 1.0f);
   const auto surface = std::make_shared<HeightSurface>();
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
   auto toolpath = std::make_shared<ToolpathData>();
   doc().toolpaths = {toolpath};
   struct Case {
@@ -166,6 +168,7 @@ TEST_F(OtherSide, ToolpathsOnTheModel) {
   for (const Case& c : cases) {
     app.settings.showToolpaths3D = c.setting;
     relief = ghostRelief(10, 10, 1.0f);
+    actionsOf(app).activeRelief = relief;
     if (c.emptyRelief) relief->components.clear();
     modelViewOf(app).terrain = c.surface ? surface : nullptr;
     toolpath->visible = c.visible;
@@ -201,12 +204,12 @@ class CutSweepItems : public viewtest::ViewsFixture {
     }
     sim.moves.resize(12);
     simStartOf(app).simToolpaths = toolpaths;
-    viewHooks().toolpathSweptMesh = [this](AppContext&, const Toolpath& t) {
+    source.sweep = [this](AppContext&, const Toolpath& t) {
       ToolpathSweepRef sweep;
       if (t != noMesh) sweep.geometry = std::make_shared<SweepGeometry>();
       return sweep;
     };
-    viewHooks().sweptMeshProgress = [this](AppContext&, const ToolpathSweepRef&, int32_t n, bool current, Vec3 pos) {
+    source.progress = [this](const ToolpathSweepRef&, int32_t n, bool current, Vec3 pos) {
       asked.push_back({n, current ? 1 : 0});
       SweptProgress p;
       p.indexCount = n * 10 - zeroCount;
@@ -215,9 +218,11 @@ class CutSweepItems : public viewtest::ViewsFixture {
       return p;
     };
   }
-  StockSim sim;
+  const StockSimRef simRef = std::make_shared<StockSim>();
+  StockSim& sim = *simRef;
   std::vector<Toolpath> toolpaths;
   Toolpath noMesh;
+  CutSweepSource source;
   int32_t zeroCount = 0;
   std::vector<std::pair<int32_t, int>> asked;
 };
@@ -225,7 +230,7 @@ class CutSweepItems : public viewtest::ViewsFixture {
 TEST_F(CutSweepItems, OnlyUndercuttingRunsYieldItems) {
   sim.done = 10;  // run 0 and run 1 done, two moves of run 2
   views().toolPositionValid = true;
-  const std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim);
+  const std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim, source);
   ASSERT_EQ(items.size(), 2u);  // runs 1 and 2; the end mill never
   EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int>>{{4, 0}, {2, 1}}));
   EXPECT_EQ(items[0].count, 40);
@@ -247,7 +252,7 @@ TEST_F(CutSweepItems, PartialMoveCountsTheMoveUnderWay) {
     asked.clear();
     views().partialMove = c.partialMove;
     views().partialFraction = c.fraction;
-    const std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim);
+    const std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim, source);
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1], (std::pair<int32_t, int>{c.wantCurrent, 1})) << c.partialMove << " " << c.fraction;
     EXPECT_EQ(items.back().cutPos.z, 3);
@@ -258,14 +263,14 @@ TEST_F(CutSweepItems, CasesThatDropOrKeepItems) {
   sim.done = 12;  // finished: no run is current
   views().toolPositionValid = true;
   app.settings.simColorCuts = true;
-  std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim);
+  std::vector<CutSweepItem> items = gatherCutSweepItems(app, sim, source);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_FALSE(items[1].showCutter);
   EXPECT_FLOAT_EQ(float(items[0].cutColor[2]), 0.75f);
   // A run without a swept mesh, and one on another sheet, yield nothing.
   noMesh = toolpaths[1];
   toolpaths[2]->sheet = 5;
-  EXPECT_TRUE(gatherCutSweepItems(app, sim).empty());
+  EXPECT_TRUE(gatherCutSweepItems(app, sim, source).empty());
   // Nothing cut of a run: no item; nothing cut but the cutter shown: an item.
   noMesh.reset();
   toolpaths[2]->sheet = 0;
@@ -273,7 +278,7 @@ TEST_F(CutSweepItems, CasesThatDropOrKeepItems) {
   views().partialMove = 9;
   views().partialFraction = 0.25;
   zeroCount = 20;  // the current run (two moves) reports no index cut
-  items = gatherCutSweepItems(app, sim);
+  items = gatherCutSweepItems(app, sim, source);
   ASSERT_EQ(items.size(), 2u);  // run 1: 20 indices; run 2: none cut, but its cutter shows
   EXPECT_EQ(items[1].count, 0);
   EXPECT_TRUE(items[1].showCutter);
@@ -284,14 +289,14 @@ TEST_F(CutSweepItems, CasesThatDropOrKeepItems) {
 TEST_F(CutSweepItems, BeforeTheTurnOverTheFirstSidesRunsCount) {
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
-  viewHooks().previewSim = [this](AppContext&) { return &sim; };
+  simStartOf(app).stockSim = simRef;
   sim.mark = 12;
   sim.done = 10;
   views().toolPositionValid = true;
-  EXPECT_EQ(gatherCutSweepItems(app, sim).size(), 2u);
+  EXPECT_EQ(gatherCutSweepItems(app, sim, source).size(), 2u);
   // Past the turn-over the active side's runs show, and these are not on it.
   sim.mark = 8;
-  EXPECT_TRUE(gatherCutSweepItems(app, sim).empty());
+  EXPECT_TRUE(gatherCutSweepItems(app, sim, source).empty());
 }
 
 }  // namespace

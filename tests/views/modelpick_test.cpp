@@ -126,9 +126,9 @@ TEST_F(Sculpting, DabsFollowTheStrokeInWholeSteps) {
   EXPECT_TRUE(sameBits(target->field->data, twinTarget->field->data));
   EXPECT_EQ(mv().sculptStroke.lastPoint.x, 20 + 2.5 * step);
   sculptStrokeEnd(app);
-  EXPECT_EQ(modelSteps, std::vector<std::string>{"Sculpt"});
+  EXPECT_EQ(modelSteps(), std::vector<std::string>{"Sculpt"});
   EXPECT_FALSE(mv().dirtyCells.valid);
-  EXPECT_TRUE(viewHooks().modelChangedMark(app));
+  EXPECT_TRUE(actionsOf(app).modelChanged);
 }
 
 TEST_F(Sculpting, TheStepIsTheLargerOfACellAndAFifthOfTheBrush) {
@@ -152,8 +152,8 @@ TEST_F(Sculpting, OneStrokeIsOneUndoStepAndAGroupIsLeftAlone) {
   sculptStroke(app, 30, 20, true);
   for (int i = 1; i <= 10; ++i) sculptStroke(app, 30 + i * 3, 20 + i, false);
   sculptStrokeEnd(app);
-  EXPECT_EQ(modelSteps, std::vector<std::string>{"Sculpt"});
-  restoreRelief(*relief, modelUndo.back());
+  EXPECT_EQ(modelSteps(), std::vector<std::string>{"Sculpt"});
+  restoreRelief(*relief, modelUndo().back());
   ComponentPtr back = findComponent(*relief, target->id);
   EXPECT_EQ(fieldHash(*back->field, back->mask), fieldHash(*twinTarget->field, twinTarget->mask));
 
@@ -161,7 +161,7 @@ TEST_F(Sculpting, OneStrokeIsOneUndoStepAndAGroupIsLeftAlone) {
   ComponentPtr g = groupComponents(*relief, {relief->components[0]->id, other->id}, "g");
   ASSERT_TRUE(g);
   uint64_t before = fieldHash(*g->field, g->mask);
-  modelSteps.clear();
+  modelUndo().clear();
   struct Case {
     const char* what;
     std::vector<int32_t> ids;
@@ -172,7 +172,7 @@ TEST_F(Sculpting, OneStrokeIsOneUndoStepAndAGroupIsLeftAlone) {
     EXPECT_FALSE(sculptTarget(app)) << k.what;
     sculptStroke(app, 30, 20, true);
     sculptStroke(app, 40, 20, false);
-    EXPECT_TRUE(modelSteps.empty()) << k.what;
+    EXPECT_TRUE(modelSteps().empty()) << k.what;
     EXPECT_EQ(fieldHash(*g->field, g->mask), before) << k.what;
   }
 }

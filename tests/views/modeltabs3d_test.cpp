@@ -22,12 +22,12 @@ class ModelTabs3D : public viewtest::ViewsFixture {
     ModelTabOutline b{1, {{10, 0}, {14, 0}, {14, 2}, {10, 2}}, -3, 1};
     ModelTabOutline bad{2, {{20, 0}, {24, 0}, {24, 2}}, -3, 1};  // not a quadrilateral
     tabs = {a, b, bad};
-    formOverlaySources().modelTabOutlines = [this](AppContext&) { return tabs; };
-    formOverlaySources().selectedModelTab = [this](const AppContext&) { return chosen; };
-    formOverlaySources().modelTabDragged = [this](const AppContext&) { return dragged; };
+    formOverlaySources(app).modelTabOutlines = [this](AppContext&) { return tabs; };
+    formOverlaySources(app).selectedModelTab = [this](const AppContext&) { return chosen; };
+    formOverlaySources(app).modelTabDragged = [this](const AppContext&) { return dragged; };
   }
   void TearDown() override {
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     ViewsFixture::TearDown();
   }
   // The colours of the vertices of each tab (by x), top faces apart from the rest.

@@ -3,6 +3,8 @@
 // test, adding on the nearest part outline (also clicking on the mirrored bottom side), the handle
 // drags and their clamps, deleting with the selection following, one undo step per gesture, and the
 // height handles of the 3D view.
+#include "actions/actionsstate.h"
+#include "actions/modeltabgeom.h"
 #include "views/modeltabs.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 
 #include "geometry/polyline.h"
 #include "relief/relief.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 
@@ -22,30 +23,28 @@ namespace mirsel {
 namespace modeltabs_test {
 namespace {
 
-// Part 1 is the rectangle 20..60 x 10..40, part 2 the rectangle 70..90 x 10..20.
-Polygons partRect(int32_t part) {
-  if (part == 1) return {{{20, 10}, {60, 10}, {60, 40}, {20, 40}}};
-  if (part == 2) return {{{70, 10}, {90, 10}, {90, 20}, {70, 20}}};
-  return {};
-}
+// Part 1 is the rectangle 20..60 x 10..40, part 2 the rectangle 70..90 x 10..20: components of the
+// current model, which stands on the job's lattice of 0.1 mm cells.
 
 class ModelTabs : public viewtest::ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    viewHooks().partOutline = [this](AppContext&, int32_t part) {
-      outlineAsks += 1;
-      return partRect(part);
+    model = newRelief(100, 50, 0, 0, jobResolutionCells(doc().job));
+    struct Rect {
+      int32_t x, y, w, h;  // cells
     };
-    viewHooks().currentRelief = [this](AppContext&) { return model.get(); };
-    viewHooks().selectedComponents = [this](const AppContext&) { return selection; };
-    model = newRelief(100, 50, 0, 0, 100);
+    const Rect rects[] = {{200, 100, 400, 300}, {700, 100, 200, 100}};
     for (int32_t part : {1, 2}) {
+      const Rect& r = rects[part - 1];
       ComponentPtr c = newComponent(*model, "c" + std::to_string(part), "shape");
-      c->field = newHeightGrid(2, 2, 0, 0, 1, 1);
+      c->field = newHeightGrid(r.w, r.h, 0, 0, model->cell, 1);
+      c->cellX = r.x;
+      c->cellY = r.y;
       c->part = part;
       addComponent(*model, c, false);
     }
+    actionsOf(app).activeRelief = model;
   }
   ModelTab& tab(size_t i) { return doc().modelTabs.items[i]; }
   ModelTab anchoredAt(double x, double y, double dx, double dy) {
@@ -62,8 +61,7 @@ class ModelTabs : public viewtest::ViewsFixture {
   ModelTabToolState& tool() { return views().modelTabTool; }
 
   std::shared_ptr<Relief> model;
-  std::vector<int32_t> selection;
-  int outlineAsks = 0;
+  std::vector<int32_t>& selection = actionsOf(app).selectedComponentIds;
 };
 
 bool near(Vec2 a, Vec2 b, double tol = 1e-9) { return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol; }
@@ -119,10 +117,6 @@ TEST_F(ModelTabs, OutlinesOfTheActiveSheetKeepTheirOrientationWhenMirrored) {
   other.sheet = 1;
   b.thickness = 5;
   doc().modelTabs.items = {a, other, b};
-  // The Z range is asked for the side shown.
-  viewHooks().modelTabZSpan = [](AppContext&, const ModelTab& t, int32_t side) {
-    return std::pair<double, double>(side * 100.0, side * 100.0 + t.thickness);
-  };
   for (int side : {0, 1}) {
     SCOPED_TRACE(side);
     if (side == 1) useBottomSide();
@@ -139,7 +133,8 @@ TEST_F(ModelTabs, OutlinesOfTheActiveSheetKeepTheirOrientationWhenMirrored) {
     for (const Vec2& p : o[1].outline) lowY = std::min(lowY, p.y), highY = std::max(highY, p.y);
     EXPECT_DOUBLE_EQ(lowY, side == 0 ? 23 : 5);
     EXPECT_DOUBLE_EQ(highY, side == 0 ? 45 : 27);
-    EXPECT_DOUBLE_EQ(o[0].zBottom, side * 100.0);
+    // The Z range is the tab's span seen from the side shown.
+    EXPECT_DOUBLE_EQ(o[0].zBottom, componentZSpan(app, a, side, false).first);
     EXPECT_DOUBLE_EQ(o[1].zTop - o[1].zBottom, 5);
   }
 }
@@ -197,6 +192,7 @@ TEST_F(ModelTabs, PartsOfLeavesWithFieldsOnTheActiveSheet) {
   selection = {model->components[1]->id};
   EXPECT_EQ(modelTabParts(app), (std::vector<int32_t>{2}));
   model.reset();
+  actionsOf(app).activeRelief = nullptr;
   EXPECT_TRUE(modelTabParts(app).empty());
 }
 
@@ -229,7 +225,8 @@ TEST_F(ModelTabs, AddOnTheNearestOutlineWithinTolerance) {
     ASSERT_EQ(i, 0);
     const ModelTab& t = tab(0);
     EXPECT_EQ(t.part, c.part);
-    EXPECT_TRUE(near({t.x, t.y}, c.anchor, 1e-9));
+    // The anchor lies on the traced outline of the part's cells.
+    EXPECT_TRUE(near({t.x, t.y}, c.anchor, 0.25)) << t.x << "," << t.y;
     EXPECT_TRUE(near({t.dx, t.dy}, c.normal, 1e-9));
     EXPECT_EQ(t.width, 8);
     EXPECT_EQ(t.inward, 2);
@@ -245,17 +242,18 @@ TEST_F(ModelTabs, AddOnTheNearestOutlineWithinTolerance) {
 TEST_F(ModelTabs, BottomSideClickLandsUnderThePointer) {
   useBottomSide();
   // Part 1 seen from below covers y = 10..40 mirrored, that is again 10..40; its top edge (y = 40)
-  // shows at y = 10. A click just below the shown bottom edge lands on that edge.
+  // shows at y = 10. A click just below the shown bottom edge lands on that edge (the traced outline
+  // of the part's cells, within a quarter millimetre).
   const int32_t i = addModelTab(app, 35, 8, 3);
   ASSERT_EQ(i, 0);
-  EXPECT_TRUE(near({tab(0).x, tab(0).y}, {35, 40}));
-  EXPECT_TRUE(near(modelTabPoint(app, tab(0), 0, 0), {35, 10}));
+  EXPECT_TRUE(near({tab(0).x, tab(0).y}, {35, 40}, 0.25));
+  EXPECT_TRUE(near(modelTabPoint(app, tab(0), 0, 0), {35, 10}, 0.25));
   // The tab is shown pointing at the pointer, outward from the shown edge.
   const std::vector<ModelTabOutline> o = modelTabOutlines(app);
   ASSERT_EQ(o.size(), 1u);
   EXPECT_NE(windingNumber(o[0].outline, 35, 8), 0);
   moveModelTab(app, 0, 62, 30);  // slides to the shown right edge at y = 30: stored at y = 20
-  EXPECT_TRUE(near({tab(0).x, tab(0).y}, {60, 20}));
+  EXPECT_TRUE(near({tab(0).x, tab(0).y}, {60, 20}, 0.25));
 }
 
 TEST_F(ModelTabs, HandleDragsClampAndRound) {
@@ -373,16 +371,18 @@ TEST_F(ModelTabs, HeightHandlesSetThicknessAndTop) {
     double dz;
     double thickness, top;
   };
-  // Standing on the stock bottom, 3 mm thick: from -18 to -15 (bed side: from 15 to 18).
+  // Standing on the stock bottom, 3 mm thick: from -18 to -15. In the two-sided job a new tab is
+  // centred on the top side's model base instead, which puts it half a millimetre lower on the bed
+  // side: from 15.5 to 18.5.
   const Case cases[] = {
       {"top up by 1.234 rounds", false, 8, 1.234, 4.2, 13.8},
       {"top below the bottom leaves 0.2", false, 8, -10, 0.2, 17.8},
       {"bottom above the top leaves 0.2", false, 9, 10, 0.2, 15},
       {"top stops at the stock top", false, 8, 30, 18, 0},
       {"bottom stops at the stock bottom", false, 9, -5, 3, 15},
-      {"bed side: top stored as the bottom's height", true, 9, -1, 4, 14},
-      {"bed side: bottom up", true, 9, 1.234, 1.8, 16.2},
-      {"bed side: top stops at the stock top", true, 8, 5, 3, 15},
+      {"bed side: top stored as the bottom's height", true, 9, -1, 3.5, 14.5},
+      {"bed side: bottom up", true, 9, 1.234, 1.3, 16.7},
+      {"bed side: top stops at the stock top", true, 8, 5, 2.5, 15.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -91,13 +91,13 @@ TEST_F(ModelTerrain, AResizedGridRebuildsTheTerrainAndAPendingRectangleWaitsForI
   gpu.clear();
   uploadTerrainDirty(app);
   EXPECT_TRUE(callsWith("gpuUpdateTextureRegion").empty());
-  EXPECT_TRUE(viewHooks().modelChangedMark(app));
+  EXPECT_TRUE(actionsOf(app).modelChanged);
   selected = {bump->id};
   int64_t paints = mv().overlayPaints;
   updateModelTerrain(app);
   EXPECT_EQ(mv().terrain->cols, 100);
   EXPECT_EQ(mv().terrain->rows, 50);
-  EXPECT_FALSE(viewHooks().modelChangedMark(app));
+  EXPECT_FALSE(actionsOf(app).modelChanged);
   EXPECT_EQ(mv().overlayPaints - paints, 1);
   EXPECT_DOUBLE_EQ(mv().terrain->cell, relief->cell);
 }

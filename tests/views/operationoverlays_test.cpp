@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actions/modelcommands.h"
 #include "geometry/path.h"
 #include "document/objects.h"
 #include "geometry/polyline.h"
@@ -12,7 +13,6 @@
 #include "state/viewhelpers.h"
 #include "views/formoverlays.h"
 #include "views/operationoverlays.h"
-#include "views/viewhooks.h"
 
 namespace mirsel::viewtest {
 namespace {
@@ -130,9 +130,8 @@ TEST_F(OperationOverlays, MouldingCornersSharpRoundAndHovered) {
   MouldingParams params = initMouldingParams();
   params.sharpCorners = false;
   params.corners = {{50, 50, true}};
-  formOverlaySources().mouldingForm = [&](const AppContext&) { return params; };
+  formOverlaySources(app).mouldingForm = [&](const AppContext&) { return params; };
   FormEditModes modes;
-  viewHooks().formEditModes = [&](const AppContext&) { return modes; };
   app.ui->pointerX = 0;
   ViewProjector p = flat();
   p.pointerX = 51, p.pointerY = 51;  // within 8 px (4 mm) of the inside corner
@@ -140,6 +139,7 @@ TEST_F(OperationOverlays, MouldingCornersSharpRoundAndHovered) {
     SCOPED_TRACE(editing);
     restart();
     modes.corners = editing;
+    setFormEditModes(app, modes);
     drawFormOverlays(app, canvas, p);
     const auto all = shapes();
     const auto roundCorners = only(all, kRing, rgbaOf(kPurple));
@@ -163,7 +163,7 @@ TEST_F(OperationOverlays, ChamferHoleTickedOppositeItsContour) {
   form.params.width = 4;
   form.params.keep = 0;
   form.params.side = sdOutside;
-  formOverlaySources().chamferForm = [&](const AppContext&) { return form; };
+  formOverlaySources(app).chamferForm = [&](const AppContext&) { return form; };
   const std::vector<Vec2> hole{{40, 40}, {60, 40}, {60, 60}, {40, 60}};  // counter-clockwise like the outer
   struct Case {
     const char* what;
@@ -210,7 +210,7 @@ TEST_F(OperationOverlays, ChamferArrowheadsAndWidth) {
   ChamferFormState form;
   form.params.keep = 0;
   form.params.side = sdOutside;
-  formOverlaySources().chamferForm = [&](const AppContext&) { return form; };
+  formOverlaySources(app).chamferForm = [&](const AppContext&) { return form; };
   struct Case {
     const char* what;
     double width;
@@ -255,13 +255,15 @@ TEST_F(OperationOverlays, RopeCrossingsHoveredOnlyWhileEditing) {
   const DocObject b = addPath(pathFromPoints({{0, 100}, {100, 0}}, false));
   RopeFormState form;
   form.curveIds = {a->id, b->id, 4242};  // a vanished curve is skipped
-  formOverlaySources().ropeForm = [&](const AppContext&) { return form; };
+  // The crossings' picks are the form's settings, which the model forms keep.
+  RopeParams& params = modelFormsOf(app).ropeParams;
+  params = defaultRopeParams();
+  formOverlaySources(app).ropeForm = [&](const AppContext&) { return RopeFormState{form.curveIds, params}; };
   const std::vector<RopeCrossingMark> crossings = ropeCrossings(app);
   ASSERT_EQ(crossings.size(), 1u);
   const Vec2 x = crossings[0].point;
   EXPECT_NEAR(x.x, 50, 1e-6);
   FormEditModes modes;
-  viewHooks().formEditModes = [&](const AppContext&) { return modes; };
   ViewProjector p = flat();
   p.pointerX = x.x + 3, p.pointerY = x.y;  // 6 px away: within 10 px
   struct Case {
@@ -279,9 +281,10 @@ TEST_F(OperationOverlays, RopeCrossingsHoveredOnlyWhileEditing) {
     SCOPED_TRACE(c.what);
     restart();
     modes.crossings = c.editing;
+    setFormEditModes(app, modes);
     p.pointerIn = c.pointerIn;
-    form.params.picks.clear();
-    if (c.picked) form.params.picks.push_back({x.x, x.y, !crossings[0].laterOver});
+    params.picks.clear();
+    if (c.picked) params.picks.push_back({x.x, x.y, !crossings[0].laterOver});
     drawFormOverlays(app, canvas, p);
     const auto all = shapes();
     const Color colour = c.picked ? kPurple : kBlue;

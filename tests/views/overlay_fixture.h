@@ -25,7 +25,7 @@ class OverlayFixture : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     scope_ = std::make_unique<RecordingGpuScope>(gpu_);
     app.ui = std::make_shared<UiContext>();
     app.ui->theme = lightTheme();
@@ -34,7 +34,7 @@ class OverlayFixture : public ViewsFixture {
     beginCanvas(canvas, 800, 600);
   }
   void TearDown() override {
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     app.ui.reset();
     scope_.reset();
     ViewsFixture::TearDown();

@@ -20,7 +20,7 @@ class OverlayGlFixture : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     ensureGlContext();
     canvas = newCanvasPipeline();
     app.ui = std::make_shared<UiContext>();
@@ -30,7 +30,7 @@ class OverlayGlFixture : public ViewsFixture {
   }
   void TearDown() override {
     releaseCanvasGpu(*canvas);
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     ViewsFixture::TearDown();
   }
   CanvasPtr canvas;

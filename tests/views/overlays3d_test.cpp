@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "platform/input.h"
@@ -20,7 +21,6 @@
 #include "views/designoverlays3d.h"
 #include "views/overlays3d.h"
 #include "views/picking3d.h"
-#include "views/viewhooks.h"
 #include "views/simdriver.h"
 #include "views/viewsstate.h"
 
@@ -107,7 +107,9 @@ TEST_F(Overlays3D, SelectionBoxGivesWayToTheComponentBox) {
   EXPECT_EQ(only(drawlist::kLine, rgbaOf(app.ui->theme.accent)).size(), 0u);
   EXPECT_EQ(only(drawlist::kRectFill, rgbaOf(0xFFFFFF)).size(), 8u);
   restart();
-  viewHooks().showComponentHandles = [](const AppContext&, bool for3D) { return for3D; };
+  // A selected component: its box takes in the vectors in the 3D view.
+  viewtest::selectComponentOver(app, {10, 10, 20, 20});
+  app.settings.showVectors3D = true;
   drawSelectionOverlay3D(app, {0, 0, 800, 600});
   EXPECT_TRUE(shapes().empty());
 }
@@ -169,10 +171,10 @@ class Banner3D : public Overlays3D {
     ComponentPtr c = newComponent(*relief, "part", "test");
     c->field = newHeightGrid(4, 4, 0, 0, relief->cell, 1);
     addComponent(*relief, c, false);
-    viewHooks().currentRelief = [this](AppContext&) { return relief.get(); };
-    scene3DSources().modelFitWarning = [this](AppContext&) { return warning; };
-    scene3DSources().modelOverflow = [this](AppContext&) { return overflow; };
-    scene3DSources().beginFitModel = [this](AppContext&) { ++fitsStarted; };
+    actionsOf(app).activeRelief = relief;
+    scene3DSources(app).modelFitWarning = [this](AppContext&) { return warning; };
+    scene3DSources(app).modelOverflow = [this](AppContext&) { return overflow; };
+    scene3DSources(app).beginFitModel = [this](AppContext&) { ++fitsStarted; };
   }
   ReliefPtr relief;
   std::string warning = "The model does not fit the material";
@@ -231,7 +233,7 @@ TEST_F(Banner3D, PressOnTheBannerNeverReachesTheView) {
     EXPECT_EQ(fitsStarted, c.fits);
   }
   // Hidden while the wizard runs, without a model, or when the model fits.
-  scene3DSources().fitModelRunning = [](AppContext&) { return true; };
+  scene3DSources(app).fitModelRunning = [](AppContext&) { return true; };
   restart();
   bool inputOk = true;
   ui.buttonPressed[mbLeft] = true;
@@ -239,7 +241,7 @@ TEST_F(Banner3D, PressOnTheBannerNeverReachesTheView) {
   drawModelFitBanner3D(app, rect, inputOk);
   EXPECT_TRUE(inputOk);
   EXPECT_TRUE(shapes().empty());
-  scene3DSources().fitModelRunning = [](AppContext&) { return false; };
+  scene3DSources(app).fitModelRunning = [](AppContext&) { return false; };
   warning.clear();
   drawModelFitBanner3D(app, rect, inputOk);
   EXPECT_TRUE(shapes().empty());
@@ -277,14 +279,15 @@ TEST_F(Overlays3D, TriadTurnsWithTheCamera) {
 // slider and the status bar show: a long move of 90 mm and ten of 1 mm, the long one cut, read
 // 90 %, not the 9 % of the moves counted.
 TEST_F(Overlays3D, ProgressTextCountsTheLengthCutAsTheSliderDoes) {
-  StockSim sim;
+  const StockSimRef simRef = std::make_shared<StockSim>();
+  StockSim& sim = *simRef;
   sim.moves.resize(11);
   sim.moves[0].p1 = {90, 0, 0};
   for (size_t i = 1; i < sim.moves.size(); ++i) {
     sim.moves[i].p0 = {90 + float(i - 1), 0, 0};
     sim.moves[i].p1 = {90 + float(i), 0, 0};
   }
-  viewHooks().previewSim = [&](AppContext&) { return &sim; };
+  simStartOf(app).stockSim = simRef;
   app.edit.mainView = MainView::model3D;
   struct Case {
     int32_t done, partialMove;
@@ -305,9 +308,10 @@ TEST_F(Overlays3D, ProgressTextCountsTheLengthCutAsTheSliderDoes) {
 }
 
 TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
-  StockSim sim;
+  const StockSimRef simRef = std::make_shared<StockSim>();
+  StockSim& sim = *simRef;
   sim.moves.resize(3);
-  viewHooks().previewSim = [&](AppContext&) { return &sim; };
+  simStartOf(app).stockSim = simRef;
   struct Case {
     const char* name;
     MainView view;
@@ -330,16 +334,16 @@ TEST_F(Overlays3D, ProgressTextInThePreviewOnly) {
   // The preview shows the other side until it passes its turn-over mark.
   sim.mark = 2;
   sim.done = 1;
-  EXPECT_EQ(scene3DSources().shownSide(app), 1);
+  EXPECT_EQ(scene3DSources(app).shownSide(app), 1);
   sim.done = 2;
-  EXPECT_EQ(scene3DSources().shownSide(app), 0);
+  EXPECT_EQ(scene3DSources(app).shownSide(app), 0);
   doc().activeSide = 1;
   sim.mark = -1;
-  EXPECT_EQ(scene3DSources().shownSide(app), 1);
+  EXPECT_EQ(scene3DSources(app).shownSide(app), 1);
   app.edit.mainView = MainView::model3D;
   sim.moves.clear();
   EXPECT_EQ(simulationProgressText(app), "");
-  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  simStartOf(app).stockSim = nullptr;
   EXPECT_EQ(simulationProgressText(app), "");
 }
 
@@ -350,8 +354,8 @@ TEST_F(Overlays3D, SculptRingFollowsTheModel) {
   for (int32_t j = 0; j < relief->height; ++j)
     for (int32_t i = 0; i < relief->width; ++i) c->field->data[size_t(j) * relief->width + i] = float(0.5 * i);
   addComponent(*relief, c, false);
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
-  scene3DSources().modelTerrain = [](AppContext&) { return ModelTerrain{true, -4}; };
+  actionsOf(app).activeRelief = relief;
+  scene3DSources(app).modelTerrain = [](AppContext&) { return ModelTerrain{true, -4}; };
   pose(posed({50, 25, 0}, 150, 0.3, 0.6));
   drawSculptBrush3D(app, {0, 0, 800, 600}, {50, 25}, 20);
   const std::vector<Shape> ring = only(drawlist::kLine, rgbaOf(0xFF8A00));

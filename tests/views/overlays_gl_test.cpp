@@ -18,7 +18,6 @@
 #include "views/formoverlays.h"
 #include "views/formoverlaysources.h"
 #include "views/projection.h"
-#include "views/viewhooks.h"
 #include "overlay_gl_fixture.h"
 #include "views_fixture.h"
 
@@ -46,7 +45,7 @@ TEST_F(OverlaysGl, ChamferTicksLeadAndTabReadBack) {
   chamfer.params.width = 6;
   chamfer.params.keep = 0;
   chamfer.params.side = sdOutside;
-  formOverlaySources().chamferForm = [&](const AppContext&) { return chamfer; };
+  formOverlaySources(app).chamferForm = [&](const AppContext&) { return chamfer; };
   beginCanvas(*canvas, kOverlayW, kOverlayH);
   app.formKind = fkChamfer;
   drawFormOverlays(app, *canvas, proj);
@@ -56,8 +55,8 @@ TEST_F(OverlaysGl, ChamferTicksLeadAndTabReadBack) {
   app.formKind = fkProfile;
   FormEditModes modes;
   modes.tabs = modes.leads = true;
-  viewHooks().formEditModes = [&](const AppContext&) { return modes; };
-  FormOverlaySources& src = formOverlaySources();
+  viewtest::setFormEditModes(app, modes);
+  FormOverlaySources& src = formOverlaySources(app);
   src.formTabs = [&](const AppContext&) { return std::vector<TabPosition>{{edge->id, 0.5}}; };
   src.leadsEnabled = [](const AppContext&) { return true; };
   src.leadPositions = [](const AppContext&) { return std::vector<LeadPosition>{{1, 0, 0}}; };

@@ -22,7 +22,6 @@
 #include "scene3d_fixture.h"
 #include "support/testsupport.h"
 #include "views/picking3d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -153,8 +152,8 @@ ReliefPtr bumpyRelief() {
 TEST_F(Picking3D, PointOnModelEqualsNumpyRayCastOfTheComposite) {
   ReliefPtr relief = bumpyRelief();
   const double zOffset = -6.5;
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
-  scene3DSources().modelTerrain = [&](AppContext&) { return ModelTerrain{true, zOffset}; };
+  actionsOf(app).activeRelief = relief;
+  scene3DSources(app).modelTerrain = [&](AppContext&) { return ModelTerrain{true, zOffset}; };
   const Rect rect{50, 40, 800, 600};
   struct Pick {
     OrbitCamera camera;

@@ -30,17 +30,7 @@ class Band : public ViewsFixture {
     relief.width = relief.height = 200;
     relief.cell = 1;
     relief.ox = relief.oy = 0.25;
-    viewHooks().currentRelief = [this](AppContext&) { return &relief; };
-    viewHooks().clearComponentSelection = [this](AppContext&) { picked.clear(); };
-    viewHooks().selectComponentAdding = [this](AppContext&, int32_t id) {
-      // Adding the component selected last takes it out again.
-      if (!order.empty() && order.back() == id && picked.count(id)) {
-        picked.erase(id);
-        order.pop_back();
-        return;
-      }
-      if (picked.insert(id).second) order.push_back(id);
-    };
+    actionsOf(app).activeRelief = model;
   }
   ComponentPtr component(int32_t id, int32_t cx, int32_t cy, int32_t w, int32_t h, Mask mask) {
     auto c = std::make_shared<Component>();
@@ -70,9 +60,13 @@ class Band : public ViewsFixture {
       if (o->selected) out.push_back(o->id);
     return out;
   }
-  Relief relief;
-  std::set<int32_t> picked;
-  std::vector<int32_t> order;
+  // The current model and its component selection, as the project commands hold them.
+  ReliefPtr model = std::make_shared<Relief>();
+  Relief& relief = *model;
+  std::set<int32_t> picked() {
+    const std::vector<int32_t>& ids = actionsOf(app).selectedComponentIds;
+    return {ids.begin(), ids.end()};
+  }
 };
 
 // A small deterministic generator, so the design is the same on every machine.
@@ -189,7 +183,7 @@ TEST_F(Band, WindowAndCrossingAgainstShapely) {
       for (size_t i = 0; i < nObj; ++i)
         if (doc().objects[i]->selected) got.insert(i);
       for (size_t k = 0; k < relief.components.size(); ++k)
-        if (picked.count(relief.components[k]->id)) got.insert(nObj + k);
+        if (picked().count(relief.components[k]->id)) got.insert(nObj + k);
       std::set<size_t> expect;
       for (const auto& v : want[r][crossing ? "crossing" : "window"]) expect.insert(v.get<size_t>());
       EXPECT_EQ(got, expect);
@@ -256,21 +250,21 @@ TEST_F(Band, ComponentMaskAndActiveToggle) {
     for (int c = 5; c < 10; ++c) m[size_t(r * 10 + c)] = 1;
   ComponentPtr half = component(7, 10, 10, 10, 10, m);
   rubberBandSelect(app, {10, 10, 14, 30}, true, false, true);
-  EXPECT_TRUE(picked.empty());
+  EXPECT_TRUE(picked().empty());
   rubberBandSelect(app, {10, 10, 16, 30}, true, false, true);
-  EXPECT_EQ(picked, std::set<int32_t>{7});
+  EXPECT_EQ(picked(), std::set<int32_t>{7});
   // A window needs only the masked cells inside.
   rubberBandSelect(app, {15, 10, 21, 21}, false, false, true);
-  EXPECT_EQ(picked, std::set<int32_t>{7});
+  EXPECT_EQ(picked(), std::set<int32_t>{7});
   const Bounds mb = componentMaskBounds(relief, *half);
   EXPECT_DOUBLE_EQ(mb.minX, 15.25);
   EXPECT_DOUBLE_EQ(mb.maxX, 20.25);
   // With add, a band meeting only the active component takes it out.
   rubberBandSelect(app, {15, 10, 21, 21}, false, true, true);
-  EXPECT_TRUE(picked.empty());
+  EXPECT_TRUE(picked().empty());
   // Components take part only when asked.
   rubberBandSelect(app, {0, 0, 50, 50}, false, false, false);
-  EXPECT_TRUE(picked.empty());
+  EXPECT_TRUE(picked().empty());
   // Cells in a rectangle, clamped to the field.
   const auto cells = componentCellsInRect(relief, *half, {0, 12.3, 14.3, 1000});
   EXPECT_EQ(cells, (std::array<int32_t, 4>{0, 2, 4, 9}));

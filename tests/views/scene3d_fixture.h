@@ -27,8 +27,8 @@ class Scene3DFixture : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetScene3DSources();
-    resetFormOverlaySources();
+    resetScene3DSources(app);
+    resetFormOverlaySources(app);
     scope_ = std::make_unique<RecordingGpuScope>(gpu_);
     app.renderer3d = std::make_shared<Renderer3D>();
     app.canvas = std::make_shared<Canvas>();
@@ -38,8 +38,8 @@ class Scene3DFixture : public ViewsFixture {
     pose(topView({50, 25, 0}, 200));
   }
   void TearDown() override {
-    resetScene3DSources();
-    resetFormOverlaySources();
+    resetScene3DSources(app);
+    resetFormOverlaySources(app);
     app.canvas.reset();
     app.renderer3d.reset();
     app.ui.reset();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "support/gpu/gl_context.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
@@ -46,7 +47,7 @@ class Scene3DGl : public ::testing::Test {
   void SetUp() override {
     ensureGlContext();
     resetViewHooks();
-    resetScene3DSources();
+    resetScene3DSources(app);
     window = newWindow("mirsel 3D overlays", kSceneW, kSceneH, false);
     makeCurrent(*window);
     app.window = window;
@@ -66,7 +67,7 @@ class Scene3DGl : public ::testing::Test {
     app.renderer3d.reset();
     window.reset();
     resetViewHooks();
-    resetScene3DSources();
+    resetScene3DSources(app);
     ensureGlContext();
   }
   // The window read back, top row first.
@@ -108,9 +109,9 @@ TEST_F(Scene3DGl, ComponentBoxHandlesAndTriadFromTheTop) {
   ComponentPtr c = newComponent(*relief, "part", "test");
   c->field = newHeightGrid(4, 4, 0, 0, relief->cell, 1);
   addComponent(*relief, c, false);
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
-  viewHooks().selectedComponents = [](const AppContext&) { return std::vector<int32_t>{1}; };
-  scene3DSources().selectedComponentsBox = [](AppContext&) { return ComponentBox{{10, 10, 60, 40}, -2, 8}; };
+  actionsOf(app).activeRelief = relief;
+  actionsOf(app).selectedComponentIds = {c->id};
+  scene3DSources(app).selectedComponentsBox = [](AppContext&) { return ComponentBox{{10, 10, 60, 40}, -2, 8}; };
   OrbitCamera& cam = app.renderer3d->camera;
   cam.target = {35, 25, 0};
   cam.distance = 160;
@@ -177,7 +178,7 @@ class Offcut3DGl : public ::testing::Test {
       for (int32_t col = 0; col < 64; ++col)
         h[size_t(row) * 64 + col] = (col == 20 || col == 21 || col == 44 || col == 45) ? -10.0f : 7.0f;
     loadStockHeights(*sim, 64, 32, h, {});
-    viewHooks().previewSim = [this](AppContext&) { return sim.get(); };
+    simStartOf(app).stockSim = sim;
     app.renderer3d = std::make_shared<Renderer3D>();
     OrbitCamera& c = app.renderer3d->camera;
     c.target = {32, 16, 0};
@@ -237,7 +238,7 @@ TEST_F(Offcut3DGl, RemovesFreedPiecesAndKeepsTheLast) {
     asked = true;
     return 0.5f;
   };
-  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  simStartOf(app).stockSim = nullptr;
   EXPECT_FALSE(doubleClick(55.5, 3.5));
   EXPECT_FALSE(asked);
 }

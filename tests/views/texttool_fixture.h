@@ -17,7 +17,6 @@
 #include "support/testsupport.h"
 #include "ui/texteditor.h"
 #include "views/texttool.h"
-#include "views/viewhooks.h"
 #include "views_fixture.h"
 
 namespace mirsel::viewtest {

@@ -13,6 +13,7 @@
 #include "state/viewhelpers.h"
 #include "canvas_drawlist.h"
 #include "support/ui_fixture.h"
+#include "views_fixture.h"
 #include "ui/canvas.h"
 #include "views/projection.h"
 #include "views/tiltfade2d.h"
@@ -148,7 +149,7 @@ TEST_F(TiltFadeOverlay, NothingWithoutTheFormOrItsComponents) {
 
 TEST_F(TiltFadeOverlay, BandLinesArrowAndPivotsInTheFlatView) {
   // Components 20 mm wide across the direction: 10 mm each side, widened by 2 mm (6 % of 20 is less).
-  viewHooks().selectedComponentsBounds = [](const AppContext&) { return Bounds{-10, -15, 10, -5}; };
+  viewtest::selectComponentOver(app, {-10, -15, 10, -5});
   const std::vector<Shape> all = draw(600, 500, true, flat());
   const Color band = withAlpha(ui->theme.accent, 0.1);
   ASSERT_GE(count(all, dmSolid, band), 1);

@@ -19,7 +19,6 @@
 #include "ui/context.h"
 #include "tools/builtin.h"
 #include "toolpaths/sweptmesh.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 

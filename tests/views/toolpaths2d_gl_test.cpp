@@ -122,18 +122,9 @@ TEST_F(ToolpathLayer, OnlyVisibleToolpathsOfThisSheetAndSideAreDrawnAndCounted) 
   addToolpath({{20, 30, 80, 20}}, blue)->side = 1;
   addToolpath({}, blue);
   addToolpath({{50, 5, 50, 45}, {10, 5, 12, 45}}, green);
-  // A toolpath past the end of the line lists (a rebuild that has not caught up) is not drawn either.
-  app.document->toolpaths.push_back(newToolpath("late", "Pocket", Tool{}));
-  viewHooks().rebuildToolpathLines = [](AppContext&) {};
-  std::vector<int32_t> asked;
-  viewHooks().nearestToolpathMove = [&asked](AppContext&, int32_t i, Vec2, const Mat4&, double) {
-    asked.push_back(i);
-    return ToolpathMoveHit{};
-  };
   const Pixels p = drawFrame(200, 150);
   savePng(p, testsupport::scratchPath("toolpaths2d-layer.png"));
   EXPECT_EQ(viewsOf(app).toolpathSegments2D, 5);
-  EXPECT_EQ(asked, (std::vector<int32_t>{0, 5}));
   EXPECT_GT(countLit(p, 0), 100);
   EXPECT_GT(countLit(p, 1), 50);
   EXPECT_EQ(countLit(p, 2), 0);
@@ -279,40 +270,44 @@ TEST_F(ToolpathLayer, EverySegmentsComputedPixelsAreCoveredWithinOnePixel) {
 }
 
 TEST_F(ToolpathLayer, ArrowsOnlyForTheNearestToolpathWhileTheSettingIsOnAndNoButtonHeld) {
-  addToolpath({{10, 10, 90, 10}}, {255, 0, 0, 255});
-  addToolpath({{10, 40, 90, 40}}, {0, 255, 0, 255});
-  addToolpath({{10, 30, 90, 30}}, {0, 255, 0, 255});
-  // Toolpaths 1 and 2 tie at 1 mm from the pointer, 0 lies 3 mm off; the earlier of the tie wins.
-  viewHooks().nearestToolpathMove = [](AppContext&, int32_t i, Vec2, const Mat4&, double maxMm) {
-    ToolpathMoveHit h;
-    h.found = true;
-    h.move = 10 + i;
-    h.distance = i == 0 ? 3 : 1;
-    EXPECT_DOUBLE_EQ(maxMm, 12);  // 24 px at 2 px/mm
-    return h;
+  // Cuts across the view; the pointer at the view's centre (50, 25) mm lies 3 mm from the first
+  // and 1 mm from the second and the third: the earlier of the tie wins.
+  const Rgba8 colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+  int k = 0;
+  for (double y : {22.0, 26.0, 24.0}) {
+    Toolpath tp = newToolpath("cut", "Profile", Tool{});
+    tp->color = {colours[k][0] / 255.0f, colours[k][1] / 255.0f, colours[k][2] / 255.0f};
+    rapidMove(*tp, 10, y, 5);
+    plungeMove(*tp, 10, y, -1, 300);
+    feedMove(*tp, 90, y, -1, 1000);
+    app.document->toolpaths.push_back(tp);
+    ++k;
+  }
+  // The arrows drawn in the frame: none when the batch stays empty.
+  auto arrows = [&](double px, double py, bool leftHeld = false) {
+    if (const ArrowBatchRef m = toolpathDisplayCache().markers) clearArrowBatch(*m);
+    drawFrame(px, py, leftHeld);
+    const ArrowBatchRef m = toolpathDisplayCache().markers;
+    return m ? m->instances : std::vector<ArrowInstance>{};
   };
-  std::vector<std::array<int32_t, 2>> shown;
-  viewHooks().showToolpathHover = [&shown](AppContext&, int32_t i, int32_t move, Vec3, const Mat4&, bool, bool, double) {
-    shown.push_back({i, move});
-  };
-  drawFrame(200, 150);
-  EXPECT_EQ(shown, (std::vector<std::array<int32_t, 2>>{{1, 11}}));
-  shown.clear();
-  drawFrame(200, 150, true);  // the left button held
-  EXPECT_TRUE(shown.empty());
+  const std::vector<ArrowInstance> shown = arrows(200, 150);
+  ASSERT_FALSE(shown.empty());
+  for (const ArrowInstance& a : shown) {
+    EXPECT_NEAR(a.y, 26, 1e-4);
+    EXPECT_EQ(a.color, colours[1]);
+  }
+  EXPECT_TRUE(arrows(200, 150, true).empty());  // the left button held
   app.settings.showToolpathArrows = false;
-  drawFrame(200, 150);
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(arrows(200, 150).empty());
   app.settings.showToolpathArrows = true;
-  drawFrame(500, 150);  // the pointer off the view
-  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(arrows(500, 150).empty());  // the pointer off the view
+  releaseToolpathDisplay();
 }
 
 // The layer follows the document's toolpaths with no one asking for it: a toolpath calculated
 // after the view's first frame is drawn in the next one, its moves rewritten in place are drawn
 // as they are now, and a deleted one goes.
 TEST_F(ToolpathLayer, ToolpathsCalculatedAfterTheFirstFrameAreDrawn) {
-  viewHooks().rebuildToolpathLines = refreshToolpathDisplay;
   EXPECT_EQ(countLit(drawFrame(), 2), 0);
   EXPECT_FALSE(viewsOf(app).toolpathLinesStale);
 
@@ -337,17 +332,23 @@ TEST_F(ToolpathLayer, ToolpathsCalculatedAfterTheFirstFrameAreDrawn) {
 }
 
 TEST_F(ToolpathLayer, StaleLinesAreRebuiltOnce) {
-  addToolpath({{10, 10, 90, 10}}, {255, 0, 0, 255});
-  int rebuilds = 0;
-  viewHooks().rebuildToolpathLines = [&rebuilds](AppContext& a) {
-    rebuilds += 1;
-    viewsOf(a).toolpathLinesStale = false;
-  };
+  Toolpath tp = newToolpath("Pocket 1", "Pocket", Tool{});
+  rapidMove(*tp, 10, 10, 5);
+  plungeMove(*tp, 10, 10, -1, 300);
+  feedMove(*tp, 90, 10, -1, 1000);
+  app.document->toolpaths.push_back(tp);
+  drawFrame();
+  const int64_t built = toolpathDisplayCache().entriesBuilt;
+  feedMove(*tp, 90, 40, -1, 1000);
+  markMovesChanged(*tp);
   viewsOf(app).toolpathLinesStale = true;
   drawFrame();
   drawFrame();
-  EXPECT_EQ(rebuilds, 1);
-  EXPECT_EQ(viewsOf(app).toolpathSegments2D, 1);
+  // Marked stale, the lines are built again once.
+  EXPECT_FALSE(viewsOf(app).toolpathLinesStale);
+  EXPECT_EQ(toolpathDisplayCache().entriesBuilt, built + 1);
+  EXPECT_EQ(viewsOf(app).toolpathSegments2D, 4);
+  releaseToolpathDisplay();
 }
 
 }  // namespace

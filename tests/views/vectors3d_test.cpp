@@ -7,13 +7,13 @@
 #include <memory>
 #include <set>
 
+#include "actions/simstart.h"
 #include "actions/imagetrace.h"
 #include "document/objects.h"
 #include "geometry/path.h"
 #include "simulation/stocksim.h"
 #include "state/viewhelpers.h"
 #include "views/vectors3d.h"
-#include "views/viewhooks.h"
 #include "views_fixture.h"
 
 namespace mirsel {
@@ -196,8 +196,9 @@ TEST_F(Vectors3D, AvoidOnlyLeavesOutTheGroupsOtherPaths) {
 TEST_F(Vectors3D, AvoidLinesLiftOverTheSimulatedStock) {
   DocObject o = square(0, 0, 10);
   o->avoid = true;
-  StockSim sim;
-  viewHooks().previewSim = [&sim](AppContext&) { return &sim; };
+  const StockSimRef simRef = std::make_shared<StockSim>();
+  StockSim& sim = *simRef;
+  simStartOf(app).stockSim = simRef;
   struct Case {
     double cell, lift;
   } cases[] = {{0.4, 0.2}, {0.05, 0.05}, {std::nan(""), 0.05}};
@@ -208,7 +209,7 @@ TEST_F(Vectors3D, AvoidLinesLiftOverTheSimulatedStock) {
     ASSERT_FALSE(slot->vertices.empty());
     for (const LineVertex& v : slot->vertices) EXPECT_FLOAT_EQ(v.z, float(zt + c.lift)) << c.cell;
   }
-  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  simStartOf(app).stockSim = nullptr;
   build(true);
   EXPECT_FLOAT_EQ(slot->vertices[0].z, float(zt + 0.05));
   build(false);  // the plain build stays on the top

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "actions/actionsstate.h"
+#include "actions/simstart.h"
 #include "actions/undotypes.h"
 #include "codecs/png.h"
 #include "document/objects.h"
@@ -47,7 +48,6 @@
 #include "views/batches.h"
 #include "simulation/stocksim.h"
 #include "toolpaths/toolpath.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 #include "model_fixture.h"
@@ -113,14 +113,10 @@ class View3DGl : public ViewsFixture {
   void SetUp() override {
     ViewsFixture::SetUp();
     resetMachine3DSources();
-    resetScene3DSources();
+    resetScene3DSources(app);
     resetDepthSource();
     driver_.attach(app);
     doc().job.thickness = 20;
-    // The component selection and the deletes, as the project commands would keep them.
-    ViewHooks& h = viewHooks();
-    h.selectedComponents = [this](const AppContext&) { return components_; };
-    h.clearComponentSelection = [this](AppContext&) { components_.clear(); };
     OrbitCamera& c = app.renderer3d->camera;
     c.target = {50, 25, -10};
     c.distance = 250;
@@ -130,14 +126,15 @@ class View3DGl : public ViewsFixture {
   void TearDown() override {
     driver_.detach(app);
     resetMachine3DSources();
-    resetScene3DSources();
+    resetScene3DSources(app);
     ViewsFixture::TearDown();
   }
   void frame(const std::vector<InputEvent>& events = {}) { FrameDriver::frame(app, events); }
   OrbitCamera& camera() { return app.renderer3d->camera; }
   ViewsState& v() { return viewsOf(app); }
 
-  std::vector<int32_t> components_;
+  // The component selection as the project commands keep it.
+  std::vector<int32_t>& components_ = actionsOf(app).selectedComponentIds;
   FrameDriver driver_;
 };
 
@@ -146,6 +143,11 @@ constexpr double kEmptyX = 30, kEmptyY = 30;
 
 TEST_F(View3DGl, ClicksAndDragsOnEmptySpace) {
   DocObject square = addPath(pathFromPoints({{10, 10}, {20, 10}, {20, 20}, {10, 20}}, true));
+  // A model with one component, away from the pixels clicked.
+  actionsOf(app).activeRelief = newRelief(100, 50, 0, 0, 200);
+  const ComponentPtr part = newComponent(*actionsOf(app).activeRelief, "c", "test");
+  part->field = newHeightGrid(4, 4, 0, 0, actionsOf(app).activeRelief->cell, 1);
+  addComponent(*actionsOf(app).activeRelief, part, false);
   frame({moveTo(kEmptyX, kEmptyY)});
   frame();
 
@@ -158,7 +160,7 @@ TEST_F(View3DGl, ClicksAndDragsOnEmptySpace) {
   const Click clicks[] = {{"in place", 0, true}, {"2 px", 2, true}, {"3 px", 3, false}};
   for (const Click& c : clicks) {
     square->selected = true;
-    components_ = {7};
+    components_ = {part->id};
     const OrbitCamera before = camera();
     frame({pressAt(kEmptyX, kEmptyY)});
     EXPECT_EQ(app.edit.dragMode, dg3Orbit) << c.name;
@@ -276,7 +278,6 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
     if (doc().objects.empty()) doc().objects.push_back(square);
     square->selected = c.objectSelected;
     components_ = c.componentSelected ? std::vector<int32_t>{component->id} : std::vector<int32_t>{};
-    a.selectedComponentIds = components_;
     app.edit.mainView = c.mainView;
     app.formKind = c.formKind;
     app.edit.toolMode = c.toolMode;
@@ -556,13 +557,11 @@ class View3DToolpathsGl : public View3DGl {
       tp->side = k == 2 ? 1 : 0;
       doc().toolpaths.push_back(tp);
     }
-    viewHooks().rebuildToolpathLines = [counts](AppContext& a) {
-      ViewsState& vs = viewsOf(a);
-      clearToolpathLines(vs);
-      for (int k = 0; k < 3; ++k) keepToolpathLineOwner(vs, a.document->toolpaths[size_t(k)], segments(counts[k]));
-      vs.toolpathLinesStale = false;
-    };
-    v().toolpathLinesStale = true;
+    // Their lines are made here and marked fresh, so the view draws these rather than rebuilding.
+    ViewsState& vs = v();
+    clearToolpathLines(vs);
+    for (int k = 0; k < 3; ++k) keepToolpathLineOwner(vs, doc().toolpaths[size_t(k)], segments(counts[k]));
+    vs.toolpathLinesStale = false;
   }
   int64_t drawnSegments() { return v().stats.toolpathSegments; }
 };
@@ -615,12 +614,11 @@ TEST_F(View3DToolpathsGl, ADoubleSidedPreviewAlsoDrawsTheOtherSidesToolpaths) {
   for (const Case& c : cases) {
     doc().job.doubleSided = c.doubleSided;
     app.formKind = c.preview ? fkPreview : fkNone;
-    StockSim* shown = c.preview ? sim.get() : nullptr;
-    viewHooks().previewSim = [shown](AppContext&) { return shown; };
+    simStartOf(app).stockSim = c.preview ? sim : nullptr;
     frame();
     EXPECT_EQ(drawnSegments(), c.want) << c.name;
   }
-  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  simStartOf(app).stockSim = nullptr;
 }
 
 TEST_F(View3DGl, TheViewCubeTurnsFitsAndOrbitsAboutTheStock) {
@@ -738,13 +736,10 @@ class View3DModelGl : public ModelFixture {
   void SetUp() override {
     ModelFixture::SetUp();
     resetMachine3DSources();
-    resetScene3DSources();
+    resetScene3DSources(app);
     resetDepthSource();
     driver_.attach(app);
     doc().job.thickness = 20;
-    ViewHooks& h = viewHooks();
-    h.selectComponentAdding = [this](AppContext&, int32_t id) { selected.push_back(id); };
-    h.clearComponentSelection = [this](AppContext&) { selected.clear(); };
     OrbitCamera& c = app.renderer3d->camera;
     c.target = {50, 25, 0};
     c.distance = 150;
@@ -752,12 +747,12 @@ class View3DModelGl : public ModelFixture {
     c.pitch = 1.5707963267948966;
   }
   void TearDown() override {
-    resetFormOverlaySources();
+    resetFormOverlaySources(app);
     if (mv().terrain) releaseSurfaceGpu(*mv().terrain);
     mv().terrain.reset();
     driver_.detach(app);
     resetMachine3DSources();
-    resetScene3DSources();
+    resetScene3DSources(app);
     ModelFixture::TearDown();
   }
   void frame(const std::vector<InputEvent>& events = {}) { FrameDriver::frame(app, events); }
@@ -769,10 +764,10 @@ class View3DModelGl : public ModelFixture {
     actionsOf(app).activeRelief = relief;
     actionsOf(app).modelUndo.clear();
     selected.clear();
-    modelSteps.clear();
+    actionsOf(app).activeComponentId = 0;
     doc().modified = false;
-    resetFormOverlaySources();
-    viewHooks().setModelChangedMark(app, true);
+    resetFormOverlaySources(app);
+    actionsOf(app).modelChanged = true;
     frame();
     frame();
     ASSERT_TRUE(mv().terrain);
@@ -821,18 +816,14 @@ TEST_F(View3DModelGl, AComponentMovesByWholeCellsAndCommitsOnlyPastTwoPixels) {
 TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   SetUp_component();
   app.formKind = fkModelTabs;
-  // The part's outline is the plateau's rectangle; a tab's z range follows its stored top and
-  // thickness.
-  viewHooks().partOutline = [](AppContext&, int32_t) {
-    return Polygons{{{20, 15}, {30, 15}, {30, 23}, {20, 23}}};
-  };
+  // A tab's z range follows its stored top and thickness.
   // The tabs' outlines, handles and choice as the program's hooks give them.
-  formOverlaySources().modelTabOutlines = [](AppContext& a) { return modelTabOutlines(a); };
-  formOverlaySources().modelTabHandles = [](AppContext& a, int32_t i, double d) { return modelTabHandles(a, i, d); };
-  formOverlaySources().selectedModelTab = [](const AppContext& a) {
+  formOverlaySources(app).modelTabOutlines = [](AppContext& a) { return modelTabOutlines(a); };
+  formOverlaySources(app).modelTabHandles = [](AppContext& a, int32_t i, double d) { return modelTabHandles(a, i, d); };
+  formOverlaySources(app).selectedModelTab = [](const AppContext& a) {
     return a.views ? a.views->modelTabTool.selectedTab : -1;
   };
-  scene3DSources().modelTabZSpan = [](AppContext& a, int32_t i) {
+  scene3DSources(app).modelTabZSpan = [](AppContext& a, int32_t i) {
     const ModelTab& t = a.document->modelTabs.items.at(size_t(i));
     const double top = jobStockTopZ(a.document->job) - t.top.value_or(0);
     return std::pair<double, double>{top - (t.thickness > 0 ? t.thickness : 2), top};
@@ -862,12 +853,12 @@ TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
     if (h.kind == 8) level = &h;
   ASSERT_NE(level, nullptr);
   const Vec2 grab{level->x, level->y};
-  const double top0 = scene3DSources().modelTabZSpan(app, 0).second;
+  const double top0 = scene3DSources(app).modelTabZSpan(app, 0).second;
   frame({moveTo(grab.x, grab.y), pressAt(grab.x, grab.y)});
   ASSERT_EQ(app.edit.dragMode, dg3ModelTabHandle);
   frame({moveTo(grab.x, grab.y + 20)});
   frame({releaseAt(grab.x, grab.y + 20)});
-  EXPECT_LT(scene3DSources().modelTabZSpan(app, 0).second, top0);
+  EXPECT_LT(scene3DSources(app).modelTabZSpan(app, 0).second, top0);
   const std::string& status = app.status.message;
   EXPECT_EQ(status.rfind("Tab top ", 0), 0u) << status;
   EXPECT_NE(status.find(" below the top side's surface, "), std::string::npos) << status;
@@ -878,7 +869,7 @@ TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   ASSERT_EQ(outlines.size(), 1u);
   Vec2 centre{0, 0};
   for (Vec2 q : outlines[0].outline) centre = {centre.x + q.x / 4, centre.y + q.y / 4};
-  const Vec2 on = projectToScreen(cam, {centre.x, centre.y, scene3DSources().modelTabZSpan(app, 0).second});
+  const Vec2 on = projectToScreen(cam, {centre.x, centre.y, scene3DSources(app).modelTabZSpan(app, 0).second});
   frame({moveTo(on.x, on.y), pressAt(on.x, on.y, mbRight)});
   frame({releaseAt(on.x, on.y, mbRight)});
   EXPECT_TRUE(tabs.items.empty());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/simstart.h"
 #include "base/errors.h"
 #include "forwarding_gpu.h"
 #include "geometry/vec.h"
@@ -21,7 +22,6 @@
 #include "views/renderer3d.h"
 #include "views/view3d.h"
 #include "views/view3dresources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "views_fixture.h"
 
@@ -149,8 +149,7 @@ using View3DIdle = View3DOnGpu<ForwardingGpu>;
 TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
   app.edit.mainView = MainView::model3D;
   app.formKind = fkPreview;
-  StockSim* sim = sim_.get();
-  viewHooks().previewSim = [sim](AppContext&) { return sim; };
+  simStartOf(app).stockSim = sim_;
   const size_t clipsBefore = clipCount(*app.canvas);
   const OrbitCamera cameraBefore = app.renderer3d->camera;
   gpu_.inner.clear();
@@ -167,7 +166,7 @@ TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
   EXPECT_EQ(app.edit.dragMode, 0);
 
   // Without a simulated stock the same driver error is no concern of the frame.
-  viewHooks().previewSim = [](AppContext&) -> StockSim* { return nullptr; };
+  simStartOf(app).stockSim = nullptr;
   app.settings.viewCube = false;
   EXPECT_NO_THROW(drawView3D(app, {0, 0, 400, 300}));
   EXPECT_EQ(clipCount(*app.canvas), clipsBefore);

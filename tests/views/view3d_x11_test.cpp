@@ -54,7 +54,7 @@ std::vector<GestureStep> gestures3D() {
 // The same job and camera in both runs: a 100 x 50 x 20 mm block seen from the front left.
 void setScene3D(AppContext& app) {
   resetViewHooks();
-  resetScene3DSources();
+  resetScene3DSources(app);
   resetMachine3DSources();
   resetDepthSource();
   app.document = makeDocument();
