@@ -160,6 +160,9 @@ void releaseCanvasGpu(Canvas& canvas) {
   if (canvas.mesh) gpuDestroyMesh(canvas.mesh);
   canvas.mesh = nullptr;
   if (canvas.white) gpuDestroyTexture(canvas.white);
+  canvas.icons.reset();
+  canvas.iconTexture = nullptr;
+  canvas.iconSpans.clear();
 }
 
 void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
@@ -172,6 +175,8 @@ void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
   first.texture = canvas.white;
   canvas.layers[0].push_back(first);
   canvas.layer = 0;
+  canvas.iconSpans.clear();
+  ++canvas.frame;
 }
 
 void setCanvasLayer(Canvas& canvas, int32_t n) {
@@ -217,6 +222,7 @@ void useTexture(Canvas& canvas, const GpuTexture& texture) {
       b.texture = texture;
       b.clip = clip;
       b.hasClip = hasClip;
+      b.onlyQuads = true;
       return;
     }
   }
@@ -246,15 +252,19 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
   vx.u = float(u);
   vx.v = float(v);
   canvas.vertices.push_back(vx);
-  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty())
+  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty()) {
     canvas.layers[canvas.layer].back().count += 1;
+    canvas.layers[canvas.layer].back().onlyQuads = false;
+  }
 }
 
-void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
-              double uMin, double vMin, double uMax, double vMax) {
-  useTexture(canvas, texture);
-  // The six corners share everything but place and texture coordinates: made once, then placed.
+namespace {
+
+// The six corners of a quad as pushQuad records them. They share everything but place and
+// texture coordinates: made once, then placed.
+void quadVertices(CanvasVertex* out, double x0, double y0, double x1, double y1, const Color& color,
+                  const QuadShapeParams& p, double qx, double qy, float mode, double uMin, double vMin,
+                  double uMax, double vMax) {
   CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
   const float u0 = float(uMin), v0 = float(vMin), u1 = float(uMax), v1 = float(vMax);
@@ -266,11 +276,42 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
     c.v = v;
     return c;
   };
-  const CanvasVertex corners[6] = {placed(fx0, fy0, u0, v0), placed(fx1, fy0, u1, v0), placed(fx1, fy1, u1, v1),
-                                   placed(fx0, fy0, u0, v0), placed(fx1, fy1, u1, v1), placed(fx0, fy1, u0, v1)};
+  out[0] = placed(fx0, fy0, u0, v0);
+  out[1] = placed(fx1, fy0, u1, v0);
+  out[2] = placed(fx1, fy1, u1, v1);
+  out[3] = out[0];
+  out[4] = out[2];
+  out[5] = placed(fx0, fy1, u0, v1);
+}
+
+}  // namespace
+
+void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              double uMin, double vMin, double uMax, double vMax) {
+  useTexture(canvas, texture);
+  CanvasVertex corners[6];
+  quadVertices(corners, x0, y0, x1, y1, color, p, qx, qy, mode, uMin, vMin, uMax, vMax);
   canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
   // useTexture above made sure the layer has a batch ending at these vertices.
   canvas.layers[size_t(canvas.layer)].back().count += 6;
+}
+
+bool markIconSpan(Canvas& canvas, int32_t first, bool empty, double x0, double y0, double x1, double y1,
+                  const Color& color, double uMin, double vMin, double uMax, double vMax) {
+  const int32_t end = int32_t(canvas.vertices.size());
+  if (first >= end || size_t(canvas.layer) >= canvas.layers.size() || canvas.layers[canvas.layer].empty()) return false;
+  const DrawBatch& b = canvas.layers[canvas.layer].back();
+  if (b.first > first || b.first + b.count != end) return false;
+  if (!canvas.iconSpans.empty() && canvas.iconSpans.back().end > first) return false;
+  CanvasIconSpan& span = canvas.iconSpans.emplace_back();
+  span.first = first;
+  span.end = end;
+  span.empty = empty;
+  if (!empty)
+    quadVertices(span.quad.data(), x0, y0, x1, y1, {color.r, color.g, color.b, 1}, kNoShape, 0, 0, float(dmGlyph), uMin,
+                 vMin, uMax, vMax);
+  return true;
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -708,14 +749,26 @@ void collectPieces(const Canvas& canvas, std::vector<FlushPiece>& pieces) {
       if (b.count == 0) continue;
       const ClipBox clip = b.hasClip ? clipBoxOf(b.clip, canvas.panY, canvas.height) : ClipBox{};
       if (b.hasClip && clip.empty) continue;
-      const CanvasVertex* v = canvas.vertices.data() + b.first;
+      const CanvasVertex* const start = canvas.vertices.data();
+      const CanvasVertex* v = start + b.first;
       const CanvasVertex* const end = v + b.count;
+      // The icons recorded in this batch, in order.
+      auto span = std::lower_bound(canvas.iconSpans.begin(), canvas.iconSpans.end(), b.first,
+                                   [](const CanvasIconSpan& s, int32_t at) { return s.first < at; });
       while (end - v >= 3) {
         FlushPiece p;
         p.v = v;
         p.texture = &b.texture;
-        if (end - v >= 6 && isQuad(v)) {
-          v += 6;
+        const bool icon = span != canvas.iconSpans.end() && span->first == int32_t(v - start) &&
+                          span->end <= b.first + b.count;
+        if (icon) {
+          v = start + span->end;
+          p.v = span->quad.data();
+          p.texture = &canvas.iconTexture;
+          if ((span++)->empty) continue;
+        }
+        if (icon || (end - v >= 6 && (b.onlyQuads || isQuad(v)))) {
+          if (!icon) v += 6;
           p.x0 = std::min(p.v[0].x, p.v[1].x), p.x1 = std::max(p.v[0].x, p.v[1].x);
           p.y0 = std::min(p.v[0].y, p.v[2].y), p.y1 = std::max(p.v[0].y, p.v[2].y);
           p.mode = p.v[0].q[2];
@@ -949,6 +1002,19 @@ void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   }
 }
 
+// The six vertices of a quad in 16-byte moves: a string move instruction, which memcpy of this
+// size becomes, starts too slowly for a copy this short.
+void copyQuad(CanvasVertex* out, const CanvasVertex* v) {
+  static_assert(6 * sizeof(CanvasVertex) == 19 * 16 + 8);
+  typedef char Chunk __attribute__((vector_size(16), aligned(1)));
+  auto* d = reinterpret_cast<char*>(out);
+  const auto* s = reinterpret_cast<const char*>(v);
+  Chunk c[19];
+  for (int i = 0; i < 19; ++i) std::memcpy(&c[i], s + 16 * i, 16);
+  for (int i = 0; i < 19; ++i) std::memcpy(d + 16 * i, &c[i], 16);
+  std::memcpy(d + 304, s + 304, 8);
+}
+
 // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
 // keeps those fetches in the cache. Writes the piece's vertices at out and returns the end.
 CanvasVertex* emitPiece(const FlushPiece& p, CanvasVertex* out) {
@@ -958,6 +1024,14 @@ CanvasVertex* emitPiece(const FlushPiece& p, CanvasVertex* out) {
       if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
     }
     return out + 3;
+  }
+  const CanvasVertex* v = p.v;
+  // A quad drawn whole as recorded is copied as it is.
+  if (p.x0 == v[0].x && p.x1 == v[1].x && p.y0 == v[0].y && p.y1 == v[2].y && p.mode == v[0].q[2]) {
+    copyQuad(out, v);
+    if (!samples(p.mode))
+      for (int k = 0; k < 6; ++k) out[k].u = out[k].v = 0;
+    return out + 6;
   }
   out[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
   out[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
