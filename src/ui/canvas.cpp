@@ -577,11 +577,18 @@ struct PieceCut {
   size_t piece = 0, first = 0, count = 0;
 };
 
-// A piece as a tile lists it: its bounds and its draw, side by side so that the search for the
-// draw a piece must follow reads one array.
-struct TileEntry {
-  FlushRect rect;
+// The pieces of one draw that touch a tile: their bounds one by one, and the rectangle around them
+// all, so that a draw whose pieces lie elsewhere in the tile is passed over at once.
+struct TileDraw {
   uint32_t draw = 0;
+  FlushRect bounds;
+  std::vector<FlushRect> rects;
+};
+
+// A tile's draws, groups[0, used); the groups past used keep their lists' memory for later frames.
+struct TileList {
+  std::vector<TileDraw> groups;
+  size_t used = 0;
 };
 
 struct CanvasFlushWork {
@@ -592,7 +599,7 @@ struct CanvasFlushWork {
   std::vector<FlushDraw> draws;
   std::vector<uint32_t> drawOf;  // the draw of each kept piece
   // The tile grid of the grouping: piece lists per tile, the tiles in use this frame.
-  std::vector<std::vector<TileEntry>> tiles;
+  std::vector<TileList> tiles;
   std::vector<uint32_t> tileTop;  // per tile, one more than the highest draw of its pieces
   std::vector<uint32_t> touchedTiles;
   int32_t tilesX = 1, tilesY = 1;
@@ -910,7 +917,9 @@ TileSpan tileSpanOf(const CanvasFlushWork& w, const FlushRect& r) {
 
 void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
   for (uint32_t t : w.touchedTiles) {
-    w.tiles[t].clear();
+    TileList& list = w.tiles[t];
+    for (size_t g = 0; g < list.used; ++g) list.groups[g].rects.clear();
+    list.used = 0;
     w.tileTop[t] = 0;
   }
   w.touchedTiles.clear();
@@ -924,8 +933,8 @@ void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
 }
 
 // The highest draw holding a piece that overlaps r, or -1. A tile whose highest draw cannot raise
-// the answer is passed over; within a tile the latest pieces, which mostly sit in the latest
-// draws, are looked at first, and the walk stops once the tile's highest draw is reached.
+// the answer is passed over, and so is each draw of a tile that cannot raise it or whose pieces
+// there lie wholly away from r.
 int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
   const TileSpan span = tileSpanOf(w, r);
   int64_t best = -1;
@@ -933,17 +942,18 @@ int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
       const size_t t = size_t(ty) * size_t(w.tilesX) + size_t(tx);
-      const int64_t top = int64_t(w.tileTop[t]) - 1;
-      if (top <= best) continue;
-      const std::vector<TileEntry>& list = w.tiles[t];
-      for (size_t n = list.size(); n-- > 0;) {
-        const TileEntry& e = list[n];
-        const int64_t d = e.draw;
-        if (d > best && overlaps(e.rect, r)) {
-          best = d;
-          if (best == highest) return best;
-          if (best == top) break;
+      if (int64_t(w.tileTop[t]) - 1 <= best) continue;
+      const TileList& list = w.tiles[t];
+      for (size_t g = 0; g < list.used; ++g) {
+        const TileDraw& d = list.groups[g];
+        if (int64_t(d.draw) <= best || !overlaps(d.bounds, r)) continue;
+        for (const FlushRect& e : d.rects) {
+          if (overlaps(e, r)) {
+            best = d.draw;
+            break;
+          }
         }
+        if (best == highest) return best;
       }
     }
   }
@@ -956,8 +966,25 @@ void addToTiles(CanvasFlushWork& w, uint32_t piece, const FlushRect& r) {
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
       const uint32_t t = uint32_t(ty) * uint32_t(w.tilesX) + uint32_t(tx);
-      if (w.tiles[t].empty()) w.touchedTiles.push_back(t);
-      w.tiles[t].push_back({r, draw});
+      TileList& list = w.tiles[t];
+      if (list.used == 0) w.touchedTiles.push_back(t);
+      // The latest pieces mostly join the draw of the one before them.
+      size_t g = list.used;
+      for (size_t k = list.used; k-- > 0;)
+        if (list.groups[k].draw == draw) {
+          g = k;
+          break;
+        }
+      if (g == list.used) {
+        if (list.used == list.groups.size()) list.groups.emplace_back();
+        TileDraw& d = list.groups[list.used++];
+        d.draw = draw;
+        d.bounds = r;
+      }
+      TileDraw& d = list.groups[g];
+      d.bounds = {std::min(d.bounds.x0, r.x0), std::min(d.bounds.y0, r.y0), std::max(d.bounds.x1, r.x1),
+                  std::max(d.bounds.y1, r.y1)};
+      d.rects.push_back(r);
       w.tileTop[t] = std::max(w.tileTop[t], top);
     }
   }
