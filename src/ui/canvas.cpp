@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 #include "geometry/vec.h"
@@ -1029,17 +1032,19 @@ void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   }
 }
 
-// The six vertices of a quad in 16-byte moves: a string move instruction, which memcpy of this
-// size becomes, starts too slowly for a copy this short.
+// The six vertices of a quad in 16-byte moves: a string move instruction, which a copy of this
+// size otherwise becomes, starts too slowly for a copy this short.
 void copyQuad(CanvasVertex* out, const CanvasVertex* v) {
   static_assert(6 * sizeof(CanvasVertex) == 19 * 16 + 8);
-  typedef char Chunk __attribute__((vector_size(16), aligned(1)));
   auto* d = reinterpret_cast<char*>(out);
   const auto* s = reinterpret_cast<const char*>(v);
-  Chunk c[19];
-  for (int i = 0; i < 19; ++i) std::memcpy(&c[i], s + 16 * i, 16);
-  for (int i = 0; i < 19; ++i) std::memcpy(d + 16 * i, &c[i], 16);
+#if defined(__SSE2__)
+  for (int i = 0; i < 19; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i)));
   std::memcpy(d + 304, s + 304, 8);
+#else
+  std::memcpy(d, s, 6 * sizeof(CanvasVertex));
+#endif
 }
 
 // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
