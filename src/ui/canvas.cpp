@@ -901,6 +901,7 @@ bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
 // touch it, so that the draw a piece must follow is found among its neighbours instead of among
 // every piece drawn before it. Places outside the canvas fall in the edge tiles.
 constexpr float kTileSide = 32;
+constexpr size_t kLongestTileScan = 24;
 
 struct TileSpan {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
@@ -950,10 +951,16 @@ int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
       for (size_t g = 0; g < list.used; ++g) {
         const TileDraw& d = list.groups[g];
         if (int64_t(d.draw) <= best || !overlaps(d.bounds, r)) continue;
-        for (const FlushRect& e : d.rects) {
-          if (overlaps(e, r)) {
-            best = d.draw;
-            break;
+        // A crowded draw counts as overlapping without a look at each piece: the piece then only
+        // goes to a later draw than it might, never before a piece it covers.
+        if (d.rects.size() > kLongestTileScan) {
+          best = d.draw;
+        } else {
+          for (const FlushRect& e : d.rects) {
+            if (overlaps(e, r)) {
+              best = d.draw;
+              break;
+            }
           }
         }
         if (best == highest) return best;
