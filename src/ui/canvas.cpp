@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 #include "geometry/vec.h"
@@ -160,6 +163,9 @@ void releaseCanvasGpu(Canvas& canvas) {
   if (canvas.mesh) gpuDestroyMesh(canvas.mesh);
   canvas.mesh = nullptr;
   if (canvas.white) gpuDestroyTexture(canvas.white);
+  canvas.icons.reset();
+  canvas.iconTexture = nullptr;
+  canvas.iconSpans.clear();
 }
 
 void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
@@ -172,6 +178,8 @@ void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
   first.texture = canvas.white;
   canvas.layers[0].push_back(first);
   canvas.layer = 0;
+  canvas.iconSpans.clear();
+  ++canvas.frame;
 }
 
 void setCanvasLayer(Canvas& canvas, int32_t n) {
@@ -217,6 +225,7 @@ void useTexture(Canvas& canvas, const GpuTexture& texture) {
       b.texture = texture;
       b.clip = clip;
       b.hasClip = hasClip;
+      b.onlyQuads = true;
       return;
     }
   }
@@ -246,15 +255,19 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
   vx.u = float(u);
   vx.v = float(v);
   canvas.vertices.push_back(vx);
-  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty())
+  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty()) {
     canvas.layers[canvas.layer].back().count += 1;
+    canvas.layers[canvas.layer].back().onlyQuads = false;
+  }
 }
 
-void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
-              double uMin, double vMin, double uMax, double vMax) {
-  useTexture(canvas, texture);
-  // The six corners share everything but place and texture coordinates: made once, then placed.
+namespace {
+
+// The six corners of a quad as pushQuad records them. They share everything but place and
+// texture coordinates: made once, then placed.
+void quadVertices(CanvasVertex* out, double x0, double y0, double x1, double y1, const Color& color,
+                  const QuadShapeParams& p, double qx, double qy, float mode, double uMin, double vMin,
+                  double uMax, double vMax) {
   CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
   const float u0 = float(uMin), v0 = float(vMin), u1 = float(uMax), v1 = float(vMax);
@@ -266,11 +279,42 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
     c.v = v;
     return c;
   };
-  const CanvasVertex corners[6] = {placed(fx0, fy0, u0, v0), placed(fx1, fy0, u1, v0), placed(fx1, fy1, u1, v1),
-                                   placed(fx0, fy0, u0, v0), placed(fx1, fy1, u1, v1), placed(fx0, fy1, u0, v1)};
+  out[0] = placed(fx0, fy0, u0, v0);
+  out[1] = placed(fx1, fy0, u1, v0);
+  out[2] = placed(fx1, fy1, u1, v1);
+  out[3] = out[0];
+  out[4] = out[2];
+  out[5] = placed(fx0, fy1, u0, v1);
+}
+
+}  // namespace
+
+void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              double uMin, double vMin, double uMax, double vMax) {
+  useTexture(canvas, texture);
+  CanvasVertex corners[6];
+  quadVertices(corners, x0, y0, x1, y1, color, p, qx, qy, mode, uMin, vMin, uMax, vMax);
   canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
   // useTexture above made sure the layer has a batch ending at these vertices.
   canvas.layers[size_t(canvas.layer)].back().count += 6;
+}
+
+bool markIconSpan(Canvas& canvas, int32_t first, bool empty, double x0, double y0, double x1, double y1,
+                  const Color& color, double uMin, double vMin, double uMax, double vMax) {
+  const int32_t end = int32_t(canvas.vertices.size());
+  if (first >= end || size_t(canvas.layer) >= canvas.layers.size() || canvas.layers[canvas.layer].empty()) return false;
+  const DrawBatch& b = canvas.layers[canvas.layer].back();
+  if (b.first > first || b.first + b.count != end) return false;
+  if (!canvas.iconSpans.empty() && canvas.iconSpans.back().end > first) return false;
+  CanvasIconSpan& span = canvas.iconSpans.emplace_back();
+  span.first = first;
+  span.end = end;
+  span.empty = empty;
+  if (!empty)
+    quadVertices(span.quad.data(), x0, y0, x1, y1, {color.r, color.g, color.b, 1}, kNoShape, 0, 0, float(dmGlyph), uMin,
+                 vMin, uMax, vMax);
+  return true;
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -536,11 +580,18 @@ struct PieceCut {
   size_t piece = 0, first = 0, count = 0;
 };
 
-// A piece as a tile lists it: its bounds and its draw, side by side so that the search for the
-// draw a piece must follow reads one array.
-struct TileEntry {
-  FlushRect rect;
+// The pieces of one draw that touch a tile: their bounds one by one, and the rectangle around them
+// all, so that a draw whose pieces lie elsewhere in the tile is passed over at once.
+struct TileDraw {
   uint32_t draw = 0;
+  FlushRect bounds;
+  std::vector<FlushRect> rects;
+};
+
+// A tile's draws, groups[0, used); the groups past used keep their lists' memory for later frames.
+struct TileList {
+  std::vector<TileDraw> groups;
+  size_t used = 0;
 };
 
 struct CanvasFlushWork {
@@ -551,7 +602,7 @@ struct CanvasFlushWork {
   std::vector<FlushDraw> draws;
   std::vector<uint32_t> drawOf;  // the draw of each kept piece
   // The tile grid of the grouping: piece lists per tile, the tiles in use this frame.
-  std::vector<std::vector<TileEntry>> tiles;
+  std::vector<TileList> tiles;
   std::vector<uint32_t> tileTop;  // per tile, one more than the highest draw of its pieces
   std::vector<uint32_t> touchedTiles;
   int32_t tilesX = 1, tilesY = 1;
@@ -708,14 +759,26 @@ void collectPieces(const Canvas& canvas, std::vector<FlushPiece>& pieces) {
       if (b.count == 0) continue;
       const ClipBox clip = b.hasClip ? clipBoxOf(b.clip, canvas.panY, canvas.height) : ClipBox{};
       if (b.hasClip && clip.empty) continue;
-      const CanvasVertex* v = canvas.vertices.data() + b.first;
+      const CanvasVertex* const start = canvas.vertices.data();
+      const CanvasVertex* v = start + b.first;
       const CanvasVertex* const end = v + b.count;
+      // The icons recorded in this batch, in order.
+      auto span = std::lower_bound(canvas.iconSpans.begin(), canvas.iconSpans.end(), b.first,
+                                   [](const CanvasIconSpan& s, int32_t at) { return s.first < at; });
       while (end - v >= 3) {
         FlushPiece p;
         p.v = v;
         p.texture = &b.texture;
-        if (end - v >= 6 && isQuad(v)) {
-          v += 6;
+        const bool icon = span != canvas.iconSpans.end() && span->first == int32_t(v - start) &&
+                          span->end <= b.first + b.count;
+        if (icon) {
+          v = start + span->end;
+          p.v = span->quad.data();
+          p.texture = &canvas.iconTexture;
+          if ((span++)->empty) continue;
+        }
+        if (icon || (end - v >= 6 && (b.onlyQuads || isQuad(v)))) {
+          if (!icon) v += 6;
           p.x0 = std::min(p.v[0].x, p.v[1].x), p.x1 = std::max(p.v[0].x, p.v[1].x);
           p.y0 = std::min(p.v[0].y, p.v[2].y), p.y1 = std::max(p.v[0].y, p.v[2].y);
           p.mode = p.v[0].q[2];
@@ -838,6 +901,7 @@ bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
 // touch it, so that the draw a piece must follow is found among its neighbours instead of among
 // every piece drawn before it. Places outside the canvas fall in the edge tiles.
 constexpr float kTileSide = 32;
+constexpr size_t kLongestTileScan = 24;
 
 struct TileSpan {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
@@ -857,7 +921,9 @@ TileSpan tileSpanOf(const CanvasFlushWork& w, const FlushRect& r) {
 
 void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
   for (uint32_t t : w.touchedTiles) {
-    w.tiles[t].clear();
+    TileList& list = w.tiles[t];
+    for (size_t g = 0; g < list.used; ++g) list.groups[g].rects.clear();
+    list.used = 0;
     w.tileTop[t] = 0;
   }
   w.touchedTiles.clear();
@@ -871,8 +937,8 @@ void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
 }
 
 // The highest draw holding a piece that overlaps r, or -1. A tile whose highest draw cannot raise
-// the answer is passed over; within a tile the latest pieces, which mostly sit in the latest
-// draws, are looked at first, and the walk stops once the tile's highest draw is reached.
+// the answer is passed over, and so is each draw of a tile that cannot raise it or whose pieces
+// there lie wholly away from r.
 int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
   const TileSpan span = tileSpanOf(w, r);
   int64_t best = -1;
@@ -880,17 +946,24 @@ int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
       const size_t t = size_t(ty) * size_t(w.tilesX) + size_t(tx);
-      const int64_t top = int64_t(w.tileTop[t]) - 1;
-      if (top <= best) continue;
-      const std::vector<TileEntry>& list = w.tiles[t];
-      for (size_t n = list.size(); n-- > 0;) {
-        const TileEntry& e = list[n];
-        const int64_t d = e.draw;
-        if (d > best && overlaps(e.rect, r)) {
-          best = d;
-          if (best == highest) return best;
-          if (best == top) break;
+      if (int64_t(w.tileTop[t]) - 1 <= best) continue;
+      const TileList& list = w.tiles[t];
+      for (size_t g = 0; g < list.used; ++g) {
+        const TileDraw& d = list.groups[g];
+        if (int64_t(d.draw) <= best || !overlaps(d.bounds, r)) continue;
+        // A crowded draw counts as overlapping without a look at each piece: the piece then only
+        // goes to a later draw than it might, never before a piece it covers.
+        if (d.rects.size() > kLongestTileScan) {
+          best = d.draw;
+        } else {
+          for (const FlushRect& e : d.rects) {
+            if (overlaps(e, r)) {
+              best = d.draw;
+              break;
+            }
+          }
         }
+        if (best == highest) return best;
       }
     }
   }
@@ -903,8 +976,25 @@ void addToTiles(CanvasFlushWork& w, uint32_t piece, const FlushRect& r) {
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
       const uint32_t t = uint32_t(ty) * uint32_t(w.tilesX) + uint32_t(tx);
-      if (w.tiles[t].empty()) w.touchedTiles.push_back(t);
-      w.tiles[t].push_back({r, draw});
+      TileList& list = w.tiles[t];
+      if (list.used == 0) w.touchedTiles.push_back(t);
+      // The latest pieces mostly join the draw of the one before them.
+      size_t g = list.used;
+      for (size_t k = list.used; k-- > 0;)
+        if (list.groups[k].draw == draw) {
+          g = k;
+          break;
+        }
+      if (g == list.used) {
+        if (list.used == list.groups.size()) list.groups.emplace_back();
+        TileDraw& d = list.groups[list.used++];
+        d.draw = draw;
+        d.bounds = r;
+      }
+      TileDraw& d = list.groups[g];
+      d.bounds = {std::min(d.bounds.x0, r.x0), std::min(d.bounds.y0, r.y0), std::max(d.bounds.x1, r.x1),
+                  std::max(d.bounds.y1, r.y1)};
+      d.rects.push_back(r);
       w.tileTop[t] = std::max(w.tileTop[t], top);
     }
   }
@@ -949,6 +1039,21 @@ void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   }
 }
 
+// The six vertices of a quad in 16-byte moves: a string move instruction, which a copy of this
+// size otherwise becomes, starts too slowly for a copy this short.
+void copyQuad(CanvasVertex* out, const CanvasVertex* v) {
+  static_assert(6 * sizeof(CanvasVertex) == 19 * 16 + 8);
+  auto* d = reinterpret_cast<char*>(out);
+  const auto* s = reinterpret_cast<const char*>(v);
+#if defined(__SSE2__)
+  for (int i = 0; i < 19; ++i)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i)));
+  std::memcpy(d + 304, s + 304, 8);
+#else
+  std::memcpy(d, s, 6 * sizeof(CanvasVertex));
+#endif
+}
+
 // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
 // keeps those fetches in the cache. Writes the piece's vertices at out and returns the end.
 CanvasVertex* emitPiece(const FlushPiece& p, CanvasVertex* out) {
@@ -958,6 +1063,14 @@ CanvasVertex* emitPiece(const FlushPiece& p, CanvasVertex* out) {
       if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
     }
     return out + 3;
+  }
+  const CanvasVertex* v = p.v;
+  // A quad drawn whole as recorded is copied as it is.
+  if (p.x0 == v[0].x && p.x1 == v[1].x && p.y0 == v[0].y && p.y1 == v[2].y && p.mode == v[0].q[2]) {
+    copyQuad(out, v);
+    if (!samples(p.mode))
+      for (int k = 0; k < 6; ++k) out[k].u = out[k].v = 0;
+    return out + 6;
   }
   out[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
   out[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);

@@ -50,10 +50,24 @@ struct DrawBatch {
   GpuTexture texture;
   Rect clip;
   bool hasClip = false;
+  // Only pushQuad wrote here: every six vertices are one quad, with no need to look.
+  bool onlyQuads = true;
 };
 
 // The flush's working lists, kept between frames so that a frame allocates nothing new.
 struct CanvasFlushWork;
+// The icons drawn once into a texture (ui/icons_atlas.cpp); made on the first icon of a canvas
+// that has a GPU pipeline.
+struct CanvasIconAtlas;
+
+// An icon's strokes, the recorded vertices [first, end) of one batch, which the flush draws as the
+// one textured quad (six vertices) of the icon's picture in iconTexture; empty when the picture
+// leaves every pixel untouched. The strokes stay in the record as drawn.
+struct CanvasIconSpan {
+  int32_t first = 0, end = 0;
+  bool empty = false;
+  alignas(4) std::array<CanvasVertex, 6> quad{};  // read as floats
+};
 
 struct Canvas {
   GpuShader shader;       // every mode
@@ -70,6 +84,10 @@ struct Canvas {
   GpuTexture white;
   int32_t lastVertexCount = 0, lastDrawCount = 0;
   std::shared_ptr<CanvasFlushWork> flushWork;
+  std::shared_ptr<CanvasIconAtlas> icons;
+  GpuTexture iconTexture;
+  std::vector<CanvasIconSpan> iconSpans;  // in recording order
+  uint64_t frame = 0;                     // counts beginCanvas calls
 };
 
 using CanvasPtr = std::shared_ptr<Canvas>;
@@ -101,6 +119,12 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
 void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
               const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax);
+
+// Marks the vertices recorded from first on, all in the current batch, as one icon that the flush
+// draws as the quad (x0, y0)-(x1, y1) of iconTexture in color (alpha aside), or as nothing when
+// empty; false (nothing marked) when the vertices do not lie in one batch.
+bool markIconSpan(Canvas& canvas, int32_t first, bool empty, double x0, double y0, double x1, double y1,
+                  const Color& color, double uMin, double vMin, double uMax, double vMax);
 
 // Primitives (canvas pixels).
 void fillRect(Canvas& canvas, const Rect& r, const Color& color);

@@ -185,8 +185,9 @@ Rect mapRect(const IconFrame& f, double x, double y, double width, double height
   return {f.originX + x * f.side, f.originY + y * f.side, width * f.side, height * f.side};
 }
 
-// The frame of one call: the square centred in rect and the standard stroke.
-IconFrame makeFrame(const Rect& rect, const Color& color, double weight) {
+}  // namespace
+
+IconFrame iconFrame(const Rect& rect, const Color& color, double weight) {
   IconFrame f;
   f.side = std::fmin(rect.w, rect.h);  // a NaN side gives way to the other one
   f.originX = rect.x + (rect.w - f.side) * 0.5;
@@ -197,8 +198,6 @@ IconFrame makeFrame(const Rect& rect, const Color& color, double weight) {
   if (std::isnan(f.w)) f.w = 1;
   return f;
 }
-
-}  // namespace
 
 std::string_view iconName(Icon icon) {
   const int32_t i = int32_t(icon);
@@ -284,7 +283,8 @@ void iconArc(IconFrame& f, Vec2 centre, double radius, double startAngle, double
 }
 
 void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
-  IconFrame f = makeFrame(rect, color, weight);
+  const int32_t first = int32_t(canvas.vertices.size());
+  IconFrame f = iconFrame(rect, color, weight);
   f.canvas = &canvas;
   // The point list's memory is kept from one icon to the next: a frame draws hundreds of icons.
   thread_local std::vector<Vec2> kept;
@@ -293,6 +293,7 @@ void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, d
   runIconDrawing(f, icon);
   f.points.clear();
   f.points.swap(kept);
+  markIconFromAtlas(canvas, first, icon, rect, color, weight);
 }
 
 std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {
@@ -307,7 +308,7 @@ std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {
 
 void drawIconOnPage(PagePainter& painter, Icon icon, const Rect& rect, const Color& color, double weight) {
   // Paper takes no transparency: every icon prints opaque.
-  IconFrame f = makeFrame(rect, Color{color.r, color.g, color.b, 1}, weight);
+  IconFrame f = iconFrame(rect, Color{color.r, color.g, color.b, 1}, weight);
   f.painter = &painter;
   runIconDrawing(f, icon);
 }

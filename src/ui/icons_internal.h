@@ -40,6 +40,15 @@ void iconArrow(IconFrame& f, Vec2 from, Vec2 to);
 // Appends the 13 points of the arc (12 equal angle steps) to the point list; draws nothing.
 void iconArc(IconFrame& f, Vec2 centre, double radius, double startAngle, double endAngle);
 
+// The frame of one call: the square centred in rect and the standard stroke; no target set.
+IconFrame iconFrame(const Rect& rect, const Color& color, double weight);
+
+// Marks the icon's strokes, recorded on the canvas from the vertex first on, to be drawn as one quad
+// of the canvas's icon texture, shading its picture there first when it is new. Leaves them to be
+// drawn stroke by stroke where there is no GPU pipeline, or the icon is too large or not at a
+// finite place.
+void markIconFromAtlas(Canvas& canvas, int32_t first, Icon icon, const Rect& rect, const Color& color, double weight);
+
 // The fixed sequence of primitives of each icon.
 void runIconDrawing(IconFrame& f, Icon icon);
 

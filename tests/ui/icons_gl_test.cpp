@@ -136,6 +136,47 @@ TEST_F(IconsGl, OverlapsBlendOncePerPrimitive) {
   EXPECT_NEAR(middle, 191, 2);
 }
 
+// The flush draws a recorded icon as one quad of its picture in the icon texture. Each icon, at
+// sizes, places within a pixel, weights and colours (half-transparent ones included, where strokes
+// that meet darken), over a coloured ground, gives the pixels its strokes give drawn one by one:
+// the same canvas flushed once more with the icons' marks dropped.
+TEST_F(IconsGl, IconPictureDrawsWhatItsStrokesDraw) {
+  struct Case {
+    double side, phaseX, phaseY, weight;
+    Color color;
+  };
+  const Case cases[] = {{16, 0, 0, 1, rgba(1, 1, 1, 1)},          {24, 0.5, 0.25, 1, rgba(0.2f, 0.8f, 1, 0.5f)},
+                        {13.3, 0.7, 0.1, 1.5, rgba(1, 0.5f, 0, 0.8f)}, {48, 0.2, 0.9, 1, rgba(1, 1, 0, 0.3f)}};
+  const int32_t cell = 64, cols = 16, rows = (kIconCount + cols - 1) / cols;
+  for (const Case& k : cases) {
+    Canvas& c = *canvas;
+    beginCanvas(c, cols * cell, rows * cell);
+    fillRect(c, {0, 0, double(cols * cell), double(rows * cell)}, rgba(0.1f, 0.3f, 0.2f, 1));
+    for (int i = 0; i < kIconCount; ++i)
+      drawIcon(c, Icon(i), {i % cols * cell + 8 + k.phaseX, i / cols * cell + 8 + k.phaseY, k.side, k.side}, k.color,
+               k.weight);
+    ASSERT_GT(c.iconSpans.size(), size_t(kIconCount - 2));
+    const Pixels pictures = renderCanvas(c);
+    const int32_t quadVertices = c.lastVertexCount;
+    c.iconSpans.clear();
+    const Pixels strokes = renderCanvas(c);
+    EXPECT_LT(quadVertices, c.lastVertexCount / 3) << k.side;
+    int worst = 0, bad = 0;
+    std::string where;
+    for (int32_t y = 0; y < pictures.height; ++y)
+      for (int32_t x = 0; x < pictures.width; ++x)
+        for (int ch = 0; ch < 3; ++ch) {
+          const int d = std::abs(int(pictures.at(x, y)[ch]) - int(strokes.at(x, y)[ch]));
+          if (d > worst) {
+            worst = d;
+            where = iconName(Icon((pictures.height - 1 - y) / cell * cols + x / cell)).data();
+          }
+          bad += d > 3;
+        }
+    EXPECT_EQ(bad, 0) << "side " << k.side << ": worst " << worst << " in " << where;
+  }
+}
+
 // All icons at 16, 24 and 48 px in the light and dark themes, with their names, written to the
 // build folder for a person to look at.
 TEST_F(IconsGl, ContactSheet) {
