@@ -28,6 +28,7 @@
 #include "help/helpstate.h"
 #include "help/helpview.h"
 #include "platform/window.h"
+#include "state/assets.h"
 #include "state/settings.h"
 #include "state/thememode.h"
 #include "support/testsupport.h"
@@ -38,12 +39,14 @@ namespace mirsel::apptest::contexthelpprogram {
 namespace {
 
 // One place of the program: the help prefix it draws under, how a user opens it, the control F1 is
-// pressed over and the chapter file whose page must come.
+// pressed over, the chapter file whose page must come, and how the user closes the place again
+// (nothing for a place that stays).
 struct Place {
   std::string prefix;
   std::function<void()> open;
   std::string label;
   std::string chapter;
+  std::function<void()> close;
 };
 
 // What the window showed once F1 had opened a page: the page's rectangle and its report label
@@ -96,10 +99,11 @@ double bestDifference(const Image& seen, const Image& reference, const Rect& r, 
 // the tests' display, the program's fonts, theme and manual.
 class ReferenceView {
  public:
-  ReferenceView(int width, int height) : window_(newWindow("Mirsel reference", width, height, false)) {
+  ReferenceView(int width, int height, const std::string& assets)
+      : window_(newWindow("Mirsel reference", width, height, false)) {
     makeCurrent(*window_);
     app_.window = window_;
-    app_.assetsDir = std::string(MIRSEL_SOURCE_DIR) + "/assets";
+    app_.assetsDir = assets;
     app_.canvas = newCanvasPipeline();
     app_.uiFonts[0] = loadGlyphAtlas(app_.assetsDir + "/fonts/DejaVuSans.ttf");
     app_.uiFonts[1] = loadGlyphAtlas(app_.assetsDir + "/fonts/DejaVuSans-Bold.ttf");
@@ -186,6 +190,28 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     const std::optional<DrivenWidget> page = find(chapter + "#", "help page", true);
     return page;
   }
+  // The welcome page's menu titles, from the same bar drawn in scripted frames at the window's size.
+  std::map<std::string, Rect> welcomeMenuTitles() {
+    ScriptedFrames frames(windowW, windowH, 1);
+    AppContext& app = *frames.app;
+    shellOf(app).welcomeShown = true;
+    const Rect bar = {0, 0, double(windowW), frames.ui().theme.menuBarHeight * frames.ui().scale};
+    for (int i = 0; i < 2; ++i) frames.frame({}, [&] { drawMenuBar(app, bar); });
+    std::map<std::string, Rect> titles;
+    for (const auto& [title, r] : shellOf(app).menuTitleRects) titles[title] = r;
+    return titles;
+  }
+  // The program's own files (its fonts among them), as it wrote them out of itself into its cache
+  // folder: the same table is built into this test.
+  std::string programAssets() {
+    const char* before = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("XDG_CACHE_HOME", (env.root + "/cache").c_str(), 1);
+    const std::string folder = extractAssets("assets");
+    if (before) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
+    return folder;
+  }
   void click(const std::string& label, const std::string& context = "") {
     const std::optional<DrivenWidget> w = waitForWidget(label, context, false, 30);
     ASSERT_TRUE(w) << label << " not drawn:\n" << listed();
@@ -210,6 +236,10 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     if (!found) screenshot("no-page-" + place.prefix);
     ASSERT_TRUE(found) << "F1 over " << place.prefix << " | " << place.label << " opened no page of "
                        << place.chapter << ":\n" << listed();
+    if (place.close) place.close();
+    if (HasFatalFailure()) return;
+    // The pointer parked on the menu bar's empty end, where no tooltip comes over the page.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, px(windowW * 0.75), "8"}), 0);
     pause(1500);  // the page's pictures drawn
     page = pageOfChapter(place.chapter);
     ASSERT_TRUE(page);
@@ -249,7 +279,7 @@ class ContextHelpProgramTest : public DrivenProgramTest {
   // Each page the window showed, against the same page drawn here, and against the page after it.
   void readBackPages() {
     if (shown.empty()) return;
-    ReferenceView reference(windowW, windowH);
+    ReferenceView reference(windowW, windowH, programAssets());
     for (const Shown& s : shown) {
       SCOPED_TRACE(s.prefix + " | " + s.label + " -> " + s.page);
       const size_t hash = s.page.find('#');
@@ -258,7 +288,11 @@ class ContextHelpProgramTest : public DrivenProgramTest {
       const Image seen = loadImage(s.png);
       ASSERT_TRUE(seen);
       const double same = bestDifference(seen, reference.page(page, s.rect), s.rect, 2);
-      const int32_t other = page + 1 < int32_t(reference.book().pages.size()) ? page + 1 : page - 1;
+      // The first page of the next chapter: a page of the same chapter may be scrolled to the same
+      // place at the chapter's end.
+      const HelpBook& book = reference.book();
+      const HelpChapter& next = book.chapters[size_t(book.pages[size_t(page)].chapter + 1) % book.chapters.size()];
+      const int32_t other = next.firstPage;
       const double different = bestDifference(seen, reference.page(other, s.rect), s.rect, 2);
       std::printf("%-14s %-28s page %-45s difference %.2f, another page %.2f\n", s.prefix.c_str(),
                   s.label.c_str(), s.page.c_str(), same, different);
@@ -272,7 +306,7 @@ class ContextHelpProgramTest : public DrivenProgramTest {
   // under it, so only its inside is compared.
   void readBackCards() {
     if (cards.empty()) return;
-    ReferenceView reference(windowW, windowH);
+    ReferenceView reference(windowW, windowH, programAssets());
     for (size_t i = 0; i < cards.size(); ++i) {
       const Shown& s = cards[i];
       SCOPED_TRACE("card of " + s.prefix + " | " + s.label + " -> " + s.page);
@@ -296,25 +330,31 @@ class ContextHelpProgramTest : public DrivenProgramTest {
 TEST_F(ContextHelpProgramTest, F1OnTheWelcomePageItsMenusAndTheirWindowsOpensTheirChapters) {
   start({});
   if (HasFatalFailure()) return;
-  const auto menu = [this](const std::string& title, const std::string& entry) {
-    return [this, title, entry] { pickMenu(title, entry); };
+  const std::map<std::string, Rect> titles = welcomeMenuTitles();
+  const auto openMenu = [this, &titles](const std::string& title) {
+    ASSERT_TRUE(titles.count(title)) << title;
+    clickAt(titles.at(title));
   };
-  const auto openMenu = [this](const std::string& title) {
-    return [this, title] {
-      ASSERT_TRUE(menuTitles().count(title)) << title;
-      clickAt(menuTitles().at(title));
+  const auto menu = [this, openMenu](const std::string& title, const std::string& entry) {
+    return [this, openMenu, title, entry] {
+      openMenu(title);
+      if (HasFatalFailure()) return;
+      click(entry, "menu");
     };
   };
+  const auto closeWith = [this](const std::string& label, const std::string& context) {
+    return [this, label, context] { click(label, context); };
+  };
   const std::vector<Place> places = {
-      {"welcome", [] {}, "New Job...", "01-getting-started.md"},
-      {"menu", openMenu("Machine"), "Gamepad Setup...", "16-machine-control.md"},
-      {"settings-file", menu("Edit", "Import and Export Settings..."), "Include", "18a-settings-files.md"},
-      {"gamepad", [this] { click("Close", "settings-file"); pickMenu("Machine", "Gamepad Setup..."); }, "Dead zone",
-       "16-machine-control.md"},
-      {"posteditor", [this] { click("Close", "gamepad"); pickMenu("Machine", "Post Processor Editor..."); }, "New...",
-       "15-saving-gcode.md"},
-      {"manual", [this] { click("Close", "posteditor"); pickMenu("Help", "Print Manual..."); }, "Paper",
-       "01-getting-started.md"},
+      {"welcome", [] {}, "New Job...", "01-getting-started.md", {}},
+      {"menu", [openMenu] { openMenu("Machine"); }, "Gamepad Setup...", "16-machine-control.md", {}},
+      {"settings-file", menu("Edit", "Import and Export Settings..."), "Include", "18a-settings-files.md",
+       closeWith("Close", "settings-file")},
+      {"gamepad", menu("Machine", "Gamepad Setup..."), "Dead zone", "16-machine-control.md",
+       closeWith("Close", "gamepad")},
+      {"posteditor", menu("Machine", "Post Processor Editor..."), "New...", "15-saving-gcode.md",
+       closeWith("Close", "posteditor")},
+      {"manual", menu("Help", "Print Manual..."), "Paper", "01-getting-started.md", closeWith("Close", "manual")},
   };
   for (const Place& place : places) {
     visit(place);
@@ -330,16 +370,57 @@ TEST_F(ContextHelpProgramTest, F1InTheSidePanelsFormsAndTheirWindowsOpensTheirCh
   start({project});
   if (HasFatalFailure()) return;
   const std::vector<Place> places = {
-      {"drawing", [] {}, "Grid spacing", "04-drawing.md"},
+      {"drawing", [] {}, "Grid spacing", "04-drawing.md", {}},
       {"profile",
        [this] {
+         pickMenu("Edit", "Select All");  // the rectangle, for the toolpath to cut
+         if (HasFatalFailure()) return;
          pickMenu("Toolpaths", "Profile...");
          if (HasFatalFailure()) return;
          restForCard("profile", "Feed rate");
        },
-       "Cut depth", "10-2d-toolpaths.md"},
-      {"passes", [this] { click("Edit the passes", "profile"); }, "Number of passes", "10-2d-toolpaths.md"},
-      {"preview", [this] { pickMenu("Toolpaths", "Preview Toolpaths..."); }, "Close", "14-preview.md"},
+       "Cut depth", "10-2d-toolpaths.md", {}},
+      {"passes",
+       [this] {
+         click("Toolpaths tab");  // the help took the side panel's place
+         if (HasFatalFailure()) return;
+         click("Edit the passes", "profile");
+       },
+       "Use pass depth", "10-2d-toolpaths.md", [this] { click("OK", "passes"); }},
+      {"preview",
+       [this] {
+         // The profile is calculated first: the preview shows toolpaths.
+         click("Toolpaths tab");
+         if (HasFatalFailure()) return;
+         const std::optional<DrivenWidget> field = waitForWidget("Cut depth", "profile", false, 30);
+         ASSERT_TRUE(field) << listed();
+         const std::optional<DrivenWidget> calculate = scrolledIntoView("Calculate", field->rect);
+         ASSERT_TRUE(calculate) << listed();
+         clickAt(calculate->rect);
+         if (HasFatalFailure()) return;
+         ASSERT_TRUE(waitForWidget("Profile 1", "", true, 120)) << "no toolpath made:\n" << listed();
+         pickMenu("Toolpaths", "Preview Toolpaths...");
+       },
+       "Close", "14-preview.md", {}},
+      {"modeling", [this] { click("Modeling tab"); }, "Create Components", "07-modeling.md", {}},
+      {"machine", [this] { pickMenu("Machine", "Machine Panel"); }, "Connection", "16-machine-control.md", {}},
+      {"console", [this] { pickMenu("Machine", "Console"); }, "Clear", "16-machine-control.md", {}},
+      {"text",
+       [this] {
+         click("Drawing tab");
+         if (HasFatalFailure()) return;
+         const std::optional<DrivenWidget> field = waitForWidget("Grid spacing", "drawing", false, 30);
+         ASSERT_TRUE(field) << listed();
+         // The field stands right of its label, on the same row.
+         const std::vector<DrivenWidget> all = widgets();
+         ASSERT_EQ(xdotool({"mousemove", "--window", window, px(field->rect.x + field->rect.w + 40),
+                            px(field->rect.y + field->rect.h / 2)}),
+                   0);
+         pause(300);
+         ASSERT_EQ(xdotool({"click", "3"}), 0);
+         pause(500);
+       },
+       "Copy", "17-sheets-and-notes.md", {}},
   };
   for (const Place& place : places) {
     visit(place);
