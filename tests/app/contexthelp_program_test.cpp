@@ -229,6 +229,10 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     ASSERT_TRUE(control) << place.prefix << " | " << place.label << " not drawn:\n" << listed();
     rest(*control);
     if (HasFatalFailure()) return;
+    // F1 takes the control the last drawn frame found under the pointer: a frame must have been
+    // drawn with the pointer resting there. The card that comes for it says so (a page already shown,
+    // or one with nothing to show, has none: then the time waited stands in).
+    waitFor([&] { return find("", "help card", true).has_value(); }, 3, std::chrono::milliseconds(100));
     ASSERT_EQ(xdotool({"key", "F1"}), 0);
     std::optional<DrivenWidget> page;
     const bool found = waitFor([&] { return (page = pageOfChapter(place.chapter)).has_value(); }, 30,
@@ -401,8 +405,8 @@ TEST_F(ContextHelpProgramTest, F1InTheSidePanelsFormsAndTheirWindowsOpensTheirCh
          ASSERT_TRUE(waitForWidget("Profile 1", "", true, 120)) << "no toolpath made:\n" << listed();
          pickMenu("Toolpaths", "Preview Toolpaths...");
        },
-       "Close", "14-preview.md", {}},
-      {"modeling", [this] { click("Modeling tab"); }, "Create Components", "07-modeling.md", {}},
+       "Next toolpath", "14-preview.md", {}},
+      {"modeling", [this] { click("Modeling tab"); }, "Import STL / OBJ", "07-modeling.md", {}},
       {"machine", [this] { pickMenu("Machine", "Machine Panel"); }, "Connection", "16-machine-control.md", {}},
       {"console", [this] { pickMenu("Machine", "Console"); }, "Clear", "16-machine-control.md", {}},
       {"text",
