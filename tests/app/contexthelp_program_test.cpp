@@ -407,7 +407,7 @@ TEST_F(ContextHelpProgramTest, F1InTheSidePanelsFormsAndTheirWindowsOpensTheirCh
        },
        "Next toolpath", "14-preview.md", {}},
       {"modeling", [this] { click("Modeling tab"); }, "Import STL / OBJ", "07-modeling.md", {}},
-      {"machine", [this] { pickMenu("Machine", "Machine Panel"); }, "Connection", "16-machine-control.md", {}},
+      {"machine", [this] { pickMenu("Machine", "Machine Panel"); }, "Connect", "16-machine-control.md", {}},
       {"console", [this] { pickMenu("Machine", "Console"); }, "Clear", "16-machine-control.md", {}},
       {"text",
        [this] {
