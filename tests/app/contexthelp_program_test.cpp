@@ -318,17 +318,24 @@ class ContextHelpProgramTest : public DrivenProgramTest {
       ASSERT_GE(page, 0);
       const Image seen = loadImage(s.png);
       ASSERT_TRUE(seen);
-      const Rect inside{cardRects[i].x + 3, cardRects[i].y + 3, cardRects[i].w - 6, cardRects[i].h - 6};
+      const Rect inside{cardRects[i].x + 12, cardRects[i].y + 12, cardRects[i].w - 24, cardRects[i].h - 24};
       const double same = bestDifference(seen, reference.card(page, s.rect), inside, 2);
       const double different = bestDifference(seen, reference.card(page + 1, s.rect), inside, 2);
       std::printf("card %-14s %-20s page %-30s difference %.2f, another page's card %.2f\n", s.prefix.c_str(),
                   s.label.c_str(), s.page.c_str(), same, different);
-      EXPECT_LE(same, kPageTolerance);
-      EXPECT_GT(different, kPageTolerance);
+      EXPECT_LE(same, kCardTolerance);
+      EXPECT_GT(different, kCardTolerance);
     }
   }
 
+  // A page drawn by the program and here at the same whole-pixel rectangle matches exactly (0.00
+  // seen); any other page lies over 25 levels off. The tolerance leaves room for a glyph or two
+  // rasterised differently by another Mesa build.
   static constexpr double kPageTolerance = 2.0;
+  // The card stands beside its control, whose rectangle the report gives in whole pixels while the
+  // program placed it at a fraction of one: the card's text is drawn a fraction of a pixel apart
+  // here (about 3 levels seen), another page's card over 13 levels off.
+  static constexpr double kCardTolerance = 6.0;
 };
 
 TEST_F(ContextHelpProgramTest, F1OnTheWelcomePageItsMenusAndTheirWindowsOpensTheirChapters) {
@@ -430,7 +437,11 @@ TEST_F(ContextHelpProgramTest, F1InTheSidePanelsFormsAndTheirWindowsOpensTheirCh
     visit(place);
     if (HasFatalFailure()) return;
   }
-  finish();
+  // The project changed (a toolpath was made): closing asks, and its changes are let go.
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  click("Don't save");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(program->wait(60), 0) << program->errText();
   readBackPages();
   readBackCards();
 }
