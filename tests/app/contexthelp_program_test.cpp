@@ -334,7 +334,7 @@ class ContextHelpProgramTest : public DrivenProgramTest {
   static constexpr double kPageTolerance = 2.0;
   // The card stands beside its control, whose rectangle the report gives in whole pixels while the
   // program placed it at a fraction of one: the card's text is drawn a fraction of a pixel apart
-  // here (about 3 levels seen), another page's card over 13 levels off.
+  // here (3 to 4 levels seen), another page's card over 13 levels off.
   static constexpr double kCardTolerance = 6.0;
 };
 
