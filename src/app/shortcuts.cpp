@@ -153,7 +153,12 @@ void toggleViewToolpaths(AppContext& app) {
 }
 
 void handleShortcuts(AppContext& app) {
-  if (keyboardTaken(app)) return;
+  // F1 is no key of a text field's: with a field holding the keyboard (or its Cut/Copy menu open) it
+  // still opens the help for the control under the pointer.
+  if (keyboardTaken(app)) {
+    helpKeys(app);
+    return;
+  }
   UiContext& ui = *app.ui;
   // Each press is read in order with the modifiers it was made with, not with those held when the
   // frame runs: a quick Ctrl+Z has let go of Ctrl again by then, and two presses of one key

@@ -151,6 +151,8 @@ void drawHelpCard(AppContext& app) {
 
   clearTooltip(ui);
   help.cardShown = topic;
+  // Automation finds the card, and the page it stands for, in the widget report.
+  if (ui.widgetRectReport) ui.widgetRectReport("help card", page.ids.empty() ? page.title : page.ids.front(), card);
   Canvas& canvas = *ui.canvas;
   const int32_t layer = canvasLayer(canvas);
   setCanvasLayer(canvas, kCardLayer);

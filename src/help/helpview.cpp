@@ -133,6 +133,14 @@ void reportWholePicture(UiContext& ui, const DrawItem& item, const Rect& drawn, 
   ui.widgetRectReport("help picture", std::string(src.starts_with("help:") ? src.substr(5) : src), drawn);
 }
 
+// The page shown goes into the widget report as "chapter file#page id" over the page's view, so that
+// automation reads which page context help or a link opened, and where.
+void reportShownPage(UiContext& ui, const HelpBook& book, const HelpChapter& ch, int32_t page, const Rect& rect) {
+  if (!ui.widgetRectReport) return;
+  const HelpPage& shown = book.pages[size_t(page)];
+  ui.widgetRectReport("help page", ch.file + "#" + (shown.ids.empty() ? shown.title : shown.ids.front()), rect);
+}
+
 }  // namespace
 
 std::function<void(const std::string&)>& helpAddressOpener() {
@@ -280,6 +288,8 @@ void drawHelpPage(AppContext& app, const Rect& rect) {
     }
     terms.push_back(std::move(runes));
   }
+
+  reportShownPage(ui, *book, ch, help.helpPage, rect);
 
   const Rect clip{rect.x + 1, rect.y + 1, rect.w - sb - 2, rect.h - 2};
   pushClip(canvas, clip);
