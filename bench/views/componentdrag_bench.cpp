@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "actions/actionsstate.h"
 #include "relief/relief.h"
 #include "relief/resample.h"
 #include "relief/transform.h"
@@ -18,7 +19,6 @@
 #include "views/componentdrag.h"
 #include "views/modelstate.h"
 #include "views/sculpting.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -45,12 +45,9 @@ struct DragScene {
     addComponent(*relief, c, false);
     updateRelief(*relief);
     selected = {c->id};
-    ViewHooks& h = viewHooks();
-    h.currentRelief = [this](AppContext&) { return relief.get(); };
-    h.selectedComponents = [this](const AppContext&) { return selected; };
-    h.selectedComponentsBounds = [this](const AppContext&) { return fieldRect(*relief, *c); };
+    actionsOf(app).activeRelief = relief;
+    actionsOf(app).selectedComponentIds = selected;
   }
-  ~DragScene() { resetViewHooks(); }
 };
 
 void previewAtStep(benchmark::State& state, bool rotate) {
@@ -141,8 +138,8 @@ void BM_SculptDab10mm(benchmark::State& state) {
   addComponent(*relief, c, false);
   updateRelief(*relief);
   std::vector<int32_t> selected{c->id};
-  viewHooks().currentRelief = [&](AppContext&) { return relief.get(); };
-  viewHooks().selectedComponents = [&](const AppContext&) { return selected; };
+  actionsOf(app).activeRelief = relief;
+  actionsOf(app).selectedComponentIds = selected;
   ModelViewState& mv = modelViewOf(app);
   mv.sculpt.brush = static_cast<uint8_t>(state.range(0));
   mv.sculpt.diameter = 10;
@@ -153,7 +150,6 @@ void BM_SculptDab10mm(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(sculptBrushLabel(mv.sculpt.brush));
-  resetViewHooks();
 }
 BENCHMARK(BM_SculptDab10mm)->Arg(sbSmooth)->Arg(sbDeposit)->Arg(sbSmudge);
 

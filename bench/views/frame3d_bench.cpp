@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "actions/simstart.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -37,7 +38,6 @@
 #include "views/renderer3d.h"
 #include "views/toolpathdisplay.h"
 #include "views/view3d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "../support/benchgl.h"
 #include "frameapp.h"
@@ -120,18 +120,16 @@ Scene& scene() {
     }
     sc->relief = newRelief(kSize, kSize, 0, 0, 2000);
     addReliefField(*sc->relief);
-    Relief* relief = sc->relief.get();
-    viewHooks().currentRelief = [relief](AppContext&) { return relief; };
+    actionsOf(app).activeRelief = sc->relief;
     Toolpath tp = std::make_shared<ToolpathData>();
     tp->id = 1;
     doc.toolpaths.push_back(tp);
     sc->lines = rasterLines();
     LineBatchRef lines = sc->lines;
-    viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
-      clearToolpathLines(viewsOf(a));
-      keepToolpathLineOwner(viewsOf(a), a.document->toolpaths.front(), lines);
-      viewsOf(a).toolpathLinesStale = false;
-    };
+    // The raster's lines stand for the toolpath's, so the view finds its lines up to date.
+    clearToolpathLines(viewsOf(app));
+    keepToolpathLineOwner(viewsOf(app), tp, lines);
+    viewsOf(app).toolpathLinesStale = false;
     machine3DSources().machineJobShown = [](AppContext&) { return true; };
     machine3DSources().jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{1}; };
     sc->sim = newStockSim(0, 0, kSize, kSize, -20, 0, 2000);
@@ -156,7 +154,6 @@ StockSimRef playSweepJob(Scene& s) {
   resetStock(*sim);
   const Toolpath job = s.tSlotJob;
   simStartOf(app).simToolpaths = {job};
-  viewHooks().toolpathSweptMesh = toolpathSweep;
   v.simSpeed = 40;
   app.edit.simPlaying = true;
   return sim;
@@ -168,13 +165,9 @@ void endSweepJob(Scene& s, StockSim& sim) {
   releaseSimGpu(sim);
   app.edit.simPlaying = false;
   simStartOf(app).simToolpaths.clear();
-  LineBatchRef lines = s.lines;
-  viewHooks().rebuildToolpathLines = [lines](AppContext& a) {
-    clearToolpathLines(viewsOf(a));
-    keepToolpathLineOwner(viewsOf(a), a.document->toolpaths.front(), lines);
-    viewsOf(a).toolpathLinesStale = false;
-  };
-  viewsOf(app).toolpathLinesStale = true;
+  clearToolpathLines(viewsOf(app));
+  keepToolpathLineOwner(viewsOf(app), app.document->toolpaths.front(), s.lines);
+  viewsOf(app).toolpathLinesStale = false;
 }
 
 // Arg 0: the design display; 1: the preview; 2: the Machine view; 3: the preview playing with sweeps.
@@ -186,8 +179,7 @@ void BM_Frame3D(benchmark::State& state) {
   app.edit.mainView = mode == 2 ? MainView::machine : MainView::model3D;
   app.formKind = mode == 1 || mode == 3 ? fkPreview : fkNone;
   StockSimRef sweepSim = mode == 3 ? playSweepJob(s) : nullptr;
-  StockSim* sim = mode == 1 ? s.sim.get() : sweepSim.get();
-  viewHooks().previewSim = [sim](AppContext&) { return sim; };
+  simStartOf(app).stockSim = mode == 1 ? s.sim : sweepSim;
   OrbitCamera& c = app.renderer3d->camera;
   c = OrbitCamera{};
   c.viewWidth = kWidth, c.viewHeight = kHeight, c.aspect = double(kWidth) / kHeight;
@@ -211,8 +203,9 @@ void BM_Frame3D(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   if (sweepSim) {
     state.counters["movesDone"] = double(sweepSim->done);
-    state.counters["sweeps"] = double(gatherCutSweepItems(app, *sweepSim).size());
+    state.counters["sweeps"] = double(gatherCutSweepItems(app, *sweepSim, displayCutSweeps()).size());
     endSweepJob(s, *sweepSim);
+    simStartOf(app).stockSim = nullptr;
   }
 }
 BENCHMARK(BM_Frame3D)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
