@@ -12,7 +12,7 @@
 #include "toolpaths/progress.h"
 #include "calc_support.h"
 #include "geometry/path.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {

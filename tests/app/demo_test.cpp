@@ -21,7 +21,7 @@
 #include "app/shell.h"
 #include "dialogs/tooldb.h"
 #include "document/objects.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "state/assets.h"

@@ -21,7 +21,7 @@
 #include "panels/toolpatheditor.h"
 #include "state/viewhelpers.h"
 #include "relief/relief.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/texttool.h"
 #include "tools/builtin.h"
 #include "views/formoverlaysources.h"
