@@ -279,7 +279,7 @@ void distributeMoves(const ParsedGcode& parsed, const KeptLines& kept, std::vect
       tp.homeZ = at.z;
     }
     Move mv;
-    mv.kind = static_cast<MoveKind>(m.kind);
+    mv.kind = m.kind;
     mv.x = m.x;
     mv.y = m.y;
     mv.z = m.z;
@@ -351,7 +351,7 @@ void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& l
     Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
     for (const Move& m : tp->moves) {
       takePoint(program.moveBounds, m.x, m.y, m.z);
-      if (m.kind != mkRapid) {
+      if (m.kind != MoveKind::rapid) {
         takePoint(program.cuttingBounds, prev.x, prev.y, prev.z);
         takePoint(program.cuttingBounds, m.x, m.y, m.z);
       }
