@@ -403,8 +403,8 @@ void advDrawMoves(Figure& f, const ToolpathData& tp, int h, int v, double width 
     return k;
   };
   for (const FlatMove& m : flat) {
-    const Vec2 a = advPick(Move{mkRapid, at.x, at.y, at.z}, h, v), b = advPick(m, h, v);
-    if (m.kind == mkRapid) {
+    const Vec2 a = advPick(Move{MoveKind::rapid, at.x, at.y, at.z}, h, v), b = advPick(m, h, v);
+    if (m.kind == MoveKind::rapid) {
       flush();
       if (rapids && dist(a, b) > 1e-9) f.polyline({a, b}, false, advStroke(kRapid, 1, "none", "4 3"));
     } else if (dist(a, b) > 1e-9 && !drawn.insert(key(a, b)).second) {
@@ -547,14 +547,14 @@ std::string drawClearChips() {
   double x = 0;
   bool inCut = false;
   for (const Move& m : tp->moves) {
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       if (inCut && !runs.empty()) runs.back().liftAfter = true;
       inCut = false;
       x = m.x;
       continue;
     }
     inCut = true;
-    if (m.kind != mkFeed || std::abs(m.x - x) < 1e-9) {
+    if (m.kind != MoveKind::feed || std::abs(m.x - x) < 1e-9) {
       x = m.x;
       continue;
     }
@@ -621,7 +621,7 @@ std::string drawFlutingRamps() {
     const Toolpath tp = flutingOp({pathFromPoints({{0, 0}, {length, 0}}, false)}, ball, p, advSetup(), r.name);
     std::vector<std::pair<double, double>> samples;  // (x, depth) of the cutting moves
     for (const FlatMove& m : flattenMoves(*tp, 0.05))
-      if (m.kind != mkRapid) samples.push_back({m.x, -m.z});
+      if (m.kind != MoveKind::rapid) samples.push_back({m.x, -m.z});
     f.text(24, top + 14, r.name, advLabel(13, kInk, "start", true));
     // The section: the stock with the groove the tip leaves, the tip's line over it.
     std::vector<Vec2> stock = {{secX, top}};
@@ -673,7 +673,7 @@ std::vector<Vec3> advCutPoints(const ToolpathData& tp, double step) {
   Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
   for (const FlatMove& m : flattenMoves(tp, 0.02)) {
     const Vec3 b{m.x, m.y, m.z};
-    if (m.kind != mkRapid) {
+    if (m.kind != MoveKind::rapid) {
       const int n = std::max(1, int(std::ceil(length(b - at) / step)));
       for (int i = 1; i <= n; ++i) out.push_back(at + (b - at) * (double(i) / n));
     }
@@ -754,7 +754,7 @@ void advDrawBurns(Figure& f, const ToolpathData& tp, double width, bool travel) 
   for (const FlatMove& m : flattenMoves(tp, 0.05)) {
     const Vec2 a{at.x, at.y}, b{m.x, m.y};
     at = {m.x, m.y, m.z};
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       flush();
       if (travel && started && dist(a, b) > 1e-9) f.polyline({a, b}, false, advStroke(kRapid, 0.8, "none", "2 2"));
       continue;
@@ -898,7 +898,7 @@ std::string drawLaserFocus() {
     // The height the toolpath holds for its burning moves.
     double z = 0;
     for (const Move& m : tp->moves)
-      if (m.kind != mkRapid) z = m.z;
+      if (m.kind != MoveKind::rapid) z = m.z;
     const double focusY = surface - (z - laser->focalLength) * k;
     const double headY = surface - z * k;
     f.rect(cx - 70, surface, 140, 40, advStroke(kStockEdge, 1, kStock));
@@ -980,7 +980,7 @@ void advSectionPanel(Figure& f, const MachiningModel& m, const ToolpathData& tp,
   };
   for (const FlatMove& mv : flattenMoves(tp, 0.05)) {
     const Vec3 b{mv.x, mv.y, mv.z};
-    if (mv.kind != mkRapid && std::abs(at.y - y) < band && std::abs(b.y - y) < band && (at.x != b.x)) {
+    if (mv.kind != MoveKind::rapid && std::abs(at.y - y) < band && std::abs(b.y - y) < band && (at.x != b.x)) {
       const Vec2 p0{left + at.x * k, top - at.z * kz}, p1{left + b.x * k, top - b.z * kz};
       if (run.empty() || dist(run.back(), p0) > 1e-9) {
         flush();
@@ -1095,7 +1095,7 @@ std::string drawFinish3d() {
   const double standX = 13;
   for (const FlatMove& mv : flattenMoves(*tp, 0.05)) {
     const Vec3 b{mv.x, mv.y, mv.z};
-    if (mv.kind != mkRapid && std::abs(at.y - 20) < 0.61 && std::abs(b.y - 20) < 0.61 &&
+    if (mv.kind != MoveKind::rapid && std::abs(at.y - 20) < 0.61 && std::abs(b.y - 20) < 0.61 &&
         (at.x - standX) * (b.x - standX) <= 0 && at.x != b.x)
       standZ = at.z + (b.z - at.z) * (standX - at.x) / (b.x - at.x);
     at = b;
@@ -1530,7 +1530,7 @@ std::string drawTexture() {
     run.clear();
   };
   for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
-    if (m.kind != mkRapid && (at.x != m.x || at.y != m.y)) {
+    if (m.kind != MoveKind::rapid && (at.x != m.x || at.y != m.y)) {
       const double depth = std::max(0.0, -(at.z + m.z) / 2);
       const double c = 3 - std::min(depth, 3.0);
       // Widths to a whole unit, so that neighbouring pieces of one width make one line.
@@ -1556,9 +1556,9 @@ std::string drawTexture() {
   at = {tp->homeX, tp->homeY, tp->homeZ};
   for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
     if (rowDone) break;
-    if (m.kind != mkRapid && std::isnan(rowY) && m.z < 0) rowY = at.y;
+    if (m.kind != MoveKind::rapid && std::isnan(rowY) && m.z < 0) rowY = at.y;
     if (!std::isnan(rowY)) {
-      if (std::abs(m.y - rowY) > 1e-6 || m.kind == mkRapid) {
+      if (std::abs(m.y - rowY) > 1e-6 || m.kind == MoveKind::rapid) {
         rowDone = true;
       } else if (std::abs(at.y - rowY) < 1e-6) {
         f.line(left + at.x * k, top - std::min(at.z, 0.0) * kz, left + m.x * k, top - std::min(m.z, 0.0) * kz,
@@ -1702,7 +1702,7 @@ std::string drawMoulding() {
     Vec3 at{fin.homeX, fin.homeY, fin.homeZ};
     for (const FlatMove& m : flattenMoves(fin, 0.02)) {
       // A feed crossing x = 0 below the rail's bottom side.
-      if (m.kind == mkFeed && (at.x < 0) != (m.x < 0) && at.y < -19 && m.y < -19) {
+      if (m.kind == MoveKind::feed && (at.x < 0) != (m.x < 0) && at.y < -19 && m.y < -19) {
         const double t = (0 - at.x) / (m.x - at.x);
         const double across = -20 - (at.y + (m.y - at.y) * t), z = at.z + (m.z - at.z) * t;
         if (across >= -1 && across <= 19) tips.push_back({left + across * k, top - z * k});
@@ -1757,7 +1757,7 @@ std::string drawPhotoVCarve() {
   for (const FlatMove& m : flattenMoves(*tp, 0.05)) {
     const double depth = std::max(0.0, -(at.z + m.z) / 2);
     const double width = std::round(2 * depth * halfTan * 20) / 20;  // to 0.05 mm
-    if (m.kind == mkRapid || depth <= 0.01) {
+    if (m.kind == MoveKind::rapid || depth <= 0.01) {
       flush();
     } else {
       if (width != runWidth || run.empty() || dist(run.back(), Vec2{at.x, at.y}) > 1e-9) {

@@ -875,7 +875,7 @@ MoveLines moveLines(const ToolpathData& tp) {
   };
   for (const Move& m : tp.moves) {
     const Vec2 a{pos.x, pos.y}, b{m.x, m.y};
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       flush();
       if (dist(a, b) > 1e-6) {
         if (air.empty()) air.push_back(a);
@@ -890,7 +890,7 @@ MoveLines moveLines(const ToolpathData& tp) {
       const double r = dist(a, Vec2{m.cx, m.cy});
       const double a0 = std::atan2(a.y - m.cy, a.x - m.cx), a1 = std::atan2(b.y - m.cy, b.x - m.cx);
       Polyline arc;
-      arcPoints(m.cx, m.cy, r, a0, a1, m.kind == mkArcCcw, 0.02, arc);
+      arcPoints(m.cx, m.cy, r, a0, a1, m.kind == MoveKind::arcCcw, 0.02, arc);
       run.insert(run.end(), arc.begin(), arc.end());
     } else if (dist(a, b) > 1e-6) {
       if (run.empty()) run.push_back(a);
@@ -1025,7 +1025,7 @@ std::string drawWorkflow() {
       Vec3 at{NAN, NAN, NAN};
       for (size_t k = 0; tp && k < tp->moves.size() && lines.size() < 6; ++k) {
         const Move& m = tp->moves[k];
-        std::string line = m.kind == mkRapid ? "G0" : m.kind == mkArcCw ? "G2" : m.kind == mkArcCcw ? "G3" : "G1";
+        std::string line = m.kind == MoveKind::rapid ? "G0" : m.kind == MoveKind::arcCw ? "G2" : m.kind == MoveKind::arcCcw ? "G3" : "G1";
         const size_t bare = line.size();
         if (!(m.x == at.x)) line += " X" + formatSvgNumber(std::round(m.x * 10) / 10);
         if (!(m.y == at.y)) line += " Y" + formatSvgNumber(std::round(m.y * 10) / 10);

@@ -139,7 +139,7 @@ OpSetup setupFor(double bottom = -18) {
 // Straight pieces of the moves in order, each with where it starts and what kind it is.
 struct Piece {
   Vec3 a, b;
-  MoveKind kind = mkFeed;
+  MoveKind kind = MoveKind::feed;
 };
 
 std::vector<Piece> pieces(const ToolpathData& tp) {
@@ -149,7 +149,7 @@ std::vector<Piece> pieces(const ToolpathData& tp) {
   for (const FlatMove& m : flattenMoves(tp, 0.01)) {
     const Vec3 e = moveEnd(m);
     // The way from home to the first position says nothing about the operation.
-    if (started) out.push_back({at, e, m.kind == mkRapid ? mkRapid : (m.kind == mkPlunge ? mkPlunge : mkFeed)});
+    if (started) out.push_back({at, e, m.kind == MoveKind::rapid ? MoveKind::rapid : (m.kind == MoveKind::plunge ? MoveKind::plunge : MoveKind::feed)});
     started = true;
     at = e;
   }
@@ -164,7 +164,7 @@ std::vector<Polyline> cutRuns(const ToolpathData& tp, double belowZ = 1e9) {
   std::vector<Polyline> runs;
   Polyline cur;
   for (const Piece& p : pieces(tp)) {
-    const bool cut = p.kind != mkRapid && std::max(p.a.z, p.b.z) < belowZ;
+    const bool cut = p.kind != MoveKind::rapid && std::max(p.a.z, p.b.z) < belowZ;
     if (!cut) {
       if (cur.size() > 1) runs.push_back(cur);
       cur.clear();
@@ -191,7 +191,7 @@ void planMoves(Figure& f, const ToolpathData& tp, const PlanLook& look = {}) {
   for (const Polyline& run : cutRuns(tp)) f.polyline(simplifyPolyline(run, 0.03), false, stroke(look.cut, look.width));
   if (!look.rapids) return;
   for (const Piece& p : pieces(tp)) {
-    if (p.kind != mkRapid) continue;
+    if (p.kind != MoveKind::rapid) continue;
     if (std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) < 1e-6) continue;
     f.polyline({{p.a.x, p.a.y}, {p.b.x, p.b.y}}, false, stroke(kRapid, 1, "4 3"));
   }
@@ -296,7 +296,7 @@ void stockBlock(Figure& f, double x, double y, double w, double h) {
 std::vector<double> cutLevels(const ToolpathData& tp) {
   std::vector<double> zs;
   for (const Piece& p : pieces(tp)) {
-    if (p.kind != mkFeed || std::abs(p.a.z - p.b.z) > 1e-6) continue;
+    if (p.kind != MoveKind::feed || std::abs(p.a.z - p.b.z) > 1e-6) continue;
     bool seen = false;
     for (double z : zs) seen = seen || std::abs(z - p.b.z) < 1e-4;
     if (!seen) zs.push_back(p.b.z);
@@ -316,7 +316,7 @@ Unrolled unroll(const ToolpathData& tp, bool fromFirstCut = true) {
   double s = 0;
   bool on = !fromFirstCut;
   for (const Piece& p : pieces(tp)) {
-    if (!on && p.kind == mkRapid) continue;
+    if (!on && p.kind == MoveKind::rapid) continue;
     if (!on) {
       on = true;
       u.pts.push_back({0, p.a.z});
@@ -351,7 +351,7 @@ Unrolled unrolledFrom(const ToolpathData& tp, double level) {
 void drawUnrolled(Figure& f, const Unrolled& u, const Map& m, const std::string& colour = kCut, double width = 1.6) {
   std::vector<Vec2> run;
   for (size_t i = 0; i + 1 < u.pts.size(); ++i) {
-    if (u.kinds[i] == mkRapid) {
+    if (u.kinds[i] == MoveKind::rapid) {
       if (run.size() > 1) figLine(f, run, false, stroke(colour, width));
       run.clear();
       figLine(f, {m.at(u.pts[i]), m.at(u.pts[i + 1])}, false, stroke(kRapid, 1, "4 3"));
@@ -512,7 +512,7 @@ std::vector<Piece> entryPieces(const ToolpathData& tp, double reach, Vec2& origi
   bool on = false;
   double walked = 0;
   for (const Piece& p : pieces(tp)) {
-    if (!on && p.kind == mkRapid) continue;
+    if (!on && p.kind == MoveKind::rapid) continue;
     if (!on) origin = {p.a.x, p.a.y};
     on = true;
     const double len = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
@@ -721,7 +721,7 @@ std::string tabs() {
   f.path(shape, filled(kStock, kStockEdge, 1, 1));
   planMoves(f, *tp, {kCut, 1.4, false, 1});
   for (const Piece& q : pieces(*tp)) {
-    if (q.kind == mkRapid) continue;
+    if (q.kind == MoveKind::rapid) continue;
     if (std::min(q.a.z, q.b.z) > floor + 1e-4 && std::max(q.a.z, q.b.z) <= top + 1e-4)
       f.polyline({{q.a.x, q.a.y}, {q.b.x, q.b.y}}, false, stroke(kSelected, 5));
   }
@@ -895,7 +895,7 @@ std::string stepover() {
   // Where the rings cross the middle line: their spacing is the stepover.
   std::vector<double> xs;
   for (const Piece& q : pieces(*tps.back())) {
-    if (q.kind == mkRapid || (q.a.y - 15) * (q.b.y - 15) > 0 || std::abs(q.b.y - q.a.y) < 1e-9) continue;
+    if (q.kind == MoveKind::rapid || (q.a.y - 15) * (q.b.y - 15) > 0 || std::abs(q.b.y - q.a.y) < 1e-9) continue;
     const double t = (15 - q.a.y) / (q.b.y - q.a.y);
     const double x = q.a.x + t * (q.b.x - q.a.x);
     if (x < 20) xs.push_back(x);
@@ -1168,7 +1168,7 @@ std::vector<double> carveSection(const std::vector<Cutter>& cutters, Vec2 a, Vec
   for (const Cutter& c : cutters) {
     const double reach = toolRadius(*c.tool) + 0.01;
     for (const Piece& q : pieces(*c.tp)) {
-      if (q.kind == mkRapid) continue;
+      if (q.kind == MoveKind::rapid) continue;
       const double len = std::hypot(q.b.x - q.a.x, q.b.y - q.a.y, q.b.z - q.a.z);
       const int n = std::max(1, static_cast<int>(std::ceil(len / 0.25)));
       for (int j = 0; j <= n; ++j) {
@@ -1250,7 +1250,7 @@ std::string finishPass() {
   // The roughing and the finishing run, told apart by how far from the line they cut.
   std::vector<std::pair<double, double>> levels;  // (distance of the tool's edge from the line, z)
   for (const Piece& q : pieces(*tp)) {
-    if (q.kind != mkFeed || std::abs(q.a.z - q.b.z) > 1e-6 || std::abs(q.a.x - q.b.x) > 1e-6) continue;
+    if (q.kind != MoveKind::feed || std::abs(q.a.z - q.b.z) > 1e-6 || std::abs(q.a.x - q.b.x) > 1e-6) continue;
     if (q.a.x > 0 || std::min(q.a.y, q.b.y) > 20 || std::max(q.a.y, q.b.y) < 20) continue;
     const double edge = -q.a.x - toolRadius(*tool);
     bool seen = false;
@@ -1333,7 +1333,7 @@ std::string peck() {
   double s = 0;
   bool on = false;
   for (const Piece& q : pieces(*tp)) {
-    if (!on && q.kind == mkRapid) continue;
+    if (!on && q.kind == MoveKind::rapid) continue;
     if (!on) pts.push_back({0, std::min(q.a.z, 2.0)});
     on = true;
     s += std::abs(std::min(q.b.z, 2.0) - std::min(q.a.z, 2.0));
@@ -1345,7 +1345,7 @@ std::string peck() {
   f.line(240, 70, 575, 70, stroke(kStockEdge, 1.2));
   f.text(575, 86, "material top", muted("end"));
   for (size_t i = 0; i + 1 < pts.size(); ++i) {
-    const bool air = kinds[i] == mkRapid || pts[i + 1].y > pts[i].y;
+    const bool air = kinds[i] == MoveKind::rapid || pts[i + 1].y > pts[i].y;
     figLine(f, {g.at(pts[i]), g.at(pts[i + 1])}, false, air ? stroke(kRapid, 1.2, "4 3") : stroke(kCut, 2));
   }
   for (double z = -p.peckDepth; z > -p.cutDepth; z -= p.peckDepth)
@@ -1404,7 +1404,7 @@ void carvedBand(Figure& f, const ToolpathData& tp, const ToolData& tool, double 
     run.clear();
   };
   for (const Piece& q : pieces(tp)) {
-    if (q.kind != mkFeed) {
+    if (q.kind != MoveKind::feed) {
       flush();
       continue;
     }
@@ -1549,7 +1549,7 @@ Toolpath threadOf(ThreadSide side, const Tool& tool, double diameter, double dep
 void helixSide(Figure& f, const ToolpathData& tp, const Map& m, const std::string& colour = kCut) {
   std::vector<Vec2> run;
   for (const Piece& q : pieces(tp)) {
-    if (q.kind == mkRapid) {
+    if (q.kind == MoveKind::rapid) {
       if (run.size() > 1) figLine(f, run, false, stroke(colour, 1.3));
       run.clear();
       continue;
@@ -1632,7 +1632,7 @@ std::string threadSection(ThreadSide side) {
     // Where the tool reaches farthest right, at the bottom of the thread.
     double xr = 0, zl = 0;
     for (const Piece& q : pieces(*tp))
-      if (q.kind != mkRapid && (q.b.x > xr + 1e-3 || (std::abs(q.b.x - xr) <= 1e-3 && q.b.z < zl))) {
+      if (q.kind != MoveKind::rapid && (q.b.x > xr + 1e-3 || (std::abs(q.b.x - xr) <= 1e-3 && q.b.z < zl))) {
         xr = std::max(xr, q.b.x);
         zl = q.b.z;
       }
@@ -1668,7 +1668,7 @@ RestStock carvedStock(const std::vector<Cutter>& cutters, double x0, double y0, 
   for (const Cutter& c : cutters) {
     CutSim sim = newCutSim(st.surface, toolProfileSamples(*c.tool, cell), cell);
     for (const Piece& q : pieces(*c.tp))
-      if (q.kind != mkRapid) carveSegment(sim, q.a.x, q.a.y, q.a.z, q.b.x, q.b.y, q.b.z);
+      if (q.kind != MoveKind::rapid) carveSegment(sim, q.a.x, q.a.y, q.a.z, q.b.x, q.b.y, q.b.z);
   }
   return st;
 }
@@ -1711,16 +1711,16 @@ ToolpathData projectedOnto(const ToolpathData& tp, const HeightGrid& grid) {
   Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
   for (const FlatMove& m : flattenMoves(tp, 0.01)) {
     const Vec3 e = moveEnd(m);
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       out.moves.push_back(m);
-    } else if (m.kind == mkPlunge) {
-      out.moves.push_back(newMove(mkPlunge, e.x, e.y, sampleGrid(grid, e.x, e.y) + e.z, m.rate));
+    } else if (m.kind == MoveKind::plunge) {
+      out.moves.push_back(newMove(MoveKind::plunge, e.x, e.y, sampleGrid(grid, e.x, e.y) + e.z, m.rate));
     } else {
       const int n = std::max(1, static_cast<int>(std::ceil(std::hypot(e.x - at.x, e.y - at.y) / step)));
       for (int j = 1; j <= n; ++j) {
         const double t = static_cast<double>(j) / n;
         const double x = at.x + t * (e.x - at.x), y = at.y + t * (e.y - at.y);
-        out.moves.push_back(newMove(mkFeed, x, y, sampleGrid(grid, x, y) + at.z + t * (e.z - at.z), m.rate));
+        out.moves.push_back(newMove(MoveKind::feed, x, y, sampleGrid(grid, x, y) + at.z + t * (e.z - at.z), m.rate));
       }
     }
     at = e;
@@ -1765,7 +1765,7 @@ std::string project() {
   auto front = [&](const ToolpathData& tp, const Style& st) {
     std::vector<Vec2> run;
     for (const Piece& q : pieces(tp)) {
-      if (q.kind == mkRapid || q.kind == mkPlunge) continue;
+      if (q.kind == MoveKind::rapid || q.kind == MoveKind::plunge) continue;
       if (run.empty()) run.push_back(m.at(q.a.x, q.a.z));
       run.push_back(m.at(q.b.x, q.b.z));
     }
@@ -1813,7 +1813,7 @@ std::string restVsProject() {
     f.polygon(surf, filled(kStock, kStockEdge, 1, 1.1));
     std::vector<Vec2> run;
     for (const Piece& q : pieces(tp)) {
-      if (q.kind == mkRapid) {
+      if (q.kind == MoveKind::rapid) {
         if (run.size() > 1) figLine(f, run, false, stroke(kCut, 2));
         run.clear();
         figLine(f, {m.at(q.a.x, q.a.z), m.at(q.b.x, q.b.z)}, false, stroke(kRapid, 1, "4 3"));

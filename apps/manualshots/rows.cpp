@@ -546,7 +546,7 @@ void toolpathArrows(Scene& s) {
   for (const Move& m : path.moves) {
     const Vec2 to{m.x, m.y};
     const double length = std::hypot(to.x - from.x, to.y - from.y);
-    if (m.kind == mkFeed && length > longest) {
+    if (m.kind == MoveKind::feed && length > longest) {
       longest = length;
       best = {from.x + (to.x - from.x) / 3, from.y + (to.y - from.y) / 3};
     }

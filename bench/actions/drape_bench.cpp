@@ -36,7 +36,7 @@ std::vector<Move> benchRaster() {
   for (int r = 0; r < kRows; ++r)
     for (int k = 1; k <= kPerRow; ++k) {
       const double x = (r % 2 == 0 ? k : kPerRow - k) * 0.5;
-      moves.push_back(newMove(mkFeed, x, r * 0.5, -1, 1000));
+      moves.push_back(newMove(MoveKind::feed, x, r * 0.5, -1, 1000));
     }
   return moves;
 }

@@ -44,17 +44,17 @@ Toolpath finishingRaster() {
   tp->homeZ = 20;
   for (int32_t line = 0; line < 1000; ++line) {
     double y = 0.1 + line * 0.2;
-    tp->moves.push_back({mkRapid, 0.1, y, 5});
+    tp->moves.push_back({MoveKind::rapid, 0.1, y, 5});
     for (int32_t k = 0; k < 1000; ++k) {
       double x = 0.1 + k * 0.2;
       Move m;
-      m.kind = mkFeed;
+      m.kind = MoveKind::feed;
       m.x = x;
       m.y = y;
       m.z = model(x, y);
       tp->moves.push_back(m);
     }
-    tp->moves.push_back({mkRapid, tp->moves.back().x, y, 5});
+    tp->moves.push_back({MoveKind::rapid, tp->moves.back().x, y, 5});
   }
   return tp;
 }
@@ -69,7 +69,7 @@ RestStock stockOf(HeightGridPtr surface) {
 
 size_t cuttingPieces(const ToolpathData& tp) {
   size_t n = 0;
-  for (const Move& m : tp.moves) n += m.kind != mkRapid;
+  for (const Move& m : tp.moves) n += m.kind != MoveKind::rapid;
   return n;
 }
 
@@ -106,7 +106,7 @@ void plainCarve(HeightGrid& g, const std::vector<double>& profile, double step, 
   Vec3 p{tp.homeX, tp.homeY, tp.homeZ};
   for (const Move& m : tp.moves) {
     Vec3 e{m.x, m.y, m.z};
-    if (m.kind != mkRapid) {
+    if (m.kind != MoveKind::rapid) {
       double len = length(e - p);
       int64_t n = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(len / (g.cell / 2))));
       for (int64_t s = 0; s <= n; ++s) {
@@ -156,7 +156,7 @@ void BM_CutSimCarve(benchmark::State& state) {
     state.ResumeTiming();
     Vec3 p{tp->homeX, tp->homeY, tp->homeZ};
     for (const Move& m : tp->moves) {
-      if (m.kind != mkRapid) carveSegment(sim, p.x, p.y, p.z, m.x, m.y, m.z);
+      if (m.kind != MoveKind::rapid) carveSegment(sim, p.x, p.y, p.z, m.x, m.y, m.z);
       p = {m.x, m.y, m.z};
     }
     benchmark::DoNotOptimize(sim.surface->data.data());

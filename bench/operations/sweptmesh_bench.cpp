@@ -30,12 +30,12 @@ Toolpath longToolpath(const Tool& tool, int moves) {
   for (int i = 0; i < moves; ++i) {
     Move m;
     if (i % 500 == 0) {
-      m.kind = mkRapid;
+      m.kind = MoveKind::rapid;
       m.x = x;
       m.y = y;
       m.z = 5;
     } else if (i % 500 == 1) {
-      m.kind = mkPlunge;
+      m.kind = MoveKind::plunge;
       m.x = x;
       m.y = y;
       m.z = depth;
@@ -44,7 +44,7 @@ Toolpath longToolpath(const Tool& tool, int moves) {
       const double l = len(rng);
       x += l * std::cos(a);
       y += l * std::sin(a);
-      m.kind = mkFeed;
+      m.kind = MoveKind::feed;
       m.x = x;
       m.y = y;
       m.z = depth;

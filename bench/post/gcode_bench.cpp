@@ -21,17 +21,17 @@ Toolpath finishingToolpath() {
   t->toolNumber = 1;
   Toolpath tp = newToolpath("Finish", "3D Finish", t);
   tp->moves.reserve(kMoves);
-  tp->moves.push_back(Move{mkRapid, 0, 0, 5, 0, 0, 0, 0, 0});
+  tp->moves.push_back(Move{MoveKind::rapid, 0, 0, 5, 0, 0, 0, 0, 0});
   double x = 0, y = 0;
   for (int i = 1; i < kMoves; ++i) {
     Move m;
     if (i % 50 == 0) {
-      m.kind = (i / 50) % 2 ? mkArcCw : mkArcCcw;
+      m.kind = (i / 50) % 2 ? MoveKind::arcCw : MoveKind::arcCcw;
       m.cx = x + 0.5;
       m.cy = y;
       x += 1.0;
     } else {
-      m.kind = mkFeed;
+      m.kind = MoveKind::feed;
       x += 0.137;
     }
     if (x > 600) {

@@ -40,13 +40,13 @@ const char* const kPreviewFonts[5] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "
 std::vector<Move> previewZigzag(double x0, double y0) {
   std::vector<Move> moves;
   moves.reserve(kPreviewMoves);
-  moves.push_back(Move{mkRapid, x0, y0, 5});
-  moves.push_back(Move{mkFeed, x0, y0, -3});
+  moves.push_back(Move{MoveKind::rapid, x0, y0, 5});
+  moves.push_back(Move{MoveKind::feed, x0, y0, -3});
   const size_t perRow = 2000;
   for (size_t i = 2; i < kPreviewMoves; ++i) {
     const size_t row = (i - 2) / perRow, k = (i - 2) % perRow;
     const double t = double(row % 2 == 0 ? k : perRow - 1 - k) / double(perRow);
-    moves.push_back(Move{mkFeed, x0 + 400 * t, y0 + 0.5 * double(row) + 2 * std::sin(t * 60), -3});
+    moves.push_back(Move{MoveKind::feed, x0 + 400 * t, y0 + 0.5 * double(row) + 2 * std::sin(t * 60), -3});
   }
   return moves;
 }

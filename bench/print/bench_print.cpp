@@ -37,13 +37,13 @@ constexpr size_t kMoves = 500000;
 std::vector<Move> zigzagMoves(double x0, double y0, double depth) {
   std::vector<Move> moves;
   moves.reserve(kMoves);
-  moves.push_back(Move{mkRapid, x0, y0, 5});
-  moves.push_back(Move{mkFeed, x0, y0, depth});
+  moves.push_back(Move{MoveKind::rapid, x0, y0, 5});
+  moves.push_back(Move{MoveKind::feed, x0, y0, depth});
   const size_t perRow = 1000;
   for (size_t i = 2; i < kMoves; ++i) {
     size_t row = (i - 2) / perRow, k = (i - 2) % perRow;
     double t = double(row % 2 == 0 ? k : perRow - 1 - k) / double(perRow);
-    moves.push_back(Move{mkFeed, x0 + 150 * t, y0 + 0.3 * double(row) + 2 * std::sin(t * 40), depth});
+    moves.push_back(Move{MoveKind::feed, x0 + 150 * t, y0 + 0.3 * double(row) + 2 * std::sin(t * 40), depth});
   }
   return moves;
 }

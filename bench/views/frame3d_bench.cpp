@@ -69,12 +69,12 @@ Toolpath tSlotZigzag() {
   tp->id = 2;
   tp->tool = tool;
   tp->color = {0.8f, 0.4f, 0.1f};
-  tp->moves.push_back({mkRapid, 10, 10, 5});
+  tp->moves.push_back({MoveKind::rapid, 10, 10, 5});
   for (int pass = 0; pass < 100; ++pass) {
     const double y = 10 + pass * 1.8;
     for (int k = 1; k <= 200; ++k) {
       const double x = pass % 2 ? kSize - 10 - k * 0.9 : 10 + k * 0.9;
-      tp->moves.push_back({mkFeed, x, y, -8, 0, 0, 1000});
+      tp->moves.push_back({MoveKind::feed, x, y, -8, 0, 0, 1000});
     }
   }
   return tp;

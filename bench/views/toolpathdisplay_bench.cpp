@@ -40,12 +40,12 @@ Toolpath walk(int64_t n, uint32_t seed) {
   Toolpath tp = newToolpath("walk", "pocket", nullptr);
   tp->homeX = tp->homeY = 0;
   double x = kWidth / 2, y = kHeight / 2;
-  tp->moves.push_back(newMove(mkRapid, x, y, 5));
-  tp->moves.push_back(newMove(mkPlunge, x, y, -1));
+  tp->moves.push_back(newMove(MoveKind::rapid, x, y, 5));
+  tp->moves.push_back(newMove(MoveKind::plunge, x, y, -1));
   for (int64_t i = 0; i < n; ++i) {
     x = std::clamp(x + step(rng), 0.0, kWidth);
     y = std::clamp(y + step(rng), 0.0, kHeight);
-    tp->moves.push_back(newMove(mkFeed, x, y, -1));
+    tp->moves.push_back(newMove(MoveKind::feed, x, y, -1));
   }
   return tp;
 }

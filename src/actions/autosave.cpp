@@ -188,7 +188,7 @@ void adoptOrphanAutosave(AppContext& app) {
   struct stat st;
   // A dead process had our id and left its file: that one is offered, the others wait.
   if (::lstat(own.c_str(), &st) == 0 || errno != ENOENT) return;
-  moveWithoutReplacing(folder + "/" + orphan, own);
+  moveWithoutReplacing(joinPath(folder, orphan), own);
 }
 
 bool recoverAutosave(AppContext& app, const std::string& autosaveOf) {
@@ -227,7 +227,7 @@ std::string onGraphicsLost(AppContext& app) {
     reasons.push_back("the stock was at " + before + ", it goes down to " + after + " for the next start");
     try {
       makeConfigDir(app);
-      writeFileReplacing(app.configDir + "/" + kGraphicsNoteFile,
+      writeFileReplacing(joinPath(app.configDir, kGraphicsNoteFile),
                          "The graphics stopped working with the stock at " + before +
                              ", so Mirsel closed and the resolution went down to " + after + ". Pick " + before +
                              " again to try it.");
@@ -241,7 +241,7 @@ std::string onGraphicsLost(AppContext& app) {
 }
 
 void takeGraphicsLostNote(AppContext& app) {
-  const std::string path = app.configDir + "/" + kGraphicsNoteFile;
+  const std::string path = joinPath(app.configDir, kGraphicsNoteFile);
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   try {

@@ -7,7 +7,6 @@
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/modeltabgeom.h"
-#include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/sheets.h"
@@ -181,10 +180,9 @@ void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, 
   request.setup = calcParams(app);
   request.setup.insideModel = nullptr;
 
-  const Tool tool = toolWithCutData(app, operation.toolIdx, operation.rates, operation.ratesCustom);
-  request.toolJson = jsonText(toolToJson(*tool));
+  request.tool = toolWithCutData(app, operation.toolIdx, operation.rates, operation.ratesCustom);
   if (operation.clearanceToolIdx > 0)
-    request.clearanceToolJson = jsonText(toolToJson(*toolWithCutData(app, operation.clearanceToolIdx - 1, ToolRates{}, false)));
+    request.clearanceTool = toolWithCutData(app, operation.clearanceToolIdx - 1, ToolRates{}, false);
 
   request.paths = operationPaths(app, sourceIds);
   request.pathOwners = operationPathOwners(app, sourceIds);
@@ -210,7 +208,7 @@ void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, 
     request.surfaceBottomZ = material.bottom;
     request.surfaceOffset = material.base;
     const ReliefPtr& model = actionsOf(app).activeRelief;
-    if (kind == ocFinish3d && model && !model->components.empty()) describeFineGrid(app, operation, *tool, request);
+    if (kind == ocFinish3d && model && !model->components.empty()) describeFineGrid(app, operation, *request.tool, request);
   }
   if (request.projectOnSurface || request.rest) {
     StockBefore before = gatherStockBefore(app, operation, toolpathId);

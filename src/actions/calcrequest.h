@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "relief/snapshot.h"
 #include "toolpaths/machmodel.h"
 #include "toolpaths/opparams.h"
+#include "tools/tool.h"
 
 namespace mirsel {
 
@@ -53,8 +55,10 @@ struct CalcRequest {
   Operation operation;  // a copy whose clearance tools are none
   std::vector<int32_t> sourceIds;
   OpSetup setup;  // model test empty
-  std::string toolJson;
-  std::string clearanceToolJson;  // empty without clearance tool
+  // Clones of the library's tools with the operation's cutting data, never changed once filled:
+  // copies of the request may share them, the library never does.
+  std::shared_ptr<const ToolData> tool;
+  std::shared_ptr<const ToolData> clearanceTool;  // none without clearance tool
   std::vector<Path> paths;
   std::vector<int32_t> pathOwners;
   bool projectOnSurface = false;

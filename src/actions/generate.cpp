@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/jsontree.h"
+#include "base/errors.h"
 #include "operations/chamfer.h"
 #include "operations/lasercut.h"
 #include "operations/laserfill.h"
@@ -22,6 +22,7 @@
 #include "toolpaths/profile.h"
 #include "toolpaths/texture.h"
 #include "toolpaths/vcarve.h"
+#include "tools/tool.h"
 
 namespace mirsel {
 
@@ -150,8 +151,10 @@ std::vector<Toolpath> generateOperation(const CalcRequest& request) {
     setup.hasModel = true;
     setup.insideModel = std::move(stock.test);
   }
-  const Tool tool = toolFromJson(parseJson(request.toolJson));
-  const Tool clearance = request.clearanceToolJson.empty() ? nullptr : toolFromJson(parseJson(request.clearanceToolJson));
+  // The toolpaths keep their own tools: a copy of the request may be calculated again.
+  if (!request.tool) throw ValueError("The operation has no tool");
+  const Tool tool = cloneTool(*request.tool);
+  const Tool clearance = request.clearanceTool ? cloneTool(*request.clearanceTool) : nullptr;
   const std::vector<Path> paths = request.paths;
   Operation working = request.operation;
   const std::string name = std::move(working.name);

@@ -88,20 +88,20 @@ void drapeToolpath(ToolpathData& tp, const HeightGrid* grid, double offset) {
   out.reserve(moves.size() + moves.size() / 8);
   Vec3 S{tp.homeX, tp.homeY, tp.homeZ}, W = S;
   for (const Move& m : moves) {
-    if (m.kind == mkPlunge) {
-      Move p = newMove(mkPlunge, m.x, m.y, drapedZ(*grid, offset, m.x, m.y, m.z), m.rate);
+    if (m.kind == MoveKind::plunge) {
+      Move p = newMove(MoveKind::plunge, m.x, m.y, drapedZ(*grid, offset, m.x, m.y, m.z), m.rate);
       p.dwell = m.dwell;
       out.push_back(p);
       S = moveEnd(m);
       W = moveEnd(p);
       continue;
     }
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       out.push_back(m);
       S = W = moveEnd(m);
       continue;
     }
-    if (laser && (out.empty() || out.back().kind == mkRapid)) {
+    if (laser && (out.empty() || out.back().kind == MoveKind::rapid)) {
       const Vec3 down = drapePoint(S.x, S.y, S.z, *grid, offset);
       if (std::hypot(down.x - W.x, down.y - W.y, down.z - W.z) > 1e-9) {
         out.push_back(rapidTo(down.x, down.y, down.z));
@@ -113,7 +113,7 @@ void drapeToolpath(ToolpathData& tp, const HeightGrid* grid, double offset) {
     for (int64_t j = 1; j <= k; ++j) {
       const double t = static_cast<double>(j) / static_cast<double>(k);
       const double x = j == k ? m.x : S.x + t * dx, y = j == k ? m.y : S.y + t * dy;
-      Move f = newMove(mkFeed, x, y, sampleGrid(*grid, x, y) - offset + S.z + dz * t, m.rate);
+      Move f = newMove(MoveKind::feed, x, y, sampleGrid(*grid, x, y) - offset + S.z + dz * t, m.rate);
       f.power = m.power;
       if (j == k) f.dwell = m.dwell;
       out.push_back(f);

@@ -7,8 +7,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/batches.h"
-#include "base/json.h"
-#include "base/jsontree.h"
+#include "base/errors.h"
 #include "state/appcontext.h"
 #include "toolpaths/progress.h"
 #include "tools/tool.h"
@@ -19,7 +18,8 @@ namespace {
 // The toolpath the check walks, made of the request's copies alone.
 ToolpathData checkedToolpath(const ReachRequest& request) {
   ToolpathData tp;
-  tp.tool = toolFromJson(parseJson(request.toolJson));
+  if (!request.tool) throw ValueError("The toolpath has no tool");
+  tp.tool = request.tool;
   tp.moves = request.moves;
   tp.homeX = request.homeX;
   tp.homeY = request.homeY;
@@ -72,7 +72,7 @@ ReachRequest buildRequest(const ReachJob& job, HeightGridPtr grid) {
   ReachRequest r;
   r.serial = job.serial;
   r.moves = tp.moves;
-  r.toolJson = jsonText(toolToJson(*tp.tool));
+  r.tool = cloneTool(*tp.tool);
   r.homeX = tp.homeX;
   r.homeY = tp.homeY;
   r.homeZ = tp.homeZ;

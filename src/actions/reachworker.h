@@ -41,7 +41,7 @@ struct ReachJob {
 struct ReachRequest {
   uint64_t serial = 0;
   std::vector<Move> moves;
-  std::string toolJson;
+  Tool tool;  // a clone of the toolpath's tool, the worker's alone
   double homeX = 0, homeY = 0, homeZ = 0;
   HeightGrid grid;  // w 0: no simulated stock, the check starts from a flat block
   double stockTopZ = 0;

@@ -282,7 +282,7 @@ void markStaleToolpaths(AppContext& app) {
 bool madeCuts(const ToolpathData& tp) {
   if (tp.restEmptied) return true;
   for (const Move& m : tp.moves)
-    if (m.kind != mkRapid) return true;
+    if (m.kind != MoveKind::rapid) return true;
   return false;
 }
 

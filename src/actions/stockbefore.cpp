@@ -73,7 +73,7 @@ int32_t movesHash(const ToolpathData& tp) {
     return static_cast<int32_t>(it->second.hash);
   uint32_t h = 0;
   for (const Move& m : tp.moves) {
-    h = mixHash(h, hashInt(m.kind));
+    h = mixHash(h, hashInt(moveKindCode(m.kind)));
     for (double v : {m.x, m.y, m.z, m.cx, m.cy}) h = mixHash(h, hashFloat(v));
   }
   h = finishHash(h);

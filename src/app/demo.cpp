@@ -19,6 +19,7 @@
 #include "actions/vectorcommands.h"
 #include "app/mainloop.h"
 #include "app/shell.h"
+#include "base/fileio.h"
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "dialogs/tooldb.h"
@@ -110,7 +111,7 @@ void demoStartNesting(AppContext& app) {
 }
 
 std::string demoShotPath(const MainLoopState& loop, const std::string& name) {
-  return loop.screenshotFolder + "/" + name;
+  return joinPath(loop.screenshotFolder, name);
 }
 
 // The simulation of the visible toolpaths, one batch cut at once so that the first picture of it
@@ -318,7 +319,7 @@ void recordStep(AppContext& app, MainLoopState& loop) {
   }
   if (n < 7) return;
   if (app.renderer3d) app.renderer3d->camera.yaw += 0.0015;
-  saveScreenshot(app, loop.recordFolder + "/" + recordFileName(loop.recordIndex));
+  saveScreenshot(app, joinPath(loop.recordFolder, recordFileName(loop.recordIndex)));
   loop.recordIndex += 1;
   const std::shared_ptr<StockSim>& sim = simStartOf(app).stockSim;
   const bool finished = !app.edit.simPlaying && (!sim || simFinished(*sim));

@@ -133,12 +133,12 @@ std::string examplesFolder() {
 }
 
 std::string examplePath(AppContext&, const std::string& file) {
-  const std::string inFolder = examplesFolder() + "/" + file;
+  const std::string inFolder = joinPath(examplesFolder(), file);
   if (isRegularFile(inFolder)) return inFolder;
   const char* own = std::getenv("MIRSEL_EXAMPLES_DIR");
   if (own && *own) return {};
   const std::string beside = findResourceDir("examples");
-  if (!beside.empty() && isRegularFile(beside + "/" + file)) return beside + "/" + file;
+  if (!beside.empty() && isRegularFile(joinPath(beside, file))) return joinPath(beside, file);
   return {};
 }
 
@@ -211,7 +211,7 @@ void startExampleDownload(AppContext& app, const std::string& file) {
   pages.exampleFile = file;
   pages.exampleTitle = exampleProjects()[size_t(i)].title;
   const std::string folder = examplesFolder();
-  pages.exampleDest = folder + "/" + file;
+  pages.exampleDest = joinPath(folder, file);
   pages.exampleError.clear();
   pages.exampleCancel = false;
   pages.exampleState = 1;

@@ -10,6 +10,7 @@
 #include "app/mainloop.h"
 #include "app/messagebox.h"
 #include "app/shell.h"
+#include "base/fileio.h"
 #include "base/jsontree.h"
 #include "base/text.h"
 #include "gpu/gpu.h"
@@ -133,7 +134,7 @@ std::vector<std::string> candidateFiles(const std::vector<std::string>& args) {
   }
   for (const std::string& a : args) {
     if (a.empty()) continue;
-    std::string path = a[0] == '/' ? a : cwd + "/" + a;
+    std::string path = joinPath(cwd, a);
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) out.push_back(path);
   }

@@ -88,7 +88,7 @@ void createFolderInDialog(AppContext& app, ClipDialogState& st, const std::vecto
   const std::string name(trimSpace(text));
   if (name.empty()) return;
   try {
-    const std::string path = chosenFolderPath(app, folders, st.folderIndex) + "/" + safeFileName(name);
+    const std::string path = joinPath(chosenFolderPath(app, folders, st.folderIndex), safeFileName(name));
     std::filesystem::create_directories(path);
     text.clear();
     rescanClipart({findResourceDir("clipart"), userClipartDir(app), clipCacheDir(app.configDir)});

@@ -200,14 +200,14 @@ std::string safeFileName(std::string_view text) {
 }
 
 std::string uniqueFilePath(const std::string& folder, const std::string& base, const std::string& ext) {
-  std::string path = folder + "/" + base + ext;
-  for (int n = 2; pathTaken(path, false); ++n) path = folder + "/" + base + " " + std::to_string(n) + ext;
+  std::string path = joinPath(folder, base + ext);
+  for (int n = 2; pathTaken(path, false); ++n) path = joinPath(folder, base + " " + std::to_string(n) + ext);
   return path;
 }
 
 std::string uniqueFolderPath(const std::string& parent, const std::string& name) {
-  std::string path = parent + "/" + name;
-  for (int n = 2; pathTaken(path, true); ++n) path = parent + "/" + name + " " + std::to_string(n);
+  std::string path = joinPath(parent, name);
+  for (int n = 2; pathTaken(path, true); ++n) path = joinPath(parent, name + " " + std::to_string(n));
   return path;
 }
 

@@ -217,7 +217,7 @@ void saveClipIndex(const std::string& cacheDir, bool prune) {
       // Left changed: the next save tries again.
     }
   }
-  for (const std::string& path : gone) ::unlink((cacheDir + "/" + previewFileName(path)).c_str());
+  for (const std::string& path : gone) ::unlink(joinPath(cacheDir, previewFileName(path)).c_str());
 }
 
 void releaseClipIndex() {
@@ -243,7 +243,7 @@ ClipPreviewRead readClipPreview(const std::string& cacheDir, const std::string& 
   ClipPreviewRead out;
   if (cacheDir.empty() || stamp.first == 0) return out;
   try {
-    std::string file = cacheDir + "/" + previewFileName(path);
+    std::string file = joinPath(cacheDir, previewFileName(path));
     if (!isRegularFile(file)) return out;
     out.ok = parsePreview(readFileBytes(file), path, stamp, out.preview);
   } catch (...) {
@@ -277,7 +277,7 @@ void writeClipPreview(const std::string& cacheDir, const std::string& path, File
         appendFloat32(body, v.x);
         appendFloat32(body, v.y);
       }
-    if (makeFolder(cacheDir)) writeFileReplacing(cacheDir + "/" + previewFileName(path), body);
+    if (makeFolder(cacheDir)) writeFileReplacing(joinPath(cacheDir, previewFileName(path)), body);
   } catch (...) {
     // The preview is simply made again next time.
   }

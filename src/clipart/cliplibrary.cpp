@@ -9,6 +9,7 @@
 #include <map>
 #include <thread>
 
+#include "base/fileio.h"
 #include "base/text.h"
 #include "clipart/clipindex.h"
 
@@ -55,7 +56,7 @@ void listFolder(const std::string& path, std::vector<std::string>& folders, std:
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    std::string full = path + "/" + name;
+    std::string full = joinPath(path, name);
     switch (entryType(full, e->d_type)) {
       case EntryType::folder: folders.push_back(name); break;
       case EntryType::file:
@@ -139,8 +140,8 @@ ClipFolderPtr scanFolder(const std::string& path, bool own, int depth, std::vect
   std::stable_sort(files.begin(), files.end(),
                    [](const std::string& a, const std::string& b) { return lessIgnoringCase(stemOf(a), stemOf(b)); });
   if (depth < kClipMaxDepth)
-    for (const std::string& f : folders) folder->children.push_back(scanFolder(path + "/" + f, own, depth + 1, jobs));
-  for (const std::string& f : files) jobs.push_back({folder.get(), path + "/" + f});
+    for (const std::string& f : folders) folder->children.push_back(scanFolder(joinPath(path, f), own, depth + 1, jobs));
+  for (const std::string& f : files) jobs.push_back({folder.get(), joinPath(path, f)});
   return folder;
 }
 

@@ -67,7 +67,7 @@ void createPanelFolder(AppContext& app, ClipLibrary& lib, ClipPanelState& st) {
   try {
     const std::string parent =
         lib.selectedFolder && lib.selectedFolder->own ? lib.selectedFolder->path : userClipartDir(app);
-    const std::string path = parent + "/" + safeFileName(name);
+    const std::string path = joinPath(parent, safeFileName(name));
     std::filesystem::create_directories(path);
     st.newFolder.clear();
     ClipFolder* parentFolder = nullptr;

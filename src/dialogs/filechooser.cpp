@@ -420,8 +420,10 @@ std::string drawList(UiContext& ui, FileChooserState& chooser, const Rect& area)
   addSpace(ui, double(first) * step);
   for (size_t i = first; i < end; ++i) {
     const ChooserEntry& e = chooser.entries[i];
-    const ListItemResult r = listItem(ui, "fe" + std::to_string(i), e.name, int32_t(i) == chooser.selected,
-                                      e.isDir ? icFolder : icNew, 0, {0, 0, 0, 0}, 0);
+    pushIdIndex(ui, int64_t(i));
+    const ListItemResult r =
+        listItem(ui, "fe", e.name, int32_t(i) == chooser.selected, e.isDir ? icFolder : icNew, 0, {0, 0, 0, 0}, 0);
+    popId(ui);
     noteWidget(ui, e.name, ui.lastRect);
     if (r.clicked) {
       chooser.selected = int32_t(i);

@@ -83,8 +83,11 @@ void matdbList(AppContext& app, MaterialDbState& st, const Rect& column, bool na
   pushLayoutRect(ui, {inner.x + 4 * s, inner.y, std::max(inner.w - 4 * s, 0.0), inner.h});
   for (size_t i = 0; i < app.materials.size(); ++i) {
     const std::string& name = app.materials[i]->name;
-    if (listItem(ui, "mat" + std::to_string(i), name, int32_t(i) == st.selected, icMaterialDb, 0, ui.theme.textMuted, 0)
-            .clicked) {
+    pushIdIndex(ui, int64_t(i));
+    const bool clicked =
+        listItem(ui, "mat", name, int32_t(i) == st.selected, icMaterialDb, 0, ui.theme.textMuted, 0).clicked;
+    popId(ui);
+    if (clicked) {
       st.selected = int32_t(i);
       if (narrow) st.detailShown = true;
     }

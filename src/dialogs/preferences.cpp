@@ -291,11 +291,12 @@ void prefsPageList(UiContext& ui, PreferencesState& st, const Rect& area) {
   beginScroll(ui, "prefspages", area, {0, 0, 0, 0}, false);
   indent(ui, 4 * s);
   addSpace(ui, 4 * s);
-  for (int i = 0; i < kPreferencesPages; ++i)
-    if (listItem(ui, "prefspage" + std::to_string(i), preferencesPageTitle(i), st.page == i, kPrefsPageIcons[i], 0,
-                 ui.theme.text, 0)
-            .clicked)
+  for (int i = 0; i < kPreferencesPages; ++i) {
+    pushIdIndex(ui, i);
+    if (listItem(ui, "prefspage", preferencesPageTitle(i), st.page == i, kPrefsPageIcons[i], 0, ui.theme.text, 0).clicked)
       st.page = i;
+    popId(ui);
+  }
   unindent(ui, 4 * s);
   endScroll(ui, "prefspages");
 }

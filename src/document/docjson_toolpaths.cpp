@@ -150,7 +150,7 @@ Json movesToJson(const std::vector<Move>& moves, double seconds) {
     putDouble(pts.data() + 24 * i + 8, m.y);
     putDouble(pts.data() + 24 * i + 16, m.z);
     double index = static_cast<double>(i);
-    if (m.kind == mkArcCw || m.kind == mkArcCcw) {
+    if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
       arcs.add(index);
       arcs.add(m.cx);
       arcs.add(m.cy);

@@ -205,7 +205,7 @@ void translateToolpath(ToolpathData& tp, double dx, double dy) {
   for (Move& m : tp.moves) {
     m.x += dx;
     m.y += dy;
-    if (m.kind == mkArcCw || m.kind == mkArcCcw) {
+    if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
       m.cx += dx;
       m.cy += dy;
     }

@@ -10,6 +10,7 @@
 #include <exception>
 #include <set>
 
+#include "base/fileio.h"
 #include "base/text.h"
 
 namespace mirsel {
@@ -61,7 +62,7 @@ void walkFolder(const std::string& dir, int depth, std::vector<std::string>& out
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    const std::string path = dir + "/" + name;
+    const std::string path = joinPath(dir, name);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
     if (S_ISDIR(st.st_mode)) folders.push_back(path);

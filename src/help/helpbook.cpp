@@ -158,8 +158,7 @@ void listImages(const std::filesystem::path& root, HelpFolder& out) {
       std::error_code statError;
       // Links are never followed here, so a link to a folder cannot lead the walk in circles.
       const fs::file_status status = it->symlink_status(statError);
-      std::string relative = folder.empty() ? it->path().filename().string()
-                                            : folder + "/" + it->path().filename().string();
+      std::string relative = joinPath(folder, it->path().filename().string());
       if (fs::is_directory(status)) {
         folders.push_back(std::move(relative));
       } else if (fs::is_regular_file(status) && !endsWithIgnoringCase(relative, ".md") &&

@@ -24,7 +24,7 @@ std::string noteLinkWriteFile(const std::string& name, const std::string& bytes)
   const std::string folder = privateTempFolder() + "/mirsel-notes";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     throw std::system_error(errno, std::generic_category(), "cannot create " + folder);
-  const std::string path = folder + "/" + name;
+  const std::string path = joinPath(folder, name);
   writeFileReplacing(path, bytes);
   // The folder is already private; the file is narrowed too, as a file left there earlier keeps its
   // permissions through the rename.

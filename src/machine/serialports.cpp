@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fileio.h"
 #include "base/text.h"
 
 namespace mirsel {
@@ -31,7 +32,7 @@ std::vector<std::string> folderEntries(const std::string& systemFolder) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     struct stat st{};
-    if (::lstat(onDisk(systemFolder + "/" + name).c_str(), &st) != 0) continue;
+    if (::lstat(onDisk(joinPath(systemFolder, name)).c_str(), &st) != 0) continue;
     names.push_back(name);
   }
   ::closedir(dir);
@@ -56,12 +57,12 @@ std::string normalisePath(std::string_view path) {
 
 // The device a by-id entry stands for: its link target, or the entry itself when it is no readable link.
 std::string byIdDevice(const std::string& folder, const std::string& name) {
-  const std::string entry = folder + "/" + name;
+  const std::string entry = joinPath(folder, name);
   char buf[4096];
   const ssize_t n = ::readlink(onDisk(entry).c_str(), buf, sizeof buf);
   if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return entry;
   const std::string target(buf, static_cast<size_t>(n));
-  return normalisePath(target[0] == '/' ? target : folder + "/" + target);
+  return normalisePath(joinPath(folder, target));
 }
 
 std::string trimmedFile(const std::string& path) {

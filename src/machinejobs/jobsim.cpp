@@ -107,25 +107,25 @@ ToolRead readToolLines(const JobProgram& program, int32_t k, bool spindleOn, Vec
     // A 2D laser program has no Z of its own: it burns at the height of the job's first cut.
     if (flat)
       for (const Move& m : source.moves)
-        if (m.kind != mkRapid) {
+        if (m.kind != MoveKind::rapid) {
           flatZ = m.z;
           break;
         }
   }
   for (const ProgramMove& m : parsed.moves) {
     Move mv;
-    mv.kind = static_cast<MoveKind>(m.kind);
+    mv.kind = m.kind;
     mv.x = m.x;
     mv.y = m.y;
     mv.z = std::isnan(flatZ) ? m.z : flatZ;
     mv.cx = m.cx;
     mv.cy = m.cy;
     mv.rate = m.feed;
-    if (laser && mv.kind != mkRapid) {
+    if (laser && mv.kind != MoveKind::rapid) {
       if (m.spindle > 0 && largestS > 0)
         mv.power = m.spindle / largestS * 100;
-      else if (mv.kind == mkFeed)
-        mv.kind = mkRapid;  // the beam is off: a travel
+      else if (mv.kind == MoveKind::feed)
+        mv.kind = MoveKind::rapid;  // the beam is off: a travel
     }
     tp.moves.push_back(mv);
     const bool known = m.line >= 1 && static_cast<size_t>(m.line) <= textLines.size();

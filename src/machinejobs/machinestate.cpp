@@ -181,7 +181,7 @@ bool toolpathHasCuts(AppContext& app, int32_t index) {
   const auto& job = machineJobsOf(app).job;
   if (!job || index < 0 || static_cast<size_t>(index) >= job->toolpaths.size()) return false;
   for (const Move& m : job->toolpaths[static_cast<size_t>(index)]->moves)
-    if (m.kind != mkRapid) return true;
+    if (m.kind != MoveKind::rapid) return true;
   return false;
 }
 

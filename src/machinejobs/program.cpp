@@ -288,7 +288,7 @@ struct MoveDistribution {
       tp.homeZ = at.z;
     }
     Move mv;
-    mv.kind = static_cast<MoveKind>(m.kind);
+    mv.kind = m.kind;
     mv.x = m.x;
     mv.y = m.y;
     mv.z = m.z;
@@ -307,7 +307,7 @@ struct MoveDistribution {
     for (int32_t line : moveLines) {
       const size_t slot = static_cast<size_t>(slots[static_cast<size_t>(line) - 1]);
       const Move& mv = paths[slot]->moves[next[slot]++];
-      m.kind = static_cast<uint8_t>(mv.kind);
+      m.kind = mv.kind;
       m.x = mv.x;
       m.y = mv.y;
       m.z = mv.z;
@@ -393,7 +393,7 @@ void measureToolpaths(JobProgram& program, double rapidRate, const Kinematics& l
     Vec3 prev{tp.homeX, tp.homeY, tp.homeZ};
     for (const Move& m : tp.moves) {
       takePoint(program.moveBounds, m.x, m.y, m.z);
-      if (m.kind != mkRapid) {
+      if (m.kind != MoveKind::rapid) {
         takePoint(program.cuttingBounds, prev.x, prev.y, prev.z);
         takePoint(program.cuttingBounds, m.x, m.y, m.z);
       }

@@ -42,7 +42,7 @@ double topOfProgramCuts(const JobProgram& program) {
     if (!tp) continue;
     double px = tp->homeX, py = tp->homeY;
     for (const Move& m : tp->moves) {
-      if (m.kind != mkRapid && (std::fabs(m.x - px) > 1e-9 || std::fabs(m.y - py) > 1e-9)) top = std::max(top, m.z);
+      if (m.kind != MoveKind::rapid && (std::fabs(m.x - px) > 1e-9 || std::fabs(m.y - py) > 1e-9)) top = std::max(top, m.z);
       px = m.x;
       py = m.y;
     }

@@ -121,8 +121,7 @@ bool foundMachineRow(AppContext& app, int32_t index, const FoundController& mach
   const double textHeight = bodyLine + smallLine * double(lines.size());
   const Rect r = nextRect(ui, std::max(44 * s, 12 * s + textHeight), 0);
   const std::string title = foundMachineTitle(machine);
-  const WidgetId id =
-      widgetId(ui, "found" + std::to_string(index) + machine.host + ":" + std::to_string(machine.port));
+  const WidgetId id = widgetIdIndexed(ui, "found" + machine.host + ":" + std::to_string(machine.port), index);
   const ButtonState b = buttonBehavior(ui, id, r, mbLeft);
   noteWidget(ui, title, r);
   noteWidget(ui, "Machine found", r);

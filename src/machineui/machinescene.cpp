@@ -63,7 +63,7 @@ LineBatchRef jobLinesBatch(AppContext& app) {
     Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
     for (const Move& m : linearMoves(*tp, 0.02)) {
       const Vec3 end = moveEnd(m);
-      addLineSegment(*c.jobLines, prev, end, m.kind == mkRapid ? kMvRapid : colour);
+      addLineSegment(*c.jobLines, prev, end, m.kind == MoveKind::rapid ? kMvRapid : colour);
       prev = end;
     }
   }

@@ -89,9 +89,10 @@ void setupList(AppContext& app, const Rect& column, bool narrow) {
   beginScroll(ui, "machinelist", area, {0, 0, 0, 0}, false);
   for (size_t i = 0; i < app.machines.size(); ++i) {
     const std::string name = app.machines[i].name;
-    const bool clicked = listItem(ui, "mprof" + std::to_string(i), name, int32_t(i) == m.setupSelection, icMachine,
-                                  0, ui.theme.textMuted, 0)
-                             .clicked;
+    pushIdIndex(ui, int64_t(i));
+    const bool clicked =
+        listItem(ui, "mprof", name, int32_t(i) == m.setupSelection, icMachine, 0, ui.theme.textMuted, 0).clicked;
+    popId(ui);
     noteWidget(ui, "mprof" + std::to_string(i), ui.lastRect);
     if (!clicked) continue;
     if (int32_t(i) != m.setupSelection) {

@@ -102,7 +102,7 @@ void dropOverlappingLines(std::vector<CutPath>& cuts, double d) {
       const CutPoint& p = path.points[k];
       const Vec2 S = cutPieceStart(path, k), E{p.x, p.y};
       const double w = cutPieceLength(S, p);
-      if (p.kind == mkFeed && !p.off && w > 1e-9 && std::isfinite(w)) {
+      if (p.kind == MoveKind::feed && !p.off && w > 1e-9 && std::isfinite(w)) {
         const Vec2 u = (E - S) / w;
         seenBy.resize(grid.pieces.size(), -1);
         ++search;

@@ -20,7 +20,7 @@ Move asMove(const CutPoint& p) {
 }
 
 bool isArc(const CutPoint& p) {
-  return p.kind == mkArcCw || p.kind == mkArcCcw;
+  return p.kind == MoveKind::arcCw || p.kind == MoveKind::arcCcw;
 }
 
 Vec2 endOf(const CutPoint& p) {
@@ -32,7 +32,7 @@ Vec2 pieceDirection(Vec2 from, const CutPoint& p, bool atEnd) {
   Vec2 d;
   if (isArc(p)) {
     const Vec2 r = (atEnd ? endOf(p) : from) - Vec2{p.cx, p.cy};
-    d = p.kind == mkArcCcw ? Vec2{-r.y, r.x} : Vec2{r.y, -r.x};
+    d = p.kind == MoveKind::arcCcw ? Vec2{-r.y, r.x} : Vec2{r.y, -r.x};
   } else {
     d = endOf(p) - from;
   }
@@ -65,23 +65,23 @@ std::vector<CutPath> movesToCutPaths(const std::vector<Move>& moves) {
   CutPath open;
   bool started = false;
   for (const Move& m : moves) {
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       if (!open.points.empty()) out.push_back(std::move(open));
       open = CutPath{};
       open.start = {m.x, m.y};
       started = true;
       continue;
     }
-    if (!started || m.kind == mkPlunge) continue;
+    if (!started || m.kind == MoveKind::plunge) continue;
     const Vec2 last = open.points.empty() ? open.start : endOf(open.points.back());
     CutPoint p;
     p.kind = m.kind;
     p.x = m.x;
     p.y = m.y;
     p.power = m.power;
-    if (m.kind == mkFeed) {
+    if (m.kind == MoveKind::feed) {
       if (std::hypot(m.x - last.x, m.y - last.y) <= 1e-9) continue;
-    } else if (m.kind == mkArcCw || m.kind == mkArcCcw) {
+    } else if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
       p.cx = m.cx;
       p.cy = m.cy;
     } else {
@@ -217,10 +217,10 @@ CutPath reverseCutPath(const CutPath& path) {
     const Vec2 s = cutPieceStart(path, i);
     p.x = s.x;
     p.y = s.y;
-    if (p.kind == mkArcCw)
-      p.kind = mkArcCcw;
-    else if (p.kind == mkArcCcw)
-      p.kind = mkArcCw;
+    if (p.kind == MoveKind::arcCw)
+      p.kind = MoveKind::arcCcw;
+    else if (p.kind == MoveKind::arcCcw)
+      p.kind = MoveKind::arcCw;
     out.points.push_back(p);
   }
   return out;

@@ -19,7 +19,7 @@ namespace mirsel {
 
 // The end of the piece that arrives at it.
 struct CutPoint {
-  MoveKind kind = mkFeed;  // mkFeed, mkArcCw or mkArcCcw
+  MoveKind kind = MoveKind::feed;  // MoveKind::feed, MoveKind::arcCw or MoveKind::arcCcw
   double x = 0, y = 0;
   double cx = 0, cy = 0;  // arc centre
   double power = 0;       // percent

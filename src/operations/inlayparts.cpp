@@ -157,7 +157,7 @@ void stampToolpaths(DepthGrid& grid, const std::vector<Toolpath>& toolpaths) {
     Vec3 p{tp->homeX, tp->homeY, tp->homeZ};
     for (const Move& m : linearMoves(*tp, 0.01)) {
       const Vec3 q{m.x, m.y, m.z};
-      if (m.kind != mkRapid && std::min(p.z, q.z) < 0) {
+      if (m.kind != MoveKind::rapid && std::min(p.z, q.z) < 0) {
         const double horizontal = std::hypot(q.x - p.x, q.y - p.y);
         const int64_t n = std::max<int64_t>(1, std::llround(std::min(horizontal / (0.5 * grid.cell), 1e9)));
         if (p.z == q.z && n > 1) {

@@ -16,7 +16,7 @@ namespace mirsel {
 namespace {
 
 bool burns(const Move& m) {
-  return m.kind != mkRapid && m.power > 0;
+  return m.kind != MoveKind::rapid && m.power > 0;
 }
 
 // The contours as moves: the vectors themselves, or the Profile contours half the beam to a side.
@@ -64,7 +64,7 @@ void emitCuts(ToolpathData& tp, const std::vector<CutPath>& cuts, int32_t passes
         m.x = p.x;
         m.y = p.y;
         m.z = z;
-        if (p.kind != mkFeed) {
+        if (p.kind != MoveKind::feed) {
           m.cx = p.cx;
           m.cy = p.cy;
         }
@@ -79,7 +79,7 @@ std::vector<Move> mergeRapids(const std::vector<Move>& moves) {
   std::vector<Move> out;
   out.reserve(moves.size());
   for (const Move& m : moves) {
-    if (m.kind == mkRapid && !out.empty() && out.back().kind == mkRapid)
+    if (m.kind == MoveKind::rapid && !out.empty() && out.back().kind == MoveKind::rapid)
       out.back() = m;
     else
       out.push_back(m);
@@ -128,7 +128,7 @@ std::vector<Move> wobbleMoves(const std::vector<Move>& moves, double startX, dou
       const Vec2 base = cutPointAt(at, piece, t);
       const double a = (t * h + total) * 2 * std::numbers::pi / step;
       Move w;
-      w.kind = mkFeed;
+      w.kind = MoveKind::feed;
       w.x = base.x + radius * std::cos(a);
       w.y = base.y + radius * std::sin(a);
       w.z = m.z;

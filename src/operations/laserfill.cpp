@@ -106,7 +106,7 @@ void burnSegment(Vec2 a, Vec2 b, FillCtx& ctx) {
     const Vec2 sample = lerp(a, b, (i + 0.5) / n);
     const double p = std::round(2 * rampPower(sample.x, sample.y, ctx)) / 2;
     const Vec2 end = lerp(a, b, static_cast<double>(i + 1) / n);
-    if (i > 0 && p == previous && !tp.moves.empty() && tp.moves.back().kind == mkFeed) {
+    if (i > 0 && p == previous && !tp.moves.empty() && tp.moves.back().kind == MoveKind::feed) {
       Move& m = tp.moves.back();
       m.x = end.x;
       m.y = end.y;

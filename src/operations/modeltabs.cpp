@@ -79,11 +79,11 @@ void flagPieces(const ToolpathData& tp, const TabWork& w, const std::vector<Flat
     if (low < L0) {
       auto src = static_cast<size_t>(f.source);
       const Move& m = tp.moves[src];
-      if ((m.kind == mkArcCw || m.kind == mkArcCcw) && !splitArc[src]) {
+      if ((m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) && !splitArc[src]) {
         for (const ZoneSpan& s : zoneSpans(w.keepOut, w.keepBounds, {p.x, p.y}, {e.x, e.y}))
           if (s.top - 1e-6 > low) splitArc[src] = 1;
       }
-      if (!w.ends.empty() && f.kind != mkRapid) {
+      if (!w.ends.empty() && f.kind != MoveKind::rapid) {
         for (const ZoneSpan& s : zoneSpans(w.ends, w.endBounds, {p.x, p.y}, {e.x, e.y})) {
           if (!(s.top > -kInfModeltabs && s.top - 1e-6 > low)) continue;
           double tm = (s.t0 + s.t1) / 2;
@@ -140,7 +140,7 @@ struct TabWriter {
   // A connecting move to q, written only when the tool is not there already.
   void connect(Vec3 q, bool rapid) {
     if (!(dist3(W, q) > 1e-9)) return;
-    MoveKind kind = rapid ? mkRapid : (W.z > q.z && nearXY(W, q) ? mkPlunge : mkFeed);
+    MoveKind kind = rapid ? MoveKind::rapid : (W.z > q.z && nearXY(W, q) ? MoveKind::plunge : MoveKind::feed);
     write(kind, q, lastRate);
   }
   // m cut short to end at b.
@@ -149,7 +149,7 @@ struct TabWriter {
     c.x = b.x;
     c.y = b.y;
     c.z = b.z;
-    if (c.kind == mkPlunge && !nearXY(b, W)) c.kind = mkFeed;
+    if (c.kind == MoveKind::plunge && !nearXY(b, W)) c.kind = MoveKind::feed;
     if (!(dist3(b, moveEnd(m)) <= 1e-9)) c.dwell = 0;
     put(c);
   }
@@ -161,7 +161,7 @@ struct TabWriter {
 
 void passSpans(TabWriter& tw, const Move& m, Vec3 C, const std::vector<ZoneSpan>& spans) {
   Vec3 E = moveEnd(m);
-  bool rapid = m.kind == mkRapid;
+  bool rapid = m.kind == MoveKind::rapid;
   for (size_t si = 0; si < spans.size(); ++si) {
     const ZoneSpan& s = spans[si];
     Vec3 A = C + (E - C) * s.t0, B = C + (E - C) * s.t1;
@@ -172,7 +172,7 @@ void passSpans(TabWriter& tw, const Move& m, Vec3 C, const std::vector<ZoneSpan>
       continue;
     }
     ++tw.lifts;
-    MoveKind up = rapid ? mkRapid : mkFeed, down = rapid ? mkRapid : mkPlunge;
+    MoveKind up = rapid ? MoveKind::rapid : MoveKind::feed, down = rapid ? MoveKind::rapid : MoveKind::plunge;
     bool aLow = A.z < Tl, bLow = B.z < Tl;
     if (aLow)
       tw.over(up, {A.x, A.y, T}, m.rate);
@@ -258,11 +258,11 @@ void keepModelTabs(ToolpathData& tp, const std::vector<ModelTabZone>& zones) {
   Vec3 home{tp.homeX, tp.homeY, tp.homeZ}, C = home;
   tw.W = home;
   for (const Move& m : workingMoves(tp, pieces, splitArc)) {
-    bool arc = m.kind == mkArcCw || m.kind == mkArcCcw;
+    bool arc = m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw;
     std::vector<ZoneSpan> spans;
     if (!arc && std::min(C.z, m.z) < L0) spans = zoneSpans(w.keepOut, w.keepBounds, {C.x, C.y}, {m.x, m.y});
     if (spans.empty() || (spans.size() == 1 && spans[0].top == -kInfModeltabs)) {
-      tw.connect(C, m.kind == mkRapid);
+      tw.connect(C, m.kind == MoveKind::rapid);
       tw.put(m);
     } else {
       passSpans(tw, m, C, spans);
@@ -272,7 +272,7 @@ void keepModelTabs(ToolpathData& tp, const std::vector<ModelTabZone>& zones) {
   // The tool goes back to where the toolpath ended, unless that point lies inside a tab below its
   // top: going down there would cut the tab the step keeps.
   if (dist3(tw.W, C) > 1e-9 && !(zoneTopAt(w.keepOut, {C.x, C.y}) - 1e-6 > C.z))
-    tw.write(tw.W.z > C.z && nearXY(tw.W, C) ? mkPlunge : mkFeed, C, tw.lastRate);
+    tw.write(tw.W.z > C.z && nearXY(tw.W, C) ? MoveKind::plunge : MoveKind::feed, C, tw.lastRate);
 
   tp.tabOverruns = endsCut;
   if (tw.lifts > 0) tp.moves = std::move(tw.out);

@@ -88,7 +88,7 @@ bool cutsBeyondReach(const ToolpathData& tp, double top) {
   if (!tp.tool || isLaserToolpath(tp) || !shankLimitsReach(*tp.tool)) return false;
   double limit = top - toolReach(*tp.tool) - 0.05;
   for (const Move& m : tp.moves)
-    if (m.kind != mkRapid && m.z < limit) return true;
+    if (m.kind != MoveKind::rapid && m.z < limit) return true;
   return false;
 }
 
@@ -128,7 +128,7 @@ ReachSummary reachCheck(const ToolpathData& tp, const HeightGrid* surface, doubl
   for (size_t k = 0; k < pieces.size(); ++k) {
     const Move& m = pieces[k];
     Vec3 e{m.x, m.y, m.z};
-    if (m.kind != mkRapid && usablePoint(p.x, p.y, p.z) && usablePoint(e.x, e.y, e.z)) {
+    if (m.kind != MoveKind::rapid && usablePoint(p.x, p.y, p.z) && usablePoint(e.x, e.y, e.z)) {
       if (top - 0.05 > std::min(p.z, e.z) + reach) probePiece(pr, p, e, q, sum);
       carveSegment(sim, p.x, p.y, p.z, e.x, e.y, e.z);
     }

@@ -90,7 +90,7 @@ std::vector<uint8_t> markMovesInMaterial(const ToolpathData& tp, RestWork& w, do
   for (size_t k = 0; k < pieces.size(); ++k) {
     const FlatMove& e = pieces[k];
     auto src = static_cast<size_t>(e.source);
-    if (e.kind != mkRapid) {
+    if (e.kind != MoveKind::rapid) {
       if (!marked[src] && pieceMeetsMaterial(w, rings, p, e, r, tol)) marked[src] = 1;
       if (w.carving && marked[src]) carveSegment(w.sim, p.x, p.y, p.z, e.x, e.y, e.z);
     }
@@ -113,12 +113,12 @@ std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t
   };
   for (size_t i = 0; i < tp.moves.size(); ++i) {
     const Move& m = tp.moves[i];
-    if (m.kind != mkRapid) {
+    if (m.kind != MoveKind::rapid) {
       if (marked[i]) {
         if (skipping) {
-          if (safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
-          if (std::fabs(K.x - E.x) > 1e-9 || std::fabs(K.y - E.y) > 1e-9) write(newMove(mkRapid, K.x, K.y, safe));
-          if (safe - 1e-9 > K.z) write(newMove(mkPlunge, K.x, K.y, K.z));
+          if (safe - 1e-9 > E.z) write(newMove(MoveKind::rapid, E.x, E.y, safe));
+          if (std::fabs(K.x - E.x) > 1e-9 || std::fabs(K.y - E.y) > 1e-9) write(newMove(MoveKind::rapid, K.x, K.y, safe));
+          if (safe - 1e-9 > K.z) write(newMove(MoveKind::plunge, K.x, K.y, K.z));
           skipping = false;
         }
         write(m);
@@ -126,13 +126,13 @@ std::vector<Move> rebuildMoves(const ToolpathData& tp, const std::vector<uint8_t
         skipping = true;
       }
     } else {
-      if (skipping && safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
+      if (skipping && safe - 1e-9 > E.z) write(newMove(MoveKind::rapid, E.x, E.y, safe));
       write(m);
       skipping = false;
     }
     K = {m.x, m.y, m.z};
   }
-  if (skipping && safe - 1e-9 > E.z) write(newMove(mkRapid, E.x, E.y, safe));
+  if (skipping && safe - 1e-9 > E.z) write(newMove(MoveKind::rapid, E.x, E.y, safe));
   return out;
 }
 
@@ -178,7 +178,7 @@ bool applyRestMachining(ToolpathData& tp, const RestStock& stock, double toleran
   bool belowTop = false;
   for (size_t i = 0; i < tp.moves.size(); ++i) {
     const Move& m = tp.moves[i];
-    if (m.kind == mkRapid) continue;
+    if (m.kind == MoveKind::rapid) continue;
     ++cutting;
     if (marked[i]) ++kept;
     if (m.z < stock.top - tolerance) belowTop = true;

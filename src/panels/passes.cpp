@@ -143,7 +143,7 @@ std::vector<bool> restSkippedPasses(AppContext& app, const std::vector<double>& 
   const double top = jobStockTopZ(app.document->job);
   std::vector<double> cut;
   for (const Move& m : tp->moves)
-    if (m.kind == mkFeed || m.kind == mkArcCw || m.kind == mkArcCcw) cut.push_back(top - m.z);
+    if (m.kind == MoveKind::feed || m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) cut.push_back(top - m.z);
   for (size_t i = 0; i < depths.size(); ++i)
     out[i] = std::none_of(cut.begin(), cut.end(), [&](double d) { return std::abs(d - depths[i]) <= 0.001; });
   return out;

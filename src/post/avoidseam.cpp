@@ -18,19 +18,19 @@ std::vector<Move> routeToolpathMoves(const std::vector<AvoidShape>& shapes, doub
   std::vector<Vec3> route;
   for (size_t i = first; i < moves.size(); i++) {
     const Move& m = moves[i];
-    if (routing && m.kind == mkRapid) {
+    if (routing && m.kind == MoveKind::rapid) {
       route.clear();
       if (routeAroundAvoids(avoid, safeZ, at, {m.x, m.y, m.z}, route)) {
         for (const Vec3& p : route) {
           Move r;
-          r.kind = mkRapid;
+          r.kind = MoveKind::rapid;
           r.x = p.x;
           r.y = p.y;
           r.z = p.z;
           out.push_back(r);
         }
       }
-    } else if (m.kind != mkRapid) {
+    } else if (m.kind != MoveKind::rapid) {
       routing = false;
     }
     out.push_back(m);

@@ -318,7 +318,7 @@ void GcodeReading::readLine(std::string_view raw) {
   m.spindle = spindleOn ? sValue : 0;
   auto rapidTo = [&](Vec3 target) {
     ProgramMove r = m;
-    r.kind = mkRapid;
+    r.kind = MoveKind::rapid;
     r.x = target.x;
     r.y = target.y;
     r.z = target.z;
@@ -401,7 +401,7 @@ void GcodeReading::readLine(std::string_view raw) {
     for (int a = 0; a < 3; ++a)
       if (given[a]) axisOf(target, a) = axisOf(value, a) - axisOf(work, a);
   }
-  m.kind = motion == 0 ? mkRapid : motion == 1 ? mkFeed : motion == 2 ? mkArcCw : mkArcCcw;
+  m.kind = motion == 0 ? MoveKind::rapid : motion == 1 ? MoveKind::feed : motion == 2 ? MoveKind::arcCw : MoveKind::arcCcw;
   m.x = target.x;
   m.y = target.y;
   m.z = target.z;

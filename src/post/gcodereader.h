@@ -15,7 +15,7 @@
 namespace mirsel {
 
 struct ProgramMove {
-  uint8_t kind = mkFeed;  // mkRapid, mkFeed, mkArcCw or mkArcCcw
+  MoveKind kind = MoveKind::feed;  // MoveKind::rapid, MoveKind::feed, MoveKind::arcCw or MoveKind::arcCcw
   double x = 0, y = 0, z = 0;
   double cx = 0, cy = 0;
   double feed = 0;     // mm/min in force

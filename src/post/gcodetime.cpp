@@ -141,8 +141,8 @@ LineTimes lineTimesOfMoves(const WalkMoves& walkMoves, size_t moveCount, size_t 
     prevLine = li;
     Vec3 end{m.x, m.y, m.z};
     const std::vector<Vec3>* pts = &straight;
-    if (m.kind == mkArcCw || m.kind == mkArcCcw) {
-      arc = arcPoints(pos, end, m.cx, m.cy, m.kind == mkArcCw);
+    if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
+      arc = arcPoints(pos, end, m.cx, m.cy, m.kind == MoveKind::arcCw);
       pts = &arc;
     } else {
       straight[0] = end;
@@ -152,11 +152,11 @@ LineTimes lineTimesOfMoves(const WalkMoves& walkMoves, size_t moveCount, size_t 
       double len = length(d);
       if (len > 1e-9) {
         if (accel) {
-          double rate = m.kind == mkRapid ? kInf : (m.feed > 0 ? m.feed : feedDefault);
+          double rate = m.kind == MoveKind::rapid ? kInf : (m.feed > 0 ? m.feed : feedDefault);
           pending.push_back(motionSegment(d, len, rate, limits));
           pendingLine.push_back(li);
         } else {
-          double rate = m.kind == mkRapid ? feedDefault : (m.feed > 0 ? m.feed : feedDefault);
+          double rate = m.kind == MoveKind::rapid ? feedDefault : (m.feed > 0 ? m.feed : feedDefault);
           t.motion[li] += len / rate * 60;
         }
       }

@@ -724,7 +724,7 @@ MappedGcode generateMapped(const PostDef& postIn, const std::vector<Toolpath>& t
     Vec3 target{job.homeX, job.homeY, std::isnan(at.z) ? job.homeZ : std::max(job.homeZ, at.z)};
     for (const Vec3& p : routeHome(job.avoidShapes, toolRadius(*last.tool), last.safeZ, at, target)) {
       Move m;
-      m.kind = mkRapid;
+      m.kind = MoveKind::rapid;
       m.x = p.x;
       m.y = p.y;
       m.z = p.z;

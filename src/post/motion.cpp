@@ -94,7 +94,7 @@ std::vector<Move> arcToLines(double fx, double fy, double fz, const Move& m, dou
   double a0 = std::atan2(fy - m.cy, fx - m.cx);
   for (int64_t i = 1; i <= n; ++i) {
     Move p;
-    p.kind = mkFeed;
+    p.kind = MoveKind::feed;
     p.rate = m.rate;
     if (i == n) {
       p.x = m.x;
@@ -129,18 +129,18 @@ void setPower(GcodeWriter& w, const Move& m, const ToolpathData& tp) {
 void emitMotion(GcodeWriter& w, double fx, double fy, double fz, const Move& m, const ToolpathData& tp) {
   bool stillXY = std::abs(m.x - fx) <= 1e-9 && std::abs(m.y - fy) <= 1e-9;
   // An arc that ends where it starts is a full turn, not a standstill: a laser cuts it lit.
-  const bool arcMove = m.kind == mkArcCw || m.kind == mkArcCcw;
+  const bool arcMove = m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw;
   bool still = !arcMove && stillXY && std::abs(m.z - fz) <= 1e-9;
   if (w.laser) {
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       if (w.jetOn) expandKnown(w, kbJetToolOff);
       w.jetOn = false;
     } else if (!still) {
       setPower(w, m, tp);
     }
   }
-  if (m.kind == mkArcCw || m.kind == mkArcCcw) {
-    bool cw = m.kind == mkArcCw;
+  if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
+    bool cw = m.kind == MoveKind::arcCw;
     KnownBlock first = cw ? kbFirstCwArcMove : kbFirstCcwArcMove;
     KnownBlock plain = cw ? kbCwArcMove : kbCcwArcMove;
     if (!writerHasBlock(w, first) && !writerHasBlock(w, plain)) {
@@ -159,13 +159,13 @@ void emitMotion(GcodeWriter& w, double fx, double fy, double fz, const Move& m, 
     emitCut(w, rate, cw ? 2 : 3, first, plain);
     return;
   }
-  if (m.kind == mkFeed || m.kind == mkPlunge) {
+  if (m.kind == MoveKind::feed || m.kind == MoveKind::plunge) {
     if (still) return;
     setEnd(w, m);
-    bool plunge = m.kind == mkPlunge || (stillXY && m.z < fz);
+    bool plunge = m.kind == MoveKind::plunge || (stillXY && m.z < fz);
     if (!plunge) {
       double rate = m.rate > 0 ? m.rate : toolFeed(tp);
-      if (m.kind == mkFeed && stillXY && m.z > fz && writerHasBlock(w, kbRetractMove)) {
+      if (m.kind == MoveKind::feed && stillXY && m.z > fz && writerHasBlock(w, kbRetractMove)) {
         setNumber(w, nnFeedRate, rate * w.unit);
         expandKnown(w, kbRetractMove);
         w.cutKind = 0;
@@ -201,7 +201,7 @@ void emitMotion(GcodeWriter& w, double fx, double fy, double fz, const Move& m, 
 
 void emitMove(GcodeWriter& w, double fx, double fy, double fz, const Move& m, const ToolpathData& tp) {
   emitMotion(w, fx, fy, fz, m, tp);
-  if (m.kind != mkRapid && m.dwell > 0) {
+  if (m.kind != MoveKind::rapid && m.dwell > 0) {
     setNumber(w, nnDwell, m.dwell);
     if (!writerHasBlock(w, kbDwellMove))
       throw ValueError("post-processor '" + w.post->name +

@@ -318,8 +318,9 @@ void drawPostList(AppContext& app, const Rect& rect) {
     const PostEntry e = ed.entries[i];
     const Icon icon = e.broken ? icWarning : e.builtIn ? icLock : icNotes;
     const Color iconColor = e.broken ? ui.theme.danger : e.replacesBuiltIn ? ui.theme.accent : Color{};
-    const ListItemResult r =
-        listItem(ui, "pp" + std::to_string(i), e.name, int32_t(i) == ed.selected, icon, 0, iconColor, itemHeight(ui));
+    pushIdIndex(ui, int64_t(i));
+    const ListItemResult r = listItem(ui, "pp", e.name, int32_t(i) == ed.selected, icon, 0, iconColor, itemHeight(ui));
+    popId(ui);
     noteWidget(ui, "pp" + std::to_string(i), ui.lastRect);
     hoverTip(ui, pewEntryTip(e), ui.lastRect);
     if (!r.clicked) continue;
@@ -439,8 +440,9 @@ void drawPostIssues(AppContext& app, const Rect& rect) {
     const std::string text =
         issue.line > 0 ? "Line " + std::to_string(issue.line) + ": " + issue.message : issue.message;
     const Color color = issue.isError ? ui.theme.danger : hexColor(0xD08A00, 1.0);
-    const ListItemResult r = listItem(ui, "iss" + std::to_string(i), text, false,
-                                      issue.isError ? icWarning : icInfo, 0, color, 22 * s);
+    pushIdIndex(ui, int64_t(i));
+    const ListItemResult r = listItem(ui, "iss", text, false, issue.isError ? icWarning : icInfo, 0, color, 22 * s);
+    popId(ui);
     noteWidget(ui, "iss" + std::to_string(i), ui.lastRect);
     if (r.clicked && issue.line > 0 && ed.editor) {
       gotoLine(*ed.editor, issue.line);

@@ -42,14 +42,14 @@ Move ppvArc(MoveKind kind, double x, double y, double z, double cx, double cy, d
 std::vector<Move> ppvProfileMoves(bool laser) {
   const double cut = laser ? 0 : -2;
   const double on = laser ? 80 : 0;
-  return {ppvMove(mkRapid, 10, 10, 5, 0),
-          ppvMove(mkPlunge, 10, 10, cut, on),
-          ppvMove(mkFeed, 50, 10, cut, on),
-          ppvArc(mkArcCcw, 60, 20, cut, 50, 20, on),
-          ppvMove(mkFeed, 60, 40, cut, on),
-          ppvArc(mkArcCw, 50, 50, cut, 60, 50, on),
-          ppvMove(mkFeed, 10, 50, cut, laser ? 40 : 0),
-          ppvMove(mkRapid, 10, 50, 5, 0)};
+  return {ppvMove(MoveKind::rapid, 10, 10, 5, 0),
+          ppvMove(MoveKind::plunge, 10, 10, cut, on),
+          ppvMove(MoveKind::feed, 50, 10, cut, on),
+          ppvArc(MoveKind::arcCcw, 60, 20, cut, 50, 20, on),
+          ppvMove(MoveKind::feed, 60, 40, cut, on),
+          ppvArc(MoveKind::arcCw, 50, 50, cut, 60, 50, on),
+          ppvMove(MoveKind::feed, 10, 50, cut, laser ? 40 : 0),
+          ppvMove(MoveKind::rapid, 10, 50, 5, 0)};
 }
 
 }  // namespace
@@ -69,9 +69,9 @@ std::vector<Toolpath> sampleToolpaths(bool laser) {
   Toolpath profile = newToolpath("Sample profile", "Profile", first);
   profile->moves = ppvProfileMoves(false);
   Toolpath pocket = newToolpath("Sample pocket", "Pocket", second);
-  pocket->moves = {ppvMove(mkRapid, 20, 20, 5, 0), ppvMove(mkPlunge, 20, 20, -1, 0), ppvMove(mkFeed, 40, 20, -1, 0),
-                   ppvMove(mkFeed, 40, 40, -1, 0), ppvMove(mkFeed, 20, 40, -1, 0),  ppvMove(mkFeed, 20, 20, -1, 0),
-                   ppvMove(mkRapid, 20, 20, 5, 0)};
+  pocket->moves = {ppvMove(MoveKind::rapid, 20, 20, 5, 0), ppvMove(MoveKind::plunge, 20, 20, -1, 0), ppvMove(MoveKind::feed, 40, 20, -1, 0),
+                   ppvMove(MoveKind::feed, 40, 40, -1, 0), ppvMove(MoveKind::feed, 20, 40, -1, 0),  ppvMove(MoveKind::feed, 20, 20, -1, 0),
+                   ppvMove(MoveKind::rapid, 20, 20, 5, 0)};
   return {profile, pocket};
 }
 

@@ -163,7 +163,7 @@ std::vector<std::vector<Vec2>> cuttingRuns(const ToolpathData& toolpath) {
   Vec2 previous{toolpath.homeX, toolpath.homeY};
   for (size_t j = 0; j < moves.size(); ++j) {
     const Move& m = moves[j];
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       if (run.size() >= 2) runs.push_back(std::move(run));
       run.clear();
     } else {

@@ -121,7 +121,7 @@ bool materialSection(AppContext& app, const QuoteForm& form, Quote& quote, const
   const bool named = quote.job.sheets.size() >= 2;
   for (size_t i = 0; i < quote.job.sheets.size(); ++i) {
     QuoteSheet& sheet = quote.job.sheets[i];
-    pushId(ui, "sheet" + std::to_string(i));
+    pushIdIndexed(ui, "sheet", int64_t(i));
     label(ui, (named ? sheet.name + ": " : std::string()) + sheetSizeText(app, sheet), 0, 0, ttMuted);
     changed |= sheetCostRow(form, sheet, moneyUnit);
     popId(ui);

@@ -25,7 +25,7 @@ bool quoteListRows(UiContext& ui, const std::string& scope, std::vector<T>& list
   bool changed = false;
   std::ptrdiff_t removeAt = -1;
   for (size_t i = 0; i < list.size(); ++i) {
-    pushId(ui, scope + std::to_string(i));
+    pushIdIndexed(ui, scope, static_cast<int64_t>(i));
     bool remove = false;
     changed |= row(list[i], remove);
     if (remove) removeAt = static_cast<std::ptrdiff_t>(i);

@@ -149,7 +149,7 @@ bool recordCaughtError(AppContext& app, const std::exception& error) {
   CrashReport report = buildReport("caught", type, error.what(), "");
   const std::string path = crashReportsFolder().empty()
                                ? std::string()
-                               : (crashReportsFolder() + "/" + ownCaught + report.id.substr(0, 8) + ".json");
+                               : joinPath(crashReportsFolder(), ownCaught + report.id.substr(0, 8) + ".json");
   if (!path.empty()) (void)writeReportFile(path, report);
   finishShownReport(s);
   const std::string summary = reportSummary(report);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/fileio.h"
 #include "base/jsontree.h"
 #include "base/version.h"
 #include "services/install.h"
@@ -332,10 +333,10 @@ std::string downloadFolder(AppContext& app) {
     case ikRpm: {
       const char* home = std::getenv("HOME");
       const std::string downloads = std::string(home ? home : "") + "/Downloads";
-      if (home && *home && isFolder(downloads)) return downloads + "/" + name;
-      return webTempFolder() + "/" + name;
+      if (home && *home && isFolder(downloads)) return joinPath(downloads, name);
+      return joinPath(webTempFolder(), name);
     }
-    default: return webTempFolder() + "/" + name;
+    default: return joinPath(webTempFolder(), name);
   }
 }
 
@@ -352,7 +353,7 @@ void startDownload(AppContext& app) {
       st.message = "The download failed: Mirsel could not make a folder in " + folderOf(path) + ".";
       return;
     }
-    path = own + "/" + st.file.file;
+    path = joinPath(own, st.file.file);
   }
   // A file bigger than the manifest's is not the release: the transfer stops soon after, with room
   // left for an error page, whose status then says what went wrong.

@@ -40,7 +40,7 @@ void movesChanged(StockSim& sim) {
 double dwellDistance(const FlatMove& m, Vec3 pos, const ToolData* tool) {
   double rate = m.rate;
   if (!(rate > 0)) {
-    bool plunge = m.kind == mkPlunge ||
+    bool plunge = m.kind == MoveKind::plunge ||
                   (std::fabs(m.x - pos.x) <= 1e-9 && std::fabs(m.y - pos.y) <= 1e-9 && m.z < pos.z);
     if (!tool) rate = 1000;
     else rate = plunge ? plungeRateMmPerMin(*tool) : feedRateMmPerMin(*tool);
@@ -71,7 +71,7 @@ std::vector<SimMoveTrace> appendToolpathMoves(StockSim& sim, const ToolpathData&
   run.tool = toolpath.tool;
   run.firstMove = first;
   for (FlatMove& m : flat) {
-    bool rapid = m.kind == mkRapid;
+    bool rapid = m.kind == MoveKind::rapid;
     if (routing && m.source < leadInEnd) {
       m.x = pos.x;
       m.y = pos.y;

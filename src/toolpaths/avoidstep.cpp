@@ -49,7 +49,7 @@ void emitKeptMove(Vec3 start, const Move& move, TrimState& st) {
     if (std::fabs(st.pos.x - start.x) > 1e-9 || std::fabs(st.pos.y - start.y) > 1e-9)
       st.out.push_back(rapidTo(start.x, start.y, g));
     Move plunge;
-    plunge.kind = mkPlunge;
+    plunge.kind = MoveKind::plunge;
     plunge.x = start.x;
     plunge.y = start.y;
     plunge.z = start.z;
@@ -97,7 +97,7 @@ double dropCutsInRegion(ToolpathData& tp, const Region& cutRegion) {
   while (k < flat.size()) {
     const int32_t source = flat[k].source;
     const Move& m = tp.moves[static_cast<size_t>(source)];
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       st.pending.push_back(m);
       cur = moveEnd(m);
       ++k;
@@ -127,8 +127,8 @@ double dropCutsInRegion(ToolpathData& tp, const Region& cutRegion) {
             piece.x = p1.x;
             piece.y = p1.y;
             piece.z = p1.z;
-            if (q.kind == mkPlunge && (std::fabs(p1.x - p0.x) > 1e-9 || std::fabs(p1.y - p0.y) > 1e-9))
-              piece.kind = mkFeed;
+            if (q.kind == MoveKind::plunge && (std::fabs(p1.x - p0.x) > 1e-9 || std::fabs(p1.y - p0.y) > 1e-9))
+              piece.kind = MoveKind::feed;
             if (length(p1 - end) > 1e-9) piece.dwell = 0;
             emitKeptMove(p0, piece, st);
           }
@@ -160,7 +160,7 @@ int32_t routeRapids(ToolpathData& tp, RouteGraph& blocked, const Region& passOve
   if (hasPassOver) passIndex = indexRegion(passOver);
   std::vector<Vec2> corners;
   for (const Move& m : tp.moves) {
-    if (m.kind == mkRapid && (std::fabs(m.x - cur.x) >= 1e-9 || std::fabs(m.y - cur.y) >= 1e-9)) {
+    if (m.kind == MoveKind::rapid && (std::fabs(m.x - cur.x) >= 1e-9 || std::fabs(m.y - cur.y) >= 1e-9)) {
       Vec2 a{cur.x, cur.y}, b{m.x, m.y};
       bool crossesBlocked = hasBlocked && segmentEntersRegion(blocked.region, blockedIndex.get(), a, b);
       bool crossesPassOver = tp.safeZ - 1e-9 > std::min(m.z, cur.z) && hasPassOver &&
@@ -182,9 +182,9 @@ int32_t routeRapids(ToolpathData& tp, RouteGraph& blocked, const Region& passOve
 }
 
 int32_t firstRoutedMove(const std::vector<Move>& moves, double currentZ, double safeZ) {
-  if (moves.empty() || moves[0].kind != mkRapid) return 0;
+  if (moves.empty() || moves[0].kind != MoveKind::rapid) return 0;
   size_t i = 0;
-  while (i + 1 < moves.size() && moves[i + 1].kind == mkRapid) ++i;
+  while (i + 1 < moves.size() && moves[i + 1].kind == MoveKind::rapid) ++i;
   if (i == 0) return 0;
   size_t d = i;
   while (d > 0 && std::fabs(moves[d - 1].x - moves[i].x) <= 1e-9 &&

@@ -73,7 +73,7 @@ CutIndex buildCutIndex(const ToolpathData& tp) {
     double len = std::hypot(end.x - cur.x, end.y - cur.y);
     // Points off the float range cannot be pointed at; they end a run like a rapid.
     bool finite = std::isfinite(len) && std::isfinite(cur.z) && std::isfinite(end.z);
-    if (m.kind != mkRapid && len > 1e-4 && finite) {
+    if (m.kind != MoveKind::rapid && len > 1e-4 && finite) {
       if (!inRun) {
         ++run;
         along = 0;

@@ -37,7 +37,7 @@ void walkFlatMoves(const ToolpathData& tp, double tol, Visit&& visit) {
       double a0 = std::atan2(py - m.cy, px - m.cx);
       for (int32_t j = 1; j <= pieces; ++j) {
         FlatMove f;
-        f.kind = mkFeed;
+        f.kind = MoveKind::feed;
         f.rate = m.rate;
         f.power = m.power;
         f.source = source;

@@ -49,7 +49,7 @@ MaterialGrid buildFrom(const ToolpathData& tp, const std::vector<FlatMove>& flat
   Vec3 at{tp.homeX, tp.homeY, tp.homeZ};
   for (const FlatMove& f : flat) {
     Vec3 end{f.x, f.y, f.z};
-    if (f.kind != mkRapid && std::min(at.z, end.z) < top + gap) {
+    if (f.kind != MoveKind::rapid && std::min(at.z, end.z) < top + gap) {
       Vec2 a{at.x, at.y}, b{end.x, end.y};
       int32_t c0, c1, r0, r1;
       cellSpan(std::min(a.x, b.x) - r, std::max(a.x, b.x) + r, ox, cell, cols, c0, c1);
@@ -176,7 +176,7 @@ bool pathInsideRegion(const Polygons& region, const Polyline& points) {
 }
 
 bool isPlungeFrom(const Move& m, double x, double y, double z) {
-  return (m.kind == mkFeed || m.kind == mkPlunge) && std::abs(m.x - x) <= 1e-6 && std::abs(m.y - y) <= 1e-6 &&
+  return (m.kind == MoveKind::feed || m.kind == MoveKind::plunge) && std::abs(m.x - x) <= 1e-6 && std::abs(m.y - y) <= 1e-6 &&
          m.z < z - 1e-9;
 }
 
@@ -190,7 +190,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
     st.queue.reserve(flat.size());
     for (const FlatMove& f : flat) {
       Vec3 end{f.x, f.y, f.z};
-      if (f.kind != mkRapid) st.queue.push_back({f.source, at, end});
+      if (f.kind != MoveKind::rapid) st.queue.push_back({f.source, at, end});
       at = end;
     }
   }
@@ -214,7 +214,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
       testOpStop();
 
     const Move& m = mv[Z];
-    if (m.kind != mkRapid) {
+    if (m.kind != MoveKind::rapid) {
       out.push_back(m);
       carveUpTo(st, static_cast<int32_t>(Z));
       W = {m.x, m.y};
@@ -227,7 +227,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
     // A lift: the rapids from s to f - 1.
     const size_t s = Z;
     size_t f = Z;
-    while (f < n && mv[f].kind == mkRapid) ++f;
+    while (f < n && mv[f].kind == MoveKind::rapid) ++f;
     const Move& endMove = mv[f - 1];
     const Vec2 E{endMove.x, endMove.y};
     const double Ez = endMove.z;
@@ -293,7 +293,7 @@ void linkMoves(ToolpathData& tp, const PathOpt& opt, double topZ) {
           out.push_back(rapidTo(E.x, E.y, Ez));
         } else if (V - 1e-9 > Ez) {
           Move down = rapidTo(E.x, E.y, Ez);
-          down.kind = mkPlunge;
+          down.kind = MoveKind::plunge;
           out.push_back(down);
         }
         W = E;

@@ -27,7 +27,7 @@ bool sameMoveList(const std::vector<Move>& a, const std::vector<Move>& b) {
 }
 
 Move feedTo(Vec2 p, double z, const Move& like) {
-  Move m = newMove(mkFeed, p.x, p.y, z, like.rate);
+  Move m = newMove(MoveKind::feed, p.x, p.y, z, like.rate);
   m.power = like.power;
   return m;
 }
@@ -35,7 +35,7 @@ Move feedTo(Vec2 p, double z, const Move& like) {
 }  // namespace
 
 bool mergeableFeeds(const Move& m1, const Move& m2) {
-  return m1.kind == mkFeed && m2.kind == mkFeed && m1.rate == m2.rate && m1.power == m2.power &&
+  return m1.kind == MoveKind::feed && m2.kind == MoveKind::feed && m1.rate == m2.rate && m1.power == m2.power &&
          m1.dwell == 0 && m2.dwell == 0;
 }
 
@@ -72,7 +72,7 @@ void mergeStraightRuns(ToolpathData& tp) {
   size_t i = 0;
   while (i < n) {
     const Move& m = mv[i];
-    if (m.kind == mkFeed) {
+    if (m.kind == MoveKind::feed) {
       size_t j = i + 1;
       while (j < n && mergeableFeeds(m, mv[j])) ++j;
       if (j - i >= 2) {
@@ -104,7 +104,7 @@ void fitArcMoves(ToolpathData& tp) {
   size_t t = 0;
   while (t < n) {
     const Move& m = mv[t];
-    if (m.kind == mkFeed && std::abs(m.z - cur.z) <= 1e-7 && t + 1 < n) {
+    if (m.kind == MoveKind::feed && std::abs(m.z - cur.z) <= 1e-7 && t + 1 < n) {
       size_t j = t + 1;
       while (j < n && mergeableFeeds(m, mv[j]) && std::abs(mv[j].z - cur.z) <= 1e-7) ++j;
       if (j - t > 2) {
@@ -129,7 +129,7 @@ void fitArcMoves(ToolpathData& tp) {
             int pieces = k >= 1 ? static_cast<int>(k) : 1;
             for (int q = 1; q <= pieces; ++q) {
               Move a = feedTo(p1, z, m);
-              a.kind = g.ccw ? mkArcCcw : mkArcCw;
+              a.kind = g.ccw ? MoveKind::arcCcw : MoveKind::arcCw;
               a.cx = g.center.x;
               a.cy = g.center.y;
               if (q < pieces) {
@@ -165,7 +165,7 @@ double optimiserTime(ToolpathData& tp) {
   const double g = tp.safeZ - 1e-6;
   double z = tp.homeZ;
   for (const Move& m : tp.moves) {
-    if (m.kind == mkRapid && m.z >= g && z < g) total += 1;
+    if (m.kind == MoveKind::rapid && m.z >= g && z < g) total += 1;
     z = m.z;
   }
   return total;

@@ -79,7 +79,7 @@ void orderParts(ToolpathData& tp) {
         cur = {moves[j].x, moves[j].y, moves[j].z};
         i = j + 1;
         trail = i;
-      } else if (m.kind != mkRapid) {
+      } else if (m.kind != MoveKind::rapid) {
         return;  // a cut above safe height, or one outside any piece
       } else {
         cur = {m.x, m.y, m.z};
@@ -99,7 +99,7 @@ void orderParts(ToolpathData& tp) {
     Vec2 at{tp.homeX, tp.homeY};
     for (const FlatMove& f : flattenMoves(tp, 0.05)) {
       Vec2 end{f.x, f.y};
-      if (f.kind != mkRapid) {
+      if (f.kind != MoveKind::rapid) {
         int32_t k = pieceOf[static_cast<size_t>(f.source)];
         if (k >= 0) {
           Piece& p = pieces[static_cast<size_t>(k)];

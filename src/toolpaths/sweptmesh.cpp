@@ -63,15 +63,15 @@ std::vector<SweepSegment> feedSegments(const ToolpathData& tp) {
     const Vec3 end{m.x, m.y, m.z};
     const int32_t index = static_cast<int32_t>(std::min<size_t>(i, INT32_MAX));
     const bool still = std::hypot(end.x - pos.x, end.y - pos.y) <= 1e-9;
-    if (m.kind == mkRapid || still) {
-    } else if (m.kind == mkFeed || m.kind == mkPlunge) {
+    if (m.kind == MoveKind::rapid || still) {
+    } else if (m.kind == MoveKind::feed || m.kind == MoveKind::plunge) {
       out.push_back({pos, end, index});
-    } else if (m.kind == mkArcCw || m.kind == mkArcCcw) {
+    } else if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
       const double radius = std::hypot(end.x - m.cx, end.y - m.cy);
       const double a0 = std::atan2(pos.y - m.cy, pos.x - m.cx);
       const double a1 = std::atan2(end.y - m.cy, end.x - m.cx);
       double sweep = a1 - a0;
-      if (m.kind == mkArcCcw) {
+      if (m.kind == MoveKind::arcCcw) {
         while (sweep <= 1e-9) sweep += 2 * kPi;
       } else {
         while (sweep >= -1e-9) sweep -= 2 * kPi;

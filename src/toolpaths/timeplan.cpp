@@ -130,11 +130,11 @@ double estimateMachiningTime(const ToolpathData& tp, const Kinematics& k) {
     double len = length(d);
     if (len > 1e-9) {
       double rate;
-      if (m.kind == mkRapid)
+      if (m.kind == MoveKind::rapid)
         rate = kInfTimeplan;
       else if (m.rate > 0)
         rate = m.rate;
-      else if (m.kind == mkPlunge)
+      else if (m.kind == MoveKind::plunge)
         rate = plunge;
       else if (d.z < -1e-9 && std::abs(d.x) < 1e-9 && std::abs(d.y) < 1e-9)
         rate = plunge;

@@ -56,23 +56,23 @@ Move newMove(MoveKind kind, double x, double y, double z, double rate) {
 }
 
 Move rapidTo(double x, double y, double z) {
-  return newMove(mkRapid, x, y, z);
+  return newMove(MoveKind::rapid, x, y, z);
 }
 
 void rapidMove(ToolpathData& tp, double x, double y, double z) {
-  append(tp, mkRapid, x, y, z, 0);
+  append(tp, MoveKind::rapid, x, y, z, 0);
 }
 
 void feedMove(ToolpathData& tp, double x, double y, double z, double rate) {
-  append(tp, mkFeed, x, y, z, rate);
+  append(tp, MoveKind::feed, x, y, z, rate);
 }
 
 void plungeMove(ToolpathData& tp, double x, double y, double z, double rate) {
-  append(tp, mkPlunge, x, y, z, rate);
+  append(tp, MoveKind::plunge, x, y, z, rate);
 }
 
 void arcMove(ToolpathData& tp, double x, double y, double z, double cx, double cy, bool ccw, double rate) {
-  append(tp, ccw ? mkArcCcw : mkArcCw, x, y, z, rate);
+  append(tp, ccw ? MoveKind::arcCcw : MoveKind::arcCw, x, y, z, rate);
   tp.moves.back().cx = cx;
   tp.moves.back().cy = cy;
 }
@@ -107,14 +107,14 @@ bool projectedOrRested(const ToolpathData& tp) {
 }
 
 bool isCuttingMove(const Move& m) {
-  return m.kind != mkRapid;
+  return m.kind != MoveKind::rapid;
 }
 
 double arcSweepFrom(double px, double py, const Move& m) {
   double a0 = std::atan2(py - m.cy, px - m.cx);
   double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
   double sweep = a1 - a0;
-  if (m.kind == mkArcCcw) {
+  if (m.kind == MoveKind::arcCcw) {
     while (sweep <= 1e-12) sweep += kTwoPiToolpath;
   } else {
     while (sweep >= -1e-12) sweep -= kTwoPiToolpath;
@@ -145,11 +145,11 @@ double movesTime(const ToolpathData& tp, double rapidRate) {
   for (const Move& m : tp.moves) {
     double len = moveLengthFrom(x, y, z, m);
     double rate;
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       rate = rapidRate;
     } else if (m.rate > 0) {
       rate = m.rate;
-    } else if (m.kind == mkPlunge) {
+    } else if (m.kind == MoveKind::plunge) {
       rate = plunge;
     } else {
       // An arc always travels in XY, so only a straight move can be a pure descent.

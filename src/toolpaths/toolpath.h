@@ -15,18 +15,18 @@
 
 namespace mirsel {
 
-enum MoveKind : uint8_t {
-  mkRapid = 0,
-  mkFeed = 1,
-  mkPlunge = 2,
-  mkArcCw = 3,   // clockwise about (cx, cy); z changes linearly along it
-  mkArcCcw = 4,  // counter-clockwise
+enum class MoveKind : uint8_t {
+  rapid = 0,
+  feed = 1,
+  plunge = 2,
+  arcCw = 3,   // clockwise about (cx, cy); z changes linearly along it
+  arcCcw = 4,  // counter-clockwise
 };
 
 // One move to its end point; it starts where the move before it ended (the first one at home).
 // A rate, power or dwell of 0 means the tool's own value, or none.
 struct Move {
-  MoveKind kind = mkRapid;
+  MoveKind kind = MoveKind::rapid;
   double x = 0, y = 0, z = 0;
   double cx = 0, cy = 0;
   double rate = 0;
@@ -34,8 +34,11 @@ struct Move {
   double dwell = 0;
 };
 
+// The number a kind is stored as and tables are indexed by.
+constexpr uint8_t moveKindCode(MoveKind kind) { return static_cast<uint8_t>(kind); }
+
 inline bool isArcMove(const Move& m) {
-  return m.kind == mkArcCw || m.kind == mkArcCcw;
+  return m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw;
 }
 
 inline Vec3 moveEnd(const Move& m) {

@@ -320,6 +320,8 @@ WidgetId widgetId(const UiContext& ui, std::string_view label);
 WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index);
 void pushId(UiContext& ui, std::string_view label);
 void pushIdIndex(UiContext& ui, int64_t index);
+// The scope of the index'th entry of a list named label (the id widgetIdIndexed gives).
+void pushIdIndexed(UiContext& ui, std::string_view label, int64_t index);
 void popId(UiContext& ui);
 
 // ---- pointer ----

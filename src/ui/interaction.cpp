@@ -43,6 +43,9 @@ void pushIdIndex(UiContext& ui, int64_t index) {
   label += std::to_string(index);
   ui.idStack.push_back(widgetId(ui, label));
 }
+void pushIdIndexed(UiContext& ui, std::string_view label, int64_t index) {
+  ui.idStack.push_back(widgetIdIndexed(ui, label, index));
+}
 void popId(UiContext& ui) {
   if (!ui.idStack.empty()) ui.idStack.pop_back();
 }

@@ -122,7 +122,7 @@ LineBatchRef toolpathLines(const ToolpathData& tp) {
   Vec3 prev{tp.homeX, tp.homeY, tp.homeZ};
   for (const Move& m : linearMoves(tp, kFlattenTolerance)) {
     const Vec3 end{m.x, m.y, m.z};
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       addLineSegment(*batch, prev, end, rapid);
     } else {
       addLineSegment(*batch, {prev.x, prev.y, prev.z + kCutLift}, {end.x, end.y, end.z + kCutLift}, cut);

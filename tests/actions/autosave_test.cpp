@@ -24,7 +24,7 @@
 #include "state/settings.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 extern char** environ;
 

@@ -9,7 +9,7 @@
 #include "actions/batches.h"
 #include "actions/calcworker.h"
 #include "calc_support.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 

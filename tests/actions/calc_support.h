@@ -7,7 +7,7 @@
 #include "base/jsontree.h"
 #include "actions/lifecycle.h"
 #include "document/sheets.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "support/testsupport.h"
 #include "tools/tool.h"
 

@@ -7,7 +7,6 @@
 
 #include "actions/calcrequest.h"
 #include "base/errors.h"
-#include "base/jsontree.h"
 #include "calc_support.h"
 #include "geometry/path.h"
 
@@ -167,7 +166,7 @@ TEST_F(CalcRequestTest, PictureKindsTakeTheFirstPictureAmongTheirSources) {
   EXPECT_EQ(gather(ocProfile, initOperation(), {picture->id}).picture.width, 0);
 }
 
-TEST_F(CalcRequestTest, ToolsTravelAsTextAndACopiedRequestSharesNothing) {
+TEST_F(CalcRequestTest, ToolsTravelAsClonesAndACopiedRequestSharesNothingWithTheLibrary) {
   Operation op = initOperation();
   op.toolIdx = 7;  // past the library: its first tool
   op.clearanceToolIdx = 2;
@@ -178,11 +177,12 @@ TEST_F(CalcRequestTest, ToolsTravelAsTextAndACopiedRequestSharesNothing) {
   op.inlay.clearanceTool = app.tools[1];
   op.moulding.clearanceTool = app.tools[1];
   CalcRequest r = gather(ocPocket, op, {rect(0, 0, 50, 50)->id});
-  const Tool tool = toolFromJson(parseJson(r.toolJson));
-  EXPECT_EQ(tool->name, "End Mill 6");
-  EXPECT_EQ(tool->feedRate, 1234);
-  EXPECT_EQ(toolFromJson(parseJson(r.clearanceToolJson))->name, "V-Bit 90");
-  EXPECT_TRUE(gather(ocPocket, initOperation(), {}).clearanceToolJson.empty());
+  ASSERT_TRUE(r.tool && r.clearanceTool);
+  EXPECT_EQ(r.tool->name, "End Mill 6");
+  EXPECT_EQ(r.tool->feedRate, 1234);
+  EXPECT_EQ(r.clearanceTool->name, "V-Bit 90");
+  for (const Tool& t : app.tools) EXPECT_TRUE(t.get() != r.tool.get() && t.get() != r.clearanceTool.get()) << t->name;
+  EXPECT_EQ(gather(ocPocket, initOperation(), {}).clearanceTool, nullptr);
   const long libraryUses = app.tools[1].use_count();
   const CalcRequest copy = r;
   for (const Tool* t : {&copy.operation.pocket.clearanceTool, &copy.operation.vcarve.clearanceTool,

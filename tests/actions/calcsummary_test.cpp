@@ -25,7 +25,7 @@ class CalcSummaryTest : public CalcTest {
     Toolpath tp = newToolpath("Dwell", "Drill", nullptr);
     tp->id = newId(*app.document);
     Move m;
-    m.kind = mkFeed;
+    m.kind = MoveKind::feed;
     m.x = tp->homeX;
     m.y = tp->homeY;
     m.z = tp->homeZ;

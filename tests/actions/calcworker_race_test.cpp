@@ -7,7 +7,7 @@
 
 #include "actions/calcworker.h"
 #include "toolpaths/progress.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {

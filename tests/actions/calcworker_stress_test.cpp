@@ -12,7 +12,7 @@
 #include "fonts/registry.h"
 #include "geometry/path.h"
 #include "toolpaths/progress.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {

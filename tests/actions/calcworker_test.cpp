@@ -12,7 +12,7 @@
 #include "toolpaths/progress.h"
 #include "calc_support.h"
 #include "geometry/path.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {
@@ -178,7 +178,7 @@ TEST_F(CalcWorkerRealBatch, AProfileAndAFailingRequestThroughTheRealSteps) {
   op.profile.cutDepth = 6;
   CalcRequest good = buildCalcRequest(app, ocProfile, op, {r->id}, 0);
   CalcRequest broken = good;
-  broken.toolJson = "not a tool";
+  broken.tool = nullptr;
   std::vector<CalcResult> results = runBatch({good, broken, good});
   ASSERT_EQ(results.size(), 3u);
   for (size_t i : {size_t(0), size_t(2)}) {
@@ -189,6 +189,9 @@ TEST_F(CalcWorkerRealBatch, AProfileAndAFailingRequestThroughTheRealSteps) {
     // The post-steps shifted the top-zero cut into machine Z.
     EXPECT_NEAR(lowest, good.stockTopZ - 6, 1e-9) << i;
   }
+  // Each result keeps a tool of its own, not the one the requests share.
+  EXPECT_NE(results[0].toolpaths[0]->tool.get(), good.tool.get());
+  EXPECT_NE(results[0].toolpaths[0]->tool.get(), results[2].toolpaths[0]->tool.get());
   EXPECT_NE(results[1].error, "");
   EXPECT_TRUE(results[1].toolpaths.empty());
 }

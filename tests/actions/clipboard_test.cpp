@@ -19,8 +19,8 @@
 #include "document/undo.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
-#include "model_support.h"
-#include "project_support.h"
+#include "support/actions/model_support.h"
+#include "support/actions/project_support.h"
 #include "relief/reliefjson.h"
 #include "state/viewhelpers.h"
 

@@ -20,7 +20,7 @@
 #include "actions/spoilboard.h"
 #include "actions/stalecheck.h"
 #include "calc_support.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 #include "codecs/bitmap.h"
 #include "geometry/path.h"
 #include "state/machines.h"

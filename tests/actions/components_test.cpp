@@ -15,8 +15,8 @@
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "geometry/vec.h"
-#include "model_support.h"
-#include "project_support.h"
+#include "support/actions/model_support.h"
+#include "support/actions/project_support.h"
 #include "relief/transform.h"
 #include "state/viewhelpers.h"
 

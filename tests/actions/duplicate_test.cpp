@@ -16,8 +16,8 @@
 #include "document/docjson.h"
 #include "document/objects.h"
 #include "document/undo.h"
-#include "model_support.h"
-#include "project_support.h"
+#include "support/actions/model_support.h"
+#include "support/actions/project_support.h"
 #include "relief/reliefjson.h"
 
 namespace mirsel {

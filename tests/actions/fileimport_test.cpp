@@ -20,7 +20,7 @@
 #include "geometry/polyline.h"
 #include "importexport/lbrn2.h"
 #include "support/testsupport.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {

@@ -8,7 +8,7 @@
 #include "actions/operation.h"
 #include "actions/opforms.h"
 #include "actions/sourceids.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

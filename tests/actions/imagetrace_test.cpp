@@ -18,7 +18,7 @@
 #include "document/objects.h"
 #include "document/undo.h"
 #include "geometry/polyline.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

@@ -20,7 +20,7 @@
 #include "base/jsontree.h"
 #include "document/sheets.h"
 #include "geometry/types.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 

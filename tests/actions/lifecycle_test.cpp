@@ -9,7 +9,7 @@
 #include "actions/projectfile.h"
 #include "document/mirselfile.h"
 #include "document/undo.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

@@ -11,7 +11,7 @@
 #include "actions/modelcommands.h"
 #include "actions/sourceids.h"
 #include "geometry/path.h"
-#include "model_support.h"
+#include "support/actions/model_support.h"
 #include "relief/filters.h"
 #include "state/viewhelpers.h"
 

@@ -14,7 +14,7 @@
 #include "document/mirselfile.h"
 #include "relief/reliefjson.h"
 #include "support/testsupport.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {

@@ -11,7 +11,7 @@
 #include "base/jsontree.h"
 #include "document/objects.h"
 #include "document/undo.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "relief/reliefjson.h"
 #include "relief/transform.h"
 

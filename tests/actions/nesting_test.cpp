@@ -15,7 +15,7 @@
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "geometry/vec.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "vectors/nestworker.h"
 
 namespace mirsel {

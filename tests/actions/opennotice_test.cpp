@@ -5,7 +5,7 @@
 
 #include "actions/opennotice.h"
 #include "document/textobjects.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 
 namespace mirsel {
 namespace {

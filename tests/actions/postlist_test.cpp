@@ -6,7 +6,7 @@
 
 #include "actions/postlist.h"
 #include "post/postdef.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 
 namespace mirsel {
 namespace {

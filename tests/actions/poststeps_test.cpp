@@ -81,7 +81,7 @@ TEST(Drape, PiecesCarryTheMovesRatePowerAndLastDwell) {
   drapeToolpath(*tp, flat.get(), 0);
   // rapid, plunge, then the long cut in pieces of 2 mm (35.7 mm: 18 pieces), then one piece.
   ASSERT_GE(tp->moves.size(), 22u);
-  EXPECT_EQ(tp->moves[1].kind, mkPlunge);
+  EXPECT_EQ(tp->moves[1].kind, MoveKind::plunge);
   EXPECT_EQ(tp->moves[1].z, -2);
   EXPECT_EQ(tp->moves[1].dwell, 0.5);
   for (size_t i = 2; i < 20; ++i) EXPECT_EQ(tp->moves[i].rate, 900) << i;
@@ -93,7 +93,7 @@ TEST(Drape, PiecesCarryTheMovesRatePowerAndLastDwell) {
   EXPECT_EQ(shortCut.dwell, 0.25);
   EXPECT_EQ(tp->moves[19].dwell, 0);
   // Rapids keep their Z.
-  EXPECT_EQ(tp->moves[21].kind, mkRapid);
+  EXPECT_EQ(tp->moves[21].kind, MoveKind::rapid);
   EXPECT_EQ(tp->moves[21].z, 5);
 }
 
@@ -120,13 +120,13 @@ TEST(Drape, EdgeCases) {
   feedMove(*laser, 6, 3, 0, 500);
   drapeToolpath(*laser, grid.get(), -1);
   ASSERT_EQ(laser->moves.size(), 3u);  // rapid, then two pieces of 2 mm or less
-  EXPECT_EQ(laser->moves[1].kind, mkFeed);
+  EXPECT_EQ(laser->moves[1].kind, MoveKind::feed);
   Toolpath high = newToolpath("L", "Laser", newTool("Laser", tkLaser, 0.2));
   rapidMove(*high, 3, 3, 2);
   feedMove(*high, 4, 3, 0, 500);
   drapeToolpath(*high, grid.get(), 0);
   ASSERT_EQ(high->moves.size(), 3u);
-  EXPECT_EQ(high->moves[1].kind, mkRapid);
+  EXPECT_EQ(high->moves[1].kind, MoveKind::rapid);
   EXPECT_EQ(high->moves[1].z, 1);  // 2 over a surface at -1
 }
 

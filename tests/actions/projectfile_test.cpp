@@ -12,7 +12,7 @@
 
 #include "actions/projectfile.h"
 #include "document/mirselfile.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "state/settings.h"
 
 namespace mirsel {

@@ -20,7 +20,7 @@
 #include "document/mirselfile.h"
 #include "document/sheets.h"
 #include "document/undo.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 
 namespace mirsel {
 namespace {

@@ -49,7 +49,7 @@ class StockGl : public CalcTest {
     double len = 0;
     for (size_t i = 1; i < tp.moves.size(); ++i) {
       const Move &a = tp.moves[i - 1], &b = tp.moves[i];
-      if (b.kind != mkRapid && b.z < -0.05) len += std::hypot(b.x - a.x, b.y - a.y);
+      if (b.kind != MoveKind::rapid && b.z < -0.05) len += std::hypot(b.x - a.x, b.y - a.y);
     }
     return len;
   }
@@ -118,7 +118,7 @@ TEST_F(RestMachiningGl, ARestPocketAfterAProfileCutsOnlyWhereMaterialRemains) {
   const ToolpathData& tp = *rest[0];
   for (size_t i = 1; i < tp.moves.size(); ++i) {
     const Move &a = tp.moves[i - 1], &b = tp.moves[i];
-    if (b.kind == mkRapid || b.z >= -0.05) continue;
+    if (b.kind == MoveKind::rapid || b.z >= -0.05) continue;
     ++cutting;
     bool touches = false;
     for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {

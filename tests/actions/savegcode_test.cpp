@@ -79,7 +79,7 @@ class SaveGcodeTest : public CalcTest {
       bool found = false;
       for (; at < r.parsed.moves.size() && !found; ++at) {
         const ProgramMove& m = r.parsed.moves[at];
-        found = m.kind == mkFeed && std::abs(m.x - end.x) < 1e-3 && std::abs(m.y - end.y) < 1e-3 &&
+        found = m.kind == MoveKind::feed && std::abs(m.x - end.x) < 1e-3 && std::abs(m.y - end.y) < 1e-3 &&
                 std::abs(m.z - end.z) < 1e-3;
       }
       EXPECT_TRUE(found) << tp->name;

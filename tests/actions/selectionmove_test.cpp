@@ -15,7 +15,7 @@
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "geometry/vec.h"
-#include "model_support.h"
+#include "support/actions/model_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

@@ -11,7 +11,7 @@
 #include "actions/sideswitch.h"
 #include "document/objects.h"
 #include "geometry/path.h"
-#include "model_support.h"
+#include "support/actions/model_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

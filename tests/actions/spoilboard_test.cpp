@@ -29,23 +29,23 @@ TEST_F(SpoilboardTest, DepthBelowTheMaterialBottom) {
   };
   const Case cases[] = {
       {"no moves", {}, 0},
-      {"within 1e-6 of the bottom", {rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -18.0000005, 300)}, 0},
-      {"a plunge from 2 mm above to 1 mm below", {rapidTo(0, 0, -16), newMove(mkPlunge, 0, 0, -19, 300)}, 1},
+      {"within 1e-6 of the bottom", {rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -18.0000005, 300)}, 0},
+      {"a plunge from 2 mm above to 1 mm below", {rapidTo(0, 0, -16), newMove(MoveKind::plunge, 0, 0, -19, 300)}, 1},
       {"a rapid's end alone", {rapidTo(0, 0, -20), rapidTo(0, 0, 5)}, 0},
-      {"a cut from where a rapid ended", {rapidTo(0, 0, -20), newMove(mkFeed, 10, 0, -17, 900)}, 2},
-      {"staying in the material", {rapidTo(0, 0, 5), newMove(mkFeed, 10, 0, -12, 900)}, 0},
+      {"a cut from where a rapid ended", {rapidTo(0, 0, -20), newMove(MoveKind::feed, 10, 0, -17, 900)}, 2},
+      {"staying in the material", {rapidTo(0, 0, 5), newMove(MoveKind::feed, 10, 0, -12, 900)}, 0},
   };
   for (const Case& c : cases) {
     Toolpath tp = withMoves(c.moves);
     EXPECT_NEAR(spoilboardDepth(app, *tp), c.depth, 1e-9) << c.what;
   }
-  Toolpath laser = withMoves({rapidTo(0, 0, 5), newMove(mkFeed, 10, 0, -25, 900)});
+  Toolpath laser = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::feed, 10, 0, -25, 900)});
   laser->tool = newTool("Laser", tkLaser, 0.1);
   EXPECT_EQ(spoilboardDepth(app, *laser), 0);
 }
 
 TEST_F(SpoilboardTest, AThicknessChangeIsMeasuredAgain) {
-  Toolpath tp = withMoves({rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -19, 300)});
+  Toolpath tp = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -19, 300)});
   EXPECT_NEAR(spoilboardDepth(app, *tp), 1, 1e-9);
   setJobField([](Job& j) { j.thickness = 18.5; });
   EXPECT_NEAR(spoilboardDepth(app, *tp), 0.5, 1e-9);
@@ -56,8 +56,8 @@ TEST_F(SpoilboardTest, AThicknessChangeIsMeasuredAgain) {
 }
 
 TEST_F(SpoilboardTest, OneQuestionNamesEveryToolpathAndTheDeepestCut) {
-  Toolpath a = withMoves({rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -19.5, 300)}, "Profile 1");
-  Toolpath b = withMoves({rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -18.75, 300)}, "Profile 2");
+  Toolpath a = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -19.5, 300)}, "Profile 1");
+  Toolpath b = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -18.75, 300)}, "Profile 2");
   const std::string ids = std::to_string(a->id) + "," + std::to_string(b->id);
   actionsOf(app).spoilboardAskIds = {a->id, b->id};
   askSpoilboardQuestion(app);
@@ -81,11 +81,11 @@ TEST_F(SpoilboardTest, OneQuestionNamesEveryToolpathAndTheDeepestCut) {
 }
 
 TEST_F(SpoilboardTest, GoneAndAnsweredToolpathsAreDroppedSilently) {
-  Toolpath cut = withMoves({rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -19, 300)});
+  Toolpath cut = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -19, 300)});
   cut->spoilBoard = sbCut;
-  Toolpath stop = withMoves({rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -19, 300)});
+  Toolpath stop = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -19, 300)});
   stop->spoilBoard = sbStop;
-  Toolpath shallow = withMoves({rapidTo(0, 0, 5), newMove(mkPlunge, 0, 0, -2, 300)});
+  Toolpath shallow = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -2, 300)});
   actionsOf(app).spoilboardAskIds = {cut->id, 9999, stop->id, shallow->id};
   askSpoilboardQuestion(app);
   EXPECT_FALSE(app.questionDialog.open);

@@ -25,9 +25,9 @@
 #include "geometry/path.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "support/testsupport.h"
-#include "worker_support.h"
+#include "support/actions/worker_support.h"
 
 namespace mirsel {
 namespace {

@@ -15,7 +15,7 @@
 #include "document/undo.h"
 #include "fonts/registry.h"
 #include "geometry/vec.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "state/viewhelpers.h"
 #include "ui/texteditor.h"
 

@@ -13,7 +13,7 @@
 #include "actions/selectionmove.h"
 #include "actions/tiltfade.h"
 #include "base/floattext.h"
-#include "model_support.h"
+#include "support/actions/model_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

@@ -14,7 +14,7 @@
 #include "document/objects.h"
 #include "document/sheets.h"
 #include "document/undo.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 
 namespace mirsel {
 namespace {

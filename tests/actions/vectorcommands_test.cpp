@@ -12,7 +12,7 @@
 #include "document/undo.h"
 #include "geometry/path.h"
 #include "geometry/polyline.h"
-#include "model_support.h"
+#include "support/actions/model_support.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {

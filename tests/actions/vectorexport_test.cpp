@@ -14,7 +14,7 @@
 #include "document/sheets.h"
 #include "geometry/path.h"
 #include "operations/laserparams.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "support/testsupport.h"
 #include "toolpaths/toolpath.h"
 

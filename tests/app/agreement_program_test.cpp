@@ -9,12 +9,12 @@
 
 #include "app/agreement.h"
 #include "app/startpages.h"
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "base/jsontree.h"
 #include "codecs/png.h"
 #include "help/richlayout.h"
 #include "support/platform/xserver.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {

@@ -11,7 +11,7 @@
 #include "codecs/png.h"
 #include "document/docjson.h"
 #include "document/mirselfile.h"
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 
 namespace mirsel::apptest::clipartprogram {
 namespace {

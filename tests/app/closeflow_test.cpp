@@ -24,7 +24,7 @@
 #include "dialogs/dialogsstate.h"
 #include "dialogs/jobsetup.h"
 #include "document/document.h"
-#include "loopframes.h"
+#include "support/app/loopframes.h"
 #include "machinejobs/machinestate.h"
 #include "state/settings.h"
 #include "support/testsupport.h"

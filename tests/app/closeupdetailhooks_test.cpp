@@ -8,7 +8,7 @@
 #include "actions/lifecycle.h"
 #include "app/actionhooks.h"
 #include "gpu/gpu_recording.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
 #include "views/closeupdetail.h"

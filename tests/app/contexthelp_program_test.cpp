@@ -20,7 +20,6 @@
 
 #include "codecs/image.h"
 #include "codecs/imageload.h"
-#include "drivenprogram.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
 #include "help/contexthelp.h"
@@ -31,6 +30,7 @@
 #include "state/assets.h"
 #include "state/settings.h"
 #include "state/thememode.h"
+#include "support/app/drivenprogram.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
 #include "ui/context.h"

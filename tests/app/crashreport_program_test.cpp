@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "actions/projectfile.h"
-#include "apprun.h"
-#include "drivenprogram.h"
-#include "scriptedframe.h"
+#include "support/app/apprun.h"
+#include "support/app/drivenprogram.h"
+#include "support/app/scriptedframe.h"
 #include "services/crashreport.h"
 #include "support/testsupport.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "demorun.h"
 #include "support/platform/xserver.h"
 #include "support/testsupport.h"

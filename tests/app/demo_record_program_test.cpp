@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/demo.h"
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "demorun.h"
 
 namespace mirsel::apptest {

@@ -21,7 +21,7 @@
 #include "app/shell.h"
 #include "dialogs/tooldb.h"
 #include "document/objects.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "state/assets.h"
@@ -147,7 +147,7 @@ TEST_F(DemoScriptTest, TheProjectHoldsTheSignWithItsFiveToolpathsAndNothingSelec
   // Tabs hold the border: some of its cuts at full depth stop short of it.
   const double tabTop = -18.2 + 2;
   EXPECT_TRUE(std::any_of(doc.toolpaths[4]->moves.begin(), doc.toolpaths[4]->moves.end(),
-                          [&](const Move& m) { return m.kind != mkRapid && std::abs(m.z - tabTop) < 1e-6; }));
+                          [&](const Move& m) { return m.kind != MoveKind::rapid && std::abs(m.z - tabTop) < 1e-6; }));
 
   // The dome: one component, none of it selected.
   const ActionsState& a = actionsOf(*app);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "support/platform/xserver.h"
 #include "support/testsupport.h"
 

@@ -32,7 +32,7 @@
 #include "print/printstate.h"
 #include "tools/tool.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "services/crashstate.h"
 #include "state/settingstransfer.h"
 #include "support/testsupport.h"

@@ -11,7 +11,7 @@
 #include "app/furniture.h"
 #include "app/layout.h"
 #include "app/shell.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "support/testsupport.h"
 #include "state/viewhelpers.h"
 #include "ui/context.h"

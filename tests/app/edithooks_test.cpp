@@ -11,7 +11,7 @@
 #include "document/objects.h"
 #include "document/textobjects.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/viewhelpers.h"
 #include "views/viewsstate.h"
 

@@ -19,7 +19,7 @@
 #include "app/startpages.h"
 #include "base/text.h"
 #include "codecs/sha2.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "support/testsupport.h"
 #include "ui/dialogs.h"
 

@@ -23,11 +23,11 @@
 #include "dialogs/dialogsstate.h"
 #include "dialogs/jobsetup.h"
 #include "document/document.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "panels/shapeforms.h"
 #include "platform/window.h"
 #include "post/gcodereader.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "setupprogram.h"
 #include "ui/dialogs.h"
 #include "state/libraries.h"
@@ -205,14 +205,14 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
   EXPECT_FALSE(program.inch);
   double deepest = std::numeric_limits<double>::infinity();
   for (const ProgramMove& m : program.moves)
-    if (m.kind != mkRapid) deepest = std::min(deepest, m.z);
+    if (m.kind != MoveKind::rapid) deepest = std::min(deepest, m.z);
   // Down through the board: the last pass at the cut depth.
   EXPECT_NEAR(deepest, -kBoardT, 1e-6);
   // At the bottom the tool runs round the outside of the rectangle at its radius.
   Bounds bottom{1e9, 1e9, -1e9, -1e9};
   int atBottom = 0;
   for (const ProgramMove& m : program.moves) {
-    if (m.kind == mkRapid || std::abs(m.z - deepest) > 1e-6) continue;
+    if (m.kind == MoveKind::rapid || std::abs(m.z - deepest) > 1e-6) continue;
     ++atBottom;
     bottom.minX = std::min(bottom.minX, m.x);
     bottom.minY = std::min(bottom.minY, m.y);
@@ -229,7 +229,7 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
   // moves stand above the cut depth but below the top of the tabs' passes.
   const double tabTop = -kBoardT + op.profile.tabs.height;
   const bool overTabs = std::any_of(program.moves.begin(), program.moves.end(), [&](const ProgramMove& m) {
-    return m.kind != mkRapid && m.z > deepest + 1e-6 && std::abs(m.z - tabTop) < 1e-6;
+    return m.kind != MoveKind::rapid && m.z > deepest + 1e-6 && std::abs(m.z - tabTop) < 1e-6;
   });
   EXPECT_TRUE(overTabs) << "no cutting move runs over a tab at Z " << tabTop;
 }

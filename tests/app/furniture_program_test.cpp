@@ -10,9 +10,9 @@
 #include "app/furniture.h"
 #include "app/layout.h"
 #include "app/shell.h"
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "support/platform/xserver.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "startedprogram_fixture.h"
 #include "support/testsupport.h"
 

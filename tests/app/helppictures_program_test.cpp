@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "codecs/imageload.h"
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest::helppicturesprogram {

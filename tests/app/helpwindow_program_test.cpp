@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 #include "help/helpwindow.h"
 #include "state/settings.h"
 #include "support/testsupport.h"

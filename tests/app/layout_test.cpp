@@ -9,7 +9,7 @@
 #include "base/jsontree.h"
 #include "dialogs/dialogsstate.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {

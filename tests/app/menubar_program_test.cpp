@@ -9,10 +9,10 @@
 
 #include "app/menus.h"
 #include "app/shell.h"
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "base/jsontree.h"
 #include "support/platform/xserver.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {

@@ -27,7 +27,7 @@
 #include "help/helpwindow.h"
 #include "ui/dialogs.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/placement.h"
 #include "state/viewhelpers.h"
 #include "views/viewsstate.h"

@@ -29,7 +29,7 @@
 #include "machine/link.h"
 #include "machine/profiles.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "support/ui_fixture.h"
 #include "tools/tool.h"
 #include "ui/dialogs.h"

@@ -22,7 +22,7 @@
 #include "panels/profilecommands.h"
 #include "relief/relief.h"
 #include "relief/sculpt.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/viewhelpers.h"
 #include "views/featurepickers.h"
 #include "views/formoverlaysources.h"

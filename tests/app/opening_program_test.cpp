@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 
 namespace mirsel::apptest::openingprogram {
 namespace {

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "app/ownwindows.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu.h"
 #include "platform/x11window.h"
 #include "support/testsupport.h"

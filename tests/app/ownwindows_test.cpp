@@ -11,7 +11,7 @@
 #include "app/seams.h"
 #include "base/errors.h"
 #include "base/floattext.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "support/testsupport.h"

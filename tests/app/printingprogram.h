@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "drivenprogram.h"
-#include "print/cupsfixture.h"
+#include "support/app/drivenprogram.h"
+#include "support/print/cupsfixture.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest {

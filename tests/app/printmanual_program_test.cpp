@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 #include "support/testsupport.h"
 
 namespace mirsel::apptest::printmanualprogram {

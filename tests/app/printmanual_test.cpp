@@ -8,7 +8,7 @@
 #include "help/helpstate.h"
 #include "help/printmanual.h"
 #include "pdf/pdfdoc.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "ui/dialogs.h"
 
 namespace mirsel {

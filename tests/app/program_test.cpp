@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "base/jsontree.h"
 #include "support/platform/xserver.h"
 #include "support/testsupport.h"

@@ -14,7 +14,7 @@
 #include "app/seams.h"
 #include "app/shell.h"
 #include "link_support.h"
-#include "loopframes.h"
+#include "support/app/loopframes.h"
 #include "machine/controller.h"
 #include "machine/profiles.h"
 #include "machinejobs/machinestate.h"

@@ -7,7 +7,7 @@
 
 #include "app/furniture.h"
 #include "app/shell.h"
-#include "loopframes.h"
+#include "support/app/loopframes.h"
 #include "print/printstate.h"
 #include "document/document.h"
 #include "ui/dialogs.h"

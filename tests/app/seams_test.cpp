@@ -18,7 +18,7 @@
 #include "base/errors.h"
 #include "dialogs/closeprompts.h"
 #include "document/document.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "panels/inlaywizard.h"
 #include "print/quotedoc.h"

@@ -15,7 +15,7 @@
 #include "platform/window.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 
 namespace mirsel::apptest {
 

@@ -17,9 +17,9 @@
 #include "app/shell.h"
 #include "document/document.h"
 #include "document/objects.h"
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 #include "geometry/path.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/appcontext.h"
 #include "support/testsupport.h"
 

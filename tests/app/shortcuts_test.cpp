@@ -20,7 +20,7 @@
 #include "help/helpstate.h"
 #include "help/helpwindow.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
 #include "views/viewsstate.h"

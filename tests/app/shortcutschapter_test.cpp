@@ -28,7 +28,7 @@
 #include "actions/duplicate.h"
 #include "platform/input.h"
 #include "recorder.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/machines.h"
 #include "views/viewsstate.h"
 

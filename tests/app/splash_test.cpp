@@ -11,7 +11,7 @@
 
 #include "app/shell.h"
 #include "app/splash.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "state/settings.h"

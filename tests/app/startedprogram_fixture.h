@@ -9,7 +9,7 @@
 #include <string>
 
 #include "actions/projectfile.h"
-#include "drivenprogram.h"
+#include "support/app/drivenprogram.h"
 
 namespace mirsel::apptest {
 

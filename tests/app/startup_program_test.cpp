@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "support/platform/xserver.h"
 #include "support/testsupport.h"
 

@@ -9,7 +9,7 @@
 #include "app/actionhooks.h"
 #include "app/modelcommandhooks.h"
 #include "platform/input.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/appcontext.h"
 #include "state/viewhelpers.h"
 #include "views/interaction2d.h"

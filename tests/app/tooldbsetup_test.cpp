@@ -10,7 +10,7 @@
 #include "app/menus.h"
 #include "dialogs/materialdb.h"
 #include "dialogs/tooldb.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/settings.h"
 #include "state/settingsseams.h"
 #include "support/testsupport.h"

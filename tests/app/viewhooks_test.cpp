@@ -20,7 +20,7 @@
 #include "panels/toolpatheditor.h"
 #include "state/viewhelpers.h"
 #include "relief/relief.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/texttool.h"
 #include "tools/builtin.h"
 #include "views/formoverlaysources.h"
@@ -103,8 +103,8 @@ TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   ASSERT_TRUE(mill);
   auto cut = [&](double x) {
     Toolpath tp = newToolpath("cut", "pocket", mill);
-    tp->moves = {newMove(mkRapid, 0, 0, 5), newMove(mkPlunge, 0, 0, -2), newMove(mkFeed, x, 10, -2),
-                 newMove(mkRapid, x, 10, 5)};
+    tp->moves = {newMove(MoveKind::rapid, 0, 0, 5), newMove(MoveKind::plunge, 0, 0, -2), newMove(MoveKind::feed, x, 10, -2),
+                 newMove(MoveKind::rapid, x, 10, 5)};
     return tp;
   };
   app.document->toolpaths = {cut(20)};

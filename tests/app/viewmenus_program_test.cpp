@@ -11,10 +11,10 @@
 
 #include "app/layout.h"
 #include "app/shell.h"
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "panels/viewmenuhost.h"
 #include "support/platform/xserver.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "startedprogram_fixture.h"
 #include "support/testsupport.h"
 #include "ui/menubar.h"

@@ -25,7 +25,7 @@
 #include "codecs/image.h"
 #include "codecs/png.h"
 #include "document/mirselfile.h"
-#include "scriptedframe.h"
+#include "support/app/scriptedframe.h"
 #include "state/settings.h"
 #include "support/testsupport.h"
 #include "ui/dialogs.h"

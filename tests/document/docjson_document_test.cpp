@@ -122,7 +122,7 @@ TEST(ProjectJson, PythonFixtureOpensWithTheExpectedDocument) {
   EXPECT_EQ(tp.time, 12.25);
   EXPECT_FALSE(tp.needsCalc);
   ASSERT_EQ(tp.moves.size(), 4u);
-  EXPECT_EQ(tp.moves[2].kind, mkArcCw);
+  EXPECT_EQ(tp.moves[2].kind, MoveKind::arcCw);
   EXPECT_EQ(tp.moves[2].cx, 5);
   EXPECT_EQ(tp.moves[1].rate, 300);
   EXPECT_EQ(tp.moves[1].dwell, 0.5);

@@ -68,7 +68,7 @@ TEST(ToolpathJson, SparseColumns) {
   ASSERT_EQ(back.moves.size(), 4u);
   EXPECT_TRUE(std::isnan(back.moves[0].rate));
   EXPECT_EQ(back.moves[1].rate, 300);
-  EXPECT_EQ(back.moves[2].kind, mkArcCcw);
+  EXPECT_EQ(back.moves[2].kind, MoveKind::arcCcw);
   EXPECT_EQ(back.moves[2].cx, 5);
   EXPECT_EQ(back.moves[2].dwell, 1.5);
   EXPECT_EQ(back.moves[3].power, 50);
@@ -231,7 +231,7 @@ TEST(ToolpathJson, ListsReadSideBySideKeepOrderAndTheFirstError) {
   for (int i = 0; i < 40; ++i) {
     ASSERT_EQ(read[i]->id, i + 1);
     ASSERT_EQ(read[i]->moves.size(), size_t(i + 1));
-    EXPECT_EQ(read[i]->moves.back().kind, mkFeed);
+    EXPECT_EQ(read[i]->moves.back().kind, MoveKind::feed);
     EXPECT_EQ(read[i]->moves.back().z, i * 1000 + 3 * (i + 1) - 1);
   }
   // Of two bad entries the earlier one's error is raised, as reading in order would.

@@ -26,7 +26,7 @@
 #include <tuple>
 #include <vector>
 
-#include "apprun.h"
+#include "support/app/apprun.h"
 #include "support/platform/xserver.h"
 #include "support/testsupport.h"
 #include "support/widgetreport.h"

@@ -132,7 +132,7 @@ TEST(PostProgram, GoldenTableOfTheTwoToolProgram) {
   // Both cuts of each tool went to its own toolpath.
   for (const Toolpath& tp : p.toolpaths) {
     int cuts = 0;
-    for (const Move& m : tp->moves) cuts += m.kind != mkRapid;
+    for (const Move& m : tp->moves) cuts += m.kind != MoveKind::rapid;
     EXPECT_EQ(cuts, 2) << tp->name;
   }
   // With the comments kept the pause line's comment still names the marker, and M6 is cut.

@@ -182,7 +182,7 @@ TEST(Chamfer, EntriesAndEmptyInput) {
   // A closed path of two vertices is an open line: one plunge, one feed, one retract.
   Toolpath line = chamferOp({pathFromPoints({{0, 0}, {10, 0}}, true)}, vbit90(0, 0), p, setup, "C");
   ASSERT_EQ(line->moves.size(), 4u);
-  EXPECT_EQ(line->moves[1].kind, mkPlunge);
+  EXPECT_EQ(line->moves[1].kind, MoveKind::plunge);
   // A linear ramp on a closed ring, then the overlap past the start.
   p.ramp.kind = RampKind::rkLinear;
   p.ramp.distance = 5;
@@ -192,16 +192,16 @@ TEST(Chamfer, EntriesAndEmptyInput) {
   bool ramped = false;
   for (size_t i = 0; i + 1 < ramp->moves.size(); ++i) {
     const Move &a = ramp->moves[i], &b = ramp->moves[i + 1];
-    ramped |= a.kind == mkFeed && a.z == 0.5 && std::fabs(b.z + 3) < 1e-9 && std::fabs(std::hypot(b.x - a.x, b.y - a.y) - 5) < 1e-9;
+    ramped |= a.kind == MoveKind::feed && a.z == 0.5 && std::fabs(b.z + 3) < 1e-9 && std::fabs(std::hypot(b.x - a.x, b.y - a.y) - 5) < 1e-9;
   }
   EXPECT_TRUE(ramped);
-  EXPECT_EQ(ramp->moves.back().kind, mkRapid);
+  EXPECT_EQ(ramp->moves.back().kind, MoveKind::rapid);
   // Leads in and out at the start of a closed ring.
   p.ramp.kind = RampKind::rkNone;
   p.lead.kind = lkArc;
   Toolpath leads = chamferOp({rectPath(0, 0, 20, 20)}, vbit90(0, 0), p, setup, "C");
   size_t feeds = 0;
-  for (const Move& m : leads->moves) feeds += m.kind == mkFeed;
+  for (const Move& m : leads->moves) feeds += m.kind == MoveKind::feed;
   EXPECT_GE(feeds, 4u + 12u + 12u);
 }
 

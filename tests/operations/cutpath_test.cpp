@@ -84,17 +84,17 @@ void expectStretches(const std::vector<std::pair<double, double>>& got,
 }
 
 TEST(CutPath, FromMoves) {
-  const std::vector<Move> moves{mvCutpath(mkFeed, 9, 9), mvCutpath(mkPlunge, 1, 1), mvCutpath(mkRapid, 0, 0), mvCutpath(mkPlunge, 0, 0),
-                                mvCutpath(mkFeed, 0, 0),  mvCutpath(mkFeed, 5, 0),   mvCutpath(mkFeed, 5, 0), mvCutpath(mkArcCcw, 5, 10, 5, 5),
-                                mvCutpath(mkRapid, 1, 1), mvCutpath(mkRapid, 2, 2),  mvCutpath(mkFeed, 3, 2)};
+  const std::vector<Move> moves{mvCutpath(MoveKind::feed, 9, 9), mvCutpath(MoveKind::plunge, 1, 1), mvCutpath(MoveKind::rapid, 0, 0), mvCutpath(MoveKind::plunge, 0, 0),
+                                mvCutpath(MoveKind::feed, 0, 0),  mvCutpath(MoveKind::feed, 5, 0),   mvCutpath(MoveKind::feed, 5, 0), mvCutpath(MoveKind::arcCcw, 5, 10, 5, 5),
+                                mvCutpath(MoveKind::rapid, 1, 1), mvCutpath(MoveKind::rapid, 2, 2),  mvCutpath(MoveKind::feed, 3, 2)};
   const std::vector<CutPath> cuts = movesToCutPaths(moves);
   ASSERT_EQ(cuts.size(), 2u);  // the rapid to (1, 1) opened a contour without points
   EXPECT_EQ(cuts[0].start, (Vec2{0, 0}));
   ASSERT_EQ(cuts[0].points.size(), 2u);
-  EXPECT_EQ(cuts[0].points[1].kind, mkArcCcw);
+  EXPECT_EQ(cuts[0].points[1].kind, MoveKind::arcCcw);
   EXPECT_EQ(cuts[0].points[1].cx, 5);
   EXPECT_EQ(cuts[1].start, (Vec2{2, 2}));
-  EXPECT_TRUE(movesToCutPaths({mvCutpath(mkFeed, 1, 0), mvCutpath(mkFeed, 2, 0)}).empty());
+  EXPECT_TRUE(movesToCutPaths({mvCutpath(MoveKind::feed, 1, 0), mvCutpath(MoveKind::feed, 2, 0)}).empty());
 }
 
 TEST(CutPath, ArcSplitIntoThreeArcsAboutItsCentre) {
@@ -102,7 +102,7 @@ TEST(CutPath, ArcSplitIntoThreeArcsAboutItsCentre) {
   CutPath c;
   c.start = {2, 0};
   CutPoint p;
-  p.kind = mkArcCcw;
+  p.kind = MoveKind::arcCcw;
   p.x = -2;
   p.y = 0;
   p.power = 40;
@@ -113,7 +113,7 @@ TEST(CutPath, ArcSplitIntoThreeArcsAboutItsCentre) {
   ASSERT_EQ(c.points.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     const CutPoint& q = c.points[i];
-    EXPECT_EQ(q.kind, mkArcCcw);
+    EXPECT_EQ(q.kind, MoveKind::arcCcw);
     EXPECT_EQ(q.cx, 0);
     EXPECT_EQ(q.power, 40);
     EXPECT_NEAR(std::hypot(q.x, q.y), 2, 1e-12);
@@ -138,7 +138,7 @@ TEST(CutPath, CornersRotationAndReversal) {
   circle.start = {1, 0};
   for (Vec2 e : std::vector<Vec2>{{0, 1}, {-1, 0}, {0, -1}, {1, 0}}) {
     CutPoint p;
-    p.kind = mkArcCcw;
+    p.kind = MoveKind::arcCcw;
     p.x = e.x;
     p.y = e.y;
     circle.points.push_back(p);
@@ -156,7 +156,7 @@ TEST(CutPath, CornersRotationAndReversal) {
   EXPECT_EQ(r.points.back().x, 10);
   EXPECT_EQ(r.points.back().y, 10);
   const CutPath back = reverseCutPath(circle);
-  EXPECT_EQ(back.points[0].kind, mkArcCw);
+  EXPECT_EQ(back.points[0].kind, MoveKind::arcCw);
   EXPECT_EQ(back.points[0].x, 0);
   EXPECT_EQ(back.points[0].y, -1);
 }
@@ -221,7 +221,7 @@ TEST(CutOrder, CornerAndNearestStarts) {
   circle.start = {1, 0};
   for (Vec2 e : std::vector<Vec2>{{0, 1}, {-1, 0}, {0, -1}, {1, 0}}) {
     CutPoint c;
-    c.kind = mkArcCcw;
+    c.kind = MoveKind::arcCcw;
     c.x = e.x;
     c.y = e.y;
     circle.points.push_back(c);
@@ -272,7 +272,7 @@ TEST(CutOverlaps, PartialParallelAndArcs) {
   CutPath arc;
   arc.start = {2, 0};
   CutPoint p;
-  p.kind = mkArcCcw;
+  p.kind = MoveKind::arcCcw;
   p.x = -2;
   arc.points.push_back(p);
   std::vector<CutPath> arcs{arc, arc};

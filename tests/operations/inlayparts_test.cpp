@@ -106,7 +106,7 @@ TEST(InlayFit, LevelMoveStampsAsItsSteps) {
   a->homeY = b->homeY = 0;
   a->homeZ = b->homeZ = -1.5;
   Move m;
-  m.kind = mkFeed;
+  m.kind = MoveKind::feed;
   m.z = -1.5;
   m.x = 17.3;
   m.y = 4.1;

@@ -42,11 +42,11 @@ TEST(LaserCut, TwoPassesOverASquareAddNoRapid) {
   p.zOffset = 0.5;
   const Toolpath tp = laserCutOp({rectPath(0, 0, 10, 10)}, laser(70), p, setup6(), "cut", {1});
   ASSERT_EQ(tp->moves.size(), 9u);
-  EXPECT_EQ(tp->moves[0].kind, mkRapid);
+  EXPECT_EQ(tp->moves[0].kind, MoveKind::rapid);
   EXPECT_EQ(tp->moves[0].x, 0);
   EXPECT_EQ(tp->moves[0].y, 0);
   for (size_t i = 1; i < 9; ++i) {
-    EXPECT_EQ(tp->moves[i].kind, mkFeed);
+    EXPECT_EQ(tp->moves[i].kind, MoveKind::feed);
     EXPECT_EQ(tp->moves[i].power, 70);
   }
   for (const Move& m : tp->moves) EXPECT_EQ(m.z, 2.5);
@@ -62,7 +62,7 @@ TEST(LaserCut, OpenLinesRepeatFromTheFirstStart) {
   const Toolpath tp = laserCutOp({pathFromPoints({{0, 0}, {10, 0}}, false), pathFromPoints({{10, 5}, {0, 5}}, false)},
                                  laser(150), p, setup6(), "cut", {1, 2});
   ASSERT_EQ(tp->moves.size(), 8u);
-  EXPECT_EQ(tp->moves[4].kind, mkRapid);
+  EXPECT_EQ(tp->moves[4].kind, MoveKind::rapid);
   EXPECT_EQ(tp->moves[4].x, 0);
   EXPECT_EQ(tp->moves[4].y, 0);
   EXPECT_EQ(tp->moves[1].power, 100);  // the tool's power held to 100
@@ -84,10 +84,10 @@ TEST(LaserCut, OffPiecesMergeIntoOneRapid) {
   // The second square starts along the shared edge, going down it.
   const Path right = pathFromPoints({{10, 10}, {10, 0}, {20, 0}, {20, 10}}, true);
   const Toolpath tp = laserCutOp({rectPath(0, 0, 10, 10), right}, laser(60), p, setup6(), "cut", {1, 2});
-  EXPECT_EQ(count(*tp, mkFeed), 7);
+  EXPECT_EQ(count(*tp, MoveKind::feed), 7);
   for (size_t i = 1; i < tp->moves.size(); ++i)
-    EXPECT_FALSE(tp->moves[i].kind == mkRapid && tp->moves[i - 1].kind == mkRapid) << i;
-  ASSERT_EQ(tp->moves[5].kind, mkRapid);
+    EXPECT_FALSE(tp->moves[i].kind == MoveKind::rapid && tp->moves[i - 1].kind == MoveKind::rapid) << i;
+  ASSERT_EQ(tp->moves[5].kind, MoveKind::rapid);
   EXPECT_EQ(tp->moves[5].x, 10);
   EXPECT_EQ(tp->moves[5].y, 0);
 }
@@ -112,7 +112,7 @@ TEST(LaserCut, OutsideContourHalfTheBeamAway) {
     int burning = 0;
     for (const Move& m : linearMoves(*tp, 0.0005)) {
       EXPECT_EQ(m.z, 2.0);
-      if (m.kind != mkRapid) {
+      if (m.kind != MoveKind::rapid) {
         o.seg({at.x, at.y}, {m.x, m.y});
         EXPECT_EQ(m.power, 80);
         ++burning;
@@ -132,19 +132,19 @@ TEST(LaserCut, OutsideContourHalfTheBeamAway) {
 
 TEST(LaserCut, WobbledFeed) {
   Move a;
-  a.kind = mkRapid;
+  a.kind = MoveKind::rapid;
   Move f;
-  f.kind = mkFeed;
+  f.kind = MoveKind::feed;
   f.x = 1;
   f.power = 50;
   f.rate = 700;
   const std::vector<Move> out = wobbleMoves({a, f}, 0, 0, 0, 0.05, 0.1);
   ASSERT_EQ(out.size(), 321u);
-  EXPECT_EQ(out[0].kind, mkRapid);
+  EXPECT_EQ(out[0].kind, MoveKind::rapid);
   for (size_t i = 1; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / 320;
     const double ang = t * 1 * 2 * std::numbers::pi / 0.05;
-    EXPECT_EQ(out[i].kind, mkFeed);
+    EXPECT_EQ(out[i].kind, MoveKind::feed);
     EXPECT_NEAR(out[i].x, t + 0.05 * std::cos(ang), 1e-12);
     EXPECT_NEAR(out[i].y, 0.05 * std::sin(ang), 1e-12);
     EXPECT_EQ(out[i].power, 50);
@@ -161,7 +161,7 @@ TEST(LaserCut, WobbledFeed) {
 
 TEST(LaserCut, WobbleMovesStayBounded) {
   Move f;
-  f.kind = mkFeed;
+  f.kind = MoveKind::feed;
   f.x = 1e6;
   f.power = 50;
   // A 1 km line wobbled with a step of 1e-6 would ask for 1.6e13 moves.

@@ -39,7 +39,7 @@ std::vector<Feed> feeds(const ToolpathData& tp) {
   std::vector<Feed> out;
   Vec2 at{tp.homeX, tp.homeY};
   for (const Move& m : tp.moves) {
-    if (m.kind == mkFeed) out.push_back({at, {m.x, m.y}, m.power});
+    if (m.kind == MoveKind::feed) out.push_back({at, {m.x, m.y}, m.power});
     at = {m.x, m.y};
   }
   return out;
@@ -93,7 +93,7 @@ TEST(LaserFill, Directions) {
     }
     // Between lines one rapid: short across when alternating, back to the left edge otherwise.
     int rapids = 0;
-    for (const Move& m : tp->moves) rapids += m.kind == mkRapid;
+    for (const Move& m : tp->moves) rapids += m.kind == MoveKind::rapid;
     EXPECT_EQ(rapids, 11);
   }
 }
@@ -129,7 +129,7 @@ TEST(LaserFill, RingsOfAnO) {
   // A ring is a rapid to its first point and the feeds that follow.
   std::vector<Vec2> ring;
   for (const Move& m : tp->moves) {
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       if (ring.size() > 2) o.levelRing(-1, ring);
       ring.clear();
     }

@@ -49,7 +49,7 @@ std::vector<Burn> burns(const ToolpathData& tp) {
   std::vector<Burn> out;
   double x = tp.homeX;
   for (const Move& m : tp.moves) {
-    if (m.kind == mkFeed) out.push_back({m.y, x, m.x, m.power});
+    if (m.kind == MoveKind::feed) out.push_back({m.y, x, m.x, m.power});
     x = m.x;
   }
   return out;
@@ -82,7 +82,7 @@ TEST(LaserPicture, SamplesRowsAndDirections) {
   dots.h = 0.1;
   const Toolpath mid = laserPictureOp(dots, laserPicture(0.1), LaserPictureParams{}, home(), "pic");
   ASSERT_EQ(mid->moves.size(), 2u);
-  EXPECT_EQ(mid->moves[0].kind, mkRapid);
+  EXPECT_EQ(mid->moves[0].kind, MoveKind::rapid);
   EXPECT_NEAR(mid->moves[0].x, 4, 1e-9);
   EXPECT_NEAR(mid->moves[1].x, 6, 1e-9);
   EXPECT_EQ(mid->moves[1].power, 100);

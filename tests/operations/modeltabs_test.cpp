@@ -42,7 +42,7 @@ ModelTabZone tabAt(double x, double top, double width = 6) {
 std::string listed(const std::vector<Move>& moves) {
   std::string s;
   for (const Move& m : moves)
-    s += std::to_string(m.kind) + " " + std::to_string(m.x) + " " + std::to_string(m.y) + " " + std::to_string(m.z) + "\n";
+    s += std::to_string(moveKindCode(m.kind)) + " " + std::to_string(m.x) + " " + std::to_string(m.y) + " " + std::to_string(m.z) + "\n";
   return s;
 }
 
@@ -69,69 +69,69 @@ TEST(ModelTabs, FootprintIsCounterClockwise) {
 
 TEST(ModelTabs, StraightCutClimbsOverTheTab) {
   // Tool radius 2: the footprint x in [-3, 3] grows to [-5.02, 5.02].
-  Toolpath tp = pathWith(4, {mv(mkRapid, -20, 5, 5), mv(mkPlunge, -20, 5, -5, 50), mv(mkFeed, 20, 5, -5, 100)});
+  Toolpath tp = pathWith(4, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::plunge, -20, 5, -5, 50), mv(MoveKind::feed, 20, 5, -5, 100)});
   keepModelTabs(*tp, {tabAt(0, -2)});
-  expectMoves(tp->moves, {mv(mkRapid, -20, 5, 5), mv(mkPlunge, -20, 5, -5), mv(mkFeed, -5.02, 5, -5),
-                          mv(mkFeed, -5.02, 5, -2), mv(mkFeed, 5.02, 5, -2), mv(mkPlunge, 5.02, 5, -5),
-                          mv(mkFeed, 20, 5, -5)});
+  expectMoves(tp->moves, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::plunge, -20, 5, -5), mv(MoveKind::feed, -5.02, 5, -5),
+                          mv(MoveKind::feed, -5.02, 5, -2), mv(MoveKind::feed, 5.02, 5, -2), mv(MoveKind::plunge, 5.02, 5, -5),
+                          mv(MoveKind::feed, 20, 5, -5)});
   for (size_t i = 2; i < tp->moves.size(); ++i) EXPECT_EQ(tp->moves[i].rate, 100);
   EXPECT_EQ(tp->tabOverruns, 0);
 }
 
 TEST(ModelTabs, RapidCrossesWithRapids) {
-  Toolpath tp = pathWith(4, {mv(mkRapid, -20, 5, -5), mv(mkRapid, 20, 5, -5)});
+  Toolpath tp = pathWith(4, {mv(MoveKind::rapid, -20, 5, -5), mv(MoveKind::rapid, 20, 5, -5)});
   keepModelTabs(*tp, {tabAt(0, -2)});
-  expectMoves(tp->moves, {mv(mkRapid, -20, 5, -5), mv(mkRapid, -5.02, 5, -5), mv(mkRapid, -5.02, 5, -2),
-                          mv(mkRapid, 5.02, 5, -2), mv(mkRapid, 5.02, 5, -5), mv(mkRapid, 20, 5, -5)});
+  expectMoves(tp->moves, {mv(MoveKind::rapid, -20, 5, -5), mv(MoveKind::rapid, -5.02, 5, -5), mv(MoveKind::rapid, -5.02, 5, -2),
+                          mv(MoveKind::rapid, 5.02, 5, -2), mv(MoveKind::rapid, 5.02, 5, -5), mv(MoveKind::rapid, 20, 5, -5)});
 }
 
 TEST(ModelTabs, CutEndingInsideStaysOnTheTop) {
-  Toolpath tp = pathWith(4, {mv(mkRapid, -20, 5, 5), mv(mkPlunge, -20, 5, -5), mv(mkFeed, 0, 5, -5),
-                             mv(mkFeed, 0, -20, -5), mv(mkRapid, 0, -20, 5)});
+  Toolpath tp = pathWith(4, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::plunge, -20, 5, -5), mv(MoveKind::feed, 0, 5, -5),
+                             mv(MoveKind::feed, 0, -20, -5), mv(MoveKind::rapid, 0, -20, 5)});
   keepModelTabs(*tp, {tabAt(0, -2)});
-  expectMoves(tp->moves, {mv(mkRapid, -20, 5, 5), mv(mkPlunge, -20, 5, -5), mv(mkFeed, -5.02, 5, -5),
-                          mv(mkFeed, -5.02, 5, -2), mv(mkFeed, 0, 5, -2), mv(mkFeed, 0, -2.02, -2),
-                          mv(mkPlunge, 0, -2.02, -5), mv(mkFeed, 0, -20, -5), mv(mkRapid, 0, -20, 5)});
+  expectMoves(tp->moves, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::plunge, -20, 5, -5), mv(MoveKind::feed, -5.02, 5, -5),
+                          mv(MoveKind::feed, -5.02, 5, -2), mv(MoveKind::feed, 0, 5, -2), mv(MoveKind::feed, 0, -2.02, -2),
+                          mv(MoveKind::plunge, 0, -2.02, -5), mv(MoveKind::feed, 0, -20, -5), mv(MoveKind::rapid, 0, -20, 5)});
 }
 
 TEST(ModelTabs, ToolpathEndingInsideATabDoesNotGoBackDown) {
-  Toolpath tp = pathWith(4, {mv(mkRapid, -20, 5, 5), mv(mkPlunge, -20, 5, -5), mv(mkFeed, 0, 5, -5)});
+  Toolpath tp = pathWith(4, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::plunge, -20, 5, -5), mv(MoveKind::feed, 0, 5, -5)});
   keepModelTabs(*tp, {tabAt(0, -2)});
-  expectMoves(tp->moves, {mv(mkRapid, -20, 5, 5), mv(mkPlunge, -20, 5, -5), mv(mkFeed, -5.02, 5, -5),
-                          mv(mkFeed, -5.02, 5, -2), mv(mkFeed, 0, 5, -2)});
+  expectMoves(tp->moves, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::plunge, -20, 5, -5), mv(MoveKind::feed, -5.02, 5, -5),
+                          mv(MoveKind::feed, -5.02, 5, -2), mv(MoveKind::feed, 0, 5, -2)});
 }
 
 TEST(ModelTabs, RampRisingThroughTheTopFollowsItsSlopeAfterwards) {
   // From z -6 at x -10 up to z 0 at x 10: it meets -2 at x = 10 / 3.
-  Toolpath tp = pathWith(4, {mv(mkRapid, -10, 5, -6), mv(mkFeed, 10, 5, 0)});
+  Toolpath tp = pathWith(4, {mv(MoveKind::rapid, -10, 5, -6), mv(MoveKind::feed, 10, 5, 0)});
   keepModelTabs(*tp, {tabAt(0, -2)});
-  expectMoves(tp->moves, {mv(mkRapid, -10, 5, -6), mv(mkFeed, -5.02, 5, -6 + 6 * 4.98 / 20),
-                          mv(mkFeed, -5.02, 5, -2), mv(mkFeed, 10.0 / 3, 5, -2),
-                          mv(mkFeed, 5.02, 5, -6 + 6 * 15.02 / 20), mv(mkFeed, 10, 5, 0)});
+  expectMoves(tp->moves, {mv(MoveKind::rapid, -10, 5, -6), mv(MoveKind::feed, -5.02, 5, -6 + 6 * 4.98 / 20),
+                          mv(MoveKind::feed, -5.02, 5, -2), mv(MoveKind::feed, 10.0 / 3, 5, -2),
+                          mv(MoveKind::feed, 5.02, 5, -6 + 6 * 15.02 / 20), mv(MoveKind::feed, 10, 5, 0)});
 }
 
 TEST(ModelTabs, HigherTopWinsOverTheOverlap) {
   // Tabs at x 0 (top -3) and x 4 (top -1) overlap; the tool never goes down between them.
-  Toolpath tp = pathWith(2, {mv(mkRapid, -20, 5, -5), mv(mkFeed, 20, 5, -5)});
+  Toolpath tp = pathWith(2, {mv(MoveKind::rapid, -20, 5, -5), mv(MoveKind::feed, 20, 5, -5)});
   keepModelTabs(*tp, {tabAt(0, -3), tabAt(4, -1)});
-  expectMoves(tp->moves, {mv(mkRapid, -20, 5, -5), mv(mkFeed, -4.02, 5, -5), mv(mkFeed, -4.02, 5, -3),
-                          mv(mkFeed, -0.02, 5, -3), mv(mkFeed, -0.02, 5, -1), mv(mkFeed, 8.02, 5, -1),
-                          mv(mkPlunge, 8.02, 5, -5), mv(mkFeed, 20, 5, -5)});
+  expectMoves(tp->moves, {mv(MoveKind::rapid, -20, 5, -5), mv(MoveKind::feed, -4.02, 5, -5), mv(MoveKind::feed, -4.02, 5, -3),
+                          mv(MoveKind::feed, -0.02, 5, -3), mv(MoveKind::feed, -0.02, 5, -1), mv(MoveKind::feed, 8.02, 5, -1),
+                          mv(MoveKind::plunge, 8.02, 5, -5), mv(MoveKind::feed, 20, 5, -5)});
 }
 
 TEST(ModelTabs, ArcsSplitOnlyWhereTheyDip) {
-  Move dip = mv(mkArcCcw, 10, 10, -5, 80);  // half circle round (0, 10) through the tab
+  Move dip = mv(MoveKind::arcCcw, 10, 10, -5, 80);  // half circle round (0, 10) through the tab
   dip.cx = 0;
   dip.cy = 10;
-  Toolpath tp = pathWith(2, {mv(mkRapid, -10, 10, -5), dip});
+  Toolpath tp = pathWith(2, {mv(MoveKind::rapid, -10, 10, -5), dip});
   keepModelTabs(*tp, {tabAt(0, -2, 2)});
-  for (const Move& m : tp->moves) EXPECT_TRUE(m.kind == mkFeed || m.kind == mkPlunge || m.kind == mkRapid);
+  for (const Move& m : tp->moves) EXPECT_TRUE(m.kind == MoveKind::feed || m.kind == MoveKind::plunge || m.kind == MoveKind::rapid);
   EXPECT_GT(tp->moves.size(), 20u);
 
-  Move clear = mv(mkArcCcw, 10, -30, -5, 80);  // round (0, -30), far below the tab
+  Move clear = mv(MoveKind::arcCcw, 10, -30, -5, 80);  // round (0, -30), far below the tab
   clear.cx = 0;
   clear.cy = -30;
-  std::vector<Move> in{mv(mkRapid, -10, -30, -5), clear, mv(mkFeed, 20, 5, -5), mv(mkFeed, -20, 5, -5)};
+  std::vector<Move> in{mv(MoveKind::rapid, -10, -30, -5), clear, mv(MoveKind::feed, 20, 5, -5), mv(MoveKind::feed, -20, 5, -5)};
   Toolpath two = pathWith(2, in);
   keepModelTabs(*two, {tabAt(0, -2, 2)});
   EXPECT_TRUE(identical(two->moves[1], clear));
@@ -140,19 +140,19 @@ TEST(ModelTabs, ArcsSplitOnlyWhereTheyDip) {
 TEST(ModelTabs, TabEndsCountedOncePerTabAndNeverForRapids) {
   // The end strip of the tab at x 0 spans y 10 .. 11 (grown by the radius). Two cuts cross it; a
   // rapid crosses the other tab's strip.
-  std::vector<Move> in{mv(mkRapid, -20, 10.5, -5), mv(mkFeed, -8, 10.5, -5), mv(mkFeed, -20, 12, -5),
-                       mv(mkFeed, -3, 12, -5),     mv(mkRapid, 25, 10.5, -5), mv(mkRapid, 35, 10.5, -5)};
+  std::vector<Move> in{mv(MoveKind::rapid, -20, 10.5, -5), mv(MoveKind::feed, -8, 10.5, -5), mv(MoveKind::feed, -20, 12, -5),
+                       mv(MoveKind::feed, -3, 12, -5),     mv(MoveKind::rapid, 25, 10.5, -5), mv(MoveKind::rapid, 35, 10.5, -5)};
   Toolpath tp = pathWith(2, in);
   keepModelTabs(*tp, {tabAt(0, -2), tabAt(30, -2)});
   EXPECT_EQ(tp->tabOverruns, 1);
 }
 
 TEST(ModelTabs, NothingChangesWithoutALift) {
-  Move arc = mv(mkArcCw, 10, 5, -1, 80);
+  Move arc = mv(MoveKind::arcCw, 10, 5, -1, 80);
   arc.cx = 0;
   arc.cy = 5;
-  std::vector<Move> in{mv(mkRapid, -10, 5, -1), arc, mv(mkFeed, 10, 40, -1), mv(mkFeed, -20, 40, -8),
-                       mv(mkFeed, 20, 40, -8)};
+  std::vector<Move> in{mv(MoveKind::rapid, -10, 5, -1), arc, mv(MoveKind::feed, 10, 40, -1), mv(MoveKind::feed, -20, 40, -8),
+                       mv(MoveKind::feed, 20, 40, -8)};
   Toolpath tp = pathWith(4, in);
   tp->tabOverruns = 7;
   keepModelTabs(*tp, {tabAt(0, -2)});
@@ -195,15 +195,15 @@ RandomJob randomJob(std::mt19937& rng) {
     Move m;
     int kind = static_cast<int>(rng() % 5);
     if (kind == 0) {
-      m = mv(mkRapid, in(-25, 25), in(-25, 25), in(-8, 5));
+      m = mv(MoveKind::rapid, in(-25, 25), in(-25, 25), in(-8, 5));
     } else if (kind == 1) {
-      m = mv(mkFeed, in(-25, 25), in(-25, 25), u(rng) < 0.5 ? at.z : in(-8, -0.5), 100 + i);
+      m = mv(MoveKind::feed, in(-25, 25), in(-25, 25), u(rng) < 0.5 ? at.z : in(-8, -0.5), 100 + i);
     } else if (kind == 2) {
-      m = mv(mkPlunge, at.x, at.y, at.z - in(0.5, 4), 100 + i);
+      m = mv(MoveKind::plunge, at.x, at.y, at.z - in(0.5, 4), 100 + i);
     } else {
       double R = in(2, 15), a0 = in(0, 6.283185307179586), a1 = a0 + in(-5, 5);
       Vec2 c{at.x - R * std::cos(a0), at.y - R * std::sin(a0)};
-      m = mv(kind == 3 ? mkArcCw : mkArcCcw, c.x + R * std::cos(a1), c.y + R * std::sin(a1), in(-8, -0.5), 100 + i);
+      m = mv(kind == 3 ? MoveKind::arcCw : MoveKind::arcCcw, c.x + R * std::cos(a1), c.y + R * std::sin(a1), in(-8, -0.5), 100 + i);
       m.cx = c.x;
       m.cy = c.y;
     }
@@ -267,15 +267,15 @@ TEST(ModelTabs, NoWrittenMoveEntersATabBelowItsTop) {
 TEST(ModelTabs, DamagedCoordinatesFinish) {
   double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   for (double bad : {nan, 1e300, -1e300, inf}) {
-    Move arc = mv(mkArcCw, 5, bad, -5);
+    Move arc = mv(MoveKind::arcCw, 5, bad, -5);
     arc.cx = bad;
-    Toolpath tp = pathWith(4, {mv(mkRapid, -20, 5, 5), mv(mkFeed, bad, 5, -5), mv(mkFeed, 20, bad, -5), arc,
-                               mv(mkFeed, 0, 5, bad), mv(mkFeed, -20, 5, -5), mv(mkFeed, 20, 5, -5)});
+    Toolpath tp = pathWith(4, {mv(MoveKind::rapid, -20, 5, 5), mv(MoveKind::feed, bad, 5, -5), mv(MoveKind::feed, 20, bad, -5), arc,
+                               mv(MoveKind::feed, 0, 5, bad), mv(MoveKind::feed, -20, 5, -5), mv(MoveKind::feed, 20, 5, -5)});
     ModelTabZone broken = tabAt(0, -2);
     broken.footprint[1].x = bad;
     broken.endStrip[2].y = bad;
     keepModelTabs(*tp, {tabAt(0, -2), broken});
-    Toolpath t2 = pathWith(bad, {mv(mkRapid, -20, 5, -5), mv(mkFeed, 20, 5, -5)});
+    Toolpath t2 = pathWith(bad, {mv(MoveKind::rapid, -20, 5, -5), mv(MoveKind::feed, 20, 5, -5)});
     keepModelTabs(*t2, {tabAt(0, bad), tabAt(3, -2)});
   }
 }

@@ -262,14 +262,14 @@ TEST(MouldingGuide, OpenPassesGoBackAndForth) {
   emitPasses(tp, g, {0, 1, 2}, {-1, -1.5, -2}, {5, -inf, 0.5}, setupMoulding(), 0.01, RampKind::rkNone, 0, 0);
   std::vector<Move> feeds;
   for (const Move& m : tp.moves) {
-    if (m.kind == mkFeed) feeds.push_back(m);
+    if (m.kind == MoveKind::feed) feeds.push_back(m);
   }
   ASSERT_EQ(feeds.size(), 4u);
   // First pass forward along y = 0, second backward at y = -1 reached by a feed across, third forward
   // at y = -2 reached over a low lift at 0.5.
   EXPECT_NEAR(tp.moves[0].z, 5, 1e-9);
   size_t safeRapids = 0;
-  for (const Move& m : tp.moves) safeRapids += m.kind == mkRapid && m.z >= 5 - 1e-9;
+  for (const Move& m : tp.moves) safeRapids += m.kind == MoveKind::rapid && m.z >= 5 - 1e-9;
   EXPECT_EQ(safeRapids, 1u);
   std::vector<Vec3> ends;
   for (const Move& m : tp.moves) ends.push_back({m.x, m.y, m.z});
@@ -297,7 +297,7 @@ TEST(MouldingOp, SampleStep) {
 std::pair<double, double> acrossRange(const ToolpathData& tp) {
   double lo = 1e9, hi = -1e9;
   for (const Move& m : tp.moves) {
-    if (m.kind != mkFeed) continue;
+    if (m.kind != MoveKind::feed) continue;
     lo = std::min(lo, -m.y);
     hi = std::max(hi, -m.y);
   }
@@ -344,7 +344,7 @@ TEST(MouldingOp, ClearanceToolpath) {
   // Levels every 2 mm down to the deepest the clearance tool can go with its allowance.
   std::set<double> levels;
   for (const Move& m : tps[0]->moves) {
-    if (m.kind == mkFeed) levels.insert(m.z);
+    if (m.kind == MoveKind::feed) levels.insert(m.z);
   }
   ASSERT_FALSE(levels.empty());
   EXPECT_NEAR(*levels.begin(), -5.5, 1e-9);
@@ -377,7 +377,7 @@ TEST(MouldingOp, ClosedRailLoops) {
   EXPECT_GT(tps[0]->time, 0);
   // The vertical start of the profile sends the passes 1.1 R inside the rail, and no further.
   for (const Move& m : tps[0]->moves) {
-    if (m.kind == mkFeed) {
+    if (m.kind == MoveKind::feed) {
       EXPECT_FALSE(m.x > 3.31 && m.x < 46.69 && m.y > 3.31 && m.y < 36.69);
     }
   }

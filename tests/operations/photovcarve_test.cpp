@@ -46,8 +46,8 @@ PictureInput solidPhotovcarve(uint8_t grey, double x, double y, double w, double
 std::vector<std::vector<Vec3>> cutsOf(const ToolpathData& tp) {
   std::vector<std::vector<Vec3>> out;
   for (const Move& m : tp.moves) {
-    if (m.kind == mkPlunge) out.push_back({});
-    if ((m.kind == mkPlunge || m.kind == mkFeed) && !out.empty()) out.back().push_back({m.x, m.y, m.z});
+    if (m.kind == MoveKind::plunge) out.push_back({});
+    if ((m.kind == MoveKind::plunge || m.kind == MoveKind::feed) && !out.empty()) out.back().push_back({m.x, m.y, m.z});
   }
   return out;
 }
@@ -266,7 +266,7 @@ TEST(PhotoVCarve, LiftingOverLightAreas) {
   p.retract = 0;
   const Toolpath safe = photoVCarveOp(pic, {}, vbit(90, 6), p, homePhotovcarve(), "p");
   for (const Move& m : safe->moves)
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       EXPECT_EQ(m.z, 5);
     }
 }

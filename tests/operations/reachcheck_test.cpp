@@ -34,8 +34,8 @@ Toolpath slot(Tool tool, double depth) {
   tp->homeX = 0;
   tp->homeY = 0;
   tp->homeZ = 20;
-  tp->moves = {mv(mkRapid, 10, 10, 5), mv(mkPlunge, 10, 10, depth), mv(mkFeed, 40, 10, depth),
-               mv(mkRapid, 40, 10, 5)};
+  tp->moves = {mv(MoveKind::rapid, 10, 10, 5), mv(MoveKind::plunge, 10, 10, depth), mv(MoveKind::feed, 40, 10, depth),
+               mv(MoveKind::rapid, 40, 10, 5)};
   return tp;
 }
 
@@ -112,10 +112,10 @@ TEST(ReachCheck, MaterialEarlierPassesRemovedDoesNotRub) {
   Toolpath tp = slot(slotMill(6), -15);
   std::vector<Move> moves;
   for (double y = 4; y <= 16; y += 2) {
-    moves.push_back(mv(mkRapid, 2, y, 5));
-    moves.push_back(mv(mkPlunge, 2, y, -8));
-    moves.push_back(mv(mkFeed, 48, y, -8));
-    moves.push_back(mv(mkRapid, 48, y, 5));
+    moves.push_back(mv(MoveKind::rapid, 2, y, 5));
+    moves.push_back(mv(MoveKind::plunge, 2, y, -8));
+    moves.push_back(mv(MoveKind::feed, 48, y, -8));
+    moves.push_back(mv(MoveKind::rapid, 48, y, 5));
   }
   Toolpath cleared = slot(slotMill(6), -15);
   cleared->moves.insert(cleared->moves.begin(), moves.begin(), moves.end());
@@ -134,7 +134,7 @@ TEST(ReachCheck, MaterialEarlierPassesRemovedDoesNotRub) {
 
 TEST(ReachCheck, StopFlagAbandonsTheCheck) {
   Toolpath tp = slot(slotMill(6), -15);
-  for (int i = 0; i < 9000; ++i) tp->moves.push_back(mv(mkFeed, 10 + (i % 2), 10, -15));
+  for (int i = 0; i < 9000; ++i) tp->moves.push_back(mv(MoveKind::feed, 10 + (i % 2), 10, -15));
   enableOpStop();
   setOpStop(true);
   EXPECT_THROW(reachCheck(*tp, nullptr, 0, stockRect()), OpStopped);
@@ -146,9 +146,9 @@ TEST(ReachCheck, DamagedMovesFinish) {
   double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   for (double bad : {nan, 1e300, -1e300, inf}) {
     Toolpath tp = slot(slotMill(6), -15);
-    tp->moves.insert(tp->moves.begin() + 2, mv(mkFeed, bad, 10, -15));
-    tp->moves.insert(tp->moves.begin() + 3, mv(mkFeed, 20, 10, -15));
-    Move arc = mv(mkArcCw, 30, bad, -15);
+    tp->moves.insert(tp->moves.begin() + 2, mv(MoveKind::feed, bad, 10, -15));
+    tp->moves.insert(tp->moves.begin() + 3, mv(MoveKind::feed, 20, 10, -15));
+    Move arc = mv(MoveKind::arcCw, 30, bad, -15);
     arc.cx = 1e300;
     tp->moves.push_back(arc);
     tp->homeX = bad;

@@ -64,13 +64,13 @@ bool sameMove(const Move& a, const Move& b) {
 void expectMovesRestmachining(const std::vector<Move>& got, const std::vector<Move>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_TRUE(sameMove(got[i], want[i])) << "move " << i << ": " << got[i].kind << " " << got[i].x << " "
+    EXPECT_TRUE(sameMove(got[i], want[i])) << "move " << i << ": " << int(got[i].kind) << " " << got[i].x << " "
                                            << got[i].y << " " << got[i].z;
 }
 
 TEST(RestMachining, LeavesLasersToollessAndEmptyToolpathsAlone) {
   Tool laser = newTool("l", tkLaser, 0.1);
-  std::vector<Move> air{mv(mkFeed, -50, -50, 10)};
+  std::vector<Move> air{mv(MoveKind::feed, -50, -50, 10)};
   Toolpath a = pathWithRestmachining(laser, air), b = pathWithRestmachining(nullptr, air), c = pathWithRestmachining(endMillRestmachining(6), {});
   for (const Toolpath& tp : {a, b, c}) {
     EXPECT_FALSE(applyRestMachining(*tp, flatStock(100), 1e-4));
@@ -83,22 +83,22 @@ TEST(RestMachining, FlatStockDropsAirAndBridgesTheGaps) {
   // Cuts inside the block stay; the cut beyond its edge and the one above the top go, and the tool
   // rapids over each gap at the safe height.
   std::vector<Move> in{
-      mv(mkRapid, 10, 10, 5),    mv(mkPlunge, 10, 10, -2, 1), mv(mkFeed, -10, 10, -2, 2),
-      mv(mkFeed, -10, 50, -2, 3),  // beyond the edge: left out
-      mv(mkFeed, 10, 50, -2, 4),   mv(mkFeed, 10, 60, 1, 5),  // climbs out of the block: kept
-      mv(mkFeed, 20, 60, 1, 6),                                // above the top: left out
-      mv(mkRapid, 20, 60, 5),      mv(mkPlunge, 20, 60, -3, 7), mv(mkFeed, -10, 60, -3, 8),
-      mv(mkFeed, -10, 90, -3, 9),  // left out at the end
+      mv(MoveKind::rapid, 10, 10, 5),    mv(MoveKind::plunge, 10, 10, -2, 1), mv(MoveKind::feed, -10, 10, -2, 2),
+      mv(MoveKind::feed, -10, 50, -2, 3),  // beyond the edge: left out
+      mv(MoveKind::feed, 10, 50, -2, 4),   mv(MoveKind::feed, 10, 60, 1, 5),  // climbs out of the block: kept
+      mv(MoveKind::feed, 20, 60, 1, 6),                                // above the top: left out
+      mv(MoveKind::rapid, 20, 60, 5),      mv(MoveKind::plunge, 20, 60, -3, 7), mv(MoveKind::feed, -10, 60, -3, 8),
+      mv(MoveKind::feed, -10, 90, -3, 9),  // left out at the end
   };
   Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
   EXPECT_TRUE(applyRestMachining(*tp, flatStock(100), 1e-4));
   expectMovesRestmachining(tp->moves, {
                              in[0], in[1], in[2],
-                             mv(mkRapid, -10, 10, 5), mv(mkRapid, -10, 50, 5), mv(mkPlunge, -10, 50, -2),
+                             mv(MoveKind::rapid, -10, 10, 5), mv(MoveKind::rapid, -10, 50, 5), mv(MoveKind::plunge, -10, 50, -2),
                              in[4], in[5],
-                             mv(mkRapid, 10, 60, 5),  // the rapid after a gap first rises
+                             mv(MoveKind::rapid, 10, 60, 5),  // the rapid after a gap first rises
                              in[7], in[8], in[9],
-                             mv(mkRapid, -10, 60, 5),  // a gap at the end: only the rise
+                             mv(MoveKind::rapid, -10, 60, 5),  // a gap at the end: only the rise
                          });
   EXPECT_FALSE(tp->restEmptied);
   EXPECT_GT(tp->time, 0);
@@ -106,22 +106,22 @@ TEST(RestMachining, FlatStockDropsAirAndBridgesTheGaps) {
 
 TEST(RestMachining, GapAtOnePointOnlyPlunges) {
   // The left-out move ends where the last kept one did in x and y: no rapid across.
-  std::vector<Move> in{mv(mkRapid, 10, 10, 5), mv(mkPlunge, 10, 10, -2, 1), mv(mkFeed, -10, 10, -2, 2),
-                       mv(mkPlunge, -10, 10, -4, 3), mv(mkFeed, 10, 10, -4, 4)};
+  std::vector<Move> in{mv(MoveKind::rapid, 10, 10, 5), mv(MoveKind::plunge, 10, 10, -2, 1), mv(MoveKind::feed, -10, 10, -2, 2),
+                       mv(MoveKind::plunge, -10, 10, -4, 3), mv(MoveKind::feed, 10, 10, -4, 4)};
   Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
   EXPECT_TRUE(applyRestMachining(*tp, flatStock(100), 1e-4));
-  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], mv(mkRapid, -10, 10, 5), mv(mkPlunge, -10, 10, -4), in[4]});
+  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], mv(MoveKind::rapid, -10, 10, 5), mv(MoveKind::plunge, -10, 10, -4), in[4]});
 }
 
 TEST(RestMachining, KeptOrEmptiedWhole) {
-  std::vector<Move> inside{mv(mkRapid, 10, 10, 5), mv(mkPlunge, 10, 10, -2), mv(mkFeed, 50, 10, -2),
-                           mv(mkRapid, 50, 10, 5)};
+  std::vector<Move> inside{mv(MoveKind::rapid, 10, 10, 5), mv(MoveKind::plunge, 10, 10, -2), mv(MoveKind::feed, 50, 10, -2),
+                           mv(MoveKind::rapid, 50, 10, 5)};
   Toolpath all = pathWithRestmachining(endMillRestmachining(6), inside);
   EXPECT_FALSE(applyRestMachining(*all, flatStock(100), 1e-4));
   expectMovesRestmachining(all->moves, inside);
 
   // Below the top but nowhere near the block: emptied.
-  std::vector<Move> outside{mv(mkRapid, -50, -50, 5), mv(mkPlunge, -50, -50, -2), mv(mkFeed, -50, -90, -2)};
+  std::vector<Move> outside{mv(MoveKind::rapid, -50, -50, 5), mv(MoveKind::plunge, -50, -50, -2), mv(MoveKind::feed, -50, -90, -2)};
   Toolpath gone = pathWithRestmachining(endMillRestmachining(6), outside);
   estimateToolpathTime(*gone, 3000);
   EXPECT_TRUE(applyRestMachining(*gone, flatStock(100), 1e-4));
@@ -130,7 +130,7 @@ TEST(RestMachining, KeptOrEmptiedWhole) {
   EXPECT_EQ(gone->time, 0);
 
   // Never below the top: the cuts stay although none meets material.
-  std::vector<Move> above{mv(mkRapid, 10, 10, 5), mv(mkFeed, 50, 10, 0), mv(mkFeed, 50, 50, 2)};
+  std::vector<Move> above{mv(MoveKind::rapid, 10, 10, 5), mv(MoveKind::feed, 50, 10, 0), mv(MoveKind::feed, 50, 50, 2)};
   Toolpath kept = pathWithRestmachining(endMillRestmachining(6), above);
   EXPECT_FALSE(applyRestMachining(*kept, flatStock(100), 1e-4));
   expectMovesRestmachining(kept->moves, above);
@@ -142,16 +142,16 @@ TEST(RestMachining, OwnEarlierPassesCountOnlyWithASurface) {
   // are already at its depth.
   std::vector<Move> in;
   for (double y : {6.0, 10.0, 14.0}) {
-    in.push_back(mv(mkRapid, 4, y, 5));
-    in.push_back(mv(mkPlunge, 4, y, -2));
-    in.push_back(mv(mkFeed, 56, y, -2));
-    in.push_back(mv(mkRapid, 56, y, 5));
+    in.push_back(mv(MoveKind::rapid, 4, y, 5));
+    in.push_back(mv(MoveKind::plunge, 4, y, -2));
+    in.push_back(mv(MoveKind::feed, 56, y, -2));
+    in.push_back(mv(MoveKind::rapid, 56, y, 5));
   }
   size_t again = in.size();
-  in.push_back(mv(mkRapid, 10, 10, 5));
-  in.push_back(mv(mkPlunge, 10, 10, -2));
-  in.push_back(mv(mkFeed, 50, 10, -2));
-  in.push_back(mv(mkRapid, 50, 10, 5));
+  in.push_back(mv(MoveKind::rapid, 10, 10, 5));
+  in.push_back(mv(MoveKind::plunge, 10, 10, -2));
+  in.push_back(mv(MoveKind::feed, 50, 10, -2));
+  in.push_back(mv(MoveKind::rapid, 50, 10, 5));
   RestStock stock = flatStock(60);
   stock.surface = newHeightGrid(120, 120, 0, 0, 0.5, 0);
   Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
@@ -171,22 +171,22 @@ TEST(RestMachining, VBitBesideRisingMaterialStays) {
   v->includedAngle = 90;
   // The tip runs in the pocket's air 3 mm from its wall, where the cone's flank meets the wall; the
   // second cut runs in the pocket's middle, clear of everything.
-  std::vector<Move> in{mv(mkRapid, 23, 25, 5),  mv(mkPlunge, 23, 25, -4, 1), mv(mkFeed, 23, 35, -4, 2),
-                       mv(mkRapid, 23, 35, 5),  mv(mkRapid, 30, 25, 5),      mv(mkPlunge, 30, 25, -4, 3),
-                       mv(mkFeed, 30, 35, -4, 4), mv(mkRapid, 30, 35, 5)};
+  std::vector<Move> in{mv(MoveKind::rapid, 23, 25, 5),  mv(MoveKind::plunge, 23, 25, -4, 1), mv(MoveKind::feed, 23, 35, -4, 2),
+                       mv(MoveKind::rapid, 23, 35, 5),  mv(MoveKind::rapid, 30, 25, 5),      mv(MoveKind::plunge, 30, 25, -4, 3),
+                       mv(MoveKind::feed, 30, 35, -4, 4), mv(MoveKind::rapid, 30, 35, 5)};
   Toolpath tp = pathWithRestmachining(v, in);
   EXPECT_TRUE(applyRestMachining(*tp, pocketStock(), 1e-4));
   expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], in[3], in[4], in[7]});
 }
 
 TEST(RestMachining, ArcMeetingMaterialOverPartOfItsSweepStaysWhole) {
-  Move arc = mv(mkArcCcw, -10, 50, -2, 2);
+  Move arc = mv(MoveKind::arcCcw, -10, 50, -2, 2);
   arc.cx = 0;
   arc.cy = 50;
-  std::vector<Move> in{mv(mkRapid, 10, 50, 5), mv(mkPlunge, 10, 50, -2, 1), arc, mv(mkFeed, -10, 80, -2, 3)};
+  std::vector<Move> in{mv(MoveKind::rapid, 10, 50, 5), mv(MoveKind::plunge, 10, 50, -2, 1), arc, mv(MoveKind::feed, -10, 80, -2, 3)};
   Toolpath tp = pathWithRestmachining(endMillRestmachining(2), in);
   EXPECT_TRUE(applyRestMachining(*tp, flatStock(100), 1e-4));
-  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], mv(mkRapid, -10, 50, 5)});
+  expectMovesRestmachining(tp->moves, {in[0], in[1], in[2], mv(MoveKind::rapid, -10, 50, 5)});
 }
 
 TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
@@ -197,10 +197,10 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
     for (int c = 0; c < 40; ++c) {
       auto pick = [&] { return c % 2 ? inner(rng) : any(rng); };
       double x0 = pick(), y0 = pick(), x1 = pick(), y1 = pick();
-      in.push_back(mv(mkRapid, x0, y0, 5));
-      in.push_back(mv(mkPlunge, x0, y0, -3, 100 + 2 * c));
-      in.push_back(mv(mkFeed, x1, y1, -3, 101 + 2 * c));
-      in.push_back(mv(mkRapid, x1, y1, 5));
+      in.push_back(mv(MoveKind::rapid, x0, y0, 5));
+      in.push_back(mv(MoveKind::plunge, x0, y0, -3, 100 + 2 * c));
+      in.push_back(mv(MoveKind::feed, x1, y1, -3, 101 + 2 * c));
+      in.push_back(mv(MoveKind::rapid, x1, y1, 5));
     }
     Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
     applyRestMachining(*tp, pocketStock(), 1e-4);
@@ -209,7 +209,7 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
     std::vector<bool> kept(80, false);
     for (const Move& m : tp->moves) {
       if (m.rate == 0) {
-        ASSERT_TRUE(m.kind == mkRapid || m.kind == mkPlunge);
+        ASSERT_TRUE(m.kind == MoveKind::rapid || m.kind == MoveKind::plunge);
         continue;
       }
       kept[static_cast<size_t>(m.rate) - 100] = true;
@@ -222,7 +222,7 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
     std::vector<size_t> cutIndex;
     Vec2 p{0, 0};
     for (const Move& m : in) {
-      if (m.kind != mkRapid) {
+      if (m.kind != MoveKind::rapid) {
         size_t k = static_cast<size_t>(m.rate) - 100;
         o.line("move", {kept[k] ? 1.0 : 0.0, p.x, p.y, m.x, m.y});
         cutIndex.push_back(k);
@@ -245,8 +245,8 @@ TEST(RestMachining, KeepsExactlyTheCutsMeetingStandingMaterial) {
 }
 
 TEST(RestMachining, StopLeavesTheToolpathAsItWas) {
-  std::vector<Move> in{mv(mkRapid, 1, 1, 5)};
-  for (int i = 0; i < 9000; ++i) in.push_back(mv(mkFeed, 1 + (i % 2) * 0.01, 1 + i * 0.01, i % 3 ? -1 : 2));
+  std::vector<Move> in{mv(MoveKind::rapid, 1, 1, 5)};
+  for (int i = 0; i < 9000; ++i) in.push_back(mv(MoveKind::feed, 1 + (i % 2) * 0.01, 1 + i * 0.01, i % 3 ? -1 : 2));
   Toolpath tp = pathWithRestmachining(endMillRestmachining(1), in);
   RestStock stock = flatStock(100);
   stock.surface = newHeightGrid(200, 200, 0, 0, 0.5, 0);
@@ -261,12 +261,12 @@ TEST(RestMachining, StopLeavesTheToolpathAsItWas) {
 TEST(RestMachining, DamagedCoordinatesFinish) {
   double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   for (double bad : {nan, 1e300, -1e300, inf}) {
-    Move arc = mv(mkArcCw, bad, 20, -2);
+    Move arc = mv(MoveKind::arcCw, bad, 20, -2);
     arc.cx = bad;
     arc.cy = 1e300;
-    std::vector<Move> in{mv(mkRapid, 10, 10, 5),  mv(mkPlunge, 10, 10, -2), mv(mkFeed, bad, 10, -2),
-                         mv(mkFeed, 30, bad, bad), arc,                      mv(mkFeed, 30, 30, -2),
-                         mv(mkFeed, -50, -50, -2), mv(mkFeed, -50, -60, -2)};
+    std::vector<Move> in{mv(MoveKind::rapid, 10, 10, 5),  mv(MoveKind::plunge, 10, 10, -2), mv(MoveKind::feed, bad, 10, -2),
+                         mv(MoveKind::feed, 30, bad, bad), arc,                      mv(MoveKind::feed, 30, 30, -2),
+                         mv(MoveKind::feed, -50, -50, -2), mv(MoveKind::feed, -50, -60, -2)};
     for (bool surface : {false, true}) {
       RestStock stock = surface ? pocketStock() : flatStock(60);
       Toolpath tp = pathWithRestmachining(endMillRestmachining(6), in);
@@ -278,7 +278,7 @@ TEST(RestMachining, DamagedCoordinatesFinish) {
     }
   }
   Tool huge = newTool("h", tkEndMill, 1e300);
-  Toolpath tp = pathWithRestmachining(huge, {mv(mkFeed, 10, 10, -2)});
+  Toolpath tp = pathWithRestmachining(huge, {mv(MoveKind::feed, 10, 10, -2)});
   applyRestMachining(*tp, pocketStock(), 1e-4);
 }
 

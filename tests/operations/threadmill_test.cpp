@@ -134,13 +134,13 @@ TEST(ThreadMill, DirectionTable) {
     p.hand = r.hand;
     EXPECT_EQ(threadCutsUpward(p), r.bottomUp);
     const Toolpath tp = threadMillOp(circle, threadMill(4.8, 1, 1), p, setupThreadmill(), "T");
-    const int ccw = arcsOf(*tp, mkArcCcw, 10, 20), cw = arcsOf(*tp, mkArcCw, 10, 20);
+    const int ccw = arcsOf(*tp, MoveKind::arcCcw, 10, 20), cw = arcsOf(*tp, MoveKind::arcCw, 10, 20);
     EXPECT_EQ(r.anticlockwise ? ccw : cw, 40);
     EXPECT_EQ(r.anticlockwise ? cw : ccw, 0);
     // The helix's first arc starts at the bottom (z -10) when cutting upwards.
     double firstZ = 0;
     for (size_t i = 1; i < tp->moves.size(); ++i) {
-      if (tp->moves[i].kind == (r.anticlockwise ? mkArcCcw : mkArcCw) && tp->moves[i].cx == 10) {
+      if (tp->moves[i].kind == (r.anticlockwise ? MoveKind::arcCcw : MoveKind::arcCw) && tp->moves[i].cx == 10) {
         firstZ = tp->moves[i - 1].z;
         break;
       }
@@ -155,24 +155,24 @@ TEST(ThreadMill, SixMillimetreCircle) {
   EXPECT_EQ(tp->opKind, "Thread Mill");
   ASSERT_GE(tp->moves.size(), 4u + 40u);
   // Rapid over the centre at safe height, plunge to the bottom, lead-in, 40 quarter turns, lead-out, up.
-  EXPECT_EQ(tp->moves[0].kind, mkRapid);
-  EXPECT_EQ(tp->moves[1].kind, mkPlunge);
+  EXPECT_EQ(tp->moves[0].kind, MoveKind::rapid);
+  EXPECT_EQ(tp->moves[1].kind, MoveKind::plunge);
   EXPECT_DOUBLE_EQ(tp->moves[1].z, -10);
   const Move& lead = tp->moves[2];
-  EXPECT_EQ(lead.kind, mkArcCcw);
+  EXPECT_EQ(lead.kind, MoveKind::arcCcw);
   EXPECT_NEAR(lead.x, 0.6, 1e-12);
   EXPECT_NEAR(lead.cx, 0.3, 1e-12);
   for (int k = 1; k <= 40; ++k) {
     const Move& m = tp->moves[2 + k];
-    EXPECT_EQ(m.kind, mkArcCcw);
+    EXPECT_EQ(m.kind, MoveKind::arcCcw);
     EXPECT_NEAR(std::hypot(m.x, m.y), 0.6, 1e-12);
     EXPECT_NEAR(m.z, -10 + 10.0 * k / 40, 1e-12);
     EXPECT_NEAR(m.rate, 0.2 * 600, 1e-9);
   }
   EXPECT_NEAR(tp->moves[43].z, 0, 1e-12);
-  EXPECT_EQ(tp->moves[43].kind, mkArcCcw);
+  EXPECT_EQ(tp->moves[43].kind, MoveKind::arcCcw);
   EXPECT_NEAR(tp->moves[43].x, 0, 1e-12);
-  EXPECT_EQ(tp->moves.back().kind, mkRapid);
+  EXPECT_EQ(tp->moves.back().kind, MoveKind::rapid);
   EXPECT_DOUBLE_EQ(tp->moves.back().z, 5);
   EXPECT_GT(tp->time, 0);
 
@@ -193,7 +193,7 @@ TEST(ThreadMill, PassesAndOpenPaths) {
   for (size_t i = 0; i + 1 < tp->moves.size(); ++i) {
     // A lead-in is the arc that ends on the x axis right of the centre after a move into the centre.
     const Move& m = tp->moves[i + 1];
-    if ((m.kind == mkArcCcw) && m.cx != 0) orbits.push_back(m.x);
+    if ((m.kind == MoveKind::arcCcw) && m.cx != 0) orbits.push_back(m.x);
   }
   const double start = 3 - 0.5413;
   ASSERT_EQ(orbits.size(), 6u);  // lead-in and lead-out of three passes
@@ -235,7 +235,7 @@ TEST(ThreadMill, TinyPitchesGiveNoMoves) {
   // A long thread at a fine pitch, within the bound, is still cut: 0.1 mm over 10 mm is 100 turns.
   ThreadMillParams fine = initThreadMillParams();
   fine.pitch = 0.1;
-  EXPECT_EQ(arcsOf(*threadMillOp({circlePath(0, 0, 3)}, tool, fine, setupThreadmill(), "T"), mkArcCcw, 0, 0), 400);
+  EXPECT_EQ(arcsOf(*threadMillOp({circlePath(0, 0, 3)}, tool, fine, setupThreadmill(), "T"), MoveKind::arcCcw, 0, 0), 400);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "geometry/path.h"
 #include "panels/jobsetup.h"
 #include "panels_support.h"
-#include "actions/project_support.h"
+#include "support/actions/project_support.h"
 
 namespace mirsel {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "actions/actionhooks.h"
 #include "actions/fileimport.h"
-#include "actions/worker_support.h"
+#include "support/actions/worker_support.h"
 #include "codecs/png.h"
 #include "document/sheets.h"
 #include "document/undo.h"

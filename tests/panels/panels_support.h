@@ -14,7 +14,7 @@
 #include "actions/actionsstate.h"
 #include "actions/components.h"
 #include "actions/lifecycle.h"
-#include "actions/model_support.h"
+#include "support/actions/model_support.h"
 #include "actions/modelundo.h"
 #include "actions/selectionmove.h"
 #include "actions/sourceids.h"

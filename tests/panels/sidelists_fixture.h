@@ -14,7 +14,7 @@
 #include "actions/calcrequest.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
-#include "actions/project_support.h"
+#include "support/actions/project_support.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/objects.h"

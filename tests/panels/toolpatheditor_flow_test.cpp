@@ -163,7 +163,7 @@ TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
   ASSERT_EQ(r.paths.size(), 1u);
   EXPECT_NEAR(pathLength(r.paths[0]), 300, 1e-9);
   EXPECT_EQ(jsonText(paramsToJson(r.operation, ocProfile)), jsonText(paramsToJson(op(), ocProfile)));
-  const Tool tool = toolFromJson(parseJson(r.toolJson));
+  const Tool tool = cloneTool(*r.tool);
   EXPECT_EQ(tool->diameter, 6);
   std::vector<Toolpath> made0 = {profileOp(r.paths, r.pathOwners, tool, r.operation.profile, r.setup, r.operation.name)};
   ASSERT_TRUE(made0[0]);

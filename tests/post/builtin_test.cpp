@@ -140,23 +140,23 @@ std::vector<Toolpath> routerFixture() {
   mill->feedRate = 1200;
   mill->plungeRate = 400;
   Toolpath a = newToolpath("Profile\n1", "Profile", mill);
-  Move drill = mv(mkPlunge, 40, 40, -6);
+  Move drill = mv(MoveKind::plunge, 40, 40, -6);
   drill.dwell = 0.5;
-  a->moves = {mv(mkRapid, 10, 10, 5),
-              mv(mkPlunge, 10, 10, -2),
-              mv(mkFeed, 60.125, 10, -2),
-              mv(mkFeed, 60.125, 35.5, -2, 800),
-              arc(mkArcCw, 85.125, 10.5, -2, 60.125, 10.5),
-              arc(mkArcCcw, 110.125, 10.5, -2, 97.625, 10.5),
-              arc(mkArcCcw, 110.125, 10.5, -3, 100.125, 10.5),  // a full turn going down
-              mv(mkFeed, 110.125, 10.5, 5),
-              mv(mkRapid, 40, 40, 5),
+  a->moves = {mv(MoveKind::rapid, 10, 10, 5),
+              mv(MoveKind::plunge, 10, 10, -2),
+              mv(MoveKind::feed, 60.125, 10, -2),
+              mv(MoveKind::feed, 60.125, 35.5, -2, 800),
+              arc(MoveKind::arcCw, 85.125, 10.5, -2, 60.125, 10.5),
+              arc(MoveKind::arcCcw, 110.125, 10.5, -2, 97.625, 10.5),
+              arc(MoveKind::arcCcw, 110.125, 10.5, -3, 100.125, 10.5),  // a full turn going down
+              mv(MoveKind::feed, 110.125, 10.5, 5),
+              mv(MoveKind::rapid, 40, 40, 5),
               drill,
-              mv(mkRapid, 40, 40, 5)};
+              mv(MoveKind::rapid, 40, 40, 5)};
   Toolpath b = newToolpath("Pocket", "Pocket", mill);
-  b->moves = {mv(mkRapid, -20.5, -7.25, 5), mv(mkFeed, -20.5, -7.25, -1.5),
-              arc(mkArcCw, -10.5, -7.25, -2.5, -15.5, -7.25), mv(mkFeed, -0.0004, 0.0004, -2.5),
-              mv(mkRapid, -0.0004, 0.0004, 5)};
+  b->moves = {mv(MoveKind::rapid, -20.5, -7.25, 5), mv(MoveKind::feed, -20.5, -7.25, -1.5),
+              arc(MoveKind::arcCw, -10.5, -7.25, -2.5, -15.5, -7.25), mv(MoveKind::feed, -0.0004, 0.0004, -2.5),
+              mv(MoveKind::rapid, -0.0004, 0.0004, 5)};
   return {a, b};
 }
 
@@ -166,15 +166,15 @@ std::vector<Toolpath> laserFixture() {
   beam->feedRate = 3000;
   beam->power = 40;
   Toolpath l = newToolpath("Engrave", "Profile", beam);
-  l->moves = {mv(mkRapid, 5, 5, 0),           mv(mkFeed, 25, 5, 0),
-              mv(mkFeed, 25, 25, 0, 0, 75.5), arc(mkArcCcw, 5, 25, 0, 15, 25),
-              arc(mkArcCw, 5, 45, 0, 5, 35),  mv(mkRapid, 50, 50, 0),
-              mv(mkFeed, 60, 50, 0, 1500, 10)};
+  l->moves = {mv(MoveKind::rapid, 5, 5, 0),           mv(MoveKind::feed, 25, 5, 0),
+              mv(MoveKind::feed, 25, 25, 0, 0, 75.5), arc(MoveKind::arcCcw, 5, 25, 0, 15, 25),
+              arc(MoveKind::arcCw, 5, 45, 0, 5, 35),  mv(MoveKind::rapid, 50, 50, 0),
+              mv(MoveKind::feed, 60, 50, 0, 1500, 10)};
   return {l};
 }
 
 struct Want {
-  uint8_t kind;
+  MoveKind kind;
   Vec3 end;
   double cx, cy;
   double power;  // laser power asked for, -1 for none
@@ -193,11 +193,11 @@ std::vector<std::vector<Want>> expectedMotion(const PostDefData& post, const std
       bool stillXY = std::abs(m.x - at.x) <= 1e-9 && std::abs(m.y - at.y) <= 1e-9;
       bool still = stillXY && (!writesZ || std::abs(m.z - at.z) <= 1e-9);
       // Every arc is motion: one that ends where it starts is a full turn.
-      bool isArc = m.kind == mkArcCw || m.kind == mkArcCcw;
+      bool isArc = m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw;
       if (!still || isArc) {
-        uint8_t kind = m.kind == mkPlunge ? uint8_t{mkFeed} : static_cast<uint8_t>(m.kind);
-        if (m.kind == mkFeed && stillXY && m.z > at.z && retract) kind = mkRapid;
-        double power = m.kind == mkRapid ? 0 : (m.power > 0 ? m.power : tp->tool->power);
+        MoveKind kind = m.kind == MoveKind::plunge ? MoveKind::feed : m.kind;
+        if (m.kind == MoveKind::feed && stillXY && m.z > at.z && retract) kind = MoveKind::rapid;
+        double power = m.kind == MoveKind::rapid ? 0 : (m.power > 0 ? m.power : tp->tool->power);
         w.push_back({kind, {m.x, m.y, m.z}, m.cx, m.cy, power});
       }
       at = {m.x, m.y, m.z};
@@ -246,14 +246,14 @@ std::string checkRoundTrip(const std::string& file, const std::vector<Toolpath>&
       if (writesZ) {
         EXPECT_NEAR(m.z, w.end.z, tol);
       }
-      if (w.kind == mkArcCw || w.kind == mkArcCcw) {
+      if (w.kind == MoveKind::arcCw || w.kind == MoveKind::arcCcw) {
         EXPECT_NEAR(m.cx, w.cx, 2 * tol);
         EXPECT_NEAR(m.cy, w.cy, 2 * tol);
       }
-      if (laserPost && w.kind != mkRapid) {
+      if (laserPost && w.kind != MoveKind::rapid) {
         EXPECT_EQ(m.spindle, std::round(w.power * 10)) << "laser power";
       }
-      if (laserPost && w.kind == mkRapid && hasBlock(*post, "JET_TOOL_OFF")) {
+      if (laserPost && w.kind == MoveKind::rapid && hasBlock(*post, "JET_TOOL_OFF")) {
         EXPECT_EQ(m.spindle, 0);
       }
     }
@@ -271,14 +271,14 @@ std::vector<Toolpath> fullTurnFixture(bool laser) {
   tool->power = 40;
   Toolpath t = newToolpath("Circles", "Profile", tool);
   const double z0 = laser ? -1 : 5, z1 = laser ? -1 : -0.5, z2 = laser ? -1.5 : -1;
-  t->moves = {mv(mkRapid, 10, 10, z0),
-              mv(mkFeed, 10, 10, z1),
-              arc(mkArcCw, 10, 10, z1, 10, 0),
-              arc(mkArcCcw, 10, 10, z2, 8.5, 10),
-              arc(mkArcCw, 10.00003, 10, z2, 10, -20),
-              mv(mkFeed, 30, 10, z2),
-              arc(mkArcCcw, 30, 10, z1, 30, 15),
-              mv(mkRapid, 30, 10, 5)};
+  t->moves = {mv(MoveKind::rapid, 10, 10, z0),
+              mv(MoveKind::feed, 10, 10, z1),
+              arc(MoveKind::arcCw, 10, 10, z1, 10, 0),
+              arc(MoveKind::arcCcw, 10, 10, z2, 8.5, 10),
+              arc(MoveKind::arcCw, 10.00003, 10, z2, 10, -20),
+              mv(MoveKind::feed, 30, 10, z2),
+              arc(MoveKind::arcCcw, 30, 10, z1, 30, 15),
+              mv(MoveKind::rapid, 30, 10, 5)};
   return {t};
 }
 
@@ -309,7 +309,7 @@ TEST(BuiltinPosts, ArcsEndingAtTheirStartWriteTheirEnd) {
     int arcs = 0;
     double z = 0;
     for (const ProgramMove& m : read.moves) {
-      if (m.kind == mkArcCw || m.kind == mkArcCcw) {
+      if (m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw) {
         ++arcs;
         std::string letters;
         for (const CodeWord& w : wordsOfLine(text, m.line)) letters += w.letter;

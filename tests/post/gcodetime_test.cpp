@@ -213,7 +213,7 @@ void extentOf(const ParsedGcode& g, Bounds3& b, double& maxCutZ) {
     b.min = {std::min(b.min.x, m.x), std::min(b.min.y, m.y), std::min(b.min.z, m.z)};
     b.max = {std::max(b.max.x, m.x), std::max(b.max.y, m.y), std::max(b.max.z, m.z)};
     bool sideways = std::abs(m.x - at.x) > 1e-9 || std::abs(m.y - at.y) > 1e-9;
-    if (m.kind != mkRapid && sideways) maxCutZ = std::max(maxCutZ, m.z);
+    if (m.kind != MoveKind::rapid && sideways) maxCutZ = std::max(maxCutZ, m.z);
     at = {m.x, m.y, m.z};
   }
 }

@@ -177,7 +177,7 @@ TEST(Probing, WrittenAtTheStartOfAProgram) {
       buildPost("LINE_ENDING = [10]\nbegin HEADER\n\"(head)\"\nbegin RAPID_MOVE\n\"G0\"\n", "p.pp", 0, {});
   Tool t = newTool("6mm", tkEndMill, 6);
   Toolpath tp = newToolpath("A", "Profile", t);
-  tp->moves.push_back(Move{mkRapid, 1, 1, 1, 0, 0, 0, 0, 0});
+  tp->moves.push_back(Move{MoveKind::rapid, 1, 1, 1, 0, 0, 0, 0, 0});
   GcodeOptions opt;
   opt.probe = plate(false, false, true);
   std::string text = gcodeText(post, {tp}, stock(), "", opt);

@@ -26,33 +26,33 @@ ParsedGcode read(const std::string& text, Vec3 start = {0, 0, 0}) {
 TEST(Reader, ModalStateTable) {
   struct Case {
     const char* program;
-    uint8_t kind;
+    MoveKind kind;
     double x, y, z, feed;
     int32_t line;
   } cases[] = {
-      {"G0 X10 Y5 (move) ; rapid", mkRapid, 10, 5, 7, 0, 1},
-      {"X10", mkFeed, 10, 0, 7, 0, 1},
-      {"G20 G1 X1 F10", mkFeed, 25.4, 0, 7, 254, 1},
+      {"G0 X10 Y5 (move) ; rapid", MoveKind::rapid, 10, 5, 7, 0, 1},
+      {"X10", MoveKind::feed, 10, 0, 7, 0, 1},
+      {"G20 G1 X1 F10", MoveKind::feed, 25.4, 0, 7, 254, 1},
       // A line's modal words hold for the whole line, wherever they stand in it.
-      {"X1 G20", mkFeed, 25.4, 0, 7, 0, 1},
-      {"G0 X1 G20", mkRapid, 25.4, 0, 7, 0, 1},
-      {"G0 X10\nG1 X5 G91", mkFeed, 15, 0, 7, 0, 2},
-      {"G0 X10\nX5 F3 G20 G91", mkRapid, 10 + 5 * 25.4, 0, 7, 3 * 25.4, 2},
+      {"X1 G20", MoveKind::feed, 25.4, 0, 7, 0, 1},
+      {"G0 X1 G20", MoveKind::rapid, 25.4, 0, 7, 0, 1},
+      {"G0 X10\nG1 X5 G91", MoveKind::feed, 15, 0, 7, 0, 2},
+      {"G0 X10\nX5 F3 G20 G91", MoveKind::rapid, 10 + 5 * 25.4, 0, 7, 3 * 25.4, 2},
       // Blanks and tabs inside words are passed over.
-      {"G1 X 20 Y 15 F 300", mkFeed, 20, 15, 7, 300, 1},
-      {"G 0 X - 1 2 . 5\tY+ 2", mkRapid, -12.5, 2, 7, 0, 1},
+      {"G1 X 20 Y 15 F 300", MoveKind::feed, 20, 15, 7, 300, 1},
+      {"G 0 X - 1 2 . 5\tY+ 2", MoveKind::rapid, -12.5, 2, 7, 0, 1},
       // Program end restores G1 and absolute positions; units and feed stay.
-      {"G91 G0 X5\nM30\nX1", mkFeed, 1, 0, 7, 0, 3},
-      {"G91 G0 X5 F20 M2\nG0 X1", mkRapid, 1, 0, 7, 20, 2},
-      {"G20 G91\nM30\nG0 X1", mkRapid, 25.4, 0, 7, 0, 3},
-      {"G91\nG0 X5\nm30 (end)\nG0 Z20", mkRapid, 5, 0, 20, 0, 4},
-      {"G91\nX1\nX1", mkFeed, 2, 0, 7, 0, 3},
-      {"G91 X1 X2", mkFeed, 2, 0, 7, 0, 1},
-      {"g0 z-1.5\n\n%\n(just a comment)\ng1 x+3 y-.5", mkFeed, 3, -0.5, -1.5, 0, 5},
-      {"G1 F100\nG21 (units) Y2\nG0 G1 G0 X4", mkRapid, 4, 2, 7, 100, 3},
-      {"G90 G91 Z1", mkFeed, 0, 0, 8, 0, 1},
-      {"N10 T1 M6 H1 P3 G1 X1", mkFeed, 1, 0, 7, 0, 1},
-      {"G1 X1\r\nG1 X2\r\n", mkFeed, 2, 0, 7, 0, 2},
+      {"G91 G0 X5\nM30\nX1", MoveKind::feed, 1, 0, 7, 0, 3},
+      {"G91 G0 X5 F20 M2\nG0 X1", MoveKind::rapid, 1, 0, 7, 20, 2},
+      {"G20 G91\nM30\nG0 X1", MoveKind::rapid, 25.4, 0, 7, 0, 3},
+      {"G91\nG0 X5\nm30 (end)\nG0 Z20", MoveKind::rapid, 5, 0, 20, 0, 4},
+      {"G91\nX1\nX1", MoveKind::feed, 2, 0, 7, 0, 3},
+      {"G91 X1 X2", MoveKind::feed, 2, 0, 7, 0, 1},
+      {"g0 z-1.5\n\n%\n(just a comment)\ng1 x+3 y-.5", MoveKind::feed, 3, -0.5, -1.5, 0, 5},
+      {"G1 F100\nG21 (units) Y2\nG0 G1 G0 X4", MoveKind::rapid, 4, 2, 7, 100, 3},
+      {"G90 G91 Z1", MoveKind::feed, 0, 0, 8, 0, 1},
+      {"N10 T1 M6 H1 P3 G1 X1", MoveKind::feed, 1, 0, 7, 0, 1},
+      {"G1 X1\r\nG1 X2\r\n", MoveKind::feed, 2, 0, 7, 0, 2},
   };
   for (const Case& c : cases) {
     ParsedGcode g = read(c.program, {0, 0, 7});
@@ -94,21 +94,21 @@ TEST(Reader, UnreadableLinesAreWarnedAndSkipped) {
 TEST(Reader, ArcCentres) {
   struct Case {
     const char* program;
-    uint8_t kind;
+    MoveKind kind;
     double cx, cy;
     const char* warning;
   } cases[] = {
-      {"G2 X10 Y0 R5", mkArcCw, 5, 0, nullptr},
-      {"G2 X10 Y0 R4", mkArcCw, 5, 0, "line 1: impossible arc radius"},
-      {"G2 X10 Y0", mkArcCw, 5, 0, "line 1: arc without I/J or R"},
-      {"G3 X0 Y0 I5 J0", mkArcCcw, 5, 0, nullptr},
-      {"G2 X10 Y10 R10", mkArcCw, 10, 0, nullptr},
-      {"G3 X10 Y10 R10", mkArcCcw, 0, 10, nullptr},
-      {"G3 X10 Y10 R-10", mkArcCcw, 10, 0, nullptr},
-      {"G90.1 G2 X10 Y0 I5", mkArcCw, 5, 0, nullptr},
-      {"G90.1\nG91.1 G2 X10 Y0 I5", mkArcCw, 5, 0, nullptr},
-      {"G20 G2 X1 Y0 J-1", mkArcCw, 0, -25.4, nullptr},
-      {"G2 X0 Y0 R3", mkArcCw, 0, 0, "line 1: impossible arc radius"},
+      {"G2 X10 Y0 R5", MoveKind::arcCw, 5, 0, nullptr},
+      {"G2 X10 Y0 R4", MoveKind::arcCw, 5, 0, "line 1: impossible arc radius"},
+      {"G2 X10 Y0", MoveKind::arcCw, 5, 0, "line 1: arc without I/J or R"},
+      {"G3 X0 Y0 I5 J0", MoveKind::arcCcw, 5, 0, nullptr},
+      {"G2 X10 Y10 R10", MoveKind::arcCw, 10, 0, nullptr},
+      {"G3 X10 Y10 R10", MoveKind::arcCcw, 0, 10, nullptr},
+      {"G3 X10 Y10 R-10", MoveKind::arcCcw, 10, 0, nullptr},
+      {"G90.1 G2 X10 Y0 I5", MoveKind::arcCw, 5, 0, nullptr},
+      {"G90.1\nG91.1 G2 X10 Y0 I5", MoveKind::arcCw, 5, 0, nullptr},
+      {"G20 G2 X1 Y0 J-1", MoveKind::arcCw, 0, -25.4, nullptr},
+      {"G2 X0 Y0 R3", MoveKind::arcCw, 0, 0, "line 1: impossible arc radius"},
   };
   for (const Case& c : cases) {
     ParsedGcode g = read(c.program);
@@ -137,32 +137,36 @@ TEST(Reader, SpindleFollowsM3AndM5) {
 TEST(Reader, MachineCoordinatesHomeAndBlockDelete) {
   struct Case {
     const char* program;
-    std::vector<std::array<double, 4>> moves;  // kind, x, y, z
+    struct Want {
+      MoveKind kind;
+      double x, y, z;
+    };
+    std::vector<Want> moves;
     size_t warnings;
   } cases[] = {
       // G53 ignores the work offset (here G92's) and the distance mode.
-      {"G0 Z2\nG92 Z5\nG53 G0 Z-1", {{mkRapid, 0, 0, 2}, {mkRapid, 0, 0, 2}}, 0},
-      {"G91 G53 G1 X1 F100", {{mkFeed, 1, 0, 0}}, 0},
+      {"G0 Z2\nG92 Z5\nG53 G0 Z-1", {{MoveKind::rapid, 0, 0, 2}, {MoveKind::rapid, 0, 0, 2}}, 0},
+      {"G91 G53 G1 X1 F100", {{MoveKind::feed, 1, 0, 0}}, 0},
       // Refused whole in an arc mode: nothing changes, not even the motion mode.
-      {"G53 G2 X1 Y1 R5\nX2", {{mkFeed, 2, 0, 0}}, 1},
+      {"G53 G2 X1 Y1 R5\nX2", {{MoveKind::feed, 2, 0, 0}}, 1},
       // G28: to the intermediate point, then home (machine zero) on the named axes only.
-      {"G0 X5 Y3 Z2\nG28 G91 Z0", {{mkRapid, 5, 3, 2}, {mkRapid, 5, 3, 2}, {mkRapid, 5, 3, 0}}, 0},
-      {"G0 X5 Y3 Z2\nG28", {{mkRapid, 5, 3, 2}, {mkRapid, 0, 0, 0}}, 0},
-      {"G0 X2 Y1 Z3\nG28.1\nG0 X0 Y0 Z0\nG28", {{mkRapid, 2, 1, 3}, {mkRapid, 0, 0, 0}, {mkRapid, 2, 1, 3}}, 0},
+      {"G0 X5 Y3 Z2\nG28 G91 Z0", {{MoveKind::rapid, 5, 3, 2}, {MoveKind::rapid, 5, 3, 2}, {MoveKind::rapid, 5, 3, 0}}, 0},
+      {"G0 X5 Y3 Z2\nG28", {{MoveKind::rapid, 5, 3, 2}, {MoveKind::rapid, 0, 0, 0}}, 0},
+      {"G0 X2 Y1 Z3\nG28.1\nG0 X0 Y0 Z0\nG28", {{MoveKind::rapid, 2, 1, 3}, {MoveKind::rapid, 0, 0, 0}, {MoveKind::rapid, 2, 1, 3}}, 0},
       // Work offsets shift what the words mean, and the position the reader reports.
-      {"G0 X3 Y2\nG10 L20 P2 X0 Y0\nG55\nG1 X2 F10", {{mkRapid, 3, 2, 0}, {mkFeed, 2, 0, 0}}, 0},
+      {"G0 X3 Y2\nG10 L20 P2 X0 Y0\nG55\nG1 X2 F10", {{MoveKind::rapid, 3, 2, 0}, {MoveKind::feed, 2, 0, 0}}, 0},
       // Block delete: every "/" is passed over and the line runs.
-      {"/G0 X4\n/ G1 Y2 F300\nG0 X1 /Y3", {{mkRapid, 4, 0, 0}, {mkFeed, 4, 2, 0}, {mkRapid, 1, 3, 0}}, 0},
+      {"/G0 X4\n/ G1 Y2 F300\nG0 X1 /Y3", {{MoveKind::rapid, 4, 0, 0}, {MoveKind::feed, 4, 2, 0}, {MoveKind::rapid, 1, 3, 0}}, 0},
   };
   for (const Case& c : cases) {
     ParsedGcode g = read(c.program);
     EXPECT_EQ(g.warnings.size(), c.warnings) << c.program;
     ASSERT_EQ(g.moves.size(), c.moves.size()) << c.program;
     for (size_t k = 0; k < c.moves.size(); ++k) {
-      EXPECT_EQ(g.moves[k].kind, uint8_t(c.moves[k][0])) << c.program << " move " << k;
-      EXPECT_DOUBLE_EQ(g.moves[k].x, c.moves[k][1]) << c.program << " move " << k;
-      EXPECT_DOUBLE_EQ(g.moves[k].y, c.moves[k][2]) << c.program << " move " << k;
-      EXPECT_DOUBLE_EQ(g.moves[k].z, c.moves[k][3]) << c.program << " move " << k;
+      EXPECT_EQ(g.moves[k].kind, c.moves[k].kind) << c.program << " move " << k;
+      EXPECT_DOUBLE_EQ(g.moves[k].x, c.moves[k].x) << c.program << " move " << k;
+      EXPECT_DOUBLE_EQ(g.moves[k].y, c.moves[k].y) << c.program << " move " << k;
+      EXPECT_DOUBLE_EQ(g.moves[k].z, c.moves[k].z) << c.program << " move " << k;
     }
   }
 }

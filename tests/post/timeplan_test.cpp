@@ -83,14 +83,14 @@ TEST(TimePlan, ToolpathEstimate) {
   tp->homeX = 0;
   tp->homeY = 0;
   tp->homeZ = 0;
-  Move still{mkFeed, 0, 0, 0, 0, 0, 0, 0, 4};
+  Move still{MoveKind::feed, 0, 0, 0, 0, 0, 0, 0, 4};
   tp->moves = {still};
   EXPECT_EQ(estimateMachiningTime(*tp, k), 0);  // no motion: the dwell is not counted either
-  Move feed{mkFeed, 100, 0, 0, 0, 0, 0, 0, 0};
+  Move feed{MoveKind::feed, 100, 0, 0, 0, 0, 0, 0, 0};
   tp->moves = {still, feed};
   EXPECT_NEAR(estimateMachiningTime(*tp, k), 2.5 + 4, 1e-9);
   // Straight down with no rate of its own goes at the plunge rate: 10 mm/s, 1.1 s with the ramps.
-  Move down{mkFeed, 100, 0, -10, 0, 0, 0, 0, 0};
+  Move down{MoveKind::feed, 100, 0, -10, 0, 0, 0, 0, 0};
   tp->homeX = 100;
   tp->moves = {down};
   EXPECT_NEAR(estimateMachiningTime(*tp, k), 1.1, 1e-9);

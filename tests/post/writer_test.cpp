@@ -89,14 +89,14 @@ const std::string kRouter =
     "begin FIRST_CCW_ARC_MOVE\n\"G3[X][Y][R][F]\"\nbegin CCW_ARC_MOVE\n\"G3[X][Y][R]\"\n";
 
 TEST(Motion, BlocksForEveryKindOfMove) {
-  Move drill = mvWriter(mkPlunge, 10, 0, -3);
+  Move drill = mvWriter(MoveKind::plunge, 10, 0, -3);
   drill.dwell = 0.5;
   auto tp = toolpath("P (1)", 1,
-                     {mvWriter(mkRapid, 0, 0, 10),  // where the tool already is: nothing
-                      mvWriter(mkRapid, 10, 0, 10), mvWriter(mkFeed, 10, 0, 1), drill, mvWriter(mkFeed, 20, 0, -3),
-                      mvWriter(mkFeed, 30, 0, -3), mvWriter(mkFeed, 40, 0, -3, 500), arcWriter(mkArcCw, 50, -10, -3, 40, -10),
-                      arcWriter(mkArcCw, 40, -20, -3, 40, -10), arcWriter(mkArcCcw, 40, 0, -3, 40, -10),
-                      mvWriter(mkFeed, 40, 0, 2), mvWriter(mkRapid, 40, 0, 10), mvWriter(mkFeed, 40, 0, 10)});
+                     {mvWriter(MoveKind::rapid, 0, 0, 10),  // where the tool already is: nothing
+                      mvWriter(MoveKind::rapid, 10, 0, 10), mvWriter(MoveKind::feed, 10, 0, 1), drill, mvWriter(MoveKind::feed, 20, 0, -3),
+                      mvWriter(MoveKind::feed, 30, 0, -3), mvWriter(MoveKind::feed, 40, 0, -3, 500), arcWriter(MoveKind::arcCw, 50, -10, -3, 40, -10),
+                      arcWriter(MoveKind::arcCw, 40, -20, -3, 40, -10), arcWriter(MoveKind::arcCcw, 40, 0, -3, 40, -10),
+                      mvWriter(MoveKind::feed, 40, 0, 2), mvWriter(MoveKind::rapid, 40, 0, 10), mvWriter(MoveKind::feed, 40, 0, 10)});
   EXPECT_THAT(program(kRouter, {tp}),
               ElementsAre("(seg P [1])", "G0X10.000Y0.000Z10.000", "G1Z1.000F300 plunge",
                           "G1Z-3.000F300 plunge", "G4P0.50", "G1X20.000F1000", "G1X30.000", "G1X40.000F500",
@@ -107,8 +107,8 @@ TEST(Motion, BlocksForEveryKindOfMove) {
 TEST(Motion, FirstBlockOpensRunsAndCarriesRateChanges) {
   std::string base = std::string(kMotionVars) + "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\n";
   auto tp = toolpath("p", 1,
-                     {mvWriter(mkRapid, 0, 0, 0), mvWriter(mkFeed, 1, 0, 0), mvWriter(mkFeed, 2, 0, 0),
-                      mvWriter(mkFeed, 3, 0, 0, 200), mvWriter(mkFeed, 4, 0, 0, 200)});
+                     {mvWriter(MoveKind::rapid, 0, 0, 0), mvWriter(MoveKind::feed, 1, 0, 0), mvWriter(MoveKind::feed, 2, 0, 0),
+                      mvWriter(MoveKind::feed, 3, 0, 0, 200), mvWriter(MoveKind::feed, 4, 0, 0, 200)});
   EXPECT_THAT(program(base + "begin FIRST_FEED_MOVE\n\"A[X][F]\"\nbegin FEED_MOVE\n\"B[X]\"\n", {tp}),
               ElementsAre("G0X0.000Y0.000Z0.000", "AX1.000F1000", "BX2.000", "AX3.000F200", "BX4.000"));
   EXPECT_THAT(
@@ -126,31 +126,31 @@ TEST(Motion, ArcValuesAndSplitting) {
   GcodeWriter w;
   initWriter(w, postOfWriter("begin A\n"), {});
   auto value = [&](NumName n) { return w.numbers[n]; };
-  setArcValues(w, 10, 0, 0, arcWriter(mkArcCw, 0, -10, -2, 0, 0));  // a quarter turn clockwise
+  setArcValues(w, 10, 0, 0, arcWriter(MoveKind::arcCw, 0, -10, -2, 0, 0));  // a quarter turn clockwise
   EXPECT_NEAR(value(nnArcRadius), 10, 1e-12);
   EXPECT_NEAR(value(nnArcAngle), 90, 1e-9);
-  setArcValues(w, 10, 0, 0, arcWriter(mkArcCcw, 0, -10, -2, 0, 0));  // 270 degrees the other way
+  setArcValues(w, 10, 0, 0, arcWriter(MoveKind::arcCcw, 0, -10, -2, 0, 0));  // 270 degrees the other way
   EXPECT_NEAR(value(nnArcRadius), -10, 1e-12);
   EXPECT_NEAR(value(nnArcAngle), 270, 1e-9);
   EXPECT_NEAR(value(nnArcMidX), 10 * std::cos(kPiWriter * 3 / 4), 1e-9);
   EXPECT_NEAR(value(nnArcMidY), 10 * std::sin(kPiWriter * 3 / 4), 1e-9);
   EXPECT_NEAR(value(nnArcMidZ), -1, 1e-12);
   EXPECT_NEAR(value(nnArcCentreIIncPosition), -10, 1e-12);
-  setArcValues(w, 10, 0, 0, arcWriter(mkArcCcw, -10, 0, 0, 0, 0));  // exactly half a turn
+  setArcValues(w, 10, 0, 0, arcWriter(MoveKind::arcCcw, -10, 0, 0, 0, 0));  // exactly half a turn
   EXPECT_NEAR(value(nnArcRadius), 10, 1e-12);
 
-  std::vector<Move> half = arcToLines(10, 0, 0, arcWriter(mkArcCcw, -10, 0, 4, 0, 0), 0.01);
+  std::vector<Move> half = arcToLines(10, 0, 0, arcWriter(MoveKind::arcCcw, -10, 0, 4, 0, 0), 0.01);
   ASSERT_EQ(half.size(), 36u);
   for (const Move& m : half) EXPECT_NEAR(std::hypot(m.x, m.y), 10, 1e-9);
   EXPECT_EQ(half.back().x, -10);
   EXPECT_EQ(half.back().z, 4);
   EXPECT_NEAR(half[17].z, 2, 1e-12);
-  EXPECT_EQ(arcToLines(0.005, 0, 0, arcWriter(mkArcCcw, -0.005, 0, 0, 0, 0), 0.01).size(), 1u);
+  EXPECT_EQ(arcToLines(0.005, 0, 0, arcWriter(MoveKind::arcCcw, -0.005, 0, 0, 0, 0), 0.01).size(), 1u);
 
   // A post without arc blocks writes the pieces as straight cuts.
   std::string noArcs =
       std::string(kMotionVars) + "begin RAPID_MOVE\n\"G0[X][Y][Z]\"\nbegin FEED_MOVE\n\"G1[X][Y]\"\n";
-  auto tp = toolpath("p", 1, {mvWriter(mkRapid, 10, 0, 10), arcWriter(mkArcCcw, -10, 0, 10, 0, 0)});
+  auto tp = toolpath("p", 1, {mvWriter(MoveKind::rapid, 10, 0, 10), arcWriter(MoveKind::arcCcw, -10, 0, 10, 0, 0)});
   std::vector<std::string> lines = program(noArcs, {tp});
   EXPECT_EQ(lines.size(), 37u);
   EXPECT_EQ(lines.back(), "G1X-10.000Y0.000");
@@ -162,11 +162,11 @@ TEST(Motion, LaserJetOnPowerOff) {
       "begin RAPID_MOVE\n\"G0[X][Y]\"\nbegin FIRST_FEED_MOVE\n\"G1[X][Y][F]\"\n"
       "begin FEED_MOVE\n\"G1[X][Y]\"\nbegin JET_TOOL_ON\n\"M3[P]\"\nbegin JET_TOOL_POWER\n\"M3[P] again\"\n"
       "begin JET_TOOL_OFF\n\"M5\"\n";
-  Move strong = mvWriter(mkFeed, 3, 0, 0);
+  Move strong = mvWriter(MoveKind::feed, 3, 0, 0);
   strong.power = 80;
   auto tp = toolpath("L", 1,
-                     {mvWriter(mkRapid, 0, 0, 0), mvWriter(mkFeed, 1, 0, 0), mvWriter(mkFeed, 2, 0, 0), strong,
-                      mvWriter(mkRapid, 3, 0, 0), mvWriter(mkRapid, 5, 0, 0), mvWriter(mkFeed, 6, 0, 0)},
+                     {mvWriter(MoveKind::rapid, 0, 0, 0), mvWriter(MoveKind::feed, 1, 0, 0), mvWriter(MoveKind::feed, 2, 0, 0), strong,
+                      mvWriter(MoveKind::rapid, 3, 0, 0), mvWriter(MoveKind::rapid, 5, 0, 0), mvWriter(MoveKind::feed, 6, 0, 0)},
                      tkLaser);
   GcodeJob job;
   EXPECT_THAT(program(laser, {tp}, {}, job),
@@ -175,11 +175,11 @@ TEST(Motion, LaserJetOnPowerOff) {
 }
 
 TEST(Motion, ErrorsNameThePost) {
-  Move drill = mvWriter(mkPlunge, 0, 0, -3);
+  Move drill = mvWriter(MoveKind::plunge, 0, 0, -3);
   drill.dwell = 0.5;
   std::string noDwell = std::string(kMotionVars) +
                         "POST_NAME = Tiny\nbegin RAPID_MOVE\n\"G0[Z]\"\nbegin FEED_MOVE\n\"G1[Z]\"\n";
-  auto holes = toolpath("Holes", 1, {mvWriter(mkRapid, 0, 0, 5), drill});
+  auto holes = toolpath("Holes", 1, {mvWriter(MoveKind::rapid, 0, 0, 5), drill});
   try {
     program(noDwell, {holes});
     FAIL();
@@ -193,7 +193,7 @@ TEST(Motion, ErrorsNameThePost) {
   holes->moves[1].dwell = 0;
   EXPECT_NO_THROW(program(noDwell, {holes}));
 
-  auto rapid = toolpath("R", 1, {mvWriter(mkRapid, 1, 0, 5)});
+  auto rapid = toolpath("R", 1, {mvWriter(MoveKind::rapid, 1, 0, 5)});
   EXPECT_THROW(
       {
         try {
@@ -204,14 +204,14 @@ TEST(Motion, ErrorsNameThePost) {
         }
       },
       ValueError);
-  auto cut = toolpath("C", 1, {mvWriter(mkFeed, 1, 0, 5)});
+  auto cut = toolpath("C", 1, {mvWriter(MoveKind::feed, 1, 0, 5)});
   try {
     program("POST_NAME = Tiny\nbegin RAPID_MOVE\n\"x\"\n", {cut});
     FAIL();
   } catch (const ValueError& e) {
     EXPECT_STREQ(e.what(), "post-processor 'Tiny' defines neither FIRST_FEED_MOVE nor FEED_MOVE");
   }
-  auto toolless = toolpath("Nameless (x)", 1, {mvWriter(mkFeed, 1, 0, 5)});
+  auto toolless = toolpath("Nameless (x)", 1, {mvWriter(MoveKind::feed, 1, 0, 5)});
   toolless->tool = nullptr;
   try {
     program(kRouter, {cut, toolless});
@@ -232,14 +232,14 @@ const std::string kProgramPost =
     "begin FOOTER\n\"M30 T[T]\"\n";
 
 TEST(Program, OrderToolChangesAndSegments) {
-  auto a = toolpath("A", 1, {mvWriter(mkRapid, 0, 0, 5), mvWriter(mkFeed, 1, 0, 5)});
-  auto off = toolpath("Off", 2, {mvWriter(mkRapid, 9, 9, 9)});
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, 0, 0, 5), mvWriter(MoveKind::feed, 1, 0, 5)});
+  auto off = toolpath("Off", 2, {mvWriter(MoveKind::rapid, 9, 9, 9)});
   off->enabled = false;
   auto empty = toolpath("Empty", 3, {});
-  auto b = toolpath("B", 1, {mvWriter(mkRapid, 0, 0, 5), mvWriter(mkFeed, 1, 0, 5)});
+  auto b = toolpath("B", 1, {mvWriter(MoveKind::rapid, 0, 0, 5), mvWriter(MoveKind::feed, 1, 0, 5)});
   b->tool = cloneTool(*b->tool);  // another tool with the same number: no change
   b->tool->name = "Other";
-  auto c = toolpath("C", 4, {mvWriter(mkRapid, 0, 0, 5)});
+  auto c = toolpath("C", 4, {mvWriter(MoveKind::rapid, 0, 0, 5)});
   MappedGcode g = generateMapped(postOfWriter(kProgramPost), {a, off, empty, nullptr, b, c}, homeJob(), "", {});
   EXPECT_THAT(
       linesOf(g.text),
@@ -282,8 +282,8 @@ TEST(Program, ManualToolChangeBlock) {
   EXPECT_EQ(manual->vars.back().format, "1.3");
   EXPECT_FALSE(postOfWriter(post)->blocks.find("MANUAL_TOOLCHANGE"));
 
-  auto a = toolpath("A", 1, {mvWriter(mkRapid, 0, 0, 5)});
-  auto b = toolpath("B", 2, {mvWriter(mkRapid, 0, 0, 5)});
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, 0, 0, 5)});
+  auto b = toolpath("B", 2, {mvWriter(MoveKind::rapid, 0, 0, 5)});
   std::vector<std::string> lines = linesOf(gcodeText(postOfWriter(post), {a, b}, homeJob(), "", opt));
   EXPECT_THAT(std::vector<std::string>(lines.begin() + 6, lines.begin() + 15),
               ElementsAre("(pre)", "M5", "G0Z10.000", "G0Z30.000", "G0X100.000Y50.000",
@@ -304,8 +304,8 @@ TEST(Program, ManualToolChangeBlock) {
 }
 
 TEST(Program, ChangedOnlyValuesWriteAgainPerToolpath) {
-  auto a = toolpath("A", 1, {mvWriter(mkRapid, 1, 2, 5), mvWriter(mkFeed, 3, 2, 5)});
-  auto b = toolpath("B", 1, {mvWriter(mkRapid, 3, 2, 5), mvWriter(mkFeed, 3, 4, 5)});
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, 1, 2, 5), mvWriter(MoveKind::feed, 3, 2, 5)});
+  auto b = toolpath("B", 1, {mvWriter(MoveKind::rapid, 3, 2, 5), mvWriter(MoveKind::feed, 3, 4, 5)});
   std::vector<std::string> lines = program(kProgramPost, {a, b});
   EXPECT_THAT(std::vector<std::string>(lines.begin() + 3, lines.end()),
               ElementsAre("(seg A)", "G0X1.000Y2.000Z5.000", "G1X3.000F1000", "(seg B)",
@@ -320,7 +320,7 @@ TEST(Program, TextValuesAndNotes) {
       "\"[XMIN] [ZMAX] [P] [TOOL_DIAMETER] [TOOL_RADIUS]\"\n\"(note "
       "[FILE_NOTES])\"\n\"([TOOL_NOTES]|[TOOLPATH_NOTES])\"\n"
       "\"[DATE] [TIME]\"\nbegin RAPID_MOVE\n\"G0\"\n";
-  auto a = toolpath("A", 1, {mvWriter(mkRapid, -4, 0, 7), mvWriter(mkRapid, 8, 2, std::nan(""))}, tkLaser);
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, -4, 0, 7), mvWriter(MoveKind::rapid, 8, 2, std::nan(""))}, tkLaser);
   a->tool->notes = "keep (sharp)\nline two";
   (*a->params)["notes"] = "tp note";
   GcodeJob job;
@@ -344,7 +344,7 @@ TEST(Program, FileIsReplacedWhole) {
   std::string dir = testutil::scratchDir("gfile");
   std::string path = dir + "/part.gcode";
   testutil::writeFile(path, "old program that is longer than the new one\n");
-  auto a = toolpath("A", 1, {mvWriter(mkRapid, 1, 0, 5)});
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, 1, 0, 5)});
   std::string post =
       "LINE_ENDING = \"[13][10]\"\nVAR X_POSITION = [X|A|X|1.1]\n"
       "begin HEADER\n\"([TOOLPATH_FILE_NAME])\"\nbegin RAPID_MOVE\n\"G0[X]\"\n";
@@ -354,7 +354,7 @@ TEST(Program, FileIsReplacedWhole) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);
   // A program that cannot be made leaves the old file alone.
-  auto toolless = toolpath("T", 1, {mvWriter(mkRapid, 1, 0, 5)});
+  auto toolless = toolpath("T", 1, {mvWriter(MoveKind::rapid, 1, 0, 5)});
   toolless->tool = nullptr;
   EXPECT_THROW(writeGcodeFile(postOfWriter(post), {toolless}, homeJob(), path, {}), ValueError);
   EXPECT_EQ(testutil::readFile(path), "(part.gcode)\r\nG0X1.0\r\n");
@@ -401,18 +401,18 @@ double travelDistanceToBox(Vec3 a, Vec3 b, double x0, double y0, double x1, doub
 TEST(Program, RapidsAreRoutedAroundAvoidAreas) {
   std::vector<AvoidShape> shapes{AvoidShape{{{{8, -3}, {12, -3}, {12, 3}, {8, 3}}}, 0.0, kAvoidNeverEnter}};
   const double radius = 3;
-  std::vector<Move> moves{mvWriter(mkRapid, 20, 0, 5), mvWriter(mkPlunge, 20, 0, -1), mvWriter(mkFeed, 25, 0, -1)};
+  std::vector<Move> moves{mvWriter(MoveKind::rapid, 20, 0, 5), mvWriter(MoveKind::plunge, 20, 0, -1), mvWriter(MoveKind::feed, 25, 0, -1)};
   std::vector<Move> routed = routeToolpathMoves(shapes, radius, 5, {0, 0, 5}, moves);
   ASSERT_GT(routed.size(), moves.size());
   Vec3 at{0, 0, 5};
   for (const Move& m : routed) {
-    if (m.kind == mkRapid) {
+    if (m.kind == MoveKind::rapid) {
       EXPECT_GT(travelDistanceToBox(at, {m.x, m.y, m.z}, 8, -3, 12, 3), radius - 0.01) << m.x << " " << m.y;
     }
     at = {m.x, m.y, m.z};
   }
   // The cut itself is written as it was, after the detour.
-  EXPECT_EQ(routed[routed.size() - 2].kind, mkPlunge);
+  EXPECT_EQ(routed[routed.size() - 2].kind, MoveKind::plunge);
   EXPECT_EQ(routed.back().x, 25);
 
   std::vector<Vec3> home = routeHome(shapes, radius, 5, {20, 0, 5}, {0, 0, 5});
@@ -434,8 +434,8 @@ TEST(Program, RapidsAreRoutedAroundAvoidAreas) {
 // way home included; one across a travel adds the detour.
 TEST(Program, AvoidShapesChangeTheProgramOnlyWhereTheyBlock) {
   std::string post = kProgramPost + "VAR X_HOME_POSITION = [XH|A|X|1.3]\nbegin FOOTER\n\"G0[XH]\"\n\"M30\"\n";
-  auto a = toolpath("A", 1, {mvWriter(mkRapid, 0, 0, 5), mvWriter(mkFeed, 1, 0, -1)});
-  auto b = toolpath("B", 2, {mvWriter(mkRapid, 4, 4, 5), mvWriter(mkFeed, 5, 4, -1)});
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, 0, 0, 5), mvWriter(MoveKind::feed, 1, 0, -1)});
+  auto b = toolpath("B", 2, {mvWriter(MoveKind::rapid, 4, 4, 5), mvWriter(MoveKind::feed, 5, 4, -1)});
   GcodeOptions opt;
   opt.toolChangeMode = 2;
   opt.toolChangePark = true;
@@ -448,8 +448,8 @@ TEST(Program, AvoidShapesChangeTheProgramOnlyWhereTheyBlock) {
   EXPECT_EQ(gcodeText(postOfWriter(post), {a, b}, remote, "", opt), without);
   EXPECT_NE(without.find("G38.2 X"), std::string::npos);
 
-  auto c = toolpath("C", 1, {mvWriter(mkRapid, 0, 0, 5), mvWriter(mkFeed, 1, 0, -1), mvWriter(mkRapid, 1, 0, 5)});
-  auto d = toolpath("D", 1, {mvWriter(mkRapid, 40, 0, 5), mvWriter(mkFeed, 41, 0, -1)});
+  auto c = toolpath("C", 1, {mvWriter(MoveKind::rapid, 0, 0, 5), mvWriter(MoveKind::feed, 1, 0, -1), mvWriter(MoveKind::rapid, 1, 0, 5)});
+  auto d = toolpath("D", 1, {mvWriter(MoveKind::rapid, 40, 0, 5), mvWriter(MoveKind::feed, 41, 0, -1)});
   GcodeJob guarded = plain;
   guarded.avoidShapes.push_back(AvoidShape{{{{18, -2}, {22, -2}, {22, 2}, {18, 2}}}, 0.0, kAvoidNeverEnter});
   std::string direct = gcodeText(postOfWriter(post), {c, d}, plain, "", GcodeOptions{});

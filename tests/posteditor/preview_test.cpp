@@ -33,9 +33,9 @@ TEST_F(PostEditorPreview, ARouterPostWritesBothSampleToolpathsWithAToolChange) {
   int arcs = 0;
   bool pocketCut = false, profileCut = false;
   for (const ProgramMove& m : g.moves) {
-    arcs += m.kind == mkArcCw || m.kind == mkArcCcw;
-    profileCut |= m.kind != mkRapid && std::abs(m.z + 2) < 1e-9;
-    pocketCut |= m.kind == mkFeed && std::abs(m.z + 1) < 1e-9 && std::abs(m.x - 40) < 1e-9 && std::abs(m.y - 40) < 1e-9;
+    arcs += m.kind == MoveKind::arcCw || m.kind == MoveKind::arcCcw;
+    profileCut |= m.kind != MoveKind::rapid && std::abs(m.z + 2) < 1e-9;
+    pocketCut |= m.kind == MoveKind::feed && std::abs(m.z + 1) < 1e-9 && std::abs(m.x - 40) < 1e-9 && std::abs(m.y - 40) < 1e-9;
   }
   EXPECT_EQ(arcs, 2);
   EXPECT_TRUE(profileCut);
@@ -54,7 +54,7 @@ TEST_F(PostEditorPreview, ALaserPostWritesOnlyTheProfileAtZeroWithItsPowers) {
   EXPECT_EQ(laser[0]->name, "Sample profile");
   EXPECT_EQ(laser[0]->tool->kind, tkLaser);
   for (const Move& m : laser[0]->moves) {
-    if (m.kind == mkRapid) continue;
+    if (m.kind == MoveKind::rapid) continue;
     EXPECT_EQ(m.z, 0);
     EXPECT_EQ(m.power, &m == &laser[0]->moves[6] ? 40 : 80);
   }
@@ -66,14 +66,14 @@ TEST_F(PostEditorPreview, ALaserPostWritesOnlyTheProfileAtZeroWithItsPowers) {
   const ParsedGcode g = parseGcodeProgram(text, {0, 0, 0});
   double lastCutSpindle = -1;
   for (const ProgramMove& m : g.moves) {
-    if (m.kind != mkRapid) {
+    if (m.kind != MoveKind::rapid) {
       EXPECT_NEAR(m.z, 0, 1e-9);
       lastCutSpindle = m.spindle;
     }
   }
   double firstCutSpindle = -1;
   for (const ProgramMove& m : g.moves)
-    if (m.kind != mkRapid && firstCutSpindle < 0) firstCutSpindle = m.spindle;
+    if (m.kind != MoveKind::rapid && firstCutSpindle < 0) firstCutSpindle = m.spindle;
   EXPECT_NEAR(lastCutSpindle / firstCutSpindle, 0.5, 1e-9) << text;
 }
 

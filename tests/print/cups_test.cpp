@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/syslib.h"
-#include "cupsfixture.h"
+#include "support/print/cupsfixture.h"
 #include "pdf/pdfdoc.h"
 #include "pdf/pdfwriter.h"
 #include "print/cups.h"

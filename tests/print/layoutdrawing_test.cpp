@@ -62,7 +62,7 @@ TEST(LayoutDrawing, StrideKeepsTheLastCutAndRunsStartAtTheRapidsEnd) {
     EXPECT_EQ(layoutStride(c.moves), c.stride) << c.moves;
 
   std::vector<Move> long50k;
-  for (int i = 0; i < 50000; ++i) long50k.push_back(Move{mkFeed, double(i), 0, -1});
+  for (int i = 0; i < 50000; ++i) long50k.push_back(Move{MoveKind::feed, double(i), 0, -1});
   std::vector<std::vector<Vec2>> runs = cuttingRuns(*toolpathOf("Profile", long50k));
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].size(), 1 + 25000 + 1u);  // home, every second end, and the last end
@@ -70,8 +70,8 @@ TEST(LayoutDrawing, StrideKeepsTheLastCutAndRunsStartAtTheRapidsEnd) {
   std::vector<Move> long39999(long50k.begin(), long50k.begin() + 39999);
   EXPECT_EQ(cuttingRuns(*toolpathOf("Profile", long39999))[0].size(), 1 + 39999u);
 
-  Toolpath tp = toolpathOf("Profile", {Move{mkRapid, 10, 0, 5}, Move{mkFeed, 20, 0, -1}, Move{mkFeed, 20, 10, -1},
-                                       Move{mkRapid, 30, 30, 5}, Move{mkRapid, 31, 30, 5}, Move{mkFeed, 40, 30, -1}});
+  Toolpath tp = toolpathOf("Profile", {Move{MoveKind::rapid, 10, 0, 5}, Move{MoveKind::feed, 20, 0, -1}, Move{MoveKind::feed, 20, 10, -1},
+                                       Move{MoveKind::rapid, 30, 30, 5}, Move{MoveKind::rapid, 31, 30, 5}, Move{MoveKind::feed, 40, 30, -1}});
   tp->homeX = -5;
   runs = cuttingRuns(*tp);
   ASSERT_EQ(runs.size(), 2u);
@@ -84,9 +84,9 @@ TEST(LayoutDrawing, AreaOperationsAsDashedBoxesAndHiddenToolpathsLeaveTheExtent)
   PageFlow flow = printtest::a4Flow();
   startPage(*app, flow);
   const size_t header = flow.doc->pages[0].items.size();
-  Toolpath area = toolpathOf("3D Roughing", {Move{mkRapid, 10, 10, 5}, Move{mkFeed, 10, 10, -1},
-                                             Move{mkFeed, 100, 50, -1}});
-  Toolpath outside = toolpathOf("Profile", {Move{mkRapid, 0, 0, 5}, Move{mkFeed, 0, 0, -1}, Move{mkFeed, 1200, 0, -1}});
+  Toolpath area = toolpathOf("3D Roughing", {Move{MoveKind::rapid, 10, 10, 5}, Move{MoveKind::feed, 10, 10, -1},
+                                             Move{MoveKind::feed, 100, 50, -1}});
+  Toolpath outside = toolpathOf("Profile", {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::feed, 0, 0, -1}, Move{MoveKind::feed, 1200, 0, -1}});
   drawLayout(*app, flow, 0, 0, {area, outside}, Rect{14, 50, 190, 110}, true, "My caption");
   const PdfPage& page = flow.doc->pages[0];
   EXPECT_EQ(countOf(page, pikLine, true), 4u);

@@ -38,7 +38,7 @@ PdfDocPtr kitDocument() {
     tp->id = 500 + i;
     tp->color = {float(0.1 + 0.03 * i), 0.4f, float(0.9 - 0.02 * i)};
     tp->enabled = i % 6 != 2;
-    tp->moves = {Move{mkRapid, 0, 0, 5}, Move{mkFeed, 0, 0, -2.0 - i}, Move{mkFeed, 50.0 + i, 0, -2.0 - i}};
+    tp->moves = {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::feed, 0, 0, -2.0 - i}, Move{MoveKind::feed, 50.0 + i, 0, -2.0 - i}};
     list.push_back(tp);
   }
   drawToolpathTable(*app, flow, list);

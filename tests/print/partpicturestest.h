@@ -42,11 +42,11 @@ inline Toolpath cutOf(int32_t id, const std::string& name, std::vector<Move> mov
 // A 100 x 100 mm pocket 8 mm deep, its lower-left corner at (40, 50): the cutter's centre runs in
 // rows 4 mm apart from 3 mm inside the edges.
 inline std::vector<Move> pocketMoves() {
-  std::vector<Move> m = {rapidTo(43, 53, 5), newMove(mkFeed, 43, 53, -8, 600)};
+  std::vector<Move> m = {rapidTo(43, 53, 5), newMove(MoveKind::feed, 43, 53, -8, 600)};
   bool right = true;
   for (double y = 53; y <= 147.001; y += 4) {
-    m.push_back(newMove(mkFeed, right ? 43 : 137, y, -8, 1800));
-    m.push_back(newMove(mkFeed, right ? 137 : 43, y, -8, 1800));
+    m.push_back(newMove(MoveKind::feed, right ? 43 : 137, y, -8, 1800));
+    m.push_back(newMove(MoveKind::feed, right ? 137 : 43, y, -8, 1800));
     right = !right;
   }
   m.push_back(rapidTo(m.back().x, m.back().y, 5));
@@ -57,11 +57,11 @@ inline std::vector<Move> pocketMoves() {
 inline std::vector<Move> profileMoves() {
   std::vector<Move> m = {rapidTo(177, 37, 5)};
   for (double z : {-6.0, -12.0, -18.5}) {
-    m.push_back(newMove(mkFeed, 177, 37, z, 600));
-    m.push_back(newMove(mkFeed, 273, 37, z, 1800));
-    m.push_back(newMove(mkFeed, 273, 163, z, 1800));
-    m.push_back(newMove(mkFeed, 177, 163, z, 1800));
-    m.push_back(newMove(mkFeed, 177, 37, z, 1800));
+    m.push_back(newMove(MoveKind::feed, 177, 37, z, 600));
+    m.push_back(newMove(MoveKind::feed, 273, 37, z, 1800));
+    m.push_back(newMove(MoveKind::feed, 273, 163, z, 1800));
+    m.push_back(newMove(MoveKind::feed, 177, 163, z, 1800));
+    m.push_back(newMove(MoveKind::feed, 177, 37, z, 1800));
   }
   m.push_back(rapidTo(177, 37, 5));
   return m;
@@ -69,11 +69,11 @@ inline std::vector<Move> profileMoves() {
 
 // count short feed moves zigzagging over the stock 1 mm deep, for jobs that need many steps.
 inline std::vector<Move> manyMoves(int32_t count) {
-  std::vector<Move> m = {rapidTo(10, 10, 5), newMove(mkFeed, 10, 10, -1, 600)};
+  std::vector<Move> m = {rapidTo(10, 10, 5), newMove(MoveKind::feed, 10, 10, -1, 600)};
   for (int32_t i = 0; i < count; ++i) {
     const int32_t row = i / 500, col = i % 500;
     const double x = 10 + ((row % 2) ? 500 - col : col) * 0.5;
-    m.push_back(newMove(mkFeed, x, 10 + (row % 360) * 0.5, -1, 1800));
+    m.push_back(newMove(MoveKind::feed, x, 10 + (row % 360) * 0.5, -1, 1800));
   }
   return m;
 }

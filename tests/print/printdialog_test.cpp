@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cupsfixture.h"
+#include "support/print/cupsfixture.h"
 #include "help/helpstate.h"
 #include "pdf/pdfwriter.h"
 #include "print/cups.h"

@@ -41,8 +41,8 @@ inline Toolpath fixtureCut(const std::string& name, Tool tool, int32_t sheet, in
   tp->id = nextId++;
   tp->sheet = sheet;
   tp->side = side;
-  tp->moves = {Move{mkRapid, 10, 10, 5}, Move{mkFeed, 10, 10, depth}, Move{mkFeed, 90, 10, depth},
-               Move{mkFeed, 90, 60, depth}, Move{mkRapid, 90, 60, 5}};
+  tp->moves = {Move{MoveKind::rapid, 10, 10, 5}, Move{MoveKind::feed, 10, 10, depth}, Move{MoveKind::feed, 90, 10, depth},
+               Move{MoveKind::feed, 90, 60, depth}, Move{MoveKind::rapid, 90, 60, 5}};
   return tp;
 }
 

@@ -30,8 +30,8 @@ Toolpath cutTo(const std::string& name, double depth, Tool tool = toolOf("End Mi
   static int32_t nextId = 100;
   Toolpath tp = newToolpath(name, "Profile", std::move(tool));
   tp->id = nextId++;
-  tp->moves = {Move{mkRapid, 0, 0, 5}, Move{mkFeed, 0, 0, depth}, Move{mkFeed, 40, 0, depth},
-               Move{mkRapid, 40, 0, 5}};
+  tp->moves = {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::feed, 0, 0, depth}, Move{MoveKind::feed, 40, 0, depth},
+               Move{MoveKind::rapid, 40, 0, 5}};
   return tp;
 }
 
@@ -62,7 +62,7 @@ TEST(ToolpathTableCells, NotesAndRatesByToolpath) {
   through->shankCheck.hit = 1;
   Toolpath laser = cutTo("Mark", -0.1, toolOf("Diode", tkLaser, 3));
   Toolpath rapids = newToolpath("Moves only", "Drill", toolOf("Drill 3mm", tkDrill, 7));
-  rapids->moves = {Move{mkRapid, 0, 0, 5}, Move{mkRapid, 10, 0, 5}};
+  rapids->moves = {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::rapid, 10, 0, 5}};
   struct Case {
     Toolpath tp;
     size_t column;

@@ -126,7 +126,7 @@ TEST(ToolSheetPages, EmptySideMovesAndBreaks) {
 
   // Rapids only: the entry is the toolpath's name alone.
   Toolpath rapids = newToolpath("Moves only", "Drill", sheetstest::fixtureTool("Drill", tkDrill, 4, 3));
-  rapids->moves = {Move{mkRapid, 0, 0, 5}, Move{mkRapid, 10, 0, 5}};
+  rapids->moves = {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::rapid, 10, 0, 5}};
   PageFlow one = printtest::a4Flow("Tool Sheet");
   startPage(*app, one);
   drawToolSheet(*app, one, {rapids});

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/drivenprogram.h"
+#include "support/app/drivenprogram.h"
 #include "services/crashreport.h"
 #include "services/web.h"
 #include "support/testsupport.h"

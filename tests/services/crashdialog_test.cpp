@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/loopframes.h"
+#include "support/app/loopframes.h"
 #include "services/contextcapture.h"
 #include "services/crashsend.h"
 #include "services/crashstate.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/drivenprogram.h"
+#include "support/app/drivenprogram.h"
 #include "services/web.h"
 #include "support/testsupport.h"
 #include "webserver.h"

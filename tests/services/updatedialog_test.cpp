@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/loopframes.h"
+#include "support/app/loopframes.h"
 #include "services/updater.h"
 #include "services/web.h"
 #include "state/settings.h"

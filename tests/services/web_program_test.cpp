@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "actions/projectfile.h"
-#include "app/drivenprogram.h"
-#include "app/scriptedframe.h"
+#include "support/app/drivenprogram.h"
+#include "support/app/scriptedframe.h"
 #include "codecs/sha2.h"
 #include "document/document.h"
 #include "document/objects.h"

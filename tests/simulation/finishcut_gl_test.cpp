@@ -95,7 +95,7 @@ std::vector<Vec3> drapedPoints(const std::vector<FlatMove>& moves, Vec3 home, do
   for (const FlatMove& m : moves) {
     const Vec3 end{m.x, m.y, m.z};
     const bool plunge = end.x == at.x && end.y == at.y;
-    if (m.kind != mkRapid && !plunge && end.z < safeZ - 1e-9) out.push_back(end);
+    if (m.kind != MoveKind::rapid && !plunge && end.z < safeZ - 1e-9) out.push_back(end);
     at = end;
   }
   return out;
@@ -108,7 +108,7 @@ std::vector<Vec3> toolStands(const std::vector<FlatMove>& moves, Vec3 home) {
   Vec3 at = home;
   for (const FlatMove& m : moves) {
     const Vec3 end{m.x, m.y, m.z};
-    if (m.kind != mkRapid) {
+    if (m.kind != MoveKind::rapid) {
       const int32_t n = std::max(1, int32_t(std::ceil(std::hypot(end.x - at.x, end.y - at.y) / 0.01)));
       for (int32_t i = 0; i <= n; ++i) out.push_back(at + (end - at) * (double(i) / n));
     }

@@ -79,7 +79,7 @@ TEST(SimFeed, LaserDepthsAndDwells) {
     laser->focalLength = 10;
     Toolpath tp = pathWith(laser, 0, 0);
     tp->burnDepth = 0.2;
-    Move m = newMove(mkFeed, 10, 0, 0, 600);
+    Move m = newMove(MoveKind::feed, 10, 0, 0, 600);
     m.power = c.power;
     tp->moves.push_back(m);
     appendToolpathMoves(sim, *tp, kColour);
@@ -89,7 +89,7 @@ TEST(SimFeed, LaserDepthsAndDwells) {
   }
   StockSim sim;
   Toolpath tp = pathWith(newTool("e", tkEndMill, 6), 0, 0);
-  Move m = newMove(mkFeed, 10, 0, 0, 600);
+  Move m = newMove(MoveKind::feed, 10, 0, 0, 600);
   m.dwell = 2;
   tp->moves.push_back(m);
   appendToolpathMoves(sim, *tp, kColour);
@@ -154,7 +154,7 @@ TEST(SimFeed, ChainedLeadInsFollowTheRoutedRapids) {
   std::vector<Move> routed = routeToolpathMoves(sim.avoidShapes, 3, 5, {22, 50, -1}, second->moves);
   std::vector<Vec3> want;
   for (const Move& m : routed) {
-    if (m.kind != mkRapid) break;
+    if (m.kind != MoveKind::rapid) break;
     Vec3 p{m.x, m.y, m.z};
     if (want.empty() || std::hypot(p.x - want.back().x, p.y - want.back().y, p.z - want.back().z) > 1e-6)
       want.push_back(p);

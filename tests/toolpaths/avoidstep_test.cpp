@@ -34,7 +34,7 @@ Move mv(MoveKind kind, double x, double y, double z, double rate = 0, double dwe
 }
 
 Move arc(bool ccw, double x, double y, double z, double cx, double cy, double rate) {
-  Move m = mv(ccw ? mkArcCcw : mkArcCw, x, y, z, rate);
+  Move m = mv(ccw ? MoveKind::arcCcw : MoveKind::arcCw, x, y, z, rate);
   m.cx = cx;
   m.cy = cy;
   return m;
@@ -44,7 +44,7 @@ Move arc(bool ccw, double x, double y, double z, double cx, double cy, double ra
 std::string text(const Move& m) {
   static const char kinds[] = "RFPCA";
   char buf[160];
-  std::snprintf(buf, sizeof buf, "%c %.3f %.3f %.3f", kinds[m.kind], m.x + 0.0, m.y + 0.0, m.z + 0.0);
+  std::snprintf(buf, sizeof buf, "%c %.3f %.3f %.3f", kinds[moveKindCode(m.kind)], m.x + 0.0, m.y + 0.0, m.z + 0.0);
   std::string s = buf;
   if (m.rate != 0) s += " r" + std::to_string(static_cast<int>(m.rate));
   if (m.dwell != 0) {
@@ -74,9 +74,9 @@ TEST(ApplyAvoidAreas, NothingToDo) {
     std::vector<Move> moves;
   };
   const Case cases[] = {
-      {"no shapes", {}, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 10, 0, -1, 600)}},
+      {"no shapes", {}, {mv(MoveKind::rapid, 0, 0, 5), mv(MoveKind::feed, 10, 0, -1, 600)}},
       {"no moves", {never(squareAvoid(-5, -5, 5, 5))}, {}},
-      {"shapes without rings", {AvoidShape{}}, {mv(mkRapid, 0, 0, 5), mv(mkFeed, 10, 0, -1, 600)}},
+      {"shapes without rings", {AvoidShape{}}, {mv(MoveKind::rapid, 0, 0, 5), mv(MoveKind::feed, 10, 0, -1, 600)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,8 +92,8 @@ TEST(ApplyAvoidAreas, NothingToDo) {
 
 TEST(ApplyAvoidAreas, ProfileThroughANeverEnterAreaIsSplitAndTheTravelRouted) {
   // The grown area spans x and y in [-6.02, 6.02].
-  Toolpath tp = makePath({-20, 0, 20}, {mv(mkRapid, -20, 0, 5), mv(mkPlunge, -20, 0, -1, 300),
-                                        mv(mkFeed, 20, 0, -1, 600), mv(mkRapid, 20, 0, 5)});
+  Toolpath tp = makePath({-20, 0, 20}, {mv(MoveKind::rapid, -20, 0, 5), mv(MoveKind::plunge, -20, 0, -1, 300),
+                                        mv(MoveKind::feed, 20, 0, -1, 600), mv(MoveKind::rapid, 20, 0, 5)});
   AvoidStepResult r = applyAvoidAreas(*tp, {never(squareAvoid(-5, -5, 5, 5))});
   EXPECT_NEAR(r.leftOut, 12.04, 1e-6);
   EXPECT_EQ(r.blocked, 0);
@@ -111,7 +111,7 @@ TEST(ApplyAvoidAreas, ProfileThroughANeverEnterAreaIsSplitAndTheTravelRouted) {
   ASSERT_GT(got.size(), 8u);
   for (size_t i = 4; i + 4 <= tp->moves.size() - 1; ++i) {
     const Move& m = tp->moves[i];
-    EXPECT_EQ(m.kind, mkRapid);
+    EXPECT_EQ(m.kind, MoveKind::rapid);
     EXPECT_EQ(m.z, 5);
     EXPECT_FALSE(segmentEntersRegion(blocked, prev, {m.x, m.y})) << i;
     prev = {m.x, m.y};
@@ -130,30 +130,30 @@ TEST(DropCutsInRegion, SplitPieces) {
   const double ramp = std::hypot(12.04, 12.04 * 4 / 40);
   const Case cases[] = {
       {"a ramping plunge becomes a feed on its kept parts",
-       {mv(mkRapid, -20, 0, 0), mv(mkPlunge, 20, 0, -4, 300)},
+       {mv(MoveKind::rapid, -20, 0, 0), mv(MoveKind::plunge, 20, 0, -4, 300)},
        ramp,
        {"R -20.000 0.000 0.000", "F -6.020 0.000 -1.398 r300", "R -6.020 0.000 5.000", "R 6.020 0.000 5.000",
         "P 6.020 0.000 -2.602 r300", "F 20.000 0.000 -4.000 r300"}},
       {"only the piece that reaches the end keeps the dwell",
-       {mv(mkRapid, -20, 0, -1), mv(mkFeed, 20, 0, -1, 600, 2)},
+       {mv(MoveKind::rapid, -20, 0, -1), mv(MoveKind::feed, 20, 0, -1, 600, 2)},
        12.04,
        {"R -20.000 0.000 -1.000", "F -6.020 0.000 -1.000 r600", "R -6.020 0.000 5.000", "R 6.020 0.000 5.000",
         "P 6.020 0.000 -1.000 r600", "F 20.000 0.000 -1.000 r600 d2"}},
       {"a cut ending inside lifts at the last kept point; rapids ending inside are dropped",
-       {mv(mkRapid, -20, 0, -1), mv(mkFeed, 0, 0, -1, 600, 2), mv(mkRapid, 0, 0, 5), mv(mkRapid, 0, 20, 5),
-        mv(mkRapid, 1, 1, 5)},
+       {mv(MoveKind::rapid, -20, 0, -1), mv(MoveKind::feed, 0, 0, -1, 600, 2), mv(MoveKind::rapid, 0, 0, 5), mv(MoveKind::rapid, 0, 20, 5),
+        mv(MoveKind::rapid, 1, 1, 5)},
        6.02,
        {"R -20.000 0.000 -1.000", "F -6.020 0.000 -1.000 r600", "R -6.020 0.000 5.000",
         "R 0.000 20.000 5.000"}},
       {"a cut that resumes above the travel height rises to where it resumes",
-       {mv(mkRapid, -20, 0, -1), mv(mkFeed, 20, 0, 11, 600)},
+       {mv(MoveKind::rapid, -20, 0, -1), mv(MoveKind::feed, 20, 0, 11, 600)},
        std::hypot(12.04, 12.04 * 12 / 40),
        {"R -20.000 0.000 -1.000", "F -6.020 0.000 3.194 r600", "R -6.020 0.000 5.000", "R 6.020 0.000 5.000",
         "R 6.020 0.000 6.806", "F 20.000 0.000 11.000 r600"}},
       // Nothing was written before the re-entry: it starts from home, above the safe Z.
       {"a vertical plunge inside is left out whole",
-       {mv(mkRapid, 0, 0, 5), mv(mkPlunge, 0, 0, -1, 300), mv(mkRapid, 0, 0, 5), mv(mkRapid, 20, 0, 5),
-        mv(mkPlunge, 20, 0, -1, 300)},
+       {mv(MoveKind::rapid, 0, 0, 5), mv(MoveKind::plunge, 0, 0, -1, 300), mv(MoveKind::rapid, 0, 0, 5), mv(MoveKind::rapid, 20, 0, 5),
+        mv(MoveKind::plunge, 20, 0, -1, 300)},
        6,
        {"R 20.000 0.000 20.000", "P 20.000 0.000 5.000 r300", "P 20.000 0.000 -1.000 r300"}},
   };
@@ -167,9 +167,9 @@ TEST(DropCutsInRegion, SplitPieces) {
 
 TEST(DropCutsInRegion, CutsOutsideStayAsTheyWere) {
   Region area = avoidRegion({never(squareAvoid(-5, -5, 5, 5))}, 1, kAvoidNeverEnter);
-  std::vector<Move> moves = {mv(mkRapid, 10, 0, 5), mv(mkPlunge, 10, 0, -1, 300),
+  std::vector<Move> moves = {mv(MoveKind::rapid, 10, 0, 5), mv(MoveKind::plunge, 10, 0, -1, 300),
                              arc(true, -10, 0, -1, 0, 0, 600),  // the upper half circle of radius 10
-                             mv(mkFeed, -10, -10, -1, 600, 1)};
+                             mv(MoveKind::feed, -10, -10, -1, 600, 1)};
   Toolpath tp = makePath({0, 20, 20}, moves);
   EXPECT_EQ(dropCutsInRegion(*tp, area), 0);
   EXPECT_EQ(texts(tp->moves), texts(moves));
@@ -179,22 +179,22 @@ TEST(DropCutsInRegion, AnArcThatTouchesTheAreaIsCutIntoChords) {
   // The upper half circle of radius 10 about the origin runs through the area around (0, 10).
   Region area = avoidRegion({never(squareAvoid(-2, 8, 2, 12))}, 1, kAvoidNeverEnter);  // x in [-3.02, 3.02]
   Toolpath tp = makePath(
-      {10, 0, 20}, {mv(mkPlunge, 10, 0, -1, 300), arc(true, -10, 0, -1, 0, 0, 600), mv(mkRapid, -10, 0, 5)});
+      {10, 0, 20}, {mv(MoveKind::plunge, 10, 0, -1, 300), arc(true, -10, 0, -1, 0, 0, 600), mv(MoveKind::rapid, -10, 0, 5)});
   double left = dropCutsInRegion(*tp, area);
   // The chord length inside, about the arc length 2 * 10 * asin(3.02 / 10).
   EXPECT_NEAR(left, 20 * std::asin(3.02 / 10), 0.01);
   int lifts = 0;
   Vec3 p{10, 0, 20};
   for (const Move& m : tp->moves) {
-    EXPECT_NE(m.kind, mkArcCcw);
-    if (m.kind == mkFeed) {
+    EXPECT_NE(m.kind, MoveKind::arcCcw);
+    if (m.kind == MoveKind::feed) {
       EXPECT_EQ(m.rate, 600);
       EXPECT_EQ(m.z, -1);
       // Within the chord tolerance of the circle, never inside the area.
       EXPECT_NEAR(std::hypot(m.x, m.y), 10, 0.01);
       EXPECT_FALSE(segmentEntersRegion(area, {p.x, p.y}, {m.x, m.y}));
     }
-    if (m.kind == mkRapid && m.z == 5) ++lifts;
+    if (m.kind == MoveKind::rapid && m.z == 5) ++lifts;
     p = {m.x, m.y, m.z};
   }
   EXPECT_EQ(lifts, 3);  // the lift, the travel across, and the final rapid
@@ -214,37 +214,37 @@ TEST(RouteRapids, RoutedLiftedOrLeft) {
       {"from home across a never-enter area",
        {never(squareAvoid(-5, -5, 5, 5))},
        {-20, 0, 2},
-       mv(mkRapid, 20, 0, 1),
+       mv(MoveKind::rapid, 20, 0, 1),
        0,
        {"R -20.000 0.000 5.000", "corners", "R 20.000 0.000 5.000", "R 20.000 0.000 1.000"}},
       {"from home inside a never-enter area",
        {never(squareAvoid(-5, -5, 5, 5))},
        {0, 0, 3},
-       mv(mkRapid, 20, 0, 3),
+       mv(MoveKind::rapid, 20, 0, 3),
        1,
        {"R 0.000 0.000 5.000", "R 20.000 0.000 5.000", "R 20.000 0.000 3.000"}},
       {"across a pass-over area below the safe Z",
        {passOver(squareAvoid(-5, -5, 5, 5))},
        {-20, 0, 2},
-       mv(mkRapid, 20, 0, 2),
+       mv(MoveKind::rapid, 20, 0, 2),
        0,
        {"R -20.000 0.000 5.000", "R 20.000 0.000 5.000", "R 20.000 0.000 2.000"}},
       {"across a pass-over area above the safe Z",
        {passOver(squareAvoid(-5, -5, 5, 5))},
        {-20, 0, 10},
-       mv(mkRapid, 20, 0, 10),
+       mv(MoveKind::rapid, 20, 0, 10),
        0,
        {"R 20.000 0.000 10.000"}},
       {"beside the areas",
        {never(squareAvoid(-5, -5, 5, 5))},
        {-20, 10, 2},
-       mv(mkRapid, 20, 10, 1),
+       mv(MoveKind::rapid, 20, 10, 1),
        0,
        {"R 20.000 10.000 1.000"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Toolpath tp = makePath(c.home, {c.rapid, mv(mkFeed, 30, 0, -1, 600)});
+    Toolpath tp = makePath(c.home, {c.rapid, mv(MoveKind::feed, 30, 0, -1, 600)});
     AvoidRegions a = buildAvoidRegions(c.shapes, 1);
     EXPECT_EQ(routeRapids(*tp, a.blocked, a.passOver), c.blocked);
     std::vector<std::string> got = texts(tp->moves);
@@ -276,8 +276,8 @@ TEST(RouteRapids, RoutedLiftedOrLeft) {
 }
 
 TEST(FirstRoutedMove, WhereTheToolpathProperBegins) {
-  const std::vector<Move> approach = {mv(mkRapid, 0, 0, 20), mv(mkRapid, 5, 5, 20), mv(mkRapid, 5, 5, 5),
-                                      mv(mkFeed, 9, 5, -1, 600)};
+  const std::vector<Move> approach = {mv(MoveKind::rapid, 0, 0, 20), mv(MoveKind::rapid, 5, 5, 20), mv(MoveKind::rapid, 5, 5, 5),
+                                      mv(MoveKind::feed, 9, 5, -1, 600)};
   struct Case {
     const char* name;
     std::vector<Move> moves;
@@ -287,22 +287,22 @@ TEST(FirstRoutedMove, WhereTheToolpathProperBegins) {
   const Case cases[] = {
       {"tool at the safe Z", approach, 5, 5, 2},
       {"tool at the approach height", approach, 20, 5, 1},
-      {"starts with a feed", {mv(mkFeed, 1, 1, -1), mv(mkRapid, 2, 2, 5)}, 5, 5, 0},
+      {"starts with a feed", {mv(MoveKind::feed, 1, 1, -1), mv(MoveKind::rapid, 2, 2, 5)}, 5, 5, 0},
       {"empty", {}, 5, 5, 0},
-      {"one rapid", {mv(mkRapid, 1, 1, 5), mv(mkFeed, 2, 2, -1)}, 5, 5, 0},
-      {"only rapids, last moves in XY", {mv(mkRapid, 0, 0, 20), mv(mkRapid, 5, 5, 20)}, 5, 5, 1},
+      {"one rapid", {mv(MoveKind::rapid, 1, 1, 5), mv(MoveKind::feed, 2, 2, -1)}, 5, 5, 0},
+      {"only rapids, last moves in XY", {mv(MoveKind::rapid, 0, 0, 20), mv(MoveKind::rapid, 5, 5, 20)}, 5, 5, 1},
       {"descents above the same point",
-       {mv(mkRapid, 0, 0, 20), mv(mkRapid, 0, 0, 10), mv(mkRapid, 0, 0, 5)},
+       {mv(MoveKind::rapid, 0, 0, 20), mv(MoveKind::rapid, 0, 0, 10), mv(MoveKind::rapid, 0, 0, 5)},
        5,
        5,
        2},
       {"a low rapid before the last point",
-       {mv(mkRapid, 3, 3, 2), mv(mkRapid, 5, 5, 20), mv(mkRapid, 5, 5, 5)},
+       {mv(MoveKind::rapid, 3, 3, 2), mv(MoveKind::rapid, 5, 5, 20), mv(MoveKind::rapid, 5, 5, 5)},
        5,
        5,
        2},
       {"a low rapid well before",
-       {mv(mkRapid, 3, 3, 2), mv(mkRapid, 4, 4, 20), mv(mkRapid, 5, 5, 20), mv(mkRapid, 5, 5, 5)},
+       {mv(MoveKind::rapid, 3, 3, 2), mv(MoveKind::rapid, 4, 4, 20), mv(MoveKind::rapid, 5, 5, 20), mv(MoveKind::rapid, 5, 5, 5)},
        20,
        5,
        2},

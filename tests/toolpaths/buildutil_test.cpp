@@ -101,13 +101,13 @@ TEST(BuildUtil, PathAsMoves) {
     }
     if (c.oneArc) {
       ASSERT_EQ(tp->moves.size(), 1u) << c.what;
-      EXPECT_EQ(last.kind, c.path.verts[0].bulge > 0 ? mkArcCcw : mkArcCw) << c.what;
+      EXPECT_EQ(last.kind, c.path.verts[0].bulge > 0 ? MoveKind::arcCcw : MoveKind::arcCw) << c.what;
       EXPECT_NEAR(last.cx, 0, 1e-9);
       EXPECT_NEAR(last.cy, 0, 1e-9);
     } else {
       EXPECT_GT(tp->moves.size(), 1u) << c.what;
       for (const Move& m : tp->moves) {
-        EXPECT_EQ(m.kind, mkFeed);
+        EXPECT_EQ(m.kind, MoveKind::feed);
         EXPECT_NEAR(std::hypot(m.x, m.y), std::hypot(end.x, end.y), 0.011) << c.what;
       }
     }
@@ -134,7 +134,7 @@ TEST(BuildUtil, PathAsMoves) {
   arcTo(flat, 10, 0, 1e-13);
   appendPathAsMoves(*tp, flat, 0, 0.01);
   ASSERT_EQ(tp->moves.size(), 1u);
-  EXPECT_EQ(tp->moves[0].kind, mkFeed);
+  EXPECT_EQ(tp->moves[0].kind, MoveKind::feed);
   tp->moves.clear();
   appendPathAsMoves(*tp, newPath(true), 0, 0.01);
   EXPECT_TRUE(tp->moves.empty());

@@ -93,7 +93,7 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
   EXPECT_EQ(tp->opKind, "3D Roughing");
   std::set<double> zs;
   for (const Move& mv : tp->moves)
-    if (mv.kind == mkFeed) zs.insert(std::round(mv.z * 1e4) / 1e4);
+    if (mv.kind == MoveKind::feed) zs.insert(std::round(mv.z * 1e4) / 1e4);
   EXPECT_EQ(zs, (std::set<double>{-2.4999, -1.6667, -0.8333}));
   EXPECT_GT(tp->time, 0);
   EXPECT_EQ(tp->clearedRegion, squareCarve(0, 0, 20, 10));
@@ -102,7 +102,7 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
   auto retracts = [](const ToolpathData& t) {
     int n = 0;
     for (size_t k = 1; k < t.moves.size(); ++k)
-      n += t.moves[k].kind == mkRapid && t.moves[k].z == t.safeZ && t.moves[k - 1].z < t.safeZ &&
+      n += t.moves[k].kind == MoveKind::rapid && t.moves[k].z == t.safeZ && t.moves[k - 1].z < t.safeZ &&
            t.moves[k].x == t.moves[k - 1].x && t.moves[k].y == t.moves[k - 1].y;
     return n;
   };
@@ -319,19 +319,19 @@ TEST(Finish3d, AllowanceOnAFlatModelIsClampedToTheTop) {
   const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
   ASSERT_FALSE(tp->moves.empty());
   // Home lies above safe Z: the first pass comes in at safe Z and plunges.
-  EXPECT_EQ(tp->moves[0].kind, mkRapid);
+  EXPECT_EQ(tp->moves[0].kind, MoveKind::rapid);
   EXPECT_EQ(tp->moves[0].z, r.setup.safeZ);
-  EXPECT_EQ(tp->moves[1].kind, mkPlunge);
+  EXPECT_EQ(tp->moves[1].kind, MoveKind::plunge);
   for (const Move& m : tp->moves)
-    if (m.kind == mkFeed) {
+    if (m.kind == MoveKind::feed) {
       EXPECT_EQ(m.z, 0);
     }
   // A straight pass on a flat surface is one feed after its entry, and rows are linked at depth.
   size_t longFeeds = 0, rapids = 0;
   for (size_t k = 1; k < tp->moves.size(); ++k) {
     const Move &a = tp->moves[k - 1], &b = tp->moves[k];
-    rapids += b.kind == mkRapid;
-    longFeeds += b.kind == mkFeed && std::hypot(b.x - a.x, b.y - a.y) > 5;
+    rapids += b.kind == MoveKind::rapid;
+    longFeeds += b.kind == MoveKind::feed && std::hypot(b.x - a.x, b.y - a.y) > 5;
   }
   EXPECT_EQ(rapids, 1u);  // the final retract
   EXPECT_EQ(longFeeds, rasterLines(r.boundary, 1, 0).size());
@@ -351,7 +351,7 @@ TEST(Finish3d, IslandSplitLinksOrLifts) {
     FinishRun r{flatMachiningModel(20, 20, 0, 0, 1, 0, 0, -5), makeTool(tkBallNose, 3, 1, 1), {}, boundary};
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
     size_t rapids = 0;
-    for (const Move& m : tp->moves) rapids += m.kind == mkRapid;
+    for (const Move& m : tp->moves) rapids += m.kind == MoveKind::rapid;
     if (c.lifts)
       EXPECT_GT(rapids, 4u);
     else

@@ -222,14 +222,14 @@ TEST(AdaptiveMoves, HelixHalfTurns) {
     AdaptiveCtx ctx = newAdaptiveCtx(*tp, 1, cdClimb, -c.depth, 5, 0, s);
     helixEntry(10, 10, r, ctx);
     size_t arcs = 0;
-    for (const Move& m : tp->moves) arcs += m.kind == mkArcCcw;
+    for (const Move& m : tp->moves) arcs += m.kind == MoveKind::arcCcw;
     EXPECT_EQ(arcs, c.arcs) << c.depth;
     EXPECT_NEAR(tp->moves.back().x, 10 + r, 1e-12);
     EXPECT_DOUBLE_EQ(tp->moves.back().z, -c.depth);
   }
   tp->moves.clear();
   helixEntry(10, 10, 0, newAdaptiveCtx(*tp, 1, cdClimb, -2, 5, 0, s));
-  ASSERT_EQ(tp->moves.back().kind, mkPlunge);
+  ASSERT_EQ(tp->moves.back().kind, MoveKind::plunge);
   EXPECT_EQ(tp->moves.back().x, 10);
   for (auto [angle, want] : {std::pair{60.0, 45.0}, {0.1, 0.5}, {10.0, 10.0}}) {
     s.helixAngle = angle;
@@ -261,7 +261,7 @@ TEST(AdaptiveMoves, LiftedReturn) {
       EXPECT_NEAR(tp->moves[i].x, c.want[i].x, 1e-12);
       EXPECT_NEAR(tp->moves[i].y, c.want[i].y, 1e-12);
       EXPECT_NEAR(tp->moves[i].z, c.want[i].z, 1e-12);
-      EXPECT_EQ(tp->moves[i].kind, mkFeed);
+      EXPECT_EQ(tp->moves[i].kind, MoveKind::feed);
     }
   }
 }

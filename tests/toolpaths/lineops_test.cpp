@@ -44,11 +44,11 @@ TEST(Drill, PecksRetractsAndDwell) {
   Toolpath tp = drillOp({pathFromPoints({{4, 5}, {9, 9}}, false)}, endMillLine(), p, jobSetup(), "D");
   EXPECT_EQ(tp->opKind, "Drill");
   expectMoves(*tp,
-              {{mkRapid, 4, 5, 5},
-               {mkPlunge, 4, 5, -3}, {mkRapid, 4, 5, 1}, {mkRapid, 4, 5, -2.5},
-               {mkPlunge, 4, 5, -6}, {mkRapid, 4, 5, 1}, {mkRapid, 4, 5, -5.5},
-               {mkPlunge, 4, 5, -9}, {mkRapid, 4, 5, 1}, {mkRapid, 4, 5, -8.5},
-               {mkPlunge, 4, 5, -10}, {mkRapid, 4, 5, 5}},
+              {{MoveKind::rapid, 4, 5, 5},
+               {MoveKind::plunge, 4, 5, -3}, {MoveKind::rapid, 4, 5, 1}, {MoveKind::rapid, 4, 5, -2.5},
+               {MoveKind::plunge, 4, 5, -6}, {MoveKind::rapid, 4, 5, 1}, {MoveKind::rapid, 4, 5, -5.5},
+               {MoveKind::plunge, 4, 5, -9}, {MoveKind::rapid, 4, 5, 1}, {MoveKind::rapid, 4, 5, -8.5},
+               {MoveKind::plunge, 4, 5, -10}, {MoveKind::rapid, 4, 5, 5}},
               "pecks");
   for (size_t i = 0; i < tp->moves.size(); ++i) EXPECT_EQ(tp->moves[i].dwell, i == 10 ? 0.5 : 0) << i;
 }
@@ -63,7 +63,7 @@ TEST(Drill, HolePointsAndOrder) {
   Toolpath tp = drillOp(paths, endMillLine(), p, s, "D");
   std::vector<Vec2> holes;
   for (const Move& m : tp->moves)
-    if (m.kind == mkPlunge) holes.push_back({m.x, m.y});
+    if (m.kind == MoveKind::plunge) holes.push_back({m.x, m.y});
   ASSERT_EQ(holes.size(), 3u);
   EXPECT_NEAR(holes[0].x, 75, 1e-9);  // nearest home first: the square's middle
   EXPECT_NEAR(holes[0].y, 2, 1e-9);
@@ -74,7 +74,7 @@ TEST(Drill, HolePointsAndOrder) {
   for (double peck : {0.0, 2.0, 5.0}) {
     p.peckDepth = peck;
     Toolpath one = drillOp({circlePath(0, 0, 1)}, endMillLine(), p, s, "D");
-    expectMoves(*one, {{mkRapid, 0, 0, 5}, {mkPlunge, 0, 0, -2}, {mkRapid, 0, 0, 5}}, "one plunge");
+    expectMoves(*one, {{MoveKind::rapid, 0, 0, 5}, {MoveKind::plunge, 0, 0, -2}, {MoveKind::rapid, 0, 0, 5}}, "one plunge");
   }
 }
 
@@ -96,8 +96,8 @@ TEST(Engrave, PathsAsTheyAre) {
   Toolpath tp = engraveOp(paths, endMillLine(), 0.5, s, "E");
   EXPECT_EQ(tp->opKind, "Engrave");
   expectMoves(*tp,
-              {{mkRapid, 0, 0, 5}, {mkPlunge, 0, 0, -0.5}, {mkFeed, 10, 0, -0.5}, {mkRapid, 10, 0, 5},
-               {mkRapid, 30, 0, 5}, {mkPlunge, 30, 0, -0.5}, {mkFeed, 1, 1, -0.5}, {mkRapid, 1, 1, 5}},
+              {{MoveKind::rapid, 0, 0, 5}, {MoveKind::plunge, 0, 0, -0.5}, {MoveKind::feed, 10, 0, -0.5}, {MoveKind::rapid, 10, 0, 5},
+               {MoveKind::rapid, 30, 0, 5}, {MoveKind::plunge, 30, 0, -0.5}, {MoveKind::feed, 1, 1, -0.5}, {MoveKind::rapid, 1, 1, 5}},
               "engrave");
   EXPECT_GT(tp->time, 0);
   // A closed path includes its closing segment.
@@ -170,11 +170,11 @@ TEST(Fluting, Passes) {
   std::vector<double> ends;
   for (size_t i = 0; i < tp->moves.size(); ++i) {
     const Move& m = tp->moves[i];
-    if (m.kind == mkPlunge) {
+    if (m.kind == MoveKind::plunge) {
       EXPECT_EQ(m.x, 6);
       EXPECT_EQ(m.z, 0);
     }
-    if (m.kind == mkFeed && i + 1 < tp->moves.size() && tp->moves[i + 1].kind == mkRapid) ends.push_back(m.z);
+    if (m.kind == MoveKind::feed && i + 1 < tp->moves.size() && tp->moves[i + 1].kind == MoveKind::rapid) ends.push_back(m.z);
   }
   EXPECT_EQ(ends, (std::vector<double>{-1.5, -3}));
 }

@@ -63,11 +63,11 @@ TEST(Links, StaysDownBetweenPassesOfOneContour) {
     }
     // The pass ends at its start corner at -1 and the next plunges from there to -2.
     int rapidsBelowSafe = 0;
-    for (const Move& m : tp->moves) rapidsBelowSafe += m.kind == mkRapid && m.z < 5 - 1e-6;
+    for (const Move& m : tp->moves) rapidsBelowSafe += m.kind == MoveKind::rapid && m.z < 5 - 1e-6;
     EXPECT_EQ(rapidsBelowSafe, 1) << "only the first descent to the material top";
     ASSERT_EQ(tp->moves.size(), before.size() - 3);
     const Move& p = tp->moves[7];
-    EXPECT_EQ(p.kind, mkPlunge);
+    EXPECT_EQ(p.kind, MoveKind::plunge);
     EXPECT_EQ(p.z, -2);
     EXPECT_EQ(tp->moves[6].z, -1);
   }
@@ -109,7 +109,7 @@ TEST(Links, LowersLiftsOverClearedMaterial) {
     bool found = false;
     for (size_t i = 1; i < tp->moves.size(); ++i) {
       const Move& m = tp->moves[i];
-      if (m.kind == mkRapid && m.x == 50 && m.y == 0 && tp->moves[i - 1].x == 10) {
+      if (m.kind == MoveKind::rapid && m.x == 50 && m.y == 0 && tp->moves[i - 1].x == 10) {
         EXPECT_NEAR(m.z, c.wantZ, 1e-6) << c.what;
         found = true;
       }
@@ -137,9 +137,9 @@ TEST(Links, RapidDownToTheGapAboveTheMaterial) {
     size_t i = 0;
     while (i < tp->moves.size() && !(tp->moves[i].x == 30 && tp->moves[i].y == 0 && tp->moves[i].z < 5)) ++i;
     ASSERT_LT(i, tp->moves.size()) << c.what;
-    EXPECT_EQ(tp->moves[i].kind, mkRapid) << c.what;
+    EXPECT_EQ(tp->moves[i].kind, MoveKind::rapid) << c.what;
     EXPECT_NEAR(tp->moves[i].z, c.wantRapidZ, 1e-6) << c.what;
-    EXPECT_EQ(tp->moves[i + 1].kind, c.plungeKept ? mkPlunge : mkFeed) << c.what;
+    EXPECT_EQ(tp->moves[i + 1].kind, c.plungeKept ? MoveKind::plunge : MoveKind::feed) << c.what;
     if (c.plungeKept) {
       EXPECT_EQ(tp->moves[i + 1].z, c.plungeZ);
     }
@@ -156,9 +156,9 @@ TEST(Links, FirstApproachKeepsItsLiftButMayRapidLower) {
   linkMoves(*tp, defaultPathOpt(), 0);
   ASSERT_EQ(tp->moves.size(), 6u);
   EXPECT_EQ(tp->moves[0].z, 5);
-  EXPECT_EQ(tp->moves[1].kind, mkRapid);
+  EXPECT_EQ(tp->moves[1].kind, MoveKind::rapid);
   EXPECT_EQ(tp->moves[1].z, 2) << "gap above the untouched top";
-  EXPECT_EQ(tp->moves[2].kind, mkPlunge);
+  EXPECT_EQ(tp->moves[2].kind, MoveKind::plunge);
   EXPECT_EQ(tp->moves[5].x, 0);
   EXPECT_EQ(tp->moves[5].z, 5);
 }
@@ -207,14 +207,14 @@ TEST(Links, RegionAndWalkHelpers) {
   EXPECT_TRUE(walkPolyline({}, 1, [](Vec2) { return false; }));
 
   Move plunge;
-  plunge.kind = mkPlunge;
+  plunge.kind = MoveKind::plunge;
   plunge.x = 1;
   plunge.y = 2;
   plunge.z = -1;
   EXPECT_TRUE(isPlungeFrom(plunge, 1 + 5e-7, 2, 0));
   EXPECT_FALSE(isPlungeFrom(plunge, 1.00001, 2, 0));
   EXPECT_FALSE(isPlungeFrom(plunge, 1, 2, -1));
-  plunge.kind = mkRapid;
+  plunge.kind = MoveKind::rapid;
   EXPECT_FALSE(isPlungeFrom(plunge, 1, 2, 0));
 }
 

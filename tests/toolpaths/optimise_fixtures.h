@@ -52,7 +52,7 @@ inline void cutCircle(ToolpathData& tp, Vec2 c, double r, double z) {
 inline std::vector<Vec3> plunges(const ToolpathData& tp) {
   std::vector<Vec3> out;
   for (const Move& m : tp.moves)
-    if (m.kind == mkPlunge) out.push_back({m.x, m.y, m.z});
+    if (m.kind == MoveKind::plunge) out.push_back({m.x, m.y, m.z});
   return out;
 }
 

@@ -136,7 +136,7 @@ std::string rapidThroughMaterial(const ToolpathData& tp, double R, HeightMap m) 
   std::vector<FlatMove> flat = flattenMoves(tp, 0.005);
   for (const FlatMove& f : flat) {
     Vec3 end{f.x, f.y, f.z};
-    if (f.kind == mkRapid) {
+    if (f.kind == MoveKind::rapid) {
       double worst = 0;
       sweep(m, at, end, R - 0.05, [&](size_t i, double z) { worst = std::max(worst, m.h[i] - z); });
       if (worst > 1e-4) {
@@ -367,7 +367,7 @@ TEST(OptimiseProperties, LinksOverACarvedFloor) {
     copyToolpath(*low, *tp);
     optimiseToolpath(*low, defaultPathOpt(), 0);
     bool below = false;
-    for (const Move& m : low->moves) below = below || (m.kind == mkRapid && m.z < -2);
+    for (const Move& m : low->moves) below = below || (m.kind == MoveKind::rapid && m.z < -2);
     EXPECT_TRUE(below) << "some travel runs at the gap above the carved floor";
     checkOptimised(tp, "islands on a carved floor");
   }

@@ -153,9 +153,9 @@ TEST(Optimise, FitsArcsToLevelRunsOnly) {
       const Move& m = tp->moves[i];
       EXPECT_EQ(m.z, -1);
       EXPECT_NEAR(std::hypot(m.x, m.y), 10, 0.011);
-      if (m.kind == mkFeed) continue;
+      if (m.kind == MoveKind::feed) continue;
       ++arcs;
-      ASSERT_EQ(m.kind, mkArcCcw);
+      ASSERT_EQ(m.kind, MoveKind::arcCcw);
       EXPECT_LE(std::abs(arcSweepFrom(px, py, m)), M_PI + 1e-9);
       EXPECT_NEAR(std::hypot(m.cx, m.cy), 0, 0.011);
       px = m.x;
@@ -193,7 +193,7 @@ TEST(Optimise, DegenerateMovesFromAFile) {
     Toolpath tp = emptyJob(6);
     for (double z : {-1.0, -2.0})
       for (Vec2 at : {Vec2{0, 0}, Vec2{40, 0}, Vec2{80, 0}}) cutSquare(*tp, at, 5, z);
-    tp->moves.insert(tp->moves.begin() + 5, Move{mkFeed, c.odd.x, c.odd.y, c.odd.z});
+    tp->moves.insert(tp->moves.begin() + 5, Move{MoveKind::feed, c.odd.x, c.odd.y, c.odd.z});
     tp->clearedRegion = {{{-10, -10}, {90, -10}, {90, 10}, {-10, 10}}};
     EXPECT_NO_THROW(optimiseToolpath(*tp, defaultPathOpt(), 0)) << c.what;
     EXPECT_GE(tp->moves.size(), 10u) << c.what;

@@ -178,13 +178,13 @@ TEST(Pocket, FinishingPassAtTheWalls) {
   q.param("distance", -3);
   Polyline ring;
   for (const auto& s : pieces(*finish)) {
-    if (s.kind == mkPlunge) {
+    if (s.kind == MoveKind::plunge) {
       ++plunges;
       EXPECT_DOUBLE_EQ(s.b.z, -4);
       if (!ring.empty()) q.ring(ring);
       ring.clear();
     }
-    if (level(s, -4) && s.kind != mkPlunge) ring.push_back({s.b.x, s.b.y});
+    if (level(s, -4) && s.kind != MoveKind::plunge) ring.push_back({s.b.x, s.b.y});
   }
   q.ring(ring);
   EXPECT_EQ(plunges, 2);

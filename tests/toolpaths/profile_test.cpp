@@ -100,10 +100,10 @@ std::vector<Seg> cuttingSegments(const ToolpathData& tp, const std::vector<doubl
     Vec3 end{m.x, m.y, m.z};
     // A rapid ends the contour's passes; within them the passes only go deeper (a tab top level
     // with a shallower pass does not start that pass again).
-    if (m.kind == mkRapid) pass = -1;
+    if (m.kind == MoveKind::rapid) pass = -1;
     for (size_t k = 0; k < depths.size(); ++k)
       if (std::fabs(end.z + depths[k]) < 1e-9 && static_cast<int>(k) > pass) pass = static_cast<int>(k);
-    if (m.kind != mkRapid) out.push_back({cur, end, m.kind, pass});
+    if (m.kind != MoveKind::rapid) out.push_back({cur, end, m.kind, pass});
     cur = end;
   }
   return out;
@@ -304,14 +304,14 @@ TEST(ProfileOp, EveryPassFollowsTheOffsetAtItsDepth) {
     EXPECT_EQ(levelDepths(segs, tabTop), depths);
     for (const Seg& s : segs) {
       EXPECT_GE(std::min(s.a.z, s.b.z), -p.cutDepth - 1e-9);
-      if (s.kind != mkPlunge) {
+      if (s.kind != MoveKind::plunge) {
         EXPECT_LE(std::max(s.a.z, s.b.z), 0.5 + 1e-9);
       }
     }
     // Between contours the tool travels at the safe height.
     Vec3 cur{tp->homeX, tp->homeY, tp->homeZ};
     for (const Move& m : tp->moves) {
-      if (m.kind == mkRapid && (m.x != cur.x || m.y != cur.y)) {
+      if (m.kind == MoveKind::rapid && (m.x != cur.x || m.y != cur.y)) {
         EXPECT_GE(std::min(cur.z, m.z), 5 - 1e-9);
       }
       cur = {m.x, m.y, m.z};
@@ -365,7 +365,7 @@ TEST(ProfileOp, TabsSitAtTheirHeightWithTheirLength) {
     const double L = polylineLength(offsetOf("square", 3).rings[0], true);
     for (size_t i = 1; i < runs.size(); ++i) EXPECT_NEAR(runs[i].middle - runs[i - 1].middle, L / 3, 0.05);
     for (const Seg& s : segs) {
-      if (s.kind != mkPlunge) {
+      if (s.kind != MoveKind::plunge) {
         EXPECT_LE(std::max(s.a.z, s.b.z), -2 + 1e-9);
       }
     }
@@ -373,7 +373,7 @@ TEST(ProfileOp, TabsSitAtTheirHeightWithTheirLength) {
       // Flat tabs rise straight up and come straight down.
       int vertical = 0;
       for (const Seg& s : segs)
-        if (dist(xy(s.a), xy(s.b)) < 1e-9 && std::fabs(s.a.z - s.b.z) > 0.5 && s.kind == mkFeed) ++vertical;
+        if (dist(xy(s.a), xy(s.b)) < 1e-9 && std::fabs(s.a.z - s.b.z) > 0.5 && s.kind == MoveKind::feed) ++vertical;
       EXPECT_EQ(vertical, 12);  // both ends of three tabs on two passes
     } else {
       // Ramped flanks climb the tab height over half the tab length.
@@ -426,7 +426,7 @@ TEST(ProfileOp, RampsDescendAlongTheContour) {
   p.ramp.kind = RampKind::rkLinear;
   p.ramp.distance = 30;
   Toolpath tp = profileOp(src.paths, {}, endMill6(), p, setup(), "Profile");
-  for (const Move& m : tp->moves) EXPECT_NE(m.kind, mkPlunge);
+  for (const Move& m : tp->moves) EXPECT_NE(m.kind, MoveKind::plunge);
   // Each pass descends over the ramp distance and then goes once round; the next pass ramps on
   // from there, so the passes start 30 apart along the contour.
   std::vector<Descent> ds = descents(cuttingSegments(*tp, {2, 4, 6}));
@@ -529,7 +529,7 @@ TEST(ProfileOp, LeadsStayOnTheFreeSide) {
     EXPECT_GT(clearance(segs, edges), 3 - kEps);
     // Each pass plunges at the start of the lead in and rises at the end of the lead out.
     int plunges = 0;
-    for (const Move& m : tp->moves) plunges += m.kind == mkPlunge;
+    for (const Move& m : tp->moves) plunges += m.kind == MoveKind::plunge;
     int contours = 0;
     for (const Offset& o : sources().at(c.source).offsets)
       if (o.distance == (c.side == sdInside ? -3 : 3)) contours = static_cast<int>(o.rings.size());
@@ -550,7 +550,7 @@ TEST(ProfileOp, HandPlacedLeadStartsAndOverlaps) {
   std::vector<Move> m = linearMoves(*tp, 0.001);
   ASSERT_GE(m.size(), 16u);
   // Plunge a quarter turn before (14, 3); after the whole turn on to (28, 3), then the lead out.
-  EXPECT_EQ(m[1].kind, mkPlunge);
+  EXPECT_EQ(m[1].kind, MoveKind::plunge);
   EXPECT_NEAR(m[1].x, 11, 1e-6);
   EXPECT_NEAR(m[1].y, 6, 1e-6);
   const Move& e = m[m.size() - 14];
@@ -559,7 +559,7 @@ TEST(ProfileOp, HandPlacedLeadStartsAndOverlaps) {
   const Move& out = m[m.size() - 2];
   EXPECT_NEAR(out.x, 31, 1e-6);
   EXPECT_NEAR(out.y, 6, 1e-6);
-  EXPECT_EQ(m.back().kind, mkRapid);
+  EXPECT_EQ(m.back().kind, MoveKind::rapid);
   double cut = 0;
   for (size_t i = 2; i + 1 < m.size(); ++i) cut += std::hypot(m[i].x - m[i - 1].x, m[i].y - m[i - 1].y);
   const double arc = 3 * M_PI / 2;
@@ -576,7 +576,7 @@ TEST(ProfileOp, HoleIsCutBeforeItsOutlineWithPartsFirst) {
     // The first plunge: inside the hole with parts first, at the outline (nearer home) without.
     const Move* first = nullptr;
     for (const Move& m : tp->moves)
-      if (m.kind == mkPlunge) {
+      if (m.kind == MoveKind::plunge) {
         first = &m;
         break;
       }
@@ -610,7 +610,7 @@ TEST(ProfileOp, DirectionFollowsSideAndMilling) {
     Toolpath tp = profileOp(src.paths, {}, endMill6(), p, setup(), "Profile");
     Polyline pts;
     for (const Move& m : linearMoves(*tp, 0.01))
-      if (m.kind != mkRapid && m.kind != mkPlunge) pts.push_back({m.x, m.y});
+      if (m.kind != MoveKind::rapid && m.kind != MoveKind::plunge) pts.push_back({m.x, m.y});
     EXPECT_EQ(!isCcw(pts), c.clockwise) << int(c.side) << " " << int(c.dir) << " " << c.reverse;
   }
 }
@@ -634,17 +634,17 @@ TEST(ProfileOp, FinishingRun) {
   ASSERT_GT(tp->moves.size(), rough->moves.size() + 2);
   for (size_t i = 0; i < rough->moves.size(); ++i) EXPECT_EQ(tp->moves[i].x, rough->moves[i].x);
   std::vector<Move> rest(tp->moves.begin() + static_cast<long>(rough->moves.size()), tp->moves.end());
-  EXPECT_EQ(rest[0].kind, mkRapid);
+  EXPECT_EQ(rest[0].kind, MoveKind::rapid);
   EXPECT_EQ(rest[0].z, 5);
   EXPECT_EQ(rest[0].x, rough->moves.back().x);
   int plunges = 0;
   Polyline pts;
   for (const Move& m : rest) {
-    plunges += m.kind == mkPlunge;
-    if (m.kind == mkPlunge) {
+    plunges += m.kind == MoveKind::plunge;
+    if (m.kind == MoveKind::plunge) {
       EXPECT_EQ(m.z, -6);
     }
-    if (m.kind == mkFeed) pts.push_back({m.x, m.y});
+    if (m.kind == MoveKind::feed) pts.push_back({m.x, m.y});
   }
   EXPECT_EQ(plunges, 1);
   EXPECT_TRUE(isCcw(pts));  // climb outside runs clockwise; the finishing run is reversed

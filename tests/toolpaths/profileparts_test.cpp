@@ -234,7 +234,7 @@ TEST(ProfileRamps, Zigzag) {
     for (size_t i = 0; i < c.legEnds.size(); ++i) {
       EXPECT_NEAR(tp->moves[i].z, c.legEnds[i], 1e-12);
       EXPECT_EQ(tp->moves[i].x, i % 2 == 0 ? 30 : 10);
-      EXPECT_EQ(tp->moves[i].kind, mkFeed);
+      EXPECT_EQ(tp->moves[i].kind, MoveKind::feed);
     }
   }
   // A linear ramp never goes below the polyline's own z (a tab under the ramp lifts it).

@@ -56,8 +56,8 @@ TEST(Prism, PassesShrinkTheOutline) {
       EXPECT_LT(hausdorff(c.paths, rings[z], -d), 0.03) << c.what << " " << z;
     }
     for (size_t i = 1; i < tp->moves.size(); ++i)  // every ring entered by a plunge straight down
-      if (tp->moves[i].kind == mkPlunge) {
-        EXPECT_EQ(tp->moves[i - 1].kind, mkRapid);
+      if (tp->moves[i].kind == MoveKind::plunge) {
+        EXPECT_EQ(tp->moves[i - 1].kind, MoveKind::rapid);
       }
   }
 }
@@ -110,13 +110,13 @@ TEST(EdgeForm, KeyholeAndExitHole) {
   // To the end and back to the keyhole, then up through it.
   ASSERT_GE(back->moves.size(), 4u);
   const Move& last = back->moves.back();
-  EXPECT_EQ(last.kind, mkRapid);
+  EXPECT_EQ(last.kind, MoveKind::rapid);
   EXPECT_EQ(last.x, 0);
   EXPECT_EQ(last.z, 5);
   p.exitHole = true;
   Toolpath exit = edgeFormOp(line, tool, p, jobSetup(), "E");
   const size_t n = exit->moves.size();
-  EXPECT_EQ(exit->moves[n - 2].kind, mkPlunge);
+  EXPECT_EQ(exit->moves[n - 2].kind, MoveKind::plunge);
   EXPECT_EQ(exit->moves[n - 2].x, 30);
   EXPECT_DOUBLE_EQ(exit->moves[n - 2].z, 0.5);
   EXPECT_EQ(exit->moves[n - 1].z, 5);
@@ -135,8 +135,8 @@ TEST(EdgeForm, ChipClearingBacksOut) {
   int retracts = 0;
   double dir = 1, x = 0;
   for (const Move& m : tp->moves) {
-    if (m.kind == mkRapid && m.z == 5 && m.x == 0 && m.y == 0) ++retracts;
-    if (m.kind != mkFeed || m.x == x) continue;
+    if (m.kind == MoveKind::rapid && m.z == 5 && m.x == 0 && m.y == 0) ++retracts;
+    if (m.kind != MoveKind::feed || m.x == x) continue;
     const double d = m.x > x ? 1 : -1;
     if (d != dir) turns.push_back(x);
     dir = d;
@@ -161,8 +161,8 @@ ChipWalk chipWalk(const ToolpathData& tp) {
   double dir = 1;
   int ups = 0;
   for (const Move& m : tp.moves) {
-    if (m.kind == mkRapid && std::fabs(m.z - tp.safeZ) <= 1e-9 && at.z < tp.safeZ - 1e-9) ++ups;
-    if (m.kind == mkFeed) {
+    if (m.kind == MoveKind::rapid && std::fabs(m.z - tp.safeZ) <= 1e-9 && at.z < tp.safeZ - 1e-9) ++ups;
+    if (m.kind == MoveKind::feed) {
       w.feedLength += std::hypot(m.x - at.x, m.y - at.y, m.z - at.z);
       if (std::fabs(m.x - at.x) > 1e-12) {
         const double d = m.x > at.x ? 1 : -1;
@@ -223,10 +223,10 @@ TEST(EdgeForm, ChipClearingNeverBacksOutAtTheEnd) {
     // It ends with a feed at the tip depth onto the end of the track, then the retract there.
     const size_t n = tp->moves.size();
     ASSERT_GE(n, 2u) << c.what;
-    EXPECT_EQ(tp->moves[n - 2].kind, mkFeed) << c.what;
+    EXPECT_EQ(tp->moves[n - 2].kind, MoveKind::feed) << c.what;
     EXPECT_NEAR(tp->moves[n - 2].x, c.length + c.lead, 1e-9) << c.what;
     EXPECT_EQ(tp->moves[n - 2].z, -2) << c.what;
-    EXPECT_EQ(tp->moves[n - 1].kind, mkRapid) << c.what;
+    EXPECT_EQ(tp->moves[n - 1].kind, MoveKind::rapid) << c.what;
     EXPECT_EQ(tp->moves[n - 1].z, 5) << c.what;
   }
 }
@@ -262,7 +262,7 @@ TEST(EdgeForm, ChipClearingEndsOfRingsAndKeyholes) {
     EXPECT_EQ(chipWalk(*tp).clearings, c.clearings) << c.what;
     const size_t n = tp->moves.size();
     ASSERT_GE(n, 2u) << c.what;
-    EXPECT_EQ(tp->moves[n - 2].kind, c.exitHole ? mkPlunge : mkFeed) << c.what;
+    EXPECT_EQ(tp->moves[n - 2].kind, c.exitHole ? MoveKind::plunge : MoveKind::feed) << c.what;
   }
 }
 
@@ -283,7 +283,7 @@ TEST(EdgeForm, LeadsInTheStockAndHostileIntervals) {
   p.passes = 1;
   Toolpath many = edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, jobSetup(), "E");
   size_t retracts = 0;
-  for (const Move& m : many->moves) retracts += m.kind == mkRapid && m.z == 5;
+  for (const Move& m : many->moves) retracts += m.kind == MoveKind::rapid && m.z == 5;
   EXPECT_LE(retracts, static_cast<size_t>(kMaxChipClearings) + 2);
   EXPECT_LT(many->moves.size(), 2100000u);
 }

@@ -145,9 +145,9 @@ TEST(UndercutSection, SimplifyProfile) {
 TEST(SweptMesh, PiecesOfMoves) {
   const Tool tool = m6ThreadMill();
   // Two rapids, then a quarter turn about the origin.
-  const Toolpath tp = withMoves(tool, {mvSweptmesh(mkRapid, 10, 0, 5), mvSweptmesh(mkRapid, 10, 0, -3), mvSweptmesh(mkArcCcw, 0, 10, -3, 0, 0),
-                                       mvSweptmesh(mkPlunge, 0, 10, -5),
-                                       mvSweptmesh(mkArcCcw, 10 * std::cos(std::numbers::pi / 2 + 1e-3),
+  const Toolpath tp = withMoves(tool, {mvSweptmesh(MoveKind::rapid, 10, 0, 5), mvSweptmesh(MoveKind::rapid, 10, 0, -3), mvSweptmesh(MoveKind::arcCcw, 0, 10, -3, 0, 0),
+                                       mvSweptmesh(MoveKind::plunge, 0, 10, -5),
+                                       mvSweptmesh(MoveKind::arcCcw, 10 * std::cos(std::numbers::pi / 2 + 1e-3),
                                           10 * std::sin(std::numbers::pi / 2 + 1e-3), -5, 0, 0)});
   const auto segs = feedSegments(*tp);
   ASSERT_EQ(segs.size(), 18u);  // 16 for the quarter turn, none for the plunge, 2 for the short arc

@@ -79,12 +79,12 @@ TEST(Texture, WithoutVariationStrokesMeetAndRowsAreEven) {
   const double liftZ = 0.3;
   for (size_t i = 1; i < tp->moves.size(); ++i) {
     const Move& m = tp->moves[i];
-    if (m.kind != mkFeed) continue;
+    if (m.kind != MoveKind::feed) continue;
     const double row = (m.y - 20 + F) / rowStep;  // rows of angle 0 run along x
     EXPECT_NEAR(row, std::round(row), 1e-6) << m.y;
     if (m.z != liftZ || !(tp->moves[i - 1].z < liftZ)) continue;
     ++ends;  // a stroke rose out of the material here; the next one on the row starts right here
-    if (i + 1 < tp->moves.size() && tp->moves[i + 1].kind == mkFeed) {
+    if (i + 1 < tp->moves.size() && tp->moves[i + 1].kind == MoveKind::feed) {
       ++joined;
       EXPECT_NEAR(tp->moves[i + 1].x, m.x, 1e-9);
       EXPECT_NEAR(tp->moves[i + 1].y, m.y, 1e-9);

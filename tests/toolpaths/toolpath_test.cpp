@@ -73,13 +73,13 @@ TEST(Toolpath, RapidAtSafe) {
     ASSERT_EQ(tp->moves.size() - before, c.added) << c.lastZ;
     if (c.added == 2) {
       const Move& up = tp->moves[before];
-      EXPECT_EQ(up.kind, mkRapid);
+      EXPECT_EQ(up.kind, MoveKind::rapid);
       EXPECT_EQ(up.x, 4);
       EXPECT_EQ(up.y, 5);
       EXPECT_EQ(up.z, 5);
     }
     const Move& last = tp->moves.back();
-    EXPECT_EQ(last.kind, mkRapid);
+    EXPECT_EQ(last.kind, MoveKind::rapid);
     EXPECT_EQ(last.x, 10);
     EXPECT_EQ(last.y, 20);
     EXPECT_EQ(last.z, 5);
@@ -94,15 +94,15 @@ TEST(Toolpath, MovesTime) {
     Move move;
     double seconds;
   } cases[] = {
-      {"rapid", 600, {mkRapid, 100, 0, 0}, 2},
-      {"feed at tool rate", 600, {mkFeed, 100, 0, 0}, 10},
-      {"feed at its own rate", 600, {mkFeed, 100, 0, 0, 0, 0, 1200}, 5},
-      {"descent timed at plunge", 600, {mkFeed, 0, 0, -10}, 2},
-      {"rise timed at feed", 600, {mkFeed, 0, 0, 10}, 1},
-      {"plunge at tool plunge", 600, {mkPlunge, 0, 0, -10}, 2},
-      {"dwell added", 600, {mkFeed, 100, 0, 0, 0, 0, 0, 0, 1.5}, 11.5},
-      {"tool feed 0 counts as 1", 0, {mkFeed, 1, 0, 0}, 60},
-      {"tool feed NaN counts as 1", std::numeric_limits<double>::quiet_NaN(), {mkFeed, 1, 0, 0}, 60},
+      {"rapid", 600, {MoveKind::rapid, 100, 0, 0}, 2},
+      {"feed at tool rate", 600, {MoveKind::feed, 100, 0, 0}, 10},
+      {"feed at its own rate", 600, {MoveKind::feed, 100, 0, 0, 0, 0, 1200}, 5},
+      {"descent timed at plunge", 600, {MoveKind::feed, 0, 0, -10}, 2},
+      {"rise timed at feed", 600, {MoveKind::feed, 0, 0, 10}, 1},
+      {"plunge at tool plunge", 600, {MoveKind::plunge, 0, 0, -10}, 2},
+      {"dwell added", 600, {MoveKind::feed, 100, 0, 0, 0, 0, 0, 0, 1.5}, 11.5},
+      {"tool feed 0 counts as 1", 0, {MoveKind::feed, 1, 0, 0}, 60},
+      {"tool feed NaN counts as 1", std::numeric_limits<double>::quiet_NaN(), {MoveKind::feed, 1, 0, 0}, 60},
   };
   for (const auto& c : cases) {
     Toolpath tp = pathWithTool(c.toolFeed, 300);
@@ -128,7 +128,7 @@ TEST(Toolpath, FullCircleArc) {
   EXPECT_NEAR(arcSweepFrom(10, 0, arc), 2 * kPi, 1e-12);
   EXPECT_NEAR(moveLengthFrom(10, 0, 0, arc), 20 * kPi, 1e-9);
   Move cw = arc;
-  cw.kind = mkArcCw;
+  cw.kind = MoveKind::arcCw;
   EXPECT_NEAR(arcSweepFrom(10, 0, cw), -2 * kPi, 1e-12);
   // 62.83 mm at 600 mm/min, after a 10 mm rapid at 3000 mm/min.
   EXPECT_NEAR(movesTime(*tp, 3000), 20 * kPi / 10 + 0.2, 1e-9);
@@ -145,7 +145,7 @@ TEST(Toolpath, FullCircleArc) {
     double px = 10, py = 0;
     for (size_t i = 1; i < flat.size(); ++i) {
       const FlatMove& f = flat[i];
-      EXPECT_EQ(f.kind, mkFeed);
+      EXPECT_EQ(f.kind, MoveKind::feed);
       EXPECT_EQ(f.source, 1);
       EXPECT_EQ(f.cx, 0);
       EXPECT_NEAR(std::hypot(f.x, f.y), 10, 1e-9);

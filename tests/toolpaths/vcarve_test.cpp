@@ -54,7 +54,7 @@ std::map<std::string, double> judgeCone(const std::vector<Path>& paths, const To
     if (!cutting(s) || s.b.z >= 0) continue;
     const double L = length(s.b - s.a);
     const int n = std::max(1, static_cast<int>(L / 0.1));
-    for (int k = 1; k <= n; ++k) q.pt(s.a + (s.b - s.a) * (static_cast<double>(k) / n), s.kind != mkPlunge);
+    for (int k = 1; k <= n; ++k) q.pt(s.a + (s.b - s.a) * (static_cast<double>(k) / n), s.kind != MoveKind::plunge);
   }
   return q.ask("vcarve");
 }
@@ -225,7 +225,7 @@ TEST(VCarve, ToolWithoutConeRunsAtTheStartDepth) {
   ASSERT_EQ(out.size(), 1u);
   size_t cuts = 0;
   for (const Move& m : out[0]->moves)
-    if (m.kind == mkFeed) {
+    if (m.kind == MoveKind::feed) {
       ++cuts;
       EXPECT_DOUBLE_EQ(m.z, -0.5);
     }

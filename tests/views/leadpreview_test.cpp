@@ -211,7 +211,7 @@ TEST_F(LeadPreviewTest, LeadsAreWhereTheProfileToolpathEntersAndLeaves) {
     const Toolpath tp = profileOp({o->path}, {o->id}, app.tools[0], profile, setup, "Profile");
     ASSERT_EQ(tp->leadsDropped, 0);
     size_t first = 0;
-    while (first < tp->moves.size() && tp->moves[first].kind != mkPlunge) ++first;
+    while (first < tp->moves.size() && tp->moves[first].kind != MoveKind::plunge) ++first;
     ASSERT_LT(first + preview.leadIn.size(), tp->moves.size() + 1);
     for (size_t k = 0; k < preview.leadIn.size(); ++k) {
       SCOPED_TRACE(k);
@@ -220,7 +220,7 @@ TEST_F(LeadPreviewTest, LeadsAreWhereTheProfileToolpathEntersAndLeaves) {
     }
     // Without overlap the cut leaves where it entered, along the lead-out.
     size_t last = tp->moves.size();
-    while (last > 0 && tp->moves[last - 1].kind == mkRapid) --last;
+    while (last > 0 && tp->moves[last - 1].kind == MoveKind::rapid) --last;
     ASSERT_GE(last, preview.leadOut.size());
     for (size_t k = 0; k < preview.leadOut.size(); ++k) {
       SCOPED_TRACE(k);

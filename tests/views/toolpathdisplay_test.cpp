@@ -36,14 +36,14 @@ Toolpath zigzag(const Tool& tool, int rows, double width, double z) {
   Toolpath tp = newToolpath("zig", "pocket", tool);
   tp->homeX = tp->homeY = 0;
   tp->homeZ = 20;
-  tp->moves.push_back(newMove(mkRapid, 0, 0, 5));
-  tp->moves.push_back(newMove(mkPlunge, 0, 0, z));
+  tp->moves.push_back(newMove(MoveKind::rapid, 0, 0, 5));
+  tp->moves.push_back(newMove(MoveKind::plunge, 0, 0, z));
   for (int r = 0; r < rows; ++r) {
     const double y = r * 2.0;
-    tp->moves.push_back(newMove(mkFeed, r % 2 ? 0 : width, y, z));
-    tp->moves.push_back(newMove(mkFeed, r % 2 ? 0 : width, y + 2, z));
+    tp->moves.push_back(newMove(MoveKind::feed, r % 2 ? 0 : width, y, z));
+    tp->moves.push_back(newMove(MoveKind::feed, r % 2 ? 0 : width, y + 2, z));
   }
-  tp->moves.push_back(newMove(mkRapid, 0, 0, 5));
+  tp->moves.push_back(newMove(MoveKind::rapid, 0, 0, 5));
   return tp;
 }
 
@@ -83,7 +83,7 @@ TEST_F(ToolpathDisplay, EntryIsReusedExactlyWhenObjectMovesAndColourMatch) {
       {"hidden", [](DocumentData& d) { d.toolpaths[0]->visible = false; }, true},
       {"blue a little bluer", [](DocumentData& d) { d.toolpaths[0]->color[2] = std::nextafter(d.toolpaths[0]->color[2], 0.f); }, false},
       {"red changed", [](DocumentData& d) { d.toolpaths[0]->color[0] = 0.9f; }, false},
-      {"one move more", [](DocumentData& d) { d.toolpaths[0]->moves.push_back(newMove(mkFeed, 1, 1, -1)); }, false},
+      {"one move more", [](DocumentData& d) { d.toolpaths[0]->moves.push_back(newMove(MoveKind::feed, 1, 1, -1)); }, false},
       {"moves rewritten in place, as many",
        [](DocumentData& d) {
          d.toolpaths[0]->moves.back().z -= 1;
@@ -177,7 +177,7 @@ TEST_F(ToolpathDisplay, ThePreviewsSweepIsTheCachedOneWithItsMesh) {
     EXPECT_FALSE(got.mesh) << c.name;
   }
   // A toolpath changed since the cache was made has no sweep until the cache is refreshed.
-  grown->moves.push_back(newMove(mkFeed, 5, 5, -8));
+  grown->moves.push_back(newMove(MoveKind::feed, 5, 5, -8));
   EXPECT_FALSE(toolpathSweep(app, grown).geometry);
   refresh();
   EXPECT_TRUE(toolpathSweep(app, grown).geometry);
@@ -210,7 +210,7 @@ TEST_F(ToolpathDisplay, AToolpathOutsideTheDocumentGetsItsOwnSweep) {
   refresh();
 
   gpu.clear();
-  outside->moves.push_back(newMove(mkFeed, 30, 30, -8));
+  outside->moves.push_back(newMove(MoveKind::feed, 30, 30, -8));
   markMovesChanged(*outside);
   const ToolpathSweepRef grown = toolpathSweep(app, outside);
   ASSERT_TRUE(grown.mesh);
@@ -296,9 +296,9 @@ TEST_F(ToolpathDisplay, MoveAtEqualsBruteForceNearestCut) {
   std::mt19937 rng(93);
   std::uniform_real_distribution<double> coord(-5, 105), zc(-6, 0);
   Toolpath tp = newToolpath("random", "profile", nullptr);
-  tp->moves.push_back(newMove(mkRapid, 50, 50, 5));
-  for (int i = 0; i < 40; ++i) tp->moves.push_back(newMove(i % 7 == 0 ? mkRapid : mkFeed, coord(rng), coord(rng), zc(rng)));
-  Move arc = newMove(mkArcCcw, 70, 50, -1);
+  tp->moves.push_back(newMove(MoveKind::rapid, 50, 50, 5));
+  for (int i = 0; i < 40; ++i) tp->moves.push_back(newMove(i % 7 == 0 ? MoveKind::rapid : MoveKind::feed, coord(rng), coord(rng), zc(rng)));
+  Move arc = newMove(MoveKind::arcCcw, 70, 50, -1);
   arc.cx = 60, arc.cy = 50;
   tp->moves.push_back(arc);
   doc().toolpaths = {tp};
@@ -307,7 +307,7 @@ TEST_F(ToolpathDisplay, MoveAtEqualsBruteForceNearestCut) {
   std::vector<std::pair<Vec3, Vec3>> cuts;
   Vec3 prev{tp->homeX, tp->homeY, tp->homeZ};
   for (const Move& m : linearMoves(*tp, 0.02)) {
-    if (m.kind != mkRapid) cuts.push_back({prev, {m.x, m.y, m.z}});
+    if (m.kind != MoveKind::rapid) cuts.push_back({prev, {m.x, m.y, m.z}});
     prev = {m.x, m.y, m.z};
   }
   // 2 px per mm on a 300 px high viewport: the reach is 24 px, 12 mm.

@@ -66,7 +66,7 @@ TEST_F(ToolpathHoverGl, ToolpathMarkersAndModelTabReadBackWhereProjected) {
   Toolpath tp = newToolpath("line", "profile", newTool("t", tkEndMill, 6));
   tp->homeX = 10, tp->homeY = 10, tp->homeZ = 0;
   tp->color = {0, 0, 1};
-  tp->moves = {newMove(mkFeed, 90, 10, 0)};
+  tp->moves = {newMove(MoveKind::feed, 90, 10, 0)};
   doc().toolpaths = {tp};
   views().toolpathLinesStale = true;
   refreshToolpathDisplay(app);

@@ -118,11 +118,11 @@ std::vector<std::string> postProgram(int moves) {
   mill->feedRate = 1500;
   mill->plungeRate = 300;
   Toolpath tp = newToolpath("Zigzag", "Pocket", mill);
-  tp->moves.push_back(newMove(mkRapid, 0, 0, 5, 0));
-  tp->moves.push_back(newMove(mkPlunge, 0, 0, -1, 0));
+  tp->moves.push_back(newMove(MoveKind::rapid, 0, 0, 5, 0));
+  tp->moves.push_back(newMove(MoveKind::plunge, 0, 0, -1, 0));
   for (int i = 0; i < moves; ++i)
-    tp->moves.push_back(newMove(mkFeed, (i % 2) ? 0.0 : 40.5, 0.25 * i, i < moves / 2 ? -1 : -2, 0));
-  tp->moves.push_back(newMove(mkRapid, 0, 0, 5, 0));
+    tp->moves.push_back(newMove(MoveKind::feed, (i % 2) ? 0.0 : 40.5, 0.25 * i, i < moves / 2 ? -1 : -2, 0));
+  tp->moves.push_back(newMove(MoveKind::rapid, 0, 0, 5, 0));
   GcodeJob job;
   job.xLength = job.yLength = 600;
   job.zLength = 20;

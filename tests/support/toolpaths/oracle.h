@@ -94,7 +94,7 @@ inline std::vector<MovePiece> pieces(const ToolpathData& tp) {
 }
 
 inline bool cutting(const MovePiece& s) {
-  return s.kind != mkRapid;
+  return s.kind != MoveKind::rapid;
 }
 
 // The job the operation tests run in: safe height 5, home 20 above the origin, tolerance 0.01.
@@ -112,11 +112,11 @@ inline std::map<double, std::vector<Polyline>> ringsByZ(const ToolpathData& tp) 
   Polyline cur;
   double z = 0;
   for (const Move& m : linearMoves(tp, 0.002)) {
-    if (m.kind == mkPlunge) {
+    if (m.kind == MoveKind::plunge) {
       if (cur.size() > 1) out[z].push_back(cur);
       cur = {{m.x, m.y}};
       z = m.z;
-    } else if (m.kind != mkRapid && m.z == z) {
+    } else if (m.kind != MoveKind::rapid && m.z == z) {
       cur.push_back({m.x, m.y});
     }
   }

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "actions/calcworker.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 
 namespace mirsel {
 

@@ -7,7 +7,7 @@
 #include "actions/actionsstate.h"
 #include "actions/calcrequest.h"
 #include "actions/lifecycle.h"
-#include "project_support.h"
+#include "support/actions/project_support.h"
 #include "relief/relief.h"
 
 namespace mirsel {

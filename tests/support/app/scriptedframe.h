@@ -11,7 +11,7 @@
 #include "app/seams.h"
 #include "app/shell.h"
 #include "document/mirselfile.h"
-#include "fakewindow.h"
+#include "support/app/fakewindow.h"
 #include "gpu/gpu_recording.h"
 #include "platform/recordingwindow.h"
 #include "state/dock.h"
