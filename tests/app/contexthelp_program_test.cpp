@@ -275,9 +275,24 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     cardRects.push_back(card->rect);
   }
 
+  // Presses a window's button until the window's controls are gone: a click a loaded program
+  // missed is tried again, as a window left open keeps the program from quitting at the end.
+  void closeBy(const std::string& label, const std::string& context) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::optional<DrivenWidget> w = waitForWidget(label, context, false, attempt == 0 ? 30 : 2);
+      if (!w) return;
+      clickAt(w->rect);
+      if (waitFor([&] { return !find(label, context).has_value(); }, 10, std::chrono::milliseconds(200))) return;
+    }
+    screenshot("not-closed-" + context);
+    FAIL() << context << " did not close:\n" << listed();
+  }
+
   void finish() {
     ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
-    EXPECT_EQ(program->wait(60), 0) << program->errText();
+    const int status = program->wait(60);
+    if (status == -2) screenshot("still-running");
+    EXPECT_EQ(status, 0) << program->errText() << "\n" << listed();
   }
 
   // Each page the window showed, against the same page drawn here, and against the page after it.
@@ -354,7 +369,7 @@ TEST_F(ContextHelpProgramTest, F1OnTheWelcomePageItsMenusAndTheirWindowsOpensThe
     };
   };
   const auto closeWith = [this](const std::string& label, const std::string& context) {
-    return [this, label, context] { click(label, context); };
+    return [this, label, context] { closeBy(label, context); };
   };
   const std::vector<Place> places = {
       {"welcome", [] {}, "New Job...", "01-getting-started.md", {}},
