@@ -53,7 +53,7 @@ const std::vector<ManualChapterRow>& manualChapterTable() {
       {"08-tools-and-materials.md", "Tools and Materials", {"tools-and-materials"}},
       {"09-toolpaths.md", "Toolpaths", {"toolpaths"}},
       {"10-2d-toolpaths.md", "2D Toolpaths", {"2d-toolpaths"}},
-      {"11-special-toolpaths.md", "Special Toolpaths", {"special-toolpaths"}},
+      {"11-more-toolpaths.md", "Special Toolpaths", {"special-toolpaths"}},
       {"12-3d-toolpaths.md", "3D Toolpaths", {"3d-toolpaths"}},
       {"13-laser.md", "Lasers", {"lasers"}},
       {"14-preview.md", "Previewing Toolpaths", {"preview-toolpaths"}},
