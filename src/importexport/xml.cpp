@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <cstring>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #include "base/text.h"
@@ -46,6 +51,71 @@ constexpr std::array<uint8_t, 256> kXmlByteClass = [] {
 }();
 
 bool byteIs(char c, uint8_t cls) { return (kXmlByteClass[static_cast<unsigned char>(c)] & cls) != 0; }
+
+// A huge page, and the size from which a block is mapped from the system rather than taken from
+// the heap. A block this large would come fresh from the system either way (the heap maps large
+// requests and unmaps them when freed), and faulting it in one 4 KiB page at a time costs more
+// than reading the text; huge pages take five hundred times fewer faults. Smaller blocks stay on
+// the heap, which hands a small document's memory on from one read to the next.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// A block of `bytes` bytes, left as it comes: the reader writes every byte before reading it.
+XmlBlock newXmlBlock(size_t bytes) {
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
+    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // One huge page more than needed, so that a start on a huge-page boundary lies inside; the
+    // ends outside it go back at once.
+    void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t raw = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t start = (raw + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+    if (start > raw) munmap(mapped, start - raw);
+    if (raw + kHugePage > start) munmap(reinterpret_cast<void*>(start + size), raw + kHugePage - start);
+    // Only advice: where huge pages are turned off the block works with small ones.
+    madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+    return XmlBlock(reinterpret_cast<char*>(start), XmlBlockRelease{size});
+  }
+#endif
+  return XmlBlock(new char[bytes], XmlBlockRelease{});
+}
+
+// How many "<" and "=" a text holds, counted while copying it: the first bounds the nodes a read
+// can make, the second (but for faulty tags) the attributes.
+struct MarkupCounts {
+  size_t tags = 0;
+  size_t equals = 0;
+};
+
+MarkupCounts copyCounting(std::string_view text, char* to) {
+  MarkupCounts counts;
+  const char* from = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Each byte lane counts its matches up to 255 times before the lanes are summed.
+  const __m128i lt = _mm_set1_epi8('<'), eq = _mm_set1_epi8('='), zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    __m128i ltLanes = zero, eqLanes = zero;
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
+      ltLanes = _mm_sub_epi8(ltLanes, _mm_cmpeq_epi8(v, lt));
+      eqLanes = _mm_sub_epi8(eqLanes, _mm_cmpeq_epi8(v, eq));
+    }
+    __m128i ltSums = _mm_sad_epu8(ltLanes, zero), eqSums = _mm_sad_epu8(eqLanes, zero);
+    counts.tags += static_cast<size_t>(_mm_cvtsi128_si32(ltSums) + _mm_extract_epi16(ltSums, 4));
+    counts.equals += static_cast<size_t>(_mm_cvtsi128_si32(eqSums) + _mm_extract_epi16(eqSums, 4));
+  }
+#endif
+  for (; i < n; ++i) {
+    to[i] = from[i];
+    counts.tags += from[i] == '<';
+    counts.equals += from[i] == '=';
+  }
+  return counts;
+}
 
 // Whether a run holds any of the bytes a, b, c or d. Runs without them are the usual case and are
 // kept as written, so the check goes sixteen bytes at a time.
@@ -125,50 +195,51 @@ class XmlReader {
   }
 
  private:
-  // Attributes are kept in blocks of this many, small enough for the allocator to hand the same
-  // memory to the next read, so that reading a large file does not fault in fresh pages for them.
+  // Attributes past the first block (only tags without "=" get there) go in blocks of this many.
   static constexpr size_t kAttrBlock = 2000;
 
   // The document's own copy of the text, which its views point into. The reader goes on scanning
   // the caller's text, so that decoding a value in the copy never changes what it reads or how it
-  // counts lines.
+  // counts lines. The counts taken while copying size the node array and the first attribute
+  // block, so that neither moves as it fills: a large block that is reserved but not written
+  // costs no memory.
   void keepSource() {
-    doc_.source = std::make_unique_for_overwrite<char[]>(text_.size());
-    if (!text_.empty()) std::memcpy(doc_.source.get(), text_.data(), text_.size());
-    doc_.nodes.reserve(std::min(likelyNodes(), static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0))));
+    source_ = doc_.blocks.emplace_back(newXmlBlock(text_.size())).get();
+    const MarkupCounts counts = copyCounting(text_, source_);
+    const size_t budget = static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0));
+    // Every node but text starts at a "<" of its own, and text runs up to the next "<".
+    reserveNodes(std::min(2 * counts.tags + 1, budget));
+    if (counts.equals > 0) newAttrBlock(std::min(counts.equals, budget));
   }
 
-  // Every node but text starts with a "<". Counting them in a few samples spread over the text,
-  // with a margin, sizes the node array so that it seldom moves as it grows, without asking for
-  // much more memory than it needs: an array far too large would come fresh from the system on
-  // every read instead of being handed on from the last one.
-  size_t likelyNodes() const {
-    constexpr size_t kSamples = 16, kWindow = 4096;
-    const size_t n = text_.size();
-    if (n <= kSamples * kWindow) return static_cast<size_t>(std::count(text_.begin(), text_.end(), '<')) + 1;
-    size_t tags = 0;
-    for (size_t k = 0; k < kSamples; ++k) {
-      const char* w = text_.data() + (n - kWindow) / (kSamples - 1) * k;
-      tags += static_cast<size_t>(std::count(w, w + kWindow, '<'));
-    }
-    return tags * (n / (kSamples * kWindow)) * 5 / 4 + 1024;
+  void reserveNodes(size_t room) {
+    XmlNode* fresh = reinterpret_cast<XmlNode*>(doc_.blocks.emplace_back(newXmlBlock(room * sizeof(XmlNode))).get());
+    // Only when the bound above failed: the nodes so far move to a block twice as large.
+    if (nodeCount_ > 0) std::memcpy(static_cast<void*>(fresh), nodes_, nodeCount_ * sizeof(XmlNode));
+    nodes_ = fresh;
+    nodeRoom_ = room;
+    doc_.nodes = {nodes_, nodeCount_};
+  }
+
+  XmlNode& node(int32_t id) { return nodes_[static_cast<size_t>(id)]; }
+
+  // A new attribute block of `size` entries, which the attributes of the tag being read move to.
+  void newAttrBlock(size_t size) {
+    char* block = doc_.blocks.emplace_back(newXmlBlock(size * sizeof(XmlAttr))).get();
+    // Raw memory: filling it with empty attributes first would cost as much as the attributes.
+    // A new block is aligned for any object.
+    XmlAttr* fresh = reinterpret_cast<XmlAttr*>(block);
+    if (tagAttrCount_ > 0) std::uninitialized_copy(tagAttrs(), tagAttrs() + tagAttrCount_, fresh);
+    attrBlock_ = fresh;
+    attrRoom_ = size;
+    attrUsed_ = tagAttrCount_;
   }
 
   // Room for one more attribute of the tag being read, which goes straight into the current
   // block. A tag that outgrows the block moves its attributes so far into a new one, twice as
   // large when a single tag needs it, so that its attributes stay one run.
   XmlAttr* attrSlot() {
-    if (attrUsed_ == attrRoom_) {
-      size_t size = std::max(kAttrBlock, 2 * tagAttrCount_);
-      char* block = doc_.blocks.emplace_back(std::make_unique_for_overwrite<char[]>(size * sizeof(XmlAttr))).get();
-      // Raw memory: filling it with empty attributes first would cost as much as the attributes.
-      // A new allocation is aligned for any object.
-      XmlAttr* fresh = reinterpret_cast<XmlAttr*>(block);
-      std::uninitialized_copy(tagAttrs(), tagAttrs() + tagAttrCount_, fresh);
-      attrBlock_ = fresh;
-      attrRoom_ = size;
-      attrUsed_ = tagAttrCount_;
-    }
+    if (attrUsed_ == attrRoom_) newAttrBlock(std::max(kAttrBlock, 2 * tagAttrCount_));
     ++tagAttrCount_;
     return attrBlock_ + attrUsed_++;
   }
@@ -177,20 +248,20 @@ class XmlReader {
 
   // Points the element at the attributes of the tag just read.
   void keepAttributes(int32_t id) {
-    if (tagAttrCount_ > 0) doc_.nodes[static_cast<size_t>(id)].attrs = std::span<const XmlAttr>(tagAttrs(), tagAttrCount_);
+    if (tagAttrCount_ > 0) node(id).attrs = std::span<const XmlAttr>(tagAttrs(), tagAttrCount_);
     tagAttrCount_ = 0;
   }
 
   // The copy's view of raw, a view of the text being read.
   std::string_view kept(std::string_view raw) const {
     if (raw.empty()) return {};
-    return {doc_.source.get() + (raw.data() - text_.data()), raw.size()};
+    return {source_ + (raw.data() - text_.data()), raw.size()};
   }
 
   // The text's view of a name kept in the copy. Names are compared in the text being scanned,
   // which is in the cache, where the copy was written long before and is not.
   std::string_view scanned(std::string_view keptName) const {
-    return {text_.data() + (keptName.data() - doc_.source.get()), keptName.size()};
+    return {text_.data() + (keptName.data() - source_), keptName.size()};
   }
 
   // Where a decoded text is kept: over its raw form in the copy when it is no longer, which is
@@ -198,11 +269,11 @@ class XmlReader {
   std::string_view keepDecoded(std::string_view raw, const std::string& decoded) {
     if (decoded.empty()) return {};
     if (decoded.size() <= raw.size()) {
-      char* at = doc_.source.get() + (raw.data() - text_.data());
+      char* at = source_ + (raw.data() - text_.data());
       std::memcpy(at, decoded.data(), decoded.size());
       return {at, decoded.size()};
     }
-    auto& grown = doc_.blocks.emplace_back(std::make_unique_for_overwrite<char[]>(decoded.size()));
+    auto& grown = doc_.blocks.emplace_back(newXmlBlock(decoded.size()));
     std::memcpy(grown.get(), decoded.data(), decoded.size());
     return {grown.get(), decoded.size()};
   }
@@ -267,14 +338,16 @@ class XmlReader {
       return -1;
     }
     --nodesLeft_;
-    int32_t id = static_cast<int32_t>(doc_.nodes.size());
-    XmlNode& n = doc_.nodes.emplace_back();
+    if (nodeCount_ == nodeRoom_) reserveNodes(std::max<size_t>(2 * nodeRoom_, 64));
+    int32_t id = static_cast<int32_t>(nodeCount_);
+    XmlNode& n = *::new (static_cast<void*>(nodes_ + nodeCount_)) XmlNode{};
+    doc_.nodes = {nodes_, ++nodeCount_};
     n.kind = kind;
     n.parent = parent;
     if (parent >= 0) {
-      XmlNode& p = doc_.nodes[static_cast<size_t>(parent)];
+      XmlNode& p = node(parent);
       if (p.lastChild >= 0)
-        doc_.nodes[static_cast<size_t>(p.lastChild)].nextSibling = id;
+        node(p.lastChild).nextSibling = id;
       else
         p.firstChild = id;
       p.lastChild = id;
@@ -286,7 +359,7 @@ class XmlReader {
   void addTextNode(XmlKind kind, std::string_view text) {
     if (open_.empty() || open_.back().node < 0) return;
     int32_t id = addNode(kind, open_.back().node);
-    if (id >= 0) doc_.nodes[static_cast<size_t>(id)].text = text;
+    if (id >= 0) node(id).text = text;
   }
 
   // ---- references ----
@@ -655,7 +728,7 @@ class XmlReader {
     if (keep) {
       id = addNode(xkElement, parent);
       if (id < 0) return;
-      doc_.nodes[static_cast<size_t>(id)].name = kept(name);
+      node(id).name = kept(name);
       if (parent < 0) doc_.root = id;
     }
     bool empty = false;
@@ -798,6 +871,10 @@ class XmlReader {
   std::string_view text_;
   std::string_view docName_;
   XmlDocument& doc_;
+  char* source_ = nullptr;   // the document's copy of text_
+  XmlNode* nodes_ = nullptr;  // the document's node array: its room and how much is used
+  size_t nodeRoom_ = 0;
+  size_t nodeCount_ = 0;
   int64_t nodesLeft_;
   int64_t expansionLeft_;
   bool expansionReported_ = false;
@@ -843,6 +920,38 @@ XmlDocument parseXml(std::string_view text, std::string_view docName, const XmlB
     }
   }
   return doc;
+}
+
+void XmlBlockRelease::operator()(char* block) const noexcept {
+#if defined(__linux__)
+  if (mappedBytes > 0) {
+    munmap(block, mappedBytes);
+    return;
+  }
+#endif
+  delete[] block;
+}
+
+XmlDocument::XmlDocument(XmlDocument&& other) noexcept
+    : nodes(std::exchange(other.nodes, {})),
+      root(std::exchange(other.root, -1)),
+      errors(std::move(other.errors)),
+      blocks(std::move(other.blocks)) {
+  other.errors.clear();
+  other.blocks.clear();
+}
+
+XmlDocument& XmlDocument::operator=(XmlDocument&& other) noexcept {
+  if (this != &other) {
+    // The blocks go last: the nodes point into them.
+    nodes = std::exchange(other.nodes, {});
+    root = std::exchange(other.root, -1);
+    errors = std::move(other.errors);
+    blocks = std::move(other.blocks);
+    other.errors.clear();
+    other.blocks.clear();
+  }
+  return *this;
 }
 
 int64_t xmlTextsRead() { return textsReadCounter().load(std::memory_order_relaxed); }

@@ -11,8 +11,14 @@
 // Names, values and texts are views: of the document's own copy of the text where they stand
 // there as written, and of its store of decoded texts where references or line breaks changed
 // them. A document therefore moves but is never copied, and its views live as long as it does.
+//
+// A large document's memory (the copy of its text, its nodes, its attributes) is taken straight
+// from the system in a few large blocks, asked to be backed by huge pages, and given back when
+// the document goes. Such a read costs a handful of page faults where 4 KiB pages cost thousands,
+// and nothing is held once the document is gone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -58,23 +64,33 @@ struct XmlNode {
   std::span<const XmlAttr> attrs;  // an element's attributes in the order written
 };
 
+// Gives back one block of a document's memory: mapped from the system when mappedBytes is not
+// zero, from operator new[] otherwise.
+struct XmlBlockRelease {
+  size_t mappedBytes = 0;
+  void operator()(char* block) const noexcept;
+};
+using XmlBlock = std::unique_ptr<char[], XmlBlockRelease>;
+
 struct XmlDocument {
   XmlDocument() = default;
-  XmlDocument(XmlDocument&&) noexcept = default;
-  XmlDocument& operator=(XmlDocument&&) noexcept = default;
+  // A document that was moved from is empty: its nodes would otherwise point into blocks it no
+  // longer owns.
+  XmlDocument(XmlDocument&& other) noexcept;
+  XmlDocument& operator=(XmlDocument&& other) noexcept;
   XmlDocument(const XmlDocument&) = delete;
   XmlDocument& operator=(const XmlDocument&) = delete;
 
-  std::vector<XmlNode> nodes;
+  // The nodes in document order, the root element among them; they live in one of the blocks.
+  std::span<XmlNode> nodes;
   int32_t root = -1;  // the root element, -1 when the text has none
   // "NAME(line, column) message", in the order found.
   std::vector<std::string> errors;
 
-  // What the views of the nodes point into: the text as read (decoded in place where the decoded
-  // form is no longer), and blocks holding the attributes of many elements each or a decoded text
-  // that grew.
-  std::unique_ptr<char[]> source;
-  std::vector<std::unique_ptr<char[]>> blocks;
+  // What the nodes and their views point into: the text as read (decoded in place where the
+  // decoded form is no longer), the node array, blocks holding the attributes of many elements
+  // each, and decoded texts that grew.
+  std::vector<XmlBlock> blocks;
 };
 
 // Reads `text` (UTF-8). `docName` starts every message. Text made only of white space between

@@ -1,7 +1,9 @@
 // The XML reader: the tree it builds, the references it decodes, and how it reads a text that is
 // not well formed. Hostile texts are in svghostile_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -87,6 +89,9 @@ TEST(Xml, TheTreeOutlivesTheTextAndMoves) {
   text->assign(text->size(), '#');
   text.reset();
   XmlDocument doc = std::move(first);
+  // What was moved from is empty rather than a second view of the same blocks.
+  EXPECT_TRUE(first.nodes.empty());
+  EXPECT_EQ(first.root, -1);
   ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
   const XmlNode& r = doc.nodes[static_cast<size_t>(doc.root)];
   EXPECT_EQ(r.name, "r");
@@ -218,6 +223,41 @@ TEST(Xml, TheNodeBudgetEndsTheRead) {
   EXPECT_EQ(doc.nodes.size(), 10u);
   ASSERT_FALSE(doc.errors.empty());
   EXPECT_NE(doc.errors[0].find("more nodes"), std::string::npos);
+}
+
+// Whether the system backs memory with huge pages when asked.
+bool hugePagesOffered() {
+  std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(f, modes);
+  return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+// A drawing of tens of megabytes is read whole, its values decoded in place, and, where the system
+// offers huge pages, with page faults for a small share of the pages its tree spans: in 4 KiB
+// pages a read of this size costs more in faults than in reading.
+TEST(Xml, ALargeDrawingIsReadWholeWithFewPageFaults) {
+  std::string text = "<svg>\n";
+  int paths = 0;
+  while (text.size() < (size_t{24} << 20))
+    text += "  <path id=\"p" + std::to_string(paths++) + "\" d=\"M 1,2 L 3,4\" style=\"a&amp;b\"/>\n";
+  text += "</svg>\n";
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  XmlDocument doc = parseXml(text);
+  getrusage(RUSAGE_THREAD, &after);
+  ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
+  ASSERT_EQ(doc.nodes.size(), static_cast<size_t>(paths) + 1);
+  for (int i : {0, paths / 2, paths - 1}) {
+    const XmlNode& p = doc.nodes[static_cast<size_t>(i) + 1];
+    EXPECT_EQ(p.name, "path");
+    EXPECT_EQ(xmlAttr(p, "id"), "p" + std::to_string(i));
+    EXPECT_EQ(xmlAttr(p, "style"), "a&b");
+  }
+  const size_t treeBytes = text.size() + doc.nodes.size() * sizeof(XmlNode) + 3 * static_cast<size_t>(paths) * sizeof(XmlAttr);
+  const long faults = after.ru_minflt - before.ru_minflt;
+  if (!hugePagesOffered()) GTEST_SKIP() << "huge pages are turned off; " << faults << " faults";
+  EXPECT_LT(faults, static_cast<long>(treeBytes / 4096 / 2)) << "of " << treeBytes / 4096 << " pages";
 }
 
 TEST(Xml, ErrorsStopBeingListedAtTheCap) {
