@@ -80,7 +80,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
   const std::vector<int32_t> base = selectedObjectIds(app);
   SourceIds out;
   switch (kind) {
-    case fkLaserPicture: {
+    case FormKind::laserPicture: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -88,7 +88,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       }
       return {true, {image->id}};
     }
-    case fkPhotoVCarve: {
+    case FormKind::photoVCarve: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -105,7 +105,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case fkMoulding: {
+    case FormKind::moulding: {
       const RailsAndProfile picked = selectedPaths(app);
       if (!picked.profile) {
         setStatus(app, "Select the drive rail(s), then the profile vector last (Shift-click)");
@@ -121,9 +121,9 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case fkRough3D:
+    case FormKind::rough3D:
       return {true, op.rough3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
-    case fkFinish3D:
+    case FormKind::finish3D:
       return {true, op.finish3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
     default:
       break;

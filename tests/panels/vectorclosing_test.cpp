@@ -236,7 +236,7 @@ TEST_F(VectorClosingTest, SelectionSizeText) {
 }
 
 TEST_F(VectorClosingTest, SmoothVectorsFormOpens) {
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   openSmoothVectorsForm(app);
   EXPECT_EQ(app.formKind, 57);
 }
