@@ -79,6 +79,7 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) frame();  // glyphs rasterised and row widths settled before timing
   for (auto _ : state) frame();
   state.counters["vertices"] = double(app.canvas->lastVertexCount);
+  state.counters["draws"] = double(app.canvas->lastDrawCount);
 }
 BENCHMARK(BM_ProfileFormFrame_Mirsel)->Unit(benchmark::kMicrosecond);
 

@@ -58,6 +58,7 @@ void BM_ToolpathList500_Mirsel(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) frame();  // glyphs rasterised and row widths settled before timing
   for (auto _ : state) frame();
   state.counters["vertices"] = double(app.canvas->lastVertexCount);
+  state.counters["draws"] = double(app.canvas->lastDrawCount);
 }
 BENCHMARK(BM_ToolpathList500_Mirsel)->Unit(benchmark::kMicrosecond);
 
