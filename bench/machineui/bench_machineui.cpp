@@ -1,10 +1,10 @@
 // One frame of the Machine panel (Connection, Status, Jog, Spindle & Coolant and Overrides open, as
 // the program first opens them; Probe and Macros closed; the panel runs past the bottom of its
-// 800 px window on both sides) and the Machine view overlay while a job runs on the demo machine
-// (state pill, positions, feed, overrides, progress, the override and job buttons), recorded on a
-// Canvas over the recording GPU backend (no display); beside the same content in two Dear ImGui
-// windows with no renderer (a built font atlas, NewFrame, the windows, Render). Both time the
-// processor's side of a frame only.
+// 800 px window, which clips it on both sides: the program's scrolled pane, ImGui's window) and the
+// Machine view overlay while a job runs on the demo machine (state pill, positions, feed,
+// overrides, progress, the override and job buttons), recorded on a Canvas over the recording GPU
+// backend (no display); beside the same content in two Dear ImGui windows with no renderer (a
+// built font atlas, NewFrame, the windows, Render). Both time the processor's side of a frame only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "ui/scroll.h"
 
 namespace {
 
@@ -77,9 +78,10 @@ void BM_MachinePanelAndOverlay_Mirsel(benchmark::State& state) {
   UiContext& ui = *app.ui;
   const auto frame = [&] {
     beginUiFrame(ui, 1.0 / 60);
-    pushLayoutRect(ui, {10, 10, 340, kMachineHeight - 20.0});
+    // In a scrolled pane, as the program shows the panel: what lies below the pane is clipped.
+    beginScroll(ui, "machine", {10, 10, 340, kMachineHeight - 20.0}, {0, 0, 0, 0}, false);
     drawMachinePanel(app);
-    popLayout(ui);
+    endScroll(ui, "machine");
     drawMachineViewOverlay(app, {360, 0, kMachineWidth - 360.0, double(kMachineHeight)});
     endUiFrame(ui);
   };
