@@ -77,6 +77,9 @@ void BM_MachinePanelAndOverlay_Mirsel(benchmark::State& state) {
   machineJobsHooks().post = [](ControllerMsg) {};
   UiContext& ui = *app.ui;
   const auto frame = [&] {
+    // The recording backend's log of calls would otherwise grow by every frame's calls for the
+    // whole run, its reallocations timed with the frame; no driver keeps such a log.
+    gpu.clear();
     beginUiFrame(ui, 1.0 / 60);
     // In a scrolled pane, as the program shows the panel: what lies below the pane is clipped.
     beginScroll(ui, "machine", {10, 10, 340, kMachineHeight - 20.0}, {0, 0, 0, 0}, false);

@@ -49,6 +49,9 @@ void BM_ToolpathList500_Mirsel(benchmark::State& state) {
   actionsOf(app).currentToolpathId = app.document->toolpaths[3]->id;
   UiContext& ui = *app.ui;
   const auto frame = [&] {
+    // The recording backend's log of calls would otherwise grow by every frame's calls for the
+    // whole run, its reallocations timed with the frame; no driver keeps such a log.
+    gpu.clear();
     beginUiFrame(ui, 1.0 / 60);
     pushLayoutRect(ui, {10, 10, kListWidth - 20.0, kListHeight - 20.0});
     toolpathList(app, true);
