@@ -197,7 +197,8 @@ void BM_MachinePanelAndOverlay_ImGui(benchmark::State& state) {
       const struct {
         const char* label;
         float column, row;
-      } jogs[] = {{"Y+", 1, 0}, {"X-", 0, 1}, {"X+", 2, 1}, {"Y-", 1, 2}, {"Z+", 3.4f, 0}, {"Z-", 3.4f, 2}, {"O", 1, 1}};
+      } jogs[] = {{"Y+", 1, 0},    {"X-", 0, 1},    {"X+", 2, 1}, {"Y-", 1, 2},
+                  {"Z+", 3.4f, 0}, {"Z-", 3.4f, 2}, {"O", 1, 1}};
       for (const auto& j : jogs) {
         ImGui::SetCursorPos(ImVec2(pad.x + 56 + j.column * 54, pad.y + 4 + j.row * 40));
         ImGui::Button(j.label, ImVec2(50, 36));
