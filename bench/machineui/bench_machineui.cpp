@@ -1,11 +1,14 @@
-// One frame of the Machine panel (Connection and Status sections, the other section headers) and
-// the Machine view overlay while a job runs on the demo machine (state pill, positions, feed,
+// One frame of the Machine panel (Connection, Status, Jog, Spindle & Coolant and Overrides open, as
+// the program first opens them; Probe and Macros closed; the panel runs past the bottom of its
+// 800 px window, which clips it on both sides: the program's scrolled pane, ImGui's window) and the
+// Machine view overlay while a job runs on the demo machine (state pill, positions, feed,
 // overrides, progress, the override and job buttons), recorded on a Canvas over the recording GPU
 // backend (no display); beside the same content in two Dear ImGui windows with no renderer (a
 // built font atlas, NewFrame, the windows, Render). Both time the processor's side of a frame only.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include <imgui/imgui.h>
@@ -21,6 +24,7 @@
 #include "state/appcontext.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
+#include "ui/scroll.h"
 
 namespace {
 
@@ -73,18 +77,47 @@ void BM_MachinePanelAndOverlay_Mirsel(benchmark::State& state) {
   machineJobsHooks().post = [](ControllerMsg) {};
   UiContext& ui = *app.ui;
   const auto frame = [&] {
+    // The recording backend's log of calls would otherwise grow by every frame's calls for the
+    // whole run, its reallocations timed with the frame; no driver keeps such a log.
+    gpu.clear();
     beginUiFrame(ui, 1.0 / 60);
-    pushLayoutRect(ui, {10, 10, 340, kMachineHeight - 20.0});
+    // In a scrolled pane, as the program shows the panel: what lies below the pane is clipped.
+    beginScroll(ui, "machine", {10, 10, 340, kMachineHeight - 20.0}, {0, 0, 0, 0}, false);
     drawMachinePanel(app);
-    popLayout(ui);
+    endScroll(ui, "machine");
     drawMachineViewOverlay(app, {360, 0, kMachineWidth - 360.0, double(kMachineHeight)});
     endUiFrame(ui);
   };
   for (int i = 0; i < 3; ++i) frame();  // glyphs rasterised and row widths settled before timing
   for (auto _ : state) frame();
   state.counters["vertices"] = double(app.canvas->lastVertexCount);
+  state.counters["draws"] = double(app.canvas->lastDrawCount);
 }
 BENCHMARK(BM_MachinePanelAndOverlay_Mirsel)->Unit(benchmark::kMicrosecond);
+
+// A labelled number as the panel lays it out: the label in a 70 px cell, the field in the rest.
+void imguiMachineNumber(const char* label, const char* id, double& value, const char* format) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(label);
+  ImGui::SameLine(76);
+  ImGui::SetNextItemWidth(-1);
+  ImGui::InputDouble(id, &value, 0, 0, format);
+}
+
+// A row of equal buttons across the window, each under the row's own ID.
+void imguiMachineButtons(std::initializer_list<const char*> labels) {
+  ImGui::PushID(*labels.begin());
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  const float w = (ImGui::GetContentRegionAvail().x - gap * float(labels.size() - 1)) / float(labels.size());
+  int i = 0;
+  for (const char* l : labels) {
+    if (i > 0) ImGui::SameLine();
+    ImGui::PushID(i++);
+    ImGui::Button(l, ImVec2(w, 0));
+    ImGui::PopID();
+  }
+  ImGui::PopID();
+}
 
 void BM_MachinePanelAndOverlay_ImGui(benchmark::State& state) {
   ImGui::CreateContext();
@@ -101,7 +134,9 @@ void BM_MachinePanelAndOverlay_ImGui(benchmark::State& state) {
   int profile = 0, wcs = 0;
   const char* const profiles[] = {"Demo CNC"};
   const char* const systems[] = {"G54", "G55", "G56", "G57", "G58", "G59"};
-  const char* const sections[] = {"Jog", "Spindle", "Overrides", "Probe", "Macros"};
+  const char* const sections[] = {"Probe", "Macros"};
+  double jogFeedXY = 3000, jogFeedZ = 600, spindleSpeed = 18000;
+  bool continuous = false, keyboardJog = false;
   const auto frame = [&] {
     io.DeltaTime = 1.0f / 60;
     ImGui::NewFrame();
@@ -147,6 +182,58 @@ void BM_MachinePanelAndOverlay_ImGui(benchmark::State& state) {
       ImGui::TextDisabled("  Feed %.0f mm/min   Spindle %.0f   Ov %d/%d/%d%%", s.report.feed, s.report.spindle,
                           s.report.ovFeed, s.report.ovRapid, s.report.ovSpindle);
       ImGui::TextDisabled("  %s", s.parserState.c_str());
+    }
+    // Jog, Spindle & Coolant and Overrides open as the program opens them; what falls below the
+    // window is clipped on both sides.
+    if (ImGui::CollapsingHeader("Jog", ImGuiTreeNodeFlags_DefaultOpen)) {
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted("Step");
+      for (const char* step : {"0.1", "1", "10", "100"}) {
+        ImGui::SameLine();
+        ImGui::Button(step, ImVec2(46, 0));
+      }
+      ImGui::Checkbox("Continuous (jog while the button is held)", &continuous);
+      const ImVec2 pad = ImGui::GetCursorPos();
+      const struct {
+        const char* label;
+        float column, row;
+      } jogs[] = {{"Y+", 1, 0},    {"X-", 0, 1},    {"X+", 2, 1}, {"Y-", 1, 2},
+                  {"Z+", 3.4f, 0}, {"Z-", 3.4f, 2}, {"O", 1, 1}};
+      for (const auto& j : jogs) {
+        ImGui::SetCursorPos(ImVec2(pad.x + 56 + j.column * 54, pad.y + 4 + j.row * 40));
+        ImGui::Button(j.label, ImVec2(50, 36));
+      }
+      ImGui::SetCursorPos(ImVec2(pad.x + 56 + 3.4f * 54 + 20, pad.y + 4 + 40 + 10));
+      ImGui::TextDisabled("Z");
+      ImGui::SetCursorPos(ImVec2(pad.x, pad.y + 128));
+      imguiMachineNumber("Feed XY", "##feedxy", jogFeedXY, "%.0f mm/min");
+      imguiMachineNumber("Feed Z", "##feedz", jogFeedZ, "%.0f mm/min");
+      ImGui::Checkbox("Keyboard jogging in the Machine view", &keyboardJog);
+      ImGui::TextDisabled("No gamepad");
+      ImGui::SameLine(220);
+      ImGui::Button("Gamepad Setup...", ImVec2(-1, 0));
+      ImGui::TextDisabled("  Jogging needs an idle machine");
+    }
+    if (ImGui::CollapsingHeader("Spindle & Coolant", ImGuiTreeNodeFlags_DefaultOpen)) {
+      imguiMachineNumber("Speed", "##speed", spindleSpeed, "%.0f rpm");
+      imguiMachineButtons({"On CW (M3)", "On CCW (M4)", "Off (M5)"});
+      for (const char* b : {"Flood (M8)", "Mist (M7)", "Coolant off (M9)"}) ImGui::Button(b, ImVec2(-1, 0));
+    }
+    if (ImGui::CollapsingHeader("Overrides", ImGuiTreeNodeFlags_DefaultOpen)) {
+      ImGui::Text("Feed   %d%%", s.report.ovFeed);
+      imguiMachineButtons({"-10", "-1", "100%", "+1", "+10"});
+      ImGui::Text("Spindle   %d%%", s.report.ovSpindle);
+      imguiMachineButtons({"-10", "-1", "100%", "+1", "+10"});
+      ImGui::Text("Rapid   %d%%", s.report.ovRapid);
+      imguiMachineButtons({"25%", "50%", "100%"});
+      ImGui::TextUnformatted("Machine");
+      imguiMachineButtons({"Hold !", "Resume ~"});
+      imguiMachineButtons({"Spindle stop", "Spindle restart"});
+      ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+      ImGui::TextWrapped(
+          "The overrides act at once, a running job included. Spindle stop and restart work while the machine "
+          "holds (the same toggle on the controller).");
+      ImGui::PopStyleColor();
     }
     for (const char* name : sections) ImGui::CollapsingHeader(name);
     ImGui::End();

@@ -70,6 +70,9 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
   editLeadPositions(app);
   UiContext& ui = *app.ui;
   const auto frame = [&] {
+    // The recording backend's log of calls would otherwise grow by every frame's calls for the
+    // whole run, its reallocations timed with the frame; no driver keeps such a log.
+    gpu.clear();
     beginUiFrame(ui, 1.0 / 60);
     pushLayoutRect(ui, {10, 10, kWidth - 20.0, kHeight - 20.0});
     toolpathEditorForm(app);
@@ -79,6 +82,7 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) frame();  // glyphs rasterised and row widths settled before timing
   for (auto _ : state) frame();
   state.counters["vertices"] = double(app.canvas->lastVertexCount);
+  state.counters["draws"] = double(app.canvas->lastDrawCount);
 }
 BENCHMARK(BM_ProfileFormFrame_Mirsel)->Unit(benchmark::kMicrosecond);
 

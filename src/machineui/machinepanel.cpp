@@ -1,8 +1,8 @@
 #include "machineui/machinepanel.h"
 
-#include <vector>
-
+#include <array>
 #include <string>
+#include <vector>
 
 #include "base/floattext.h"
 #include "state/appcontext.h"
@@ -11,6 +11,7 @@
 #include "ui/context.h"
 #include "machineui/controlsections.h"
 #include "machineui/machineui_internal.h"
+#include "machineui/machineuistate.h"
 #include "machineui/probesection.h"
 #include "ui/icons.h"
 #include "ui/widgets.h"
@@ -60,15 +61,63 @@ void drawStateBadge(AppContext& app, ControllerState state, const std::string& n
   noteWidget(ui, text, r);
 }
 
+namespace {
+
+struct MachinePanelSection {
+  const char* id;
+  void (*draw)(AppContext&);
+};
+
+const std::array<MachinePanelSection, 7> kMachinePanelSections{{
+    {"mcconn", connectionSection},
+    {"mcstatus", statusSection},
+    {"mcjog", drawJogSection},
+    {"mcspindle", drawSpindleSection},
+    {"mcov", drawOverridesSection},
+    {"mcprobe", drawProbeSection},
+    {"mcmacros", drawMacrosSection},
+}};
+
+// A section wholly outside the clip (scrolled away, or below the pane) keeps the place it took when
+// last drawn, header rect included for the drop targets and for bringing it into view, and the
+// numbers of its rows, which the kept row widths of the sections after it are found by; its widgets
+// are not run: a pane shows a fraction of the panel, and the rest would be laid out, shaped and
+// recorded every frame only to be clipped away.
+void machinePanelSection(AppContext& app, const MachinePanelSection& section, MachineSectionPlace& place) {
+  UiContext& ui = *app.ui;
+  const bool shown = app.sectionFilter.empty() || app.sectionFilter == section.id;
+  const double top = layoutCursorY(ui);
+  int32_t& rowCount = ui.rowCounters[ui.idStack.empty() ? 0 : ui.idStack.back()];
+  if (shown && place.height > 0) {
+    const Rect clip = currentClip(*ui.canvas);
+    if (top >= clip.y + clip.h || top + place.height <= clip.y) {
+      if (place.hasHeader) {
+        const Rect& h = place.header;
+        app.sectionRects[section.id] = {h.x, top + h.y, h.w, h.h};
+      }
+      setLayoutCursorY(ui, top + place.height);
+      extendLayout(ui, top + place.height);
+      rowCount += place.rows;
+      return;
+    }
+  }
+  const int32_t rowsBefore = rowCount;
+  section.draw(app);
+  if (!shown) return;
+  place.rows = ui.rowCounters[ui.idStack.empty() ? 0 : ui.idStack.back()] - rowsBefore;
+  place.height = layoutCursorY(ui) - top;
+  const auto header = app.sectionRects.find(section.id);
+  place.hasHeader = place.height > 0 && header != app.sectionRects.end() && header->second.y >= top;
+  if (place.hasHeader) place.header = {header->second.x, header->second.y - top, header->second.w, header->second.h};
+}
+
+}  // namespace
+
 void drawMachinePanel(AppContext& app) {
   app.ui->contextLabel = "machine";
-  connectionSection(app);
-  statusSection(app);
-  drawJogSection(app);
-  drawSpindleSection(app);
-  drawOverridesSection(app);
-  drawProbeSection(app);
-  drawMacrosSection(app);
+  std::array<MachineSectionPlace, 7>& places = machineUiOf(app).panelSections;
+  for (size_t i = 0; i < kMachinePanelSections.size(); ++i)
+    machinePanelSection(app, kMachinePanelSections[i], places[i]);
 }
 
 }  // namespace mirsel

@@ -2,6 +2,7 @@
 // the Machine menu and the Connection section open, with the working copies they edit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,16 @@ namespace mirsel {
 struct DialogState;
 struct GamepadControl;
 struct MachineViewCache;
+
+// Where a section of the Machine panel stood when last drawn: its height (below zero before the
+// first drawing), its header's rect with the header's y counted from the section's top, and the
+// rows it laid out (rows are numbered in drawing order, and those after it keep their numbers).
+struct MachineSectionPlace {
+  double height = -1;
+  Rect header;
+  bool hasHeader = false;
+  int32_t rows = 0;
+};
 
 struct MachineUiState {
   // Machine Setup: its window, the profile chosen in its list, the copy being edited and that
@@ -50,6 +61,8 @@ struct MachineUiState {
   std::shared_ptr<GamepadControl> gamepad;
   // The Machine view's batches with the keys they were built for, and the tool's spin.
   std::shared_ptr<MachineViewCache> viewCache;
+  // The Machine panel's sections in their order, for keeping the place of those out of view.
+  std::array<MachineSectionPlace, 7> panelSections{};
 };
 
 MachineUiState& machineUiOf(AppContext& app);

@@ -93,14 +93,14 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled) {
     }
     const ToolpathRowLook look = toolpathRowLook(app, *tp);
     const std::string key = "tp" + std::to_string(tp->id);
-    const WidgetId lineId = widgetId(ui, "li" + key);
     const ListItemResult r = listItem(ui, key, look.text, tp->id == a.currentToolpathId, look.icon, 0, look.color, 22 * s);
     out.rect = ui.lastRect;
     // A disabled list (while the machine runs a job) shows the rows and takes no click.
     if (enabled) {
       if ((r.clicked && !drag.moved) || r.rightPressed) a.currentToolpathId = tp->id;
       if (r.doubleClicked && !drag.moved) tpListOpen(app, *tp);
-      if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == lineId)
+      // The row's line is asked for by name only on a press, not on every row of every frame.
+      if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == widgetId(ui, "li" + key))
         drag = {tp->id, ui.pointerX, ui.pointerY, false};
     }
   }

@@ -14,6 +14,7 @@
 #include "machineui/machineuistate.h"
 #include "machineui_fixture.h"
 #include "support/testsupport.h"
+#include "ui/canvas.h"
 
 namespace mirsel {
 namespace {
@@ -278,6 +279,71 @@ TEST_F(MachinePanelFrames, PickingAShorterStepListLowersTheJogStep) {
   EXPECT_EQ(app.selectedMachine, 1);
   EXPECT_EQ(machineJobsOf(app).jogStepIndex, 1);
   EXPECT_EQ(machineJobsOf(app).spindleSpeed, 12000);
+}
+
+// The panel in a pane that clips it to the given height, as the side panel's scrolled pane does;
+// the panel's top lies scrolled above the pane by the offset.
+struct ClippedPanelFrame {
+  Rect clip;
+  double offset = 0;
+  double bottom = 0;  // where the panel's layout ended
+};
+
+TEST_F(MachinePanelFrames, SectionsOutOfThePaneKeepTheirPlaceAndComeBackWhenShown) {
+  useUi(420, 1700, 1.0);
+  connectedIdle();
+  ClippedPanelFrame pane{{0, 0, 420, 1700}};
+  draw = [this, &pane] {
+    pushClip(*app.canvas, pane.clip);
+    setLayoutCursorY(*ui, layoutCursorY(*ui) - pane.offset);
+    drawMachinePanel(app);
+    pane.bottom = layoutCursorY(*ui);
+    popClip(*app.canvas);
+  };
+  frame();
+  frame();
+  const double fullBottom = pane.bottom;
+  const std::map<std::string, Rect> full = shown;
+  const std::map<std::string, Rect> headers = app.sectionRects;
+  ASSERT_TRUE(has("Spindle stop")) << "the window should hold the whole panel";
+  ASSERT_TRUE(has("Disconnect"));
+
+  // A section wholly outside the pane is not run, and what follows it keeps its place.
+  const Rect spindleStop = full.at("Spindle stop"), disconnect = full.at("Disconnect");
+  const double overridesTop = headers.at("mcov").y, statusTop = headers.at("mcstatus").y;
+  struct Case {
+    const char* what;
+    Rect clip;
+    double offset;
+    const char* hidden;  // a widget of a section wholly outside the pane
+    const char* kept;    // a widget inside it
+  };
+  const Case cases[] = {
+      {"pane ending above the Overrides", {0, 0, 420, overridesTop - 20}, 0, "Spindle stop", "Disconnect"},
+      {"panel scrolled past the Connection", {0, 0, 420, 1700}, statusTop, "Disconnect", "Spindle stop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pane = {c.clip, c.offset};
+    frame();
+    EXPECT_FALSE(has(c.hidden));
+    ASSERT_TRUE(has(c.kept));
+    const Rect& was = full.at(c.kept);
+    EXPECT_DOUBLE_EQ(shown.at(c.kept).y, was.y - c.offset);
+    EXPECT_DOUBLE_EQ(pane.bottom, fullBottom - c.offset);
+    for (const auto& [id, r] : headers) EXPECT_DOUBLE_EQ(app.sectionRects.at(id).y, r.y - c.offset) << id;
+  }
+
+  // Shown again, the sections draw where they stood.
+  pane = {{0, 0, 420, 1700}, 0};
+  frame();
+  ASSERT_TRUE(has("Spindle stop"));
+  ASSERT_TRUE(has("Disconnect"));
+  EXPECT_DOUBLE_EQ(shown.at("Spindle stop").y, spindleStop.y);
+  EXPECT_DOUBLE_EQ(shown.at("Disconnect").y, disconnect.y);
+  posted.clear();
+  click("Spindle stop");
+  EXPECT_EQ(posted, std::vector<std::string>{"realtime:158"});
 }
 
 }  // namespace
