@@ -95,6 +95,21 @@ double bestDifference(const Image& seen, const Image& reference, const Rect& r, 
   return best;
 }
 
+// A project for the Form Tool Designer: an open vector drawn as a cutter's half-section (the axis on
+// the left, the tip at the bottom).
+bool writeSectionProject(const std::string& path) {
+  ScriptedFrames frames(1500, 900, 1);
+  AppContext& app = *frames.app;
+  DocumentData& doc = *app.document;
+  Job job = doc.job;
+  job.width = 300;
+  job.height = 200;
+  job.thickness = 18;
+  setJob(doc, job);
+  addPathObject(doc, pathFromPoints({{40, 40}, {46, 40}, {46, 55}, {43, 60}}, false), "Section");
+  return saveProject(app, path);
+}
+
 // The program's help page and card drawn in this process: a window of the program's window size on
 // the tests' display, the program's fonts, theme and manual.
 class ReferenceView {
@@ -171,8 +186,11 @@ class ContextHelpProgramTest : public DrivenProgramTest {
 
   // Starts the program with the help in the side panel and every window inside the main one, where
   // the widget report and the read-back see them.
-  void start(const std::vector<std::string>& files) {
-    editSettings = [](Json& settings) { settings["helpPlace"] = 1; };
+  void start(const std::vector<std::string>& files, const std::function<void(Json&)>& more = {}) {
+    editSettings = [more](Json& settings) {
+      settings["helpPlace"] = 1;
+      if (more) more(settings);
+    };
     startOn(files, true);
     if (HasFatalFailure()) return;
     std::tie(windowW, windowH) = windowSize(server.display, window);
@@ -218,13 +236,28 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     clickAt(w->rect);
   }
 
+  // The control once its window has settled: a window lays itself out again in the frames after it
+  // opens (a scroll bar comes, and the rows under it narrow and move).
+  std::optional<DrivenWidget> settled(const std::string& label, const std::string& context) {
+    std::optional<DrivenWidget> before = waitForWidget(label, context, false, 30);
+    for (int i = 0; before && i < 20; ++i) {
+      pause(400);
+      const std::optional<DrivenWidget> now = find(label, context);
+      if (now && now->rect.x == before->rect.x && now->rect.y == before->rect.y && now->rect.w == before->rect.w &&
+          now->rect.h == before->rect.h)
+        return now;
+      before = now;
+    }
+    return before;
+  }
+
   // Opens the place, rests on its control and presses F1: the help shows a page of the chapter;
   // the window is kept for the read-back.
   void visit(const Place& place) {
     SCOPED_TRACE(place.prefix + " | " + place.label);
     place.open();
     if (HasFatalFailure()) return;
-    const std::optional<DrivenWidget> control = waitForWidget(place.label, place.prefix, false, 30);
+    const std::optional<DrivenWidget> control = settled(place.label, place.prefix);
     if (!control) screenshot("missing-" + place.prefix);
     ASSERT_TRUE(control) << place.prefix << " | " << place.label << " not drawn:\n" << listed();
     rest(*control);
@@ -459,6 +492,63 @@ TEST_F(ContextHelpProgramTest, F1InTheSidePanelsFormsAndTheirWindowsOpensTheirCh
   EXPECT_EQ(program->wait(60), 0) << program->errText();
   readBackPages();
   readBackCards();
+}
+
+TEST_F(ContextHelpProgramTest, F1InTheWizardsWindowsAndTheMachineViewOpensTheirChapters) {
+  const std::string project = dir.str("wizards.mirsel");
+  ASSERT_TRUE(writeSectionProject(project));
+  // The machine chosen last is the demo machine, which a first start adds beside the user's own.
+  start({project}, [](Json& settings) { settings["lastMachine"] = "Demo CNC"; });
+  if (HasFatalFailure()) return;
+  const auto closeWith = [this](const std::string& label, const std::string& context) {
+    return [this, label, context] { closeBy(label, context); };
+  };
+  const std::vector<Place> places = {
+      {"inlay-wizard",
+       [this] {
+         pickMenu("Toolpaths", "Inlay...");
+         if (HasFatalFailure()) return;
+         click("Inlay Wizard...");
+       },
+       "Tool", "11-more-toolpaths.md", closeWith("Close", "inlay-wizard")},
+      {"formtool",
+       [this] {
+         pickMenu("Edit", "Select All");  // the half-section, the project's only vector
+         if (HasFatalFailure()) return;
+         const std::optional<DrivenWidget> view = waitForWidget("2D view", "view", false, 30);
+         ASSERT_TRUE(view) << listed();
+         ASSERT_EQ(xdotool({"mousemove", "--window", window, px(view->rect.x + view->rect.w * 0.6),
+                            px(view->rect.y + view->rect.h * 0.6)}),
+                   0);
+         pause(300);
+         ASSERT_EQ(xdotool({"click", "3"}), 0);
+         pause(500);
+         click("Form Tool from Vector...");
+       },
+       "Snap to 0.5 mm", "08-tools-and-materials.md", closeWith("Cancel", "formtool")},
+      {"machine-view",
+       [this] {
+         pickMenu("Machine", "Connect");
+         if (HasFatalFailure()) return;
+         ASSERT_TRUE(waitForWidget("Connected: ", "status", true, 60)) << listed() << program->errText();
+         pickMenu("Machine", "Machine View");
+       },
+       "Job origin at the tool (XY)", "16-machine-control.md", {}},
+  };
+  for (const Place& place : places) {
+    visit(place);
+    if (HasFatalFailure()) return;
+  }
+  pickMenu("Machine", "Disconnect");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForWidget("Disconnected from the machine", "status", false, 60)) << listed();
+  // A change the wizards made to the project is let go.
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  if (const std::optional<DrivenWidget> dontSave = waitForWidget("Don't save", "", false, 5)) clickAt(dontSave->rect);
+  const int status = program->wait(60);
+  if (status == -2) screenshot("still-running");
+  EXPECT_EQ(status, 0) << program->errText() << "\n" << listed();
+  readBackPages();
 }
 
 }  // namespace
