@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "codecs/image.h"
@@ -234,6 +235,27 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     const std::optional<DrivenWidget> w = waitForWidget(label, context, false, 30);
     ASSERT_TRUE(w) << label << " not drawn:\n" << listed();
     clickAt(w->rect);
+  }
+
+  // Where the 2D view shows a point of the design, from the pointer's place in millimetres that the
+  // status bar gives at two points of the view.
+  std::optional<std::pair<double, double>> screenPointOf(double xMm, double yMm) {
+    const std::optional<DrivenWidget> view = waitForWidget("2D view", "view", false, 30);
+    if (!view) return std::nullopt;
+    const auto pointerMm = [&](double sx, double sy) -> std::optional<std::pair<double, double>> {
+      if (xdotool({"mousemove", "--window", window, px(sx), px(sy)}) != 0) return std::nullopt;
+      pause(800);
+      const std::optional<DrivenWidget> status = find("X: ", "status", true);
+      double x = 0, y = 0;
+      if (!status || std::sscanf(status->label.c_str(), "X: %lf mm Y: %lf mm", &x, &y) != 2) return std::nullopt;
+      return std::make_pair(x, y);
+    };
+    const Rect& r = view->rect;
+    const double sx0 = r.x + r.w * 0.3, sy0 = r.y + r.h * 0.3, sx1 = r.x + r.w * 0.7, sy1 = r.y + r.h * 0.7;
+    const std::optional<std::pair<double, double>> a = pointerMm(sx0, sy0), b = pointerMm(sx1, sy1);
+    if (!a || !b || a->first == b->first || a->second == b->second) return std::nullopt;
+    return std::make_pair(sx0 + (xMm - a->first) * (sx1 - sx0) / (b->first - a->first),
+                          sy0 + (yMm - a->second) * (sy1 - sy0) / (b->second - a->second));
   }
 
   // The control once its window has settled: a window lays itself out again in the frames after it
@@ -513,13 +535,10 @@ TEST_F(ContextHelpProgramTest, F1InTheWizardsWindowsAndTheMachineViewOpensTheirC
        "Tool", "11-more-toolpaths.md", closeWith("Close", "inlay-wizard")},
       {"formtool",
        [this] {
-         pickMenu("Edit", "Select All");  // the half-section, the project's only vector
-         if (HasFatalFailure()) return;
-         const std::optional<DrivenWidget> view = waitForWidget("2D view", "view", false, 30);
-         ASSERT_TRUE(view) << listed();
-         ASSERT_EQ(xdotool({"mousemove", "--window", window, px(view->rect.x + view->rect.w * 0.6),
-                            px(view->rect.y + view->rect.h * 0.6)}),
-                   0);
+         // A right click on the half-section selects it and opens the menu of the selection.
+         const std::optional<std::pair<double, double>> at = screenPointOf(46, 47);
+         ASSERT_TRUE(at) << listed();
+         ASSERT_EQ(xdotool({"mousemove", "--window", window, px(at->first), px(at->second)}), 0);
          pause(300);
          ASSERT_EQ(xdotool({"click", "3"}), 0);
          pause(500);
