@@ -284,9 +284,8 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     ASSERT_TRUE(control) << place.prefix << " | " << place.label << " not drawn:\n" << listed();
     rest(*control);
     if (HasFatalFailure()) return;
-    // F1 takes the control the last drawn frame found under the pointer: a frame must have been
-    // drawn with the pointer resting there. The card that comes for it says so (a page already shown,
-    // or one with nothing to show, has none: then the time waited stands in).
+    // The pointer has come to rest on the control when its card comes (a page already shown, or one
+    // with nothing to show, has none: then the time waited stands in).
     waitFor([&] { return find("", "help card", true).has_value(); }, 3, std::chrono::milliseconds(100));
     ASSERT_EQ(xdotool({"key", "F1"}), 0);
     std::optional<DrivenWidget> page;
