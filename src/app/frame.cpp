@@ -373,6 +373,7 @@ void dialogsPhase(AppContext& app, std::optional<std::vector<KeyPress>>& agreeme
 }
 
 void helpCardPhase(AppContext& app) {
+  openHelpForKey(app);
   drawHelpCard(app);
   drawTooltip(*app.ui);
   drawWaitingOverlay(app);

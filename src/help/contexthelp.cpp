@@ -115,6 +115,17 @@ void handleHelpKey(AppContext& app) {
   UiContext& ui = *app.ui;
   if (!keyPressed(ui, keyF1, 0, false)) return;
   consumeKey(ui, keyF1);
+  // The controls under the pointer are only known once they have drawn: a pointer moved in the same
+  // frame as the press would otherwise open the page of the control it left.
+  helpOf(app).keyPressed = true;
+}
+
+void openHelpForKey(AppContext& app) {
+  HelpState& help = helpOf(app);
+  if (!help.keyPressed || !app.ui) return;
+  help.keyPressed = false;
+  UiContext& ui = *app.ui;
+  app.redrawRequested = true;  // the help opened after this frame drew comes in the next one
   const int32_t topic = helpTopicUnderPointer(ui);
   if (topic >= 0) {
     if (ui.popupId != 0) closePopup(ui);

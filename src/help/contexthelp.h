@@ -27,8 +27,12 @@ void setupHelp(AppContext& app);
 int32_t helpTopicHook(const std::string& prefix, const std::string& label, const HelpLabelsEnv& env);
 // Appends "prefix TAB label" (line breaks as \n) to the labels file, once per distinct line.
 void recordHelpLabel(const std::string& prefix, const std::string& label, HelpLabelsEnv& env);
-// F1 in the main window: the page under the pointer, else the help shown or hidden.
+// F1 in the main window, taken before the frame's controls draw: the press is kept for
+// `openHelpForKey`.
 void handleHelpKey(AppContext& app);
+// After the frame's controls have drawn, a kept F1 opens the page under the pointer, else shows or
+// hides the help.
+void openHelpForKey(AppContext& app);
 // The card of the page under the pointer, after the pointer rested on its control for 0.6 s.
 void drawHelpCard(AppContext& app);
 

@@ -207,6 +207,9 @@ struct HelpState {
   double cardWidth = 0;
   LaidOut cardLayout;
   int32_t cardShown = -1;
+  // F1 was pressed in the main window this frame: its page is chosen once the frame's controls have
+  // drawn, from the one under the pointer now.
+  bool keyPressed = false;
 };
 
 // The context's help record, made on first use.

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "codecs/image.h"
@@ -95,6 +96,21 @@ double bestDifference(const Image& seen, const Image& reference, const Rect& r, 
   return best;
 }
 
+// A project for the Form Tool Designer: an open vector drawn as a cutter's half-section (the axis on
+// the left, the tip at the bottom).
+bool writeSectionProject(const std::string& path) {
+  ScriptedFrames frames(1500, 900, 1);
+  AppContext& app = *frames.app;
+  DocumentData& doc = *app.document;
+  Job job = doc.job;
+  job.width = 300;
+  job.height = 200;
+  job.thickness = 18;
+  setJob(doc, job);
+  addPathObject(doc, pathFromPoints({{40, 40}, {46, 40}, {46, 55}, {43, 60}}, false), "Section");
+  return saveProject(app, path);
+}
+
 // The program's help page and card drawn in this process: a window of the program's window size on
 // the tests' display, the program's fonts, theme and manual.
 class ReferenceView {
@@ -171,8 +187,11 @@ class ContextHelpProgramTest : public DrivenProgramTest {
 
   // Starts the program with the help in the side panel and every window inside the main one, where
   // the widget report and the read-back see them.
-  void start(const std::vector<std::string>& files) {
-    editSettings = [](Json& settings) { settings["helpPlace"] = 1; };
+  void start(const std::vector<std::string>& files, const std::function<void(Json&)>& more = {}) {
+    editSettings = [more](Json& settings) {
+      settings["helpPlace"] = 1;
+      if (more) more(settings);
+    };
     startOn(files, true);
     if (HasFatalFailure()) return;
     std::tie(windowW, windowH) = windowSize(server.display, window);
@@ -218,20 +237,55 @@ class ContextHelpProgramTest : public DrivenProgramTest {
     clickAt(w->rect);
   }
 
+  // Where the 2D view shows a point of the design, from the pointer's place in millimetres that the
+  // status bar gives at two points of the view.
+  std::optional<std::pair<double, double>> screenPointOf(double xMm, double yMm) {
+    const std::optional<DrivenWidget> view = waitForWidget("2D view", "view", false, 30);
+    if (!view) return std::nullopt;
+    const auto pointerMm = [&](double sx, double sy) -> std::optional<std::pair<double, double>> {
+      if (xdotool({"mousemove", "--window", window, px(sx), px(sy)}) != 0) return std::nullopt;
+      pause(800);
+      const std::optional<DrivenWidget> status = find("X: ", "status", true);
+      double x = 0, y = 0;
+      if (!status || std::sscanf(status->label.c_str(), "X: %lf mm Y: %lf mm", &x, &y) != 2) return std::nullopt;
+      return std::make_pair(x, y);
+    };
+    const Rect& r = view->rect;
+    const double sx0 = r.x + r.w * 0.3, sy0 = r.y + r.h * 0.3, sx1 = r.x + r.w * 0.7, sy1 = r.y + r.h * 0.7;
+    const std::optional<std::pair<double, double>> a = pointerMm(sx0, sy0), b = pointerMm(sx1, sy1);
+    if (!a || !b || a->first == b->first || a->second == b->second) return std::nullopt;
+    return std::make_pair(sx0 + (xMm - a->first) * (sx1 - sx0) / (b->first - a->first),
+                          sy0 + (yMm - a->second) * (sy1 - sy0) / (b->second - a->second));
+  }
+
+  // The control once its window has settled: a window lays itself out again in the frames after it
+  // opens (a scroll bar comes, and the rows under it narrow and move).
+  std::optional<DrivenWidget> settled(const std::string& label, const std::string& context) {
+    std::optional<DrivenWidget> before = waitForWidget(label, context, false, 30);
+    for (int i = 0; before && i < 20; ++i) {
+      pause(400);
+      const std::optional<DrivenWidget> now = find(label, context);
+      if (now && now->rect.x == before->rect.x && now->rect.y == before->rect.y && now->rect.w == before->rect.w &&
+          now->rect.h == before->rect.h)
+        return now;
+      before = now;
+    }
+    return before;
+  }
+
   // Opens the place, rests on its control and presses F1: the help shows a page of the chapter;
   // the window is kept for the read-back.
   void visit(const Place& place) {
     SCOPED_TRACE(place.prefix + " | " + place.label);
     place.open();
     if (HasFatalFailure()) return;
-    const std::optional<DrivenWidget> control = waitForWidget(place.label, place.prefix, false, 30);
+    const std::optional<DrivenWidget> control = settled(place.label, place.prefix);
     if (!control) screenshot("missing-" + place.prefix);
     ASSERT_TRUE(control) << place.prefix << " | " << place.label << " not drawn:\n" << listed();
     rest(*control);
     if (HasFatalFailure()) return;
-    // F1 takes the control the last drawn frame found under the pointer: a frame must have been
-    // drawn with the pointer resting there. The card that comes for it says so (a page already shown,
-    // or one with nothing to show, has none: then the time waited stands in).
+    // The pointer has come to rest on the control when its card comes (a page already shown, or one
+    // with nothing to show, has none: then the time waited stands in).
     waitFor([&] { return find("", "help card", true).has_value(); }, 3, std::chrono::milliseconds(100));
     ASSERT_EQ(xdotool({"key", "F1"}), 0);
     std::optional<DrivenWidget> page;
@@ -459,6 +513,60 @@ TEST_F(ContextHelpProgramTest, F1InTheSidePanelsFormsAndTheirWindowsOpensTheirCh
   EXPECT_EQ(program->wait(60), 0) << program->errText();
   readBackPages();
   readBackCards();
+}
+
+TEST_F(ContextHelpProgramTest, F1InTheWizardsWindowsAndTheMachineViewOpensTheirChapters) {
+  const std::string project = dir.str("wizards.mirsel");
+  ASSERT_TRUE(writeSectionProject(project));
+  // The machine chosen last is the demo machine, which a first start adds beside the user's own.
+  start({project}, [](Json& settings) { settings["lastMachine"] = "Demo CNC"; });
+  if (HasFatalFailure()) return;
+  const auto closeWith = [this](const std::string& label, const std::string& context) {
+    return [this, label, context] { closeBy(label, context); };
+  };
+  const std::vector<Place> places = {
+      {"inlay-wizard",
+       [this] {
+         pickMenu("Toolpaths", "Inlay...");
+         if (HasFatalFailure()) return;
+         click("Inlay Wizard...");
+       },
+       "Tool", "11-more-toolpaths.md", closeWith("Close", "inlay-wizard")},
+      {"formtool",
+       [this] {
+         // A right click on the half-section selects it and opens the menu of the selection.
+         const std::optional<std::pair<double, double>> at = screenPointOf(46, 47);
+         ASSERT_TRUE(at) << listed();
+         ASSERT_EQ(xdotool({"mousemove", "--window", window, px(at->first), px(at->second)}), 0);
+         pause(300);
+         ASSERT_EQ(xdotool({"click", "3"}), 0);
+         pause(500);
+         click("Form Tool from Vector...");
+       },
+       "Snap to 0.5 mm", "08-tools-and-materials.md", closeWith("Cancel", "formtool")},
+      {"machine-view",
+       [this] {
+         pickMenu("Machine", "Connect");
+         if (HasFatalFailure()) return;
+         ASSERT_TRUE(waitForWidget("Connected: ", "status", true, 60)) << listed() << program->errText();
+         pickMenu("Machine", "Machine View");
+       },
+       "Job origin at the tool (XY)", "16-machine-control.md", {}},
+  };
+  for (const Place& place : places) {
+    visit(place);
+    if (HasFatalFailure()) return;
+  }
+  pickMenu("Machine", "Disconnect");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitForWidget("Disconnected from the machine", "status", false, 60)) << listed();
+  // A change the wizards made to the project is let go.
+  ASSERT_EQ(sendDeleteWindow(server.display, window), 0);
+  if (const std::optional<DrivenWidget> dontSave = waitForWidget("Don't save", "", false, 5)) clickAt(dontSave->rect);
+  const int status = program->wait(60);
+  if (status == -2) screenshot("still-running");
+  EXPECT_EQ(status, 0) << program->errText() << "\n" << listed();
+  readBackPages();
 }
 
 }  // namespace

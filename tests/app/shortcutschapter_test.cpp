@@ -22,6 +22,7 @@
 #include "app/shell.h"
 #include "app/shortcuts.h"
 #include "document/objects.h"
+#include "help/contexthelp.h"
 #include "help/helpstate.h"
 #include "help/helpwindow.h"
 #include "machinejobs/machinestate.h"
@@ -221,6 +222,7 @@ class ShortcutsChapter : public ::testing::Test {
     frames.frame({apptest::keyEvent(c.key, c.mods)}, [&] {
       handleShortcuts(app);
       for (const KeyPress& k : frames.ui().keyEvents) left.push_back(k.key);
+      openHelpForKey(app);  // as the frame ends: F1's page is chosen once the controls have drawn
     });
     return apptest::openedAndSaid(app);
   }

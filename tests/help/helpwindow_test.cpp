@@ -542,8 +542,9 @@ TEST_F(HelpCardTest, APageWithoutPictureOrSummaryHasNoCardButF1OpensIt) {
   cardFrame(control, "Bare", 1.0);
   EXPECT_EQ(help().cardShown, -1);
   frame({keyEvent(keyF1)}, [&] {
-    noteWidget(*ui, "Bare", control);
     handleHelpKey(app);
+    noteWidget(*ui, "Bare", control);
+    openHelpForKey(app);
   });
   EXPECT_EQ(help().helpPage, bare);
   EXPECT_TRUE(isHelpShown(app));
@@ -590,10 +591,11 @@ TEST_F(HelpCardTest, F1OverAMenuRowClosesTheMenuAndOpensThePage) {
   frame({moveTo(50, 20)});
   openPopup(*ui, 77, row);
   frame({keyEvent(keyF1)}, [&] {
+    handleHelpKey(app);
     ui->contextLabel = "";
     noteWidget(*ui, "Setup", row);
     ui->helpInPopup = true;
-    handleHelpKey(app);
+    openHelpForKey(app);
   });
   EXPECT_EQ(ui->popupId, 0);
   EXPECT_EQ(help().helpPage, topic);
@@ -604,9 +606,13 @@ TEST_F(HelpCardTest, F1OverNothingHidesAndShowsTheSidePanelHelp) {
   setupHelp(app);
   openHelp(app, 2);
   ASSERT_TRUE(isPanelShowing(app, kHelpTab));
-  frame({moveTo(500, 500), keyEvent(keyF1)}, [&] { handleHelpKey(app); });
+  const auto pressF1 = [&] {
+    handleHelpKey(app);
+    openHelpForKey(app);
+  };
+  frame({moveTo(500, 500), keyEvent(keyF1)}, pressF1);
   EXPECT_FALSE(isHelpShown(app));
-  frame({keyEvent(keyF1)}, [&] { handleHelpKey(app); });
+  frame({keyEvent(keyF1)}, pressF1);
   EXPECT_TRUE(isPanelShowing(app, kHelpTab));
   EXPECT_EQ(help().helpPage, 2);
 }
