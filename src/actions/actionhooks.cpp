@@ -39,7 +39,7 @@ void resetActionHooks() {
 }
 
 void endComponentPreviews(AppContext& app) {
-  for (uint8_t kind : {uint8_t(FormKind::smoothComponents), uint8_t(FormKind::reduceHeight), uint8_t(FormKind::tiltFade)})
+  for (uint8_t kind : {uint8_t(fkSmoothComponents), uint8_t(fkReduceHeight), uint8_t(fkTiltFade)})
     actionHooks().endFormPreview(app, kind);
   // The Fit Model to Material preview too: its window captures and previews again at its next frame.
   cancelFitModelPreview(app);

@@ -73,7 +73,7 @@ void syncComponentVisibility(AppContext& app) {
 
 void resetSimulationState(AppContext& app) {
   ActionsState& a = actionsOf(app);
-  if (app.formKind == FormKind::preview) {
+  if (app.formKind == fkPreview) {
     closeForm(app);
     actionHooks().forgetSeenFormKind(app);
   }
@@ -91,7 +91,7 @@ void resetProjectState(AppContext& app) {
   app.edit.mainView = MainView::design2D;
   app.edit.toolMode = tmSelect;
   app.edit.dragMode = 0;
-  app.formKind = FormKind::none;
+  app.formKind = fkNone;
   hooks.fitViewsNextFrame(app);
   hooks.forgetMachineProgram(app);
   if (app.document) clearUndo(*app.document);

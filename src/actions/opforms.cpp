@@ -26,19 +26,19 @@ namespace mirsel {
 namespace {
 
 // The tool kinds an operation accepts, in tool-kind order; empty for a kind that takes any tool.
-std::vector<ToolKind> acceptedToolKinds(FormKind kind) {
+std::vector<ToolKind> acceptedToolKinds(uint8_t kind) {
   switch (kind) {
-    case FormKind::profile: case FormKind::pocket: case FormKind::engrave: case FormKind::rough3D: case FormKind::texture:
+    case fkProfile: case fkPocket: case fkEngrave: case fkRough3D: case fkTexture:
       return {tkEndMill, tkBallNose, tkRadiusedEndMill};
-    case FormKind::drill:
+    case fkDrill:
       return {tkEndMill, tkDrill};
-    case FormKind::vCarve: case FormKind::prism: case FormKind::inlay: case FormKind::chamfer: case FormKind::photoVCarve:
+    case fkVCarve: case fkPrism: case fkInlay: case fkChamfer: case fkPhotoVCarve:
       return {tkVBit};
-    case FormKind::finish3D: case FormKind::fluting:
+    case fkFinish3D: case fkFluting:
       return {tkEndMill, tkBallNose, tkTaperedBallNose};
-    case FormKind::laserCut: case FormKind::laserFill: case FormKind::laserPicture:
+    case fkLaserCut: case fkLaserFill: case fkLaserPicture:
       return {tkLaser};
-    case FormKind::threadMill:
+    case fkThreadMill:
       return {tkThreadMill};
     default:
       return {};
@@ -54,12 +54,12 @@ Json& lastFormsObject(AppContext& app) {
   return *forms;
 }
 
-const Json* storedLastForm(const AppContext& app, FormKind kind) {
+const Json* storedLastForm(const AppContext& app, uint8_t kind) {
   const JsonPtr& forms = app.settings.lastForms;
   return forms ? jsonObject(*forms, lastFormKey(kind)) : nullptr;
 }
 
-LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& op, FormKind kind) {
+LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& op, uint8_t kind) {
   LastForm last;
   last.set = true;
   last.toolIdx =
@@ -103,13 +103,13 @@ void useThreadMillTool(AppContext& app, Operation& op) {
   op.threadMill.tpi = nearWhole(25.4 / p) && !nearWhole(p / 0.05);
 }
 
-bool isPreviewForm(FormKind kind) {
-  return kind == FormKind::smoothComponents || kind == FormKind::reduceHeight || kind == FormKind::tiltFade;
+bool isPreviewForm(uint8_t kind) {
+  return kind == fkSmoothComponents || kind == fkReduceHeight || kind == fkTiltFade;
 }
 
 }  // namespace
 
-std::string lastFormKey(FormKind kind) {
+std::string lastFormKey(uint8_t kind) {
   std::string name = formKindName(kind);
   if (name.size() < 2) return {};
   name.erase(0, 2);
@@ -139,7 +139,7 @@ void clearRangePick(AppContext& app) {
   a.rangePick = -1;
 }
 
-void applyDefaultTool(AppContext& app, FormKind kind) {
+void applyDefaultTool(AppContext& app, uint8_t kind) {
   Operation& op = actionsOf(app).operation;
   op.clearanceToolIdx = 0;
   op.ratesCustom = false;
@@ -158,9 +158,10 @@ void applyDefaultTool(AppContext& app, FormKind kind) {
       }
 }
 
-bool restoreLastForm(AppContext& app, FormKind kind) {
+bool restoreLastForm(AppContext& app, uint8_t kind) {
   ActionsState& a = actionsOf(app);
-  LastForm& last = a.lastFormByKind[size_t(formKindIndex(kind))];
+  if (kind >= a.lastFormByKind.size()) return false;
+  LastForm& last = a.lastFormByKind[kind];
   if (!last.set)
     if (const Json* entry = storedLastForm(app, kind)) {
       const Json copy = *entry;  // the tool look-up may save the library; keep the entry whole
@@ -178,11 +179,11 @@ bool restoreLastForm(AppContext& app, FormKind kind) {
   return true;
 }
 
-void rememberForm(AppContext& app, FormKind kind) {
+void rememberForm(AppContext& app, uint8_t kind) {
   if (!isOperationKind(kind)) return;
   ActionsState& a = actionsOf(app);
   const Operation& op = a.operation;
-  a.lastFormByKind[size_t(formKindIndex(kind))] = LastForm{true, op.toolIdx, op.clearanceToolIdx, op.rates,
+  a.lastFormByKind[kind] = LastForm{true, op.toolIdx, op.clearanceToolIdx, op.rates,
                                     op.ratesCustom, op.project, op.rest, op.keepTabs};
   Json entry = storedFormJson(app, op);
   entry["p"] = paramsToJson(op, kind);
@@ -196,13 +197,13 @@ void rememberForm(AppContext& app, FormKind kind) {
   saveSettings(app);
 }
 
-void openOperationForm(AppContext& app, FormKind kind, const std::string& name) {
+void openOperationForm(AppContext& app, uint8_t kind, const std::string& name) {
   ActionsState& a = actionsOf(app);
   if (isOperationKind(app.formKind)) rememberForm(app, app.formKind);
   clearTabPick(app);
   clearRangePick(app);
   app.formKind = kind;
-  app.lastShownForm = FormKind::none;
+  app.lastShownForm = 0;
   a.formToolpathId = 0;
   // A new operation edits no toolpath: Save for later must not rewrite the one edited last.
   a.operation.editGroup = 0;
@@ -210,7 +211,7 @@ void openOperationForm(AppContext& app, FormKind kind, const std::string& name) 
   a.operation.name = name + " " + std::to_string(count + 1);
   a.operation.spoilBoard = 0;
   if (!restoreLastForm(app, kind)) applyDefaultTool(app, kind);
-  if (kind == FormKind::threadMill) useThreadMillTool(app, a.operation);
+  if (kind == fkThreadMill) useThreadMillTool(app, a.operation);
   if (!a.operation.ratesCustom) a.operation.rates = ratesForMaterial(*toolAt(app, a.operation.toolIdx), jobMaterial(app));
 }
 
@@ -236,14 +237,14 @@ void endDrawingTools(EditState& e) {
 void closeForm(AppContext& app) {
   ActionsState& a = actionsOf(app);
   ActionHooks& hooks = actionHooks();
-  const FormKind kind = app.formKind;
-  if (kind == FormKind::traceBitmap) cancelPendingTrace(app);
+  const uint8_t kind = app.formKind;
+  if (kind == fkTraceBitmap) cancelPendingTrace(app);
   hooks.endSmartCut(app);  // ends the tool's drag and joins its pieces when the form or the tool mode is Smart Cut
   if (isPreviewForm(kind)) hooks.endFormPreview(app, kind);
   if (isOperationKind(kind)) rememberForm(app, kind);
   releaseTextFocus(app);
-  app.formKind = FormKind::none;
-  app.lastShownForm = FormKind::none;
+  app.formKind = fkNone;
+  app.lastShownForm = 0;
   a.formToolpathId = 0;
   a.operation.editGroup = 0;
   clearTabPick(app);

@@ -80,7 +80,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
   const std::vector<int32_t> base = selectedObjectIds(app);
   SourceIds out;
   switch (kind) {
-    case FormKind::laserPicture: {
+    case fkLaserPicture: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -88,7 +88,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       }
       return {true, {image->id}};
     }
-    case FormKind::photoVCarve: {
+    case fkPhotoVCarve: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -105,7 +105,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case FormKind::moulding: {
+    case fkMoulding: {
       const RailsAndProfile picked = selectedPaths(app);
       if (!picked.profile) {
         setStatus(app, "Select the drive rail(s), then the profile vector last (Shift-click)");
@@ -121,9 +121,9 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case FormKind::rough3D:
+    case fkRough3D:
       return {true, op.rough3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
-    case FormKind::finish3D:
+    case fkFinish3D:
       return {true, op.finish3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
     default:
       break;

@@ -79,7 +79,7 @@ bool canRedoAny(AppContext& app) {
 
 void deselectAll(AppContext& app) {
   if (app.document) clearSelection(*app.document);
-  if (app.formKind == FormKind::compCut) return;
+  if (app.formKind == fkCompCut) return;
   ActionsState& a = actionsOf(app);
   a.selectedComponentIds.clear();
   a.activeComponentId = 0;
@@ -119,7 +119,7 @@ void openAvoidAreaForm(AppContext& app) {
         st.avoidPassOver = o->passOver;
         break;
       }
-  app.formKind = FormKind::avoidArea;
+  app.formKind = fkAvoidArea;
   showPanel(app, 0);
 }
 

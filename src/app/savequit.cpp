@@ -109,17 +109,17 @@ void keepAwakeForJob(AppContext& app) {
     setStatus(app, "Mirsel could not keep the computer awake for this job: " + keepAwakeError());
 }
 
-int32_t formPanelGroup(FormKind kind) {
+int32_t formPanelGroup(int kind) {
   switch (kind) {
-    case FormKind::saveToolpaths: case FormKind::preview:
-    case FormKind::profile: case FormKind::pocket: case FormKind::drill: case FormKind::vCarve: case FormKind::engrave: case FormKind::rough3D: case FormKind::finish3D:
-    case FormKind::fluting: case FormKind::prism: case FormKind::inlay: case FormKind::texture:
-    case FormKind::laserCut: case FormKind::laserFill: case FormKind::laserPicture: case FormKind::edgeForm: case FormKind::moulding:
-    case FormKind::threadMill: case FormKind::chamfer: case FormKind::photoVCarve:
+    case fkSaveToolpaths: case fkPreview:
+    case 21: case 22: case 23: case 24: case 25: case 26: case 27:
+    case 31: case 32: case 33: case 37:
+    case 48: case 49: case 50: case 51: case 52:
+    case 54: case 55: case 56:
       return 4;
-    case FormKind::createShape: case FormKind::importMesh: case FormKind::sweep: case FormKind::extrude:
-    case FormKind::bitmapComponent: case FormKind::sculpt: case FormKind::compSize: case FormKind::compMove: case FormKind::compAlign: case FormKind::compRotate: case FormKind::compMirror: case FormKind::compCut:
-    case FormKind::rope: case FormKind::modelTabs:
+    case 18: case 19: case 35: case 36:
+    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
+    case 53: case 63:
       return 1;
     default:
       return 0;
@@ -127,8 +127,8 @@ int32_t formPanelGroup(FormKind kind) {
 }
 
 void followFormPanel(AppContext& app) {
-  if (app.formKind == FormKind::none) {
-    app.lastShownForm = FormKind::none;
+  if (app.formKind == fkNone) {
+    app.lastShownForm = 0;
     return;
   }
   if (app.formKind == app.lastShownForm) return;

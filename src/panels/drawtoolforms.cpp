@@ -117,7 +117,7 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 
 }  // namespace
 
-void selectDrawingTool(AppContext& app, uint8_t tool, FormKind formKind) {
+void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   app.formKind = formKind;
@@ -239,7 +239,7 @@ bool filletForm(AppContext& app) {
 
 void openSmartCut(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmSmartCut && app.formKind == FormKind::smartCut) return;
+  if (app.edit.toolMode == tmSmartCut && app.formKind == fkSmartCut) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.smartCutInitialised) {
@@ -253,12 +253,12 @@ void openSmartCut(AppContext& app) {
   sc.cutPieceIds.clear();
   sc.sectionsTakenOut = 0;
   sc.vectorsCutIntoPieces = 0;
-  selectDrawingTool(app, tmSmartCut, FormKind::smartCut);
+  selectDrawingTool(app, tmSmartCut, fkSmartCut);
 }
 
 void openFilletCorners(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmFillet && app.formKind == FormKind::fillet) return;
+  if (app.edit.toolMode == tmFillet && app.formKind == fkFillet) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.filletInitialised) {
@@ -270,12 +270,12 @@ void openFilletCorners(AppContext& app) {
   }
   v.cornersDone = 0;
   v.filletHover = FilletHover{};
-  selectDrawingTool(app, tmFillet, FormKind::fillet);
+  selectDrawingTool(app, tmFillet, fkFillet);
 }
 
 void endSmartCutTool(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.formKind != FormKind::smartCut && app.edit.toolMode != tmSmartCut) return;
+  if (app.formKind != fkSmartCut && app.edit.toolMode != tmSmartCut) return;
   SmartCutState& sc = v.smartCut;
   if (sc.gestureActive) endSmartCut(app);
   if (app.edit.dragMode == dg2SmartCut) app.edit.dragMode = dg2None;
@@ -290,11 +290,11 @@ void endSmartCutTool(AppContext& app) {
 }
 
 void registerVectorToolForms(AppContext& app) {
-  setFormDrawer(app, FormKind::freehand, freehandForm);
-  setFormDrawer(app, FormKind::smartCut, smartCutForm);
-  setFormDrawer(app, FormKind::fillet, filletForm);
-  setFormDrawer(app, FormKind::traceBitmap, traceImageForm);
-  setFormDrawer(app, FormKind::smoothVectors, smoothVectorsForm);
+  setFormDrawer(app, fkFreehand, freehandForm);
+  setFormDrawer(app, fkSmartCut, smartCutForm);
+  setFormDrawer(app, fkFillet, filletForm);
+  setFormDrawer(app, fkTraceBitmap, traceImageForm);
+  setFormDrawer(app, fkSmoothVectors, smoothVectorsForm);
 }
 
 void installVectorToolFormHooks() {

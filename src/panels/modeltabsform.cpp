@@ -282,8 +282,8 @@ bool modelTabsForm(AppContext& app) {
 }
 
 void registerModelForms(AppContext& app) {
-  setFormDrawer(app, FormKind::importMesh, importModelForm);
-  setFormDrawer(app, FormKind::modelTabs, modelTabsForm);
+  setFormDrawer(app, fkImportMesh, importModelForm);
+  setFormDrawer(app, fkModelTabs, modelTabsForm);
 }
 
 }  // namespace mirsel

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "state/formkind.h"
 #include "toolpaths/opparams.h"
 #include "tools/tool.h"
 
@@ -14,7 +13,7 @@ namespace mirsel {
 // finish point into the form's record, so edits through them reach the form at once.
 struct PassInfo {
   bool applicable = false;  // false: every other field is zero
-  FormKind kind = FormKind::none;
+  uint8_t kind = 0;
   double startDepth = 0;
   double cutDepth = 0;
   double passDepth = 0;       // the largest pass thickness by pass depth
@@ -29,7 +28,7 @@ struct PassInfo {
 struct PassEditorState {
   int32_t selected = -1;
   int32_t dragging = -1;
-  FormKind kind = FormKind::none;
+  uint8_t kind = 0;
   PassSettings saved;
   int32_t menuPass = -1;
   double menuDepth = 0;

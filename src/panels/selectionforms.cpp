@@ -154,25 +154,25 @@ bool selFormOwnMeasure(AppContext& app, const Bounds&) {
 }
 
 struct SelFormEntry {
-  FormKind kind;
+  int kind;
   bool (*draw)(AppContext&, const Bounds&);
 };
 
 const std::array<SelFormEntry, 13>& selFormTable() {
   static const std::array<SelFormEntry, 13> table{{
-      {FormKind::polyline, selFormOwnMeasure<drawPolylineForm>},
-      {FormKind::move, moveSelectionForm},
-      {FormKind::scale, scaleSelectionForm},
-      {FormKind::rotate, rotateSelectionForm},
-      {FormKind::mirror, mirrorSelectionForm},
-      {FormKind::align, alignSelectionForm},
-      {FormKind::array, selFormOwnMeasure<arrayCopyForm>},
-      {FormKind::circularArray, selFormOwnMeasure<circularArrayForm>},
-      {FormKind::offset, selFormOwnMeasure<offsetVectorsForm>},
-      {FormKind::measure, selFormOwnMeasure<measureForm>},
-      {FormKind::dimension, selFormOwnMeasure<dimensionForm>},
-      {FormKind::nest, selFormOwnMeasure<nestingForm>},
-      {FormKind::avoidArea, selFormOwnMeasure<avoidAreaForm>},
+      {fkPolyline, selFormOwnMeasure<drawPolylineForm>},
+      {fkMove, moveSelectionForm},
+      {fkScale, scaleSelectionForm},
+      {fkRotate, rotateSelectionForm},
+      {fkMirror, mirrorSelectionForm},
+      {fkAlign, alignSelectionForm},
+      {fkArray, selFormOwnMeasure<arrayCopyForm>},
+      {fkCircularArray, selFormOwnMeasure<circularArrayForm>},
+      {fkOffset, selFormOwnMeasure<offsetVectorsForm>},
+      {fkMeasure, selFormOwnMeasure<measureForm>},
+      {fkDimension, selFormOwnMeasure<dimensionForm>},
+      {fkNest, selFormOwnMeasure<nestingForm>},
+      {fkAvoidArea, selFormOwnMeasure<avoidAreaForm>},
   }};
   return table;
 }
@@ -181,7 +181,7 @@ const std::array<SelFormEntry, 13>& selFormTable() {
 
 SelectionFormValues& selectionFormValues(AppContext& app) { return panelsOf(app).selectionForms; }
 
-bool isTransformFormKind(FormKind kind) {
+bool isTransformFormKind(int kind) {
   for (const SelFormEntry& e : selFormTable())
     if (e.kind == kind) return true;
   return false;

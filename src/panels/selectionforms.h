@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "state/formkind.h"
-
 namespace mirsel {
 
 struct AppContext;
@@ -38,7 +36,7 @@ SelectionFormValues& selectionFormValues(AppContext& app);
 // for the frame; true when it drew a form.
 bool drawTransformForm(AppContext& app);
 // Whether drawTransformForm draws the kind.
-bool isTransformFormKind(FormKind kind);
+bool isTransformFormKind(int kind);
 // Hands the form dispatch every kind drawTransformForm draws.
 void registerTransformForms(AppContext& app);
 

@@ -7,18 +7,16 @@
 #include <cstdint>
 #include <string>
 
-#include "state/formkind.h"
-
 namespace mirsel {
 
 struct AppContext;
 
 // The help section of a form kind: the operation's own, "toolpaths" for any other code.
-std::string toolpathHelpSection(FormKind kind);
+std::string toolpathHelpSection(int kind);
 // The one-line description under the kind's title; empty for codes that are no operation.
-std::string toolpathFormDescription(FormKind kind);
+std::string toolpathFormDescription(int kind);
 // The main tool's row and, where the kind has one, its second tool's row.
-void toolRowsOfKind(AppContext& app, FormKind kind);
+void toolRowsOfKind(AppContext& app, int kind);
 // The form of the open operation kind (formKind); nothing for other kinds.
 void toolpathEditorForm(AppContext& app);
 // Makes the form the drawer of every operation kind of the side panel.

@@ -55,7 +55,7 @@ void vcarveSection(AppContext& app, const Tool& tool) {
   checkbox(ui, "Flat depth", p.useFlatDepth);
   if (p.useFlatDepth) vcarveFlatDepthRows(app, p);
   // The V-Bit row, and the "Clear" row while the floor is flat.
-  toolRowsOfKind(app, FormKind::vCarve);
+  toolRowsOfKind(app, fkVCarve);
   if (p.useFlatDepth) vcarveClearRows(app, p);
   if (!cutsWithVFlank(tool))
     formNotice(app, "The selected tool is not a V-bit. Pick a V-bit or engraving tool for V-carving.", icWarning);
@@ -65,7 +65,7 @@ void engraveSection(AppContext& app) {
   UiContext& ui = *app.ui;
   lengthField(app, "Depth", actionsOf(app).operation.depth, 0, 1000, 3, vcarveLabelWidth(ui), 0, 0);
   projectionRows(app, true);
-  toolRowsOfKind(app, FormKind::engrave);
+  toolRowsOfKind(app, fkEngrave);
 }
 
 void prismSection(AppContext& app, const Tool& tool) {
@@ -75,7 +75,7 @@ void prismSection(AppContext& app, const Tool& tool) {
   lengthField(app, "Prism depth", p.depth, 0.01, 1000, 3, vcarveLabelWidth(ui), 0, 0);
   projectionRows(app, true);
   passesRow(app);
-  toolRowsOfKind(app, FormKind::prism);
+  toolRowsOfKind(app, fkPrism);
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   if (!cutsWithVFlank(tool)) formNotice(app, "Prism carving needs a V-bit.", icWarning);
 }

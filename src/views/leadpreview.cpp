@@ -87,7 +87,7 @@ double loopLength(const Polyline& loop) {
 }
 
 FormTabList formTabList(AppContext& app) {
-  if (app.formKind == FormKind::laserCut) {
+  if (app.formKind == fkLaserCut) {
     LaserCutParams* laser = &actionsOf(app).operation.laserCut;
     if (!laser) return {};
     return {&laser->tabPositions, &laser->manualTabs};

@@ -160,7 +160,7 @@ TEST_F(ClipboardTest, DeleteRecordsItsStepsAsTheSelectionAsks) {
       {"components with tabs", false, true, true, 0, {"Delete component"}, {"Delete component"}, true, 2, 1},
       {"components without tabs", false, true, false, 0, {}, {"Delete component"}, false, 2, 1},
       {"vectors alone", true, false, false, 0, {"Delete"}, {}, false, 1, 2},
-      {"the Cut by Vectors form open", true, true, true, FormKind::compCut, {"Delete"}, {}, false, 1, 2},
+      {"the Cut by Vectors form open", true, true, true, fkCompCut, {"Delete"}, {}, false, 1, 2},
       {"nothing selected", false, false, true, 0, {}, {}, false, 2, 2},
   };
   for (const Case& c : cases) {

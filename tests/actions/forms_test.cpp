@@ -58,29 +58,29 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
   };
   const auto none = [](Operation&) {};
   const std::vector<Case> cases = {
-      {"laser picture with vectors", FormKind::laserPicture, {a, picture}, none, true, {picture->id}, ""},
-      {"laser picture without image", FormKind::laserPicture, {a}, none, false, {}, noImage},
-      {"photo v-carve: the image, then the vectors in document order", FormKind::photoVCarve, {b, picture, a}, none, true,
+      {"laser picture with vectors", fkLaserPicture, {a, picture}, none, true, {picture->id}, ""},
+      {"laser picture without image", fkLaserPicture, {a}, none, false, {}, noImage},
+      {"photo v-carve: the image, then the vectors in document order", fkPhotoVCarve, {b, picture, a}, none, true,
        {picture->id, a->id, b->id}, ""},
-      {"photo v-carve without image", FormKind::photoVCarve, {a}, none, false, {}, noImage},
-      {"photo v-carve following vectors, none picked", FormKind::photoVCarve, {picture},
+      {"photo v-carve without image", fkPhotoVCarve, {a}, none, false, {}, noImage},
+      {"photo v-carve following vectors, none picked", fkPhotoVCarve, {picture},
        [](Operation& o) { o.photoVCarve.lines = plVectors; }, false, {},
        "Select the vectors to follow with the image (Shift-click), or pick other lines"},
-      {"moulding with one vector", FormKind::moulding, {a}, none, false, {},
+      {"moulding with one vector", fkMoulding, {a}, none, false, {},
        "Select the drive rail(s), then the profile vector last (Shift-click)"},
-      {"moulding with a closed profile", FormKind::moulding, {a, b, rect}, none, false, {},
+      {"moulding with a closed profile", fkMoulding, {a, b, rect}, none, false, {},
        "The profile (the last selected vector) must be an open vector"},
-      {"moulding: rails in picking order, then the profile", FormKind::moulding, {rect, b, a}, none, true,
+      {"moulding: rails in picking order, then the profile", fkMoulding, {rect, b, a}, none, true,
        {rect->id, b->id, a->id}, ""},
-      {"profile of avoid areas", FormKind::profile, {avoid}, none, false, {},
+      {"profile of avoid areas", fkProfile, {avoid}, none, false, {},
        "Avoid areas can't be used for toolpaths: select other vectors"},
-      {"profile of nothing", FormKind::profile, {}, none, false, {}, "Select vectors first"},
-      {"profile of vectors and an avoid area", FormKind::profile, {avoid, b, a}, none, true, {a->id, b->id}, ""},
-      {"3D roughing inside the model boundary", FormKind::rough3D, {a},
+      {"profile of nothing", fkProfile, {}, none, false, {}, "Select vectors first"},
+      {"profile of vectors and an avoid area", fkProfile, {avoid, b, a}, none, true, {a->id, b->id}, ""},
+      {"3D roughing inside the model boundary", fkRough3D, {a},
        [](Operation& o) { o.rough3d.boundary = bkModel; }, true, {}, ""},
-      {"3D roughing inside nothing selected", FormKind::rough3D, {},
+      {"3D roughing inside nothing selected", fkRough3D, {},
        [](Operation& o) { o.rough3d.boundary = bkSelection; }, true, {}, ""},
-      {"3D finishing inside the selected vectors", FormKind::finish3D, {a},
+      {"3D finishing inside the selected vectors", fkFinish3D, {a},
        [](Operation& o) { o.finish3d.boundary = bkSelection; }, true, {a->id}, ""},
   };
   for (const Case& c : cases) {
@@ -148,8 +148,8 @@ TEST_F(FormToolsTest, AFormOpensNamedForTheToolpathsWithAToolItAccepts) {
   op().clearanceToolIdx = 2;
   op().project = true;
   op().rest = false;
-  openOperationForm(app, FormKind::pocket, "Pocket");
-  EXPECT_EQ(app.formKind, FormKind::pocket);
+  openOperationForm(app, fkPocket, "Pocket");
+  EXPECT_EQ(app.formKind, fkPocket);
   EXPECT_EQ(op().name, "Pocket 5");
   EXPECT_EQ(op().toolIdx, 1);  // the first End Mill
   EXPECT_EQ(op().clearanceToolIdx, 0);
@@ -162,18 +162,18 @@ TEST_F(FormToolsTest, AFormOpensNamedForTheToolpathsWithAToolItAccepts) {
   app.tools.erase(app.tools.begin());
   actionsOf(app).lastFormByKind = {};
   op().toolIdx = 1;
-  openOperationForm(app, FormKind::vCarve, "V-Carve");
+  openOperationForm(app, fkVCarve, "V-Carve");
   EXPECT_EQ(op().toolIdx, 1);
 }
 
 TEST_F(FormToolsTest, FormsAreRememberedForTheRunAndInThePreferences) {
   const std::string settingsFile = app.configDir + "/settings.json";
-  openOperationForm(app, FormKind::profile, "Profile");
+  openOperationForm(app, fkProfile, "Profile");
   op().toolIdx = 2;
   op().profile.cutDepth = 7.5;
   // Opening another operation form remembers the one left.
-  openOperationForm(app, FormKind::pocket, "Pocket");
-  const LastForm& profile = actionsOf(app).lastFormByKind[FormKind::profile];
+  openOperationForm(app, fkPocket, "Pocket");
+  const LastForm& profile = actionsOf(app).lastFormByKind[fkProfile];
   EXPECT_TRUE(profile.set);
   EXPECT_EQ(profile.toolIdx, 2);
   ASSERT_TRUE(app.settings.lastForms);
@@ -191,13 +191,13 @@ TEST_F(FormToolsTest, FormsAreRememberedForTheRunAndInThePreferences) {
   closeForm(app);
   EXPECT_TRUE(std::filesystem::exists(settingsFile));
   std::filesystem::remove(settingsFile);
-  openOperationForm(app, FormKind::pocket, "Pocket");
+  openOperationForm(app, fkPocket, "Pocket");
   closeForm(app);
   EXPECT_FALSE(std::filesystem::exists(settingsFile));
-  EXPECT_EQ(app.formKind, FormKind::none);
+  EXPECT_EQ(app.formKind, fkNone);
 
   // The next opening of Profile in this run takes the remembered values.
-  openOperationForm(app, FormKind::profile, "Profile");
+  openOperationForm(app, fkProfile, "Profile");
   EXPECT_EQ(op().toolIdx, 2);
   EXPECT_EQ(op().profile.cutDepth, 7.5);
 }
@@ -219,21 +219,21 @@ TEST_F(FormToolsTest, StoredFormsAreReadOncePerKindAndTheirToolsLookedUp) {
     const size_t tools = app.tools.size();
     app.settings.lastForms = std::make_shared<Json>(Json::object());
     (*app.settings.lastForms)["profile"] = parseJson(c.entry);
-    EXPECT_TRUE(restoreLastForm(app, FormKind::profile));
+    EXPECT_TRUE(restoreLastForm(app, fkProfile));
     EXPECT_EQ(op().toolIdx, c.toolIdx);
     EXPECT_EQ(op().profile.cutDepth, c.cutDepth);
     EXPECT_EQ(app.tools.size(), tools);  // the preferences never add tools
   }
-  EXPECT_FALSE(restoreLastForm(app, FormKind::drill));
+  EXPECT_FALSE(restoreLastForm(app, fkDrill));
 
   // A "lastForms" that is no object is replaced by one holding the form left.
   app.settings.lastForms = std::make_shared<Json>(Json::array({1, 2}));
-  rememberForm(app, FormKind::drill);
+  rememberForm(app, fkDrill);
   ASSERT_TRUE(app.settings.lastForms->is_object());
   EXPECT_EQ(app.settings.lastForms->size(), 1u);
   EXPECT_TRUE(jsonHas(*app.settings.lastForms, "drill"));
-  EXPECT_EQ(lastFormKey(FormKind::photoVCarve), "photovcarve");
-  EXPECT_EQ(lastFormKey(FormKind::rough3D), "rough3d");
+  EXPECT_EQ(lastFormKey(fkPhotoVCarve), "photovcarve");
+  EXPECT_EQ(lastFormKey(fkRough3D), "rough3d");
 }
 
 // A toolpath with stored parameters.

@@ -106,7 +106,7 @@ TEST_F(SideSwitchTest, SideValuesAreClampedAndTheActiveSideDoesNothing) {
     // Staying put keeps the selection and the previews as they were.
     EXPECT_EQ(vector->selected, !switched);
     EXPECT_EQ(actionsOf(app).selectedComponentIds.size(), 1u);
-    const std::vector<int32_t> previews = {FormKind::smoothComponents, FormKind::reduceHeight, FormKind::tiltFade};
+    const std::vector<int32_t> previews = {fkSmoothComponents, fkReduceHeight, fkTiltFade};
     EXPECT_EQ(endedPreviews, switched ? previews : std::vector<int32_t>());
   }
 }

@@ -57,8 +57,8 @@ bool writeRectangleProject(const std::string& path, bool stalePocket) {
   DocObject rect = addPathObject(doc, rectPath(kRectX + dx, kRectY + dy, kRectW, kRectH), "Panel");
   if (stalePocket) {
     rect->selected = true;
-    openOperationForm(app, FormKind::pocket, "Pocket");
-    if (!saveOperationUncalculated(app, FormKind::pocket) || doc.toolpaths.size() != 1) return false;
+    openOperationForm(app, fkPocket, "Pocket");
+    if (!saveOperationUncalculated(app, fkPocket) || doc.toolpaths.size() != 1) return false;
     clearSelection(doc);
     ToolpathData& tp = *doc.toolpaths[0];
     tp.params->erase("needsCalc");

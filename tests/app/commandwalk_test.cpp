@@ -252,7 +252,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
     // The first place selects the rectangle and the circle; the second everything (the group, the
     // text and the open lines too), with the Rectangle form open and a step to redo.
     for (const DocObject& o : app->document->objects) o->selected = place == 1 || o->name == "Panel" || o->name == "Round";
-    app->formKind = place == 0 ? 0 : FormKind::rect;
+    app->formKind = place == 0 ? 0 : fkRect;
     app->edit.toolMode = place == 0 ? 0 : 2;
     app->edit.mainView = place == 0 ? MainView::design2D : MainView::model3D;
     // Both views off their fit, so that a fit shows.

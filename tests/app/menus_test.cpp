@@ -354,12 +354,12 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Import...", "chooser 2 " + importAll + " '' ''"},
       {"File", "Import Vectors...", "chooser 2 [.svg .dxf .lbrn2] '' 'Import Vectors'"},
       {"File", "Import Image...", "chooser 2 [.png .jpg .jpeg .gif .tif .tiff .webp .bmp] '' 'Import Image'"},
-      {"File", "Import 3D Model...", "", 0, FormKind::importMesh, 0, 1},
+      {"File", "Import 3D Model...", "", 0, fkImportMesh, 0, 1},
       {"File", "Export Vectors...", "chooser 3 [.svg .dxf .lbrn2] 'vectors.svg' 'Export Vectors'"},
       {"File", "Export Component...", "chooser 8 [.stl .obj] 'Block.stl' ''", 0, 0, 0, -1, [&] { selectBlocks(1); }},
       {"File", "Add File to Clipart Library...", "chooser 9 " + clipartAll + " '' 'Add to Clipart Library'"},
       {"File", "Save Image...", "", 0, 0, 1},
-      {"File", "Save Toolpaths...", "", 0, FormKind::saveToolpaths},
+      {"File", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"File", "Project Notes...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(helpOf(app).notesWindow);
          EXPECT_TRUE(helpOf(app).notesWindow->open);
@@ -454,25 +454,25 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"View", "Side", "", 0, 0, 1, -1, none, namedView("right")},
       {"View", "Orthographic", "", 0, 0, 0, -1, [&] { app.renderer3d->camera.ortho = false; },
        [&] { EXPECT_TRUE(app.renderer3d->camera.ortho); }},
-      {"Vectors", "Rectangle", "", 2, FormKind::rect, 0, 0},
-      {"Vectors", "Circle", "", 3, FormKind::circle, 0, 0},
-      {"Vectors", "Ellipse", "", 4, FormKind::ellipse, 0, 0},
-      {"Vectors", "Polygon", "", 5, FormKind::polygon, 0, 0},
-      {"Vectors", "Star", "", 6, FormKind::star, 0, 0},
-      {"Vectors", "Polyline", "", 7, FormKind::polyline, 0, 0},
-      {"Vectors", "Freehand", "", 14, FormKind::freehand, 0, 0},
-      {"Vectors", "Text", "", 8, FormKind::text, 0, 0, [&] { app.textTool.editingId = 4321; },
+      {"Vectors", "Rectangle", "", 2, fkRect, 0, 0},
+      {"Vectors", "Circle", "", 3, fkCircle, 0, 0},
+      {"Vectors", "Ellipse", "", 4, fkEllipse, 0, 0},
+      {"Vectors", "Polygon", "", 5, fkPolygon, 0, 0},
+      {"Vectors", "Star", "", 6, fkStar, 0, 0},
+      {"Vectors", "Polyline", "", 7, fkPolyline, 0, 0},
+      {"Vectors", "Freehand", "", 14, fkFreehand, 0, 0},
+      {"Vectors", "Text", "", 8, fkText, 0, 0, [&] { app.textTool.editingId = 4321; },
        [&] { EXPECT_EQ(app.textTool.editingId, 0); }},
-      {"Vectors", "Move...", "", 0, FormKind::move, 0, 0},
-      {"Vectors", "Scale...", "", 0, FormKind::scale, 0, 0},
-      {"Vectors", "Rotate...", "", 0, FormKind::rotate, 0, 0},
-      {"Vectors", "Mirror...", "", 0, FormKind::mirror, 0, 0},
-      {"Vectors", "Align...", "", 0, FormKind::align, 0, 0},
+      {"Vectors", "Move...", "", 0, fkMove, 0, 0},
+      {"Vectors", "Scale...", "", 0, fkScale, 0, 0},
+      {"Vectors", "Rotate...", "", 0, fkRotate, 0, 0},
+      {"Vectors", "Mirror...", "", 0, fkMirror, 0, 0},
+      {"Vectors", "Align...", "", 0, fkAlign, 0, 0},
       {"Vectors", "Switch Side", "status 'Editing the bottom side'", 0, 0, 0, -1, none, [&] { EXPECT_EQ(app.document->activeSide, 1); }},
       {"Vectors", "Copy Selection to Other Side", "status 'Copied 1 vectors to the bottom side (mirrored)'", 0, 0, 0,
        -1, [&] { rect(0, 0, "M"); }, [&] { EXPECT_EQ(doc->objects.size(), 2u); }},
-      {"Vectors", "Nest Selected...", "", 0, FormKind::nest, 0, 0},
-      {"Vectors", "Dimension", "", 12, FormKind::dimension, 0, 0,
+      {"Vectors", "Nest Selected...", "", 0, fkNest, 0, 0},
+      {"Vectors", "Dimension", "", 12, fkDimension, 0, 0,
        [&] {
          viewsOf(app).dimension.textHeight = 0;
          viewsOf(app).drawPoints = {{1, 2}};
@@ -481,8 +481,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          EXPECT_GT(viewsOf(app).dimension.textHeight, 0);
          EXPECT_TRUE(viewsOf(app).drawPoints.empty());
        }},
-      {"Vectors", "Offset...", "", 0, FormKind::offset, 0, 0},
-      {"Vectors", "Avoid Area...", "", 0, FormKind::avoidArea, 0, 0},
+      {"Vectors", "Offset...", "", 0, fkOffset, 0, 0},
+      {"Vectors", "Avoid Area...", "", 0, fkAvoidArea, 0, 0},
       {"Vectors", "Node Edit", "", 1},
       {"Vectors", "Join Open Vectors", "", 0, 0, 0, -1,
        [&] {
@@ -493,8 +493,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_EQ(doc->objects[0]->path.verts.size(), 3u);
        }},
-      {"Vectors", "Smart Cut", "", tmSmartCut, FormKind::smartCut, 0, 0},
-      {"Vectors", "Fillet Corners", "", tmFillet, FormKind::fillet, 0, 0},
+      {"Vectors", "Smart Cut", "", tmSmartCut, fkSmartCut, 0, 0},
+      {"Vectors", "Fillet Corners", "", tmFillet, fkFillet, 0, 0},
       {"Vectors", "Weld", "", 0, 0, 0, -1,
        [&] {
          rect(0, 0, "A");
@@ -548,14 +548,14 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_FALSE(doc->objects.empty());
          for (const DocObject& o : doc->objects) EXPECT_EQ(o->kind, okPath);
        }},
-      {"Vectors", "Trace Image...", "", 0, FormKind::traceBitmap, 0, -1},
-      {"Model", "Create Shape from Vectors...", "", 0, FormKind::createShape, 0, 1},
-      {"Model", "Two Rail Sweep...", "", 0, FormKind::sweep, 0, 1},
-      {"Model", "Extrude...", "", 0, FormKind::extrude, 0, 1},
-      {"Model", "Rope...", "", 0, FormKind::rope, 0, 1},
-      {"Model", "Sculpt...", "", 0, FormKind::sculpt, 1, 1},
-      {"Model", "Component from Image...", "", 0, FormKind::bitmapComponent, 0, 1},
-      {"Model", "Import 3D Model...", "", 0, FormKind::importMesh, 0, 1},
+      {"Vectors", "Trace Image...", "", 0, fkTraceBitmap, 0, -1},
+      {"Model", "Create Shape from Vectors...", "", 0, fkCreateShape, 0, 1},
+      {"Model", "Two Rail Sweep...", "", 0, fkSweep, 0, 1},
+      {"Model", "Extrude...", "", 0, fkExtrude, 0, 1},
+      {"Model", "Rope...", "", 0, fkRope, 0, 1},
+      {"Model", "Sculpt...", "", 0, fkSculpt, 1, 1},
+      {"Model", "Component from Image...", "", 0, fkBitmapComponent, 0, 1},
+      {"Model", "Import 3D Model...", "", 0, fkImportMesh, 0, 1},
       {"Model", "Bake Selected Components", "status 'Baked 2 components into Baked 3'", 0, 0, 0, -1,
        [&] { selectBlocks(2); }, [&] { EXPECT_EQ(components(), "Baked 3*"); }},
       {"Model", "Component from Visible Model",
@@ -566,19 +566,19 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
       {"Model", "Flat Plane from Material", "", 0, 0, 0, -1, none,
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
-      {"Model", "Smooth Components...", "", 0, FormKind::smoothComponents, 1, 1},
-      {"Model", "Reduce Height...", "", 0, FormKind::reduceHeight, 1, 1},
-      {"Model", "Tilt Components...", "", 0, FormKind::tiltFade, 1, 1, none,
+      {"Model", "Smooth Components...", "", 0, fkSmoothComponents, 1, 1},
+      {"Model", "Reduce Height...", "", 0, fkReduceHeight, 1, 1},
+      {"Model", "Tilt Components...", "", 0, fkTiltFade, 1, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfTilt); }},
-      {"Model", "Fade Components...", "", 0, FormKind::tiltFade, 1, 1, none,
+      {"Model", "Fade Components...", "", 0, fkTiltFade, 1, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfFade); }},
       {"Model", "Delete Selected Component", "", 0, 0, 0, -1, [&] { selectBlocks(1); },
        [&] { EXPECT_EQ(components(), ""); }},
       {"Toolpaths", "Tool Database...", "toolDatabase 0"},
       {"Toolpaths", "Material Database...", "materialDatabase"},
-      {"Toolpaths", "Preview Toolpaths...", "", 0, FormKind::preview},
+      {"Toolpaths", "Preview Toolpaths...", "", 0, fkPreview},
       {"Toolpaths", "Recalculate All", "status 'No toolpaths to calculate'"},
-      {"Toolpaths", "Save Toolpaths...", "", 0, FormKind::saveToolpaths},
+      {"Toolpaths", "Save Toolpaths...", "", 0, fkSaveToolpaths},
       {"Toolpaths", "Project Notes...", "", 0, 0, 0, -1, none, [&] {
          ASSERT_TRUE(helpOf(app).notesWindow);
          EXPECT_TRUE(helpOf(app).notesWindow->open);
@@ -637,16 +637,16 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   std::vector<Row> all = rows;
   // Each operation entry opens its form on a new operation named after it.
   const std::vector<std::tuple<std::string, int, std::string>> operations = {
-      {"Profile...", FormKind::profile, "Profile"},         {"Chamfer...", FormKind::chamfer, "Chamfer"},
-      {"Pocket...", FormKind::pocket, "Pocket"},            {"Drill...", FormKind::drill, "Drill"},
-      {"Thread Milling...", FormKind::threadMill, "Thread Mill"}, {"V-Carve...", FormKind::vCarve, "V-Carve"},
-      {"Photo V-Carve...", FormKind::photoVCarve, "Photo V-Carve"}, {"Quick Engrave...", FormKind::engrave, "Engrave"},
-      {"3D Roughing...", FormKind::rough3D, "3D Rough"},    {"3D Finishing...", FormKind::finish3D, "3D Finish"},
-      {"Fluting...", FormKind::fluting, "Fluting"},         {"Edge Form...", FormKind::edgeForm, "Edge Form"},
-      {"Moulding...", FormKind::moulding, "Moulding"},      {"Prism Carving...", FormKind::prism, "Prism"},
-      {"Inlay...", FormKind::inlay, "Inlay"},               {"Texture...", FormKind::texture, "Texture"},
-      {"Laser Cut...", FormKind::laserCut, "Laser Cut"},    {"Laser Fill...", FormKind::laserFill, "Laser Fill"},
-      {"Laser Picture...", FormKind::laserPicture, "Laser Picture"},
+      {"Profile...", fkProfile, "Profile"},         {"Chamfer...", fkChamfer, "Chamfer"},
+      {"Pocket...", fkPocket, "Pocket"},            {"Drill...", fkDrill, "Drill"},
+      {"Thread Milling...", fkThreadMill, "Thread Mill"}, {"V-Carve...", fkVCarve, "V-Carve"},
+      {"Photo V-Carve...", fkPhotoVCarve, "Photo V-Carve"}, {"Quick Engrave...", fkEngrave, "Engrave"},
+      {"3D Roughing...", fkRough3D, "3D Rough"},    {"3D Finishing...", fkFinish3D, "3D Finish"},
+      {"Fluting...", fkFluting, "Fluting"},         {"Edge Form...", fkEdgeForm, "Edge Form"},
+      {"Moulding...", fkMoulding, "Moulding"},      {"Prism Carving...", fkPrism, "Prism"},
+      {"Inlay...", fkInlay, "Inlay"},               {"Texture...", fkTexture, "Texture"},
+      {"Laser Cut...", fkLaserCut, "Laser Cut"},    {"Laser Fill...", fkLaserFill, "Laser Fill"},
+      {"Laser Picture...", fkLaserPicture, "Laser Picture"},
   };
   for (const auto& [label, kind, name] : operations)
     all.push_back({"Toolpaths", label, "", 0, kind, 0, -1, none,
@@ -810,7 +810,7 @@ TEST_F(MenuBarFrames, PickingWithThePointerRunsTheEntry) {
             ".mirselclips .mirsel] '' ''");
   EXPECT_GT(modelViewOf(app).sculpt.diameter, 0);
   EXPECT_EQ(app.edit.mainView, MainView::model3D);
-  EXPECT_EQ(app.formKind, FormKind::sculpt);
+  EXPECT_EQ(app.formKind, fkSculpt);
 }
 
 TEST_F(MenuBarFrames, ADisabledEntryCannotBePicked) {

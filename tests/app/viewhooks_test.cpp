@@ -39,7 +39,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   installViewSources(app);
   installPanelHooks();
   installToolpathEditorForm(app);
-  openOperationForm(app, FormKind::profile, "Profile");
+  openOperationForm(app, fkProfile, "Profile");
   EXPECT_FALSE(formEditModes(app).tabs);
   EXPECT_FALSE(formEditModes(app).leads);
   editTabPositions(app);
@@ -53,7 +53,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   bool drew = false;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_TRUE(drew);
-  app.formKind = FormKind::preview;
+  app.formKind = fkPreview;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_FALSE(drew);
   resetViewHooks();
@@ -81,11 +81,11 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
       {"nothing", 0, 0},
   };
   for (const Case& c : cases) {
-    app.formKind = FormKind::text;
+    app.formKind = fkText;
     ui.focusId = c.focus;
     closeForm(app);
     EXPECT_EQ(ui.focusId, c.after) << c.name;
-    EXPECT_EQ(app.formKind, FormKind::none) << c.name;
+    EXPECT_EQ(app.formKind, fkNone) << c.name;
   }
   resetActionHooks();
 }

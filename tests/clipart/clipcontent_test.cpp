@@ -161,7 +161,7 @@ TEST_F(ClipContentTest, ComponentClipsAndMeshesOpenTheImportFormAtTheirPlace) {
     app.formKind = 0;
     ClipItemPtr item = makeClipItem(dir + "/" + row.file, true, "");
     ASSERT_TRUE(addClipToJob(app, *item, 12, 34, row.atPoint));
-    EXPECT_EQ(app.formKind, FormKind::importMesh);
+    EXPECT_EQ(app.formKind, fkImportMesh);
     const ModelImportState& st = modelImportOf(app);
     EXPECT_EQ(st.importPath, item->path);
     EXPECT_EQ(st.placed, row.atPoint);

@@ -92,7 +92,7 @@ TEST_F(ComponentFormPixels, SmoothAtStrengthZeroShowsBakeDisabledAndApplyInTheAc
 }
 
 TEST_F(ComponentFormPixels, CreateShapeForm) {
-  app.formKind = FormKind::createShape;
+  app.formKind = fkCreateShape;
   componentFormValues(app).shapeParams.heightLimit = hlLimit;
   drawFrame();
   drawFrame();

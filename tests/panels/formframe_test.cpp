@@ -130,10 +130,10 @@ TEST_F(FormFrame, SettingTheKindWhileATabIsDrawnRecordsThatTab) {
     SCOPED_TRACE(c.what);
     resetDockLayout(app);
     app.drawingTab = c.drawingTab;
-    setFormKind(app, FormKind::pocket);
-    EXPECT_EQ(app.formKind, FormKind::pocket);
+    setFormKind(app, fkPocket);
+    EXPECT_EQ(app.formKind, fkPocket);
     EXPECT_EQ(app.lastShownTab, c.wantTab);
-    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? 0 : FormKind::pocket);
+    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? 0 : fkPocket);
     app.formKind = 0;
     app.lastShownForm = 0;
   }

@@ -65,10 +65,10 @@ class ImportModelFormTest : public PanelsTest {
     stopCalcWorker();
     calcWorkerState().hooks = defaultCalcWorkerHooks();
     setStock(300, 200, 18, false);
-    app.formKind = FormKind::importMesh;
+    app.formKind = fkImportMesh;
     draw = [this] {
       if (withWorker) modelSteps();
-      if (app.formKind == FormKind::importMesh) importModelForm(app);
+      if (app.formKind == fkImportMesh) importModelForm(app);
     };
   }
   ~ImportModelFormTest() override {
@@ -516,7 +516,7 @@ TEST_F(ImportModelFormTest, ARealModelComesInAtItsDefaultWidthAndImportsUnderOne
   EXPECT_EQ(app.status.message, "Imported block.stl (12 triangles)");
 
   // The next model stands on the plane the first one set.
-  app.formKind = FormKind::importMesh;
+  app.formKind = fkImportMesh;
   frame();
   const std::string plane = shownStarting("The plane is the model's zero plane, ");
   EXPECT_TRUE(plane.ends_with(" below the surface (Modeling > Model).")) << plane;
@@ -538,7 +538,7 @@ TEST_F(ImportModelFormTest, ABrokenFileShowsTheLoadersMessageAndNoImport) {
   EXPECT_FALSE(shown.count("Import"));
   EXPECT_FALSE(shown.count("Reading the model..."));
   EXPECT_FALSE(shown.count("Section diagram"));
-  EXPECT_EQ(app.formKind, FormKind::importMesh);
+  EXPECT_EQ(app.formKind, fkImportMesh);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class ModelingTabFrames : public PanelsTest {
 
 TEST_F(ModelingTabFrames, AnOpenFormReplacesTheWholeTabButNotASectionDrawnAlone) {
   part("Block");
-  app.formKind = FormKind::compMove;
+  app.formKind = fkCompMove;
   frame();
   EXPECT_FALSE(shown.count("Component Tree"));
   EXPECT_TRUE(shown.count("Apply"));

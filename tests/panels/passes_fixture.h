@@ -20,10 +20,10 @@ class PassesFormTest : public PanelsTest {
     app.tools = {t};
     setOperationFormDefaults(app);
     app.cutData.passDepth = 2;
-    app.formKind = FormKind::profile;
+    app.formKind = fkProfile;
   }
   ProfileParams& profile() { return op().profile; }
-  PassInfo info() { return passInfo(app, FormKind::profile); }
+  PassInfo info() { return passInfo(app, fkProfile); }
   std::vector<double> depths() { return passDepthsOf(info()); }
 };
 

@@ -68,13 +68,13 @@ TEST_F(PassesModelTest, SummaryDescribesThePassesOfPassDepths) {
 }
 
 TEST_F(PassesModelTest, OnlyMultiPassKindsHavePasses) {
-  for (int kind : {int(FormKind::profile), int(FormKind::pocket), int(FormKind::fluting), int(FormKind::prism)}) EXPECT_TRUE(passInfo(app, kind).applicable) << kind;
+  for (int kind : {int(fkProfile), int(fkPocket), int(fkFluting), int(fkPrism)}) EXPECT_TRUE(passInfo(app, kind).applicable) << kind;
   // 3D Roughing needs a model on the current side; the other kinds never have editable passes.
-  for (int kind : {int(FormKind::rough3D), int(FormKind::drill), int(FormKind::vCarve), int(FormKind::engrave), int(FormKind::none)})
+  for (int kind : {int(fkRough3D), int(fkDrill), int(fkVCarve), int(fkEngrave), int(fkNone)})
     EXPECT_FALSE(passInfo(app, kind).applicable) << kind;
   op().pocket.finish.enabled = true;
-  EXPECT_EQ(passInfo(app, FormKind::pocket).finish, &op().pocket.finish);
-  EXPECT_EQ(passInfo(app, FormKind::fluting).finish, nullptr);
+  EXPECT_EQ(passInfo(app, fkPocket).finish, &op().pocket.finish);
+  EXPECT_EQ(passInfo(app, fkFluting).finish, nullptr);
 }
 
 TEST_F(PassesModelTest, ThickestPassIgnoresAThinLastPass) {
@@ -232,7 +232,7 @@ TEST_F(PassesModelTest, PassesRowOpensTheWindowWithNothingSelected) {
   EXPECT_FALSE(shown.count("Passes") == 0);
   PassEditorState& editor = panelsOf(app).passEditor;
   editor.selected = 2;
-  editor.kind = FormKind::pocket;
+  editor.kind = fkPocket;
   profile().passes = newPassSettings(pmByHand, 0, 0, {1.5, 3});
   frame();
   const Rect row = rectOf("Passes");
@@ -242,10 +242,10 @@ TEST_F(PassesModelTest, PassesRowOpensTheWindowWithNothingSelected) {
   EXPECT_EQ(editor.selected, -1);
   EXPECT_EQ(editor.dragging, -1);
   EXPECT_EQ(editor.menuPass, -1);
-  EXPECT_EQ(editor.kind, FormKind::profile);
+  EXPECT_EQ(editor.kind, fkProfile);
   EXPECT_EQ(editor.saved.depths, (std::vector<double>{1.5, 3}));
   // A kind without passes draws no row and opens nothing.
-  app.formKind = FormKind::drill;
+  app.formKind = fkDrill;
   frame();
   EXPECT_EQ(shown.count("Passes"), 0u);
 }

@@ -142,7 +142,7 @@ TEST_F(TpTabFrames, EachTileOpensItsKindNamedAfterItsBaseName) {
   int sheets = 0, database = -1;
   panelHooks().rebuildSheets = [&](AppContext&) { ++sheets; };
   panelHooks().openToolDatabase = [&](AppContext&, int purpose) { database = purpose; };
-  const std::pair<std::string, uint8_t> forms[] = {{"Preview", FormKind::preview}, {"Save\nToolpaths", FormKind::saveToolpaths}};
+  const std::pair<std::string, uint8_t> forms[] = {{"Preview", fkPreview}, {"Save\nToolpaths", fkSaveToolpaths}};
   for (const auto& [tile, kind] : forms) {
     app.formKind = 0;
     frame();

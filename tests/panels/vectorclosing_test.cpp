@@ -236,7 +236,7 @@ TEST_F(VectorClosingTest, SelectionSizeText) {
 }
 
 TEST_F(VectorClosingTest, SmoothVectorsFormOpens) {
-  app.formKind = FormKind::none;
+  app.formKind = fkNone;
   openSmoothVectorsForm(app);
   EXPECT_EQ(app.formKind, 57);
 }

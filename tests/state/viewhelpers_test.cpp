@@ -36,7 +36,7 @@ TEST(Vocabularies, NamesAndIcons) {
   EXPECT_EQ(preferencesPageTitle(8), "Quotes and invoices");
   EXPECT_EQ(preferencesPageTitle(9), "");
   EXPECT_EQ(formKindName(21), "fkProfile");
-  EXPECT_EQ(formKindName(FormKind::laserCut), "fkLaserCut");
+  EXPECT_EQ(formKindName(fkLaserCut), "fkLaserCut");
   EXPECT_EQ(formKindName(64), "fkTiltFade");
   EXPECT_EQ(formKindName(65), "");
   EXPECT_EQ(tabIcon(0), icSelect);

@@ -47,12 +47,12 @@ TEST_F(OverlaysGl, ChamferTicksLeadAndTabReadBack) {
   chamfer.params.side = sdOutside;
   formOverlaySources(app).chamferForm = [&](const AppContext&) { return chamfer; };
   beginCanvas(*canvas, kOverlayW, kOverlayH);
-  app.formKind = FormKind::chamfer;
+  app.formKind = fkChamfer;
   drawFormOverlays(app, *canvas, proj);
 
   // A Profile form's lead and a manual tab over the same picture.
   const DocObject edge = addPath(pathFromPoints({{150, 20}, {200, 20}}, false));
-  app.formKind = FormKind::profile;
+  app.formKind = fkProfile;
   FormEditModes modes;
   modes.tabs = modes.leads = true;
   viewtest::setFormEditModes(app, modes);

@@ -252,7 +252,7 @@ TEST_F(Vectors3D, ImageAlpha) {
     uint8_t form;
     bool dim;
     double alpha;
-  } cases[] = {{FormKind::traceBitmap, true, 0.25}, {FormKind::traceBitmap, false, 0.6}, {FormKind::profile, true, 0.6}, {FormKind::none, false, 0.6}};
+  } cases[] = {{fkTraceBitmap, true, 0.25}, {fkTraceBitmap, false, 0.6}, {fkProfile, true, 0.6}, {fkNone, false, 0.6}};
   for (const Case& c : cases) {
     app.formKind = c.form;
     traceStateOf(app).dimImage = c.dim;
