@@ -18,6 +18,7 @@
 #include "panels/componentforms.h"
 #include "panels/componentproperties.h"
 #include "panels/componenttransformcommands.h"
+#include "panels/fitmodel.h"
 #include "panels/formtexts.h"
 #include "panels/panelsstate.h"
 #include "panels/uiscopes.h"
@@ -30,7 +31,6 @@
 #include "views/componentgroups.h"
 #include "views/componenttransforms.h"
 #include "views/handles.h"
-#include "views/modeldepth.h"
 
 namespace mirsel {
 
@@ -115,7 +115,7 @@ void placementWarnings(AppContext& app, const ComponentPtr& comp, const Relief& 
   const double reach = componentReach(app, comp);
   if (comp->topGap < -kPlacementOverhang || job.thickness - comp->topGap - reach < -kPlacementOverhang) {
     reportedNotice(ui, "Part extends outside the stock. Red regions cannot be machined from this blank.", icWarning);
-    if (button(ui, "Fit Model to Material")) beginFitModel(app);
+    if (button(ui, "Fit Model to Material")) openFitModelWindow(app);
   }
   const Bounds rect = componentRect(model, *comp);
   if (isEmpty(rect)) return;
@@ -279,8 +279,8 @@ void assemblyPanel(AppContext& app, const std::vector<int32_t>& ids) {
                          placementLength(app, size.height));
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    if (button(ui, "Size")) app.formKind = FormKind::compSize;
-    if (button(ui, "Move")) app.formKind = FormKind::compMove;
+    if (button(ui, "Size")) app.formKind = fkCompSize;
+    if (button(ui, "Move")) app.formKind = fkCompMove;
     if (button(ui, "Centre XY"))
       alignComponents(app, ids, kPlacementCentreXY, stockRect(app.document->job), false, 0);
   }
@@ -329,7 +329,7 @@ void componentPropertiesPanel(AppContext& app, const ComponentPtr& comp) {
           switched = true;
         }
       } else if (button(ui, "Size / position")) {
-        app.formKind = FormKind::compSize;
+        app.formKind = fkCompSize;
       }
     }
     if (switched) return;

@@ -16,6 +16,7 @@
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
 #include "views/camera.h"
+#include "views/modeldepth.h"
 #include "views/picking3d.h"
 #include "views/renderer3d.h"
 
@@ -109,8 +110,10 @@ Scene3DSources defaultScene3DSources() {
     if (!app.document) return std::pair<double, double>{0, 0};
     return std::pair<double, double>{jobStockBottomZ(app.document->job), jobStockTopZ(app.document->job)};
   };
-  s.modelFitWarning = [](AppContext&) { return std::string(); };
-  s.modelOverflow = [](AppContext&) { return std::pair<double, double>{0, 0}; };
+  // The model's own depth checks: the 3D view's banner and the Modeling tab's notice show them.
+  s.modelFitWarning = [](AppContext& app) { return modelDepthWarnings(app); };
+  // (below the material's bottom, above its top), in mm.
+  s.modelOverflow = [](AppContext& app) { return fitMeasurements(app); };
   s.fitModelRunning = [](AppContext&) { return false; };
   s.beginFitModel = [](AppContext&) {};
   s.shownSide = [](AppContext& app) {

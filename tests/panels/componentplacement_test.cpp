@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/actionsstate.h"
+#include "actions/modelcommands.h"
 #include "componentforms_support.h"
 #include "document/document.h"
 #include "panels/componentforms.h"
@@ -135,6 +136,14 @@ TEST_F(PlacementPanelFrames, TheOverhangWarningHasAMarginOfTwoHundredthsAtBothFa
     EXPECT_EQ(shown.count(kPlacementOutside) > 0, c.warns);
     EXPECT_EQ(shown.count("Fit Model to Material") > 0, c.warns);
   }
+  // The warning's button opens the wizard's window, not only its measurements.
+  setPlane(*relief, 0, 3.97);
+  markModelChanged(app);
+  updateRelief(*relief);
+  frame();
+  ASSERT_FALSE(modelFormsOf(app).fitWindowOpen);
+  click("Fit Model to Material");
+  EXPECT_TRUE(modelFormsOf(app).fitWindowOpen);
 }
 
 TEST_F(PlacementPanelFrames, AFootprintOutByUpToOneCellDoesNotWarn) {
