@@ -130,8 +130,8 @@ Scene& scene() {
     clearToolpathLines(viewsOf(app));
     keepToolpathLineOwner(viewsOf(app), tp, lines);
     viewsOf(app).toolpathLinesStale = false;
-    machine3DSources().machineJobShown = [](AppContext&) { return true; };
-    machine3DSources().jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{1}; };
+    machine3DSources(app).machineJobShown = [](AppContext&) { return true; };
+    machine3DSources(app).jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{1}; };
     sc->sim = newStockSim(0, 0, kSize, kSize, -20, 0, 2000);
     sc->tSlotJob = tSlotZigzag();
     app.settings.showToolpaths3D = true;

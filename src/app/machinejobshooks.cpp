@@ -45,7 +45,17 @@ void installMachineJobsHooks() {
     mj.startStock = StockSnapshot{};
     mj.resumeToolpath = 0;
   };
-  Machine3DSources& m = machine3DSources();
+  ViewHooks& v = viewHooks();
+  v.laserBeamTop = [](const Tool& tool) { return tool ? laserHeadLift(*tool) : 0.0; };
+  v.machineEnvelopeLines = [](AppContext& app) {
+    return currentMachine(app).showEnvelope ? travelBoxLines(app) : LineBatchRef{};
+  };
+  v.machineBedMesh = [](AppContext& app) { return currentMachine(app).showBed ? bedSlabMesh(app) : MeshBatchRef{}; };
+  v.probeMarkerMesh = probePlateMesh;
+}
+
+void installMachine3DSources(AppContext& app) {
+  Machine3DSources& m = machine3DSources(app);
   m.machineSimCurrent = stockKeyMatches;
   m.buildMachineSim = prepareJobSimulation;
   m.machineSim = [](AppContext& app) { return machineJobsOf(app).jobSim.get(); };
@@ -87,13 +97,6 @@ void installMachineJobsHooks() {
            mj.liveMoves[size_t(mj.shownMove)].noCut;
   };
   m.probeMarkerShown = [](AppContext& app) { return machineJobsOf(app).probe.routineActive; };
-  ViewHooks& v = viewHooks();
-  v.laserBeamTop = [](const Tool& tool) { return tool ? laserHeadLift(*tool) : 0.0; };
-  v.machineEnvelopeLines = [](AppContext& app) {
-    return currentMachine(app).showEnvelope ? travelBoxLines(app) : LineBatchRef{};
-  };
-  v.machineBedMesh = [](AppContext& app) { return currentMachine(app).showBed ? bedSlabMesh(app) : MeshBatchRef{}; };
-  v.probeMarkerMesh = probePlateMesh;
 }
 
 }  // namespace mirsel

@@ -166,11 +166,12 @@ AppContextRef setupApp(const WindowRef& window) {
   installStartPages();
   installPanelHooks();
   installPanelCommandHooks();
-  installView3DFrame();
   installManualBuilder([](AppContext& a) { openPrintDialog(a, pkManual, helpOf(a).manualPages); });
   auto app = std::make_shared<AppContext>();
   app->window = window;
   installViewSources(*app);
+  installMachine3DSources(*app);
+  installView3DFrame(*app);
   ShellState& shell = shellOf(*app);
   findFolders(*app);
   app->canvas = newCanvasPipeline();

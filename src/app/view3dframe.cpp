@@ -6,8 +6,8 @@
 
 namespace mirsel {
 
-void installView3DFrame() {
-  machine3DSources().spoilboardDepth = [](AppContext& app, const ToolpathData& tp) {
+void installView3DFrame(AppContext& app) {
+  machine3DSources(app).spoilboardDepth = [](AppContext& app, const ToolpathData& tp) {
     return spoilboardDepth(app, tp);
   };
 }

@@ -4,8 +4,9 @@
 
 namespace mirsel {
 
-// The shell's views table gets the 3D frame and the picture of its last frame; the Machine view's
-// sources get the spoilboard allowance of the toolpaths.
-void installView3DFrame();
+struct AppContext;
+
+// The context's Machine view sources get the spoilboard allowance of the toolpaths.
+void installView3DFrame(AppContext& app);
 
 }  // namespace mirsel

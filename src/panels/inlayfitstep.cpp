@@ -40,25 +40,27 @@ Tool inlayFormTool(const AppContext& app) {
   return toolWithCutData(app, app.toolIndex, app.cutData, app.cutDataEdited);
 }
 
-std::string inlayClearanceJson(AppContext& app) {
+// The form's clearance tool as the library holds it; none without one.
+Tool inlayClearanceTool(AppContext& app) {
   const int32_t c = actionsOf(app).operation.clearanceToolIdx;
-  return c > 0 ? jsonText(toolToJson(*toolAt(app, c - 1))) : std::string();
+  return c > 0 ? toolAt(app, c - 1) : nullptr;
 }
 
-// The form's parameters without the clearance tool, which travels as its own JSON text.
+// The form's parameters without the clearance tool, which travels as a tool of its own.
 InlayParams inlayFormParams(AppContext& app) {
   InlayParams p = actionsOf(app).operation.inlay;
   p.clearanceTool = nullptr;
   return p;
 }
 
-InlayFitRequest inlayRequestBase(AppContext& app, const std::string& key, const std::string& toolJson) {
+// The worker gets the form's tool (already a clone of its own) and a clone of the clearance tool.
+InlayFitRequest inlayRequestBase(AppContext& app, const std::string& key, const Tool& tool) {
   const InlayWizardState& w = inlayWizardOf(app);
   InlayFitRequest req;
   req.key = key;
   req.design = pathsOfObjects(app, w.femaleIds);
-  req.toolJson = toolJson;
-  req.clearanceJson = inlayClearanceJson(app);
+  req.tool = tool;
+  if (const Tool clearance = inlayClearanceTool(app)) req.clearanceTool = cloneTool(*clearance);
   req.params = inlayFormParams(app);
   req.setup = calcParams(app);
   return req;
@@ -109,7 +111,7 @@ std::string inlaySettingsKey(AppContext& app) {
   const InlayWizardState& w = inlayWizardOf(app);
   std::string key = inlayIdList(w.femaleIds);
   key += jsonText(toolToJson(*inlayFormTool(app)));
-  key += inlayClearanceJson(app);
+  if (const Tool clearance = inlayClearanceTool(app)) key += jsonText(toolToJson(*clearance));
   key += jsonText(inlayParamsToJson(inlayFormParams(app)));
   key += formatFloat(calcParams(app).tolerance);
   return key;
@@ -144,7 +146,7 @@ void inlayFitStep(AppContext& app) {
     w.playing = false;
   }
   if (w.wantedKey != w.shownKey && !w.worker.busy() && uiNow(app) - w.changedAt >= kInlayRestSeconds) {
-    InlayFitRequest req = inlayRequestBase(app, w.wantedKey, jsonText(toolToJson(*inlayFormTool(app))));
+    InlayFitRequest req = inlayRequestBase(app, w.wantedKey, inlayFormTool(app));
     w.worker.post(req);
     w.shownKey = kInlayRequested + w.wantedKey;
   }
@@ -174,12 +176,11 @@ void startInlaySearch(AppContext& app) {
   InlayWizardState& w = inlayWizardOf(app);
   const Tool t = inlayFormTool(app);
   w.candidateTools = inlaySearchCandidates(app, t, app.toolIndex);
-  const std::string toolJson = jsonText(toolToJson(*t));
-  InlayFitRequest req = inlayRequestBase(app, kInlaySearchKey, toolJson);
-  req.candidates.push_back(toolJson);
+  InlayFitRequest req = inlayRequestBase(app, kInlaySearchKey, t);
+  req.candidates.push_back(t);
   // The further tools go with the cutting data stored in the library.
   for (size_t i = 1; i < w.candidateTools.size(); ++i)
-    req.candidates.push_back(jsonText(toolToJson(*toolAt(app, w.candidateTools[i]))));
+    req.candidates.push_back(cloneTool(*toolAt(app, w.candidateTools[i])));
   w.worker.post(req);
   w.searchRequested = false;
   w.searching = true;

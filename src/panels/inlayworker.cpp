@@ -1,14 +1,13 @@
 // The inlay worker thread and its slots.
 #include "panels/inlayworker.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-#include "base/json.h"
-#include "base/jsontree.h"
 #include "toolpaths/progress.h"
 
 namespace mirsel {
@@ -67,33 +66,25 @@ InlayWorkerState& inlayState() {
 
 void stopInlayWorkerAtExit() { inlayState().stop(); }
 
-// A worker still running when the process exits is joined before the globals it uses go: those
-// built before this point (the tool reader's table is built here on purpose) are destroyed after
-// the exit handlers registered now run.
+// A worker still running when the process exits is joined before the globals it uses go.
 void joinInlayWorkerAtExit() {
-  static const bool registered = [] {
-    toolFromJson(parseJson("{}"));
-    return std::atexit(stopInlayWorkerAtExit) == 0;
-  }();
+  static const bool registered = std::atexit(stopInlayWorkerAtExit) == 0;
   (void)registered;
 }
-
-Tool toolFromText(const std::string& text) { return toolFromJson(parseJson(text)); }
 
 // Runs one request; a recoverable failure leaves the result empty (ok false, found false, no tries).
 void runInlayRequest(const InlayFitRequest& req, const InlayWorkerJobs& jobs, InlayFitResult& fit,
                      InlaySearchResult& search) {
   try {
-    // A model test would reach the live model from this thread: such a setup is refused.
+    // A model test would reach the live model from this thread: such a setup is refused, and so is a
+    // request that lacks a tool.
     if (req.setup.hasModel || req.setup.insideModel) return;
-    const Tool tool = toolFromText(req.toolJson);
-    const Tool clearance = req.clearanceJson.empty() ? nullptr : toolFromText(req.clearanceJson);
+    const auto present = [](const Tool& t) { return t != nullptr; };
     if (req.candidates.empty()) {
-      if (jobs.fitCheck) fit = jobs.fitCheck(req.design, tool, clearance, req.params, req.setup, 0);
-    } else {
-      std::vector<Tool> candidates;
-      for (const std::string& text : req.candidates) candidates.push_back(toolFromText(text));
-      if (jobs.search) search = jobs.search(req.design, candidates, clearance, req.params, req.setup, kInlaySearchTries);
+      if (req.tool && jobs.fitCheck)
+        fit = jobs.fitCheck(req.design, req.tool, req.clearanceTool, req.params, req.setup, 0);
+    } else if (jobs.search && std::all_of(req.candidates.begin(), req.candidates.end(), present)) {
+      search = jobs.search(req.design, req.candidates, req.clearanceTool, req.params, req.setup, kInlaySearchTries);
     }
   } catch (...) {
     // Whatever the failure, the wizard sees a result that is not ready and the thread goes on.

@@ -15,16 +15,16 @@
 
 namespace mirsel {
 
-// One job for the worker. Tools travel as JSON text and are rebuilt on the worker, so no Tool
-// object is shared between the threads.
+// One job for the worker. Its tools are clones made on the main thread for this request alone, so
+// the worker reads them while the library and the form change; no Tool object is shared.
 struct InlayFitRequest {
   std::string key;  // a settings search uses "search"
   std::vector<Path> design;
-  std::string toolJson;
-  std::string clearanceJson;  // empty: no clearance tool
-  InlayParams params;         // its clearance tool left empty
-  OpSetup setup;              // without a model test
-  std::vector<std::string> candidates;  // a settings search's tools as JSON text; empty for a fit check
+  Tool tool;
+  Tool clearanceTool;  // none: no clearance tool
+  InlayParams params;  // its clearance tool left empty
+  OpSetup setup;       // without a model test
+  std::vector<Tool> candidates;  // a settings search's tools; empty for a fit check
 };
 
 // The key a settings search carries.

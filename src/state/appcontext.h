@@ -47,8 +47,10 @@ struct MachineUiState;  // the machine screens' windows (module machineui)
 struct CrashReportsState;  // the pending crash reports and their dialog (module services)
 struct UpdatesState;  // the updater's state and its window (module services)
 struct DialogState;  // the UI toolkit's dialog record: the owner object of an extra window
-// What the 3D view and the open form's overlays read of work above the views (module views).
+// What the 3D view, its Machine view and the open form's overlays read of work above the views
+// (module views).
 struct Scene3DSources;
+struct Machine3DSources;
 struct FormOverlaySources;
 struct AppContext;
 
@@ -226,8 +228,9 @@ struct AppContext {
   std::shared_ptr<ViewsState> views;
   std::shared_ptr<ActionsState> actions;
   // The views' sources of work above them: each entry starts with the views' own answer, and the
-  // program puts in its forms' and dialogs' answers at start-up.
+  // program puts in its forms', dialogs' and machine jobs' answers at start-up.
   std::shared_ptr<Scene3DSources> scene3DSources;
+  std::shared_ptr<Machine3DSources> machine3DSources;
   std::shared_ptr<FormOverlaySources> formOverlaySources;
   std::shared_ptr<ShellState> shell;
   std::shared_ptr<DialogsState> dialogs;

@@ -1,5 +1,8 @@
 #include "views/machineview3d.h"
 
+#include <memory>
+
+#include "state/appcontext.h"
 #include "toolpaths/toolpath.h"
 #include "views/batches.h"
 
@@ -7,7 +10,7 @@ namespace mirsel {
 
 namespace {
 
-Machine3DSources defaults() {
+Machine3DSources defaultMachine3DSources() {
   Machine3DSources s;
   s.machineSimCurrent = [](AppContext&) { return true; };
   s.buildMachineSim = [](AppContext&) {};
@@ -31,15 +34,14 @@ Machine3DSources defaults() {
   return s;
 }
 
-Machine3DSources& record() {
-  static Machine3DSources s = defaults();
-  return s;
-}
-
 }  // namespace
 
-Machine3DSources& machine3DSources() { return record(); }
+Machine3DSources& machine3DSources(AppContext& app) {
+  if (!app.machine3DSources)
+    app.machine3DSources = std::make_shared<Machine3DSources>(defaultMachine3DSources());
+  return *app.machine3DSources;
+}
 
-void resetMachine3DSources() { record() = defaults(); }
+void resetMachine3DSources(AppContext& app) { app.machine3DSources.reset(); }
 
 }  // namespace mirsel

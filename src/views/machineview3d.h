@@ -2,7 +2,8 @@
 // machine's simulated stock and the job's state, the loaded G-code program, where the machine is
 // and which tool it holds, the tool's model and its spin. Each entry is a replaceable function with
 // the answer the program gives while no machine job supplies one (no simulation, no job, no
-// program, no position); the machine jobs install theirs at start-up and tests install their own.
+// program, no position); the machine jobs install theirs in the context at start-up and tests
+// install their own.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -65,8 +66,8 @@ struct Machine3DSources {
   std::function<double(AppContext&, const ToolpathData& toolpath)> spoilboardDepth;
 };
 
-// The sources in force; each starts with its default.
-Machine3DSources& machine3DSources();
-void resetMachine3DSources();
+// The context's sources, made with the defaults on first use; reset puts every default back.
+Machine3DSources& machine3DSources(AppContext& app);
+void resetMachine3DSources(AppContext& app);
 
 }  // namespace mirsel

@@ -163,7 +163,7 @@ void cameraInput(Frame3D& f) {
 
 void simulationStep(Frame3D& f) {
   AppContext& app = f.app;
-  Machine3DSources& m = machine3DSources();
+  Machine3DSources& m = machine3DSources(app);
   if (app.edit.mainView == MainView::machine) {
     if (!m.machineSimCurrent(app)) m.buildMachineSim(app);
     m.followMachineJob(app);
@@ -173,7 +173,8 @@ void simulationStep(Frame3D& f) {
 }
 
 void checkGpuMemory(Frame3D& f) {
-  const bool simExists = simStartOf(f.app).stockSim.get() != nullptr || machine3DSources().machineSim(f.app) != nullptr;
+  const bool simExists =
+      simStartOf(f.app).stockSim.get() != nullptr || machine3DSources(f.app).machineSim(f.app) != nullptr;
   if (simExists && gpuHadError()) throw GpuMemoryError("The GPU is out of memory");
 }
 
@@ -181,7 +182,7 @@ void displayFlags(Frame3D& f) {
   AppContext& app = f.app;
   f.machine = app.edit.mainView == MainView::machine;
   f.previewSim = simStartOf(app).stockSim.get();
-  f.machineSim = machine3DSources().machineSim(app);
+  f.machineSim = machine3DSources(app).machineSim(app);
   f.previewShown = app.formKind == fkPreview && f.previewSim != nullptr;
   f.simPreview = f.previewShown && !f.machine;
   f.modelSurface = modelViewOf(app).terrain.get();
@@ -200,7 +201,8 @@ void blockClasses(Frame3D& f) {
     updateSimBlockClasses(*f.previewSim, r);
     if (f.detailSim) updateSimBlockClasses(*f.detailSim, r);
   } else if (f.machine) {
-    if (f.machineSim && machine3DSources().machineSimShown(f.app)) updateSimBlockClasses(*f.machineSim, r);
+    if (f.machineSim && machine3DSources(f.app).machineSimShown(f.app))
+      updateSimBlockClasses(*f.machineSim, r);
   } else if (reliefShown(f.app) && f.modelSurface) {
     const bool plane = modelToolpathsShown(f.app);
     const double z = f.modelSurface->zOffset;
@@ -246,8 +248,8 @@ void putReliefCounts(FrameStats& st, const TerrainFrameCounts& c) {
 
 void passFlags(Frame3D& f) {
   AppContext& app = f.app;
-  f.machineJob = f.machine ? machine3DSources().machineJobShown(app) : true;
-  f.machineSimVisible = f.machine && f.machineSim && machine3DSources().machineSimShown(app) && f.machineJob;
+  f.machineJob = f.machine ? machine3DSources(app).machineJobShown(app) : true;
+  f.machineSimVisible = f.machine && f.machineSim && machine3DSources(app).machineSimShown(app) && f.machineJob;
   f.simShown = f.simPreview || f.machineSimVisible;
   f.seeThrough = f.simPreview && !f.machineSimVisible && !app.settings.simSolidSides;
   f.design = !f.machine && !f.simShown;
@@ -340,7 +342,7 @@ LineSurfaces lineSurfaces(Frame3D& f) {
 }
 
 double clipZFor(Frame3D& f, const ToolpathData& tp) {
-  return jobStockBottomZ(f.app.document->job) - machine3DSources().spoilboardDepth(f.app, tp) - 0.001;
+  return jobStockBottomZ(f.app.document->job) - machine3DSources(f.app).spoilboardDepth(f.app, tp) - 0.001;
 }
 
 LineBatch* toolpathLineOf(const ViewsState& v, size_t i) {
@@ -404,7 +406,7 @@ void hoveredMove(Frame3D& f) {
 
 void machineToolpaths(Frame3D& f, const LineSurfaces& surfaces) {
   AppContext& app = f.app;
-  Machine3DSources& m = machine3DSources();
+  Machine3DSources& m = machine3DSources(app);
   Renderer3D& r = *f.renderer;
   const DocumentData& doc = *app.document;
   if (app.settings.showToolpathsMachine && f.machineJob) {
@@ -484,7 +486,7 @@ void spindleLine(Frame3D& f, View3DResources& res, Vec3 from, Vec3 to, uint8_t a
 
 void machineTool(Frame3D& f, View3DResources& res) {
   AppContext& app = f.app;
-  Machine3DSources& m = machine3DSources();
+  Machine3DSources& m = machine3DSources(app);
   Renderer3D& r = *f.renderer;
   if (m.probeMarkerShown(app))
     if (std::shared_ptr<MeshBatch> marker = viewHooks().probeMarkerMesh(app))
@@ -524,8 +526,8 @@ void previewTool(Frame3D& f, View3DResources& res) {
         const bool rapid = simMoveIsRapid(sim, j);
         cutting = partial || rapid ? partial && !rapid : done > 0 && !simFinished(sim);
       }
-      if (std::shared_ptr<MeshBatch> mesh = machine3DSources().toolMesh(app, tool, false)) {
-        const double angle = machine3DSources().toolSpin(app, tool, app.edit.simPlaying, -1);
+      if (std::shared_ptr<MeshBatch> mesh = machine3DSources(app).toolMesh(app, tool, false)) {
+        const double angle = machine3DSources(app).toolSpin(app, tool, app.edit.simPlaying, -1);
         drawMeshBatch(r, *mesh, mulMat4(translation3(pos.x, pos.y, pos.z), rotationZ(angle)), 1, false, false,
                       false, false);
         meshDrawn = true;

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "machinejobs/machinestate.h"
 #include "panels/formframe.h"
 #include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
@@ -12,6 +13,7 @@
 #include "actions/opforms.h"
 #include "actions/simstart.h"
 #include "app/actionhooks.h"
+#include "app/machinejobshooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
 #include "app/viewsources.h"
@@ -24,12 +26,28 @@
 #include "state/texttool.h"
 #include "tools/builtin.h"
 #include "views/formoverlaysources.h"
+#include "views/machineview3d.h"
 #include "views/toolpathdisplay.h"
 #include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
 namespace {
+
+// The Machine view reads the machine job of the context it draws: a context the machine jobs were
+// never put into (a second window's, a test's) keeps the views' own answers, whatever its job.
+TEST(ViewHooksFilled, TheMachineViewReadsTheJobOfItsOwnContext) {
+  AppContext filled, plain;
+  installMachine3DSources(filled);
+  for (AppContext* app : {&filled, &plain}) {
+    machineJobsOf(*app).stockPlaced = true;
+    machineJobsOf(*app).liveEnabled = true;
+  }
+  EXPECT_TRUE(machine3DSources(filled).machineJobShown(filled));
+  EXPECT_TRUE(machine3DSources(filled).machineSimShown(filled));
+  EXPECT_FALSE(machine3DSources(plain).machineJobShown(plain));
+  EXPECT_FALSE(machine3DSources(plain).machineSimShown(plain));
+}
 
 // The Profile form's switches hand the 2D view's clicks to its tab and lead handles, and the dock
 // draws every operation kind through the toolpath editor.

@@ -73,7 +73,7 @@ TEST_F(InlayFitStepTest, AChangeAndAChangeBackGiveOneCheckAfterTheLastChangeRest
   const InlayFitRequest& posted = fake->posts.back();
   EXPECT_EQ(posted.key, restored);
   EXPECT_EQ(posted.params.depth, depth);
-  EXPECT_FALSE(posted.params.clearanceTool) << "the clearance tool travels as its own text";
+  EXPECT_FALSE(posted.params.clearanceTool) << "the clearance tool travels as a tool of its own";
   EXPECT_EQ(posted.design.size(), 1u) << "the female copy's paths only";
   EXPECT_EQ(w.shownKey, "requested:" + restored);
   stepAt(11);
@@ -118,6 +118,7 @@ TEST_F(InlayFitStepTest, SearchCandidatesAreTheFormToolThenUpToThreeSmallerEndMi
   EXPECT_EQ(diameters, (std::vector<double>{6, 4, 3.175, 3}));
   EXPECT_EQ(inlaySearchCandidates(app, app.tools[7], 7), std::vector<int32_t>{7}) << "a V-bit is searched alone";
 
+  actionsOf(app).operation.clearanceToolIdx = 2;  // the first 3 mm end mill
   fake->posts.clear();
   wizard().searching = false;
   startInlaySearch(app);
@@ -125,8 +126,18 @@ TEST_F(InlayFitStepTest, SearchCandidatesAreTheFormToolThenUpToThreeSmallerEndMi
   const InlayFitRequest& r = fake->posts.back();
   EXPECT_EQ(r.key, "search");
   ASSERT_EQ(r.candidates.size(), 4u);
-  EXPECT_EQ(r.candidates[0], r.toolJson) << "the form's tool with its cutting data first";
-  EXPECT_EQ(toolFromJson(parseJson(r.candidates[1]))->diameter, 4);
+  EXPECT_EQ(r.candidates[0], r.tool) << "the form's tool with its cutting data first";
+  // The worker reads its own copies while the library goes on changing.
+  for (const Tool& t : app.tools) {
+    t->diameter += 10;
+    t->name += " (edited)";
+  }
+  std::vector<double> sent;
+  for (const Tool& t : r.candidates) sent.push_back(t->diameter);
+  EXPECT_EQ(sent, (std::vector<double>{6, 4, 3.175, 3}));
+  ASSERT_TRUE(r.clearanceTool);
+  EXPECT_EQ(r.clearanceTool->name, "End Mill 3");
+  EXPECT_EQ(r.clearanceTool->diameter, 3);
   EXPECT_TRUE(wizard().searching);
   EXPECT_FALSE(wizard().searchRequested);
 }

@@ -1,6 +1,6 @@
 // The inlay worker against stand-in computations that wait at a gate the test opens: the newest
 // waiting request wins, a fit check overtaken by a newer request publishes nothing while a search
-// always publishes, unreadable input gives an empty result under its key, the busy flag covers the
+// always publishes, unusable input gives an empty result under its key, the busy flag covers the
 // whole way to the published result, and the process ends cleanly with a search still running.
 // scripts/tsan.sh runs these under ThreadSanitizer.
 #include <gtest/gtest.h>
@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/json.h"
-#include "base/jsontree.h"
 #include "geometry/path.h"
 #include "panels/inlayworker.h"
 #include "tools/tool.h"
@@ -71,7 +69,7 @@ InlayFitRequest inlayWorkerRequest(const std::string& key, double depth) {
   InlayFitRequest r;
   r.key = key;
   r.design = {rectPath(0, 0, 20, 10)};
-  r.toolJson = jsonText(toolToJson(*newTool("V-bit 60", tkVBit, 12)));
+  r.tool = newTool("V-bit 60", tkVBit, 12);
   r.params.depth = depth;
   return r;
 }
@@ -156,7 +154,7 @@ TEST_F(InlayWorkerTest, TheNewestWaitingRequestRunsAndAnOvertakenCheckPublishesN
 TEST_F(InlayWorkerTest, ASearchPublishesEvenWithANewerRequestWaiting) {
   inlayProbe().setGate(false);
   InlayFitRequest search = inlayWorkerRequest(kInlaySearchKey, 5);
-  search.candidates = {search.toolJson, jsonText(toolToJson(*newTool("End Mill 3", tkEndMill, 3)))};
+  search.candidates = {search.tool, newTool("End Mill 3", tkEndMill, 3)};
   postInlayFitRequest(search);
   inlayProbe().waitEntered(1);
   InlayFitRequest check = inlayWorkerRequest("check", 6);
@@ -183,15 +181,14 @@ TEST_F(InlayWorkerTest, UnusableInputGivesAnEmptyResultUnderItsKey) {
     bool search;
   };
   const Row rows[] = {
-      {"tool text that is no JSON", [](InlayFitRequest& r) { r.toolJson = "{\"kind\": "; }, false},
-      {"clearance text that is no JSON", [](InlayFitRequest& r) { r.clearanceJson = "[1,"; }, false},
+      {"a check without a tool", [](InlayFitRequest& r) { r.tool = nullptr; }, false},
       {"a setup with a model test",
        [](InlayFitRequest& r) {
          r.setup.hasModel = true;
          r.setup.insideModel = [](double, double, double) { return true; };
        },
        false},
-      {"a search candidate that is no JSON", [](InlayFitRequest& r) { r.candidates = {r.toolJson, "nope"}; }, true},
+      {"a search with a missing candidate", [](InlayFitRequest& r) { r.candidates = {r.tool, nullptr}; }, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -264,12 +261,11 @@ TEST_F(InlayWorkerTest, TheRealFitCheckAnswersAsADirectCall) {
   InlayFitRequest r;
   r.key = "real";
   r.design = {rectPath(0, 0, 16, 10)};
-  r.toolJson = jsonText(toolToJson(*vbit));
+  r.tool = vbit;
   r.params.depth = 1;
   r.params.stepWidth = 4;
   r.params.surfaceGap = 1;
-  const InlayFitResult direct = inlayFitCheck(r.design, toolFromJson(parseJson(r.toolJson)), nullptr, r.params,
-                                              r.setup, 0);
+  const InlayFitResult direct = inlayFitCheck(r.design, vbit, nullptr, r.params, r.setup, 0);
   postInlayFitRequest(r);
   waitInlayIdle();
   InlayFitResult fit;
@@ -294,7 +290,7 @@ TEST_F(InlayWorkerTest, TheProgramEndsCleanlyWithASearchRunning) {
   };
   setInlayWorkerJobs(slow);
   InlayFitRequest r = inlayWorkerRequest(kInlaySearchKey, 1);
-  r.candidates = {r.toolJson};
+  r.candidates = {r.tool};
   postInlayFitRequest(r);
   EXPECT_TRUE(inlayWorkerBusy());
   leaveRunning = true;

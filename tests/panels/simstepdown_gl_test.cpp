@@ -165,7 +165,7 @@ TEST_F(CalcBarStepDownGl, NothingShowingNothingChanges) {
 TEST_F(CalcBarStepDownGl, TheMachineViewsSimulationIsDropped) {
   std::shared_ptr<StockSim> machineSim = newStockSim(0, 0, 100, 100, -18, 0, 768);
   bool holdsJobStock = true;
-  Machine3DSources& m = machine3DSources();
+  Machine3DSources& m = machine3DSources(app);
   m.machineSim = [&](AppContext&) { return machineSim.get(); };
   m.dropMachineSim = [&](AppContext&) {
     releaseSimGpu(*machineSim);
@@ -175,7 +175,7 @@ TEST_F(CalcBarStepDownGl, TheMachineViewsSimulationIsDropped) {
   app.settings.simResolution = 1536;
   app.edit.mainView = MainView::machine;
   const bool handled = stepDownSimResolution(app);
-  resetMachine3DSources();
+  resetMachine3DSources(app);
   EXPECT_TRUE(handled);
   EXPECT_FALSE(machineSim);
   EXPECT_FALSE(holdsJobStock);

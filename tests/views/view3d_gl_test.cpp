@@ -112,7 +112,6 @@ class View3DGl : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetMachine3DSources();
     resetScene3DSources(app);
     resetDepthSource();
     driver_.attach(app);
@@ -125,7 +124,6 @@ class View3DGl : public ViewsFixture {
   }
   void TearDown() override {
     driver_.detach(app);
-    resetMachine3DSources();
     resetScene3DSources(app);
     ViewsFixture::TearDown();
   }
@@ -567,7 +565,7 @@ class View3DToolpathsGl : public View3DGl {
 };
 
 TEST_F(View3DToolpathsGl, TheMachineViewDrawsTheLoadedProgramInPlaceOfTheJobsToolpaths) {
-  Machine3DSources& m = machine3DSources();
+  Machine3DSources& m = machine3DSources(app);
   bool jobShown = true;
   int32_t programPaths = 0;
   LineBatchRef program = segments(7);
@@ -735,7 +733,6 @@ class View3DModelGl : public ModelFixture {
   View3DModelGl() { useRecordingGpu = false; }
   void SetUp() override {
     ModelFixture::SetUp();
-    resetMachine3DSources();
     resetScene3DSources(app);
     resetDepthSource();
     driver_.attach(app);
@@ -751,7 +748,6 @@ class View3DModelGl : public ModelFixture {
     if (mv().terrain) releaseSurfaceGpu(*mv().terrain);
     mv().terrain.reset();
     driver_.detach(app);
-    resetMachine3DSources();
     resetScene3DSources(app);
     ModelFixture::TearDown();
   }

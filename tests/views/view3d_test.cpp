@@ -119,7 +119,6 @@ class View3DOnGpu : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    resetMachine3DSources();
     scope_ = std::make_unique<ForwardingGpuScope>(gpu_);
     app.renderer3d = std::make_shared<Renderer3D>();
     app.canvas = std::make_shared<Canvas>();
@@ -135,7 +134,6 @@ class View3DOnGpu : public ViewsFixture {
     app.renderer3d.reset();
     app.ui.reset();
     scope_.reset();
-    resetMachine3DSources();
     ViewsFixture::TearDown();
   }
   Gpu gpu_;

@@ -55,7 +55,7 @@ std::vector<GestureStep> gestures3D() {
 void setScene3D(AppContext& app) {
   resetViewHooks();
   resetScene3DSources(app);
-  resetMachine3DSources();
+  resetMachine3DSources(app);
   resetDepthSource();
   app.document = makeDocument();
   DocumentData& doc = *app.document;

@@ -44,6 +44,7 @@ class LoopFrames : public ::testing::Test {
     app->document = makeDocument();
     installCloseFlow();
     installMachineJobsHooks();
+    installMachine3DSources(*app);
     app->ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
       shown[label] = r;
     };
