@@ -6,6 +6,7 @@
 // in the icon's colour. Only the alpha of the colour changes the mask (strokes over strokes of a
 // half-transparent colour darken where they meet), so one mask serves every colour of that alpha.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -156,6 +157,14 @@ struct CanvasIconAtlas {
   GpuTexture texture;
   int32_t penX = 0, penY = 0, rowHeight = 0;
   std::unordered_map<IconAtlasKey, IconAtlasMask, IconAtlasKeyHash> masks;
+  // The last mask of each icon number (modulo the slots), looked at before the table: a list
+  // draws the same few icons at one size row after row.
+  struct Recent {
+    IconAtlasKey key;
+    IconAtlasMask mask;
+    bool used = false;
+  };
+  std::array<Recent, 32> recent{};
   // A full texture is emptied at the next frame: masks drawn in this one stay where they are.
   bool full = false;
   uint64_t fullFrame = 0;
@@ -250,16 +259,21 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
   CanvasIconAtlas& atlas = *canvas.icons;
   if (atlas.full && atlas.fullFrame != canvas.frame) {
     atlas.masks.clear();
+    atlas.recent.fill({});
     atlas.penX = atlas.penY = atlas.rowHeight = 0;
     atlas.full = false;
   }
-  auto found = atlas.masks.find(key);
-  if (found == atlas.masks.end()) {
-    const IconAtlasMask m = makeMask(atlas, icon, key, color, canvas.frame);
-    if (atlas.full && m.vector) return false;  // not kept: made again once the texture is emptied
-    found = atlas.masks.emplace(key, m).first;
+  CanvasIconAtlas::Recent& recent = atlas.recent[key.icon % atlas.recent.size()];
+  if (!recent.used || !(recent.key == key)) {
+    auto found = atlas.masks.find(key);
+    if (found == atlas.masks.end()) {
+      const IconAtlasMask made = makeMask(atlas, icon, key, color, canvas.frame);
+      if (atlas.full && made.vector) return false;  // not kept: made again once the texture is emptied
+      found = atlas.masks.emplace(key, made).first;
+    }
+    recent = {key, found->second, true};
   }
-  const IconAtlasMask& m = found->second;
+  const IconAtlasMask& m = recent.mask;
   if (m.vector) return false;
   if (m.w == 0) return true;
   // The mask holds the alpha already: the quad takes the colour alone.
