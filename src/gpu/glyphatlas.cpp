@@ -73,6 +73,7 @@ void growGlyphAtlas(GlyphAtlas& atlas, int32_t newSide) {
   }
   atlas.width = atlas.height = newSide;
   atlas.runs.clear();
+  atlas.recentRuns.clear();
   atlas.runCount = 0;
 }
 
@@ -205,6 +206,45 @@ void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& 
   if (atlas.width != side) walk();
 }
 
+namespace {
+
+// Sets of two slots: two texts that share a set both stay.
+constexpr size_t kRecentRunSets = 4096;  // a power of two
+
+// The set of a short text: its first and last eight bytes, its length and its size mixed. Texts
+// that share them only take each other's place.
+size_t recentRunSet(std::string_view text, uint64_t sizeBits) {
+  uint64_t head = 0, tail = 0;
+  const size_t n = text.size();
+  if (n >= 8) {
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + n - 8, 8);
+  } else {
+    std::memcpy(&head, text.data(), n);
+  }
+  uint64_t h = head * 0x9e3779b97f4a7c15ull ^ (tail + n) * 0xc2b2ae3d27d4eb4full ^ sizeBits * 0x165667b19e3779f9ull;
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  return size_t(h >> 40) & (kRecentRunSets - 1);
+}
+
+// The kept run of the text, laid out now when it has none.
+const TextRun* keptRun(GlyphAtlas& atlas, std::string_view text, double size, uint64_t bits) {
+  TextRunTable& table = atlas.runs[bits];
+  if (auto found = table.find(text); found != table.end()) return &found->second;
+  TextRun run;
+  layOutText(atlas, text, size, run);
+  if (atlas.runCount >= kMostKeptRuns) {
+    atlas.runs.clear();
+    atlas.recentRuns.clear();
+    atlas.runCount = 0;
+  }
+  atlas.runCount += 1;
+  return &atlas.runs[bits].emplace(std::string(text), std::move(run)).first->second;
+}
+
+}  // namespace
+
 const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size) {
   // Buttons with an icon alone measure and draw their empty label every frame.
   static const TextRun kNoText;
@@ -213,16 +253,27 @@ const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size)
   uint64_t bits = 0;
   static_assert(sizeof(bits) == sizeof(size));
   std::memcpy(&bits, &size, sizeof(bits));
-  TextRunTable& table = atlas.runs[bits];
-  if (auto found = table.find(text); found != table.end()) return &found->second;
-  TextRun run;
-  layOutText(atlas, text, size, run);
-  if (atlas.runCount >= kMostKeptRuns) {
-    atlas.runs.clear();
-    atlas.runCount = 0;
+  if (text.size() > sizeof(RecentTextRun::text)) return keptRun(atlas, text, size, bits);
+  const size_t at = 2 * recentRunSet(text, bits);
+  const auto holds = [&](const RecentTextRun& slot) {
+    return slot.run && slot.sizeBits == bits && slot.length == text.size() &&
+           std::memcmp(slot.text, text.data(), text.size()) == 0;
+  };
+  if (!atlas.recentRuns.empty()) {
+    if (holds(atlas.recentRuns[at])) return atlas.recentRuns[at].run;
+    if (holds(atlas.recentRuns[at + 1])) return atlas.recentRuns[at + 1].run;
   }
-  atlas.runCount += 1;
-  return &atlas.runs[bits].emplace(std::string(text), std::move(run)).first->second;
+  const TextRun* run = keptRun(atlas, text, size, bits);
+  // Laying the text out may have grown the atlas and emptied the slots.
+  if (atlas.recentRuns.empty()) atlas.recentRuns.resize(2 * kRecentRunSets);
+  // The newest text takes the first place, the one there the second.
+  atlas.recentRuns[at + 1] = atlas.recentRuns[at];
+  RecentTextRun& slot = atlas.recentRuns[at];
+  slot.sizeBits = bits;
+  slot.run = run;
+  slot.length = uint8_t(text.size());
+  std::memcpy(slot.text, text.data(), text.size());
+  return run;
 }
 
 double measureText(GlyphAtlas& atlas, std::string_view text, double size) {

@@ -49,6 +49,13 @@ struct TextRunHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 using TextRunTable = std::unordered_map<std::string, TextRun, TextRunHash, std::equal_to<>>;
+// A slot of the front of the run tables: a short text, its size's bits and its kept run.
+struct RecentTextRun {
+  uint64_t sizeBits = 0;
+  const TextRun* run = nullptr;  // nullptr: empty
+  uint8_t length = 0;
+  char text[23] = {};
+};
 
 struct GlyphAtlas {
   GlyphAtlas() = default;
@@ -71,6 +78,10 @@ struct GlyphAtlas {
   // entries' texture coordinates change, and when it holds too many.
   std::unordered_map<uint64_t, TextRunTable> runs;
   size_t runCount = 0;
+  // Every label is looked up once or twice a frame: short texts are found first in these slots,
+  // placed by a hash of a few of their bytes, before the tables and their hash of every byte.
+  // Emptied with the tables.
+  std::vector<RecentTextRun> recentRuns;
 };
 
 using GlyphAtlasPtr = std::shared_ptr<GlyphAtlas>;

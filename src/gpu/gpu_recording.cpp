@@ -56,6 +56,16 @@ void appendId(std::string& out, int32_t id) {
   out += std::to_string(id);
 }
 
+}  // namespace
+
+std::string recordedMeshTag(const GpuMesh& mesh) {
+  std::string out;
+  appendId(out, idOf<RecMesh>(mesh));
+  return out;
+}
+
+namespace {
+
 void put(std::string& out, const std::string& s) { out += s; }
 void put(std::string& out, std::string_view s) { out += s; }
 void put(std::string& out, bool b) { out += b ? "true" : "false"; }

@@ -46,6 +46,10 @@ class RecordingGpu final : public GpuBackendOps {
   void record(const char* op, const A&... args);
 };
 
+// The "#<id>" a recorded line shows for a mesh this backend made, so that a test can tell one
+// mesh's operations from another's.
+std::string recordedMeshTag(const GpuMesh& mesh);
+
 // Installs a RecordingGpu in the recording slot for its lifetime, then puts back what was there.
 class RecordingGpuScope {
  public:

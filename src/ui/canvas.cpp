@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "base/utf8.h"
 #include "geometry/vec.h"
@@ -109,6 +106,10 @@ const std::string kFragmentSource = fragmentSource(2);
 
 constexpr QuadShapeParams kNoShape{0, 0, 0, 0};
 
+bool samples(float mode) {
+  return mode == float(dmGlyph) || mode == float(dmImage) || mode == float(dmPremultipliedImage);
+}
+
 uint8_t channelByte(float c) {
   if (!(c > 0)) return 0;  // also NaN
   if (c > 1) c = 1;
@@ -151,7 +152,7 @@ CanvasPtr newCanvasPipeline() {
                        {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaFloat32, 2, 8),
                         vertexAttr(2, vaUnorm8, 4, 16), vertexAttr(3, vaFloat32, 4, 20),
                         vertexAttr(4, vaFloat32, 4, 36)},
-                       0, {}, false);
+                       0, {}, true);
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
   c->white = gpuNewTexture(1, 1, tfRGBA8, whitePixel, true, true);
   c->plainShader = gpuNewShader(kVertexSource, fragmentSource(0));
@@ -165,27 +166,39 @@ void releaseCanvasGpu(Canvas& canvas) {
   if (canvas.white) gpuDestroyTexture(canvas.white);
   canvas.icons.reset();
   canvas.iconTexture = nullptr;
-  canvas.iconSpans.clear();
+  canvas.iconMarks.clear();
 }
 
 void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
   canvas.width = width;
   canvas.height = height;
   canvas.vertices.clear();
-  canvas.layers.assign(1, {});
+  // The layers' lists are emptied, not freed: a long list of rows records thousands of batches, and
+  // growing their list anew each frame would copy it over and over.
+  for (std::vector<DrawBatch>& batches : canvas.layers) batches.clear();
+  while (canvas.layers.size() > 1) {
+    canvas.spareLayers.push_back(std::move(canvas.layers.back()));
+    canvas.layers.pop_back();
+  }
+  if (canvas.layers.empty()) canvas.layers.emplace_back();
   canvas.clips.assign(1, {});
   DrawBatch first;
   first.texture = canvas.white;
   canvas.layers[0].push_back(first);
   canvas.layer = 0;
-  canvas.iconSpans.clear();
+  canvas.iconMarks.clear();
   ++canvas.frame;
 }
 
 void setCanvasLayer(Canvas& canvas, int32_t n) {
   if (n < 0) n = 0;
   while (int32_t(canvas.layers.size()) <= n) {
-    canvas.layers.emplace_back();
+    if (canvas.spareLayers.empty()) {
+      canvas.layers.emplace_back();
+    } else {
+      canvas.layers.push_back(std::move(canvas.spareLayers.back()));
+      canvas.spareLayers.pop_back();
+    }
     canvas.clips.emplace_back();
   }
   canvas.layer = n;
@@ -252,8 +265,12 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
   CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   vx.x = float(x);
   vx.y = float(y);
-  vx.u = float(u);
-  vx.v = float(v);
+  // The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
+  // keeps those fetches in the cache.
+  if (samples(mode)) {
+    vx.u = float(u);
+    vx.v = float(v);
+  }
   canvas.vertices.push_back(vx);
   if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty()) {
     canvas.layers[canvas.layer].back().count += 1;
@@ -270,7 +287,10 @@ void quadVertices(CanvasVertex* out, double x0, double y0, double x1, double y1,
                   double uMax, double vMax) {
   CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
-  const float u0 = float(uMin), v0 = float(vMin), u1 = float(uMax), v1 = float(vMax);
+  // Shapes that sample nothing all read the texel at 0, 0 (see pushVertex).
+  const bool sampled = samples(mode);
+  const float u0 = sampled ? float(uMin) : 0, v0 = sampled ? float(vMin) : 0;
+  const float u1 = sampled ? float(uMax) : 0, v1 = sampled ? float(vMax) : 0;
   const auto placed = [&vx](float x, float y, float u, float v) {
     CanvasVertex c = vx;
     c.x = x;
@@ -298,23 +318,6 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
   // useTexture above made sure the layer has a batch ending at these vertices.
   canvas.layers[size_t(canvas.layer)].back().count += 6;
-}
-
-bool markIconSpan(Canvas& canvas, int32_t first, bool empty, double x0, double y0, double x1, double y1,
-                  const Color& color, double uMin, double vMin, double uMax, double vMax) {
-  const int32_t end = int32_t(canvas.vertices.size());
-  if (first >= end || size_t(canvas.layer) >= canvas.layers.size() || canvas.layers[canvas.layer].empty()) return false;
-  const DrawBatch& b = canvas.layers[canvas.layer].back();
-  if (b.first > first || b.first + b.count != end) return false;
-  if (!canvas.iconSpans.empty() && canvas.iconSpans.back().end > first) return false;
-  CanvasIconSpan& span = canvas.iconSpans.emplace_back();
-  span.first = first;
-  span.end = end;
-  span.empty = empty;
-  if (!empty)
-    quadVertices(span.quad.data(), x0, y0, x1, y1, {color.r, color.g, color.b, 1}, kNoShape, 0, 0, float(dmGlyph), uMin,
-                 vMin, uMax, vMax);
-  return true;
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -607,7 +610,11 @@ struct CanvasFlushWork {
   std::vector<uint32_t> touchedTiles;
   int32_t tilesX = 1, tilesY = 1;
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
-  std::vector<CanvasVertex> drawn;
+  // The upload: indices in drawing order into the record followed by extra (fromRecord), or into
+  // extra alone.
+  bool fromRecord = true;
+  std::vector<uint32_t> indices;
+  std::vector<CanvasVertex> extra;
 };
 
 namespace {
@@ -652,10 +659,6 @@ bool isQuad(const CanvasVertex* v) {
   return sameVertex(v[3], v[0]) && sameVertex(v[4], v[2]) && v[1].y == v[0].y && v[1].x == v[2].x &&
          v[5].x == v[0].x && v[5].y == v[2].y && v[1].v == v[0].v && v[1].u == v[2].u && v[5].u == v[0].u &&
          v[5].v == v[2].v && sameLook(v[0], v[1]) && sameLook(v[0], v[2]) && sameLook(v[0], v[5]);
-}
-
-bool samples(float mode) {
-  return mode == float(dmGlyph) || mode == float(dmImage) || mode == float(dmPremultipliedImage);
 }
 
 float area(const FlushRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
@@ -762,23 +765,12 @@ void collectPieces(const Canvas& canvas, std::vector<FlushPiece>& pieces) {
       const CanvasVertex* const start = canvas.vertices.data();
       const CanvasVertex* v = start + b.first;
       const CanvasVertex* const end = v + b.count;
-      // The icons recorded in this batch, in order.
-      auto span = std::lower_bound(canvas.iconSpans.begin(), canvas.iconSpans.end(), b.first,
-                                   [](const CanvasIconSpan& s, int32_t at) { return s.first < at; });
       while (end - v >= 3) {
         FlushPiece p;
         p.v = v;
         p.texture = &b.texture;
-        const bool icon = span != canvas.iconSpans.end() && span->first == int32_t(v - start) &&
-                          span->end <= b.first + b.count;
-        if (icon) {
-          v = start + span->end;
-          p.v = span->quad.data();
-          p.texture = &canvas.iconTexture;
-          if ((span++)->empty) continue;
-        }
-        if (icon || (end - v >= 6 && (b.onlyQuads || isQuad(v)))) {
-          if (!icon) v += 6;
+        if (end - v >= 6 && (b.onlyQuads || isQuad(v))) {
+          v += 6;
           p.x0 = std::min(p.v[0].x, p.v[1].x), p.x1 = std::max(p.v[0].x, p.v[1].x);
           p.y0 = std::min(p.v[0].y, p.v[2].y), p.y1 = std::max(p.v[0].y, p.v[2].y);
           p.mode = p.v[0].q[2];
@@ -1039,61 +1031,55 @@ void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
   }
 }
 
-// The six vertices of a quad in 16-byte moves: a string move instruction, which a copy of this
-// size otherwise becomes, starts too slowly for a copy this short.
-void copyQuad(CanvasVertex* out, const CanvasVertex* v) {
-  static_assert(6 * sizeof(CanvasVertex) == 19 * 16 + 8);
-  auto* d = reinterpret_cast<char*>(out);
-  const auto* s = reinterpret_cast<const char*>(v);
-#if defined(__SSE2__)
-  for (int i = 0; i < 19; ++i)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i)));
-  std::memcpy(d + 304, s + 304, 8);
-#else
-  std::memcpy(d, s, 6 * sizeof(CanvasVertex));
-#endif
-}
-
-// The software rasteriser fetches a texel even for shapes that never use it: one fixed texel
-// keeps those fetches in the cache. Writes the piece's vertices at out and returns the end.
-CanvasVertex* emitPiece(const FlushPiece& p, CanvasVertex* out) {
+// A piece's indices at out; its vertices are the recorded ones where it is drawn whole as recorded,
+// and otherwise new ones at the end of the extra list (whose first vertex is extraBase in the
+// upload). Returns the end of the indices.
+uint32_t* emitPiece(const FlushPiece& p, uint32_t* out, const CanvasVertex* recorded, bool fromRecord,
+                    std::vector<CanvasVertex>& extra, uint32_t extraBase) {
+  const CanvasVertex* v = p.v;
   if (!p.quad) {
-    for (int k = 0; k < 3; ++k) {
-      out[k] = p.v[k];
-      if (!samples(out[k].q[2])) out[k].u = out[k].v = 0;
+    if (fromRecord) {
+      const auto i = uint32_t(v - recorded);
+      out[0] = i, out[1] = i + 1, out[2] = i + 2;
+    } else {
+      const auto i = extraBase + uint32_t(extra.size());
+      extra.insert(extra.end(), v, v + 3);
+      out[0] = i, out[1] = i + 1, out[2] = i + 2;
     }
     return out + 3;
   }
-  const CanvasVertex* v = p.v;
-  // A quad drawn whole as recorded is copied as it is.
-  if (p.x0 == v[0].x && p.x1 == v[1].x && p.y0 == v[0].y && p.y1 == v[2].y && p.mode == v[0].q[2]) {
-    copyQuad(out, v);
-    if (!samples(p.mode))
-      for (int k = 0; k < 6; ++k) out[k].u = out[k].v = 0;
+  if (fromRecord && p.x0 == v[0].x && p.x1 == v[1].x && p.y0 == v[0].y && p.y1 == v[2].y && p.mode == v[0].q[2]) {
+    const auto i = uint32_t(v - recorded);
+    for (uint32_t k = 0; k < 6; ++k) out[k] = i + k;
     return out + 6;
   }
-  out[0] = quadCorner(p.v, p.x0, p.y0, p.mode, 0);
-  out[1] = quadCorner(p.v, p.x1, p.y0, p.mode, 0);
-  out[2] = quadCorner(p.v, p.x1, p.y1, p.mode, 0);
-  out[5] = quadCorner(p.v, p.x0, p.y1, p.mode, 0);
-  if (!samples(p.mode))
-    for (int k : {0, 1, 2, 5}) out[k].u = out[k].v = 0;
-  out[3] = out[0];
-  out[4] = out[2];
+  // Four corners: the quad's two triangles share its diagonal.
+  const auto i = extraBase + uint32_t(extra.size());
+  extra.push_back(quadCorner(v, p.x0, p.y0, p.mode, 0));
+  extra.push_back(quadCorner(v, p.x1, p.y0, p.mode, 0));
+  extra.push_back(quadCorner(v, p.x1, p.y1, p.mode, 0));
+  extra.push_back(quadCorner(v, p.x0, p.y1, p.mode, 0));
+  out[0] = i, out[1] = i + 1, out[2] = i + 2, out[3] = i, out[4] = i + 2, out[5] = i + 3;
   return out + 6;
 }
 
 constexpr size_t kEmitLookahead = 8;
 
-// The draws' pieces into one vertex array, draw after draw. The array is sized once: a frame like
-// the last one neither grows nor clears it.
-void layOutDraws(CanvasFlushWork& w, int32_t width, int32_t height) {
+// The draws' pieces as one index list, draw after draw, over the recorded vertices as they stand
+// (followed by the parts of cut quads) — or, when most of the record is left out (a scrolled list
+// whose rows lie outside their clip), over the drawn vertices alone, so that the upload carries no
+// unseen rows. The lists are sized once: a frame like the last one neither grows nor clears them.
+void layOutDraws(CanvasFlushWork& w, const Canvas& canvas, int32_t width, int32_t height) {
   groupPieces(w, width, height);
   size_t total = 0;
   for (const FlushPiece& p : w.kept) total += p.quad ? 6 : 3;
-  w.drawn.resize(total);
-  CanvasVertex* const base = w.drawn.data();
-  CanvasVertex* at = base;
+  const CanvasVertex* const recorded = canvas.vertices.data();
+  w.fromRecord = total * 2 >= canvas.vertices.size();
+  const auto extraBase = uint32_t(w.fromRecord ? canvas.vertices.size() : 0);
+  w.indices.resize(total);
+  w.extra.clear();
+  uint32_t* const base = w.indices.data();
+  uint32_t* at = base;
   for (size_t g = 0; g < w.drawCount; ++g) {
     FlushDraw& d = w.draws[g];
     d.first = int32_t(at - base);
@@ -1106,14 +1092,30 @@ void layOutDraws(CanvasFlushWork& w, int32_t width, int32_t height) {
         __builtin_prefetch(ahead.v);
         __builtin_prefetch(ahead.v + 2);
       }
-      at = emitPiece(w.kept[d.members[j]], at);
+      at = emitPiece(w.kept[d.members[j]], at, recorded, w.fromRecord, w.extra, extraBase);
     }
     d.count = int32_t(at - base) - d.first;
   }
 }
 
+// The vertices the indices reach, handed to the GPU in one upload: the record with the extra
+// vertices after it (appended for the upload and taken off again, so that the record reads as
+// recorded), or the extra vertices alone.
+void uploadVertices(Canvas& canvas, const CanvasFlushWork& w) {
+  if (!w.fromRecord) {
+    gpuSetMeshVertices(canvas.mesh, w.extra.data(), int32_t(w.extra.size() * sizeof(CanvasVertex)), buStream);
+    return;
+  }
+  const size_t recorded = canvas.vertices.size();
+  canvas.vertices.insert(canvas.vertices.end(), w.extra.begin(), w.extra.end());
+  gpuSetMeshVertices(canvas.mesh, canvas.vertices.data(), int32_t(canvas.vertices.size() * sizeof(CanvasVertex)),
+                     buStream);
+  canvas.vertices.resize(recorded);
+}
+
 void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
-  gpuSetMeshVertices(canvas.mesh, w.drawn.data(), int32_t(w.drawn.size() * sizeof(CanvasVertex)), buStream);
+  uploadVertices(canvas, w);
+  gpuSetMeshIndices(canvas.mesh, w.indices.data(), int32_t(w.indices.size()), buStream);
   gpuSetViewport(0, 0, canvas.width, canvas.height);
   gpuSetDepthTest(false);
   gpuSetCullFace(false);
@@ -1149,7 +1151,7 @@ void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
       bound = *d.texture;
       gpuBindTexture(bound, 0);
     }
-    gpuDraw(canvas.mesh, pkTriangles, d.first, d.count);
+    gpuDrawIndexed(canvas.mesh, pkTriangles, d.first, d.count);
     last = &d;
   }
   if (last->program == fpOpaque) gpuSetBlendMode(bmAlphaOver);
@@ -1166,15 +1168,20 @@ void flushCanvas(Canvas& canvas) {
   w.pieces.clear();
   collectPieces(canvas, w.pieces);
   cutHiddenParts(w);
-  layOutDraws(w, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
-  canvas.lastVertexCount = int32_t(w.drawn.size());
+  layOutDraws(w, canvas, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
+  canvas.lastVertexCount = int32_t(w.indices.size());
   canvas.lastDrawCount = int32_t(w.drawCount);
   if (w.drawCount > 0) issueDraws(canvas, w);
 }
 
-const std::vector<CanvasVertex>& flushedVertices(const Canvas& canvas) {
-  static const std::vector<CanvasVertex> none;
-  return canvas.flushWork ? canvas.flushWork->drawn : none;
+std::vector<CanvasVertex> flushedVertices(const Canvas& canvas) {
+  std::vector<CanvasVertex> out;
+  if (!canvas.flushWork) return out;
+  const CanvasFlushWork& w = *canvas.flushWork;
+  const size_t extraBase = w.fromRecord ? canvas.vertices.size() : 0;
+  out.reserve(w.indices.size());
+  for (uint32_t i : w.indices) out.push_back(i < extraBase ? canvas.vertices[i] : w.extra[i - extraBase]);
+  return out;
 }
 
 Color hexColor(int32_t rgb, double alpha) {

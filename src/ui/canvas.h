@@ -3,8 +3,8 @@
 // shape with a signed distance and a one-pixel anti-aliased edge. Vertices are grouped into batches by
 // texture and clip, batches into layers. The flush lays the layers out in drawing order, cuts each
 // clipped quad to its clip (a scissor only for the rare clipped triangle), leaves out what a later
-// opaque rectangle hides and what a shape leaves untouched, uploads the array once and draws it in as
-// few draws as the textures (four units at a time) allow.
+// opaque rectangle hides and what a shape leaves untouched, uploads the array once with an index list
+// in drawing order, and draws it in as few draws as the textures (four units at a time) allow.
 #pragma once
 
 #include <array>
@@ -17,6 +17,7 @@
 #include "gpu/color.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
+#include "ui/icons.h"
 
 namespace mirsel {
 
@@ -60,13 +61,15 @@ struct CanvasFlushWork;
 // that has a GPU pipeline.
 struct CanvasIconAtlas;
 
-// An icon's strokes, the recorded vertices [first, end) of one batch, which the flush draws as the
-// one textured quad (six vertices) of the icon's picture in iconTexture; empty when the picture
-// leaves every pixel untouched. The strokes stay in the record as drawn.
-struct CanvasIconSpan {
+// An icon as drawIcon recorded it: the vertices [first, end) (one textured quad of its picture in
+// iconTexture, or its strokes one by one where there is no picture), with what was asked for, so
+// that a reader of the record can tell which icon stands where.
+struct CanvasIconMark {
   int32_t first = 0, end = 0;
-  bool empty = false;
-  alignas(4) std::array<CanvasVertex, 6> quad{};  // read as floats
+  Icon icon = icNone;
+  Rect rect;
+  Color color;
+  double weight = 1;
 };
 
 struct Canvas {
@@ -76,6 +79,7 @@ struct Canvas {
   GpuMesh mesh;
   std::vector<CanvasVertex> vertices;
   std::vector<std::vector<DrawBatch>> layers;
+  std::vector<std::vector<DrawBatch>> spareLayers;  // emptied lists of earlier frames, kept for their memory
   std::vector<std::vector<Rect>> clips;
   int32_t layer = 0;
   int32_t width = 0, height = 0;
@@ -86,7 +90,7 @@ struct Canvas {
   std::shared_ptr<CanvasFlushWork> flushWork;
   std::shared_ptr<CanvasIconAtlas> icons;
   GpuTexture iconTexture;
-  std::vector<CanvasIconSpan> iconSpans;  // in recording order
+  std::vector<CanvasIconMark> iconMarks;  // in recording order
   uint64_t frame = 0;                     // counts beginCanvas calls
 };
 
@@ -99,8 +103,9 @@ CanvasPtr newCanvasPipeline();
 void releaseCanvasGpu(Canvas& canvas);
 void beginCanvas(Canvas& canvas, int32_t width, int32_t height);
 void flushCanvas(Canvas& canvas);
-// The vertex array the last flush handed to the GPU, in drawing order (empty before any flush).
-const std::vector<CanvasVertex>& flushedVertices(const Canvas& canvas);
+// The vertices the last flush drew, in drawing order, three for each triangle (empty before any
+// flush); read before the next frame begins.
+std::vector<CanvasVertex> flushedVertices(const Canvas& canvas);
 // The two program sources of the batch program (GLSL 330 core).
 const char* canvasVertexSource();
 const char* canvasFragmentSource();
@@ -119,12 +124,6 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
 void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
               const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax);
-
-// Marks the vertices recorded from first on, all in the current batch, as one icon that the flush
-// draws as the quad (x0, y0)-(x1, y1) of iconTexture in color (alpha aside), or as nothing when
-// empty; false (nothing marked) when the vertices do not lie in one batch.
-bool markIconSpan(Canvas& canvas, int32_t first, bool empty, double x0, double y0, double x1, double y1,
-                  const Color& color, double uMin, double vMin, double uMax, double vMax);
 
 // Primitives (canvas pixels).
 void fillRect(Canvas& canvas, const Rect& r, const Color& color);

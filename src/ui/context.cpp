@@ -100,10 +100,9 @@ void resetFrameLists(UiContext& ui) {
   ui.layoutStack.clear();
   ui.idStack.clear();
   ui.windows.clear();  // a frame that failed inside a dialog left its entry behind
-  // The counters are set back rather than dropped, so that a long list does not give back and
-  // take again one entry per row every frame; a table grown past any one screen starts afresh.
-  if (ui.rowCounters.size() > 8192) ui.rowCounters.clear();
-  for (auto& counter : ui.rowCounters) counter.second = 0;
+  // A new stamp sets every row counter back to zero.
+  ui.rowCounters.frame += 1;
+  ui.rowCounters.live = 0;
   ui.stackedRows = 0;
   pushLayoutRect(ui, {0, 0, ui.windowW, ui.windowH});
   ui.lastHitRegions = std::move(ui.hitRegions);

@@ -142,6 +142,20 @@ using WidgetReport = std::function<void(const std::string& context, const std::s
 // The same report with the rectangle the widget drew in, so that a caller finds a widget by its label.
 using WidgetRectReport = std::function<void(const std::string& context, const std::string& label, const Rect& rect)>;
 
+// The rows begun so far this frame in each id scope: an open-addressed table whose slots count only
+// in the frame that stamped them, so that a frame starts with every counter at zero without a walk
+// over the scopes of the last one.
+struct RowCounterSlot {
+  WidgetId scope = 0;
+  uint64_t frame = 0;
+  int32_t count = 0;
+};
+struct RowCounters {
+  std::vector<RowCounterSlot> slots;  // a power of two, or empty
+  size_t live = 0;                    // slots stamped this frame
+  uint64_t frame = 1;
+};
+
 struct UiContext {
   std::shared_ptr<void> dialog;
   CanvasPtr canvas;
@@ -182,7 +196,7 @@ struct UiContext {
   std::vector<WidgetId> idStack;
   int32_t disabledDepth = 0;  // open DisabledScopes that disable their widgets
   std::unordered_map<WidgetId, std::vector<double>> rowWidths;
-  std::unordered_map<WidgetId, int32_t> rowCounters;
+  RowCounters rowCounters;
   int32_t stackedRows = 0;
   std::vector<LayoutBox> layoutStack;
   std::unordered_map<WidgetId, std::shared_ptr<WidgetState>> states;

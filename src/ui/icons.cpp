@@ -282,18 +282,23 @@ void iconArc(IconFrame& f, Vec2 centre, double radius, double startAngle, double
   }
 }
 
-void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
-  const int32_t first = int32_t(canvas.vertices.size());
+void drawIconStrokes(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
   IconFrame f = iconFrame(rect, color, weight);
   f.canvas = &canvas;
-  // The point list's memory is kept from one icon to the next: a frame draws hundreds of icons.
+  // The point list's memory is kept from one icon to the next.
   thread_local std::vector<Vec2> kept;
   f.points.swap(kept);
   f.points.clear();
   runIconDrawing(f, icon);
   f.points.clear();
   f.points.swap(kept);
-  markIconFromAtlas(canvas, first, icon, rect, color, weight);
+}
+
+void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
+  CanvasIconMark mark{int32_t(canvas.vertices.size()), 0, icon, rect, color, weight};
+  if (!drawIconFromAtlas(canvas, icon, rect, color, weight)) drawIconStrokes(canvas, icon, rect, color, weight);
+  mark.end = int32_t(canvas.vertices.size());
+  canvas.iconMarks.push_back(mark);
 }
 
 std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {

@@ -44,7 +44,11 @@ std::string_view iconName(Icon icon);
 
 // Draws the icon into the square centred in rect (canvas pixels), every primitive in color, alpha
 // included. weight multiplies the stroke width (0.085 of the side, at least one pixel).
+// A frame draws an icon it drew before (same size, weight, alpha and place within a pixel) as one
+// quad of its picture in the canvas's icon texture, and notes it in the canvas's iconMarks.
 void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight);
+// The same drawing stroke by stroke, each stroke its own shape, with no picture and no note.
+void drawIconStrokes(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight);
 
 // A drawing target on one page of a printed document: the PDF writer derives from it and owns the
 // document. Everything is given in painter units, x right and y down; a painter point (x, y) lands

@@ -6,6 +6,7 @@
 // in the icon's colour. Only the alpha of the colour changes the mask (strokes over strokes of a
 // half-transparent colour darken where they meet), so one mask serves every colour of that alpha.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -156,6 +157,14 @@ struct CanvasIconAtlas {
   GpuTexture texture;
   int32_t penX = 0, penY = 0, rowHeight = 0;
   std::unordered_map<IconAtlasKey, IconAtlasMask, IconAtlasKeyHash> masks;
+  // The last mask of each icon number (modulo the slots), looked at before the table: a list
+  // draws the same few icons at one size row after row.
+  struct Recent {
+    IconAtlasKey key;
+    IconAtlasMask mask;
+    bool used = false;
+  };
+  std::array<Recent, 32> recent{};
   // A full texture is emptied at the next frame: masks drawn in this one stay where they are.
   bool full = false;
   uint64_t fullFrame = 0;
@@ -234,17 +243,14 @@ IconAtlasMask makeMask(CanvasIconAtlas& atlas, Icon icon, const IconAtlasKey& ke
 
 }  // namespace
 
-void markIconFromAtlas(Canvas& canvas, int32_t first, Icon icon, const Rect& rect, const Color& color, double weight) {
-  if (!canvas.white || int32_t(canvas.vertices.size()) <= first) return;  // no GPU pipeline, or nothing drawn
+bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
+  if (!canvas.white) return false;  // no GPU pipeline
   const double fx = std::floor(rect.x), fy = std::floor(rect.y);
   if (!(std::abs(fx) < 1e9) || !(std::abs(fy) < 1e9) || !(rect.w >= 0 && rect.w <= kLargestMask) ||
       !(rect.h >= 0 && rect.h <= kLargestMask) || !(weight >= 0 && weight <= 4))
-    return;
+    return false;
   const IconAtlasKey key{rect.w, rect.h, weight, rect.x - fx, rect.y - fy, uint8_t(icon), alphaByte(color.a)};
-  if (key.alpha == 0) {
-    markIconSpan(canvas, first, true, 0, 0, 0, 0, color, 0, 0, 0, 0);  // nothing of it would show
-    return;
-  }
+  if (key.alpha == 0) return true;  // nothing of it would show
   if (!canvas.icons) {
     canvas.icons = std::make_shared<CanvasIconAtlas>();
     canvas.icons->texture = gpuNewTexture(kIconAtlasSide, kIconAtlasSide, tfR8, nullptr, true, true);
@@ -253,19 +259,28 @@ void markIconFromAtlas(Canvas& canvas, int32_t first, Icon icon, const Rect& rec
   CanvasIconAtlas& atlas = *canvas.icons;
   if (atlas.full && atlas.fullFrame != canvas.frame) {
     atlas.masks.clear();
+    atlas.recent.fill({});
     atlas.penX = atlas.penY = atlas.rowHeight = 0;
     atlas.full = false;
   }
-  auto found = atlas.masks.find(key);
-  if (found == atlas.masks.end()) {
-    const IconAtlasMask m = makeMask(atlas, icon, key, color, canvas.frame);
-    if (atlas.full && m.vector) return;  // not kept: made again once the texture is emptied
-    found = atlas.masks.emplace(key, m).first;
+  CanvasIconAtlas::Recent& recent = atlas.recent[key.icon % atlas.recent.size()];
+  if (!recent.used || !(recent.key == key)) {
+    auto found = atlas.masks.find(key);
+    if (found == atlas.masks.end()) {
+      const IconAtlasMask made = makeMask(atlas, icon, key, color, canvas.frame);
+      if (atlas.full && made.vector) return false;  // not kept: made again once the texture is emptied
+      found = atlas.masks.emplace(key, made).first;
+    }
+    recent = {key, found->second, true};
   }
-  const IconAtlasMask& m = found->second;
-  if (m.vector) return;
+  const IconAtlasMask& m = recent.mask;
+  if (m.vector) return false;
+  if (m.w == 0) return true;
+  // The mask holds the alpha already: the quad takes the colour alone.
   const double x = fx + m.offsetX, y = fy + m.offsetY;
-  markIconSpan(canvas, first, m.w == 0, x, y, x + m.w, y + m.h, color, m.uMin, m.vMin, m.uMax, m.vMax);
+  pushQuad(canvas, x, y, x + m.w, y + m.h, {color.r, color.g, color.b, 1}, {0, 0, 0, 0}, 0, 0, float(dmGlyph),
+           canvas.iconTexture, m.uMin, m.vMin, m.uMax, m.vMax);
+  return true;
 }
 
 }  // namespace mirsel

@@ -43,11 +43,11 @@ void iconArc(IconFrame& f, Vec2 centre, double radius, double startAngle, double
 // The frame of one call: the square centred in rect and the standard stroke; no target set.
 IconFrame iconFrame(const Rect& rect, const Color& color, double weight);
 
-// Marks the icon's strokes, recorded on the canvas from the vertex first on, to be drawn as one quad
-// of the canvas's icon texture, shading its picture there first when it is new. Leaves them to be
-// drawn stroke by stroke where there is no GPU pipeline, or the icon is too large or not at a
-// finite place.
-void markIconFromAtlas(Canvas& canvas, int32_t first, Icon icon, const Rect& rect, const Color& color, double weight);
+// Draws the icon as one quad of its picture in the canvas's icon texture, shading the picture there
+// first when it is new; false (nothing drawn) where there is no GPU pipeline, or the icon is too
+// large or not at a finite place, which then draws stroke by stroke. An icon that would leave every
+// pixel untouched (no alpha, no strokes) draws nothing and counts as drawn.
+bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight);
 
 // The fixed sequence of primitives of each icon.
 void runIconDrawing(IconFrame& f, Icon icon);

@@ -137,6 +137,41 @@ Rect nextRect(UiContext& ui, double h, double w) {
   return r;
 }
 
+namespace {
+
+size_t rowCounterHome(WidgetId scope, size_t mask) {
+  uint64_t h = uint64_t(scope) * 0x9e3779b97f4a7c15ull;
+  return size_t(h ^ (h >> 31)) & mask;
+}
+
+// The slot of the scope this frame, stamped on first use; a slot stamped in an earlier frame is
+// free. Every slot a probe passes was stamped this frame before the scope's own, and stays so.
+RowCounterSlot& rowCounterOf(RowCounters& c, WidgetId scope) {
+  if ((c.live + 1) * 2 > c.slots.size()) {
+    std::vector<RowCounterSlot> old(std::max<size_t>(64, 2 * c.slots.size()));
+    old.swap(c.slots);
+    const size_t mask = c.slots.size() - 1;
+    for (const RowCounterSlot& s : old) {
+      if (s.frame != c.frame) continue;
+      size_t i = rowCounterHome(s.scope, mask);
+      while (c.slots[i].frame == c.frame) i = (i + 1) & mask;
+      c.slots[i] = s;
+    }
+  }
+  const size_t mask = c.slots.size() - 1;
+  for (size_t i = rowCounterHome(scope, mask);; i = (i + 1) & mask) {
+    RowCounterSlot& s = c.slots[i];
+    if (s.frame != c.frame) {
+      s = {scope, c.frame, 0};
+      c.live += 1;
+      return s;
+    }
+    if (s.scope == scope) return s;
+  }
+}
+
+}  // namespace
+
 void beginRow(UiContext& ui, double height, const std::vector<double>& widths) {
   LayoutBox& b = currentLayout(ui);
   b.mode = lmRow;
@@ -150,7 +185,7 @@ void beginRow(UiContext& ui, double height, const std::vector<double>& widths) {
 
   // Rows are numbered in drawing order within their id scope.
   const WidgetId scope = ui.idStack.empty() ? 0 : ui.idStack.back();
-  const int32_t d = ui.rowCounters[scope]++;
+  const int32_t d = rowCounterOf(ui.rowCounters, scope).count++;
   b.rowId = widgetIdIndexed(ui, std::string("\x01row"), d);
 
   if (!widths.empty()) {

@@ -225,6 +225,35 @@ TEST_F(AtlasRecording, ALongTextLaidOutWhileTheAtlasGrowsPointsAtItsGlyphsAfterT
   EXPECT_DOUBLE_EQ(run.width, measureText(*atlas, text, 300));
 }
 
+// Kept layouts are found again by a short look at a text: texts of one length whose first and last
+// eight bytes agree, the same text at two sizes, and every text once more after a growth that moved
+// every glyph. Each answer is the layout of that text at that size, as laid out afresh.
+TEST_F(AtlasRecording, AKeptLayoutAnswersForItsOwnTextAndSize) {
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
+  const std::pair<std::string, double> asks[] = {{"Settings WW another", 13}, {"Settings ii another", 13},
+                                                 {"Settings WW another", 20}, {"Wi", 13},
+                                                 {"Wi", 13.5},                {"Settings ii another", 13}};
+  const auto check = [&](const char* when) {
+    for (int round = 0; round < 2; ++round)
+      for (const auto& [text, size] : asks) {
+        const TextRun* run = shapedText(*atlas, text, size);
+        ASSERT_NE(run, nullptr);
+        TextRun fresh;
+        layOutText(*atlas, text, size, fresh);
+        EXPECT_DOUBLE_EQ(run->width, fresh.width) << when << ": " << text << " at " << size;
+        ASSERT_EQ(run->glyphs.size(), fresh.glyphs.size()) << when << ": " << text;
+        for (size_t i = 0; i < fresh.glyphs.size(); ++i) {
+          EXPECT_EQ(run->glyphs[i].entry.uMin, fresh.glyphs[i].entry.uMin) << when << ": " << text << " " << i;
+          EXPECT_EQ(run->glyphs[i].entry.w, fresh.glyphs[i].entry.w) << when << ": " << text << " " << i;
+        }
+      }
+  };
+  check("first");
+  measureText(*atlas, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 300);
+  ASSERT_GT(atlas->width, 1024) << "the glyphs did not grow the atlas";
+  check("after the growth");
+}
+
 TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
   GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVuAtlas), 64);
   const GlyphEntry small = glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12);

@@ -23,10 +23,12 @@ class FormToolPreviewTest : public FormToolDesignerTest {
   void previewIn(const Rect& r) {
     draw = [this, r] { cutterPreview3D(app, r); };
   }
-  // Calls of the operation recorded since the mark.
+  // Calls of the operation recorded since the mark, the canvas's own aside.
   size_t callsSince(size_t mark, const std::string& op) const {
-    return size_t(std::count_if(gpu.calls.begin() + long(mark), gpu.calls.end(),
-                                [&](const std::string& c) { return c.rfind(op + "(", 0) == 0; }));
+    const std::string canvasMesh = op + "(" + recordedMeshTag(canvas->mesh) + ",";
+    return size_t(std::count_if(gpu.calls.begin() + long(mark), gpu.calls.end(), [&](const std::string& c) {
+      return c.rfind(op + "(", 0) == 0 && c.rfind(canvasMesh, 0) != 0;
+    }));
   }
   // Meshes and targets made less those freed since the mark.
   long liveSince(size_t mark) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/widgets.h"
+#include "support/ui/frame_helpers.h"
 #include "support/ui/widget_helpers.h"
 
 namespace mirsel::uitest {
@@ -148,15 +149,7 @@ TEST_F(ToolTileTest, LooksLabelAndClick) {
   EXPECT_TRUE(shapesOf(shapes, dmRoundRect, t.controlActiveBg).empty());
   EXPECT_TRUE(shapesOf(shapes, dmRoundRect, t.hoverBg).empty());
   // The icon: 24 pixels at 5 from the top, centred.
-  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-  for (const Shape& s : shapes)
-    if (s.mode != dmGlyph) {
-      x0 = std::min(x0, s.box.x), y0 = std::min(y0, s.box.y);
-      x1 = std::max(x1, s.box.x + s.box.w), y1 = std::max(y1, s.box.y + s.box.h);
-    }
-  EXPECT_NEAR((x0 + x1) / 2, tile.x + 28, 0.01);
-  EXPECT_NEAR((y0 + y1) / 2, tile.y + 5 + 12, 0.01);
-  EXPECT_LT(y1 - y0, 24 + 4);
+  EXPECT_TRUE(drewIcon(*canvas, icCircle, {tile.x + 28 - 12, tile.y + 5, 24, 24}, t.text));
   // The two lines are centred as a block under the icon; a label too tall starts right below it.
   const auto twoLines = glyphQuads(*canvas);
   EXPECT_EQ(twoLines, labelGlyphs({"Two", "words"}, tile, false));
@@ -169,7 +162,7 @@ TEST_F(ToolTileTest, LooksLabelAndClick) {
   shapes = recordedShapes(*canvas);
   EXPECT_EQ(shapesOf(shapes, dmRoundRect, t.controlActiveBg).size(), 1u);
   EXPECT_EQ(shapesOf(shapes, dmRoundRectStroke, t.accent).size(), 1u);
-  EXPECT_TRUE(drewColor(*canvas, t.accent, dmSegment) || drewColor(*canvas, t.accent, dmRing));
+  EXPECT_TRUE(drewIconIn(*canvas, icCircle, t.accent));
   EXPECT_EQ(firstColor(*canvas, dmGlyph), bytes(t.text));
   // Hovered, then clicked: the trail gets the label on one line.
   uiTrail.clear();

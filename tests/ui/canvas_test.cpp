@@ -82,10 +82,10 @@ TEST(CanvasBatches, LayersInterleaveInTheArrayAndDrawInOrder) {
   flushCanvas(*c);
   std::vector<std::string> draws;
   for (const std::string& call : gpu.calls)
-    if (call.rfind("gpuDraw(", 0) == 0 || call.rfind("gpuBindTexture", 0) == 0 || call.rfind("gpuClearScissor", 0) == 0 ||
+    if (call.rfind("gpuDrawIndexed(", 0) == 0 || call.rfind("gpuBindTexture", 0) == 0 || call.rfind("gpuClearScissor", 0) == 0 ||
         call.rfind("gpuSetScissor", 0) == 0)
       draws.push_back(call);
-  const std::vector<std::string> want = {"gpuClearScissor()", "gpuDraw(#2, 1, 0, 18)", "gpuClearScissor()"};
+  const std::vector<std::string> want = {"gpuClearScissor()", "gpuDrawIndexed(#2, 1, 0, 18)", "gpuClearScissor()"};
   EXPECT_EQ(draws, want);
   const std::vector<CanvasVertex>& flushed = flushedVertices(*c);
   ASSERT_EQ(flushed.size(), 18u);
@@ -118,8 +118,10 @@ TEST(CanvasBatches, FlushSequenceClipsAndScissorBoxesWithPan) {
   flushCanvas(*c);
   // left floor(10.5) = 10, top floor(20.25 - 12.5) = 7, right ceil(40.5) = 41, bottom ceil(47.75) = 48:
   // the box (10, 100 - 48, 31, 41) from the bottom, and x 10..41, y 19.5..60.5 on the canvas.
+  // The upload is the 21 recorded vertices and the four corners of the cut rect; 15 indices.
   const std::vector<std::string> want = {
-      "gpuSetMeshVertices(#2, 780, 2)",
+      "gpuSetMeshVertices(#2, 1300, 2)",
+      "gpuSetMeshIndices(#2, 15, 2)",
       "gpuSetViewport(0, 0, 200, 100)",
       "gpuSetDepthTest(false)",
       "gpuSetCullFace(false)",
@@ -128,11 +130,11 @@ TEST(CanvasBatches, FlushSequenceClipsAndScissorBoxesWithPan) {
       "gpuUseShader(#4)",
       "gpuSetUniformMat4(#4, uProj)",
       "gpuClearScissor()",
-      "gpuDraw(#2, 1, 0, 6)",
+      "gpuDrawIndexed(#2, 1, 0, 6)",
       "gpuSetScissor(10, 52, 31, 41)",
-      "gpuDraw(#2, 1, 6, 3)",
+      "gpuDrawIndexed(#2, 1, 6, 3)",
       "gpuClearScissor()",
-      "gpuDraw(#2, 1, 9, 6)",
+      "gpuDrawIndexed(#2, 1, 9, 6)",
       "gpuSetBlendMode(2)",
       "gpuUnbindMesh()",
       "gpuClearScissor()",
@@ -274,7 +276,8 @@ TEST(CanvasVertices, ColourBytesAndQuadLayout) {
   EXPECT_EQ(v.b, 127);
   EXPECT_EQ(v.a, 255);
   const float xs[6] = {1, 4, 4, 1, 4, 1}, ys[6] = {2, 2, 6, 2, 6, 6};
-  const float us[6] = {0, 1, 1, 0, 1, 0}, vs[6] = {0, 0, 1, 0, 1, 1};
+  // A plain fill samples nothing: every corner reads the texel at 0, 0.
+  const float us[6] = {0, 0, 0, 0, 0, 0}, vs[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(c.vertices[i].x, xs[i]);
     EXPECT_EQ(c.vertices[i].y, ys[i]);

@@ -480,7 +480,7 @@ TEST_F(DialogTest, ABigScrolledDialogDrawsInAFewDraws) {
     gpu.clear();
     run();
     int32_t draws = 0;
-    for (const std::string& call : gpu.calls) draws += call.rfind("gpuDraw(", 0) == 0;
+    for (const std::string& call : gpu.calls) draws += call.rfind("gpuDrawIndexed(", 0) == 0;
     EXPECT_GE(draws, 1) << part;
     EXPECT_LE(draws, 12) << part;
     EXPECT_EQ(draws, canvas->lastDrawCount) << part;

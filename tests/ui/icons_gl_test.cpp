@@ -136,10 +136,9 @@ TEST_F(IconsGl, OverlapsBlendOncePerPrimitive) {
   EXPECT_NEAR(middle, 191, 2);
 }
 
-// The flush draws a recorded icon as one quad of its picture in the icon texture. Each icon, at
-// sizes, places within a pixel, weights and colours (half-transparent ones included, where strokes
-// that meet darken), over a coloured ground, gives the pixels its strokes give drawn one by one:
-// the same canvas flushed once more with the icons' marks dropped.
+// An icon is drawn as one quad of its picture in the icon texture. Each icon, at sizes, places
+// within a pixel, weights and colours (half-transparent ones included, where strokes that meet
+// darken), over a coloured ground, gives the pixels its strokes give drawn one by one.
 TEST_F(IconsGl, IconPictureDrawsWhatItsStrokesDraw) {
   struct Case {
     double side, phaseX, phaseY, weight;
@@ -150,17 +149,18 @@ TEST_F(IconsGl, IconPictureDrawsWhatItsStrokesDraw) {
   const int32_t cell = 64, cols = 16, rows = (kIconCount + cols - 1) / cols;
   for (const Case& k : cases) {
     Canvas& c = *canvas;
-    beginCanvas(c, cols * cell, rows * cell);
-    fillRect(c, {0, 0, double(cols * cell), double(rows * cell)}, rgba(0.1f, 0.3f, 0.2f, 1));
-    for (int i = 0; i < kIconCount; ++i)
-      drawIcon(c, Icon(i), {i % cols * cell + 8 + k.phaseX, i / cols * cell + 8 + k.phaseY, k.side, k.side}, k.color,
-               k.weight);
-    ASSERT_GT(c.iconSpans.size(), size_t(kIconCount - 2));
-    const Pixels pictures = renderCanvas(c);
+    const auto sheet = [&](auto draw) {
+      beginCanvas(c, cols * cell, rows * cell);
+      fillRect(c, {0, 0, double(cols * cell), double(rows * cell)}, rgba(0.1f, 0.3f, 0.2f, 1));
+      for (int i = 0; i < kIconCount; ++i)
+        draw(c, Icon(i), Rect{i % cols * cell + 8 + k.phaseX, i / cols * cell + 8 + k.phaseY, k.side, k.side},
+             k.color, k.weight);
+      return renderCanvas(c);
+    };
+    const Pixels pictures = sheet(drawIcon);
     const int32_t quadVertices = c.lastVertexCount;
-    c.iconSpans.clear();
-    const Pixels strokes = renderCanvas(c);
-    EXPECT_LT(quadVertices, c.lastVertexCount / 3) << k.side;
+    const Pixels strokes = sheet(drawIconStrokes);
+    EXPECT_LE(quadVertices, 6 * (kIconCount + 1)) << "one quad per icon over the ground, side " << k.side;
     int worst = 0, bad = 0;
     std::string where;
     for (int32_t y = 0; y < pictures.height; ++y)

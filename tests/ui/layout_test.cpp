@@ -1,6 +1,7 @@
 // Layout boxes and rows, and the two theme palettes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,6 +138,34 @@ TEST_F(Layout, KeptWidthsStackARowOneFrameLater) {
     EXPECT_EQ(currentLayout(*ui).rowId, widgetIdIndexed(*ui, "\x01row", 1));
     endRow(*ui);
   });
+}
+
+// Row numbers count in drawing order within each scope and start again every frame, however many
+// scopes a frame opens (a tree of a thousand rows, each its own scope), and in whatever order.
+TEST_F(Layout, RowNumbersOfManyScopesStartAgainEveryFrame) {
+  const auto rowsIn = [&](int scopes, bool backwards) {
+    std::vector<WidgetId> ids;
+    frame({}, [&] {
+      for (int k = 0; k < scopes; ++k) {
+        pushIdIndex(*ui, backwards ? scopes - 1 - k : k);
+        for (int r = 0; r < 3; ++r) {
+          beginRow(*ui, 24, {});
+          ids.push_back(currentLayout(*ui).rowId);
+          EXPECT_EQ(ids.back(), widgetIdIndexed(*ui, "\x01row", r)) << k << " " << r;
+          endRow(*ui);
+        }
+        popId(*ui);
+      }
+    });
+    return ids;
+  };
+  const std::vector<WidgetId> first = rowsIn(1000, false);
+  EXPECT_EQ(rowsIn(1000, false), first);
+  EXPECT_EQ(rowsIn(10, true).size(), 30u);
+  EXPECT_EQ(rowsIn(1000, false), first);
+  std::vector<WidgetId> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
 }
 
 TEST_F(Layout, PopLayoutExtendsTheParentButNotItsCursor) {

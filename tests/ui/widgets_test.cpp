@@ -570,8 +570,7 @@ TEST_F(WidgetTest, NoticeIconColourAndMutedText) {
   for (const auto& [icon, color] : std::vector<std::pair<Icon, Color>>{{icWarning, ui->theme.danger},
                                                                          {icInfo, ui->theme.accent}}) {
     inColumn({}, [&, icon = icon] { noticeText(*ui, "Mind the clamps", icon, {}); });
-    EXPECT_TRUE(drewColor(*canvas, color, dmSegment) || drewColor(*canvas, color, dmSolid) ||
-                drewColor(*canvas, color, dmRing));
+    EXPECT_TRUE(drewIconIn(*canvas, icon, color));
     EXPECT_EQ(firstColor(*canvas, dmGlyph), bytes(ui->theme.textMuted));
     EXPECT_EQ(ui->lastRect.x, 10 + 28);
     EXPECT_EQ(ui->lastRect.y, 10);

@@ -12,16 +12,13 @@
 
 namespace mirsel::uitest {
 
-// Whether the canvas holds, as one run of vertices, exactly what drawIcon draws for the icon in rect.
+// Whether drawIcon drew the icon in rect in that colour (at the standard weight) and it put
+// something on the canvas: its picture's quad or its strokes.
 inline bool drewIcon(const Canvas& canvas, Icon icon, const Rect& rect, const Color& color) {
-  Canvas alone;
-  beginCanvas(alone, 10, 10);
-  drawIcon(alone, icon, rect, color, 1);
-  const auto& want = alone.vertices;
-  const auto& have = canvas.vertices;
-  if (want.empty() || have.size() < want.size()) return false;
-  const auto same = [](const CanvasVertex& a, const CanvasVertex& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  return std::search(have.begin(), have.end(), want.begin(), want.end(), same) != have.end();
+  const auto sameRect = [](const Rect& a, const Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; };
+  return std::any_of(canvas.iconMarks.begin(), canvas.iconMarks.end(), [&](const CanvasIconMark& m) {
+    return m.icon == icon && sameRect(m.rect, rect) && m.color == color && m.weight == 1 && m.end > m.first;
+  });
 }
 
 // The shapes of the rounded fills drawn in a colour (quads of dmRoundRect), in drawing order.

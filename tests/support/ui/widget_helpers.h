@@ -37,10 +37,28 @@ inline bool drewColor(const Canvas& canvas, const Color& c, uint8_t mode) {
   return false;
 }
 
-// The colour of the first vertex of a mode: the first shape of that kind drawn in the frame.
+// Whether the recorded vertex i belongs to an icon (its picture's quad, which is textured like a
+// glyph, or its strokes).
+inline bool iconVertex(const Canvas& canvas, size_t i) {
+  for (const CanvasIconMark& m : canvas.iconMarks)
+    if (i >= size_t(m.first) && i < size_t(m.end)) return true;
+  return false;
+}
+
+// Whether an icon was drawn in the colour.
+inline bool drewIconIn(const Canvas& canvas, Icon icon, const Color& c) {
+  for (const CanvasIconMark& m : canvas.iconMarks)
+    if (m.icon == icon && m.color == c && m.end > m.first) return true;
+  return false;
+}
+
+// The colour of the first vertex of a mode outside the icons: the first shape of that kind drawn
+// in the frame.
 inline std::array<uint8_t, 4> firstColor(const Canvas& canvas, uint8_t mode) {
-  for (const CanvasVertex& v : canvas.vertices)
-    if (v.q[2] == float(mode)) return {v.r, v.g, v.b, v.a};
+  for (size_t i = 0; i < canvas.vertices.size(); ++i) {
+    const CanvasVertex& v = canvas.vertices[i];
+    if (v.q[2] == float(mode) && !iconVertex(canvas, i)) return {v.r, v.g, v.b, v.a};
+  }
   return {0, 0, 0, 0};
 }
 
@@ -113,11 +131,12 @@ inline std::vector<Shape> shapesOf(const std::vector<Shape>& shapes, uint8_t mod
   return out;
 }
 
-// The glyph quads of a frame (position and atlas corner), to compare a drawn text with a reference.
+// The glyph quads of a frame (position and atlas corner), to compare a drawn text with a reference;
+// icons' pictures are not glyphs.
 inline std::vector<std::array<float, 4>> glyphQuads(const Canvas& canvas) {
   std::vector<std::array<float, 4>> out;
   for (size_t i = 0; i + 5 < canvas.vertices.size(); ++i)
-    if (canvas.vertices[i].q[2] == float(dmGlyph)) {
+    if (canvas.vertices[i].q[2] == float(dmGlyph) && !iconVertex(canvas, i)) {
       const CanvasVertex& v = canvas.vertices[i];
       out.push_back({v.x, v.y, v.u, v.v});
       i += 5;
