@@ -117,7 +117,7 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 
 }  // namespace
 
-void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
+void selectDrawingTool(AppContext& app, uint8_t tool, FormKind formKind) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   app.formKind = formKind;
