@@ -127,7 +127,7 @@ void selectNamed(AppContext& app, const std::vector<std::string>& names) {
 
 // The toolpath of the form with its defaults, the tool and the changes, calculated at once for the
 // selection, as the form's Calculate button makes it.
-void makeToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
+void makeToolpath(AppContext& app, FormKind kind, const std::string& name, int32_t tool,
                   const std::function<void(Operation&)>& change) {
   demoToolpath(app, kind, name, tool, change);
   // The status line's time of the calculation differs from run to run.

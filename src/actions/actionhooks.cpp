@@ -39,7 +39,7 @@ void resetActionHooks() {
 }
 
 void endComponentPreviews(AppContext& app) {
-  for (uint8_t kind : {uint8_t(fkSmoothComponents), uint8_t(fkReduceHeight), uint8_t(fkTiltFade)})
+  for (FormKind kind : {fkSmoothComponents, fkReduceHeight, fkTiltFade})
     actionHooks().endFormPreview(app, kind);
   // The Fit Model to Material preview too: its window captures and previews again at its next frame.
   cancelFitModelPreview(app);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "state/formkind.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -29,7 +31,7 @@ struct ActionHooks {
   Step dropDetailSimulations = [](AppContext&) {};
   // Forms and wizards: the live previews of the component forms are put back (Smooth Components,
   // Reduce Height, Tilt/Fade; the form kind says which).
-  std::function<void(AppContext&, uint8_t kind)> endFormPreview = [](AppContext&, uint8_t) {};
+  std::function<void(AppContext&, FormKind kind)> endFormPreview = [](AppContext&, FormKind) {};
   // Machine jobs: unless a job runs, is paused or is stopping, the loaded G-code program and the
   // records made from it are forgotten.
   Step forgetMachineProgram = [](AppContext&) {};
@@ -48,7 +50,7 @@ struct ActionHooks {
 
   // Forms: the open Scale form (or component Size form, by kind) scales to the last selected
   // object, so a click on the view picks that object rather than a handle.
-  std::function<bool(AppContext&, uint8_t kind)> scalesToLastSelected = [](AppContext&, uint8_t) { return false; };
+  std::function<bool(AppContext&, FormKind kind)> scalesToLastSelected = [](AppContext&, FormKind) { return false; };
 
   static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
   static void defaultShowProjectNotice(AppContext& app);

@@ -74,7 +74,7 @@ struct ActionsState {
   bool workPending = false;
   // The open operation form and what each form kind was left with (never saved).
   Operation operation = initOperation();
-  std::array<LastForm, 65> lastFormByKind{};
+  std::array<LastForm, kFormKindCount> lastFormByKind{};
   int32_t formToolpathId = 0;  // the toolpath the open form was loaded from; 0 none
   bool tabPicked = false, rangePicked = false;
   int32_t tabPick = -1, rangePick = -1;
@@ -120,7 +120,7 @@ struct ActionsState {
   // A form's Calculate: the form kind and edit group it had, so that the form closes only when the
   // user is still on it when the results come.
   bool formCalcPending = false;
-  uint8_t formKindAtCalc = 0;
+  FormKind formKindAtCalc = fkNone;
   int32_t editGroupAtCalc = 0;
   // UI seconds of the last look at the running operations' inputs.
   double lastInputCheck = 0;

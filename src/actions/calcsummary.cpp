@@ -39,7 +39,7 @@ void reportCalcSummary(AppContext& app, const std::vector<Toolpath>& toolpaths, 
 bool calculateAtOnce(AppContext& app, uint8_t kind) {
   SourceIds sources = operationSourceIds(app, kind);
   if (!sources.ok) return false;
-  rememberForm(app, kind);
+  rememberForm(app, toFormKind(kind));
   const Operation operation = actionsOf(app).operation;
   const int64_t start = calcSeams().monotonicNanos();
   std::vector<Toolpath> toolpaths;

@@ -27,8 +27,6 @@ namespace mirsel {
 
 namespace {
 
-enum RequestKind { rkNone, rkImage, rkOpen, rkModel, rkCalc };
-
 // The message of whatever a worker step raised; a worker never lets an exception end the process.
 std::string caughtMessage() {
   try {

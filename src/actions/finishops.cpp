@@ -40,7 +40,7 @@ Json stampedForm(AppContext& app, uint8_t kind, const Operation& op) {
 
 }  // namespace
 
-std::string operationKindText(uint8_t kind) { return isOperationKind(kind) ? lastFormKey(kind) : std::string(); }
+std::string operationKindText(uint8_t kind) { return isOperationKind(kind) ? lastFormKey(toFormKind(kind)) : std::string(); }
 
 void stampOperationToolpaths(AppContext& app, const std::vector<Toolpath>& toolpaths, uint8_t kind,
                              const Operation& operation) {

@@ -47,7 +47,7 @@ std::vector<Path> flatPlaneOutline(AppContext& app, bool fromMaterial) {
   return out;
 }
 
-void openComponentForm(AppContext& app, uint8_t kind) {
+void openComponentForm(AppContext& app, FormKind kind) {
   app.formKind = kind;
   showPanel(app, 1);
   app.edit.mainView = MainView::model3D;

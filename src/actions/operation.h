@@ -12,6 +12,7 @@
 #include "operations/moulding.h"
 #include "operations/photovcarve.h"
 #include "operations/threadmill.h"
+#include "state/formkind.h"
 #include "toolpaths/opparams.h"
 #include "tools/tool.h"
 
@@ -53,6 +54,7 @@ Operation initOperation();
 
 // Whether the kind is one of the nineteen operation kinds.
 bool isOperationKind(int kind);
+inline bool isOperationKind(FormKind kind) { return isOperationKind(formKindIndex(kind)); }
 // The kind's parameters as JSON; {} for a kind that is no operation. Engrave: {"depth": depth}.
 Json paramsToJson(const Operation& op, int kind);
 // Reads the kind's parameters from p (Engrave takes depth); false for a kind that is no operation.

@@ -26,7 +26,7 @@ namespace mirsel {
 namespace {
 
 // The tool kinds an operation accepts, in tool-kind order; empty for a kind that takes any tool.
-std::vector<ToolKind> acceptedToolKinds(uint8_t kind) {
+std::vector<ToolKind> acceptedToolKinds(FormKind kind) {
   switch (kind) {
     case fkProfile: case fkPocket: case fkEngrave: case fkRough3D: case fkTexture:
       return {tkEndMill, tkBallNose, tkRadiusedEndMill};
@@ -54,12 +54,12 @@ Json& lastFormsObject(AppContext& app) {
   return *forms;
 }
 
-const Json* storedLastForm(const AppContext& app, uint8_t kind) {
+const Json* storedLastForm(const AppContext& app, FormKind kind) {
   const JsonPtr& forms = app.settings.lastForms;
   return forms ? jsonObject(*forms, lastFormKey(kind)) : nullptr;
 }
 
-LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& op, uint8_t kind) {
+LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& op, FormKind kind) {
   LastForm last;
   last.set = true;
   last.toolIdx =
@@ -78,7 +78,7 @@ LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& 
   }
   if (const Json* p = jsonObject(entry, "p")) {
     try {
-      paramsFromJson(op, kind, *p, jsonNumber(*p, "depth", 0.5));
+      paramsFromJson(op, formKindIndex(kind), *p, jsonNumber(*p, "depth", 0.5));
     } catch (...) {
       // A stored form this version cannot read leaves the form's values as they were.
       if (!isOrdinaryFailure(std::current_exception())) throw;
@@ -103,13 +103,13 @@ void useThreadMillTool(AppContext& app, Operation& op) {
   op.threadMill.tpi = nearWhole(25.4 / p) && !nearWhole(p / 0.05);
 }
 
-bool isPreviewForm(uint8_t kind) {
+bool isPreviewForm(FormKind kind) {
   return kind == fkSmoothComponents || kind == fkReduceHeight || kind == fkTiltFade;
 }
 
 }  // namespace
 
-std::string lastFormKey(uint8_t kind) {
+std::string lastFormKey(FormKind kind) {
   std::string name = formKindName(kind);
   if (name.size() < 2) return {};
   name.erase(0, 2);
@@ -139,7 +139,7 @@ void clearRangePick(AppContext& app) {
   a.rangePick = -1;
 }
 
-void applyDefaultTool(AppContext& app, uint8_t kind) {
+void applyDefaultTool(AppContext& app, FormKind kind) {
   Operation& op = actionsOf(app).operation;
   op.clearanceToolIdx = 0;
   op.ratesCustom = false;
@@ -158,10 +158,11 @@ void applyDefaultTool(AppContext& app, uint8_t kind) {
       }
 }
 
-bool restoreLastForm(AppContext& app, uint8_t kind) {
+bool restoreLastForm(AppContext& app, FormKind kind) {
   ActionsState& a = actionsOf(app);
-  if (kind >= a.lastFormByKind.size()) return false;
-  LastForm& last = a.lastFormByKind[kind];
+  const size_t index = size_t(formKindIndex(kind));
+  if (index >= a.lastFormByKind.size()) return false;
+  LastForm& last = a.lastFormByKind[index];
   if (!last.set)
     if (const Json* entry = storedLastForm(app, kind)) {
       const Json copy = *entry;  // the tool look-up may save the library; keep the entry whole
@@ -179,14 +180,14 @@ bool restoreLastForm(AppContext& app, uint8_t kind) {
   return true;
 }
 
-void rememberForm(AppContext& app, uint8_t kind) {
+void rememberForm(AppContext& app, FormKind kind) {
   if (!isOperationKind(kind)) return;
   ActionsState& a = actionsOf(app);
   const Operation& op = a.operation;
-  a.lastFormByKind[kind] = LastForm{true, op.toolIdx, op.clearanceToolIdx, op.rates,
+  a.lastFormByKind[size_t(formKindIndex(kind))] = LastForm{true, op.toolIdx, op.clearanceToolIdx, op.rates,
                                     op.ratesCustom, op.project, op.rest, op.keepTabs};
   Json entry = storedFormJson(app, op);
-  entry["p"] = paramsToJson(op, kind);
+  entry["p"] = paramsToJson(op, formKindIndex(kind));
   const std::string key = lastFormKey(kind);
   const JsonPtr& forms = app.settings.lastForms;
   if (forms && forms->is_object()) {
@@ -197,13 +198,13 @@ void rememberForm(AppContext& app, uint8_t kind) {
   saveSettings(app);
 }
 
-void openOperationForm(AppContext& app, uint8_t kind, const std::string& name) {
+void openOperationForm(AppContext& app, FormKind kind, const std::string& name) {
   ActionsState& a = actionsOf(app);
   if (isOperationKind(app.formKind)) rememberForm(app, app.formKind);
   clearTabPick(app);
   clearRangePick(app);
   app.formKind = kind;
-  app.lastShownForm = 0;
+  app.lastShownForm = fkNone;
   a.formToolpathId = 0;
   // A new operation edits no toolpath: Save for later must not rewrite the one edited last.
   a.operation.editGroup = 0;
@@ -237,14 +238,14 @@ void endDrawingTools(EditState& e) {
 void closeForm(AppContext& app) {
   ActionsState& a = actionsOf(app);
   ActionHooks& hooks = actionHooks();
-  const uint8_t kind = app.formKind;
+  const FormKind kind = app.formKind;
   if (kind == fkTraceBitmap) cancelPendingTrace(app);
   hooks.endSmartCut(app);  // ends the tool's drag and joins its pieces when the form or the tool mode is Smart Cut
   if (isPreviewForm(kind)) hooks.endFormPreview(app, kind);
   if (isOperationKind(kind)) rememberForm(app, kind);
   releaseTextFocus(app);
   app.formKind = fkNone;
-  app.lastShownForm = 0;
+  app.lastShownForm = fkNone;
   a.formToolpathId = 0;
   a.operation.editGroup = 0;
   clearTabPick(app);

@@ -6,18 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "state/formkind.h"
+
 namespace mirsel {
 
 struct AppContext;
 
-void openOperationForm(AppContext& app, uint8_t kind, const std::string& name);
+void openOperationForm(AppContext& app, FormKind kind, const std::string& name);
 // Resets the form's choices and gives it a tool of a kind the operation accepts.
-void applyDefaultTool(AppContext& app, uint8_t kind);
+void applyDefaultTool(AppContext& app, FormKind kind);
 // Puts back what the kind was left with; false when nothing is remembered for it.
-bool restoreLastForm(AppContext& app, uint8_t kind);
-void rememberForm(AppContext& app, uint8_t kind);
+bool restoreLastForm(AppContext& app, FormKind kind);
+void rememberForm(AppContext& app, FormKind kind);
 // The key of the kind in the "lastForms" preference ("profile", "vcarve", "rough3d", ...).
-std::string lastFormKey(uint8_t kind);
+std::string lastFormKey(FormKind kind);
 void closeForm(AppContext& app);
 // Closes a form loaded from a toolpath once that toolpath's sheet is no longer the active one.
 void closeFormOfOtherSheet(AppContext& app);

@@ -96,7 +96,7 @@ ComponentSelectionBox selectedComponentsBounds(AppContext& app) {
 }
 
 bool formPicksReference(AppContext& app) {
-  const uint8_t kind = app.formKind;
+  const FormKind kind = app.formKind;
   if (kind == fkAlign || kind == fkCompAlign) return true;
   return (kind == fkScale || kind == fkCompSize) && actionHooks().scalesToLastSelected(app, kind);
 }

@@ -80,7 +80,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
   const std::vector<int32_t> base = selectedObjectIds(app);
   SourceIds out;
   switch (kind) {
-    case fkLaserPicture: {
+    case ocLaserPicture: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -88,7 +88,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       }
       return {true, {image->id}};
     }
-    case fkPhotoVCarve: {
+    case ocPhotoVCarve: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -105,7 +105,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case fkMoulding: {
+    case ocMoulding: {
       const RailsAndProfile picked = selectedPaths(app);
       if (!picked.profile) {
         setStatus(app, "Select the drive rail(s), then the profile vector last (Shift-click)");
@@ -121,9 +121,9 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case fkRough3D:
+    case ocRough3d:
       return {true, op.rough3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
-    case fkFinish3D:
+    case ocFinish3d:
       return {true, op.finish3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
     default:
       break;

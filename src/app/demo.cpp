@@ -129,7 +129,7 @@ void demoZoomCamera(AppContext& app, double factor) {
 
 // The open form becomes the operation with its defaults, the name and the tool, then the changes;
 // it is calculated at once, so that every picture of the project shows the same toolpaths.
-void demoToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
+void demoToolpath(AppContext& app, FormKind kind, const std::string& name, int32_t tool,
                   const std::function<void(Operation&)>& change) {
   ActionsState& a = actionsOf(app);
   app.formKind = kind;
@@ -143,7 +143,7 @@ void demoToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_
   app.toolIndex = tool;
   app.cutData = op.rates;
   app.cutDataEdited = false;
-  if (!calculateAtOnce(app, kind))
+  if (!calculateAtOnce(app, formKindIndex(kind)))
     throw std::runtime_error("The demonstration's toolpath \"" + name + "\" was not made: " + app.status.message);
 }
 

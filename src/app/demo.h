@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "state/formkind.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -22,7 +24,7 @@ void buildDemoProject(AppContext& app);
 // The open form becomes the operation of that kind with its defaults, the name and the tool, then the
 // changes, and is calculated at once for the selection, as the form's Calculate button makes it.
 // Raises when the toolpath is not made.
-void demoToolpath(AppContext& app, uint8_t kind, const std::string& name, int32_t tool,
+void demoToolpath(AppContext& app, FormKind kind, const std::string& name, int32_t tool,
                   const std::function<void(Operation&)>& change);
 // The demonstration's step after frame loop.frameNumber was presented.
 void runDemoScript(AppContext& app, MainLoopState& loop);

@@ -99,7 +99,7 @@ void paneContent(AppContext& app, const std::string& key, int32_t tab, const Rec
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   FurnitureState& f = furnitureOf(app);
-  const uint8_t form = app.formKind != 0 && app.lastShownTab == tab ? app.formKind : uint8_t(0);
+  const FormKind form = app.lastShownTab == tab ? app.formKind : fkNone;
   rememberScroll(app, key, tab, form);
   ScrollState& scroll = paneScrollState(app, key);
   if (app.renamingTab && app.renameTabId == tab && f.renameInit) scroll.offset = 0;
@@ -228,7 +228,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
   app.drawingTab = tab;
   app.sectionFilter.clear();
   drawRenameField(app, tab);
-  if (app.formKind != 0 && app.lastShownTab == tab && drawOpenForm(app)) return result;
+  if (app.formKind != fkNone && app.lastShownTab == tab && drawOpenForm(app)) return result;
   const std::vector<std::string> sections = app.tabSections[tab];
   if (sections.empty())
     paragraph(ui,
@@ -236,7 +236,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
               ttMuted);
   for (const std::string& id : sections) {
     app.sectionFilter = id;
-    const uint8_t formBefore = app.formKind;
+    const FormKind formBefore = app.formKind;
     pushId(ui, id);
     drawHomeTab(app, panelHomeTab(id));
     popId(ui);
@@ -246,7 +246,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
       if (id == app.revealSection) result = {true, h.y};
     }
     // A section that opened a form shows it here, in this tab.
-    if (app.formKind != formBefore && app.formKind != 0) {
+    if (app.formKind != formBefore && app.formKind != fkNone) {
       showTab(app, tab);
       app.lastShownTab = tab;
       app.lastShownForm = app.formKind;
@@ -272,9 +272,9 @@ void drawHomeTab(AppContext& app, int32_t n) {
       if (row.homeTab == n) sectionHeader(app, std::string(row.title), std::string(row.id), icNone, true);
 }
 
-void rememberScroll(AppContext& app, const std::string& key, int32_t tab, uint8_t formKind) {
+void rememberScroll(AppContext& app, const std::string& key, int32_t tab, FormKind formKind) {
   FurnitureState& f = furnitureOf(app);
-  const auto closedForm = [&](uint8_t kind) { return kind != 0 && kind != app.formKind; };
+  const auto closedForm = [&](FormKind kind) { return kind != fkNone && kind != app.formKind; };
   for (auto it = f.paneScroll.begin(); it != f.paneScroll.end();)
     it = closedForm(it->first.second) ? f.paneScroll.erase(it) : std::next(it);
   const PaneShown now{tab, formKind};

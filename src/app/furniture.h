@@ -27,7 +27,7 @@ struct PaneRect {
 };
 
 // What a pane shows: a tab, and the form kind shown in it (0 the tab's own sections).
-using PaneShown = std::pair<int32_t, uint8_t>;
+using PaneShown = std::pair<int32_t, FormKind>;
 
 struct SavedScroll {
   double offset = 0, contentHeight = 0;
@@ -120,7 +120,7 @@ struct TabContentResult {
 };
 TabContentResult drawTabContent(AppContext& app, int32_t tab);
 void drawHomeTab(AppContext& app, int32_t n);
-void rememberScroll(AppContext& app, const std::string& paneKey, int32_t tab, uint8_t formKind);
+void rememberScroll(AppContext& app, const std::string& paneKey, int32_t tab, FormKind formKind);
 std::string paneKey(int32_t side, int32_t pane);
 // The scroll area of a pane, by its key.
 ScrollState& paneScrollState(AppContext& app, const std::string& key);

@@ -104,7 +104,7 @@ bool welcomeOf(AppContext& app) { return shellOf(app).welcomeShown; }
 bool twoSided(const AppContext& app) { return app.document && app.document->job.doubleSided; }
 
 // Sets the tool and the form and brings the Drawing panel forward.
-Action drawingTool(uint8_t tool, uint8_t form) {
+Action drawingTool(uint8_t tool, FormKind form) {
   return [tool, form](AppContext& app) {
     app.edit.toolMode = tool;
     app.formKind = form;
@@ -113,7 +113,7 @@ Action drawingTool(uint8_t tool, uint8_t form) {
 }
 
 // Opens a form of the Drawing panel, leaving the tool as it was.
-Action drawingForm(uint8_t form) {
+Action drawingForm(FormKind form) {
   return [form](AppContext& app) {
     app.formKind = form;
     showPanel(app, 0);
@@ -121,7 +121,7 @@ Action drawingForm(uint8_t form) {
 }
 
 // Brings the Modeling panel forward, then opens the form.
-Action modelingForm(uint8_t form) {
+Action modelingForm(FormKind form) {
   return [form](AppContext& app) {
     showPanel(app, 1);
     app.formKind = form;

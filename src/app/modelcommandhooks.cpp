@@ -18,7 +18,7 @@
 namespace mirsel {
 
 void installModelCommandHooks() {
-  actionHooks().endFormPreview = [](AppContext& app, uint8_t kind) {
+  actionHooks().endFormPreview = [](AppContext& app, FormKind kind) {
     if (kind == fkSmoothComponents) restoreSmoothPreview(app);
     if (kind == fkReduceHeight) restoreReducePreview(app);
     if (kind == fkTiltFade) restoreTiltFade(app);

@@ -70,7 +70,7 @@ void installPanelHooks() {
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
   viewHooks().alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
   // While a size form scales to the object selected last, a click in the view picks that object.
-  actionHooks().scalesToLastSelected = [](AppContext& app, uint8_t) {
+  actionHooks().scalesToLastSelected = [](AppContext& app, FormKind) {
     return app.panels && app.panels->transformForms.scaleTo == 1;
   };
   // "Save Image..." saves the 3D view as the View menu does.

@@ -109,17 +109,17 @@ void keepAwakeForJob(AppContext& app) {
     setStatus(app, "Mirsel could not keep the computer awake for this job: " + keepAwakeError());
 }
 
-int32_t formPanelGroup(int kind) {
+int32_t formPanelGroup(FormKind kind) {
   switch (kind) {
     case fkSaveToolpaths: case fkPreview:
-    case 21: case 22: case 23: case 24: case 25: case 26: case 27:
-    case 31: case 32: case 33: case 37:
-    case 48: case 49: case 50: case 51: case 52:
-    case 54: case 55: case 56:
+    case fkProfile: case fkPocket: case fkDrill: case fkVCarve: case fkEngrave: case fkRough3D: case fkFinish3D:
+    case fkFluting: case fkPrism: case fkInlay: case fkTexture:
+    case fkLaserCut: case fkLaserFill: case fkLaserPicture: case fkEdgeForm: case fkMoulding:
+    case fkThreadMill: case fkChamfer: case fkPhotoVCarve:
       return 4;
-    case 18: case 19: case 35: case 36:
-    case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47:
-    case 53: case 63:
+    case fkCreateShape: case fkImportMesh: case fkSweep: case fkExtrude:
+    case fkBitmapComponent: case fkSculpt: case fkCompSize: case fkCompMove: case fkCompAlign: case fkCompRotate: case fkCompMirror: case fkCompCut:
+    case fkRope: case fkModelTabs:
       return 1;
     default:
       return 0;
@@ -128,7 +128,7 @@ int32_t formPanelGroup(int kind) {
 
 void followFormPanel(AppContext& app) {
   if (app.formKind == fkNone) {
-    app.lastShownForm = 0;
+    app.lastShownForm = fkNone;
     return;
   }
   if (app.formKind == app.lastShownForm) return;

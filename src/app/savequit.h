@@ -26,7 +26,7 @@ std::string jobAwakeReason(const ControllerStatus& status);
 // Once per frame: a newly opened form brings the panel that hosts it to the front, once.
 void followFormPanel(AppContext& app);
 // The panel group (0 Drawing, 1 Modeling, 4 Toolpaths) that hosts a form kind.
-int32_t formPanelGroup(int formKind);
+int32_t formPanelGroup(FormKind formKind);
 // Milliseconds from a stamp of the program's monotonic clock (secondsSinceStart) to now.
 double millisecondsSince(double stampSeconds);
 

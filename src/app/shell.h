@@ -25,7 +25,7 @@ struct FurnitureState;
 
 struct ShellState {
   // Forms and layout.
-  uint8_t lastFormKind = 0;
+  FormKind lastFormKind = fkNone;
   int32_t lastSheet = 0, lastSide = 0;
   double lastWindowScale = 0;
   // Background work and selection bookkeeping.

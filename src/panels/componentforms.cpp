@@ -468,7 +468,7 @@ bool drawCreateShapeForm(AppContext& app) {
 }
 
 void registerComponentForms(AppContext& app) {
-  for (int kind : {fkCompSize, fkCompMove, fkCompAlign, fkCompRotate, fkCompMirror, fkCompCut, fkSmoothComponents,
+  for (FormKind kind : {fkCompSize, fkCompMove, fkCompAlign, fkCompRotate, fkCompMirror, fkCompCut, fkSmoothComponents,
                    fkReduceHeight, fkTiltFade})
     setFormDrawer(app, kind, drawComponentForm);
   setFormDrawer(app, fkCreateShape, drawCreateShapeForm);

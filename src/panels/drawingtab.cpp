@@ -58,7 +58,7 @@ void dtabSave(AppContext& app) {
 }
 
 // A tool tile that starts a drawing tool with its form (or none).
-template <uint8_t Tool, uint8_t Kind>
+template <uint8_t Tool, FormKind Kind>
 void dtabTool(AppContext& app) {
   selectDrawingTool(app, Tool, Kind);
 }
@@ -66,11 +66,11 @@ template <uint8_t Tool>
 bool dtabToolOn(AppContext& app) {
   return app.edit.toolMode == Tool;
 }
-template <uint8_t Kind>
+template <FormKind Kind>
 void dtabForm(AppContext& app) {
   app.formKind = Kind;
 }
-template <uint8_t Kind>
+template <FormKind Kind>
 bool dtabFormOn(AppContext& app) {
   return app.formKind == Kind;
 }

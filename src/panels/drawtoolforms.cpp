@@ -117,7 +117,7 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 
 }  // namespace
 
-void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
+void selectDrawingTool(AppContext& app, uint8_t tool, FormKind formKind) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   app.formKind = formKind;
@@ -128,11 +128,13 @@ void selectDrawingTool(AppContext& app, uint8_t tool, uint8_t formKind) {
 void fitKindRows(UiContext& ui, FitKind& fit) {
   label(ui, "Fit with");
   RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-  int32_t choice = fit;
-  radioButton(ui, "Curves", choice, fkCurves);
-  radioButton(ui, "Arcs", choice, fkArcs);
-  radioButton(ui, "Lines", choice, fkLines);
-  fit = FitKind(choice);
+  // The options are numbered in the order shown, which keeps each button's identity.
+  const FitKind kinds[3] = {fkCurves, fkArcs, fkLines};
+  int32_t choice = -1;
+  for (int32_t i = 0; i < 3; ++i)
+    if (fit == kinds[i]) choice = i;
+  for (int32_t i = 0; i < 3; ++i)
+    if (radioButton(ui, fitKindText(kinds[i]), choice, i)) fit = kinds[i];
 }
 
 void sharpCornerRows(UiContext& ui, bool& keepCorners, double& cornerAngle) {

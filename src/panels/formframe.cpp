@@ -22,8 +22,8 @@ namespace {
 const FormKindInfo kNoForm{};
 
 // Every byte from 0 to 64; a kind without a form keeps ffNone.
-std::array<FormKindInfo, 65> buildKindTable() {
-  std::array<FormKindInfo, 65> t{};
+std::array<FormKindInfo, kFormKindCount> buildKindTable() {
+  std::array<FormKindInfo, kFormKindCount> t{};
   auto set = [&t](int kind, FormFamily family, const char* title, const char* help) {
     t[size_t(kind)] = FormKindInfo{family, title, help};
   };
@@ -92,17 +92,17 @@ std::array<FormKindInfo, 65> buildKindTable() {
   return t;
 }
 
-const std::array<FormKindInfo, 65>& kindTable() {
-  static const std::array<FormKindInfo, 65> table = buildKindTable();
+const std::array<FormKindInfo, kFormKindCount>& kindTable() {
+  static const std::array<FormKindInfo, kFormKindCount> table = buildKindTable();
   return table;
 }
 
 // Draws the open form when it belongs to the family, under the help section given (the kind's own
 // when empty).
 bool drawFamilyForm(AppContext& app, FormFamily family, const std::string& helpSection) {
-  const int kind = app.formKind;
+  const FormKind kind = app.formKind;
   if (!kindInSet(formFamilyKinds(family), kind)) return false;
-  const std::function<bool(AppContext&)>& drawer = panelsOf(app).formDrawers[size_t(kind)];
+  const std::function<bool(AppContext&)>& drawer = panelsOf(app).formDrawers[size_t(formKindIndex(kind))];
   if (!drawer) return false;
   if (app.ui) app.ui->contextLabel = helpSection.empty() ? std::string(formKindInfo(kind).help) : helpSection;
   return drawer(app);
@@ -120,9 +120,9 @@ std::vector<std::string> titleLines(UiContext& ui, const std::string& title, dou
 
 }  // namespace
 
-const FormKindInfo& formKindInfo(int kind) {
-  if (kind < 0 || kind >= int(kindTable().size())) return kNoForm;
-  return kindTable()[size_t(kind)];
+const FormKindInfo& formKindInfo(FormKind kind) {
+  const size_t i = size_t(formKindIndex(kind));
+  return i < kindTable().size() ? kindTable()[i] : kNoForm;
 }
 
 FormKindSet formFamilyKinds(FormFamily family) {
@@ -132,9 +132,9 @@ FormKindSet formFamilyKinds(FormFamily family) {
   return set;
 }
 
-void setFormDrawer(AppContext& app, int kind, FormDrawer drawer) {
-  if (kind < 0 || kind >= 65) return;
-  panelsOf(app).formDrawers[size_t(kind)] = std::move(drawer);
+void setFormDrawer(AppContext& app, FormKind kind, FormDrawer drawer) {
+  const size_t i = size_t(formKindIndex(kind));
+  if (i < panelsOf(app).formDrawers.size()) panelsOf(app).formDrawers[i] = std::move(drawer);
 }
 
 bool drawDrawingToolForm(AppContext& app) {
@@ -149,7 +149,7 @@ bool drawOpenForm(AppContext& app) {
   return drawFamilyForm(app, ffOwn, "") || drawFamilyForm(app, ffToolpath, "");
 }
 
-void setFormKind(AppContext& app, uint8_t kind) {
+void setFormKind(AppContext& app, FormKind kind) {
   app.formKind = kind;
   if (app.drawingTab >= 0) showPanel(app, app.drawingTab);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "state/formkind.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -29,24 +31,27 @@ struct FormKindInfo {
 };
 
 // The row of the kind table; kinds past the table have no form.
-const FormKindInfo& formKindInfo(int kind);
+const FormKindInfo& formKindInfo(FormKind kind);
 // The kinds of a family as a bitset indexed by the kind. It holds 65 kinds: the Fade and Tilt form
 // is kind 64, one past what a 64-bit word can index.
-using FormKindSet = std::bitset<65>;
+using FormKindSet = std::bitset<kFormKindCount>;
 FormKindSet formFamilyKinds(FormFamily family);
-inline bool kindInSet(const FormKindSet& set, int kind) { return kind >= 0 && kind < 65 && set.test(size_t(kind)); }
+inline bool kindInSet(const FormKindSet& set, FormKind kind) {
+  const size_t i = size_t(formKindIndex(kind));
+  return i < set.size() && set.test(i);
+}
 
 // The procedure that draws one form kind: true when it drew the form. The Parts that build the
 // forms register theirs; a kind without one is not drawn.
 using FormDrawer = std::function<bool(AppContext&)>;
-void setFormDrawer(AppContext& app, int kind, FormDrawer drawer);
+void setFormDrawer(AppContext& app, FormKind kind, FormDrawer drawer);
 
 // The drawing-tool forms: true when the open form is one of them and was drawn.
 bool drawDrawingToolForm(AppContext& app);
 // The open form in place of its tab's panels; false when formKind names no form drawn here.
 bool drawOpenForm(AppContext& app);
 // Sets the open form and, while a tab is being drawn, records that tab for it.
-void setFormKind(AppContext& app, uint8_t kind);
+void setFormKind(AppContext& app, FormKind kind);
 
 // The header of a form: the title (with the help button when the manual has a topic for it), the
 // help text and a separator.

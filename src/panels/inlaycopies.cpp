@@ -112,7 +112,7 @@ void openInlayWizard(AppContext& app) {
 
   takeInlayCopies(app, w);
 
-  app.formKind = 0;
+  app.formKind = fkNone;
   ActionsState& a = actionsOf(app);
   a.formToolpathId = 0;
   a.operation.editGroup = 0;

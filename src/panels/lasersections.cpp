@@ -26,7 +26,7 @@ double laserLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
 bool isLaserTool(const Tool& tool) { return tool && tool->kind == tkLaser; }
 
 // The main tool's row, and the warning when it is no laser.
-void laserToolRows(AppContext& app, int kind, const Tool& tool, const char* warning) {
+void laserToolRows(AppContext& app, FormKind kind, const Tool& tool, const char* warning) {
   toolRowsOfKind(app, kind);
   if (!isLaserTool(tool)) formNotice(app, warning, icWarning);
 }

@@ -39,7 +39,7 @@ namespace mirsel {
 namespace {
 
 // The form kinds this tab opens itself; while one is open the whole tab is that form.
-bool modelingTabOwnsForm(uint8_t kind) {
+bool modelingTabOwnsForm(FormKind kind) {
   switch (kind) {
     case fkCreateShape: case fkImportMesh: case fkSweep: case fkExtrude: case fkBitmapComponent: case fkSculpt:
     case fkRope:

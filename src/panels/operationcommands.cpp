@@ -182,7 +182,7 @@ int32_t operationFormFromJson(AppContext& app, const ToolpathData& toolpath) {
 bool calculateOperationForm(AppContext& app, uint8_t kind) {
   const SourceIds sources = operationSourceIds(app, kind);
   if (!sources.ok) return false;
-  rememberForm(app, kind);
+  rememberForm(app, toFormKind(kind));
   ActionsState& a = actionsOf(app);
   const Operation op = a.operation;
   if (!startOne(app, prepareOperationInput(app, kind, op, sources.ids, 0), op.name, true)) return false;
@@ -195,7 +195,7 @@ bool calculateOperationForm(AppContext& app, uint8_t kind) {
 bool saveOperationUncalculated(AppContext& app, uint8_t kind) {
   const SourceIds sources = operationSourceIds(app, kind);
   if (!sources.ok) return false;
-  rememberForm(app, kind);
+  rememberForm(app, toFormKind(kind));
   ActionsState& a = actionsOf(app);
   const Operation op = a.operation;
   // An edited toolpath deleted meanwhile leaves nothing to rewrite: the form becomes a new one.

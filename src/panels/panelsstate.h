@@ -62,7 +62,7 @@ struct ToolDropRows {
 
 struct PanelsState {
   // The procedure that draws each form kind (none: the kind is not drawn).
-  std::array<std::function<bool(AppContext&)>, 65> formDrawers;
+  std::array<std::function<bool(AppContext&)>, kFormKindCount> formDrawers;
   // The operation form's chosen tool: the library index it was chosen at and the tool's identity,
   // so that the form still cuts with that cutter after the library was reordered or shortened.
   int32_t chosenIndex = -1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "state/formkind.h"
 #include "toolpaths/opparams.h"
 #include "tools/tool.h"
 
@@ -13,7 +14,7 @@ namespace mirsel {
 // finish point into the form's record, so edits through them reach the form at once.
 struct PassInfo {
   bool applicable = false;  // false: every other field is zero
-  uint8_t kind = 0;
+  FormKind kind = fkNone;
   double startDepth = 0;
   double cutDepth = 0;
   double passDepth = 0;       // the largest pass thickness by pass depth
@@ -28,7 +29,7 @@ struct PassInfo {
 struct PassEditorState {
   int32_t selected = -1;
   int32_t dragging = -1;
-  uint8_t kind = 0;
+  FormKind kind = fkNone;
   PassSettings saved;
   int32_t menuPass = -1;
   double menuDepth = 0;

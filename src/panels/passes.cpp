@@ -43,22 +43,22 @@ void fillDepths(PassInfo& info, double start, double cut, double passDepth, Pass
 
 }  // namespace
 
-PassInfo passInfo(AppContext& app, int kind) {
+PassInfo passInfo(AppContext& app, FormKind kind) {
   PassInfo info;
   Operation& op = actionsOf(app).operation;
   switch (kind) {
-    case ocProfile:
+    case fkProfile:
       fillDepths(info, op.profile.startDepth, op.profile.cutDepth, formPassDepth(app, op.profile.passDepth),
                  op.profile.passes);
       info.finish = &op.profile.finish;
       info.onTheLine = op.profile.side == sdOnLine;
       break;
-    case ocPocket:
+    case fkPocket:
       fillDepths(info, op.pocket.startDepth, op.pocket.cutDepth, formPassDepth(app, op.pocket.passDepth),
                  op.pocket.passes);
       info.finish = &op.pocket.finish;
       break;
-    case ocRough3d: {
+    case fkRough3D: {
       const ReliefPtr& relief = actionsOf(app).activeRelief;
       if (!relief || reliefIsEmpty(*relief)) return {};
       const double room = std::max(0.0, currentStockTopZ(app) - currentStockBottomZ(app));
@@ -66,17 +66,17 @@ PassInfo passInfo(AppContext& app, int kind) {
       fillDepths(info, 0, std::isfinite(cut) ? cut : 0, app.cutData.passDepth, op.rough3d.passes);
       break;
     }
-    case ocFluting:
+    case fkFluting:
       fillDepths(info, op.fluting.startDepth, op.fluting.cutDepth, formPassDepth(app, op.fluting.passDepth),
                  op.fluting.passes);
       break;
-    case ocPrism:
+    case fkPrism:
       fillDepths(info, op.prism.startDepth, op.prism.depth, formPassDepth(app, op.prism.passDepth), op.prism.passes);
       break;
     default:
       return {};
   }
-  info.kind = uint8_t(kind);
+  info.kind = kind;
   info.tool = toolAt(app, op.toolIdx);
   return info;
 }
@@ -252,13 +252,13 @@ void passesRow(AppContext& app) {
   fluteNotices(app, info.tool, info.cutDepth, thickestPassThickness(info.startDepth, depths));
 }
 
-void openEditPasses(AppContext& app, int kind) {
+void openEditPasses(AppContext& app, FormKind kind) {
   const PassInfo info = passInfo(app, kind);
   if (!info.applicable) return;
   PanelsState& panels = panelsOf(app);
   PassEditorState& editor = panels.passEditor;
   editor = PassEditorState{};
-  editor.kind = uint8_t(kind);
+  editor.kind = kind;
   editor.saved = *info.passes;
   if (!panels.passEditorDialog) panels.passEditorDialog = std::make_shared<DialogState>();
   panels.passEditorDialog->open = true;

@@ -17,7 +17,7 @@ struct AppContext;
 
 // The pass view of the form's parameters for the kind (Profile, Pocket, 3D Roughing, Fluting,
 // Prism Carving); not applicable for any other kind, or for 3D Roughing without a model.
-PassInfo passInfo(AppContext& app, int kind);
+PassInfo passInfo(AppContext& app, FormKind kind);
 // passDepths of the info: ascending, the last one the cut depth; empty when not applicable.
 std::vector<double> passDepthsOf(const PassInfo& info);
 // The thickness of each pass: the first depth minus the start depth, then each minus the one before.
@@ -51,7 +51,7 @@ void fluteNotices(AppContext& app, const Tool& tool, double cutDepth, double pas
 // The summary line of the open form's passes, a link to the Edit Passes window, and the notices.
 void passesRow(AppContext& app);
 // Prepares the Edit Passes window for the kind's passes and opens it, nothing selected.
-void openEditPasses(AppContext& app, int kind);
+void openEditPasses(AppContext& app, FormKind kind);
 
 // A length row with a plain label; disabled draws the label muted and takes no edits.
 bool plainLengthField(AppContext& app, const std::string& label, double& mm, double min, double max,

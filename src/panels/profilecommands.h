@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "state/formkind.h"
 #include "relief/componentedits.h"
 #include "relief/relief.h"
 
@@ -27,7 +28,7 @@ struct ProfileFormState {
   std::vector<int32_t> sections;      // the sweep's cross sections, in assignment order
   std::vector<int32_t> driveCurves;   // Extrude's and Rope's, in assignment order
   std::string message;                // the last assignment's problems, one a line
-  uint8_t messageForm = 0;            // the form kind open when the message was set
+  FormKind messageForm = fkNone;       // the form kind open when the message was set
   bool scaleWithWidth = false;
   bool sharpCorners = false;
   double baseHeight = 0;  // mm

@@ -58,7 +58,7 @@ void profileLeadRows(AppContext& app) {
 }
 
 // The rows both sections open with: the depths, the passes and the tools, then a separator.
-void depthPassAndToolRows(AppContext& app, int kind, double& startDepth, double& cutDepth) {
+void depthPassAndToolRows(AppContext& app, FormKind kind, double& startDepth, double& cutDepth) {
   depthRows(app, startDepth, cutDepth);
   passesRow(app);
   toolRowsOfKind(app, kind);

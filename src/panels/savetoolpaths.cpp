@@ -38,8 +38,6 @@ namespace mirsel {
 
 namespace {
 
-constexpr int32_t kSaveToolpathsKind = 28;
-
 const PostDefData* saveChosenPost(const AppContext& app) {
   if (app.posts.empty()) return nullptr;
   return app.posts[size_t(std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1))].get();
@@ -372,7 +370,7 @@ void saveToolpathsForm(AppContext& app) {
 }
 
 void registerSaveToolpathsForm(AppContext& app) {
-  setFormDrawer(app, kSaveToolpathsKind, [](AppContext& a) {
+  setFormDrawer(app, fkSaveToolpaths, [](AppContext& a) {
     saveToolpathsForm(a);
     return true;
   });

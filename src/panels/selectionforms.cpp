@@ -154,7 +154,7 @@ bool selFormOwnMeasure(AppContext& app, const Bounds&) {
 }
 
 struct SelFormEntry {
-  int kind;
+  FormKind kind;
   bool (*draw)(AppContext&, const Bounds&);
 };
 
@@ -181,7 +181,7 @@ const std::array<SelFormEntry, 13>& selFormTable() {
 
 SelectionFormValues& selectionFormValues(AppContext& app) { return panelsOf(app).selectionForms; }
 
-bool isTransformFormKind(int kind) {
+bool isTransformFormKind(FormKind kind) {
   for (const SelFormEntry& e : selFormTable())
     if (e.kind == kind) return true;
   return false;

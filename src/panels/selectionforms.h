@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "state/formkind.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -36,7 +38,7 @@ SelectionFormValues& selectionFormValues(AppContext& app);
 // for the frame; true when it drew a form.
 bool drawTransformForm(AppContext& app);
 // Whether drawTransformForm draws the kind.
-bool isTransformFormKind(int kind);
+bool isTransformFormKind(FormKind kind);
 // Hands the form dispatch every kind drawTransformForm draws.
 void registerTransformForms(AppContext& app);
 

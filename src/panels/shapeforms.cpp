@@ -30,7 +30,7 @@ struct ShapeFormText {
   const char* help;
 };
 
-ShapeFormText shapeFormText(int kind) {
+ShapeFormText shapeFormText(FormKind kind) {
   switch (kind) {
     case fkRect:
       return {"Draw Rectangle", "Drag in the 2D view (Shift = square, Alt = from centre) or enter a size and click Create."};
@@ -42,7 +42,7 @@ ShapeFormText shapeFormText(int kind) {
   }
 }
 
-bool isShapeFormKind(int kind) { return kind >= fkRect && kind <= fkStar; }
+bool isShapeFormKind(FormKind kind) { return kind >= fkRect && kind <= fkStar; }
 
 // A length row of the shape forms: 100 px caption, 3 decimals in mm.
 bool shapeLengthRow(AppContext& app, const std::string& caption, double& mm, double min, double max) {
@@ -132,14 +132,15 @@ bool shapeForm(AppContext& app) {
   const FormFooter footer = formCloseButton(app, "Create", true, false);
   if (footer.primaryClicked) {
     const Path path = shapeFormPath(app);
-    if (!path.verts.empty()) createVectorObject(app, path, toolModeName(app.formKind), true);
+    if (!path.verts.empty()) createVectorObject(app, path, toolModeName(formKindIndex(app.formKind)), true);
   }
   if (footer.closeClicked) closeForm(app);
   return true;
 }
 
 void registerShapeAndTextForms(AppContext& app) {
-  for (int kind = fkRect; kind <= fkStar; ++kind) setFormDrawer(app, kind, shapeForm);
+  for (FormKind kind : {fkRect, fkCircle, fkEllipse, fkPolygon, fkStar})
+    setFormDrawer(app, kind, shapeForm);
   setFormDrawer(app, fkText, textForm);
 }
 

@@ -33,10 +33,10 @@ namespace mirsel {
 
 namespace {
 
-bool isEditorKind(int kind) { return kindInSet(formFamilyKinds(ffToolpath), kind); }
+bool isEditorKind(FormKind kind) { return kindInSet(formFamilyKinds(ffToolpath), kind); }
 
 // The kind's own rows. The kinds whose sections are not drawn here yet show their tool rows.
-void kindSection(AppContext& app, int kind, const Tool& tool) {
+void kindSection(AppContext& app, FormKind kind, const Tool& tool) {
   switch (kind) {
     case fkProfile: profileSection(app, tool); break;
     case fkPocket: pocketSection(app, tool); break;
@@ -61,18 +61,18 @@ void kindSection(AppContext& app, int kind, const Tool& tool) {
   }
 }
 
-bool keepsModelTabs(int kind) {
+bool keepsModelTabs(FormKind kind) {
   return kind == fkProfile || kind == fkPocket || kind == fkRough3D || kind == fkFinish3D;
 }
 
 // The 3D and laser kinds never reach the material bottom through a cut depth of their own.
-bool checksMaterialBottom(int kind) {
+bool checksMaterialBottom(FormKind kind) {
   return kind != fkRough3D && kind != fkFinish3D && kind != fkLaserCut && kind != fkLaserFill &&
          kind != fkLaserPicture;
 }
 
 // The kinds that work on a model or a picture rather than on the selected vectors.
-bool countsSelection(int kind) {
+bool countsSelection(FormKind kind) {
   return kind != fkRough3D && kind != fkFinish3D && kind != fkLaserPicture && kind != fkPhotoVCarve;
 }
 
@@ -85,16 +85,16 @@ void nameRow(AppContext& app) {
   noteWidget(ui, "tpname", r);
 }
 
-void selectionRows(AppContext& app, int kind) {
+void selectionRows(AppContext& app, FormKind kind) {
   const size_t n = app.document ? selectedObjects(*app.document).size() : 0;
   if (countsSelection(kind))
     label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal);
-  if (n > 0 && needsClosedVectors(app, uint8_t(kind))) openVectorsNotice(app);
+  if (n > 0 && needsClosedVectors(app, formKindIndex(kind))) openVectorsNotice(app);
 }
 
 // The three buttons, of which at most one acts in a frame: the first, then "Save for later",
 // then "Close".
-void formButtons(AppContext& app, int kind) {
+void formButtons(AppContext& app, FormKind kind) {
   UiContext& ui = *app.ui;
   const bool running = actionsOf(app).calculating;
   const bool editing = actionsOf(app).operation.editGroup != 0;
@@ -109,15 +109,15 @@ void formButtons(AppContext& app, int kind) {
   }
   if (first) {
     if (running) cancelCalculation(app);
-    else calculateOperationForm(app, uint8_t(kind));
+    else calculateOperationForm(app, formKindIndex(kind));
   } else if (later && !running) {
-    saveOperationUncalculated(app, uint8_t(kind));
+    saveOperationUncalculated(app, formKindIndex(kind));
   } else if (close) {
     closeForm(app);
   }
 }
 
-void footRows(AppContext& app, int kind) {
+void footRows(AppContext& app, FormKind kind) {
   UiContext& ui = *app.ui;
   if (keepsModelTabs(kind)) keepModelTabsRow(app);
   if (checksMaterialBottom(kind)) materialBottomRows(app);
@@ -129,11 +129,11 @@ void footRows(AppContext& app, int kind) {
 
 }  // namespace
 
-std::string toolpathHelpSection(int kind) {
+std::string toolpathHelpSection(FormKind kind) {
   return isEditorKind(kind) ? formKindInfo(kind).help : "toolpaths";
 }
 
-std::string toolpathFormDescription(int kind) {
+std::string toolpathFormDescription(FormKind kind) {
   switch (kind) {
     case fkProfile: return "Cuts along the selected vectors on the outside, inside or on the line.";
     case fkPocket: return "Clears the area inside the selected closed vectors.";
@@ -177,7 +177,7 @@ std::string toolpathFormDescription(int kind) {
   }
 }
 
-void toolRowsOfKind(AppContext& app, int kind) {
+void toolRowsOfKind(AppContext& app, FormKind kind) {
   Operation& op = actionsOf(app).operation;
   const char* main = "Tool";
   const char* second = nullptr;
@@ -201,7 +201,7 @@ void toolRowsOfKind(AppContext& app, int kind) {
 
 void toolpathEditorForm(AppContext& app) {
   if (!app.ui) return;
-  const int kind = app.formKind;
+  const FormKind kind = app.formKind;
   if (!isEditorKind(kind)) return;
   UiContext& ui = *app.ui;
   ui.contextLabel = toolpathHelpSection(kind);
@@ -216,7 +216,7 @@ void installToolpathEditorForm(AppContext& app) {
   const FormKindSet kinds = formFamilyKinds(ffToolpath);
   for (int k = 0; k < int(kinds.size()); ++k)
     if (kinds.test(size_t(k)))
-      setFormDrawer(app, k, [](AppContext& a) {
+      setFormDrawer(app, toFormKind(k), [](AppContext& a) {
         toolpathEditorForm(a);
         return true;
       });

@@ -7,16 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "state/formkind.h"
+
 namespace mirsel {
 
 struct AppContext;
 
 // The help section of a form kind: the operation's own, "toolpaths" for any other code.
-std::string toolpathHelpSection(int kind);
+std::string toolpathHelpSection(FormKind kind);
 // The one-line description under the kind's title; empty for codes that are no operation.
-std::string toolpathFormDescription(int kind);
+std::string toolpathFormDescription(FormKind kind);
 // The main tool's row and, where the kind has one, its second tool's row.
-void toolRowsOfKind(AppContext& app, int kind);
+void toolRowsOfKind(AppContext& app, FormKind kind);
 // The form of the open operation kind (formKind); nothing for other kinds.
 void toolpathEditorForm(AppContext& app);
 // Makes the form the drawer of every operation kind of the side panel.

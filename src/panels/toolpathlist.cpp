@@ -52,7 +52,7 @@ TpListCondition tpListFirstCondition(AppContext& app, const ToolpathData& tp, co
 // A stored form of a kind that no toolpath form draws comes from a damaged project: it is refused
 // before anything of the open form changes, as a kind past every form is.
 void tpListRefuseKind(int32_t kind) {
-  if (kind != 0 && !kindInSet(formFamilyKinds(ffToolpath), kind))
+  if (kind != 0 && !kindInSet(formFamilyKinds(ffToolpath), toFormKind(kind)))
     throw ValueError("the toolpath's stored form has an unknown kind " + std::to_string(kind));
 }
 
@@ -62,7 +62,7 @@ void tpListOpen(AppContext& app, const ToolpathData& tp) {
   const int32_t kind = operationFormFromJson(app, tp);
   tpListRefuseKind(kind);
   if (kind == 0) return;
-  app.formKind = uint8_t(kind);
+  app.formKind = toFormKind(kind);
   if (app.drawingTab >= 0) showPanel(app, app.drawingTab);
 }
 

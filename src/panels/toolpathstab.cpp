@@ -102,7 +102,7 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
     if (button(ui, "Edit")) {
       const int32_t kind = operationFormFromJson(app, *tp);
       if (kind != 0) {
-        app.formKind = uint8_t(kind);
+        app.formKind = toFormKind(kind);
         tpTabShowOwnTab(app);
       }
     }
@@ -203,7 +203,7 @@ void registerPreviewForm(AppContext& app) {
   setFormDrawer(app, fkPreview, previewToolpathsForm);
 }
 
-void openOperationFromTab(AppContext& app, uint8_t kind, const std::string& baseName) {
+void openOperationFromTab(AppContext& app, FormKind kind, const std::string& baseName) {
   openOperationForm(app, kind, baseName);
   app.formKind = kind;
   tpTabShowOwnTab(app);

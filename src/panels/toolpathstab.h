@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/types.h"
+#include "state/formkind.h"
 #include "toolpaths/toolpath.h"
 #include "ui/icons.h"
 
@@ -26,14 +27,14 @@ void registerPreviewForm(AppContext& app);
 
 // A new operation of the kind, named after the base name and the number of toolpaths plus 1, shown
 // in the tab being drawn.
-void openOperationFromTab(AppContext& app, uint8_t kind, const std::string& baseName);
+void openOperationFromTab(AppContext& app, FormKind kind, const std::string& baseName);
 
 // One operation tile: its label, icon, tooltip, form kind and base name.
 struct OperationTile {
   const char* label;
   Icon icon;
   const char* tooltip;
-  uint8_t kind;
+  FormKind kind;
   const char* baseName;
 };
 const std::vector<OperationTile>& operationTiles();

@@ -50,7 +50,7 @@ std::string vmCount(int64_t n, const std::string& noun) {
 }
 
 // A form of the side panel on the left (0, the drawing panel) or the right (1, the components).
-void vmOpenForm(AppContext& app, uint8_t kind, int32_t panel) {
+void vmOpenForm(AppContext& app, FormKind kind, int32_t panel) {
   setFormKind(app, kind);
   showPanel(app, panel);
 }
@@ -79,7 +79,7 @@ std::string selectionHeading(int64_t vectors, int64_t components) {
   return text + " selected";
 }
 
-void startOperationFromMenu(AppContext& app, uint8_t kind, const std::string& name) {
+void startOperationFromMenu(AppContext& app, FormKind kind, const std::string& name) {
   openOperationForm(app, kind, name);
   setActiveSide(app, 1);
 }

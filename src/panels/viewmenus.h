@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panels/viewmenuhost.h"
+#include "state/formkind.h"
 #include "ui/icons.h"
 
 namespace mirsel {
@@ -32,7 +33,7 @@ void nodeEditMenu(AppContext& app, MenuRowLog* log = nullptr);
 void rulerMenu(AppContext& app, MenuRowLog* log = nullptr);
 void leadMenu(AppContext& app, MenuRowLog* log = nullptr);
 // Opens a new operation form of the kind and makes the right-hand side panel the active one.
-void startOperationFromMenu(AppContext& app, uint8_t kind, const std::string& name);
+void startOperationFromMenu(AppContext& app, FormKind kind, const std::string& name);
 
 // The heading of the vectors menu: "3 vectors and 1 component selected".
 std::string selectionHeading(int64_t vectors, int64_t components);

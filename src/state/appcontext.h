@@ -17,6 +17,7 @@
 #include "machine/profiles.h"
 #include "operations/threadmill.h"
 #include "state/editmode.h"
+#include "state/formkind.h"
 #include "state/settings.h"
 #include "state/machines.h"
 #include "state/texttool.h"
@@ -181,13 +182,13 @@ struct AppContext {
   bool renamingTab = false;
   int32_t renameTabId = -1;
   int32_t lastShownTab = -1;
-  uint8_t lastShownForm = 0;
+  FormKind lastShownForm = fkNone;
   bool sectionMenuOpen = false;
   std::string sectionMenuSection;
   int32_t sectionMenuTab = -1;
   int32_t sectionMenuPage = 0, sectionMenuOffset = 0;  // the shell's page of that menu
   bool hiddenMenuRequested = false;                     // the menu bar asks for the hidden sections
-  uint8_t formKind = 0;
+  FormKind formKind = fkNone;
   // 9. The operation form's current tool and its cutting data.
   int32_t toolIndex = 0;
   ToolRates cutData;

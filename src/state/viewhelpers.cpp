@@ -81,8 +81,9 @@ MaterialSkin skinOfLibrary(const AppContext& app, std::string_view name) {
 
 }  // namespace
 
-std::string formKindName(int kind) {
-  return kind >= 0 && kind < kFormKindCount ? kFormKindNames[kind] : "";
+std::string formKindName(FormKind kind) {
+  const int i = formKindIndex(kind);
+  return i < kFormKindCount ? kFormKindNames[i] : "";
 }
 
 Icon operationIconForKind(std::string_view kindText) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "state/formkind.h"
 #include "tools/material.h"
 #include "tools/tool.h"
 #include "ui/icons.h"
@@ -23,18 +24,7 @@ struct ToolpathData;
 // The UI's scale factor (1 without a UI or with a scale that is not positive).
 double uiScaleOf(const AppContext& app);
 
-enum FormKind : uint8_t {
-  fkNone, fkJobSetup, fkRect, fkCircle, fkEllipse, fkPolygon, fkStar, fkPolyline, fkText, fkMove,
-  fkScale, fkRotate, fkMirror, fkAlign, fkArray, fkCircularArray, fkOffset, fkMeasure, fkCreateShape, fkImportMesh,
-  fkComponentEdit, fkProfile, fkPocket, fkDrill, fkVCarve, fkEngrave, fkRough3D, fkFinish3D, fkSaveToolpaths, fkPreview,
-  fkFillet, fkFluting, fkPrism, fkInlay, fkTraceBitmap, fkSweep, fkExtrude, fkTexture, fkDimension, fkNest,
-  fkBitmapComponent, fkSculpt, fkCompSize, fkCompMove, fkCompAlign, fkCompRotate, fkCompMirror, fkCompCut, fkLaserCut,
-  fkLaserFill, fkLaserPicture, fkEdgeForm, fkMoulding, fkRope, fkThreadMill, fkChamfer, fkPhotoVCarve,
-  fkSmoothVectors, fkSmoothComponents, fkAvoidArea, fkReduceHeight, fkFreehand, fkSmartCut, fkModelTabs, fkTiltFade,
-};
-inline constexpr int kFormKindCount = 65;
-
-std::string formKindName(int kind);
+std::string formKindName(FormKind kind);
 Icon operationIcon(const ToolpathData& toolpath);
 Icon operationIconForKind(std::string_view kindText);
 std::string toolModeName(int mode);

@@ -307,7 +307,7 @@ Vec2 heightRangeOffset(AppContext& app) {
 
 void showPickedKindTab(AppContext& app, bool component) {
   if (!app.settings.switchTabOnPick) return;
-  uint8_t k = app.formKind;
+  FormKind k = app.formKind;
   bool operationForm = (k >= fkProfile && k <= fkFinish3D) || k == fkFluting || k == fkPrism || k == fkInlay ||
                        k == fkTexture || (k >= fkLaserCut && k <= fkMoulding) || k == fkThreadMill ||
                        k == fkChamfer || k == fkPhotoVCarve;
@@ -318,7 +318,7 @@ void showPickedKindTab(AppContext& app, bool component) {
     showPanel(app, 1);
     return;
   }
-  static constexpr uint8_t takesVectors[] = {fkCreateShape, fkImportMesh, fkSweep,      fkExtrude, fkBitmapComponent,
+  static constexpr FormKind takesVectors[] = {fkCreateShape, fkImportMesh, fkSweep,      fkExtrude, fkBitmapComponent,
                                              fkSculpt,      fkCompSize,   fkCompMove,   fkCompAlign, fkCompRotate,
                                              fkCompMirror,  fkCompCut,    fkRope,       fkModelTabs};
   if (std::find(std::begin(takesVectors), std::end(takesVectors), k) != std::end(takesVectors)) return;

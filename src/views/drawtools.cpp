@@ -297,7 +297,7 @@ void drawingToolEscape(AppContext& app) {
   } else if (app.textTool.pickCurve) {
     app.textTool.pickCurve = false;
   } else if (app.formKind != fkNone) {
-    const int k = app.formKind;
+    const int k = formKindIndex(app.formKind);
     const bool toolpathForm = (k >= 21 && k <= 27) || (k >= 31 && k <= 33) || k == 37 || (k >= 48 && k <= 52) ||
                               (k >= 54 && k <= 56);
     closeForm(app);

@@ -281,7 +281,7 @@ void dashedRectGrown(Frame& f, const Bounds& b, double grow) {
 }
 
 void drawReferenceBox(Frame& f) {
-  const uint8_t form = f.app.formKind;
+  const FormKind form = f.app.formKind;
   if (form != fkAlign && form != fkCompAlign) return;
   const ReferenceOutline ref = alignReference(f.app, form == fkCompAlign);
   if (!isEmpty(ref.bounds)) dashedRectGrown(f, ref.bounds, 3);

@@ -19,9 +19,6 @@ namespace {
 const Color kScreenHandleFill{1, 1, 1, 1};
 const Color kScreenHandleLine{0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f, 1};
 
-// The forms whose items are edited on the view.
-constexpr uint8_t kProfileForm = 21, kLaserCutForm = 48, kMouldingForm = 52, kRopeForm = 53;
-
 double handleTouchReach(const AppContext& app, double size, double minimum) {
   if (!app.ui) return size;
   return touchSize(*app.ui, size, minimum);
@@ -91,16 +88,16 @@ int32_t componentHandleAt(AppContext& app, double px, double py) {
 bool pointerOnHandle(AppContext& app, double px, double py) {
   const FormEditModes m = formEditModes(app);
   switch (app.formKind) {
-    case kProfileForm:
+    case fkProfile:
       if (m.tabs || m.leads) return true;
       break;
-    case kLaserCutForm:
+    case fkLaserCut:
       if (m.tabs) return true;
       break;
-    case kMouldingForm:
+    case fkMoulding:
       if (m.corners) return true;
       break;
-    case kRopeForm:
+    case fkRope:
       if (m.crossings) return true;
       break;
     default:

@@ -73,19 +73,19 @@ TEST_F(CalcSummaryTest, CalculateAtOnceStoresReportsAndTimes) {
   DocObject r = selectedRect(20, 20, 100, 50);
   clockReads({1'000'000'000, 1'250'000'000});
   actionsOf(app).operation.profile.cutDepth = 6;
-  ASSERT_TRUE(calculateAtOnce(app, fkProfile));
+  ASSERT_TRUE(calculateAtOnce(app, ocProfile));
   ASSERT_EQ(app.document->toolpaths.size(), 1u);
   const Toolpath& tp = app.document->toolpaths[0];
   EXPECT_FALSE(tp->moves.empty());
   EXPECT_EQ(tp->sourceIds, (std::vector<int32_t>{r->id}));
   EXPECT_EQ(app.status.message.rfind("Calculated 1 toolpath(s) in 0.25 s, machining time ", 0), 0u) << app.status.message;
   // The form's values are remembered for its kind.
-  EXPECT_TRUE(actionsOf(app).lastFormByKind[fkProfile].set);
+  EXPECT_TRUE(actionsOf(app).lastFormByKind[formKindIndex(fkProfile)].set);
 }
 
 TEST_F(CalcSummaryTest, CalculateAtOnceWithNothingToCutStoresNothing) {
   selectedRect(20, 20, 2, 2);  // narrower than the 6 mm tool
-  ASSERT_FALSE(calculateAtOnce(app, fkPocket));
+  ASSERT_FALSE(calculateAtOnce(app, ocPocket));
   EXPECT_TRUE(app.document->toolpaths.empty());
   EXPECT_EQ(app.messageTitle, "No toolpath made");
   EXPECT_EQ(app.status.message.rfind("No toolpath made: ", 0), 0u) << app.status.message;
@@ -100,7 +100,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceShowsAFailure) {
   op.rates.feedRate = 1000;
   op.rates.plungeRate = 300;
   op.rates.stepover = 0;  // a pocket cannot clear with no stepover
-  ASSERT_FALSE(calculateAtOnce(app, fkPocket));
+  ASSERT_FALSE(calculateAtOnce(app, ocPocket));
   EXPECT_TRUE(app.document->toolpaths.empty());
   EXPECT_EQ(app.status.message, "Toolpath failed: The tool's stepover must be a number above 0: set it in the tool's settings.");
   // The selection and the form stay as they were.
@@ -109,9 +109,9 @@ TEST_F(CalcSummaryTest, CalculateAtOnceShowsAFailure) {
 }
 
 TEST_F(CalcSummaryTest, ASelectionThatDoesNotSuitCalculatesNothing) {
-  ASSERT_FALSE(calculateAtOnce(app, fkLaserPicture));
+  ASSERT_FALSE(calculateAtOnce(app, ocLaserPicture));
   EXPECT_TRUE(app.document->toolpaths.empty());
-  EXPECT_FALSE(actionsOf(app).lastFormByKind[fkLaserPicture].set);
+  EXPECT_FALSE(actionsOf(app).lastFormByKind[formKindIndex(fkLaserPicture)].set);
 }
 
 }  // namespace

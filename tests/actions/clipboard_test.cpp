@@ -149,19 +149,19 @@ TEST_F(ClipboardTest, DeleteRecordsItsStepsAsTheSelectionAsks) {
   struct Case {
     const char* what;
     bool vectors, components, tabs;
-    uint8_t form;
+    FormKind form;
     std::vector<std::string> docSteps;
     std::vector<std::string> modelSteps;
     bool paired;
     size_t objectsLeft, componentsLeft;
   };
   const Case cases[] = {
-      {"vectors and components", true, true, true, 0, {"Delete"}, {"Delete component"}, true, 1, 1},
-      {"components with tabs", false, true, true, 0, {"Delete component"}, {"Delete component"}, true, 2, 1},
-      {"components without tabs", false, true, false, 0, {}, {"Delete component"}, false, 2, 1},
-      {"vectors alone", true, false, false, 0, {"Delete"}, {}, false, 1, 2},
+      {"vectors and components", true, true, true, fkNone, {"Delete"}, {"Delete component"}, true, 1, 1},
+      {"components with tabs", false, true, true, fkNone, {"Delete component"}, {"Delete component"}, true, 2, 1},
+      {"components without tabs", false, true, false, fkNone, {}, {"Delete component"}, false, 2, 1},
+      {"vectors alone", true, false, false, fkNone, {"Delete"}, {}, false, 1, 2},
       {"the Cut by Vectors form open", true, true, true, fkCompCut, {"Delete"}, {}, false, 1, 2},
-      {"nothing selected", false, false, true, 0, {}, {}, false, 2, 2},
+      {"nothing selected", false, false, true, fkNone, {}, {}, false, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +205,7 @@ TEST_F(ClipboardTest, DeleteRecordsItsStepsAsTheSelectionAsks) {
       }
     }
   }
-  app.formKind = 0;
+  app.formKind = fkNone;
 }
 
 TEST_F(ClipboardTest, CutThenPastePutsCopiesWithNewIdsBackInPlace) {

@@ -336,7 +336,7 @@ TEST_F(CollectTest, PicturesAndModels) {
     const char* what;
     bool preview;
     std::string error, key;
-    uint8_t form;
+    FormKind form;
     std::vector<std::string> calls;
     std::string status;
   };
@@ -496,7 +496,7 @@ TEST_F(CollectTest, AFailedOpenSaysOpenFailed) {
 TEST_F(CollectTest, StalePicksAreDroppedOutsideTheirForms) {
   ActionsState& a = actionsOf(app);
   struct Case {
-    uint8_t form;
+    FormKind form;
     bool tabKept, rangeKept;
   };
   for (const Case& c : {Case{fkProfile, true, true}, Case{fkLaserCut, true, false}, Case{fkPocket, false, false},

@@ -111,7 +111,7 @@ TEST_F(ComponentsTest, SelectAllTakesTheVectorsAndOnlyThePickableComponents) {
     const char* what;
     MainView view;
     bool components2D;
-    uint8_t form;
+    FormKind form;
     bool expectComponents;
   };
   const Case cases[] = {

@@ -58,29 +58,29 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
   };
   const auto none = [](Operation&) {};
   const std::vector<Case> cases = {
-      {"laser picture with vectors", fkLaserPicture, {a, picture}, none, true, {picture->id}, ""},
-      {"laser picture without image", fkLaserPicture, {a}, none, false, {}, noImage},
-      {"photo v-carve: the image, then the vectors in document order", fkPhotoVCarve, {b, picture, a}, none, true,
+      {"laser picture with vectors", ocLaserPicture, {a, picture}, none, true, {picture->id}, ""},
+      {"laser picture without image", ocLaserPicture, {a}, none, false, {}, noImage},
+      {"photo v-carve: the image, then the vectors in document order", ocPhotoVCarve, {b, picture, a}, none, true,
        {picture->id, a->id, b->id}, ""},
-      {"photo v-carve without image", fkPhotoVCarve, {a}, none, false, {}, noImage},
-      {"photo v-carve following vectors, none picked", fkPhotoVCarve, {picture},
+      {"photo v-carve without image", ocPhotoVCarve, {a}, none, false, {}, noImage},
+      {"photo v-carve following vectors, none picked", ocPhotoVCarve, {picture},
        [](Operation& o) { o.photoVCarve.lines = plVectors; }, false, {},
        "Select the vectors to follow with the image (Shift-click), or pick other lines"},
-      {"moulding with one vector", fkMoulding, {a}, none, false, {},
+      {"moulding with one vector", ocMoulding, {a}, none, false, {},
        "Select the drive rail(s), then the profile vector last (Shift-click)"},
-      {"moulding with a closed profile", fkMoulding, {a, b, rect}, none, false, {},
+      {"moulding with a closed profile", ocMoulding, {a, b, rect}, none, false, {},
        "The profile (the last selected vector) must be an open vector"},
-      {"moulding: rails in picking order, then the profile", fkMoulding, {rect, b, a}, none, true,
+      {"moulding: rails in picking order, then the profile", ocMoulding, {rect, b, a}, none, true,
        {rect->id, b->id, a->id}, ""},
-      {"profile of avoid areas", fkProfile, {avoid}, none, false, {},
+      {"profile of avoid areas", ocProfile, {avoid}, none, false, {},
        "Avoid areas can't be used for toolpaths: select other vectors"},
-      {"profile of nothing", fkProfile, {}, none, false, {}, "Select vectors first"},
-      {"profile of vectors and an avoid area", fkProfile, {avoid, b, a}, none, true, {a->id, b->id}, ""},
-      {"3D roughing inside the model boundary", fkRough3D, {a},
+      {"profile of nothing", ocProfile, {}, none, false, {}, "Select vectors first"},
+      {"profile of vectors and an avoid area", ocProfile, {avoid, b, a}, none, true, {a->id, b->id}, ""},
+      {"3D roughing inside the model boundary", ocRough3d, {a},
        [](Operation& o) { o.rough3d.boundary = bkModel; }, true, {}, ""},
-      {"3D roughing inside nothing selected", fkRough3D, {},
+      {"3D roughing inside nothing selected", ocRough3d, {},
        [](Operation& o) { o.rough3d.boundary = bkSelection; }, true, {}, ""},
-      {"3D finishing inside the selected vectors", fkFinish3D, {a},
+      {"3D finishing inside the selected vectors", ocFinish3d, {a},
        [](Operation& o) { o.finish3d.boundary = bkSelection; }, true, {a->id}, ""},
   };
   for (const Case& c : cases) {
@@ -173,7 +173,7 @@ TEST_F(FormToolsTest, FormsAreRememberedForTheRunAndInThePreferences) {
   op().profile.cutDepth = 7.5;
   // Opening another operation form remembers the one left.
   openOperationForm(app, fkPocket, "Pocket");
-  const LastForm& profile = actionsOf(app).lastFormByKind[fkProfile];
+  const LastForm& profile = actionsOf(app).lastFormByKind[formKindIndex(fkProfile)];
   EXPECT_TRUE(profile.set);
   EXPECT_EQ(profile.toolIdx, 2);
   ASSERT_TRUE(app.settings.lastForms);

@@ -96,8 +96,8 @@ TEST_F(SideSwitchTest, SideValuesAreClampedAndTheActiveSideDoesNothing) {
     app.status.message.clear();
     select({c.from == 0 ? top1->id : bottom1->id});
     vector->selected = true;
-    std::vector<int32_t> endedPreviews;
-    actionHooks().endFormPreview = [&](AppContext&, uint8_t kind) { endedPreviews.push_back(kind); };
+    std::vector<FormKind> endedPreviews;
+    actionHooks().endFormPreview = [&](AppContext&, FormKind kind) { endedPreviews.push_back(kind); };
     switchSide(app, c.asked);
     EXPECT_EQ(app.document->activeSide, c.after);
     EXPECT_EQ(actionsOf(app).activeRelief, c.after == 0 ? top : bottom);
@@ -106,8 +106,8 @@ TEST_F(SideSwitchTest, SideValuesAreClampedAndTheActiveSideDoesNothing) {
     // Staying put keeps the selection and the previews as they were.
     EXPECT_EQ(vector->selected, !switched);
     EXPECT_EQ(actionsOf(app).selectedComponentIds.size(), 1u);
-    const std::vector<int32_t> previews = {fkSmoothComponents, fkReduceHeight, fkTiltFade};
-    EXPECT_EQ(endedPreviews, switched ? previews : std::vector<int32_t>());
+    const std::vector<FormKind> previews = {fkSmoothComponents, fkReduceHeight, fkTiltFade};
+    EXPECT_EQ(endedPreviews, switched ? previews : std::vector<FormKind>());
   }
 }
 

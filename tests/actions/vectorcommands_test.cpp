@@ -77,7 +77,7 @@ TEST_F(VectorCommands, UndoAndRedoNameTheNewerStepOfEitherHistory) {
 
 TEST_F(VectorCommands, DeselectAndAddToSelection) {
   struct Case {
-    uint8_t form;
+    FormKind form;
     bool componentsStay;
   };
   for (const Case& tc : {Case{fkNone, false}, Case{fkCompCut, true}, Case{fkTiltFade, false}}) {

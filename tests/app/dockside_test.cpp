@@ -111,7 +111,7 @@ TEST_F(DockSideFrames, EachTabAndFormKeepsItsOwnScrollPosition) {
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 0);
   paneScrollState(app, "dock0_0").offset = 40;
   draw();
-  app.formKind = 0;
+  app.formKind = fkNone;
   draw();
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 300);
 }

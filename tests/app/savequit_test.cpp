@@ -211,7 +211,7 @@ TEST(FormPanelGroups, EveryKindHasItsPanel) {
                            kind == 33 || kind == 37 || (kind >= 48 && kind <= 52) || (kind >= 54 && kind <= 56);
     const bool modeling = kind == 18 || kind == 19 || kind == 35 || kind == 36 || (kind >= 40 && kind <= 47) ||
                           kind == 53 || kind == 63;
-    EXPECT_EQ(formPanelGroup(kind), toolpaths ? 4 : modeling ? 1 : 0) << kind;
+    EXPECT_EQ(formPanelGroup(toFormKind(kind)), toolpaths ? 4 : modeling ? 1 : 0) << kind;
   }
 }
 

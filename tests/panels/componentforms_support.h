@@ -31,7 +31,7 @@ inline ReliefPtr componentFormsModel(AppContext& app) {
   job.doubleSided = false;
   setJob(*app.document, job);
   syncReliefToStock(app);
-  actionHooks().endFormPreview = [](AppContext& a, uint8_t kind) {
+  actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {
     if (kind == fkSmoothComponents) restoreSmoothPreview(a);
     if (kind == fkReduceHeight) restoreReducePreview(a);
     if (kind == fkTiltFade) restoreTiltFade(a);

@@ -492,7 +492,7 @@ TEST_F(ComponentFormsTest, NothingSelectedShowsTheNoticeAndApplyDoesNothing) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 20, 10, 6);
   const HeightGrid start = *a->field;
   const int32_t x = a->cellX, y = a->cellY;
-  for (uint8_t kind : {fkCompSize, fkCompMove, fkCompRotate}) {
+  for (FormKind kind : {fkCompSize, fkCompMove, fkCompRotate}) {
     SCOPED_TRACE(int(kind));
     app.formKind = kind;
     frame();

@@ -30,7 +30,7 @@ class PreviewFormsTest : public PanelCommandsTest {
     setStock(60, 40, true, resLow);
     // The program puts the previews back through this hook (when the side changes, a form closes or
     // the project is saved).
-    actionHooks().endFormPreview = [](AppContext& a, uint8_t kind) {
+    actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {
       if (kind == fkSmoothComponents) restoreSmoothPreview(a);
       if (kind == fkReduceHeight) restoreReducePreview(a);
       if (kind == fkTiltFade) restoreTiltFade(a);
@@ -354,7 +354,7 @@ TEST_F(PreviewFormsTest, FadeDoneRecordsOneStepFromTheOriginals) {
 TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
   struct Case {
     const char* what;
-    uint8_t form;
+    FormKind form;
     std::function<void()> frame;
     std::function<void()> save;
   };

@@ -147,7 +147,8 @@ TEST_F(DrawingTabTest, FileTilesAskTheChooserOrSaveAtOnce) {
 TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
   struct Case {
     const char* tile;
-    uint8_t tool, kind;
+    uint8_t tool;
+    FormKind kind;
   };
   const std::vector<Case> cases = {
       {"Rectangle", tmRectangle, fkRect}, {"Circle", tmCircle, fkCircle},      {"Ellipse", tmEllipse, fkEllipse},
@@ -247,7 +248,7 @@ TEST_F(DrawingTabTest, TransformAndEditTilesOpenTheirForms) {
   struct Case {
     const char* section;
     const char* tile;
-    uint8_t kind;
+    FormKind kind;
   };
   for (const Case& c : {Case{"transform", "Move", fkMove}, Case{"transform", "Rotate", fkRotate},
                         Case{"transform", "Mirror", fkMirror}, Case{"transform", "Align", fkAlign},

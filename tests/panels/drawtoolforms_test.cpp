@@ -146,7 +146,7 @@ TEST_F(VectorToolForms, FreehandToleranceFollowsTheZoomInTheJobsUnits) {
 
 TEST_F(VectorToolForms, TurningCornersOffHidesTheAngleAndKeepsIt) {
   struct Case {
-    uint8_t kind;
+    FormKind kind;
     std::function<void()> open;
     std::function<void(double)> setAngle;
     std::function<double()> angle;
@@ -241,7 +241,7 @@ TEST_F(VectorToolForms, CuttingIntoPiecesHidesTheJoinBoxAndKeepsItsValue) {
 TEST_F(VectorToolForms, ToolFormsCloseOnceTheirToolIsPutAway) {
   struct Case {
     std::function<void()> open;
-    uint8_t kind;
+    FormKind kind;
   };
   const std::vector<Case> cases = {{[this] { openSmartCut(app); }, fkSmartCut},
                                    {[this] { openFilletCorners(app); }, fkFillet}};

@@ -67,7 +67,7 @@ TEST_F(FormFrame, EveryByteHasItsFamilyTitleAndHelpSection) {
   std::vector<const KindRow*> byKind(65, nullptr);
   for (const KindRow& r : kindRows()) byKind[size_t(r.kind)] = &r;
   for (int k = 0; k < 256; ++k) {
-    const FormKindInfo& info = formKindInfo(k);
+    const FormKindInfo& info = formKindInfo(FormKind(k));
     const KindRow* want = k < 65 ? byKind[size_t(k)] : nullptr;
     SCOPED_TRACE("kind " + std::to_string(k));
     if (!want) {
@@ -80,21 +80,21 @@ TEST_F(FormFrame, EveryByteHasItsFamilyTitleAndHelpSection) {
   }
   // The toolpath editor's kinds are exactly the operation kinds of the project commands.
   const FormKindSet toolpaths = formFamilyKinds(ffToolpath);
-  for (int k = 0; k < 65; ++k) EXPECT_EQ(kindInSet(toolpaths, k), isOperationKind(k)) << k;
+  for (int k = 0; k < 65; ++k) EXPECT_EQ(kindInSet(toolpaths, toFormKind(k)), isOperationKind(k)) << k;
 }
 
 TEST_F(FormFrame, OpenFormGoesToItsDrawerUnderItsHelpSection) {
   std::vector<std::pair<int, std::string>> calls;
   for (int k = 0; k < 65; ++k)
-    setFormDrawer(app, k, [&calls, k](AppContext& a) {
+    setFormDrawer(app, toFormKind(k), [&calls, k](AppContext& a) {
       calls.push_back({k, a.ui->contextLabel});
       return true;
     });
   for (int k = 0; k < 65; ++k) {
     SCOPED_TRACE("kind " + std::to_string(k));
     calls.clear();
-    app.formKind = uint8_t(k);
-    const FormKindInfo& info = formKindInfo(k);
+    app.formKind = toFormKind(k);
+    const FormKindInfo& info = formKindInfo(app.formKind);
     const bool drawn = drawOpenForm(app);
     if (info.family == ffNone) {
       // 0, 1 and 20: the tab draws its panels.
@@ -110,8 +110,8 @@ TEST_F(FormFrame, OpenFormGoesToItsDrawerUnderItsHelpSection) {
     EXPECT_EQ(drawDrawingToolForm(app), info.family == ffDrawing);
   }
   // A kind whose form is not drawn here leaves the tab its panels.
-  setFormDrawer(app, 21, {});
-  app.formKind = 21;
+  setFormDrawer(app, fkProfile, {});
+  app.formKind = fkProfile;
   EXPECT_FALSE(drawOpenForm(app));
 }
 
@@ -133,9 +133,9 @@ TEST_F(FormFrame, SettingTheKindWhileATabIsDrawnRecordsThatTab) {
     setFormKind(app, fkPocket);
     EXPECT_EQ(app.formKind, fkPocket);
     EXPECT_EQ(app.lastShownTab, c.wantTab);
-    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? 0 : fkPocket);
-    app.formKind = 0;
-    app.lastShownForm = 0;
+    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? fkNone : fkPocket);
+    app.formKind = fkNone;
+    app.lastShownForm = fkNone;
   }
 }
 

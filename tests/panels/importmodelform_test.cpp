@@ -180,7 +180,7 @@ TEST_F(ImportModelFormTest, WithoutAFileOnlyTheFileRowsAndCloseShowAndNothingLoa
   click("Choose file...");
   EXPECT_EQ(asked, std::vector<std::string>{"4 Import 3D Model .stl .obj .mirselclip"});
   click("Close");
-  EXPECT_EQ(app.formKind, 0);
+  EXPECT_EQ(app.formKind, fkNone);
 }
 
 TEST_F(ImportModelFormTest, AChosenFileStartsWithTheSliceOfItsSidesAndForgetsTheLastFit) {
@@ -510,7 +510,7 @@ TEST_F(ImportModelFormTest, ARealModelComesInAtItsDefaultWidthAndImportsUnderOne
   ASSERT_TRUE(shown.count("Import"));
   EXPECT_TRUE(shown.count("Section diagram"));
   click("Import");
-  EXPECT_EQ(app.formKind, 0);
+  EXPECT_EQ(app.formKind, fkNone);
   ASSERT_EQ(actionsOf(app).modelUndo.size(), 1u);
   EXPECT_EQ(actionsOf(app).modelUndo.back().name, "Import model");
   EXPECT_EQ(app.status.message, "Imported block.stl (12 triangles)");

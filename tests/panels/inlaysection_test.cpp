@@ -307,7 +307,7 @@ TEST_F(InlayPhotoRows, PhotoToolChecksAndLinePitch) {
 
 TEST_F(InlayPhotoRows, NumberRowsRefuseBadTextAndClamp) {
   struct Row {
-    uint8_t kind;
+    FormKind kind;
     std::string label;
     std::function<double()> value;
     double low, high;

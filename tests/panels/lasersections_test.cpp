@@ -21,7 +21,7 @@ namespace {
 
 class LaserSectionRows : public ToolpathEditorPanel {
  protected:
-  void openLaser(uint8_t kind) {
+  void openLaser(FormKind kind) {
     open(kind);
     app.toolIndex = 2;  // the diode laser
     frame();
@@ -211,7 +211,7 @@ TEST_F(LaserSectionRows, LaserPictureImageLineAndPowerRows) {
 
 TEST_F(LaserSectionRows, NumberRowsRefuseBadTextAndClamp) {
   struct Row {
-    uint8_t kind;
+    FormKind kind;
     std::string label;
     std::function<double()> value;
     double low, high;

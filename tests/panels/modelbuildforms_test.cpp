@@ -214,7 +214,7 @@ TEST_F(ModelBuildFormsTest, SweepWarningsFromTheRowsAndApply) {
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Two rail sweep"});
   EXPECT_EQ(app.formKind, fkSweep);
   click("Close");
-  EXPECT_EQ(app.formKind, 0);
+  EXPECT_EQ(app.formKind, fkNone);
 }
 
 TEST_F(ModelBuildFormsTest, ExtrudeApplyAlongTwoDriveCurves) {

@@ -57,7 +57,7 @@ TEST_F(ModelingTabFrames, AnOpenFormReplacesTheWholeTabButNotASectionDrawnAlone)
   EXPECT_FALSE(shown.count("Apply"));
   EXPECT_FALSE(shown.count("Create Components"));
   app.sectionFilter.clear();
-  app.formKind = 0;
+  app.formKind = fkNone;
   frame();
   EXPECT_TRUE(shown.count("Component Tree"));
   EXPECT_TRUE(shown.count("Create Components"));

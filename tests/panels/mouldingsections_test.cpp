@@ -318,7 +318,7 @@ TEST_F(EdgeMouldingRows, BoundaryOffsetTakesTextOnlyWithoutTheAutomaticOffset) {
 
 TEST_F(EdgeMouldingRows, NumberRowsRefuseBadTextAndClamp) {
   struct Row {
-    uint8_t kind;
+    FormKind kind;
     std::string label;
     std::function<double()> value;
     double low, high;

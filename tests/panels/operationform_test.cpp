@@ -42,7 +42,7 @@ class OperationFormRecord : public PanelsTest {
     setOperationFormDefaults(app);
     refreshToolCutData(app);
     draw = [this] {
-      const uint8_t k = app.formKind;
+      const FormKind k = app.formKind;
       double& start = k == fkPocket ? op().pocket.startDepth : op().profile.startDepth;
       double& cut = k == fkPocket ? op().pocket.cutDepth : op().profile.cutDepth;
       toolPickerRow(app, "Tool", app.toolIndex, kMainTool, false);

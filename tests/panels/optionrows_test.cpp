@@ -106,7 +106,7 @@ TEST_F(PassesOptionRowsTest, MaterialBottomWarnings) {
   app.tools = {newTool("End Mill 6", tkEndMill, 6), vbit, fullTip};
   struct Case {
     const char* what;
-    int kind;
+    FormKind kind;
     double cut;
     bool project;
     int32_t tool;
@@ -136,7 +136,7 @@ TEST_F(PassesOptionRowsTest, MaterialBottomWarnings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     setOperationFormDefaults(app);
-    app.formKind = uint8_t(c.kind);
+    app.formKind = c.kind;
     op().profile.cutDepth = op().pocket.cutDepth = op().depth = op().prism.depth = op().threadMill.cutDepth = c.cut;
     op().project = c.project;
     op().toolIdx = c.tool;

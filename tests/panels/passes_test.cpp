@@ -68,10 +68,10 @@ TEST_F(PassesModelTest, SummaryDescribesThePassesOfPassDepths) {
 }
 
 TEST_F(PassesModelTest, OnlyMultiPassKindsHavePasses) {
-  for (int kind : {int(fkProfile), int(fkPocket), int(fkFluting), int(fkPrism)}) EXPECT_TRUE(passInfo(app, kind).applicable) << kind;
+  for (FormKind kind : {fkProfile, fkPocket, fkFluting, fkPrism}) EXPECT_TRUE(passInfo(app, kind).applicable) << formKindName(kind);
   // 3D Roughing needs a model on the current side; the other kinds never have editable passes.
-  for (int kind : {int(fkRough3D), int(fkDrill), int(fkVCarve), int(fkEngrave), int(fkNone)})
-    EXPECT_FALSE(passInfo(app, kind).applicable) << kind;
+  for (FormKind kind : {fkRough3D, fkDrill, fkVCarve, fkEngrave, fkNone})
+    EXPECT_FALSE(passInfo(app, kind).applicable) << formKindName(kind);
   op().pocket.finish.enabled = true;
   EXPECT_EQ(passInfo(app, fkPocket).finish, &op().pocket.finish);
   EXPECT_EQ(passInfo(app, fkFluting).finish, nullptr);

@@ -126,7 +126,7 @@ TEST_F(ReliefSectionRows, TextureTakesItsDefaultsAndCutsTheSeed) {
 
 TEST_F(ReliefSectionRows, NumberRowsRefuseBadTextAndClamp) {
   struct Row {
-    uint8_t kind;
+    FormKind kind;
     std::string label;
     std::function<double()> value;
     double low, high;
@@ -157,7 +157,7 @@ TEST_F(ReliefSectionRows, NumberRowsRefuseBadTextAndClamp) {
       {fkTexture, "Random seed", [&] { return double(t.seed); }, 1, 1000000000},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.kind) + " " + row.label);
+    SCOPED_TRACE(formKindName(row.kind) + " " + row.label);
     open(row.kind);
     r.strategy = stRaster;
     f.strategy = fsRaster;

@@ -29,7 +29,10 @@ class SelectionFormsTest : public PanelsTest {
  protected:
   SelectionFormsTest() {
     registerVectorEditForms(app);
-    draw = [this] { drewForm = panelsOf(app).formDrawers[app.formKind] && panelsOf(app).formDrawers[app.formKind](app); };
+    draw = [this] {
+      const auto& drawer = panelsOf(app).formDrawers[size_t(formKindIndex(app.formKind))];
+      drewForm = drawer && drawer(app);
+    };
   }
 
   SelectionFormValues& values() { return selectionFormValues(app); }
@@ -38,7 +41,7 @@ class SelectionFormsTest : public PanelsTest {
     syncSelectionOrder(*app.document);
   }
   Bounds box() const { return selectionBounds(*app.document); }
-  void open(uint8_t kind) {
+  void open(FormKind kind) {
     app.formKind = kind;
     frame();
   }
@@ -49,7 +52,7 @@ class SelectionFormsTest : public PanelsTest {
 TEST_F(SelectionFormsTest, EveryVectorFormKindIsDrawnThroughOneProcedureUnderItsOwnTitle) {
   addShape(rectPath(10, 10, 40, 20), "Box");
   struct Case {
-    uint8_t kind;
+    FormKind kind;
     const char* title;
     const char* ownRow;  // a row only that form has
   };
@@ -75,7 +78,7 @@ TEST_F(SelectionFormsTest, EveryVectorFormKindIsDrawnThroughOneProcedureUnderIts
       }
   }
   // Kinds of other families are not this procedure's.
-  for (uint8_t kind : {fkNone, fkRect, fkText, fkFillet, fkSmoothVectors, fkProfile}) {
+  for (FormKind kind : {fkNone, fkRect, fkText, fkFillet, fkSmoothVectors, fkProfile}) {
     EXPECT_FALSE(isTransformFormKind(kind)) << int(kind);
     app.formKind = kind;
     EXPECT_FALSE(drawTransformForm(app)) << int(kind);
@@ -275,7 +278,7 @@ TEST_F(SelectionFormsTest, MirrorAppliesTheSubFormsChoiceOnlyWithASelection) {
 TEST_F(SelectionFormsTest, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
   addShape(rectPath(0, 0, 40, 20), "A");
   struct Case {
-    uint8_t kind;
+    FormKind kind;
     const char* mode;  // a radio button clicked first, or ""
     const char* label;
     double* value;

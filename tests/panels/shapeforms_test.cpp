@@ -44,7 +44,7 @@ TEST_F(ShapeFormsTest, CreatedShapesHaveTheAreaAndBoxOfTheirFormulas) {
   const double pi = std::numbers::pi;
   struct Case {
     const char* name;
-    int kind;
+    FormKind kind;
     std::function<void(AppContext&)> set;
     double area;
     Bounds box;
@@ -78,7 +78,7 @@ TEST_F(ShapeFormsTest, CreatedShapesHaveTheAreaAndBoxOfTheirFormulas) {
     views().polygonSides = 6;
     views().starPoints = 5;
     app.textTool.position = {0, 0};
-    app.formKind = uint8_t(c.kind);
+    app.formKind = c.kind;
     c.set(app);
     frame();
     click("Create");
@@ -134,7 +134,7 @@ TEST_F(ShapeFormsTest, TypedDiameterStoresHalfAndShowsItAgain) {
 
 TEST_F(ShapeFormsTest, RowsClampTheirRangeAndRefuseBadText) {
   struct Case {
-    int kind;
+    FormKind kind;
     const char* row;
     const char* typed;
     std::function<double(AppContext&)> value;
@@ -162,7 +162,7 @@ TEST_F(ShapeFormsTest, RowsClampTheirRangeAndRefuseBadText) {
     views().starInnerPercent = 50;
     views().rectCornerRadius = 0;
     app.textTool.position = {0, 0};
-    app.formKind = uint8_t(c.kind);
+    app.formKind = c.kind;
     typeInto(c.row, c.typed);
     EXPECT_DOUBLE_EQ(c.value(app), c.want);
   }

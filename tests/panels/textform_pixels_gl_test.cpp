@@ -166,7 +166,7 @@ TEST_F(TextFormPixels, AnchorPickerChosenCellInTheAccentColour) {
 TEST_F(TextFormPixels, DrawingFormsStayInTheirColumnWithThePrimaryActionInAccent) {
   struct Case {
     const char* png;
-    int kind;
+    FormKind kind;
     std::function<void()> draw;
     const char* primary;  // empty: the form has none
   };
@@ -180,7 +180,7 @@ TEST_F(TextFormPixels, DrawingFormsStayInTheirColumnWithThePrimaryActionInAccent
   const Rect col = column();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.png);
-    app.formKind = uint8_t(c.kind);
+    app.formKind = c.kind;
     glFrame(c.draw);
     glFrame(c.draw);
     const Pixels p = uitest::renderCanvas(*canvas);

@@ -26,7 +26,7 @@ namespace mirsel {
 
 // A number row of a section: the form kind it shows in, its label, the value it edits and its range.
 struct EditorNumberRow {
-  uint8_t kind;
+  FormKind kind;
   std::string label;
   std::function<double()> value;
   double low, high;
@@ -58,7 +58,7 @@ class ToolpathEditorPanel : public PanelsTest {
   }
 
   static constexpr int32_t kEditorHeight = 2000;
-  void open(uint8_t kind, const std::string& name = "Op") {
+  void open(FormKind kind, const std::string& name = "Op") {
     openOperationForm(app, kind, name);
     frame();
   }
@@ -83,7 +83,7 @@ class ToolpathEditorPanel : public PanelsTest {
   // that is no number and clamps values past its range.
   void expectRowsRefuseAndClamp(const std::vector<EditorNumberRow>& rows, const std::function<void()>& prepare) {
     for (const EditorNumberRow& row : rows) {
-      SCOPED_TRACE(std::to_string(row.kind) + " " + row.label);
+      SCOPED_TRACE(formKindName(row.kind) + " " + row.label);
       open(row.kind);
       prepare();
       frame();

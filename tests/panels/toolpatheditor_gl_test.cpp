@@ -63,7 +63,7 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
   Pixels render(const std::string& name) { return renderPanel([this] { toolpathEditorForm(app); }, name); }
   Operation& op() { return actionsOf(app).operation; }
   // The form of the kind opened with the tool added to the library (the form picks it) and drawn once.
-  void openWithTool(const Tool& tool, uint8_t kind, const std::string& name) {
+  void openWithTool(const Tool& tool, FormKind kind, const std::string& name) {
     app.tools.push_back(tool);
     openOperationForm(app, kind, name);
     drawForm();

@@ -30,7 +30,7 @@ namespace mirsel {
 namespace {
 
 struct EditorKindRow {
-  uint8_t kind;
+  FormKind kind;
   const char* title;
   const char* help;
   const char* mainTool;
@@ -90,7 +90,7 @@ TEST_F(ToolpathEditorRows, HeadAndFootRowsOfEveryKind) {
     EXPECT_FALSE(has("Close open vector"));
   }
   EXPECT_EQ(toolpathHelpSection(fkPreview), "toolpaths");
-  EXPECT_EQ(toolpathHelpSection(200), "toolpaths");
+  EXPECT_EQ(toolpathHelpSection(FormKind(200)), "toolpaths");
 
   // Without a model tab on the sheet the row is gone for every kind.
   app.document->modelTabs.items.front().sheet = app.document->activeSheet + 1;
@@ -119,7 +119,7 @@ TEST_F(ToolpathEditorRows, HeadAndFootRowsOfEveryKind) {
 
 TEST_F(ToolpathEditorRows, SecondToolRowsFollowTheirSwitches) {
   struct Case {
-    uint8_t kind;
+    FormKind kind;
     std::function<void()> tick;
     const char* second;
   };
@@ -168,7 +168,7 @@ TEST_F(ToolpathEditorRows, SaveForLaterThenEditReadsRecalculate) {
   // Edit from the list reads "Recalculate"; after Close a new form reads "Calculate" again and its
   // Save for later adds a toolpath rather than rewriting the edited one.
   clearSelection(*app.document);
-  app.formKind = uint8_t(operationFormFromJson(app, *saved));
+  app.formKind = toFormKind(operationFormFromJson(app, *saved));
   ASSERT_EQ(app.formKind, fkProfile);
   frame();
   EXPECT_TRUE(has("Recalculate"));

@@ -238,7 +238,7 @@ TEST_F(VectorClosingTest, SelectionSizeText) {
 TEST_F(VectorClosingTest, SmoothVectorsFormOpens) {
   app.formKind = fkNone;
   openSmoothVectorsForm(app);
-  EXPECT_EQ(app.formKind, 57);
+  EXPECT_EQ(app.formKind, fkSmoothVectors);
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ class VectorEditFormsTest : public PanelsTest {
     job.width = 300;
     job.height = 200;
     setJob(*app.document, job);
-    draw = [this] { panelsOf(app).formDrawers[app.formKind](app); };
+    draw = [this] { panelsOf(app).formDrawers[size_t(formKindIndex(app.formKind))](app); };
   }
 
   VectorEditFormValues& values() { return vectorEditFormValues(app); }
   ViewsState& views() { return viewsOf(app); }
-  void open(uint8_t kind) {
+  void open(FormKind kind) {
     app.formKind = kind;
     frame();
   }
@@ -408,7 +408,7 @@ TEST_F(VectorEditFormsTest, AvoidAreaLineButtonsAndTurningBack) {
 // Every number and length row refuses text that is no number and clamps values past its range.
 TEST_F(VectorEditFormsTest, NumberRowsRefuseBadTextAndClamp) {
   struct Case {
-    uint8_t kind;
+    FormKind kind;
     const char* label;
     std::function<double()> value;
     double low, high;

@@ -413,7 +413,7 @@ TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
   struct Case {
     const char* what;
     bool setting;
-    uint8_t form;
+    FormKind form;
     bool toLastPick;  // the Scale or size form scales to the object picked last
     bool component;
     int32_t shown;    // the tab shown afterwards; -1 none
@@ -435,7 +435,7 @@ TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
     app.lastShownTab = -1;
     app.settings.switchTabOnPick = k.setting;
     app.formKind = k.form;
-    actionHooks().scalesToLastSelected = [&](AppContext&, uint8_t) { return k.toLastPick; };
+    actionHooks().scalesToLastSelected = [&](AppContext&, FormKind) { return k.toLastPick; };
     showPickedKindTab(app, k.component);
     EXPECT_EQ(app.lastShownTab, k.shown) << k.what;
   }

@@ -334,7 +334,7 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
   app.edit.toolMode = tmSelect;
   struct Case {
     const char* what;
-    uint8_t form;
+    FormKind form;
     std::function<bool&()> flag;
   } cases[] = {
       {"rope", fkRope, [this]() -> bool& { return views().ropePickCrossings; }},

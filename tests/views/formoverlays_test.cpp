@@ -41,7 +41,7 @@ TEST_F(FormOverlays, ModelTabFillsAndOutlines) {
   };
   struct Case {
     const char* what;
-    uint8_t form;
+    FormKind form;
     bool keep;
     int32_t selected, dragged;
     double fill0, width0, fill2, width2;  // fill alpha 0 means the tabs are not drawn
@@ -144,7 +144,7 @@ TEST_F(FormOverlays, ManualTabsNumberedByListPosition) {
   FormEditModes editing;
   editing.tabs = true;
   struct Case {
-    uint8_t form;
+    FormKind form;
     bool editing;
     bool drawn;
   };

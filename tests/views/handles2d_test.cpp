@@ -114,20 +114,20 @@ TEST_F(Handles2DTest, PointerOnHandleInTheFormsEditModes) {
   const Vec2 corner = screen({20, 10});
   struct Case {
     const char* what;
-    uint8_t form;
+    FormKind form;
     FormEditModes modes;
     bool away;  // answer far from every handle
   };
   const std::vector<Case> cases = {
-      {"no form", 0, {}, false},
-      {"Profile, leads edited", 21, {false, true, false, false}, true},
-      {"Profile, tabs edited", 21, {true, false, false, false}, true},
-      {"Laser Cut, tabs edited", 48, {true, false, false, false}, true},
-      {"Laser Cut has no leads", 48, {false, true, false, false}, false},
-      {"Moulding, corners edited", 52, {false, false, true, false}, true},
-      {"Rope, crossings edited", 53, {false, false, false, true}, true},
-      {"Rope, corners mean nothing", 53, {false, false, true, false}, false},
-      {"another form", 30, {true, true, true, true}, false},
+      {"no form", fkNone, {}, false},
+      {"Profile, leads edited", fkProfile, {false, true, false, false}, true},
+      {"Profile, tabs edited", fkProfile, {true, false, false, false}, true},
+      {"Laser Cut, tabs edited", fkLaserCut, {true, false, false, false}, true},
+      {"Laser Cut has no leads", fkLaserCut, {false, true, false, false}, false},
+      {"Moulding, corners edited", fkMoulding, {false, false, true, false}, true},
+      {"Rope, crossings edited", fkRope, {false, false, false, true}, true},
+      {"Rope, corners mean nothing", fkRope, {false, false, true, false}, false},
+      {"another form", fkFillet, {true, true, true, true}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

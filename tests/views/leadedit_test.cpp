@@ -109,7 +109,7 @@ TEST_F(LeadEdit, DraggingTheLeadOutMovesItAloneTheLeadInMovesBoth) {
 TEST_F(LeadEdit, TabsGoToTheOpenFormsList) {
   struct Case {
     const char* what;
-    uint8_t form;
+    FormKind form;
     bool laserList;
   };
   for (const Case& c : std::vector<Case>{{"Profile", fkProfile, false}, {"Laser Cut", fkLaserCut, true}}) {

@@ -55,7 +55,8 @@ TEST_F(ModelTabs3D, BoxesAndTheirColours) {
   const C light{{0xFF, 0xB7, 0x4D, 255}}, lightSide{{0xF0, 0xA0, 0x30, 255}};
   struct Case {
     const char* name;
-    uint8_t form, dragMode;
+    FormKind form;
+    uint8_t dragMode;
     int32_t chosen, dragged;
     bool firstLit;
   } cases[] = {

@@ -249,7 +249,7 @@ TEST_F(Vectors3D, KeyChangesOnlyWithItsInputs) {
 
 TEST_F(Vectors3D, ImageAlpha) {
   struct Case {
-    uint8_t form;
+    FormKind form;
     bool dim;
     double alpha;
   } cases[] = {{fkTraceBitmap, true, 0.25}, {fkTraceBitmap, false, 0.6}, {fkProfile, true, 0.6}, {fkNone, false, 0.6}};

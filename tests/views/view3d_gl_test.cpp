@@ -255,7 +255,8 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
     const char* name;
     bool objectSelected, componentSelected;
     MainView mainView;
-    uint8_t formKind, toolMode;
+    FormKind formKind;
+    uint8_t toolMode;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
