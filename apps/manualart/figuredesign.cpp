@@ -708,7 +708,7 @@ std::string drawFreehandSmoothness() {
 std::string drawFreehandFit() {
   Figure f = frame(600, 240);
   const Polyline raw = waveStroke(0.4);
-  const FitKind kinds[3] = {fkCurves, fkArcs, fkLines};
+  const FitKind kinds[3] = {FitKind::curves, FitKind::arcs, FitKind::lines};
   for (int i = 0; i < 3; ++i) {
     const double cx = 100 + 200 * i;
     f.setView(2.6, cx, 115);
@@ -721,12 +721,12 @@ std::string drawFreehandFit() {
     f.path(p, vectorStyle());
     nodes(f, p, -1, 5);
     const SegmentKindCounts n = countSegmentKinds(p);
-    const int count = kinds[i] == fkCurves ? n.curves : kinds[i] == fkArcs ? n.arcs : n.lines;
+    const int count = kinds[i] == FitKind::curves ? n.curves : kinds[i] == FitKind::arcs ? n.arcs : n.lines;
     auto counted = [](int k, const char* one, const char* many) { return fmt(double(k), 0) + " " + (k == 1 ? one : many); };
-    std::string text = kinds[i] == fkCurves ? counted(count, "curve", "curves")
-                       : kinds[i] == fkArcs ? counted(count, "arc", "arcs")
+    std::string text = kinds[i] == FitKind::curves ? counted(count, "curve", "curves")
+                       : kinds[i] == FitKind::arcs ? counted(count, "arc", "arcs")
                                             : counted(count, "line", "lines");
-    if (kinds[i] != fkLines && n.lines > 0) text += ", " + counted(n.lines, "line", "lines");
+    if (kinds[i] != FitKind::lines && n.lines > 0) text += ", " + counted(n.lines, "line", "lines");
     f.text(cx, 200, text, note());
   }
   f.text(300, 226, "The \"Fit with\" choice on one stroke", note());

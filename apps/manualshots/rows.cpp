@@ -132,7 +132,7 @@ void makeToolpath(AppContext& app, FormKind kind, const std::string& name, int32
   demoToolpath(app, kind, name, tool, change);
   // The status line's time of the calculation differs from run to run.
   app.status = {};
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   deselectAll(app);
 }
 
@@ -152,7 +152,7 @@ void previewCut(Scene& s, const std::string& view) {
   app.settings.rightPanelOpen = false;
   app.dockChanged = true;
   app.edit.mainView = MainView::model3D;
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   startSimulation(app, 0, false);
   if (const std::shared_ptr<StockSim>& sim = simStartOf(app).stockSim) stepSim(*sim, -1);
   if (app.renderer3d) setNamedView(app.renderer3d->camera, view);
@@ -162,7 +162,7 @@ void previewCut(Scene& s, const std::string& view) {
 
 // M12 x 1.25, 10 mm deep, milled on the selected circle's side with the thread mill.
 void millThreadM12(AppContext& app, ThreadSide side) {
-  makeToolpath(app, fkThreadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [side](Operation& op) {
+  makeToolpath(app, FormKind::threadMill, "Thread M12", toolNamed(app, "Thread Mill M8 x 1.25"), [side](Operation& op) {
     op.threadMill.side = side;
     op.threadMill.useVectorSize = false;
     op.threadMill.diameter = 12;
@@ -178,7 +178,7 @@ void threadInternal(Scene& s) {
   addPathObject(*app.document, circlePath(15, 15, 5.1), "Hole");
   markVectorsChanged(app);
   selectNamed(app, {"Hole"});
-  makeToolpath(app, fkPocket, "Hole", toolNamed(app, "End Mill 6mm"), [](Operation& op) { op.pocket.cutDepth = 12; });
+  makeToolpath(app, FormKind::pocket, "Hole", toolNamed(app, "End Mill 6mm"), [](Operation& op) { op.pocket.cutDepth = 12; });
   selectNamed(app, {"Hole"});
   millThreadM12(app, tsInternal);
   previewCut(s, "iso");
@@ -192,7 +192,7 @@ void threadExternal(Scene& s) {
   addPathObject(*app.document, circlePath(20, 20, 6), "Stud");
   markVectorsChanged(app);
   selectNamed(app, {"Ring", "Stud"});
-  makeToolpath(app, fkPocket, "Clear round the stud", 0, [](Operation& op) { op.pocket.cutDepth = 12; });
+  makeToolpath(app, FormKind::pocket, "Clear round the stud", 0, [](Operation& op) { op.pocket.cutDepth = 12; });
   selectNamed(app, {"Stud"});
   millThreadM12(app, tsExternal);
   previewCut(s, "iso");
@@ -330,7 +330,7 @@ void photoVCarve(Scene& s) {
   newDocument(app, smallJob("Sunset", 120, 150, 12));
   placeImportedImage(app, sunsetPicture(), "Sunset.png", 0, 0, false);
   app.status = {};
-  makeToolpath(app, fkPhotoVCarve, "Photo V-Carve", toolNamed(app, "V-Bit 60deg 12.7mm"), [](Operation& op) {
+  makeToolpath(app, FormKind::photoVCarve, "Photo V-Carve", toolNamed(app, "V-Bit 60deg 12.7mm"), [](Operation& op) {
     op.photoVCarve.maxDepth = 2.0;
   });
   hideRightPanel(s);
@@ -1022,8 +1022,8 @@ void finishFineDetail(Scene& s) {
   if (!confirmModelImport(app)) throw std::runtime_error("the medallion was not imported: " + app.status.message);
   closeForm(app);
   s.settle();
-  makeToolpath(app, fkRough3D, "3D Rough", toolNamed(app, "End Mill 6mm"), [](Operation&) {});
-  makeToolpath(app, fkFinish3D, "3D Finish", toolNamed(app, "Ball Nose 1.5mm"),
+  makeToolpath(app, FormKind::rough3D, "3D Rough", toolNamed(app, "End Mill 6mm"), [](Operation&) {});
+  makeToolpath(app, FormKind::finish3D, "3D Finish", toolNamed(app, "Ball Nose 1.5mm"),
                [](Operation& op) { op.rates.stepover = 0.15; });
   previewCut(s, "iso");
   s.crop = s.need("3D view", "view").rect;

@@ -82,7 +82,7 @@ void BM_PreviewAfterTurn1M(benchmark::State& state) {
   st.importPath = hillsStl();
   st.importWidth = 120;
   st.importSlice = 0;
-  app.formKind = fkImportMesh;
+  app.formKind = FormKind::importMesh;
   untilShown(app);  // the first placement reads the file; the turns below hit the cache
   const int32_t reads = calcWorkerState().meshFilesRead.load();
   for (auto _ : state) {
@@ -90,7 +90,7 @@ void BM_PreviewAfterTurn1M(benchmark::State& state) {
     untilShown(app);
   }
   state.counters["fileReads"] = calcWorkerState().meshFilesRead.load() - reads;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   frame(app);
   stopCalcWorker();
 }

@@ -58,7 +58,7 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
     o->selected = true;
   }
   syncSelectionOrder(*app.document);
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   Operation& op = actionsOf(app).operation;
   op.profile.finish.enabled = true;
   op.profile.tabs.enabled = true;

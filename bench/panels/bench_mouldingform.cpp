@@ -77,7 +77,7 @@ void BM_MouldingFormFrame(benchmark::State& state) {
   syncSelectionOrder(*app.document);
   addPathObject(*app.document, halfRoundProfile(), "Profile")->selected = true;
   syncSelectionOrder(*app.document);
-  openOperationForm(app, fkMoulding, "Moulding");
+  openOperationForm(app, FormKind::moulding, "Moulding");
   UiContext& ui = *app.ui;
   const auto frame = [&] {
     beginUiFrame(ui, 1.0 / 60);

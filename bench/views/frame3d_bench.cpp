@@ -177,7 +177,7 @@ void BM_Frame3D(benchmark::State& state) {
   ViewsState& v = viewsOf(app);
   const int mode = int(state.range(0));
   app.edit.mainView = mode == 2 ? MainView::machine : MainView::model3D;
-  app.formKind = mode == 1 || mode == 3 ? fkPreview : fkNone;
+  app.formKind = mode == 1 || mode == 3 ? FormKind::preview : FormKind::none;
   StockSimRef sweepSim = mode == 3 ? playSweepJob(s) : nullptr;
   simStartOf(app).stockSim = mode == 1 ? s.sim : sweepSim;
   OrbitCamera& c = app.renderer3d->camera;

@@ -39,7 +39,7 @@ void resetActionHooks() {
 }
 
 void endComponentPreviews(AppContext& app) {
-  for (FormKind kind : {fkSmoothComponents, fkReduceHeight, fkTiltFade})
+  for (FormKind kind : {FormKind::smoothComponents, FormKind::reduceHeight, FormKind::tiltFade})
     actionHooks().endFormPreview(app, kind);
   // The Fit Model to Material preview too: its window captures and previews again at its next frame.
   cancelFitModelPreview(app);

@@ -120,7 +120,7 @@ struct ActionsState {
   // A form's Calculate: the form kind and edit group it had, so that the form closes only when the
   // user is still on it when the results come.
   bool formCalcPending = false;
-  FormKind formKindAtCalc = fkNone;
+  FormKind formKindAtCalc = FormKind::none;
   int32_t editGroupAtCalc = 0;
   // UI seconds of the last look at the running operations' inputs.
   double lastInputCheck = 0;

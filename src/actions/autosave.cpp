@@ -211,7 +211,7 @@ namespace {
 // The Preview form runs the stock simulation while it is open, and the Machine view shows the
 // simulation of the job.
 bool stockSimulationShown(const AppContext& app) {
-  return app.formKind == fkPreview || app.edit.mainView == MainView::machine;
+  return app.formKind == FormKind::preview || app.edit.mainView == MainView::machine;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ void deleteSelection(AppContext& app) {
   DocumentData& doc = *app.document;
   // The Cut by Vectors form picks vectors to cut the selected components with: Delete there means
   // the vectors.
-  const bool components = !selectedComponents(app).empty() && app.formKind != fkCompCut;
+  const bool components = !selectedComponents(app).empty() && app.formKind != FormKind::compCut;
   const bool vectors = anySelected(doc);
   if (!components && !vectors) return;
   if (vectors) {

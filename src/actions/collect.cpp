@@ -72,7 +72,7 @@ bool collectModel(AppContext& app) {
   } else if (!result.preview) {
     syncReliefToStock(app);
     actionHooks().commitImportedModel(app, result);
-  } else if (app.formKind == fkImportMesh && result.info.key == actionHooks().modelImportKey(app)) {
+  } else if (app.formKind == FormKind::importMesh && result.info.key == actionHooks().modelImportKey(app)) {
     // A preview of inputs the user has changed since is dropped.
     actionHooks().showImportPreview(app, result);
   }
@@ -164,11 +164,11 @@ void closeFormAfterCalc(AppContext& app, const BatchOutcome& out) {
   if (!out.failure.empty() || !anyMadeCuts(out.newToolpaths) || app.formKind != a.formKindAtCalc ||
       a.operation.editGroup != a.editGroupAtCalc)
     return;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   a.operation.editGroup = 0;
   if (app.settings.previewAfterCalc) {
     a.currentToolpathId = out.newToolpaths.front()->id;
-    app.formKind = fkPreview;
+    app.formKind = FormKind::preview;
     showPanel(app, 4);
   }
 }
@@ -287,8 +287,8 @@ void cancelBatchEntry(AppContext& app, int32_t i) {
 }
 
 void dropStalePicks(AppContext& app) {
-  if (app.formKind != fkProfile && app.formKind != fkLaserCut) clearTabPick(app);
-  if (app.formKind != fkProfile) clearRangePick(app);
+  if (app.formKind != FormKind::profile && app.formKind != FormKind::laserCut) clearTabPick(app);
+  if (app.formKind != FormKind::profile) clearRangePick(app);
 }
 
 }  // namespace mirsel

@@ -216,7 +216,7 @@ void selectAll(AppContext& app) {
   if (!app.document) return;
   selectAll(*app.document);
   ActionsState& a = actionsOf(app);
-  if (!a.activeRelief || app.formKind == fkCompCut) return;
+  if (!a.activeRelief || app.formKind == FormKind::compCut) return;
   if (app.edit.mainView == MainView::design2D && !app.settings.showComponents2D) return;
   for (const ComponentPtr& c : a.activeRelief->components)
     if (c && pickableBySelectAll(app, *c, a.selectedComponentIds)) selectComponent(app, c->id, true);

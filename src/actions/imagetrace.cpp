@@ -320,7 +320,7 @@ void pollTrace(AppContext& app) {
   showTraceResult(app, t, std::move(result));
   if (t.applyWhenDone) {
     t.applyWhenDone = false;
-    if (app.formKind == fkTraceBitmap && traceImage(app)) closeForm(app);
+    if (app.formKind == FormKind::traceBitmap && traceImage(app)) closeForm(app);
   }
 }
 
@@ -332,7 +332,7 @@ void openTraceImageForm(AppContext& app) {
     t.dimImage = true;
   }
   app.edit.toolMode = tmSelect;
-  app.formKind = fkTraceBitmap;
+  app.formKind = FormKind::traceBitmap;
   if (!tabVisible(app, resolveTab(app, 0)) && !tabVisible(app, resolveTab(app, 1))) showPanel(app, 0);
 }
 

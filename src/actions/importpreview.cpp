@@ -32,7 +32,7 @@ using actions_detail::clampSide;
 constexpr double kMoveTolerance = 1e-9;
 constexpr double kLevelTolerance = 1e-9;
 
-bool importFormOpen(const AppContext& app) { return app.formKind == fkImportMesh; }
+bool importFormOpen(const AppContext& app) { return app.formKind == FormKind::importMesh; }
 
 int32_t currentSide(const AppContext& app) { return clampSide(app.document->activeSide); }
 

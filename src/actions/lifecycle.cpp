@@ -73,7 +73,7 @@ void syncComponentVisibility(AppContext& app) {
 
 void resetSimulationState(AppContext& app) {
   ActionsState& a = actionsOf(app);
-  if (app.formKind == fkPreview) {
+  if (app.formKind == FormKind::preview) {
     closeForm(app);
     actionHooks().forgetSeenFormKind(app);
   }
@@ -91,7 +91,7 @@ void resetProjectState(AppContext& app) {
   app.edit.mainView = MainView::design2D;
   app.edit.toolMode = tmSelect;
   app.edit.dragMode = 0;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   hooks.fitViewsNextFrame(app);
   hooks.forgetMachineProgram(app);
   if (app.document) clearUndo(*app.document);

@@ -113,7 +113,7 @@ void flatPlane(AppContext& app, bool fromMaterial) {
 void openRopeForm(AppContext& app) {
   ModelFormsState& st = modelFormsOf(app);
   if (!(st.ropeParams.width > 0)) st.ropeParams = defaultRopeParams();
-  app.formKind = fkRope;
+  app.formKind = FormKind::rope;
 }
 
 void openSmoothForm(AppContext& app) {
@@ -123,8 +123,8 @@ void openSmoothForm(AppContext& app) {
     st.keepOutline = true;
     st.smoothInitialised = true;
   }
-  actionHooks().endFormPreview(app, fkSmoothComponents);
-  openComponentForm(app, fkSmoothComponents);
+  actionHooks().endFormPreview(app, FormKind::smoothComponents);
+  openComponentForm(app, FormKind::smoothComponents);
 }
 
 void openReduceHeightForm(AppContext& app) {
@@ -134,8 +134,8 @@ void openReduceHeightForm(AppContext& app) {
     st.keepDetailsUpTo = 3.0;
     st.reduceHeightInitialised = true;
   }
-  actionHooks().endFormPreview(app, fkReduceHeight);
-  openComponentForm(app, fkReduceHeight);
+  actionHooks().endFormPreview(app, FormKind::reduceHeight);
+  openComponentForm(app, FormKind::reduceHeight);
 }
 
 void setSheetModelZ(AppContext& app, double z, bool markModified) {

@@ -28,17 +28,17 @@ namespace {
 // The tool kinds an operation accepts, in tool-kind order; empty for a kind that takes any tool.
 std::vector<ToolKind> acceptedToolKinds(FormKind kind) {
   switch (kind) {
-    case fkProfile: case fkPocket: case fkEngrave: case fkRough3D: case fkTexture:
+    case FormKind::profile: case FormKind::pocket: case FormKind::engrave: case FormKind::rough3D: case FormKind::texture:
       return {tkEndMill, tkBallNose, tkRadiusedEndMill};
-    case fkDrill:
+    case FormKind::drill:
       return {tkEndMill, tkDrill};
-    case fkVCarve: case fkPrism: case fkInlay: case fkChamfer: case fkPhotoVCarve:
+    case FormKind::vCarve: case FormKind::prism: case FormKind::inlay: case FormKind::chamfer: case FormKind::photoVCarve:
       return {tkVBit};
-    case fkFinish3D: case fkFluting:
+    case FormKind::finish3D: case FormKind::fluting:
       return {tkEndMill, tkBallNose, tkTaperedBallNose};
-    case fkLaserCut: case fkLaserFill: case fkLaserPicture:
+    case FormKind::laserCut: case FormKind::laserFill: case FormKind::laserPicture:
       return {tkLaser};
-    case fkThreadMill:
+    case FormKind::threadMill:
       return {tkThreadMill};
     default:
       return {};
@@ -104,7 +104,7 @@ void useThreadMillTool(AppContext& app, Operation& op) {
 }
 
 bool isPreviewForm(FormKind kind) {
-  return kind == fkSmoothComponents || kind == fkReduceHeight || kind == fkTiltFade;
+  return kind == FormKind::smoothComponents || kind == FormKind::reduceHeight || kind == FormKind::tiltFade;
 }
 
 }  // namespace
@@ -204,7 +204,7 @@ void openOperationForm(AppContext& app, FormKind kind, const std::string& name) 
   clearTabPick(app);
   clearRangePick(app);
   app.formKind = kind;
-  app.lastShownForm = fkNone;
+  app.lastShownForm = FormKind::none;
   a.formToolpathId = 0;
   // A new operation edits no toolpath: Save for later must not rewrite the one edited last.
   a.operation.editGroup = 0;
@@ -212,7 +212,7 @@ void openOperationForm(AppContext& app, FormKind kind, const std::string& name) 
   a.operation.name = name + " " + std::to_string(count + 1);
   a.operation.spoilBoard = 0;
   if (!restoreLastForm(app, kind)) applyDefaultTool(app, kind);
-  if (kind == fkThreadMill) useThreadMillTool(app, a.operation);
+  if (kind == FormKind::threadMill) useThreadMillTool(app, a.operation);
   if (!a.operation.ratesCustom) a.operation.rates = ratesForMaterial(*toolAt(app, a.operation.toolIdx), jobMaterial(app));
 }
 
@@ -239,13 +239,13 @@ void closeForm(AppContext& app) {
   ActionsState& a = actionsOf(app);
   ActionHooks& hooks = actionHooks();
   const FormKind kind = app.formKind;
-  if (kind == fkTraceBitmap) cancelPendingTrace(app);
+  if (kind == FormKind::traceBitmap) cancelPendingTrace(app);
   hooks.endSmartCut(app);  // ends the tool's drag and joins its pieces when the form or the tool mode is Smart Cut
   if (isPreviewForm(kind)) hooks.endFormPreview(app, kind);
   if (isOperationKind(kind)) rememberForm(app, kind);
   releaseTextFocus(app);
-  app.formKind = fkNone;
-  app.lastShownForm = fkNone;
+  app.formKind = FormKind::none;
+  app.lastShownForm = FormKind::none;
   a.formToolpathId = 0;
   a.operation.editGroup = 0;
   clearTabPick(app);

@@ -97,12 +97,12 @@ ComponentSelectionBox selectedComponentsBounds(AppContext& app) {
 
 bool formPicksReference(AppContext& app) {
   const FormKind kind = app.formKind;
-  if (kind == fkAlign || kind == fkCompAlign) return true;
-  return (kind == fkScale || kind == fkCompSize) && actionHooks().scalesToLastSelected(app, kind);
+  if (kind == FormKind::align || kind == FormKind::compAlign) return true;
+  return (kind == FormKind::scale || kind == FormKind::compSize) && actionHooks().scalesToLastSelected(app, kind);
 }
 
 bool formPicksObjects(AppContext& app) {
-  return formPicksReference(app) || app.formKind == fkCompCut;
+  return formPicksReference(app) || app.formKind == FormKind::compCut;
 }
 
 bool showComponentHandles(AppContext& app, bool in3DView) {

@@ -117,7 +117,7 @@ TextEditor& textToolEditor(AppContext& app) {
 
 bool textToolTyping(AppContext& app) {
   const TextToolState& t = app.textTool;
-  return app.edit.toolMode == tmText && app.formKind == fkText && (t.editingId != 0 || t.pendingBox);
+  return app.edit.toolMode == tmText && app.formKind == FormKind::text && (t.editingId != 0 || t.pendingBox);
 }
 
 void editTextObject(AppContext& app, const DocObject& obj) {
@@ -141,7 +141,7 @@ void editTextObject(AppContext& app, const DocObject& obj) {
   t.weld = p.weld;
   takeFont(t, p);
   textToolEditor(app);
-  app.formKind = fkText;
+  app.formKind = FormKind::text;
   app.edit.toolMode = tmText;
   t.pendingBox = false;
   t.pickCurve = false;

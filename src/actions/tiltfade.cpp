@@ -190,7 +190,7 @@ std::vector<int32_t> selectedLeafComponents(AppContext& app) {
 }
 
 void setTiltFadePoints(AppContext& app, Vec2 start, Vec2 end) {
-  if (app.formKind != fkTiltFade) return;
+  if (app.formKind != FormKind::tiltFade) return;
   TiltFadeState& st = tiltFadeOf(app);
   st.startX = start.x;
   st.startY = start.y;
@@ -371,13 +371,13 @@ void openTiltFadeForm(AppContext& app, uint8_t mode) {
   st.tiltFadeMode = mode == tfTilt ? tfTilt : tfFade;
   st.pointsSet = false;
   placePointsOnSelection(app);
-  app.formKind = fkTiltFade;
+  app.formKind = FormKind::tiltFade;
   showPanel(app, 1);
   app.edit.mainView = MainView::model3D;
 }
 
 void tiltFadeFrameStep(AppContext& app) {
-  if (app.formKind == fkTiltFade) {
+  if (app.formKind == FormKind::tiltFade) {
     refreshComponentSelection(app);
   } else if (!tiltFadeOf(app).tiltFadeIds.empty()) {
     restoreTiltFade(app);

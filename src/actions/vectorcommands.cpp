@@ -79,7 +79,7 @@ bool canRedoAny(AppContext& app) {
 
 void deselectAll(AppContext& app) {
   if (app.document) clearSelection(*app.document);
-  if (app.formKind == fkCompCut) return;
+  if (app.formKind == FormKind::compCut) return;
   ActionsState& a = actionsOf(app);
   a.selectedComponentIds.clear();
   a.activeComponentId = 0;
@@ -119,7 +119,7 @@ void openAvoidAreaForm(AppContext& app) {
         st.avoidPassOver = o->passOver;
         break;
       }
-  app.formKind = fkAvoidArea;
+  app.formKind = FormKind::avoidArea;
   showPanel(app, 0);
 }
 

@@ -15,7 +15,7 @@ void installActionHooks() {
   ActionHooks& h = actionHooks();
   h.fitViewsNextFrame = [](AppContext& app) { shellOf(app).fitViewsPending = true; };
   h.showWelcomePage = [](AppContext& app, bool shown) { shellOf(app).welcomeShown = shown; };
-  h.forgetSeenFormKind = [](AppContext& app) { shellOf(app).lastFormKind = fkNone; };
+  h.forgetSeenFormKind = [](AppContext& app) { shellOf(app).lastFormKind = FormKind::none; };
   // A simulation that starts loads its toolpaths afresh: the volumes kept for toolpaths the
   // document no longer holds are let go.
   h.clearToolpathViewCache = [](AppContext&) { releaseSideToolpathSweeps(); };

@@ -103,7 +103,7 @@ void demoStartNesting(AppContext& app) {
   addObjects(app, parts, "parts", true);
   for (const DocObject& p : parts) p->selected = true;
   syncSelectionOrder(*app.document);
-  app.formKind = fkNest;
+  app.formKind = FormKind::nest;
   NestFormValues& form = nestFormValues(app);
   initNestSettings(form.nestSettings);
   // Nobody is there to answer whether to keep a partial fit: the parts that fit stay where they are.
@@ -174,9 +174,9 @@ void buildDemoProject(AppContext& app) {
 
   const int32_t* tools = kDemoToolIndices;
   demoSelectNamed(doc, "Star");
-  demoToolpath(app, fkPocket, "Pocket Star", tools[0], [](Operation& op) { op.pocket.cutDepth = 4; });
+  demoToolpath(app, FormKind::pocket, "Pocket Star", tools[0], [](Operation& op) { op.pocket.cutDepth = 4; });
   demoSelectWhere(doc, [](const DocObjectData& o) { return o.kind == okText; });
-  demoToolpath(app, fkVCarve, "V-Carve Text", tools[1], [](Operation&) {});
+  demoToolpath(app, FormKind::vCarve, "V-Carve Text", tools[1], [](Operation&) {});
 
   demoSelectNamed(doc, "Circle");
   ShapeParams dome;
@@ -186,22 +186,22 @@ void buildDemoProject(AppContext& app) {
   dome.height = 5;
   if (!createShapeFromSelection(app, dome))
     throw std::runtime_error("The demonstration's dome was not made: " + app.status.message);
-  demoToolpath(app, fkFinish3D, "Carve Dome", tools[2], [](Operation& op) {
+  demoToolpath(app, FormKind::finish3D, "Carve Dome", tools[2], [](Operation& op) {
     op.finish3d = Finish3dParams{};
     op.finish3d.boundary = bkSelection;
   });
 
   demoSelectNamed(doc, "Hole");
-  demoToolpath(app, fkDrill, "Drill", tools[3], [](Operation& op) { op.drill.cutDepth = 5; });
+  demoToolpath(app, FormKind::drill, "Drill", tools[3], [](Operation& op) { op.drill.cutDepth = 5; });
   demoSelectNamed(doc, "Border");
-  demoToolpath(app, fkProfile, "Profile Border", tools[4], [](Operation& op) {
+  demoToolpath(app, FormKind::profile, "Profile Border", tools[4], [](Operation& op) {
     op.profile.cutDepth = 18.2;
     op.profile.tabs.enabled = true;
     op.spoilBoard = sbCut;
   });
 
   actionsOf(app).operation.spoilBoard = sbAsk;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   // The dome made by Create Shape is the selected component until here.
   deselectAll(app);
   doc.modified = false;
@@ -238,7 +238,7 @@ void runDemoScript(AppContext& app, MainLoopState& loop) {
       app.edit.mainView = MainView::model3D;
       demoStartSimulation(app);
       // The 3D view shows the simulated stock while the Preview form is open.
-      app.formKind = fkPreview;
+      app.formKind = FormKind::preview;
       return;
     case 12:
       saveScreenshot(app, demoShotPath(loop, "app_3d.png"));
@@ -252,7 +252,7 @@ void runDemoScript(AppContext& app, MainLoopState& loop) {
       return;
     case 16:
       app.edit.mainView = MainView::design2D;
-      app.formKind = fkProfile;
+      app.formKind = FormKind::profile;
       actionsOf(app).formToolpathId = 0;
       actionsOf(app).operation.name = "Profile 5";
       showPanel(app, 1);
@@ -261,7 +261,7 @@ void runDemoScript(AppContext& app, MainLoopState& loop) {
       saveScreenshot(app, demoShotPath(loop, "app_form.png"));
       return;
     case 20:
-      app.formKind = fkNone;
+      app.formKind = FormKind::none;
       showPanel(app, 0);
       // A window of its own would be missing from the picture of the main window; the preference
       // is put back once the picture is taken.
@@ -295,7 +295,7 @@ void recordStep(AppContext& app, MainLoopState& loop) {
   ViewsState& views = viewsOf(app);
   const int32_t n = loop.frameNumber;
   if (n == 3) {
-    app.formKind = fkPreview;
+    app.formKind = FormKind::preview;
     app.settings.showToolpaths3D = false;
     if (app.document) clearSelection(*app.document);
     app.edit.mainView = MainView::model3D;
@@ -305,7 +305,7 @@ void recordStep(AppContext& app, MainLoopState& loop) {
   }
   if (n == 6) {
     startSimulation(app, 0, false);
-    app.formKind = fkPreview;
+    app.formKind = FormKind::preview;
     app.edit.simPlaying = true;
     SimStartState& s = simStartOf(app);
     s.simToolPosition = simulationToolPosition(app);

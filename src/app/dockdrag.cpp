@@ -25,7 +25,7 @@ int32_t shownTab(const AppContext& app, const PaneRect& pr) {
 }
 
 bool hostsForm(const AppContext& app, int32_t tab) {
-  return app.formKind != fkNone && app.lastShownTab == tab;
+  return app.formKind != FormKind::none && app.lastShownTab == tab;
 }
 
 // Drawing above the panels and menus for the rest of the drag's feedback.

@@ -99,7 +99,7 @@ void paneContent(AppContext& app, const std::string& key, int32_t tab, const Rec
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   FurnitureState& f = furnitureOf(app);
-  const FormKind form = app.lastShownTab == tab ? app.formKind : fkNone;
+  const FormKind form = app.lastShownTab == tab ? app.formKind : FormKind::none;
   rememberScroll(app, key, tab, form);
   ScrollState& scroll = paneScrollState(app, key);
   if (app.renamingTab && app.renameTabId == tab && f.renameInit) scroll.offset = 0;
@@ -228,7 +228,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
   app.drawingTab = tab;
   app.sectionFilter.clear();
   drawRenameField(app, tab);
-  if (app.formKind != fkNone && app.lastShownTab == tab && drawOpenForm(app)) return result;
+  if (app.formKind != FormKind::none && app.lastShownTab == tab && drawOpenForm(app)) return result;
   const std::vector<std::string> sections = app.tabSections[tab];
   if (sections.empty())
     paragraph(ui,
@@ -246,7 +246,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
       if (id == app.revealSection) result = {true, h.y};
     }
     // A section that opened a form shows it here, in this tab.
-    if (app.formKind != formBefore && app.formKind != fkNone) {
+    if (app.formKind != formBefore && app.formKind != FormKind::none) {
       showTab(app, tab);
       app.lastShownTab = tab;
       app.lastShownForm = app.formKind;
@@ -274,7 +274,7 @@ void drawHomeTab(AppContext& app, int32_t n) {
 
 void rememberScroll(AppContext& app, const std::string& key, int32_t tab, FormKind formKind) {
   FurnitureState& f = furnitureOf(app);
-  const auto closedForm = [&](FormKind kind) { return kind != fkNone && kind != app.formKind; };
+  const auto closedForm = [&](FormKind kind) { return kind != FormKind::none && kind != app.formKind; };
   for (auto it = f.paneScroll.begin(); it != f.paneScroll.end();)
     it = closedForm(it->first.second) ? f.paneScroll.erase(it) : std::next(it);
   const PaneShown now{tab, formKind};

@@ -215,14 +215,14 @@ void followSheetAndForm(AppContext& app) {
   ShellState& shell = shellOf(app);
   if (app.document &&
       (app.document->activeSheet != shell.lastSheet || app.document->activeSide != shell.lastSide)) {
-    if (app.formKind == fkPreview) resimulateForSide(app);
+    if (app.formKind == FormKind::preview) resimulateForSide(app);
     closeFormOfOtherSheet(app);
     shell.lastSheet = app.document->activeSheet;
     shell.lastSide = app.document->activeSide;
   }
   if (app.formKind != shell.lastFormKind) {
-    if (shell.lastFormKind == fkPreview) stopPreviewPlayback(app);
-    if (app.formKind == fkPreview) enterPreview(app);
+    if (shell.lastFormKind == FormKind::preview) stopPreviewPlayback(app);
+    if (app.formKind == FormKind::preview) enterPreview(app);
     shell.lastFormKind = app.formKind;
   }
 }

@@ -124,8 +124,8 @@ void viewTabs(AppContext& app, const Rect& centre, double s) {
 // form's own text field hands it on too.
 void escapeForTools(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (ui.popupId != 0 || app.formKind == fkNone) return;
-  if (ui.focusId == 0 || app.formKind == fkText) drawingToolEscape(app);
+  if (ui.popupId != 0 || app.formKind == FormKind::none) return;
+  if (ui.focusId == 0 || app.formKind == FormKind::text) drawingToolEscape(app);
 }
 
 void splitters(AppContext& app, const WindowLayout& l, double w, double s) {

@@ -170,7 +170,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
       item("Import 3D Model...", "", icNone,
            [](AppContext& a) {
              showPanel(a, 1);
-             a.formKind = fkImportMesh;
+             a.formKind = FormKind::importMesh;
            }),
       item("Export Vectors...", "", icExport,
            [](AppContext& a) {
@@ -191,7 +191,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
              a.edit.mainView = MainView::model3D;
              shellOf(a).saveImageRequested = true;
            }),
-      item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
+      item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = FormKind::saveToolpaths; }),
       item("Project Notes...", "", icNotes, openNotesWindow),
       item("Quote...", "", icPrice, openQuotes),
       item("Setup and Tool Sheets...", "", icPrint, rebuildSheets),
@@ -314,24 +314,24 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
 
 std::vector<MenuEntry> vectorsMenu(AppContext& app) {
   std::vector<MenuEntry> m = {
-      item("Rectangle", "", icRect, drawingTool(2, fkRect)),
-      item("Circle", "", icCircle, drawingTool(3, fkCircle)),
-      item("Ellipse", "", icEllipse, drawingTool(4, fkEllipse)),
-      item("Polygon", "", icPolygon, drawingTool(5, fkPolygon)),
-      item("Star", "", icStar, drawingTool(6, fkStar)),
-      item("Polyline", "", icPolyline, drawingTool(7, fkPolyline)),
-      item("Freehand", "", icFreehand, drawingTool(14, fkFreehand)),
+      item("Rectangle", "", icRect, drawingTool(2, FormKind::rect)),
+      item("Circle", "", icCircle, drawingTool(3, FormKind::circle)),
+      item("Ellipse", "", icEllipse, drawingTool(4, FormKind::ellipse)),
+      item("Polygon", "", icPolygon, drawingTool(5, FormKind::polygon)),
+      item("Star", "", icStar, drawingTool(6, FormKind::star)),
+      item("Polyline", "", icPolyline, drawingTool(7, FormKind::polyline)),
+      item("Freehand", "", icFreehand, drawingTool(14, FormKind::freehand)),
       item("Text", "", icText,
            [](AppContext& a) {
              finishTextEdit(a);
-             drawingTool(8, fkText)(a);
+             drawingTool(8, FormKind::text)(a);
            }),
       separatorEntry(),
-      item("Move...", "", icMove, drawingForm(fkMove)),
-      item("Scale...", "", icScale, drawingForm(fkScale)),
-      item("Rotate...", "", icRotate, drawingForm(fkRotate)),
-      item("Mirror...", "", icMirrorH, drawingForm(fkMirror)),
-      item("Align...", "", icAlign, drawingForm(fkAlign)),
+      item("Move...", "", icMove, drawingForm(FormKind::move)),
+      item("Scale...", "", icScale, drawingForm(FormKind::scale)),
+      item("Rotate...", "", icRotate, drawingForm(FormKind::rotate)),
+      item("Mirror...", "", icMirrorH, drawingForm(FormKind::mirror)),
+      item("Align...", "", icAlign, drawingForm(FormKind::align)),
   };
   if (twoSided(app)) {
     m.push_back(item("Switch Side", "F6", icMirrorV, switchToOtherSide));
@@ -342,16 +342,16 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
                      [](AppContext& a) {
                        NestSettings& nest = shellOf(a).nestSettings;
                        if (nest.partSpacing <= 0 && nest.borderGap <= 0) initNestSettings(nest);
-                       drawingForm(fkNest)(a);
+                       drawingForm(FormKind::nest)(a);
                      }),
                 item("Dimension", "", icDimension,
                      [](AppContext& a) {
                        DimensionSettings& d = viewsOf(a).dimension;
                        if (!(d.textHeight > 0)) d = DimensionSettings{};
-                       drawingTool(12, fkDimension)(a);
+                       drawingTool(12, FormKind::dimension)(a);
                        viewsOf(a).drawPoints.clear();
                      }),
-                item("Offset...", "", icOffset, drawingForm(fkOffset)),
+                item("Offset...", "", icOffset, drawingForm(FormKind::offset)),
                 item("Avoid Area...", "", icAvoid, openAvoidAreaForm),
                 separatorEntry(),
                 item("Node Edit", "N", icNodeEdit, [](AppContext& a) { a.edit.toolMode = 1; }),
@@ -379,9 +379,9 @@ std::vector<MenuEntry> modelMenu(AppContext& app) {
   const ReliefPtr& relief = actionsOf(app).activeRelief;
   fromModel.enabled = relief && !reliefIsEmpty(*relief);
   return {
-      item("Create Shape from Vectors...", "", icShape, modelingForm(fkCreateShape)),
-      item("Two Rail Sweep...", "", icSweep, modelingForm(fkSweep)),
-      item("Extrude...", "", icExtrude, modelingForm(fkExtrude)),
+      item("Create Shape from Vectors...", "", icShape, modelingForm(FormKind::createShape)),
+      item("Two Rail Sweep...", "", icSweep, modelingForm(FormKind::sweep)),
+      item("Extrude...", "", icExtrude, modelingForm(FormKind::extrude)),
       item("Rope...", "", icRope,
            [](AppContext& a) {
              showPanel(a, 1);
@@ -390,15 +390,15 @@ std::vector<MenuEntry> modelMenu(AppContext& app) {
       item("Sculpt...", "", icSculpt,
            [](AppContext& a) {
              sculptDefaults(a);
-             modelingForm(fkSculpt)(a);
+             modelingForm(FormKind::sculpt)(a);
              a.edit.mainView = MainView::model3D;
            }),
       item("Component from Image...", "", icTexture,
            [](AppContext& a) {
              imageComponentDefaults(a);
-             modelingForm(fkBitmapComponent)(a);
+             modelingForm(FormKind::bitmapComponent)(a);
            }),
-      item("Import 3D Model...", "", icImport, modelingForm(fkImportMesh)),
+      item("Import 3D Model...", "", icImport, modelingForm(FormKind::importMesh)),
       bake,
       fromModel,
       item("Flat Plane from Selected Vectors", "", icNone, [](AppContext& a) { flatPlane(a, false); }),
@@ -425,26 +425,26 @@ struct OperationRow {
 };
 
 const OperationRow kOperations[] = {
-    {"Profile...", icProfile, fkProfile, "Profile"},
-    {"Chamfer...", icChamfer, fkChamfer, "Chamfer"},
-    {"Pocket...", icPocket, fkPocket, "Pocket"},
-    {"Drill...", icDrill, fkDrill, "Drill"},
-    {"Thread Milling...", icThreadMill, fkThreadMill, "Thread Mill"},
-    {"V-Carve...", icVCarve, fkVCarve, "V-Carve"},
-    {"Photo V-Carve...", icPhotoVCarve, fkPhotoVCarve, "Photo V-Carve"},
-    {"Quick Engrave...", icEngrave, fkEngrave, "Engrave"},
-    {"3D Roughing...", icRough3D, fkRough3D, "3D Rough"},
-    {"3D Finishing...", icFinish3D, fkFinish3D, "3D Finish"},
-    {"Fluting...", icFluting, fkFluting, "Fluting"},
-    {"Edge Form...", icEdgeForm, fkEdgeForm, "Edge Form"},
-    {"Moulding...", icMoulding, fkMoulding, "Moulding"},
-    {"Prism Carving...", icPrism, fkPrism, "Prism"},
-    {"Inlay...", icInlay, fkInlay, "Inlay"},
-    {"Texture...", icTexture, fkTexture, "Texture"},
-    {nullptr, icNone, fkNone, nullptr},
-    {"Laser Cut...", icLaser, fkLaserCut, "Laser Cut"},
-    {"Laser Fill...", icLaserFill, fkLaserFill, "Laser Fill"},
-    {"Laser Picture...", icLaserPicture, fkLaserPicture, "Laser Picture"},
+    {"Profile...", icProfile, FormKind::profile, "Profile"},
+    {"Chamfer...", icChamfer, FormKind::chamfer, "Chamfer"},
+    {"Pocket...", icPocket, FormKind::pocket, "Pocket"},
+    {"Drill...", icDrill, FormKind::drill, "Drill"},
+    {"Thread Milling...", icThreadMill, FormKind::threadMill, "Thread Mill"},
+    {"V-Carve...", icVCarve, FormKind::vCarve, "V-Carve"},
+    {"Photo V-Carve...", icPhotoVCarve, FormKind::photoVCarve, "Photo V-Carve"},
+    {"Quick Engrave...", icEngrave, FormKind::engrave, "Engrave"},
+    {"3D Roughing...", icRough3D, FormKind::rough3D, "3D Rough"},
+    {"3D Finishing...", icFinish3D, FormKind::finish3D, "3D Finish"},
+    {"Fluting...", icFluting, FormKind::fluting, "Fluting"},
+    {"Edge Form...", icEdgeForm, FormKind::edgeForm, "Edge Form"},
+    {"Moulding...", icMoulding, FormKind::moulding, "Moulding"},
+    {"Prism Carving...", icPrism, FormKind::prism, "Prism"},
+    {"Inlay...", icInlay, FormKind::inlay, "Inlay"},
+    {"Texture...", icTexture, FormKind::texture, "Texture"},
+    {nullptr, icNone, FormKind::none, nullptr},
+    {"Laser Cut...", icLaser, FormKind::laserCut, "Laser Cut"},
+    {"Laser Fill...", icLaserFill, FormKind::laserFill, "Laser Fill"},
+    {"Laser Picture...", icLaserPicture, FormKind::laserPicture, "Laser Picture"},
 };
 
 std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
@@ -462,9 +462,9 @@ std::vector<MenuEntry> toolpathsMenu(AppContext& app) {
     m.push_back(item(row.label, "", row.icon, [kind, name](AppContext& a) { openOperationForm(a, kind, name); }));
   }
   append(m, {separatorEntry(), tools, materials,
-             item("Preview Toolpaths...", "", icSimulate, [](AppContext& a) { a.formKind = fkPreview; }),
+             item("Preview Toolpaths...", "", icSimulate, [](AppContext& a) { a.formKind = FormKind::preview; }),
              item("Recalculate All", "", icNone, recalculateAll),
-             item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = fkSaveToolpaths; }),
+             item("Save Toolpaths...", "", icGcode, [](AppContext& a) { a.formKind = FormKind::saveToolpaths; }),
              item("Project Notes...", "", icNotes, openNotesWindow),
              item("Quote...", "", icPrice, openQuotes),
              item("Setup and Tool Sheets...", "", icPrint, rebuildSheets)});

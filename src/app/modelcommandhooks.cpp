@@ -19,9 +19,9 @@ namespace mirsel {
 
 void installModelCommandHooks() {
   actionHooks().endFormPreview = [](AppContext& app, FormKind kind) {
-    if (kind == fkSmoothComponents) restoreSmoothPreview(app);
-    if (kind == fkReduceHeight) restoreReducePreview(app);
-    if (kind == fkTiltFade) restoreTiltFade(app);
+    if (kind == FormKind::smoothComponents) restoreSmoothPreview(app);
+    if (kind == FormKind::reduceHeight) restoreReducePreview(app);
+    if (kind == FormKind::tiltFade) restoreTiltFade(app);
   };
 }
 

@@ -111,15 +111,15 @@ void keepAwakeForJob(AppContext& app) {
 
 int32_t formPanelGroup(FormKind kind) {
   switch (kind) {
-    case fkSaveToolpaths: case fkPreview:
-    case fkProfile: case fkPocket: case fkDrill: case fkVCarve: case fkEngrave: case fkRough3D: case fkFinish3D:
-    case fkFluting: case fkPrism: case fkInlay: case fkTexture:
-    case fkLaserCut: case fkLaserFill: case fkLaserPicture: case fkEdgeForm: case fkMoulding:
-    case fkThreadMill: case fkChamfer: case fkPhotoVCarve:
+    case FormKind::saveToolpaths: case FormKind::preview:
+    case FormKind::profile: case FormKind::pocket: case FormKind::drill: case FormKind::vCarve: case FormKind::engrave: case FormKind::rough3D: case FormKind::finish3D:
+    case FormKind::fluting: case FormKind::prism: case FormKind::inlay: case FormKind::texture:
+    case FormKind::laserCut: case FormKind::laserFill: case FormKind::laserPicture: case FormKind::edgeForm: case FormKind::moulding:
+    case FormKind::threadMill: case FormKind::chamfer: case FormKind::photoVCarve:
       return 4;
-    case fkCreateShape: case fkImportMesh: case fkSweep: case fkExtrude:
-    case fkBitmapComponent: case fkSculpt: case fkCompSize: case fkCompMove: case fkCompAlign: case fkCompRotate: case fkCompMirror: case fkCompCut:
-    case fkRope: case fkModelTabs:
+    case FormKind::createShape: case FormKind::importMesh: case FormKind::sweep: case FormKind::extrude:
+    case FormKind::bitmapComponent: case FormKind::sculpt: case FormKind::compSize: case FormKind::compMove: case FormKind::compAlign: case FormKind::compRotate: case FormKind::compMirror: case FormKind::compCut:
+    case FormKind::rope: case FormKind::modelTabs:
       return 1;
     default:
       return 0;
@@ -127,8 +127,8 @@ int32_t formPanelGroup(FormKind kind) {
 }
 
 void followFormPanel(AppContext& app) {
-  if (app.formKind == fkNone) {
-    app.lastShownForm = fkNone;
+  if (app.formKind == FormKind::none) {
+    app.lastShownForm = FormKind::none;
     return;
   }
   if (app.formKind == app.lastShownForm) return;

@@ -25,7 +25,7 @@ struct FurnitureState;
 
 struct ShellState {
   // Forms and layout.
-  FormKind lastFormKind = fkNone;
+  FormKind lastFormKind = FormKind::none;
   int32_t lastSheet = 0, lastSide = 0;
   double lastWindowScale = 0;
   // Background work and selection bookkeeping.

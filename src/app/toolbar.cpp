@@ -99,10 +99,10 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   if (id == "side") return {"Side view", false, false, view3D("right")};
   if (id == "preview")
     return {"Preview toolpaths", false, false, [](AppContext& a) {
-              a.formKind = fkPreview;
+              a.formKind = FormKind::preview;
               showPanel(a, 4);
             }};
-  if (id == "savetp") return {"Save toolpaths", false, false, [](AppContext& a) { a.formKind = fkSaveToolpaths; }};
+  if (id == "savetp") return {"Save toolpaths", false, false, [](AppContext& a) { a.formKind = FormKind::saveToolpaths; }};
   if (id == "notes")
     return {"Project notes", notesOpen(app), false, [](AppContext& a) {
               if (const auto& state = helpOf(a).notesWindow; state && state->open) state->open = false;

@@ -49,7 +49,7 @@ void installViewSources(AppContext& app) {
   src.formTabs = [](const AppContext& app) {
     if (!app.actions) return std::vector<TabPosition>{};
     const Operation& op = app.actions->operation;
-    return app.formKind == fkLaserCut ? op.laserCut.tabPositions : op.profile.tabs.positions;
+    return app.formKind == FormKind::laserCut ? op.laserCut.tabPositions : op.profile.tabs.positions;
   };
   src.leadsEnabled = [](const AppContext& app) {
     return app.actions && app.actions->operation.profile.lead.kind != lkNone;

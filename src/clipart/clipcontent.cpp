@@ -73,7 +73,7 @@ bool openClipInImportForm(AppContext& app, const ClipItem& item, Vec2 point, boo
   closeForm(app);
   removeImportPreview(app);
   chooseImportModelFile(app, item.path, point, atPoint, item.size[0] > 0 ? item.size[0] : 0);
-  app.formKind = fkImportMesh;
+  app.formKind = FormKind::importMesh;
   showPanel(app, 1);
   setStatus(app, "Choose the size and machining sides, then Import " + item.name);
   return true;

@@ -130,7 +130,7 @@ inline __m128i plusThree(__m128i c, __m128i d) {
   return _mm_adds_epi8(_mm_adds_epi8(_mm_adds_epi8(c, d), d), d);
 }
 
-enum EdgeKind { kSimpleEdge, kMacroblockEdge, kInnerEdge };
+enum class EdgeKind { simpleEdge, macroblockEdge, innerEdge };
 
 void filterLines(Lines& l, EdgeKind kind, int e, int interior, int hevT) {
   const __m128i zero = _mm_setzero_si128();
@@ -141,7 +141,7 @@ void filterLines(Lines& l, EdgeKind kind, int e, int interior, int hevT) {
   const __m128i sum = _mm_adds_epu8(_mm_adds_epu8(d0, d0), d1);
   __m128i mask = _mm_cmpeq_epi8(_mm_subs_epu8(sum, _mm_set1_epi8(static_cast<char>(e))), zero);
   __m128i hev = zero;
-  if (kind != kSimpleEdge) {
+  if (kind != EdgeKind::simpleEdge) {
     const __m128i dp = absDiff(p1, p0), dq = absDiff(q1, q0);
     __m128i m = _mm_max_epu8(absDiff(l.v[0], l.v[1]), absDiff(l.v[1], p1));
     m = _mm_max_epu8(m, _mm_max_epu8(dp, dq));
@@ -160,7 +160,7 @@ void filterLines(Lines& l, EdgeKind kind, int e, int interior, int hevT) {
   const __m128i outer = _mm_subs_epi8(sp1, sq1);
   const __m128i four = _mm_set1_epi8(4), three = _mm_set1_epi8(3);
 
-  if (kind == kMacroblockEdge) {
+  if (kind == EdgeKind::macroblockEdge) {
     const __m128i w = _mm_and_si128(plusThree(outer, d), mask);
     const __m128i wh = _mm_and_si128(w, hev);
     sq0 = _mm_subs_epi8(sq0, sraBytes<3>(_mm_adds_epi8(wh, four)));
@@ -177,13 +177,13 @@ void filterLines(Lines& l, EdgeKind kind, int e, int interior, int hevT) {
     l.v[1] = _mm_xor_si128(sp2, sign);
     l.v[6] = _mm_xor_si128(sq2, sign);
   } else {
-    const __m128i taps = kind == kSimpleEdge ? outer : _mm_and_si128(outer, hev);
+    const __m128i taps = kind == EdgeKind::simpleEdge ? outer : _mm_and_si128(outer, hev);
     const __m128i a = _mm_and_si128(plusThree(taps, d), mask);
     const __m128i f1 = sraBytes<3>(_mm_adds_epi8(a, four));
     const __m128i f2 = sraBytes<3>(_mm_adds_epi8(a, three));
     sq0 = _mm_subs_epi8(sq0, f1);
     sp0 = _mm_adds_epi8(sp0, f2);
-    if (kind == kInnerEdge) {
+    if (kind == EdgeKind::innerEdge) {
       const __m128i a3 = _mm_andnot_si128(hev, sraBytes<1>(_mm_adds_epi8(f1, _mm_set1_epi8(1))));
       sq1 = _mm_subs_epi8(sq1, a3);
       sp1 = _mm_adds_epi8(sp1, a3);
@@ -287,8 +287,8 @@ void filterRowSse2(Vp8Decoder& dec, int32_t row) {
     const int mbE = f.limit + 4, inE = f.limit;
     const int I = f.interior, T = f.hevThreshold;
     const bool simple = dec.filterType == 1;
-    const EdgeKind mbKind = simple ? kSimpleEdge : kMacroblockEdge;
-    const EdgeKind inKind = simple ? kSimpleEdge : kInnerEdge;
+    const EdgeKind mbKind = simple ? EdgeKind::simpleEdge : EdgeKind::macroblockEdge;
+    const EdgeKind inKind = simple ? EdgeKind::simpleEdge : EdgeKind::innerEdge;
     uint8_t* lumaRows[16];
     for (int r = 0; r < 16; ++r) lumaRows[r] = py + r * sy;
     uint8_t* pu = nullptr;

@@ -112,7 +112,7 @@ bool decodePoints(std::string_view text, std::string_view kinds, size_t n, std::
   return true;
 }
 
-enum RateSlot { rsStepover, rsPassDepth, rsPower, rsFeed };
+enum class RateSlot { stepover, passDepth, power, feed };
 
 struct LegacyKey {
   const char* key;
@@ -351,12 +351,12 @@ void ratesFromJson(ToolpathData& tp) {
   Json& p = *pIt;
   std::string op = jsonString(params, "op");
   static const std::vector<LegacyKey> kNone;
-  static const std::vector<LegacyKey> kStepover = {{"stepover", rsStepover}};
-  static const std::vector<LegacyKey> kStepDepth = {{"stepover", rsStepover}, {"passDepth", rsPassDepth}};
-  static const std::vector<LegacyKey> kLaserCut = {{"power", rsPower}, {"speed", rsFeed}};
+  static const std::vector<LegacyKey> kStepover = {{"stepover", RateSlot::stepover}};
+  static const std::vector<LegacyKey> kStepDepth = {{"stepover", RateSlot::stepover}, {"passDepth", RateSlot::passDepth}};
+  static const std::vector<LegacyKey> kLaserCut = {{"power", RateSlot::power}, {"speed", RateSlot::feed}};
   static const std::vector<LegacyKey> kLaserFill = {
-      {"interval", rsStepover}, {"power", rsPower}, {"speed", rsFeed}};
-  static const std::vector<LegacyKey> kLaserPicture = {{"interval", rsStepover}, {"speed", rsFeed}};
+      {"interval", RateSlot::stepover}, {"power", RateSlot::power}, {"speed", RateSlot::feed}};
+  static const std::vector<LegacyKey> kLaserPicture = {{"interval", RateSlot::stepover}, {"speed", RateSlot::feed}};
   const std::vector<LegacyKey>& keys = op == "pocket" || op == "finish3d"   ? kStepover
                                        : op == "rough3d" || op == "chamfer" ? kStepDepth
                                        : op == "lasercut"                   ? kLaserCut
@@ -381,16 +381,16 @@ void ratesFromJson(ToolpathData& tp) {
   }
   for (const auto& [slot, v] : kept) {
     switch (slot) {
-      case rsStepover:
+      case RateSlot::stepover:
         rates.stepover = v;
         break;
-      case rsPassDepth:
+      case RateSlot::passDepth:
         rates.passDepth = v;
         break;
-      case rsPower:
+      case RateSlot::power:
         rates.power = v;
         break;
-      case rsFeed:
+      case RateSlot::feed:
         // The old key held mm/min whatever the tool's units.
         rates.feedRate = feedFromMmPerMin(v, tp.tool->feedUnits);
         break;

@@ -8,7 +8,7 @@
 namespace mirsel {
 namespace {
 
-enum ContinueResult { crMatched = 0, crNotMatched = 1, crLineUsed = 2 };
+enum class ContinueResult { matched = 0, notMatched = 1, lineUsed = 2 };
 enum StartResult { srNone = 0, srContainer = 1, srLeaf = 2 };
 
 int32_t lineLength(const BlockParser& p) { return static_cast<int32_t>(p.line.size()); }
@@ -414,55 +414,55 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
 ContinueResult continueBlock(BlockParser& p, MdNode* block) {
   switch (block->kind) {
     case nkDocument:
-    case nkList: return crMatched;
+    case nkList: return ContinueResult::matched;
     case nkBlockQuote:
       if (!p.indented && byteAt(p, p.nextNonspace) == '>') {
         advanceToNextNonspace(p);
         advanceOffset(p, 1, false);
         if (isSpaceOrTab(byteAt(p, p.offset))) advanceOffset(p, 1, true);
-        return crMatched;
+        return ContinueResult::matched;
       }
-      return crNotMatched;
+      return ContinueResult::notMatched;
     case nkItem:
       if (p.blank) {
-        if (block->children.empty()) return crNotMatched;
+        if (block->children.empty()) return ContinueResult::notMatched;
         advanceToNextNonspace(p);
-        return crMatched;
+        return ContinueResult::matched;
       }
       if (p.indent >= block->markerOffset + block->padding) {
         advanceOffset(p, block->markerOffset + block->padding, true);
-        return crMatched;
+        return ContinueResult::matched;
       }
-      return crNotMatched;
+      return ContinueResult::notMatched;
     case nkParagraph:
-    case nkTable: return p.blank ? crNotMatched : crMatched;
+    case nkTable: return p.blank ? ContinueResult::notMatched : ContinueResult::matched;
     case nkHeading:
-    case nkThematicBreak: return crNotMatched;
+    case nkThematicBreak: return ContinueResult::notMatched;
     case nkHtmlBlock:
-      return p.blank && (block->htmlBlockType == 6 || block->htmlBlockType == 7) ? crNotMatched : crMatched;
+      return p.blank && (block->htmlBlockType == 6 || block->htmlBlockType == 7) ? ContinueResult::notMatched : ContinueResult::matched;
     case nkCodeBlock:
       if (!block->fenced) {
         if (p.indent >= 4) {
           advanceOffset(p, 4, true);
-          return crMatched;
+          return ContinueResult::matched;
         }
         if (p.blank) {
           advanceToNextNonspace(p);
-          return crMatched;
+          return ContinueResult::matched;
         }
-        return crNotMatched;
+        return ContinueResult::notMatched;
       }
       if (p.indent <= 3 && byteAt(p, p.nextNonspace) == block->fenceChar) {
         int32_t i = p.nextNonspace;
         while (i < lineLength(p) && p.line[static_cast<size_t>(i)] == block->fenceChar) ++i;
         if (i - p.nextNonspace >= block->fenceLength && restIsBlank(p, i)) {
           finalizeBlock(p, block);
-          return crLineUsed;
+          return ContinueResult::lineUsed;
         }
       }
       for (int32_t i = block->fenceOffset; i > 0 && isSpaceOrTab(byteAt(p, p.offset)); --i) advanceOffset(p, 1, true);
-      return crMatched;
-    default: return crNotMatched;
+      return ContinueResult::matched;
+    default: return ContinueResult::notMatched;
   }
 }
 
@@ -603,8 +603,8 @@ MdNode* matchContinuations(BlockParser& p) {
     container = last;
     findNextNonspace(p);
     const ContinueResult r = continueBlock(p, container);
-    if (r == crLineUsed) return nullptr;
-    if (r == crNotMatched) return container->parent;
+    if (r == ContinueResult::lineUsed) return nullptr;
+    if (r == ContinueResult::notMatched) return container->parent;
   }
   return container;
 }

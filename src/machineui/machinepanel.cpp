@@ -87,7 +87,6 @@ void machinePanelSection(AppContext& app, const MachinePanelSection& section, Ma
   UiContext& ui = *app.ui;
   const bool shown = app.sectionFilter.empty() || app.sectionFilter == section.id;
   const double top = layoutCursorY(ui);
-  int32_t& rowCount = ui.rowCounters[ui.idStack.empty() ? 0 : ui.idStack.back()];
   if (shown && place.height > 0) {
     const Rect clip = currentClip(*ui.canvas);
     if (top >= clip.y + clip.h || top + place.height <= clip.y) {
@@ -97,14 +96,14 @@ void machinePanelSection(AppContext& app, const MachinePanelSection& section, Ma
       }
       setLayoutCursorY(ui, top + place.height);
       extendLayout(ui, top + place.height);
-      rowCount += place.rows;
+      skipRowNumbers(ui, place.rows);
       return;
     }
   }
-  const int32_t rowsBefore = rowCount;
+  const int32_t rowsBefore = rowsNumbered(ui);
   section.draw(app);
   if (!shown) return;
-  place.rows = ui.rowCounters[ui.idStack.empty() ? 0 : ui.idStack.back()] - rowsBefore;
+  place.rows = rowsNumbered(ui) - rowsBefore;
   place.height = layoutCursorY(ui) - top;
   const auto header = app.sectionRects.find(section.id);
   place.hasHeader = place.height > 0 && header != app.sectionRects.end() && header->second.y >= top;

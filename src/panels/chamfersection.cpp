@@ -105,7 +105,7 @@ void chamferSection(AppContext& app, const Tool& tool) {
   ChamferParams& p = actionsOf(app).operation.chamfer;
   lengthField(app, "Start depth", p.startDepth, 0, 10000, 3, chamferLabelWidth(ui), 0, 0);
   projectionRows(app, true);
-  toolRowsOfKind(app, fkChamfer);
+  toolRowsOfKind(app, FormKind::chamfer);
   separator(ui);
   chamferSizeRows(app, p, tool);
   // The one planner the toolpath is made with, on the main tool with the form's cutting data.

@@ -422,21 +422,21 @@ bool drawComponentForm(AppContext& app) {
   if (!app.ui || !app.document) return false;
   const std::vector<int32_t> ids = selectedComponents(app);
   switch (app.formKind) {
-    case fkCompSize: componentSizeForm(app, ids); return true;
-    case fkCompMove: moveComponentsForm(app, ids); return true;
-    case fkCompAlign: alignForm(app, true); return true;
-    case fkCompRotate: rotateComponentsForm(app, ids); return true;
-    case fkCompMirror: mirrorComponentsForm(app, ids); return true;
-    case fkCompCut: cutByVectorsForm(app); return true;
-    case fkSmoothComponents: smoothComponentsForm(app); return true;
-    case fkReduceHeight: reduceHeightForm(app); return true;
-    case fkTiltFade: tiltFadeForm(app); return true;
+    case FormKind::compSize: componentSizeForm(app, ids); return true;
+    case FormKind::compMove: moveComponentsForm(app, ids); return true;
+    case FormKind::compAlign: alignForm(app, true); return true;
+    case FormKind::compRotate: rotateComponentsForm(app, ids); return true;
+    case FormKind::compMirror: mirrorComponentsForm(app, ids); return true;
+    case FormKind::compCut: cutByVectorsForm(app); return true;
+    case FormKind::smoothComponents: smoothComponentsForm(app); return true;
+    case FormKind::reduceHeight: reduceHeightForm(app); return true;
+    case FormKind::tiltFade: tiltFadeForm(app); return true;
     default: return false;
   }
 }
 
 bool drawCreateShapeForm(AppContext& app) {
-  if (!app.ui || !app.document || app.formKind != fkCreateShape) return false;
+  if (!app.ui || !app.document || app.formKind != FormKind::createShape) return false;
   UiContext& ui = *app.ui;
   const double w = 100 * ui.scale;
   ShapeParams& p = componentFormValues(app).shapeParams;
@@ -468,10 +468,10 @@ bool drawCreateShapeForm(AppContext& app) {
 }
 
 void registerComponentForms(AppContext& app) {
-  for (FormKind kind : {fkCompSize, fkCompMove, fkCompAlign, fkCompRotate, fkCompMirror, fkCompCut, fkSmoothComponents,
-                   fkReduceHeight, fkTiltFade})
+  for (FormKind kind : {FormKind::compSize, FormKind::compMove, FormKind::compAlign, FormKind::compRotate, FormKind::compMirror, FormKind::compCut, FormKind::smoothComponents,
+                   FormKind::reduceHeight, FormKind::tiltFade})
     setFormDrawer(app, kind, drawComponentForm);
-  setFormDrawer(app, fkCreateShape, drawCreateShapeForm);
+  setFormDrawer(app, FormKind::createShape, drawCreateShapeForm);
 }
 
 }  // namespace mirsel

@@ -279,8 +279,8 @@ void assemblyPanel(AppContext& app, const std::vector<int32_t>& ids) {
                          placementLength(app, size.height));
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    if (button(ui, "Size")) app.formKind = fkCompSize;
-    if (button(ui, "Move")) app.formKind = fkCompMove;
+    if (button(ui, "Size")) app.formKind = FormKind::compSize;
+    if (button(ui, "Move")) app.formKind = FormKind::compMove;
     if (button(ui, "Centre XY"))
       alignComponents(app, ids, kPlacementCentreXY, stockRect(app.document->job), false, 0);
   }
@@ -329,7 +329,7 @@ void componentPropertiesPanel(AppContext& app, const ComponentPtr& comp) {
           switched = true;
         }
       } else if (button(ui, "Size / position")) {
-        app.formKind = fkCompSize;
+        app.formKind = FormKind::compSize;
       }
     }
     if (switched) return;

@@ -393,8 +393,8 @@ bool applyFadeTilt(AppContext& app) {
 
 void componentPreviewFrameStep(AppContext& app) {
   ComponentPreviews& p = componentPreviewsOf(app);
-  if (app.formKind != fkSmoothComponents && !p.smooth.ids.empty()) restoreSmoothPreview(app);
-  if (app.formKind != fkReduceHeight && !p.reduce.ids.empty()) restoreReducePreview(app);
+  if (app.formKind != FormKind::smoothComponents && !p.smooth.ids.empty()) restoreSmoothPreview(app);
+  if (app.formKind != FormKind::reduceHeight && !p.reduce.ids.empty()) restoreReducePreview(app);
 }
 
 }  // namespace mirsel

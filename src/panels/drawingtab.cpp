@@ -94,11 +94,11 @@ void dtabText(AppContext& app) {
     t.size = 20;
     t.charSpacing = t.lineSpacing = 100;
   }
-  selectDrawingTool(app, tmText, fkText);
+  selectDrawingTool(app, tmText, FormKind::text);
 }
 
 void dtabBezier(AppContext& app) {
-  selectDrawingTool(app, tmBezier, fkPolyline);
+  selectDrawingTool(app, tmBezier, FormKind::polyline);
   ViewsState& v = viewsOf(app);
   v.bezierPath = Path{};
   v.bezierPlacing = false;
@@ -107,7 +107,7 @@ void dtabBezier(AppContext& app) {
 void dtabDimension(AppContext& app) {
   DimensionSettings& d = viewsOf(app).dimension;
   if (!(d.textHeight > 0)) d = DimensionSettings{};
-  selectDrawingTool(app, tmDimension, fkDimension);
+  selectDrawingTool(app, tmDimension, FormKind::dimension);
 }
 
 void dtabSelect(AppContext& app) {
@@ -122,13 +122,13 @@ void dtabScale(AppContext& app) {
     v.scaleWidth = box.maxX - box.minX;
     v.scaleHeight = box.maxY - box.minY;
   }
-  app.formKind = fkScale;
+  app.formKind = FormKind::scale;
 }
 
 void dtabNest(AppContext& app) {
   NestSettings& s = nestFormValues(app).nestSettings;
   if (s.partSpacing <= 0 && s.borderGap <= 0) initNestSettings(s);
-  app.formKind = fkNest;
+  app.formKind = FormKind::nest;
 }
 
 void dtabCircular(AppContext& app) {
@@ -139,7 +139,7 @@ void dtabCircular(AppContext& app) {
     f.circularCentre = app.document ? boxCentre(stockRect(app.document->job)) : Vec2{};
     f.circularRotateCopies = true;
   }
-  app.formKind = fkCircularArray;
+  app.formKind = FormKind::circularArray;
 }
 
 void dtabNodeEdit(AppContext& app) {
@@ -176,43 +176,43 @@ const std::vector<DrawingTile> kDrawingViewTiles = {
 };
 
 const std::vector<DrawingTile> kDrawingCreateTiles = {
-    {"Rectangle", icRect, "Draw rectangle", dtabToolOn<tmRectangle>, dtabTool<tmRectangle, fkRect>},
-    {"Circle", icCircle, "Draw circle", dtabToolOn<tmCircle>, dtabTool<tmCircle, fkCircle>},
-    {"Ellipse", icEllipse, "Draw ellipse", dtabToolOn<tmEllipse>, dtabTool<tmEllipse, fkEllipse>},
-    {"Polygon", icPolygon, "Draw polygon", dtabToolOn<tmPolygon>, dtabTool<tmPolygon, fkPolygon>},
-    {"Star", icStar, "Draw star", dtabToolOn<tmStar>, dtabTool<tmStar, fkStar>},
-    {"Polyline", icPolyline, "Draw polyline", dtabToolOn<tmPolyline>, dtabTool<tmPolyline, fkPolyline>},
+    {"Rectangle", icRect, "Draw rectangle", dtabToolOn<tmRectangle>, dtabTool<tmRectangle, FormKind::rect>},
+    {"Circle", icCircle, "Draw circle", dtabToolOn<tmCircle>, dtabTool<tmCircle, FormKind::circle>},
+    {"Ellipse", icEllipse, "Draw ellipse", dtabToolOn<tmEllipse>, dtabTool<tmEllipse, FormKind::ellipse>},
+    {"Polygon", icPolygon, "Draw polygon", dtabToolOn<tmPolygon>, dtabTool<tmPolygon, FormKind::polygon>},
+    {"Star", icStar, "Draw star", dtabToolOn<tmStar>, dtabTool<tmStar, FormKind::star>},
+    {"Polyline", icPolyline, "Draw polyline", dtabToolOn<tmPolyline>, dtabTool<tmPolyline, FormKind::polyline>},
     {"Bezier", icBezier, "Draw a curve: click for corners, drag to pull out handles (pen tool)", dtabToolOn<tmBezier>,
      dtabBezier},
     {"Freehand", icFreehand, "Draw freehand: the line follows the mouse and becomes curves, arcs and lines",
-     dtabToolOn<tmFreehand>, dtabTool<tmFreehand, fkFreehand>},
-    {"Arc", icArc, "Draw arc through 3 points", dtabToolOn<tmArc>, dtabTool<tmArc, fkNone>},
+     dtabToolOn<tmFreehand>, dtabTool<tmFreehand, FormKind::freehand>},
+    {"Arc", icArc, "Draw arc through 3 points", dtabToolOn<tmArc>, dtabTool<tmArc, FormKind::none>},
     {"Text", icText, "Create text", dtabToolOn<tmText>, dtabText},
     {"Trace\nImage", icClipart, "Fit vectors to the selected image", nullptr, openTraceImageForm},
-    {"Measure", icRuler, "Measure distance", dtabToolOn<tmMeasure>, dtabTool<tmMeasure, fkMeasure>},
+    {"Measure", icRuler, "Measure distance", dtabToolOn<tmMeasure>, dtabTool<tmMeasure, FormKind::measure>},
     {"Dimension", icDimension, "Dimension annotations", dtabToolOn<tmDimension>, dtabDimension},
     {"Select", icSelect, "Select (Esc)", dtabToolOn<tmSelect>, dtabSelect},
 };
 
 const std::vector<DrawingTile> kDrawingTransformTiles = {
-    {"Move", icMove, "Move selection", nullptr, dtabForm<fkMove>},
+    {"Move", icMove, "Move selection", nullptr, dtabForm<FormKind::move>},
     {"Scale", icScale, "Scale selection", nullptr, dtabScale},
-    {"Rotate", icRotate, "Rotate selection", nullptr, dtabForm<fkRotate>},
-    {"Mirror", icMirrorH, "Flip the selection to make a mirror image", nullptr, dtabForm<fkMirror>},
-    {"Align", icAlign, "Align selection", nullptr, dtabForm<fkAlign>},
+    {"Rotate", icRotate, "Rotate selection", nullptr, dtabForm<FormKind::rotate>},
+    {"Mirror", icMirrorH, "Flip the selection to make a mirror image", nullptr, dtabForm<FormKind::mirror>},
+    {"Align", icAlign, "Align selection", nullptr, dtabForm<FormKind::align>},
     {"Nest", icDistribute, "Nest selected vectors on the material", nullptr, dtabNest},
-    {"Array", icArray, "Array copy", nullptr, dtabForm<fkArray>},
+    {"Array", icArray, "Array copy", nullptr, dtabForm<FormKind::array>},
     {"Circular", icCircularArray, "Circular array copy", nullptr, dtabCircular},
 };
 
 const std::vector<DrawingTile> kDrawingEditTiles = {
     {"Node\nEdit", icNodeEdit, "Edit nodes (N)", dtabToolOn<tmNodeEdit>, dtabNodeEdit},
-    {"Offset", icOffset, "Offset vectors", nullptr, dtabForm<fkOffset>},
+    {"Offset", icOffset, "Offset vectors", nullptr, dtabForm<FormKind::offset>},
     {"Join", icJoin, "Join open vectors", nullptr,
      [](AppContext& a) { joinOpenVectors(a, kDrawingTabJoinTolerance); }},
     {"Fillet", icFillet, "Round off corners: click each corner, or do every corner of the selection",
      dtabToolOn<tmFillet>, openFilletCorners},
-    {"Smooth\nVectors", icSmooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<fkSmoothVectors>,
+    {"Smooth\nVectors", icSmooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<FormKind::smoothVectors>,
      openSmoothVectorsForm},
     {"Weld", icWeld, "Union of closed vectors", nullptr, dtabCombine<boUnion>},
     {"Subtract", icSubtract, "Cut the other selected vectors out of the one selected last", nullptr,
@@ -226,7 +226,7 @@ const std::vector<DrawingTile> kDrawingEditTiles = {
     {"Text to\nVectors", icText, "Convert text to curves", nullptr, convertTextToVectors},
     {"Reverse", icRedo, "Reverse direction", nullptr, reverseSelectedPaths},
     {"Avoid\nArea", icAvoid, "Make closed vectors an area the toolpaths keep out of (clamps)",
-     dtabFormOn<fkAvoidArea>, openAvoidAreaForm},
+     dtabFormOn<FormKind::avoidArea>, openAvoidAreaForm},
 };
 
 // The group's tiles in rows 66 px high; a click runs after every tile of the group was drawn, so

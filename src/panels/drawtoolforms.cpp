@@ -129,7 +129,7 @@ void fitKindRows(UiContext& ui, FitKind& fit) {
   label(ui, "Fit with");
   RowScope row(ui, rowHeight(ui), {-1, -1, -1});
   // The options are numbered in the order shown, which keeps each button's identity.
-  const FitKind kinds[3] = {fkCurves, fkArcs, fkLines};
+  const FitKind kinds[3] = {FitKind::curves, FitKind::arcs, FitKind::lines};
   int32_t choice = -1;
   for (int32_t i = 0; i < 3; ++i)
     if (fit == kinds[i]) choice = i;
@@ -241,7 +241,7 @@ bool filletForm(AppContext& app) {
 
 void openSmartCut(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmSmartCut && app.formKind == fkSmartCut) return;
+  if (app.edit.toolMode == tmSmartCut && app.formKind == FormKind::smartCut) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.smartCutInitialised) {
@@ -255,12 +255,12 @@ void openSmartCut(AppContext& app) {
   sc.cutPieceIds.clear();
   sc.sectionsTakenOut = 0;
   sc.vectorsCutIntoPieces = 0;
-  selectDrawingTool(app, tmSmartCut, fkSmartCut);
+  selectDrawingTool(app, tmSmartCut, FormKind::smartCut);
 }
 
 void openFilletCorners(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmFillet && app.formKind == fkFillet) return;
+  if (app.edit.toolMode == tmFillet && app.formKind == FormKind::fillet) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.filletInitialised) {
@@ -272,12 +272,12 @@ void openFilletCorners(AppContext& app) {
   }
   v.cornersDone = 0;
   v.filletHover = FilletHover{};
-  selectDrawingTool(app, tmFillet, fkFillet);
+  selectDrawingTool(app, tmFillet, FormKind::fillet);
 }
 
 void endSmartCutTool(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.formKind != fkSmartCut && app.edit.toolMode != tmSmartCut) return;
+  if (app.formKind != FormKind::smartCut && app.edit.toolMode != tmSmartCut) return;
   SmartCutState& sc = v.smartCut;
   if (sc.gestureActive) endSmartCut(app);
   if (app.edit.dragMode == dg2SmartCut) app.edit.dragMode = dg2None;
@@ -292,11 +292,11 @@ void endSmartCutTool(AppContext& app) {
 }
 
 void registerVectorToolForms(AppContext& app) {
-  setFormDrawer(app, fkFreehand, freehandForm);
-  setFormDrawer(app, fkSmartCut, smartCutForm);
-  setFormDrawer(app, fkFillet, filletForm);
-  setFormDrawer(app, fkTraceBitmap, traceImageForm);
-  setFormDrawer(app, fkSmoothVectors, smoothVectorsForm);
+  setFormDrawer(app, FormKind::freehand, freehandForm);
+  setFormDrawer(app, FormKind::smartCut, smartCutForm);
+  setFormDrawer(app, FormKind::fillet, filletForm);
+  setFormDrawer(app, FormKind::traceBitmap, traceImageForm);
+  setFormDrawer(app, FormKind::smoothVectors, smoothVectorsForm);
 }
 
 void installVectorToolFormHooks() {

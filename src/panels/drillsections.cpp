@@ -209,7 +209,7 @@ void drillSection(AppContext& app, const Tool& tool) {
   DrillParams& p = actionsOf(app).operation.drill;
   const double w = drillLabelWidth(ui);
   depthRows(app, p.startDepth, p.cutDepth);
-  toolRowsOfKind(app, fkDrill);
+  toolRowsOfKind(app, FormKind::drill);
   fluteNotices(app, tool, p.cutDepth, 0);
   separator(ui);
   lengthField(app, "Peck depth", p.peckDepth, 0, 1000, 2, w, 0, 0);

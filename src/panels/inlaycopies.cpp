@@ -112,7 +112,7 @@ void openInlayWizard(AppContext& app) {
 
   takeInlayCopies(app, w);
 
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   ActionsState& a = actionsOf(app);
   a.formToolpathId = 0;
   a.operation.editGroup = 0;

@@ -149,7 +149,7 @@ void inlaySection(AppContext& app, const Tool& tool) {
   projectionRows(app, true);
   lengthField(app, "Side glue gap", p.sideGap, 0, 10, 3, w, 0, 0);
   if (p.kind == ikMale) inlayMaleRows(app, p, vbit);
-  toolRowsOfKind(app, fkInlay);
+  toolRowsOfKind(app, FormKind::inlay);
   inlayClearingRows(app, p, vbit);
   if (!app.document) return;
   const InlayChecks checks = inlayChecks(app.document->job, tool, p);
@@ -166,7 +166,7 @@ void photoVCarveSection(AppContext& app, const Tool& tool) {
   lengthField(app, "Max depth", p.maxDepth, 0.01, 1000, 3, w, 0, 0);
   lengthField(app, "Min depth", p.minDepth, 0, 1000, 3, w, 0, 0);
   projectionRows(app, false);
-  toolRowsOfKind(app, fkPhotoVCarve);
+  toolRowsOfKind(app, FormKind::photoVCarve);
   if (!photoToolVariesWidth(tool, p))
     formNotice(app,
                "The selected tool cuts the same width at every depth, so the picture shows only in the depth. Pick a "

@@ -80,7 +80,7 @@ void laserCutSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   const double w = laserLabelWidth(ui);
   LaserCutParams& p = actionsOf(app).operation.laserCut;
-  laserToolRows(app, fkLaserCut, tool,
+  laserToolRows(app, FormKind::laserCut, tool,
                 "Pick a laser tool (its diameter is the beam width, its power the default power).");
   separator(ui);
   heading(ui, "Cut");
@@ -111,7 +111,7 @@ void laserFillSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   const double w = laserLabelWidth(ui);
   LaserFillParams& p = actionsOf(app).operation.laserFill;
-  laserToolRows(app, fkLaserFill, tool, "Pick a laser tool.");
+  laserToolRows(app, FormKind::laserFill, tool, "Pick a laser tool.");
   separator(ui);
   editByte(p.pattern,
            [&](int32_t& v) { return listChoiceRow(app, "Fill pattern", v, {"Lines", "Offset (rings inwards)"}); });
@@ -141,7 +141,7 @@ void laserPictureSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   const double w = laserLabelWidth(ui);
   LaserPictureParams& p = actionsOf(app).operation.laserPicture;
-  laserToolRows(app, fkLaserPicture, tool, "Pick a laser tool.");
+  laserToolRows(app, FormKind::laserPicture, tool, "Pick a laser tool.");
   imageLine(app);
   separator(ui);
   numberRow(ui, "Power at white", p.minPower, 0, 100, 5, 0, "%", w);

@@ -247,7 +247,7 @@ void formNotices(AppContext& app, const std::vector<std::string>& warnings) {
 }
 
 bool twoRailSweepForm(AppContext& app) {
-  if (!app.ui || !app.document || app.formKind != fkSweep) return false;
+  if (!app.ui || !app.document || app.formKind != FormKind::sweep) return false;
   UiContext& ui = *app.ui;
   ProfileFormState& st = profileFormOf(app);
   formHelpButton(app, "Two Rail Sweep",
@@ -269,7 +269,7 @@ bool twoRailSweepForm(AppContext& app) {
 }
 
 bool extrudeForm(AppContext& app) {
-  if (!app.ui || !app.document || app.formKind != fkExtrude) return false;
+  if (!app.ui || !app.document || app.formKind != FormKind::extrude) return false;
   UiContext& ui = *app.ui;
   ProfileFormState& st = profileFormOf(app);
   formHelpButton(app, "Extrude", "Extrudes a cross section along one or more drive curves at its drawn size.");
@@ -285,7 +285,7 @@ bool extrudeForm(AppContext& app) {
 }
 
 bool ropeForm(AppContext& app) {
-  if (!app.ui || !app.document || app.formKind != fkRope) return false;
+  if (!app.ui || !app.document || app.formKind != FormKind::rope) return false;
   UiContext& ui = *app.ui;
   const double w = kRopeLabelCell * ui.scale;
   RopeParams& p = modelFormsOf(app).ropeParams;

@@ -41,8 +41,8 @@ namespace {
 // The form kinds this tab opens itself; while one is open the whole tab is that form.
 bool modelingTabOwnsForm(FormKind kind) {
   switch (kind) {
-    case fkCreateShape: case fkImportMesh: case fkSweep: case fkExtrude: case fkBitmapComponent: case fkSculpt:
-    case fkRope:
+    case FormKind::createShape: case FormKind::importMesh: case FormKind::sweep: case FormKind::extrude: case FormKind::bitmapComponent: case FormKind::sculpt:
+    case FormKind::rope:
       return true;
     default:
       return false;
@@ -56,25 +56,25 @@ void createComponentsSection(AppContext& app) {
   UiContext& ui = *app.ui;
   {
     RowScope row(ui, 66 * ui.scale, {});
-    if (toolTile(ui, icShape, "Create\nShape", "Shape from vectors", false, 0)) app.formKind = fkCreateShape;
-    if (toolTile(ui, icImport, "Import\nModel", "Import STL / OBJ", false, 0)) app.formKind = fkImportMesh;
+    if (toolTile(ui, icShape, "Create\nShape", "Shape from vectors", false, 0)) app.formKind = FormKind::createShape;
+    if (toolTile(ui, icImport, "Import\nModel", "Import STL / OBJ", false, 0)) app.formKind = FormKind::importMesh;
     if (toolTile(ui, icSweep, "Two Rail\nSweep", "Sweep a cross section between two rails", false, 0))
-      app.formKind = fkSweep;
-    if (toolTile(ui, icExtrude, "Extrude", "Extrude a cross section along a curve", false, 0)) app.formKind = fkExtrude;
+      app.formKind = FormKind::sweep;
+    if (toolTile(ui, icExtrude, "Extrude", "Extrude a cross section along a curve", false, 0)) app.formKind = FormKind::extrude;
     if (toolTile(ui, icTexture, "From\nImage", "Component from the selected image", false, 0)) {
       imageComponentDefaults(app);
-      app.formKind = fkBitmapComponent;
+      app.formKind = FormKind::bitmapComponent;
     }
-    if (toolTile(ui, icSculpt, "Sculpt", "Sculpt the selected component in the 3D view", app.formKind == fkSculpt,
+    if (toolTile(ui, icSculpt, "Sculpt", "Sculpt the selected component in the 3D view", app.formKind == FormKind::sculpt,
                  0)) {
       sculptDefaults(app);
-      app.formKind = fkSculpt;
+      app.formKind = FormKind::sculpt;
       app.edit.mainView = MainView::model3D;
     }
     if (toolTile(ui, icRope, "Rope", "Lay a rope along curves, with over and under crossings", false, 0))
       openRopeForm(app);
     if (toolTile(ui, icTabs, "Tabs", "Tabs that hold the 3D part to the board while it is cut free", false, 0))
-      app.formKind = fkModelTabs;
+      app.formKind = FormKind::modelTabs;
   }
   modelingTabSpace(ui);
 }
@@ -112,27 +112,27 @@ void transformComponentsSection(AppContext& app) {
   {
     RowScope row(ui, 66 * ui.scale, {});
     if (toolTile(ui, icScale, "Size", "Width, depth and height of the selection", false, 0))
-      app.formKind = fkCompSize;
-    if (toolTile(ui, icMove, "Move", "Move the selection by an offset", false, 0)) app.formKind = fkCompMove;
+      app.formKind = FormKind::compSize;
+    if (toolTile(ui, icMove, "Move", "Move the selection by an offset", false, 0)) app.formKind = FormKind::compMove;
     if (toolTile(ui, icAlign, "Align", "Align to the material or to the object selected last", false, 0))
-      app.formKind = fkCompAlign;
-    if (toolTile(ui, icRotate, "Rotate", "Rotate by any angle", false, 0)) app.formKind = fkCompRotate;
+      app.formKind = FormKind::compAlign;
+    if (toolTile(ui, icRotate, "Rotate", "Rotate by any angle", false, 0)) app.formKind = FormKind::compRotate;
     if (toolTile(ui, icMirrorH, "Mirror", "Flip the selection to make a mirror image", false, 0))
-      app.formKind = fkCompMirror;
+      app.formKind = FormKind::compMirror;
     if (toolTile(ui, icSmooth, "Smooth", "Smooth the selected components, with a live preview",
-                 app.formKind == fkSmoothComponents, 0))
+                 app.formKind == FormKind::smoothComponents, 0))
       openSmoothForm(app);
     if (toolTile(ui, icReduceHeight, "Reduce\nHeight",
                  "Lower the selected components but keep their details, with a live preview",
-                 app.formKind == fkReduceHeight, 0))
+                 app.formKind == FormKind::reduceHeight, 0))
       openReduceHeightForm(app);
     if (toolTile(ui, icTilt, "Tilt",
                  "Sink the selected components from a start point to an end point, with a live preview",
-                 app.formKind == fkTiltFade && tiltMode == tfTilt, 0))
+                 app.formKind == FormKind::tiltFade && tiltMode == tfTilt, 0))
       openTiltFadeForm(app, tfTilt);
     if (toolTile(ui, icFade, "Fade",
                  "Flatten the selected components from a start point to an end point, with a live preview",
-                 app.formKind == fkTiltFade && tiltMode == tfFade, 0))
+                 app.formKind == FormKind::tiltFade && tiltMode == tfFade, 0))
       openTiltFadeForm(app, tfFade);
   }
   modelingTabSpace(ui);
@@ -162,7 +162,7 @@ void organiseComponentsSection(AppContext& app) {
       setStatus(app, "Select the components to trace");
     if (toolTile(ui, icCut, "Cut by\nVectors", "Split the selected component with the selected closed vectors", false,
                  0))
-      app.formKind = fkCompCut;
+      app.formKind = FormKind::compCut;
     if (toolTile(ui, icExport, "Export", "Export the selected components as an STL or OBJ mesh", false, 0))
       panelHooks().exportComponent(app);
     if (toolTile(ui, icClipart, "Export\nClipart", "Save the selected components into the clipart library", false, 0))

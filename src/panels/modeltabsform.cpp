@@ -282,8 +282,8 @@ bool modelTabsForm(AppContext& app) {
 }
 
 void registerModelForms(AppContext& app) {
-  setFormDrawer(app, fkImportMesh, importModelForm);
-  setFormDrawer(app, fkModelTabs, modelTabsForm);
+  setFormDrawer(app, FormKind::importMesh, importModelForm);
+  setFormDrawer(app, FormKind::modelTabs, modelTabsForm);
 }
 
 }  // namespace mirsel

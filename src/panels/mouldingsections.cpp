@@ -222,7 +222,7 @@ void edgeFormSection(AppContext& app, const Tool& tool) {
   projectionRows(app, true);
   lengthField(app, "Reach into edge", p.reach, 0, 1000, 3, w, 0, 0);
   wholeNumberRow(app, "Passes", "edgepasses", p.passes, 1, 50);
-  toolRowsOfKind(app, fkEdgeForm);
+  toolRowsOfKind(app, FormKind::edgeForm);
   separator(ui);
   heading(ui, "Tool stays");
   editByte(p.side, [&](int32_t& v) {
@@ -339,8 +339,8 @@ void mouldingSection(AppContext& app, const Tool& tool) {
 }
 
 void turnOffClosedFormPicks(AppContext& app) {
-  if (app.views && app.formKind != fkMoulding) app.views->cornerPicking = false;
-  if (app.views && app.formKind != fkRope) app.views->ropePickCrossings = false;
+  if (app.views && app.formKind != FormKind::moulding) app.views->cornerPicking = false;
+  if (app.views && app.formKind != FormKind::rope) app.views->ropePickCrossings = false;
 }
 
 }  // namespace mirsel

@@ -43,7 +43,7 @@ struct TabFields {
 
 TabFields formTabs(AppContext& app) {
   Operation& op = actionsOf(app).operation;
-  if (app.formKind == fkLaserCut)
+  if (app.formKind == FormKind::laserCut)
     return {op.laserCut.tabs, op.laserCut.tabCount, op.laserCut.manualTabs, op.laserCut.tabPositions};
   return {op.profile.tabs.enabled, op.profile.tabs.count, op.profile.tabs.manual, op.profile.tabs.positions};
 }

@@ -25,13 +25,13 @@ namespace {
 // The cut depth the material-bottom warning checks, by form kind; NaN for kinds it does not check.
 double bottomCheckDepth(const AppContext& app, const Operation& op) {
   switch (app.formKind) {
-    case fkProfile: return op.profile.cutDepth;
-    case fkPocket: return op.pocket.cutDepth;
-    case fkDrill: return op.drill.cutDepth;
-    case fkEngrave: return op.depth;
-    case fkFluting: return op.fluting.cutDepth;
-    case fkPrism: return op.prism.depth;
-    case fkThreadMill: return op.threadMill.cutDepth;
+    case FormKind::profile: return op.profile.cutDepth;
+    case FormKind::pocket: return op.pocket.cutDepth;
+    case FormKind::drill: return op.drill.cutDepth;
+    case FormKind::engrave: return op.depth;
+    case FormKind::fluting: return op.fluting.cutDepth;
+    case FormKind::prism: return op.prism.depth;
+    case FormKind::threadMill: return op.threadMill.cutDepth;
     default: return std::nan("");
   }
 }
@@ -88,7 +88,7 @@ std::string materialBottomNoticeText(AppContext& app) {
   const Operation& op = actionsOf(app).operation;
   if (op.project || !app.document) return {};
   const double h = app.document->job.thickness;
-  if (app.formKind == fkVCarve) {
+  if (app.formKind == FormKind::vCarve) {
     const Tool tool = toolAt(app, op.toolIdx);
     if (!tool || (tool->kind != tkVBit && tool->kind != tkEngraving)) return {};
     const auto [d, flat] = vcarveMaxDepth(*tool, op.vcarve);

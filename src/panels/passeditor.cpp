@@ -228,7 +228,7 @@ void editPassesWindow(AppContext& app) {
   passEditorSelectedRows(app, info, passDepthsOf(info));
   if (info.finish) {
     separator(ui);
-    finishPassRows(app, *info.finish, info.tool, editor.kind == fkProfile && info.onTheLine);
+    finishPassRows(app, *info.finish, info.tool, editor.kind == FormKind::profile && info.onTheLine);
   }
   const LayoutBox controls = dropLayout(ui);
   const double controlsBottom = std::max(controls.cursorY, controls.contentBottom);

@@ -14,7 +14,7 @@ namespace mirsel {
 // finish point into the form's record, so edits through them reach the form at once.
 struct PassInfo {
   bool applicable = false;  // false: every other field is zero
-  FormKind kind = fkNone;
+  FormKind kind = FormKind::none;
   double startDepth = 0;
   double cutDepth = 0;
   double passDepth = 0;       // the largest pass thickness by pass depth
@@ -29,7 +29,7 @@ struct PassInfo {
 struct PassEditorState {
   int32_t selected = -1;
   int32_t dragging = -1;
-  FormKind kind = fkNone;
+  FormKind kind = FormKind::none;
   PassSettings saved;
   int32_t menuPass = -1;
   double menuDepth = 0;

@@ -47,18 +47,18 @@ PassInfo passInfo(AppContext& app, FormKind kind) {
   PassInfo info;
   Operation& op = actionsOf(app).operation;
   switch (kind) {
-    case fkProfile:
+    case FormKind::profile:
       fillDepths(info, op.profile.startDepth, op.profile.cutDepth, formPassDepth(app, op.profile.passDepth),
                  op.profile.passes);
       info.finish = &op.profile.finish;
       info.onTheLine = op.profile.side == sdOnLine;
       break;
-    case fkPocket:
+    case FormKind::pocket:
       fillDepths(info, op.pocket.startDepth, op.pocket.cutDepth, formPassDepth(app, op.pocket.passDepth),
                  op.pocket.passes);
       info.finish = &op.pocket.finish;
       break;
-    case fkRough3D: {
+    case FormKind::rough3D: {
       const ReliefPtr& relief = actionsOf(app).activeRelief;
       if (!relief || reliefIsEmpty(*relief)) return {};
       const double room = std::max(0.0, currentStockTopZ(app) - currentStockBottomZ(app));
@@ -66,11 +66,11 @@ PassInfo passInfo(AppContext& app, FormKind kind) {
       fillDepths(info, 0, std::isfinite(cut) ? cut : 0, app.cutData.passDepth, op.rough3d.passes);
       break;
     }
-    case fkFluting:
+    case FormKind::fluting:
       fillDepths(info, op.fluting.startDepth, op.fluting.cutDepth, formPassDepth(app, op.fluting.passDepth),
                  op.fluting.passes);
       break;
-    case fkPrism:
+    case FormKind::prism:
       fillDepths(info, op.prism.startDepth, op.prism.depth, formPassDepth(app, op.prism.passDepth), op.prism.passes);
       break;
     default:

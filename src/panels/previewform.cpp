@@ -451,7 +451,7 @@ double previewPositionFraction(AppContext& app) {
 }
 
 bool previewToolpathsForm(AppContext& app) {
-  if (app.formKind != fkPreview || !app.ui || !app.document) return false;
+  if (app.formKind != FormKind::preview || !app.ui || !app.document) return false;
   UiContext& ui = *app.ui;
   ui.contextLabel = "preview";
   formHelpButton(app, "Preview Toolpaths", "Simulates the toolpaths on the material block (GPU accelerated).");

@@ -28,7 +28,7 @@ struct ProfileFormState {
   std::vector<int32_t> sections;      // the sweep's cross sections, in assignment order
   std::vector<int32_t> driveCurves;   // Extrude's and Rope's, in assignment order
   std::string message;                // the last assignment's problems, one a line
-  FormKind messageForm = fkNone;       // the form kind open when the message was set
+  FormKind messageForm = FormKind::none;       // the form kind open when the message was set
   bool scaleWithWidth = false;
   bool sharpCorners = false;
   double baseHeight = 0;  // mm

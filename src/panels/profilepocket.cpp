@@ -70,7 +70,7 @@ void depthPassAndToolRows(AppContext& app, FormKind kind, double& startDepth, do
 void profileSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   ProfileParams& p = actionsOf(app).operation.profile;
-  depthPassAndToolRows(app, fkProfile, p.startDepth, p.cutDepth);
+  depthPassAndToolRows(app, FormKind::profile, p.startDepth, p.cutDepth);
   heading(ui, "Machine vectors");
   editByte(p.side, [&](int32_t& v) { return sideChoice(app, v, standardSides()); });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
@@ -86,7 +86,7 @@ void profileSection(AppContext& app, const Tool& tool) {
 void pocketSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   PocketParams& p = actionsOf(app).operation.pocket;
-  depthPassAndToolRows(app, fkPocket, p.startDepth, p.cutDepth);
+  depthPassAndToolRows(app, FormKind::pocket, p.startDepth, p.cutDepth);
   editByte(p.strategy, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
     bool changed = radioButton(ui, "Offset", v, psOffset);

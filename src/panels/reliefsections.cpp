@@ -50,7 +50,7 @@ void reliefRestRows(AppContext& app) {
 void rough3dSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   Rough3dParams& p = actionsOf(app).operation.rough3d;
-  toolRowsOfKind(app, fkRough3D);
+  toolRowsOfKind(app, FormKind::rough3D);
   separator(ui);
   reliefBoundaryRows(app, p.boundary, p.boundaryOffset, p.pastBase);
   lengthField(app, "Machining allowance", p.allowance, 0, 100, 3, reliefLabelWidth(ui), 0, 0);
@@ -74,7 +74,7 @@ void rough3dSection(AppContext& app, const Tool& tool) {
 void finish3dSection(AppContext& app) {
   UiContext& ui = *app.ui;
   Finish3dParams& p = actionsOf(app).operation.finish3d;
-  toolRowsOfKind(app, fkFinish3D);
+  toolRowsOfKind(app, FormKind::finish3D);
   separator(ui);
   reliefBoundaryRows(app, p.boundary, p.boundaryOffset, p.pastBase);
   editByte(p.strategy, [&](int32_t& v) { return listChoiceRow(app, "Strategy", v, {"Raster", "Offset"}); });
@@ -89,7 +89,7 @@ void flutingSection(AppContext& app) {
   FlutingParams& p = actionsOf(app).operation.fluting;
   depthRows(app, p.startDepth, p.cutDepth);
   passesRow(app);
-  toolRowsOfKind(app, fkFluting);
+  toolRowsOfKind(app, FormKind::fluting);
   separator(ui);
   editByte(p.ramp, [&](int32_t& v) {
     return listChoiceRow(app, "Ramp", v, {"No ramp", "Ramp at start", "Ramp at end", "Ramp at both ends", "Full length"});
@@ -118,7 +118,7 @@ void textureSection(AppContext& app, const Tool& tool) {
   lengthField(app, "Min cut depth", p.minDepth, 0, 1000, 3, w, 0, 0);
   lengthField(app, "Max cut depth", p.maxDepth, 0.01, 1000, 3, w, 0, 0);
   projectionRows(app, true);
-  toolRowsOfKind(app, fkTexture);
+  toolRowsOfKind(app, FormKind::texture);
   if (!tool || tool->kind != tkBallNose) formNotice(app, "A ball nose gives the softest scoops.", icInfo);
   separator(ui);
   lengthField(app, "Min cut length", p.minLength, 0.5, 10000, 2, w, 0, 0);

@@ -370,7 +370,7 @@ void saveToolpathsForm(AppContext& app) {
 }
 
 void registerSaveToolpathsForm(AppContext& app) {
-  setFormDrawer(app, fkSaveToolpaths, [](AppContext& a) {
+  setFormDrawer(app, FormKind::saveToolpaths, [](AppContext& a) {
     saveToolpathsForm(a);
     return true;
   });

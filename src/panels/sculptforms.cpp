@@ -102,7 +102,7 @@ void sculptFormsNoTarget(AppContext& app) {
 }  // namespace
 
 bool imageComponentForm(AppContext& app) {
-  if (!app.ui || !app.document || app.formKind != fkBitmapComponent) return false;
+  if (!app.ui || !app.document || app.formKind != FormKind::bitmapComponent) return false;
   UiContext& ui = *app.ui;
   const double w = 110 * ui.scale;
   ImageToolSettings& p = profileFormOf(app).imageSettings;
@@ -123,7 +123,7 @@ bool imageComponentForm(AppContext& app) {
 }
 
 bool sculptingForm(AppContext& app) {
-  if (!app.ui || !app.document || app.formKind != fkSculpt) return false;
+  if (!app.ui || !app.document || app.formKind != FormKind::sculpt) return false;
   formHelpButton(app, "Sculpting",
                  "Sculpts the selected component in the 3D view: left drag sculpts, Alt + left drag orbits about the "
                  "point under the cursor, right drag pans.");
@@ -147,11 +147,11 @@ void sculptDefaults(AppContext& app) {
 }
 
 void registerModelBuildForms(AppContext& app) {
-  setFormDrawer(app, fkSweep, twoRailSweepForm);
-  setFormDrawer(app, fkExtrude, extrudeForm);
-  setFormDrawer(app, fkRope, ropeForm);
-  setFormDrawer(app, fkBitmapComponent, imageComponentForm);
-  setFormDrawer(app, fkSculpt, sculptingForm);
+  setFormDrawer(app, FormKind::sweep, twoRailSweepForm);
+  setFormDrawer(app, FormKind::extrude, extrudeForm);
+  setFormDrawer(app, FormKind::rope, ropeForm);
+  setFormDrawer(app, FormKind::bitmapComponent, imageComponentForm);
+  setFormDrawer(app, FormKind::sculpt, sculptingForm);
 }
 
 }  // namespace mirsel

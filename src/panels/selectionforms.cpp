@@ -160,19 +160,19 @@ struct SelFormEntry {
 
 const std::array<SelFormEntry, 13>& selFormTable() {
   static const std::array<SelFormEntry, 13> table{{
-      {fkPolyline, selFormOwnMeasure<drawPolylineForm>},
-      {fkMove, moveSelectionForm},
-      {fkScale, scaleSelectionForm},
-      {fkRotate, rotateSelectionForm},
-      {fkMirror, mirrorSelectionForm},
-      {fkAlign, alignSelectionForm},
-      {fkArray, selFormOwnMeasure<arrayCopyForm>},
-      {fkCircularArray, selFormOwnMeasure<circularArrayForm>},
-      {fkOffset, selFormOwnMeasure<offsetVectorsForm>},
-      {fkMeasure, selFormOwnMeasure<measureForm>},
-      {fkDimension, selFormOwnMeasure<dimensionForm>},
-      {fkNest, selFormOwnMeasure<nestingForm>},
-      {fkAvoidArea, selFormOwnMeasure<avoidAreaForm>},
+      {FormKind::polyline, selFormOwnMeasure<drawPolylineForm>},
+      {FormKind::move, moveSelectionForm},
+      {FormKind::scale, scaleSelectionForm},
+      {FormKind::rotate, rotateSelectionForm},
+      {FormKind::mirror, mirrorSelectionForm},
+      {FormKind::align, alignSelectionForm},
+      {FormKind::array, selFormOwnMeasure<arrayCopyForm>},
+      {FormKind::circularArray, selFormOwnMeasure<circularArrayForm>},
+      {FormKind::offset, selFormOwnMeasure<offsetVectorsForm>},
+      {FormKind::measure, selFormOwnMeasure<measureForm>},
+      {FormKind::dimension, selFormOwnMeasure<dimensionForm>},
+      {FormKind::nest, selFormOwnMeasure<nestingForm>},
+      {FormKind::avoidArea, selFormOwnMeasure<avoidAreaForm>},
   }};
   return table;
 }

@@ -32,17 +32,17 @@ struct ShapeFormText {
 
 ShapeFormText shapeFormText(FormKind kind) {
   switch (kind) {
-    case fkRect:
+    case FormKind::rect:
       return {"Draw Rectangle", "Drag in the 2D view (Shift = square, Alt = from centre) or enter a size and click Create."};
-    case fkCircle: return {"Draw Circle", "Drag from the centre in the 2D view or enter a radius and click Create."};
-    case fkEllipse: return {"Draw Ellipse", "Drag a box in the 2D view or enter a size and click Create."};
-    case fkPolygon:
+    case FormKind::circle: return {"Draw Circle", "Drag from the centre in the 2D view or enter a radius and click Create."};
+    case FormKind::ellipse: return {"Draw Ellipse", "Drag a box in the 2D view or enter a size and click Create."};
+    case FormKind::polygon:
       return {"Draw Polygon", "Drag from the centre in the 2D view (Shift = 45 degree steps) or click Create."};
     default: return {"Draw Star", "Drag from the centre in the 2D view (Shift = 45 degree steps) or click Create."};
   }
 }
 
-bool isShapeFormKind(FormKind kind) { return kind >= fkRect && kind <= fkStar; }
+bool isShapeFormKind(FormKind kind) { return kind >= FormKind::rect && kind <= FormKind::star; }
 
 // A length row of the shape forms: 100 px caption, 3 decimals in mm.
 bool shapeLengthRow(AppContext& app, const std::string& caption, double& mm, double min, double max) {
@@ -60,22 +60,22 @@ void shapeCountRow(UiContext& ui, const std::string& caption, const std::string&
 void shapeOwnRows(AppContext& app, ShapeFormValues& f, ViewsState& v) {
   UiContext& ui = *app.ui;
   switch (app.formKind) {
-    case fkRect:
+    case FormKind::rect:
       shapeLengthRow(app, "Width", f.shapeWidth, kShapeLengthMin, kShapeLengthMax);
       shapeLengthRow(app, "Height", f.shapeHeight, kShapeLengthMin, kShapeLengthMax);
       shapeLengthRow(app, "Corner radius", v.rectCornerRadius, 0, kShapeLengthMax);
       break;
-    case fkCircle: {
+    case FormKind::circle: {
       shapeLengthRow(app, "Radius", f.shapeRadius, kShapeLengthMin, kShapeLengthMax);
       double diameter = 2 * f.shapeRadius;
       if (shapeLengthRow(app, "Diameter", diameter, kShapeLengthMin, kShapeLengthMax)) f.shapeRadius = diameter / 2;
       break;
     }
-    case fkEllipse:
+    case FormKind::ellipse:
       shapeLengthRow(app, "Width", f.shapeWidth, kShapeLengthMin, kShapeLengthMax);
       shapeLengthRow(app, "Height", f.shapeHeight, kShapeLengthMin, kShapeLengthMax);
       break;
-    case fkPolygon:
+    case FormKind::polygon:
       shapeCountRow(ui, "Sides", "sides", v.polygonSides);
       shapeLengthRow(app, "Radius", f.shapeRadius, kShapeLengthMin, kShapeLengthMax);
       break;
@@ -96,18 +96,18 @@ Path shapeFormPath(AppContext& app) {
   const ViewsState& v = viewsOf(app);
   const Vec2 at = app.textTool.position;
   switch (app.formKind) {
-    case fkRect:
-    case fkEllipse: {
+    case FormKind::rect:
+    case FormKind::ellipse: {
       const double w = f.shapeWidth, h = f.shapeHeight;
       const Bounds centred{at.x - w / 2, at.y - h / 2, at.x + w / 2, at.y + h / 2};
       const Vec2 anchor = anchorPoint(centred, f.shapeAnchor);
       const double x = centred.minX + at.x - anchor.x, y = centred.minY + at.y - anchor.y;
-      if (app.formKind == fkEllipse) return ellipsePath(x + w / 2, y + h / 2, w / 2, h / 2);
+      if (app.formKind == FormKind::ellipse) return ellipsePath(x + w / 2, y + h / 2, w / 2, h / 2);
       return v.rectCornerRadius > 0 ? roundedRectPath(x, y, w, h, v.rectCornerRadius) : rectPath(x, y, w, h);
     }
-    case fkCircle: return circlePath(at.x, at.y, f.shapeRadius);
-    case fkPolygon: return polygonPath(at.x, at.y, f.shapeRadius, std::clamp(v.polygonSides, 3, 100), 0);
-    case fkStar: {
+    case FormKind::circle: return circlePath(at.x, at.y, f.shapeRadius);
+    case FormKind::polygon: return polygonPath(at.x, at.y, f.shapeRadius, std::clamp(v.polygonSides, 3, 100), 0);
+    case FormKind::star: {
       const double inner = f.shapeRadius * std::clamp(v.starInnerPercent, 1.0, 99.0) / 100;
       return starPath(at.x, at.y, f.shapeRadius, inner, std::clamp(v.starPoints, 3, 100), 0);
     }
@@ -128,7 +128,7 @@ bool shapeForm(AppContext& app) {
   Vec2& at = app.textTool.position;
   shapeLengthRow(app, "X", at.x, -kShapeLengthMax, kShapeLengthMax);
   shapeLengthRow(app, "Y", at.y, -kShapeLengthMax, kShapeLengthMax);
-  if (app.formKind == fkRect || app.formKind == fkEllipse) anchorPicker(app, f.shapeAnchor);
+  if (app.formKind == FormKind::rect || app.formKind == FormKind::ellipse) anchorPicker(app, f.shapeAnchor);
   const FormFooter footer = formCloseButton(app, "Create", true, false);
   if (footer.primaryClicked) {
     const Path path = shapeFormPath(app);
@@ -139,9 +139,9 @@ bool shapeForm(AppContext& app) {
 }
 
 void registerShapeAndTextForms(AppContext& app) {
-  for (FormKind kind : {fkRect, fkCircle, fkEllipse, fkPolygon, fkStar})
+  for (FormKind kind : {FormKind::rect, FormKind::circle, FormKind::ellipse, FormKind::polygon, FormKind::star})
     setFormDrawer(app, kind, shapeForm);
-  setFormDrawer(app, fkText, textForm);
+  setFormDrawer(app, FormKind::text, textForm);
 }
 
 }  // namespace mirsel

@@ -19,7 +19,7 @@ namespace {
 
 bool previewShowing(AppContext& app) {
   const SimStartState& s = simStartOf(app);
-  return s.stockSim || (app.formKind == fkPreview && s.simStarted);
+  return s.stockSim || (app.formKind == FormKind::preview && s.simStarted);
 }
 
 bool machineViewShowing(AppContext& app) {

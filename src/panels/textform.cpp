@@ -192,7 +192,7 @@ bool textFaceMissing(const std::string& family, bool bold, bool italic) {
 }
 
 bool textForm(AppContext& app) {
-  if (!app.ui || app.formKind != fkText) return false;
+  if (!app.ui || app.formKind != FormKind::text) return false;
   UiContext& ui = *app.ui;
   TextToolState& t = app.textTool;
   TextFormValues& f = textFormValues(app);

@@ -38,42 +38,42 @@ bool isEditorKind(FormKind kind) { return kindInSet(formFamilyKinds(ffToolpath),
 // The kind's own rows. The kinds whose sections are not drawn here yet show their tool rows.
 void kindSection(AppContext& app, FormKind kind, const Tool& tool) {
   switch (kind) {
-    case fkProfile: profileSection(app, tool); break;
-    case fkPocket: pocketSection(app, tool); break;
-    case fkVCarve: vcarveSection(app, tool); break;
-    case fkEngrave: engraveSection(app); break;
-    case fkPrism: prismSection(app, tool); break;
-    case fkChamfer: chamferSection(app, tool); break;
-    case fkDrill: drillSection(app, tool); break;
-    case fkThreadMill: threadMillSection(app, tool); break;
-    case fkLaserCut: laserCutSection(app, tool); break;
-    case fkLaserFill: laserFillSection(app, tool); break;
-    case fkLaserPicture: laserPictureSection(app, tool); break;
-    case fkRough3D: rough3dSection(app, tool); break;
-    case fkFinish3D: finish3dSection(app); break;
-    case fkFluting: flutingSection(app); break;
-    case fkTexture: textureSection(app, tool); break;
-    case fkEdgeForm: edgeFormSection(app, tool); break;
-    case fkMoulding: mouldingSection(app, tool); break;
-    case fkInlay: inlaySection(app, tool); break;
-    case fkPhotoVCarve: photoVCarveSection(app, tool); break;
+    case FormKind::profile: profileSection(app, tool); break;
+    case FormKind::pocket: pocketSection(app, tool); break;
+    case FormKind::vCarve: vcarveSection(app, tool); break;
+    case FormKind::engrave: engraveSection(app); break;
+    case FormKind::prism: prismSection(app, tool); break;
+    case FormKind::chamfer: chamferSection(app, tool); break;
+    case FormKind::drill: drillSection(app, tool); break;
+    case FormKind::threadMill: threadMillSection(app, tool); break;
+    case FormKind::laserCut: laserCutSection(app, tool); break;
+    case FormKind::laserFill: laserFillSection(app, tool); break;
+    case FormKind::laserPicture: laserPictureSection(app, tool); break;
+    case FormKind::rough3D: rough3dSection(app, tool); break;
+    case FormKind::finish3D: finish3dSection(app); break;
+    case FormKind::fluting: flutingSection(app); break;
+    case FormKind::texture: textureSection(app, tool); break;
+    case FormKind::edgeForm: edgeFormSection(app, tool); break;
+    case FormKind::moulding: mouldingSection(app, tool); break;
+    case FormKind::inlay: inlaySection(app, tool); break;
+    case FormKind::photoVCarve: photoVCarveSection(app, tool); break;
     default: toolRowsOfKind(app, kind); break;
   }
 }
 
 bool keepsModelTabs(FormKind kind) {
-  return kind == fkProfile || kind == fkPocket || kind == fkRough3D || kind == fkFinish3D;
+  return kind == FormKind::profile || kind == FormKind::pocket || kind == FormKind::rough3D || kind == FormKind::finish3D;
 }
 
 // The 3D and laser kinds never reach the material bottom through a cut depth of their own.
 bool checksMaterialBottom(FormKind kind) {
-  return kind != fkRough3D && kind != fkFinish3D && kind != fkLaserCut && kind != fkLaserFill &&
-         kind != fkLaserPicture;
+  return kind != FormKind::rough3D && kind != FormKind::finish3D && kind != FormKind::laserCut && kind != FormKind::laserFill &&
+         kind != FormKind::laserPicture;
 }
 
 // The kinds that work on a model or a picture rather than on the selected vectors.
 bool countsSelection(FormKind kind) {
-  return kind != fkRough3D && kind != fkFinish3D && kind != fkLaserPicture && kind != fkPhotoVCarve;
+  return kind != FormKind::rough3D && kind != FormKind::finish3D && kind != FormKind::laserPicture && kind != FormKind::photoVCarve;
 }
 
 void nameRow(AppContext& app) {
@@ -135,42 +135,42 @@ std::string toolpathHelpSection(FormKind kind) {
 
 std::string toolpathFormDescription(FormKind kind) {
   switch (kind) {
-    case fkProfile: return "Cuts along the selected vectors on the outside, inside or on the line.";
-    case fkPocket: return "Clears the area inside the selected closed vectors.";
-    case fkDrill: return "Drills at the centre of each selected vector.";
-    case fkVCarve: return "Carves the selected closed vectors with a V-bit, following the medial axis.";
-    case fkEngrave: return "Traces the selected vectors on the line at a fixed depth.";
-    case fkRough3D: return "Removes bulk material above the relief in Z-level slices.";
-    case fkFinish3D: return "Follows the relief surface with a fine stepover.";
-    case fkFluting: return "Follows open vectors with the depth ramping in and out.";
-    case fkPrism:
+    case FormKind::profile: return "Cuts along the selected vectors on the outside, inside or on the line.";
+    case FormKind::pocket: return "Clears the area inside the selected closed vectors.";
+    case FormKind::drill: return "Drills at the centre of each selected vector.";
+    case FormKind::vCarve: return "Carves the selected closed vectors with a V-bit, following the medial axis.";
+    case FormKind::engrave: return "Traces the selected vectors on the line at a fixed depth.";
+    case FormKind::rough3D: return "Removes bulk material above the relief in Z-level slices.";
+    case FormKind::finish3D: return "Follows the relief surface with a fine stepover.";
+    case FormKind::fluting: return "Follows open vectors with the depth ramping in and out.";
+    case FormKind::prism:
       return "V-bit bevels rising from the vector outline to a ridge or flat top. Pocket the surrounding area "
              "separately to the same depth.";
-    case fkInlay:
+    case FormKind::inlay:
       return "Female: the pocket the inlay goes in. Male: the inlay piece left standing with a band cleared around "
              "it. A V-bit gives sloped walls that wedge tight; an end mill gives straight walls.";
-    case fkTexture:
+    case FormKind::texture:
       return "Random overlapping strokes of a ball nose scooping in and out of the surface, like a hand-textured "
              "surface.";
-    case fkLaserCut:
+    case FormKind::laserCut:
       return "Follows the selected vectors with the beam, offset by half the kerf to the chosen side. The beam stays "
              "at the focus height; several passes cut thicker material.";
-    case fkLaserFill:
+    case FormKind::laserFill:
       return "Fills the inside of the selected closed vectors with parallel burns, or rings that follow the outline "
              "inwards, the beam off between them.";
-    case fkLaserPicture: return "Engraves the selected image line by line, the power following its darkness.";
-    case fkEdgeForm:
+    case FormKind::laserPicture: return "Engraves the selected image line by line, the power following its darkness.";
+    case FormKind::edgeForm:
       return "Runs a form tool along the selected vectors at one height, its cutting part reaching into the edge: "
              "mouldings, slots and undercuts.";
-    case fkMoulding:
+    case FormKind::moulding:
       return "Sweeps a profile along drive rails. Select the drive rail(s), then Shift-click the profile vector last.";
-    case fkThreadMill:
+    case FormKind::threadMill:
       return "Cuts a thread round the centre of each selected vector by helical interpolation, inside a hole or "
              "round a stud.";
-    case fkChamfer:
+    case FormKind::chamfer:
       return "Bevels the edges along the selected vectors: a V-bit's flank cuts the slope, or any other tool at the "
              "angle you set.";
-    case fkPhotoVCarve:
+    case FormKind::photoVCarve:
       return "Carves the selected image as rows of V-bit grooves: deep, wide grooves where it is dark, shallow "
              "narrow ones (or none) where it is light.";
     default: return {};
@@ -182,15 +182,15 @@ void toolRowsOfKind(AppContext& app, FormKind kind) {
   const char* main = "Tool";
   const char* second = nullptr;
   switch (kind) {
-    case fkPocket: case fkInlay: second = "Clear"; break;
-    case fkVCarve:
+    case FormKind::pocket: case FormKind::inlay: second = "Clear"; break;
+    case FormKind::vCarve:
       main = "V-Bit";
       if (op.vcarve.useFlatDepth) second = "Clear";
       break;
-    case fkPrism: case fkPhotoVCarve: main = "V-Bit"; break;
-    case fkLaserCut: case fkLaserFill: case fkLaserPicture: main = "Laser"; break;
-    case fkEdgeForm: main = "Form tool"; break;
-    case fkMoulding:
+    case FormKind::prism: case FormKind::photoVCarve: main = "V-Bit"; break;
+    case FormKind::laserCut: case FormKind::laserFill: case FormKind::laserPicture: main = "Laser"; break;
+    case FormKind::edgeForm: main = "Form tool"; break;
+    case FormKind::moulding:
       if (op.moulding.useClearance) second = "Clearance tool";
       break;
     default: break;

@@ -176,31 +176,31 @@ void tpTabRecalcArea(AppContext& app) {
 
 const std::vector<OperationTile>& operationTiles() {
   static const std::vector<OperationTile> tiles = {
-      {"Profile", icProfile, "2D profile toolpath", fkProfile, "Profile"},
-      {"Pocket", icPocket, "2D pocket toolpath", fkPocket, "Pocket"},
-      {"Drill", icDrill, "Drilling toolpath", fkDrill, "Drill"},
-      {"V-Carve", icVCarve, "V-carve / engraving", fkVCarve, "V-Carve"},
-      {"Thread\nMill", icThreadMill, "Threads in holes and on studs with a thread mill", fkThreadMill, "Thread Mill"},
-      {"Engrave", icEngrave, "Quick engrave on the line", fkEngrave, "Engrave"},
-      {"Chamfer", icChamfer, "Bevel the edges along vectors with a V-bit or any tool at an angle", fkChamfer, "Chamfer"},
-      {"3D\nRough", icRough3D, "3D roughing", fkRough3D, "3D Rough"},
-      {"3D\nFinish", icFinish3D, "3D finishing", fkFinish3D, "3D Finish"},
-      {"Moulding", icMoulding, "A profile swept along drive rails", fkMoulding, "Moulding"},
-      {"Fluting", icFluting, "Fluting with ramps", fkFluting, "Fluting"},
-      {"Prism", icPrism, "Prism carving", fkPrism, "Prism"},
-      {"Inlay", icInlay, "Inlay female / male", fkInlay, "Inlay"},
-      {"Texture", icTexture, "Random textured strokes", fkTexture, "Texture"},
-      {"Photo\nV-Carve", icPhotoVCarve, "Carve the selected image as V-bit grooves", fkPhotoVCarve, "Photo V-Carve"},
-      {"Laser\nCut", icLaser, "Cut along vectors with a laser", fkLaserCut, "Laser Cut"},
-      {"Laser\nFill", icLaserFill, "Hatch the inside of closed vectors with a laser", fkLaserFill, "Laser Fill"},
-      {"Laser\nPicture", icLaserPicture, "Engrave the selected image with a laser", fkLaserPicture, "Laser Picture"},
-      {"Edge\nForm", icEdgeForm, "A form tool run along an edge: mouldings, slots, undercuts", fkEdgeForm, "Edge Form"},
+      {"Profile", icProfile, "2D profile toolpath", FormKind::profile, "Profile"},
+      {"Pocket", icPocket, "2D pocket toolpath", FormKind::pocket, "Pocket"},
+      {"Drill", icDrill, "Drilling toolpath", FormKind::drill, "Drill"},
+      {"V-Carve", icVCarve, "V-carve / engraving", FormKind::vCarve, "V-Carve"},
+      {"Thread\nMill", icThreadMill, "Threads in holes and on studs with a thread mill", FormKind::threadMill, "Thread Mill"},
+      {"Engrave", icEngrave, "Quick engrave on the line", FormKind::engrave, "Engrave"},
+      {"Chamfer", icChamfer, "Bevel the edges along vectors with a V-bit or any tool at an angle", FormKind::chamfer, "Chamfer"},
+      {"3D\nRough", icRough3D, "3D roughing", FormKind::rough3D, "3D Rough"},
+      {"3D\nFinish", icFinish3D, "3D finishing", FormKind::finish3D, "3D Finish"},
+      {"Moulding", icMoulding, "A profile swept along drive rails", FormKind::moulding, "Moulding"},
+      {"Fluting", icFluting, "Fluting with ramps", FormKind::fluting, "Fluting"},
+      {"Prism", icPrism, "Prism carving", FormKind::prism, "Prism"},
+      {"Inlay", icInlay, "Inlay female / male", FormKind::inlay, "Inlay"},
+      {"Texture", icTexture, "Random textured strokes", FormKind::texture, "Texture"},
+      {"Photo\nV-Carve", icPhotoVCarve, "Carve the selected image as V-bit grooves", FormKind::photoVCarve, "Photo V-Carve"},
+      {"Laser\nCut", icLaser, "Cut along vectors with a laser", FormKind::laserCut, "Laser Cut"},
+      {"Laser\nFill", icLaserFill, "Hatch the inside of closed vectors with a laser", FormKind::laserFill, "Laser Fill"},
+      {"Laser\nPicture", icLaserPicture, "Engrave the selected image with a laser", FormKind::laserPicture, "Laser Picture"},
+      {"Edge\nForm", icEdgeForm, "A form tool run along an edge: mouldings, slots, undercuts", FormKind::edgeForm, "Edge Form"},
   };
   return tiles;
 }
 
 void registerPreviewForm(AppContext& app) {
-  setFormDrawer(app, fkPreview, previewToolpathsForm);
+  setFormDrawer(app, FormKind::preview, previewToolpathsForm);
 }
 
 void openOperationFromTab(AppContext& app, FormKind kind, const std::string& baseName) {
@@ -320,11 +320,11 @@ static void tpTabTiles(AppContext& app) {
   }
   RowScope row(ui, tileRow, {});
   if (toolTile(ui, icSimulate, "Preview", "Simulate toolpaths", false, 0)) {
-    app.formKind = fkPreview;
+    app.formKind = FormKind::preview;
     tpTabShowOwnTab(app);
   }
   if (toolTile(ui, icGcode, "Save\nToolpaths", "Write G-code", false, 0)) {
-    app.formKind = fkSaveToolpaths;
+    app.formKind = FormKind::saveToolpaths;
     tpTabShowOwnTab(app);
   }
   if (toolTile(ui, icPrint, "Setup\nSheets", "Setup and tool sheets (PDF)", false, 0)) panelHooks().rebuildSheets(app);

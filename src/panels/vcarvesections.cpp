@@ -55,7 +55,7 @@ void vcarveSection(AppContext& app, const Tool& tool) {
   checkbox(ui, "Flat depth", p.useFlatDepth);
   if (p.useFlatDepth) vcarveFlatDepthRows(app, p);
   // The V-Bit row, and the "Clear" row while the floor is flat.
-  toolRowsOfKind(app, fkVCarve);
+  toolRowsOfKind(app, FormKind::vCarve);
   if (p.useFlatDepth) vcarveClearRows(app, p);
   if (!cutsWithVFlank(tool))
     formNotice(app, "The selected tool is not a V-bit. Pick a V-bit or engraving tool for V-carving.", icWarning);
@@ -65,7 +65,7 @@ void engraveSection(AppContext& app) {
   UiContext& ui = *app.ui;
   lengthField(app, "Depth", actionsOf(app).operation.depth, 0, 1000, 3, vcarveLabelWidth(ui), 0, 0);
   projectionRows(app, true);
-  toolRowsOfKind(app, fkEngrave);
+  toolRowsOfKind(app, FormKind::engrave);
 }
 
 void prismSection(AppContext& app, const Tool& tool) {
@@ -75,7 +75,7 @@ void prismSection(AppContext& app, const Tool& tool) {
   lengthField(app, "Prism depth", p.depth, 0.01, 1000, 3, vcarveLabelWidth(ui), 0, 0);
   projectionRows(app, true);
   passesRow(app);
-  toolRowsOfKind(app, fkPrism);
+  toolRowsOfKind(app, FormKind::prism);
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   if (!cutsWithVFlank(tool)) formNotice(app, "Prism carving needs a V-bit.", icWarning);
 }

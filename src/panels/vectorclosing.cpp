@@ -165,7 +165,7 @@ void openSmoothVectorsForm(AppContext& app) {
   }
   // A fresh preview is worked out for whatever is selected now.
   smooth.doneKey.clear();
-  app.formKind = fkSmoothVectors;
+  app.formKind = FormKind::smoothVectors;
 }
 
 SelectionSummary selectionSummary(AppContext& app) {

@@ -170,12 +170,12 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
   if (rows.item("Group", "Ctrl+G", n > 1, false, icGroup)) groupSelection(app);
   if (rows.item("Ungroup", "Ctrl+U", anyGroup, false, icUngroup)) ungroupSelection(app);
   rows.separator();
-  if (rows.item("Move...", icMove)) vmOpenForm(app, fkMove, 0);
-  if (rows.item("Scale...", icScale)) vmOpenForm(app, fkScale, 0);
-  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, fkRotate, 0);
-  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, fkMirror, 0);
-  if (rows.item("Align...", icAlign)) vmOpenForm(app, fkAlign, 0);
-  if (rows.item("Offset...", icOffset)) vmOpenForm(app, fkOffset, 0);
+  if (rows.item("Move...", icMove)) vmOpenForm(app, FormKind::move, 0);
+  if (rows.item("Scale...", icScale)) vmOpenForm(app, FormKind::scale, 0);
+  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, FormKind::rotate, 0);
+  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, FormKind::mirror, 0);
+  if (rows.item("Align...", icAlign)) vmOpenForm(app, FormKind::align, 0);
+  if (rows.item("Offset...", icOffset)) vmOpenForm(app, FormKind::offset, 0);
   if (n >= 2) {
     if (rows.item("Weld", icWeld)) combineSelection(app, boUnion);
     if (rows.item("Subtract", icSubtract)) combineSelection(app, boDifference);
@@ -191,11 +191,11 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
     openAvoidAreaForm(app);
   }
   if (!allAvoid) {
-    if (rows.item("Profile Toolpath...", icProfile)) startOperationFromMenu(app, fkProfile, "Profile");
-    if (rows.item("Pocket Toolpath...", icPocket)) startOperationFromMenu(app, fkPocket, "Pocket");
-    if (rows.item("V-Carve Toolpath...", icVCarve)) startOperationFromMenu(app, fkVCarve, "V-Carve");
-    if (rows.item("Laser Cut Toolpath...", icLaser)) startOperationFromMenu(app, fkLaserCut, "Laser Cut");
-    if (rows.item("Create Shape from Vectors...", icShape)) vmOpenForm(app, fkCreateShape, 1);
+    if (rows.item("Profile Toolpath...", icProfile)) startOperationFromMenu(app, FormKind::profile, "Profile");
+    if (rows.item("Pocket Toolpath...", icPocket)) startOperationFromMenu(app, FormKind::pocket, "Pocket");
+    if (rows.item("V-Carve Toolpath...", icVCarve)) startOperationFromMenu(app, FormKind::vCarve, "V-Carve");
+    if (rows.item("Laser Cut Toolpath...", icLaser)) startOperationFromMenu(app, FormKind::laserCut, "Laser Cut");
+    if (rows.item("Create Shape from Vectors...", icShape)) vmOpenForm(app, FormKind::createShape, 1);
   }
   rows.separator();
   if (doc.job.doubleSided && rows.item("Copy to Other Side", icMirrorV)) copySelectionToOtherSide(app);
@@ -223,11 +223,11 @@ void componentsMenu(AppContext& app, MenuRowLog* log) {
   rows.heading(one ? one->name : std::to_string(n) + " components selected");
   vmEditRows(app, rows, [](AppContext& a) { deleteComponents(a, false); });
   rows.separator();
-  if (rows.item("Size...", icScale)) vmOpenForm(app, fkCompSize, 1);
-  if (rows.item("Move...", icMove)) vmOpenForm(app, fkCompMove, 1);
-  if (rows.item("Align...", icAlign)) vmOpenForm(app, fkCompAlign, 1);
-  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, fkCompRotate, 1);
-  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, fkCompMirror, 1);
+  if (rows.item("Size...", icScale)) vmOpenForm(app, FormKind::compSize, 1);
+  if (rows.item("Move...", icMove)) vmOpenForm(app, FormKind::compMove, 1);
+  if (rows.item("Align...", icAlign)) vmOpenForm(app, FormKind::compAlign, 1);
+  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, FormKind::compRotate, 1);
+  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, FormKind::compMirror, 1);
   rows.separator();
   const bool parent = one && hasChildren(*one);
   if (rows.item("Group", "", n >= 2, false, icGroup)) groupSelectedComponents(app);
@@ -242,11 +242,11 @@ void componentsMenu(AppContext& app, MenuRowLog* log) {
   if (rows.item("Fade...", "", n >= 1, false, icFade)) openTiltFadeForm(app, tfFade);
   if (rows.item("Sculpt...", icSculpt)) {
     sculptDefaults(app);
-    vmOpenForm(app, fkSculpt, 1);
+    vmOpenForm(app, FormKind::sculpt, 1);
     app.edit.mainView = MainView::model3D;
   }
   if (rows.item("Boundary Vectors", icOffset)) componentBoundaryVectors(app);
-  if (rows.item("Cut by Vectors...", icCut)) vmOpenForm(app, fkCompCut, 1);
+  if (rows.item("Cut by Vectors...", icCut)) vmOpenForm(app, FormKind::compCut, 1);
   rows.separator();
   if (rows.item("Export Component...", icExport)) panelHooks().exportComponent(app);
   if (rows.item("Export as Clipart...", icClipart)) panelHooks().startClipExport(app, false);

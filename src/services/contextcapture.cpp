@@ -80,7 +80,7 @@ ContextPairs contextPairs(AppContext& app) {
   const auto view = size_t(app.edit.mainView);
   pairs.emplace_back("View", kViewNames[view < 3 ? view : 0u]);
   if (crashContextHooks().welcomeShowing(app)) pairs.emplace_back("Page", "Welcome");
-  if (app.formKind != fkNone) {
+  if (app.formKind != FormKind::none) {
     const std::string name = formKindName(app.formKind);
     pairs.emplace_back("Form", name.size() > 2 ? name.substr(2) : name);
   }
@@ -142,7 +142,7 @@ bool recordCaughtError(AppContext& app, const std::exception& error) {
       if (lastPathPart(p.path).starts_with(ownCaught)) removeReportFile(p.path);
     return false;
   }
-  if (n == 2) app.formKind = fkNone;
+  if (n == 2) app.formKind = FormKind::none;
   const std::string type = errorTypeName(error);
   logUiAction("Error: " + type);
   captureContext(app, true);

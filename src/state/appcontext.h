@@ -182,13 +182,13 @@ struct AppContext {
   bool renamingTab = false;
   int32_t renameTabId = -1;
   int32_t lastShownTab = -1;
-  FormKind lastShownForm = fkNone;
+  FormKind lastShownForm = FormKind::none;
   bool sectionMenuOpen = false;
   std::string sectionMenuSection;
   int32_t sectionMenuTab = -1;
   int32_t sectionMenuPage = 0, sectionMenuOffset = 0;  // the shell's page of that menu
   bool hiddenMenuRequested = false;                     // the menu bar asks for the hidden sections
-  FormKind formKind = fkNone;
+  FormKind formKind = FormKind::none;
   // 9. The operation form's current tool and its cutting data.
   int32_t toolIndex = 0;
   ToolRates cutData;

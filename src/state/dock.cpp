@@ -149,7 +149,7 @@ void resetDockLayout(AppContext& app) {
   app.renamingTab = false;
   app.renameTabId = -1;
   app.lastShownTab = -1;
-  app.lastShownForm = fkNone;
+  app.lastShownForm = FormKind::none;
   app.settings.leftPanelOpen = app.settings.rightPanelOpen = true;
   app.dockChanged = true;
 }

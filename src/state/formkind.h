@@ -5,14 +5,14 @@
 
 namespace mirsel {
 
-enum FormKind : uint8_t {
-  fkNone, fkJobSetup, fkRect, fkCircle, fkEllipse, fkPolygon, fkStar, fkPolyline, fkText, fkMove,
-  fkScale, fkRotate, fkMirror, fkAlign, fkArray, fkCircularArray, fkOffset, fkMeasure, fkCreateShape, fkImportMesh,
-  fkComponentEdit, fkProfile, fkPocket, fkDrill, fkVCarve, fkEngrave, fkRough3D, fkFinish3D, fkSaveToolpaths, fkPreview,
-  fkFillet, fkFluting, fkPrism, fkInlay, fkTraceBitmap, fkSweep, fkExtrude, fkTexture, fkDimension, fkNest,
-  fkBitmapComponent, fkSculpt, fkCompSize, fkCompMove, fkCompAlign, fkCompRotate, fkCompMirror, fkCompCut, fkLaserCut,
-  fkLaserFill, fkLaserPicture, fkEdgeForm, fkMoulding, fkRope, fkThreadMill, fkChamfer, fkPhotoVCarve,
-  fkSmoothVectors, fkSmoothComponents, fkAvoidArea, fkReduceHeight, fkFreehand, fkSmartCut, fkModelTabs, fkTiltFade,
+enum class FormKind : uint8_t {
+  none, jobSetup, rect, circle, ellipse, polygon, star, polyline, text, move,
+  scale, rotate, mirror, align, array, circularArray, offset, measure, createShape, importMesh,
+  componentEdit, profile, pocket, drill, vCarve, engrave, rough3D, finish3D, saveToolpaths, preview,
+  fillet, fluting, prism, inlay, traceBitmap, sweep, extrude, texture, dimension, nest,
+  bitmapComponent, sculpt, compSize, compMove, compAlign, compRotate, compMirror, compCut, laserCut,
+  laserFill, laserPicture, edgeForm, moulding, rope, threadMill, chamfer, photoVCarve,
+  smoothVectors, smoothComponents, avoidArea, reduceHeight, freehand, smartCut, modelTabs, tiltFade,
 };
 inline constexpr int kFormKindCount = 65;
 
@@ -20,7 +20,7 @@ inline constexpr int kFormKindCount = 65;
 constexpr int formKindIndex(FormKind kind) { return static_cast<int>(kind); }
 // The kind of a saved number; None for a number no kind has (a damaged file, or one of a newer
 // program).
-constexpr FormKind toFormKind(int n) { return n >= 0 && n < kFormKindCount ? static_cast<FormKind>(n) : fkNone; }
-static_assert(formKindIndex(fkTiltFade) + 1 == kFormKindCount, "the count follows the last kind");
+constexpr FormKind toFormKind(int n) { return n >= 0 && n < kFormKindCount ? static_cast<FormKind>(n) : FormKind::none; }
+static_assert(formKindIndex(FormKind::tiltFade) + 1 == kFormKindCount, "the count follows the last kind");
 
 }  // namespace mirsel

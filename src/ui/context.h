@@ -374,6 +374,10 @@ LayoutBox& currentLayout(UiContext& ui);
 Rect layoutRect(UiContext& ui);
 Rect nextRect(UiContext& ui, double height, double width);
 void beginRow(UiContext& ui, double height, const std::vector<double>& widths);
+// Rows numbered so far this frame in the current id scope, and a skip of n numbers, for a caller
+// that leaves rows undrawn but keeps the numbers of the rows after them.
+int32_t rowsNumbered(UiContext& ui);
+void skipRowNumbers(UiContext& ui, int32_t n);
 void endRow(UiContext& ui);
 void noteCellWidth(UiContext& ui, double width);
 void skipCell(UiContext& ui);

@@ -170,7 +170,13 @@ RowCounterSlot& rowCounterOf(RowCounters& c, WidgetId scope) {
   }
 }
 
+WidgetId rowScope(const UiContext& ui) { return ui.idStack.empty() ? 0 : ui.idStack.back(); }
+
 }  // namespace
+
+int32_t rowsNumbered(UiContext& ui) { return rowCounterOf(ui.rowCounters, rowScope(ui)).count; }
+
+void skipRowNumbers(UiContext& ui, int32_t n) { rowCounterOf(ui.rowCounters, rowScope(ui)).count += n; }
 
 void beginRow(UiContext& ui, double height, const std::vector<double>& widths) {
   LayoutBox& b = currentLayout(ui);
@@ -184,8 +190,7 @@ void beginRow(UiContext& ui, double height, const std::vector<double>& widths) {
   b.measured.clear();
 
   // Rows are numbered in drawing order within their id scope.
-  const WidgetId scope = ui.idStack.empty() ? 0 : ui.idStack.back();
-  const int32_t d = rowCounterOf(ui.rowCounters, scope).count++;
+  const int32_t d = rowCounterOf(ui.rowCounters, rowScope(ui)).count++;
   b.rowId = widgetIdIndexed(ui, std::string("\x01row"), d);
 
   if (!widths.empty()) {

@@ -46,14 +46,14 @@ bool FitContext::keepJunction(int i) const { return i == 0 || i == n || isBreak(
 
 std::string fitKindText(FitKind kind) {
   switch (kind) {
-    case fkCurves: return "Curves";
-    case fkArcs: return "Arcs";
-    case fkLines: return "Lines";
+    case FitKind::curves: return "Curves";
+    case FitKind::arcs: return "Arcs";
+    case FitKind::lines: return "Lines";
   }
   return "";
 }
 
-FitSettings defaultFitSettings() { return FitSettings{fkCurves, 0.1, 0, true, 30}; }
+FitSettings defaultFitSettings() { return FitSettings{FitKind::curves, 0.1, 0, true, 30}; }
 
 int vertexCount(const Path& path) { return int(path.verts.size()); }
 
@@ -332,9 +332,9 @@ Path fitPath(const Path& path, const FitSettings& settings) {
   for (size_t k = 0; k + 1 < breaks.size(); ++k) {
     const int a = breaks[k], b = breaks[k + 1];
     if (!(a < b)) continue;
-    if (settings.fit == fkArcs) {
+    if (settings.fit == FitKind::arcs) {
       fitArcSpan(p, a, b, tol, result);
-    } else if (settings.fit == fkCurves) {
+    } else if (settings.fit == FitKind::curves) {
       Vec2 t1 = ctx.isBreak(a) ? unitOrZero(p[size_t(a + 1)] - p[size_t(a)]) : centreTangent(a);
       Vec2 t2 = ctx.isBreak(b) ? unitOrZero(p[size_t(b - 1)] - p[size_t(b)]) : -centreTangent(b);
       if (length(t1) < 0.5) t1 = unitOrZero(p[size_t(b)] - p[size_t(a)]);
@@ -344,7 +344,7 @@ Path fitPath(const Path& path, const FitSettings& settings) {
       fitLineSpan(p, a, b, tol, result);
     }
   }
-  if (settings.fit == fkCurves) {
+  if (settings.fit == FitKind::curves) {
     mergeSegments(ctx, pieces, tol);
     for (const FitSegment& s : pieces) {
       const Vec2 end = p[size_t(s.last)];

@@ -11,10 +11,10 @@
 
 namespace mirsel {
 
-enum FitKind : uint8_t { fkCurves = 0, fkArcs = 1, fkLines = 2 };
+enum class FitKind : uint8_t { curves = 0, arcs = 1, lines = 2 };
 
 struct FitSettings {
-  FitKind fit = fkCurves;
+  FitKind fit = FitKind::curves;
   double tolerance = 0.1;    // mm, used as at least 0.0001
   double smoothing = 0;      // 0..100; the Gaussian width is smoothing * 2 / 100 mm
   bool keepCorners = true;   // find sharp corners and keep them as vertices

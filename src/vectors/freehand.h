@@ -9,7 +9,7 @@
 namespace mirsel {
 
 struct FreehandSettings {
-  FitKind fit = fkCurves;
+  FitKind fit = FitKind::curves;
   double smoothness = 50;  // percent, 0..100 where used; higher is smoother and looser
   bool keepCorners = true;
   double cornerAngle = 60;

@@ -308,19 +308,19 @@ Vec2 heightRangeOffset(AppContext& app) {
 void showPickedKindTab(AppContext& app, bool component) {
   if (!app.settings.switchTabOnPick) return;
   FormKind k = app.formKind;
-  bool operationForm = (k >= fkProfile && k <= fkFinish3D) || k == fkFluting || k == fkPrism || k == fkInlay ||
-                       k == fkTexture || (k >= fkLaserCut && k <= fkMoulding) || k == fkThreadMill ||
-                       k == fkChamfer || k == fkPhotoVCarve;
-  if (operationForm || k == fkSaveToolpaths || k == fkPreview || k == fkAlign || k == fkCompAlign) return;
+  bool operationForm = (k >= FormKind::profile && k <= FormKind::finish3D) || k == FormKind::fluting || k == FormKind::prism || k == FormKind::inlay ||
+                       k == FormKind::texture || (k >= FormKind::laserCut && k <= FormKind::moulding) || k == FormKind::threadMill ||
+                       k == FormKind::chamfer || k == FormKind::photoVCarve;
+  if (operationForm || k == FormKind::saveToolpaths || k == FormKind::preview || k == FormKind::align || k == FormKind::compAlign) return;
   // The pick names the object the selection is scaled to.
-  if ((k == fkScale || k == fkCompSize) && actionHooks().scalesToLastSelected(app, k)) return;
+  if ((k == FormKind::scale || k == FormKind::compSize) && actionHooks().scalesToLastSelected(app, k)) return;
   if (component) {
     showPanel(app, 1);
     return;
   }
-  static constexpr FormKind takesVectors[] = {fkCreateShape, fkImportMesh, fkSweep,      fkExtrude, fkBitmapComponent,
-                                             fkSculpt,      fkCompSize,   fkCompMove,   fkCompAlign, fkCompRotate,
-                                             fkCompMirror,  fkCompCut,    fkRope,       fkModelTabs};
+  static constexpr FormKind takesVectors[] = {FormKind::createShape, FormKind::importMesh, FormKind::sweep,      FormKind::extrude, FormKind::bitmapComponent,
+                                             FormKind::sculpt,      FormKind::compSize,   FormKind::compMove,   FormKind::compAlign, FormKind::compRotate,
+                                             FormKind::compMirror,  FormKind::compCut,    FormKind::rope,       FormKind::modelTabs};
   if (std::find(std::begin(takesVectors), std::end(takesVectors), k) != std::end(takesVectors)) return;
   showPanel(app, 0);
 }

@@ -289,14 +289,14 @@ void drawingToolEscape(AppContext& app) {
     v.drawPoints.clear();
   } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
     closeForm(app);
-  } else if (app.formKind == fkRope && v.ropePickCrossings) {
+  } else if (app.formKind == FormKind::rope && v.ropePickCrossings) {
     // A pending pick on the canvas ends first; the form that asked for it stays open.
     v.ropePickCrossings = false;
-  } else if (app.formKind == fkMoulding && v.cornerPicking) {
+  } else if (app.formKind == FormKind::moulding && v.cornerPicking) {
     v.cornerPicking = false;
   } else if (app.textTool.pickCurve) {
     app.textTool.pickCurve = false;
-  } else if (app.formKind != fkNone) {
+  } else if (app.formKind != FormKind::none) {
     const int k = formKindIndex(app.formKind);
     const bool toolpathForm = (k >= 21 && k <= 27) || (k >= 31 && k <= 33) || k == 37 || (k >= 48 && k <= 52) ||
                               (k >= 54 && k <= 56);

@@ -131,7 +131,7 @@ int32_t tiltHandleUnder(AppContext& app, const Input2D& in, Vec2 px) {
 
 void tiltPress(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (app.formKind != fkTiltFade || !in.over || in.e.dragMode != dg2None || in.panKey) return;
+  if (app.formKind != FormKind::tiltFade || !in.over || in.e.dragMode != dg2None || in.panKey) return;
   const bool press = pressedNow(in, mbLeft);
   const Vec2 at = press ? Vec2{in.ui.pressX, in.ui.pressY} : in.px;
   const int32_t handle = tiltHandleUnder(app, in, at);
@@ -167,7 +167,7 @@ void tiltDrag(AppContext& app, Input2D& in) {
 // ---- the model tabs tool ----
 
 bool modelTabsActive(AppContext& app, const Input2D& in) {
-  return app.formKind == fkModelTabs && in.over && !keyHeld(in.ui, keySpace) && in.e.toolMode != tmPan;
+  return app.formKind == FormKind::modelTabs && in.over && !keyHeld(in.ui, keySpace) && in.e.toolMode != tmPan;
 }
 
 CursorKind tabHandleCursor(int32_t kind) { return kind < 10 ? curSizeAll : curHand; }

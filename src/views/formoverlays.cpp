@@ -39,12 +39,12 @@ int32_t modelTabOrNone(const AppContext& app, int32_t index) {
 
 bool formKeepsModelTabs(const AppContext& app) {
   switch (app.formKind) {
-    case fkModelTabs:
+    case FormKind::modelTabs:
       return true;
-    case fkProfile:
-    case fkPocket:
-    case fkRough3D:
-    case fkFinish3D:
+    case FormKind::profile:
+    case FormKind::pocket:
+    case FormKind::rough3D:
+    case FormKind::finish3D:
       return formOverlaySources(app).keepModelTabs(app);
     default:
       return false;
@@ -55,7 +55,7 @@ void drawModelTabs(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
   if (proj.skipModelTabs || !app.document || !formKeepsModelTabs(app)) return;
   const FormOverlaySources& src = formOverlaySources(app);
   const DocumentData& doc = *app.document;
-  const bool tabsForm = app.formKind == fkModelTabs;
+  const bool tabsForm = app.formKind == FormKind::modelTabs;
   const int32_t chosen = modelTabOrNone(app, src.selectedModelTab(app));
   const int32_t dragged = modelTabOrNone(app, src.modelTabDragged(app));
   // Tabs are kept in the top side's coordinates; the bottom side shows them mirrored.
@@ -87,7 +87,7 @@ void drawModelTabs(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
 }
 
 void drawManualTabs(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  if (app.formKind != fkProfile && app.formKind != fkLaserCut) return;
+  if (app.formKind != FormKind::profile && app.formKind != FormKind::laserCut) return;
   if (!formEditModes(app).tabs) return;
   int32_t n = 0;
   for (const TabPosition& tab : formOverlaySources(app).formTabs(app)) {
@@ -117,7 +117,7 @@ void drawLeadMarker(AppContext& app, Canvas& canvas, const ViewProjector& proj, 
 }
 
 void drawLeads(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  if (app.formKind != fkProfile || !formEditModes(app).leads) return;
+  if (app.formKind != FormKind::profile || !formEditModes(app).leads) return;
   const FormOverlaySources& src = formOverlaySources(app);
   if (!src.leadsEnabled(app)) return;
   const std::vector<LeadPosition> leads = src.leadPositions(app);
@@ -136,7 +136,7 @@ void drawLeads(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
 double gripRadius(const AppContext& app) { return app.ui ? touchSize(*app.ui, 12, 22) : 12; }
 
 void drawTextGrip(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  if (app.formKind != fkText || app.edit.toolMode != tmText) return;
+  if (app.formKind != FormKind::text || app.edit.toolMode != tmText) return;
   const TextRotateGrip g = formOverlaySources(app).textRotateGrip(app, proj);
   if (!g.ok) return;
   const uint8_t drag = app.edit.dragMode;
@@ -148,13 +148,13 @@ void drawTextGrip(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
 
 void drawOperationOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
   switch (app.formKind) {
-    case fkMoulding:
+    case FormKind::moulding:
       drawMouldingOverlay(app, canvas, proj);
       break;
-    case fkChamfer:
+    case FormKind::chamfer:
       drawChamferOverlay(app, canvas, proj);
       break;
-    case fkRope:
+    case FormKind::rope:
       drawRopeOverlay(app, canvas, proj);
       break;
     default:

@@ -122,7 +122,7 @@ void drawBackground(Frame& f) {
 // Pictures show dimmed under the Trace Image form's preview when the form asks for it.
 Color imageTint(const Frame& f) {
   const TraceState* trace = shownTrace(f.app);
-  const bool dim = f.app.formKind == fkTraceBitmap && trace && trace->dimImage;
+  const bool dim = f.app.formKind == FormKind::traceBitmap && trace && trace->dimImage;
   return dim ? Color{1, 1, 1, 0.3f} : kWhite;
 }
 
@@ -144,13 +144,13 @@ constexpr int64_t kSmoothPreviewKey = int64_t(241) << 32;
 
 void drawTracePreview(Frame& f) {
   const TraceState* trace = shownTrace(f.app);
-  if (f.app.formKind != fkTraceBitmap || !trace) return;
+  if (f.app.formKind != FormKind::traceBitmap || !trace) return;
   for (size_t i = 0; i < trace->preview.size(); ++i)
     drawViewPath(f.app, f.canvas, trace->preview[i], 1.6, kPreview, false, kTracePreviewKey | int64_t(i + 1));
 }
 
 void drawSmoothPreview(Frame& f) {
-  if (f.app.formKind != fkSmoothVectors) return;
+  if (f.app.formKind != FormKind::smoothVectors) return;
   const std::vector<Path>& paths = f.v.smooth.results;
   for (size_t i = 0; i < paths.size(); ++i) {
     drawViewPath(f.app, f.canvas, paths[i], 2, kPreview, false, kSmoothPreviewKey | int64_t(i + 1));
@@ -282,8 +282,8 @@ void dashedRectGrown(Frame& f, const Bounds& b, double grow) {
 
 void drawReferenceBox(Frame& f) {
   const FormKind form = f.app.formKind;
-  if (form != fkAlign && form != fkCompAlign) return;
-  const ReferenceOutline ref = alignReference(f.app, form == fkCompAlign);
+  if (form != FormKind::align && form != FormKind::compAlign) return;
+  const ReferenceOutline ref = alignReference(f.app, form == FormKind::compAlign);
   if (!isEmpty(ref.bounds)) dashedRectGrown(f, ref.bounds, 3);
 }
 

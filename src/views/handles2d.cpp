@@ -88,16 +88,16 @@ int32_t componentHandleAt(AppContext& app, double px, double py) {
 bool pointerOnHandle(AppContext& app, double px, double py) {
   const FormEditModes m = formEditModes(app);
   switch (app.formKind) {
-    case fkProfile:
+    case FormKind::profile:
       if (m.tabs || m.leads) return true;
       break;
-    case fkLaserCut:
+    case FormKind::laserCut:
       if (m.tabs) return true;
       break;
-    case fkMoulding:
+    case FormKind::moulding:
       if (m.corners) return true;
       break;
-    case fkRope:
+    case FormKind::rope:
       if (m.crossings) return true;
       break;
     default:

@@ -69,7 +69,7 @@ std::shared_ptr<Component> pickComponent(AppContext& app, double x, double y) {
 }
 
 int32_t tiltFadeHandleAt(AppContext& app, const ViewProjector& proj, double px, double py) {
-  if (app.formKind != fkTiltFade) return -1;
+  if (app.formKind != FormKind::tiltFade) return -1;
   const TiltFadeLine line = tiltFadeLine(app);
   if (!line.shown) return -1;
   const double scale = uiScaleOf(app);

@@ -44,7 +44,7 @@ namespace {
 
 // The component cutting form works on components and vectors together: picking a vector keeps
 // the components it cuts selected.
-bool formKeepsComponents(const AppContext& app) { return app.formKind == fkCompCut; }
+bool formKeepsComponents(const AppContext& app) { return app.formKind == FormKind::compCut; }
 
 void selectOnly(AppContext& app, const DocObject& obj) {
   clearSelection(*app.document);
@@ -86,11 +86,11 @@ Input2D readInput(AppContext& app) {
   in.alt = altDown(ui);
   const FormEditModes modes = formEditModes(app);
   // Leads are edited only while the form gives the cut a lead in or out.
-  in.leads = modes.leads && app.formKind == fkProfile && formOverlaySources(app).leadsEnabled(app);
-  in.tabs = modes.tabs && (app.formKind == fkProfile || app.formKind == fkLaserCut);
+  in.leads = modes.leads && app.formKind == FormKind::profile && formOverlaySources(app).leadsEnabled(app);
+  in.tabs = modes.tabs && (app.formKind == FormKind::profile || app.formKind == FormKind::laserCut);
   in.editing = in.leads || in.tabs;
-  in.corners = modes.corners && app.formKind == fkMoulding;
-  in.crossings = modes.crossings && app.formKind == fkRope;
+  in.corners = modes.corners && app.formKind == FormKind::moulding;
+  in.crossings = modes.crossings && app.formKind == FormKind::rope;
   in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == tmPan;
   in.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
   return in;
@@ -495,7 +495,7 @@ void endDrag(AppContext& app, Input2D& in) {
         Bounds r;
         extend(r, v.dragPressWorld);
         extend(r, in.P);
-        const bool components = app.settings.showComponents2D && app.formKind != fkCompCut;
+        const bool components = app.settings.showComponents2D && app.formKind != FormKind::compCut;
         rubberBandSelect(app, r, v.dragPressPx.x > in.px.x, in.add, components);
       }
       break;
@@ -552,7 +552,7 @@ void keys(AppContext& app, const Input2D& in) {
   if (ui.popupId != 0 || ui.focusId != 0) return;
   if (!(in.over || in.e.dragMode != dg2None || !(ui.textInputOn || ui.wantTextInput))) return;
   drawingToolKeys(app);
-  const bool tabsForm = app.formKind == fkModelTabs;
+  const bool tabsForm = app.formKind == FormKind::modelTabs;
   if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == tmSelect &&
       !selectedComponents(app).empty()) {
     deleteComponents(app, false);

@@ -175,7 +175,7 @@ void sculptBrush(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   Relief* relief = currentRelief(app);
-  s.brushActive = app.formKind == fkSculpt && relief && !reliefIsEmpty(*relief) && sculptTarget(app) && !s.in.machine;
+  s.brushActive = app.formKind == FormKind::sculpt && relief && !reliefIsEmpty(*relief) && sculptTarget(app) && !s.in.machine;
   if (!s.brushActive) return;
   v.brushHit = false;
   if (s.in.inputOk) {
@@ -384,7 +384,7 @@ void modelTabDrags(Stage3D& s) {
 void tiltPivotPress(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
-  if (app.formKind != fkTiltFade || !s.in.inputOk || s.app.edit.dragMode != dg3None || s.in.simShown || s.in.machine ||
+  if (app.formKind != FormKind::tiltFade || !s.in.inputOk || s.app.edit.dragMode != dg3None || s.in.simShown || s.in.machine ||
       s.alt)
     return;
   const bool press = leftPressed(s);
@@ -568,7 +568,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
     textCaretToPoint(app, h.p.x, h.p.y, false);
     return;
   }
-  if (!pickObject3D(s, obj, app.formKind != fkCompCut)) return;
+  if (!pickObject3D(s, obj, app.formKind != FormKind::compCut)) return;
   showPickedKindTab(app, false);
   startDrag(s, dg3MoveObjects);
   s.v.dragGrab3D = h.p;
@@ -654,7 +654,7 @@ void pressComponent(Stage3D& s, const PressHits& h) {
   AppContext& app = s.app;
   const int32_t id = h.component->id;
   const bool inSelection = componentIsSelected(app, id);
-  if (!inSelection && !s.add && app.formKind != fkCompCut) clearSelection(*app.document);
+  if (!inSelection && !s.add && app.formKind != FormKind::compCut) clearSelection(*app.document);
   if (s.add) {
     selectComponent(app, id, true);
   } else if (!inSelection) {
@@ -1060,7 +1060,7 @@ void contextMenu(Stage3D& s) {
     if (!s.add) clearSelection(doc);
     obj->selected = true;
     syncSelectionOrder(doc);
-    if (app.formKind != fkCompCut) selectComponent(app, 0, false);
+    if (app.formKind != FormKind::compCut) selectComponent(app, 0, false);
   }
   if (!anySelected(doc)) {
     const ModelPick comp = pickOnModel(app, s.in.lx, s.in.ly);
@@ -1166,7 +1166,7 @@ void keys(Stage3D& s) {
   AppContext& app = s.app;
   UiContext& ui = s.ui;
   ViewsState& v = s.v;
-  if (s.in.machine || app.formKind == fkModelTabs) return;
+  if (s.in.machine || app.formKind == FormKind::modelTabs) return;
   if (ui.textInputOn || ui.wantTextInput) return;
   if (!(s.in.inputOk || s.app.edit.dragMode != dg3None || ui.focusId == 0)) return;
   if (!s.in.simShown) {
@@ -1241,7 +1241,7 @@ void handleView3DInput(AppContext& app, View3DInput in) {
   sculptBrush(s);
   overlaysBeforePresses(s);
   viewCubePress(s);
-  if (app.formKind == fkModelTabs && !s.in.simShown && !s.in.machine) {
+  if (app.formKind == FormKind::modelTabs && !s.in.simShown && !s.in.machine) {
     drawModelTabBox3D(app, s.in.rect);
     modelTabPress(s);
   }

@@ -87,7 +87,7 @@ double loopLength(const Polyline& loop) {
 }
 
 FormTabList formTabList(AppContext& app) {
-  if (app.formKind == fkLaserCut) {
+  if (app.formKind == FormKind::laserCut) {
     LaserCutParams* laser = &actionsOf(app).operation.laserCut;
     if (!laser) return {};
     return {&laser->tabPositions, &laser->manualTabs};

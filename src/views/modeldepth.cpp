@@ -114,7 +114,7 @@ void beginFitModel(AppContext& app) {
     fit.detail = kFirstKeepDetails;
     fit.initialised = true;
   }
-  if (app.formKind == fkReduceHeight) closeForm(app);
+  if (app.formKind == FormKind::reduceHeight) closeForm(app);
   viewHooks().cancelFitPreview(app);
   fit.completeParts = false;
   for (const ComponentPtr& c : shownComponents(app)) {

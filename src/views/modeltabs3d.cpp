@@ -33,7 +33,7 @@ void buildModelTabMesh(AppContext& app, MeshBatch& mesh) {
   for (const ModelTabOutline& item : items) {
     if (item.outline.size() != 4) continue;  // only quadrilaterals make a box
     const bool lit = (dragMode == kModelTabMoveDrag && dragged == item.index) ||
-                     (app.formKind == fkModelTabs && chosen == item.index);
+                     (app.formKind == FormKind::modelTabs && chosen == item.index);
     const Rgba8 top = lit ? kTabTopLit : kTabTop, side = lit ? kTabSideLit : kTabSide;
     auto at = [&](size_t i, double z) { return Vec3{item.outline[i % 4].x, item.outline[i % 4].y, z}; };
     const double zb = item.zBottom, zt = item.zTop;

@@ -106,7 +106,7 @@ void drawWorldSegmentRuns(Canvas& canvas, const ViewProjector& proj, Vec2 a, Vec
 }
 
 void drawTiltFadeOverlay(AppContext& app, Canvas& canvas, const ViewProjector& proj, bool pointerOverView) {
-  if (app.formKind != fkTiltFade) return;
+  if (app.formKind != FormKind::tiltFade) return;
   // A copy of the form's record: nothing drawn here may change it.
   const TiltFadeLine line = tiltFadeLine(app);
   if (line.components.empty()) return;

@@ -13,7 +13,7 @@ namespace mirsel {
 
 TiltFadeLine tiltFadeLine(const AppContext& ctx) {
   TiltFadeLine line;
-  if (ctx.formKind != fkTiltFade) return line;
+  if (ctx.formKind != FormKind::tiltFade) return line;
   // The form's record is made on first use; making it changes nothing the user sees.
   const TiltFadeState& st = tiltFadeOf(const_cast<AppContext&>(ctx));
   line.shown = st.pointsSet;

@@ -181,7 +181,7 @@ std::string vectorLinesKey(const AppContext& app) {
 double imageAlpha3D(const AppContext& app) {
   const TraceState* trace = shownTrace(app);
   const bool dim = trace && trace->dimImage;
-  return app.formKind == fkTraceBitmap && dim ? 0.25 : 0.6;
+  return app.formKind == FormKind::traceBitmap && dim ? 0.25 : 0.6;
 }
 
 void drawImages3D(AppContext& app) {

@@ -183,7 +183,7 @@ void displayFlags(Frame3D& f) {
   f.machine = app.edit.mainView == MainView::machine;
   f.previewSim = simStartOf(app).stockSim.get();
   f.machineSim = machine3DSources(app).machineSim(app);
-  f.previewShown = app.formKind == fkPreview && f.previewSim != nullptr;
+  f.previewShown = app.formKind == FormKind::preview && f.previewSim != nullptr;
   f.simPreview = f.previewShown && !f.machine;
   f.modelSurface = modelViewOf(app).terrain.get();
   // The close-up detail is kept current here, before the hooks hand out what it shows.
@@ -471,7 +471,7 @@ void vectorsAndTrace(Frame3D& f) {
         drawLineBatch(r, *c.simVectorLines, true, 1.5, false, 0, 1e-5, {});
     }
   }
-  if (app.formKind == fkTraceBitmap && !f.machine && !f.simShown && shownTrace(app) &&
+  if (app.formKind == FormKind::traceBitmap && !f.machine && !f.simShown && shownTrace(app) &&
       !shownTrace(app)->preview.empty())
     drawTracePreview3D(app);
   if (f.modelToolpaths) drawModelTerrain(app);

@@ -80,7 +80,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceStoresReportsAndTimes) {
   EXPECT_EQ(tp->sourceIds, (std::vector<int32_t>{r->id}));
   EXPECT_EQ(app.status.message.rfind("Calculated 1 toolpath(s) in 0.25 s, machining time ", 0), 0u) << app.status.message;
   // The form's values are remembered for its kind.
-  EXPECT_TRUE(actionsOf(app).lastFormByKind[formKindIndex(fkProfile)].set);
+  EXPECT_TRUE(actionsOf(app).lastFormByKind[formKindIndex(FormKind::profile)].set);
 }
 
 TEST_F(CalcSummaryTest, CalculateAtOnceWithNothingToCutStoresNothing) {
@@ -111,7 +111,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceShowsAFailure) {
 TEST_F(CalcSummaryTest, ASelectionThatDoesNotSuitCalculatesNothing) {
   ASSERT_FALSE(calculateAtOnce(app, ocLaserPicture));
   EXPECT_TRUE(app.document->toolpaths.empty());
-  EXPECT_FALSE(actionsOf(app).lastFormByKind[formKindIndex(fkLaserPicture)].set);
+  EXPECT_FALSE(actionsOf(app).lastFormByKind[formKindIndex(FormKind::laserPicture)].set);
 }
 
 }  // namespace

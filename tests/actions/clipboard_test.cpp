@@ -156,12 +156,12 @@ TEST_F(ClipboardTest, DeleteRecordsItsStepsAsTheSelectionAsks) {
     size_t objectsLeft, componentsLeft;
   };
   const Case cases[] = {
-      {"vectors and components", true, true, true, fkNone, {"Delete"}, {"Delete component"}, true, 1, 1},
-      {"components with tabs", false, true, true, fkNone, {"Delete component"}, {"Delete component"}, true, 2, 1},
-      {"components without tabs", false, true, false, fkNone, {}, {"Delete component"}, false, 2, 1},
-      {"vectors alone", true, false, false, fkNone, {"Delete"}, {}, false, 1, 2},
-      {"the Cut by Vectors form open", true, true, true, fkCompCut, {"Delete"}, {}, false, 1, 2},
-      {"nothing selected", false, false, true, fkNone, {}, {}, false, 2, 2},
+      {"vectors and components", true, true, true, FormKind::none, {"Delete"}, {"Delete component"}, true, 1, 1},
+      {"components with tabs", false, true, true, FormKind::none, {"Delete component"}, {"Delete component"}, true, 2, 1},
+      {"components without tabs", false, true, false, FormKind::none, {}, {"Delete component"}, false, 2, 1},
+      {"vectors alone", true, false, false, FormKind::none, {"Delete"}, {}, false, 1, 2},
+      {"the Cut by Vectors form open", true, true, true, FormKind::compCut, {"Delete"}, {}, false, 1, 2},
+      {"nothing selected", false, false, true, FormKind::none, {}, {}, false, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +205,7 @@ TEST_F(ClipboardTest, DeleteRecordsItsStepsAsTheSelectionAsks) {
       }
     }
   }
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
 }
 
 TEST_F(ClipboardTest, CutThenPastePutsCopiesWithNewIdsBackInPlace) {

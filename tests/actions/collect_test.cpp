@@ -212,30 +212,30 @@ TEST_F(CollectTest, AFormCalculationThatCutsClosesTheFormAndOpensThePreview) {
     SCOPED_TRACE(previewAfter);
     app.document->toolpaths.clear();
     app.settings.previewAfterCalc = previewAfter;
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
     a.operation.editGroup = 4;
     a.formCalcPending = true;
     calcBatchOf(app).batchFromForm = true;
-    a.formKindAtCalc = fkProfile;
+    a.formKindAtCalc = FormKind::profile;
     a.editGroupAtCalc = 4;
     app.edit.mainView = MainView::design2D;
     batchDone({entry("Profile 1")}, {ok({made("P1"), made("P2")})});
     collectBackgroundResults(app, 0);
     EXPECT_FALSE(a.formCalcPending);
     EXPECT_EQ(a.operation.editGroup, 0);
-    EXPECT_EQ(app.formKind, previewAfter ? fkPreview : fkNone);
+    EXPECT_EQ(app.formKind, previewAfter ? FormKind::preview : FormKind::none);
     if (previewAfter) {
       EXPECT_EQ(a.currentToolpathId, app.document->toolpaths[0]->id);
     }
     EXPECT_EQ(app.edit.mainView, MainView::model3D);
   }
   // The user moved on to another form meanwhile: it stays open.
-  app.formKind = fkPocket;
+  app.formKind = FormKind::pocket;
   a.formCalcPending = true;
-  a.formKindAtCalc = fkProfile;
+  a.formKindAtCalc = FormKind::profile;
   batchDone({entry("Profile 1")}, {ok({made("P1")})});
   collectBackgroundResults(app, 0);
-  EXPECT_EQ(app.formKind, fkPocket);
+  EXPECT_EQ(app.formKind, FormKind::pocket);
   EXPECT_FALSE(a.formCalcPending);
 }
 
@@ -340,11 +340,11 @@ TEST_F(CollectTest, PicturesAndModels) {
     std::vector<std::string> calls;
     std::string status;
   };
-  for (const Model& m : {Model{"a stale preview", true, "", "old", fkImportMesh, {}, ""},
-                         Model{"a current preview", true, "", "key", fkImportMesh, {"preview"}, ""},
-                         Model{"a preview after the form closed", true, "", "key", fkNone, {}, ""},
-                         Model{"a failure", false, "no triangles", "key", fkImportMesh, {}, "Mesh import failed: no triangles"},
-                         Model{"the import", false, "", "key", fkImportMesh, {"commit"}, ""}}) {
+  for (const Model& m : {Model{"a stale preview", true, "", "old", FormKind::importMesh, {}, ""},
+                         Model{"a current preview", true, "", "key", FormKind::importMesh, {"preview"}, ""},
+                         Model{"a preview after the form closed", true, "", "key", FormKind::none, {}, ""},
+                         Model{"a failure", false, "no triangles", "key", FormKind::importMesh, {}, "Mesh import failed: no triangles"},
+                         Model{"the import", false, "", "key", FormKind::importMesh, {"commit"}, ""}}) {
     SCOPED_TRACE(m.what);
     calls.clear();
     setStatus(app, "");
@@ -366,7 +366,7 @@ TEST_F(CollectTest, PicturesAndModels) {
     EXPECT_TRUE(a.calculating) << "the calculation waits for the next frame";
   }
   w.modelDone = false;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   collectBackgroundResults(app, 0);
   EXPECT_FALSE(a.calculating);
 }
@@ -499,8 +499,8 @@ TEST_F(CollectTest, StalePicksAreDroppedOutsideTheirForms) {
     FormKind form;
     bool tabKept, rangeKept;
   };
-  for (const Case& c : {Case{fkProfile, true, true}, Case{fkLaserCut, true, false}, Case{fkPocket, false, false},
-                        Case{fkNone, false, false}}) {
+  for (const Case& c : {Case{FormKind::profile, true, true}, Case{FormKind::laserCut, true, false}, Case{FormKind::pocket, false, false},
+                        Case{FormKind::none, false, false}}) {
     app.formKind = c.form;
     a.tabPicked = a.rangePicked = true;
     a.tabPick = a.rangePick = 2;

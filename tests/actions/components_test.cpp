@@ -115,10 +115,10 @@ TEST_F(ComponentsTest, SelectAllTakesTheVectorsAndOnlyThePickableComponents) {
     bool expectComponents;
   };
   const Case cases[] = {
-      {"3D view", MainView::model3D, false, fkNone, true},
-      {"2D view showing components", MainView::design2D, true, fkNone, true},
-      {"2D view not showing components", MainView::design2D, false, fkNone, false},
-      {"Cut by Vectors open", MainView::model3D, true, fkCompCut, false},
+      {"3D view", MainView::model3D, false, FormKind::none, true},
+      {"2D view showing components", MainView::design2D, true, FormKind::none, true},
+      {"2D view not showing components", MainView::design2D, false, FormKind::none, false},
+      {"Cut by Vectors open", MainView::model3D, true, FormKind::compCut, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

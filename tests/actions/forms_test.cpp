@@ -148,8 +148,8 @@ TEST_F(FormToolsTest, AFormOpensNamedForTheToolpathsWithAToolItAccepts) {
   op().clearanceToolIdx = 2;
   op().project = true;
   op().rest = false;
-  openOperationForm(app, fkPocket, "Pocket");
-  EXPECT_EQ(app.formKind, fkPocket);
+  openOperationForm(app, FormKind::pocket, "Pocket");
+  EXPECT_EQ(app.formKind, FormKind::pocket);
   EXPECT_EQ(op().name, "Pocket 5");
   EXPECT_EQ(op().toolIdx, 1);  // the first End Mill
   EXPECT_EQ(op().clearanceToolIdx, 0);
@@ -162,18 +162,18 @@ TEST_F(FormToolsTest, AFormOpensNamedForTheToolpathsWithAToolItAccepts) {
   app.tools.erase(app.tools.begin());
   actionsOf(app).lastFormByKind = {};
   op().toolIdx = 1;
-  openOperationForm(app, fkVCarve, "V-Carve");
+  openOperationForm(app, FormKind::vCarve, "V-Carve");
   EXPECT_EQ(op().toolIdx, 1);
 }
 
 TEST_F(FormToolsTest, FormsAreRememberedForTheRunAndInThePreferences) {
   const std::string settingsFile = app.configDir + "/settings.json";
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   op().toolIdx = 2;
   op().profile.cutDepth = 7.5;
   // Opening another operation form remembers the one left.
-  openOperationForm(app, fkPocket, "Pocket");
-  const LastForm& profile = actionsOf(app).lastFormByKind[formKindIndex(fkProfile)];
+  openOperationForm(app, FormKind::pocket, "Pocket");
+  const LastForm& profile = actionsOf(app).lastFormByKind[formKindIndex(FormKind::profile)];
   EXPECT_TRUE(profile.set);
   EXPECT_EQ(profile.toolIdx, 2);
   ASSERT_TRUE(app.settings.lastForms);
@@ -191,13 +191,13 @@ TEST_F(FormToolsTest, FormsAreRememberedForTheRunAndInThePreferences) {
   closeForm(app);
   EXPECT_TRUE(std::filesystem::exists(settingsFile));
   std::filesystem::remove(settingsFile);
-  openOperationForm(app, fkPocket, "Pocket");
+  openOperationForm(app, FormKind::pocket, "Pocket");
   closeForm(app);
   EXPECT_FALSE(std::filesystem::exists(settingsFile));
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 
   // The next opening of Profile in this run takes the remembered values.
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   EXPECT_EQ(op().toolIdx, 2);
   EXPECT_EQ(op().profile.cutDepth, 7.5);
 }
@@ -219,21 +219,21 @@ TEST_F(FormToolsTest, StoredFormsAreReadOncePerKindAndTheirToolsLookedUp) {
     const size_t tools = app.tools.size();
     app.settings.lastForms = std::make_shared<Json>(Json::object());
     (*app.settings.lastForms)["profile"] = parseJson(c.entry);
-    EXPECT_TRUE(restoreLastForm(app, fkProfile));
+    EXPECT_TRUE(restoreLastForm(app, FormKind::profile));
     EXPECT_EQ(op().toolIdx, c.toolIdx);
     EXPECT_EQ(op().profile.cutDepth, c.cutDepth);
     EXPECT_EQ(app.tools.size(), tools);  // the preferences never add tools
   }
-  EXPECT_FALSE(restoreLastForm(app, fkDrill));
+  EXPECT_FALSE(restoreLastForm(app, FormKind::drill));
 
   // A "lastForms" that is no object is replaced by one holding the form left.
   app.settings.lastForms = std::make_shared<Json>(Json::array({1, 2}));
-  rememberForm(app, fkDrill);
+  rememberForm(app, FormKind::drill);
   ASSERT_TRUE(app.settings.lastForms->is_object());
   EXPECT_EQ(app.settings.lastForms->size(), 1u);
   EXPECT_TRUE(jsonHas(*app.settings.lastForms, "drill"));
-  EXPECT_EQ(lastFormKey(fkPhotoVCarve), "photovcarve");
-  EXPECT_EQ(lastFormKey(fkRough3D), "rough3d");
+  EXPECT_EQ(lastFormKey(FormKind::photoVCarve), "photovcarve");
+  EXPECT_EQ(lastFormKey(FormKind::rough3D), "rough3d");
 }
 
 // A toolpath with stored parameters.

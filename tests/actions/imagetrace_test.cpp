@@ -139,7 +139,7 @@ class TraceTest : public ActionsTest {
 TEST_F(TraceTest, OpeningTheFormGivesDefaultsOnce) {
   EXPECT_LE(trace().settings.cornerFit, 0);
   openTraceImageForm(app);
-  EXPECT_EQ(app.formKind, fkTraceBitmap);
+  EXPECT_EQ(app.formKind, FormKind::traceBitmap);
   EXPECT_EQ(trace().settings.cornerFit, 0.75);
   EXPECT_EQ(trace().settings.threshold, 0.5);
   EXPECT_TRUE(trace().groupTraced);
@@ -310,7 +310,7 @@ TEST_F(TraceTest, ApplyWhileTracingAppliesWhenTheResultComes) {
     settle();
     for (int i = 0; i < 5; ++i) pollTrace(app);
     EXPECT_EQ(pathObjects(), c.added) << c.what;
-    EXPECT_EQ(app.formKind, fkNone) << c.what;
+    EXPECT_EQ(app.formKind, FormKind::none) << c.what;
     if (c.added) {
       EXPECT_EQ(app.status.message, "Traced 2 vectors") << c.what;
     }

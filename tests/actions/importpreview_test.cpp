@@ -26,7 +26,7 @@ class ImportPreviewTest : public ImportTest {
 
   // Opens the form on the file and runs frames until its preview is shown.
   void openForm(const std::string& path) {
-    app.formKind = fkImportMesh;
+    app.formKind = FormKind::importMesh;
     st().importPath = path;
     st().importWidth = 40;
     frame();
@@ -145,13 +145,13 @@ TEST_F(ImportPreviewTest, AHandleScaleCarriesTheFormsWidthAlong) {
     }
     expectNothingRecorded();
     // Each case starts from a closed form.
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
     st().importTurns = 0;
   }
   // Without the form open nothing follows.
   openForm(models[0].file);
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   syncImportWidth(app, 4, 1.5);
   EXPECT_NEAR(st().importWidth, 40, 1e-9);
 }
@@ -275,13 +275,13 @@ TEST_F(ImportPreviewTest, PickingAnotherComponentImportsTheModelAndKeepsThePick)
     a.activeComponentId = block->id;
     frame();
     if (c.dragging) {
-      EXPECT_EQ(app.formKind, fkImportMesh);
+      EXPECT_EQ(app.formKind, FormKind::importMesh);
       EXPECT_TRUE(previewPart());
       expectNothingRecorded();
       app.edit.dragMode = 0;
       frame();
     }
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_FALSE(previewPart());
     EXPECT_TRUE(holds(top(), part));
     EXPECT_EQ(a.selectedComponentIds, std::vector<int32_t>{block->id});
@@ -318,7 +318,7 @@ TEST_F(ImportPreviewTest, ImportCommitsBothSidesInOneUndoStep) {
 }
 
 TEST_F(ImportPreviewTest, AStaleResultIsDropped) {
-  app.formKind = fkImportMesh;
+  app.formKind = FormKind::importMesh;
   st().importPath = models[0].file;
   frame();
   EXPECT_EQ(requests, 1);

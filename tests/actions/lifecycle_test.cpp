@@ -128,7 +128,7 @@ TEST_F(LifecycleTest, TakingOverAProjectKeepsTheHeightsItDoesNotCarry) {
   app.safeZ = 9;
   app.homeZ = 33;
   app.settings.inches = true;
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   ProjectLoad load;
   load.path = scratch.str("plain.mirsel");
   load.document = makeDocument();
@@ -138,7 +138,7 @@ TEST_F(LifecycleTest, TakingOverAProjectKeepsTheHeightsItDoesNotCarry) {
   EXPECT_EQ(app.safeZ, 9);
   EXPECT_EQ(app.homeZ, 33);
   EXPECT_EQ(app.document->job.units, unInches);
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_TRUE(log.ran("dropDetailSimulations"));
   EXPECT_TRUE(log.ran("forgetSeenFormKind"));
   EXPECT_EQ(a.activeRelief, a.sideReliefs[0]);

@@ -123,7 +123,7 @@ TEST_F(ModelCommands, FlatPlanes) {
 TEST_F(ModelCommands, FormsTakeTheirDefaultsOnlyOnce) {
   ModelFormsState& st = modelFormsOf(app);
   openSmoothForm(app);
-  EXPECT_EQ(app.formKind, fkSmoothComponents);
+  EXPECT_EQ(app.formKind, FormKind::smoothComponents);
   EXPECT_EQ(st.smoothStrength, 50);
   EXPECT_TRUE(st.keepOutline);
   st.smoothStrength = 80;
@@ -133,7 +133,7 @@ TEST_F(ModelCommands, FormsTakeTheirDefaultsOnlyOnce) {
   EXPECT_FALSE(st.keepOutline);
 
   openReduceHeightForm(app);
-  EXPECT_EQ(app.formKind, fkReduceHeight);
+  EXPECT_EQ(app.formKind, FormKind::reduceHeight);
   EXPECT_EQ(st.newHeightPercent, 70);
   EXPECT_EQ(st.keepDetailsUpTo, 3.0);
   st.newHeightPercent = 40;
@@ -142,7 +142,7 @@ TEST_F(ModelCommands, FormsTakeTheirDefaultsOnlyOnce) {
 
   EXPECT_FALSE(st.ropeParams.width > 0);
   openRopeForm(app);
-  EXPECT_EQ(app.formKind, fkRope);
+  EXPECT_EQ(app.formKind, FormKind::rope);
   EXPECT_EQ(st.ropeParams.width, defaultRopeParams().width);
   st.ropeParams.width = 25;
   openRopeForm(app);

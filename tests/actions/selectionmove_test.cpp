@@ -133,21 +133,21 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
     bool expected;
   };
   const Case cases[] = {
-      {"vectors and components selected", true, true, 0, fkNone, false, true, true, false, true},
-      {"the same in the 3D view", true, true, 0, fkNone, false, true, true, true, true},
-      {"only components selected", false, true, 0, fkNone, false, true, true, false, false},
-      {"no component selected", true, false, 0, fkNone, false, true, true, false, false},
-      {"another drawing tool", true, true, tmRectangle, fkNone, false, true, true, false, false},
-      {"components hidden in the 2D view", true, true, 0, fkNone, false, true, false, false, false},
-      {"vectors hidden in the 3D view", true, true, 0, fkNone, false, false, true, true, false},
-      {"the 3D view ignores the 2D option", true, true, 0, fkNone, false, true, false, true, true},
-      {"the Align form picks", true, true, 0, fkAlign, false, true, true, false, false},
-      {"the component Align form picks", true, true, 0, fkCompAlign, false, true, true, false, false},
-      {"Cut by Vectors picks", true, true, 0, fkCompCut, false, true, true, false, false},
-      {"Scale to the last selected object", true, true, 0, fkScale, true, true, true, false, false},
-      {"Scale to a size", true, true, 0, fkScale, false, true, true, false, true},
-      {"component Size to the last selected", true, true, 0, fkCompSize, true, true, true, false, false},
-      {"another form", true, true, 0, fkRotate, true, true, true, false, true},
+      {"vectors and components selected", true, true, 0, FormKind::none, false, true, true, false, true},
+      {"the same in the 3D view", true, true, 0, FormKind::none, false, true, true, true, true},
+      {"only components selected", false, true, 0, FormKind::none, false, true, true, false, false},
+      {"no component selected", true, false, 0, FormKind::none, false, true, true, false, false},
+      {"another drawing tool", true, true, tmRectangle, FormKind::none, false, true, true, false, false},
+      {"components hidden in the 2D view", true, true, 0, FormKind::none, false, true, false, false, false},
+      {"vectors hidden in the 3D view", true, true, 0, FormKind::none, false, false, true, true, false},
+      {"the 3D view ignores the 2D option", true, true, 0, FormKind::none, false, true, false, true, true},
+      {"the Align form picks", true, true, 0, FormKind::align, false, true, true, false, false},
+      {"the component Align form picks", true, true, 0, FormKind::compAlign, false, true, true, false, false},
+      {"Cut by Vectors picks", true, true, 0, FormKind::compCut, false, true, true, false, false},
+      {"Scale to the last selected object", true, true, 0, FormKind::scale, true, true, true, false, false},
+      {"Scale to a size", true, true, 0, FormKind::scale, false, true, true, false, true},
+      {"component Size to the last selected", true, true, 0, FormKind::compSize, true, true, true, false, false},
+      {"another form", true, true, 0, FormKind::rotate, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,9 +169,9 @@ TEST_F(SelectionMoveTest, AFormPicksObjects) {
     bool reference, objects;
   };
   const Case cases[] = {
-      {fkNone, false, false, false},   {fkAlign, false, true, true},     {fkCompAlign, false, true, true},
-      {fkScale, true, true, true},     {fkScale, false, false, false},   {fkCompSize, true, true, true},
-      {fkCompSize, false, false, false}, {fkCompCut, false, false, true}, {fkCompMove, true, false, false},
+      {FormKind::none, false, false, false},   {FormKind::align, false, true, true},     {FormKind::compAlign, false, true, true},
+      {FormKind::scale, true, true, true},     {FormKind::scale, false, false, false},   {FormKind::compSize, true, true, true},
+      {FormKind::compSize, false, false, false}, {FormKind::compCut, false, false, true}, {FormKind::compMove, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(formKindName(c.form));

@@ -106,7 +106,7 @@ TEST_F(SideSwitchTest, SideValuesAreClampedAndTheActiveSideDoesNothing) {
     // Staying put keeps the selection and the previews as they were.
     EXPECT_EQ(vector->selected, !switched);
     EXPECT_EQ(actionsOf(app).selectedComponentIds.size(), 1u);
-    const std::vector<FormKind> previews = {fkSmoothComponents, fkReduceHeight, fkTiltFade};
+    const std::vector<FormKind> previews = {FormKind::smoothComponents, FormKind::reduceHeight, FormKind::tiltFade};
     EXPECT_EQ(endedPreviews, switched ? previews : std::vector<FormKind>());
   }
 }

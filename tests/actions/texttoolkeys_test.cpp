@@ -79,7 +79,7 @@ class TextToolKeysTest : public ActionsTest {
     t.createdUndoId = undoTopId(doc);
     t.textBaseline = text;
     t.text = text;
-    app.formKind = fkText;
+    app.formKind = FormKind::text;
     app.edit.toolMode = tmText;
     return obj;
   }
@@ -183,7 +183,7 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   EXPECT_EQ(objectBounds(*findObject(doc, vector->id)).minX, 0);
   // The text is open again on the restored document.
   EXPECT_EQ(app.textTool.editingId, obj->id);
-  EXPECT_EQ(app.formKind, fkText);
+  EXPECT_EQ(app.formKind, FormKind::text);
   EXPECT_EQ(app.edit.toolMode, tmText);
   EXPECT_EQ(editorText(rawTextToolEditor(app)), "Hi");
 
@@ -243,10 +243,10 @@ TEST_F(TextToolKeysTest, EscapeFirstStopsThePathPickThenClosesTheForm) {
   app.textTool.pickCurve = true;
   frame({keyEvent(keyEscape)});
   EXPECT_FALSE(app.textTool.pickCurve);
-  EXPECT_EQ(app.formKind, fkText);
+  EXPECT_EQ(app.formKind, FormKind::text);
   EXPECT_NE(app.textTool.editingId, 0);
   frame({keyEvent(keyEscape)});
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(app.textTool.editingId, 0);
   EXPECT_EQ(app.edit.toolMode, tmSelect);
   EXPECT_EQ(ui->focusId, 0u);
@@ -270,7 +270,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
        false},
       {"a popup is open", [this] { ui->popupId = 55; }, false},
       {"another tool", [this] { app.edit.toolMode = tmSelect; }, false},
-      {"another form", [this] { app.formKind = fkRect; }, false},
+      {"another form", [this] { app.formKind = FormKind::rect; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,7 +278,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
     ui->popupId = 0;
     app.textTool.formFieldId = 0;
     app.edit.toolMode = tmText;
-    app.formKind = fkText;
+    app.formKind = FormKind::text;
     setEditorText(rawTextToolEditor(app), "Abc");
     app.textTool.text = app.textTool.syncedTextToolText = "Abc";
     c.set();
@@ -344,7 +344,7 @@ TEST_F(TextToolKeysTest, OpeningATextTakesItsSettingsAndAMissingFontsName) {
   EXPECT_FALSE(t.pickCurve);
   EXPECT_FALSE(t.pendingBox);
   EXPECT_FALSE(t.undoTaken);
-  EXPECT_EQ(app.formKind, fkText);
+  EXPECT_EQ(app.formKind, FormKind::text);
   EXPECT_EQ(app.edit.toolMode, tmText);
   EXPECT_TRUE(textToolTyping(app));
 

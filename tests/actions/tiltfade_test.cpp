@@ -96,7 +96,7 @@ TEST_F(TiltFade, DraggingRecomputesFromTheOriginalsAndTheStartGivesThemBack) {
     // The originals themselves were never written to.
     EXPECT_TRUE(sameBits(*fa, copyA));
     EXPECT_TRUE(sameBits(*fb, copyB));
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
   }
 }
@@ -155,7 +155,7 @@ TEST_F(TiltFade, StackedAddComponentsShareTheRampDepth) {
     }
     q += "]}";
     question += q;
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
   }
   question += "]";
@@ -184,7 +184,7 @@ TEST_F(TiltFade, ASubtractComponentTiltsOnItsOwn) {
     st.endY = 30;
     frame();
     std::vector<std::vector<float>> out = {cut->field->data, add->field->data};
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
     return out;
   };
@@ -211,7 +211,7 @@ TEST_F(TiltFade, AGroupIsPreviewedThroughItsLeavesAndKeepsItsTop) {
     EXPECT_NEAR(topOf(group), groupTop, 1e-9);
     EXPECT_NEAR(topOf(a), topA, 1e-9);
     EXPECT_NEAR(topOf(b), topB, 1e-9);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
   }
 }
@@ -228,7 +228,7 @@ TEST_F(TiltFade, AmountZeroChangesNothing) {
     EXPECT_EQ(a->baseHeight, 1.5);
     EXPECT_EQ(tiltFadeDepth(app), 0);
     EXPECT_GT(tiltFadeMaxHeight(app), 5.9);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
   }
 }
@@ -251,7 +251,7 @@ TEST_F(TiltFade, LeavingTheFormPutsBackTheExactFields) {
     frame();
     EXPECT_EQ(st.tiltFadeOriginals[1].field, edited);
     EXPECT_NE(b->field, edited);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
     EXPECT_EQ(a->field, fa);
     EXPECT_EQ(b->field, edited);

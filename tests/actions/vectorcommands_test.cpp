@@ -80,7 +80,7 @@ TEST_F(VectorCommands, DeselectAndAddToSelection) {
     FormKind form;
     bool componentsStay;
   };
-  for (const Case& tc : {Case{fkNone, false}, Case{fkCompCut, true}, Case{fkTiltFade, false}}) {
+  for (const Case& tc : {Case{FormKind::none, false}, Case{FormKind::compCut, true}, Case{FormKind::tiltFade, false}}) {
     SCOPED_TRACE(formKindName(tc.form));
     addPathObject(doc(), rectPath(0, 0, 5, 5), "R")->selected = true;
     actionsOf(app).selectedComponentIds = {4, 9};
@@ -352,7 +352,7 @@ TEST_F(VectorCommands, FirstUseValues) {
 
   openAvoidAreaForm(app);
   EXPECT_EQ(st.avoidClearance, 3.0);
-  EXPECT_EQ(app.formKind, fkAvoidArea);
+  EXPECT_EQ(app.formKind, FormKind::avoidArea);
   const DocObject area = addPathObject(doc(), rectPath(0, 0, 20, 20), "Avoid");
   area->avoid = true;
   area->clearance = 7.5;

@@ -57,7 +57,7 @@ bool writeRectangleProject(const std::string& path, bool stalePocket) {
   DocObject rect = addPathObject(doc, rectPath(kRectX + dx, kRectY + dy, kRectW, kRectH), "Panel");
   if (stalePocket) {
     rect->selected = true;
-    openOperationForm(app, fkPocket, "Pocket");
+    openOperationForm(app, FormKind::pocket, "Pocket");
     if (!saveOperationUncalculated(app, ocPocket) || doc.toolpaths.size() != 1) return false;
     clearSelection(doc);
     ToolpathData& tp = *doc.toolpaths[0];

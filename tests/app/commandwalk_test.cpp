@@ -252,7 +252,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
     // The first place selects the rectangle and the circle; the second everything (the group, the
     // text and the open lines too), with the Rectangle form open and a step to redo.
     for (const DocObject& o : app->document->objects) o->selected = place == 1 || o->name == "Panel" || o->name == "Round";
-    app->formKind = place == 0 ? fkNone : fkRect;
+    app->formKind = place == 0 ? FormKind::none : FormKind::rect;
     app->edit.toolMode = place == 0 ? 0 : 2;
     app->edit.mainView = place == 0 ? MainView::design2D : MainView::model3D;
     // Both views off their fit, so that a fit shows.
@@ -458,7 +458,7 @@ TEST_F(CommandWalk, EverySidePanelButtonDoesItsWorkOrSaysWhyNot) {
   const auto showOnly = [&](int32_t tab, const std::string& section, int place) {
     reset(place);
     app->settings = settings;
-    app->formKind = fkNone;
+    app->formKind = FormKind::none;
     for (auto& [id, open] : app->sectionOpen) open = false;
     app->sectionOpen[section] = true;
     showTab(*app, tab);

@@ -157,7 +157,7 @@ TEST_F(DemoScriptTest, TheProjectHoldsTheSignWithItsFiveToolpathsAndNothingSelec
   EXPECT_EQ(a.activeComponentId, 0);
 
   EXPECT_FALSE(doc.modified);
-  EXPECT_EQ(app->formKind, fkNone);
+  EXPECT_EQ(app->formKind, FormKind::none);
   const ViewsState& v = viewsOf(*app);
   EXPECT_EQ(v.viewCentreX, 0);
   EXPECT_EQ(v.viewCentreY, 0);
@@ -184,7 +184,7 @@ TEST_F(DemoScriptTest, EachStopIsTakenAtItsFrameAndTheNestingPictureEndsTheRun) 
     switch (n) {
       case 7:
         EXPECT_EQ(app->edit.mainView, MainView::model3D);
-        EXPECT_EQ(app->formKind, fkPreview);
+        EXPECT_EQ(app->formKind, FormKind::preview);
         ASSERT_TRUE(simStartOf(*app).stockSim);
         break;
       case 13:
@@ -195,11 +195,11 @@ TEST_F(DemoScriptTest, EachStopIsTakenAtItsFrameAndTheNestingPictureEndsTheRun) 
         break;
       case 16:
         EXPECT_EQ(app->edit.mainView, MainView::design2D);
-        EXPECT_EQ(app->formKind, fkProfile);
+        EXPECT_EQ(app->formKind, FormKind::profile);
         EXPECT_EQ(actionsOf(*app).operation.name, "Profile 5");
         break;
       case 20:
-        EXPECT_EQ(app->formKind, fkNone);
+        EXPECT_EQ(app->formKind, FormKind::none);
         EXPECT_TRUE(toolDbOf(*app).window && toolDbOf(*app).window->open);
         EXPECT_EQ(toolDbOf(*app).purpose, 0);
         // Drawn in the main window, so that its picture shows it.
@@ -223,7 +223,7 @@ TEST_F(DemoScriptTest, EachStopIsTakenAtItsFrameAndTheNestingPictureEndsTheRun) 
   }
   EXPECT_EQ(doc.objects.front()->name, "Star 1");
   EXPECT_EQ(doc.objects.back()->name, "Small star 3");
-  EXPECT_EQ(app->formKind, fkNest);
+  EXPECT_EQ(app->formKind, FormKind::nest);
   ASSERT_TRUE(nestStateOf(*app).nestActive);
 
   // The frames go on, each taking the worker's results as the frame does, until the run ends.
@@ -279,7 +279,7 @@ TEST_F(DemoScriptTest, TheRecordingPlaysTheSimulationTurningAndEndsAfterItsTail)
   fs::create_directories(loop.recordFolder);
   loop.recordFrames = 100;
   for (int32_t n = 1; n <= 5; ++n) presented(n);
-  EXPECT_EQ(app->formKind, fkPreview);
+  EXPECT_EQ(app->formKind, FormKind::preview);
   EXPECT_FALSE(app->settings.showToolpaths3D);
   EXPECT_EQ(app->edit.mainView, MainView::model3D);
   const double distance = app->renderer3d->camera.distance;

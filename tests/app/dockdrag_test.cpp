@@ -79,7 +79,7 @@ TEST_F(DockDrags, DroppingJustBelowItsOwnHeaderKeepsTheOrder) {
 
 TEST_F(DockDrags, TheHelpTabAndTheFormsTabTakeNoSection) {
   app.dockSides[1].push_back(DockPane{{kHelpTab}, 0, 1.0});
-  app.formKind = fkRect;
+  app.formKind = FormKind::rect;
   app.lastShownTab = 0;
   draw();
   draw();

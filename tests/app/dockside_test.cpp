@@ -105,13 +105,13 @@ TEST_F(DockSideFrames, EachTabAndFormKeepsItsOwnScrollPosition) {
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 150);
   click(middle(tabHeader(0)));
   // A form opened in the tab starts at the top, and closing it returns to the tab's own place.
-  app.formKind = fkRect;
+  app.formKind = FormKind::rect;
   app.lastShownTab = 0;
   draw();
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 0);
   paneScrollState(app, "dock0_0").offset = 40;
   draw();
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   draw();
   EXPECT_EQ(paneScrollState(app, "dock0_0").offset, 300);
 }

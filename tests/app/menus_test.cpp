@@ -332,7 +332,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   struct Row {
     std::string menu, label, effects;
     int tool = 0;
-    FormKind form = fkNone;
+    FormKind form = FormKind::none;
     int view = 0;
     int panel = -1;  // the panel group brought forward, -1 none
     std::function<void()> prepare = [] {};
@@ -344,7 +344,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Open...", "chooser 0 [.mirsel] '' ''"},
       {"File", "Save", "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
       {"File", "Save As...", "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
-      {"File", "Close Job", "status 'Closed the job'", 0, fkNone, 0, -1,
+      {"File", "Close Job", "status 'Closed the job'", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
          app.document->modified = false;
@@ -356,67 +356,67 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"File", "Import...", "chooser 2 " + importAll + " '' ''"},
       {"File", "Import Vectors...", "chooser 2 [.svg .dxf .lbrn2] '' 'Import Vectors'"},
       {"File", "Import Image...", "chooser 2 [.png .jpg .jpeg .gif .tif .tiff .webp .bmp] '' 'Import Image'"},
-      {"File", "Import 3D Model...", "", 0, fkImportMesh, 0, 1},
+      {"File", "Import 3D Model...", "", 0, FormKind::importMesh, 0, 1},
       {"File", "Export Vectors...", "chooser 3 [.svg .dxf .lbrn2] 'vectors.svg' 'Export Vectors'"},
-      {"File", "Export Component...", "chooser 8 [.stl .obj] 'Block.stl' ''", 0, fkNone, 0, -1, [&] { selectBlocks(1); }},
+      {"File", "Export Component...", "chooser 8 [.stl .obj] 'Block.stl' ''", 0, FormKind::none, 0, -1, [&] { selectBlocks(1); }},
       {"File", "Add File to Clipart Library...", "chooser 9 " + clipartAll + " '' 'Add to Clipart Library'"},
-      {"File", "Save Image...", "", 0, fkNone, 1},
-      {"File", "Save Toolpaths...", "", 0, fkSaveToolpaths},
-      {"File", "Project Notes...", "", 0, fkNone, 0, -1, none, [&] {
+      {"File", "Save Image...", "", 0, FormKind::none, 1},
+      {"File", "Save Toolpaths...", "", 0, FormKind::saveToolpaths},
+      {"File", "Project Notes...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(helpOf(app).notesWindow);
          EXPECT_TRUE(helpOf(app).notesWindow->open);
          helpOf(app).notesWindow->open = false;
        }},
-      {"File", "Quote...", "", 0, fkNone, 0, -1, none, [&] {
+      {"File", "Quote...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).quoteWindow.quoteDialog);
          EXPECT_TRUE(printOf(app).quoteWindow.quoteDialog->open);
        }},
-      {"File", "Setup and Tool Sheets...", "", 0, fkNone, 0, -1, none, [&] {
+      {"File", "Setup and Tool Sheets...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).sheetsDoc);
          EXPECT_TRUE(printOf(app).sheetsDialog->open);
        }},
       {"File", "Exit", "quit"},
-      {"Edit", "Undo Delete", "", 0, fkNone, 0, -1, undoable, [&] { EXPECT_EQ(names(), "U*"); }},
-      {"Edit", "Redo Delete", "", 0, fkNone, 0, -1,
+      {"Edit", "Undo Delete", "", 0, FormKind::none, 0, -1, undoable, [&] { EXPECT_EQ(names(), "U*"); }},
+      {"Edit", "Redo Delete", "", 0, FormKind::none, 0, -1,
        [&] {
          undoable();
          undoCommand(app);
        },
        [&] { EXPECT_EQ(names(), ""); }},
-      {"Edit", "Cut", "", 0, fkNone, 0, -1, [&] { rect(0, 0, "C"); },
+      {"Edit", "Cut", "", 0, FormKind::none, 0, -1, [&] { rect(0, 0, "C"); },
        [&] {
          EXPECT_EQ(names(), "");
          ASSERT_EQ(clipboardContent().vectors.size(), 1u);
          EXPECT_EQ(clipboardContent().vectors[0]->name, "C");
        }},
-      {"Edit", "Copy", "", 0, fkNone, 0, -1, [&] { rect(0, 0, "K"); },
+      {"Edit", "Copy", "", 0, FormKind::none, 0, -1, [&] { rect(0, 0, "K"); },
        [&] {
          EXPECT_EQ(names(), "K*");
          ASSERT_EQ(clipboardContent().vectors.size(), 1u);
          EXPECT_EQ(clipboardContent().vectors[0]->name, "K");
        }},
-      {"Edit", "Paste", "", 0, fkNone, 0, -1,
+      {"Edit", "Paste", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "P");
          copySelection(app);
          clearSelection(*doc);
        },
        [&] { EXPECT_EQ(names(), "P P*"); }},
-      {"Edit", "Duplicate", "", 0, fkNone, 0, -1, [&] { rect(10, 10, "D"); },
+      {"Edit", "Duplicate", "", 0, FormKind::none, 0, -1, [&] { rect(10, 10, "D"); },
        [&] {
          ASSERT_EQ(names(), "D D*");
          const Bounds b = objectBounds(*doc->objects[1]);
          EXPECT_DOUBLE_EQ(b.minX, 15);
          EXPECT_DOUBLE_EQ(b.minY, 5);
        }},
-      {"Edit", "Delete", "", 0, fkNone, 0, -1, [&] { rect(0, 0, "X"); }, [&] { EXPECT_EQ(names(), ""); }},
-      {"Edit", "Select All", "", 0, fkNone, 0, -1,
+      {"Edit", "Delete", "", 0, FormKind::none, 0, -1, [&] { rect(0, 0, "X"); }, [&] { EXPECT_EQ(names(), ""); }},
+      {"Edit", "Select All", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A", false);
          rect(50, 0, "B", false);
        },
        [&] { EXPECT_EQ(names(), "A* B*"); }},
-      {"Edit", "Deselect", "", 0, fkNone, 0, -1,
+      {"Edit", "Deselect", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
          rect(50, 0, "B");
@@ -424,57 +424,57 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
        [&] { EXPECT_EQ(names(), "A B"); }},
       {"Edit", "Add to Selection",
        "status 'Add to selection on: tap or click vectors and components to add them, or to take them out again'", 0,
-       fkNone, 0, -1, [&] { app.addToSelection = false; },
+       FormKind::none, 0, -1, [&] { app.addToSelection = false; },
        [&] { EXPECT_TRUE(app.addToSelection); }},
       {"Edit", "Job Setup...", "jobSetup current"},
       {"Edit", "Preferences...", "preferences"},
       {"View", "2D View", ""},
-      {"View", "3D View", "", 0, fkNone, 1},
-      {"View", "Zoom Extents", "", 0, fkNone, 0, -1,
+      {"View", "3D View", "", 0, FormKind::none, 1},
+      {"View", "Zoom Extents", "", 0, FormKind::none, 0, -1,
        [&] {
          Bounds b = stockRect(doc->job);
          includeBounds(b, objectBounds(*rect(-900, -900, "Far", false)));
          expectedView = fittedTo(b);
        },
        [&] { EXPECT_EQ(view2D(), expectedView); }},
-      {"View", "Zoom to Material", "", 0, fkNone, 0, -1,
+      {"View", "Zoom to Material", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(-900, -900, "Far");
          expectedView = fittedTo(stockRect(doc->job));
        },
        [&] { EXPECT_EQ(view2D(), expectedView); }},
-      {"View", "Zoom to Selection", "", 0, fkNone, 0, -1,
+      {"View", "Zoom to Selection", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(100, 100, "S");
          expectedView = fittedTo({97, 97, 123, 113});
        },
        [&] { EXPECT_EQ(view2D(), expectedView); }},
       {"View", "New workspace tab", ""},
-      {"View", "Top", "", 0, fkNone, 1, -1, none, namedView("top")},
-      {"View", "Isometric", "", 0, fkNone, 1, -1, none, namedView("iso")},
-      {"View", "Front", "", 0, fkNone, 1, -1, none, namedView("front")},
-      {"View", "Side", "", 0, fkNone, 1, -1, none, namedView("right")},
-      {"View", "Orthographic", "", 0, fkNone, 0, -1, [&] { app.renderer3d->camera.ortho = false; },
+      {"View", "Top", "", 0, FormKind::none, 1, -1, none, namedView("top")},
+      {"View", "Isometric", "", 0, FormKind::none, 1, -1, none, namedView("iso")},
+      {"View", "Front", "", 0, FormKind::none, 1, -1, none, namedView("front")},
+      {"View", "Side", "", 0, FormKind::none, 1, -1, none, namedView("right")},
+      {"View", "Orthographic", "", 0, FormKind::none, 0, -1, [&] { app.renderer3d->camera.ortho = false; },
        [&] { EXPECT_TRUE(app.renderer3d->camera.ortho); }},
-      {"Vectors", "Rectangle", "", 2, fkRect, 0, 0},
-      {"Vectors", "Circle", "", 3, fkCircle, 0, 0},
-      {"Vectors", "Ellipse", "", 4, fkEllipse, 0, 0},
-      {"Vectors", "Polygon", "", 5, fkPolygon, 0, 0},
-      {"Vectors", "Star", "", 6, fkStar, 0, 0},
-      {"Vectors", "Polyline", "", 7, fkPolyline, 0, 0},
-      {"Vectors", "Freehand", "", 14, fkFreehand, 0, 0},
-      {"Vectors", "Text", "", 8, fkText, 0, 0, [&] { app.textTool.editingId = 4321; },
+      {"Vectors", "Rectangle", "", 2, FormKind::rect, 0, 0},
+      {"Vectors", "Circle", "", 3, FormKind::circle, 0, 0},
+      {"Vectors", "Ellipse", "", 4, FormKind::ellipse, 0, 0},
+      {"Vectors", "Polygon", "", 5, FormKind::polygon, 0, 0},
+      {"Vectors", "Star", "", 6, FormKind::star, 0, 0},
+      {"Vectors", "Polyline", "", 7, FormKind::polyline, 0, 0},
+      {"Vectors", "Freehand", "", 14, FormKind::freehand, 0, 0},
+      {"Vectors", "Text", "", 8, FormKind::text, 0, 0, [&] { app.textTool.editingId = 4321; },
        [&] { EXPECT_EQ(app.textTool.editingId, 0); }},
-      {"Vectors", "Move...", "", 0, fkMove, 0, 0},
-      {"Vectors", "Scale...", "", 0, fkScale, 0, 0},
-      {"Vectors", "Rotate...", "", 0, fkRotate, 0, 0},
-      {"Vectors", "Mirror...", "", 0, fkMirror, 0, 0},
-      {"Vectors", "Align...", "", 0, fkAlign, 0, 0},
-      {"Vectors", "Switch Side", "status 'Editing the bottom side'", 0, fkNone, 0, -1, none, [&] { EXPECT_EQ(app.document->activeSide, 1); }},
-      {"Vectors", "Copy Selection to Other Side", "status 'Copied 1 vectors to the bottom side (mirrored)'", 0, fkNone, 0,
+      {"Vectors", "Move...", "", 0, FormKind::move, 0, 0},
+      {"Vectors", "Scale...", "", 0, FormKind::scale, 0, 0},
+      {"Vectors", "Rotate...", "", 0, FormKind::rotate, 0, 0},
+      {"Vectors", "Mirror...", "", 0, FormKind::mirror, 0, 0},
+      {"Vectors", "Align...", "", 0, FormKind::align, 0, 0},
+      {"Vectors", "Switch Side", "status 'Editing the bottom side'", 0, FormKind::none, 0, -1, none, [&] { EXPECT_EQ(app.document->activeSide, 1); }},
+      {"Vectors", "Copy Selection to Other Side", "status 'Copied 1 vectors to the bottom side (mirrored)'", 0, FormKind::none, 0,
        -1, [&] { rect(0, 0, "M"); }, [&] { EXPECT_EQ(doc->objects.size(), 2u); }},
-      {"Vectors", "Nest Selected...", "", 0, fkNest, 0, 0},
-      {"Vectors", "Dimension", "", 12, fkDimension, 0, 0,
+      {"Vectors", "Nest Selected...", "", 0, FormKind::nest, 0, 0},
+      {"Vectors", "Dimension", "", 12, FormKind::dimension, 0, 0,
        [&] {
          viewsOf(app).dimension.textHeight = 0;
          viewsOf(app).drawPoints = {{1, 2}};
@@ -483,10 +483,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          EXPECT_GT(viewsOf(app).dimension.textHeight, 0);
          EXPECT_TRUE(viewsOf(app).drawPoints.empty());
        }},
-      {"Vectors", "Offset...", "", 0, fkOffset, 0, 0},
-      {"Vectors", "Avoid Area...", "", 0, fkAvoidArea, 0, 0},
+      {"Vectors", "Offset...", "", 0, FormKind::offset, 0, 0},
+      {"Vectors", "Avoid Area...", "", 0, FormKind::avoidArea, 0, 0},
       {"Vectors", "Node Edit", "", 1},
-      {"Vectors", "Join Open Vectors", "", 0, fkNone, 0, -1,
+      {"Vectors", "Join Open Vectors", "", 0, FormKind::none, 0, -1,
        [&] {
          addPathObject(*doc, pathFromPoints({{0, 0}, {10, 0}}, false), "A")->selected = true;
          addPathObject(*doc, pathFromPoints({{10, 10}, {10, 0}}, false), "B")->selected = true;
@@ -495,9 +495,9 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_EQ(doc->objects[0]->path.verts.size(), 3u);
        }},
-      {"Vectors", "Smart Cut", "", tmSmartCut, fkSmartCut, 0, 0},
-      {"Vectors", "Fillet Corners", "", tmFillet, fkFillet, 0, 0},
-      {"Vectors", "Weld", "", 0, fkNone, 0, -1,
+      {"Vectors", "Smart Cut", "", tmSmartCut, FormKind::smartCut, 0, 0},
+      {"Vectors", "Fillet Corners", "", tmFillet, FormKind::fillet, 0, 0},
+      {"Vectors", "Weld", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
          rect(10, 0, "B");
@@ -506,7 +506,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_NEAR(width(0), 30, 1e-6);
        }},
-      {"Vectors", "Subtract", "", 0, fkNone, 0, -1,
+      {"Vectors", "Subtract", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
          rect(10, 0, "B");
@@ -515,7 +515,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_NEAR(width(0), 10, 1e-6);
        }},
-      {"Vectors", "Intersect", "", 0, fkNone, 0, -1,
+      {"Vectors", "Intersect", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
          rect(10, 0, "B");
@@ -524,7 +524,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_NEAR(width(0), 10, 1e-6);
        }},
-      {"Vectors", "Group", "", 0, fkNone, 0, -1,
+      {"Vectors", "Group", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
          rect(50, 0, "B");
@@ -533,10 +533,10 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_EQ(doc->objects[0]->kind, okGroup);
        }},
-      {"Vectors", "Ungroup", "", 0, fkNone, 0, -1,
+      {"Vectors", "Ungroup", "", 0, FormKind::none, 0, -1,
        [&] { groupObjects(*doc, {rect(0, 0, "A"), rect(50, 0, "B")})->selected = true; },
        [&] { EXPECT_EQ(names(), "A* B*"); }},
-      {"Vectors", "Convert Text to Vectors", "", 0, fkNone, 0, -1,
+      {"Vectors", "Convert Text to Vectors", "", 0, FormKind::none, 0, -1,
        [&] {
          auto text = std::make_shared<DocObjectData>();
          text->kind = okText;
@@ -550,47 +550,47 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_FALSE(doc->objects.empty());
          for (const DocObject& o : doc->objects) EXPECT_EQ(o->kind, okPath);
        }},
-      {"Vectors", "Trace Image...", "", 0, fkTraceBitmap, 0, -1},
-      {"Model", "Create Shape from Vectors...", "", 0, fkCreateShape, 0, 1},
-      {"Model", "Two Rail Sweep...", "", 0, fkSweep, 0, 1},
-      {"Model", "Extrude...", "", 0, fkExtrude, 0, 1},
-      {"Model", "Rope...", "", 0, fkRope, 0, 1},
-      {"Model", "Sculpt...", "", 0, fkSculpt, 1, 1},
-      {"Model", "Component from Image...", "", 0, fkBitmapComponent, 0, 1},
-      {"Model", "Import 3D Model...", "", 0, fkImportMesh, 0, 1},
-      {"Model", "Bake Selected Components", "status 'Baked 2 components into Baked 3'", 0, fkNone, 0, -1,
+      {"Vectors", "Trace Image...", "", 0, FormKind::traceBitmap, 0, -1},
+      {"Model", "Create Shape from Vectors...", "", 0, FormKind::createShape, 0, 1},
+      {"Model", "Two Rail Sweep...", "", 0, FormKind::sweep, 0, 1},
+      {"Model", "Extrude...", "", 0, FormKind::extrude, 0, 1},
+      {"Model", "Rope...", "", 0, FormKind::rope, 0, 1},
+      {"Model", "Sculpt...", "", 0, FormKind::sculpt, 1, 1},
+      {"Model", "Component from Image...", "", 0, FormKind::bitmapComponent, 0, 1},
+      {"Model", "Import 3D Model...", "", 0, FormKind::importMesh, 0, 1},
+      {"Model", "Bake Selected Components", "status 'Baked 2 components into Baked 3'", 0, FormKind::none, 0, -1,
        [&] { selectBlocks(2); }, [&] { EXPECT_EQ(components(), "Baked 3*"); }},
       {"Model", "Component from Visible Model",
-       "status 'Created Visible model 2; the original components are hidden'", 0, fkNone, 0, -1,
+       "status 'Created Visible model 2; the original components are hidden'", 0, FormKind::none, 0, -1,
        [&] { apptest::addModelBlock(app, 10, 10, 20, 20, 3); },
        [&] { EXPECT_EQ(components(), "Block Visible model 2*"); }},
-      {"Model", "Flat Plane from Selected Vectors", "", 0, fkNone, 0, -1, [&] { rect(10, 10, "F"); },
+      {"Model", "Flat Plane from Selected Vectors", "", 0, FormKind::none, 0, -1, [&] { rect(10, 10, "F"); },
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
-      {"Model", "Flat Plane from Material", "", 0, fkNone, 0, -1, none,
+      {"Model", "Flat Plane from Material", "", 0, FormKind::none, 0, -1, none,
        [&] { EXPECT_EQ(components(), "Flat plane 1*"); }},
-      {"Model", "Smooth Components...", "", 0, fkSmoothComponents, 1, 1},
-      {"Model", "Reduce Height...", "", 0, fkReduceHeight, 1, 1},
-      {"Model", "Tilt Components...", "", 0, fkTiltFade, 1, 1, none,
+      {"Model", "Smooth Components...", "", 0, FormKind::smoothComponents, 1, 1},
+      {"Model", "Reduce Height...", "", 0, FormKind::reduceHeight, 1, 1},
+      {"Model", "Tilt Components...", "", 0, FormKind::tiltFade, 1, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfTilt); }},
-      {"Model", "Fade Components...", "", 0, fkTiltFade, 1, 1, none,
+      {"Model", "Fade Components...", "", 0, FormKind::tiltFade, 1, 1, none,
        [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfFade); }},
-      {"Model", "Delete Selected Component", "", 0, fkNone, 0, -1, [&] { selectBlocks(1); },
+      {"Model", "Delete Selected Component", "", 0, FormKind::none, 0, -1, [&] { selectBlocks(1); },
        [&] { EXPECT_EQ(components(), ""); }},
       {"Toolpaths", "Tool Database...", "toolDatabase 0"},
       {"Toolpaths", "Material Database...", "materialDatabase"},
-      {"Toolpaths", "Preview Toolpaths...", "", 0, fkPreview},
+      {"Toolpaths", "Preview Toolpaths...", "", 0, FormKind::preview},
       {"Toolpaths", "Recalculate All", "status 'No toolpaths to calculate'"},
-      {"Toolpaths", "Save Toolpaths...", "", 0, fkSaveToolpaths},
-      {"Toolpaths", "Project Notes...", "", 0, fkNone, 0, -1, none, [&] {
+      {"Toolpaths", "Save Toolpaths...", "", 0, FormKind::saveToolpaths},
+      {"Toolpaths", "Project Notes...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(helpOf(app).notesWindow);
          EXPECT_TRUE(helpOf(app).notesWindow->open);
          helpOf(app).notesWindow->open = false;
        }},
-      {"Toolpaths", "Quote...", "", 0, fkNone, 0, -1, none, [&] {
+      {"Toolpaths", "Quote...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).quoteWindow.quoteDialog);
          EXPECT_TRUE(printOf(app).quoteWindow.quoteDialog->open);
        }},
-      {"Toolpaths", "Setup and Tool Sheets...", "", 0, fkNone, 0, -1, none, [&] {
+      {"Toolpaths", "Setup and Tool Sheets...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(printOf(app).sheetsDoc);
          EXPECT_TRUE(printOf(app).sheetsDialog->open);
        }},
@@ -599,7 +599,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Machine", "Gamepad Setup...", "gamepadSetup"},
       {"Machine", "Post Processor Editor...", "postEditor"},
       {"Machine", "Controller Settings ($$)...", "querySettings"},
-      {"Machine", "Machine View", "", 0, fkNone, 2},
+      {"Machine", "Machine View", "", 0, FormKind::none, 2},
       {"Machine", "Home ($H)", "console $H"},
       {"Machine", "Unlock ($X)", "console $X"},
       {"Machine", "Soft Reset (Ctrl-X)", "realtime 24"},
@@ -607,12 +607,12 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Machine", "Cycle Start / Resume (~)", "realtime 126"},
       {"Machine", "Build Job from Toolpaths", "status 'No post processors found in '"},
       {"Machine", "Open G-code File...", "chooser 10 [.gcode .nc .ngc .tap .txt .cnc] '' 'Open G-code File'"},
-      {"Help", "Mirsel Help", "", 0, fkNone, 0, -1, [&] { app.settings.helpPlace = kHelpPlacePanel; },
+      {"Help", "Mirsel Help", "", 0, FormKind::none, 0, -1, [&] { app.settings.helpPlace = kHelpPlacePanel; },
        [&] {
          EXPECT_TRUE(isHelpShown(app));
          closeHelp(app);
        }},
-      {"Help", "Keyboard Shortcuts", "", 0, fkNone, 0, -1, [&] { app.settings.helpPlace = kHelpPlacePanel; },
+      {"Help", "Keyboard Shortcuts", "", 0, FormKind::none, 0, -1, [&] { app.settings.helpPlace = kHelpPlacePanel; },
        [&] {
          const HelpState& h = helpOf(app);
          EXPECT_TRUE(isHelpShown(app));
@@ -620,14 +620,14 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
                      (h.helpBook && h.helpPage == std::max(findAnchor(*h.helpBook, "keyboard-shortcuts"), 0)));
          closeHelp(app);
        }},
-      {"Help", "Print Manual...", "", 0, fkNone, 0, -1, none, [&] {
+      {"Help", "Print Manual...", "", 0, FormKind::none, 0, -1, none, [&] {
          ASSERT_TRUE(helpOf(app).manualWindow);
          EXPECT_TRUE(helpOf(app).manualWindow->open);
        }},
       {"Help", "Example Projects...",
        "status 'Opened the example projects at " + serviceBaseAddress() + "/store/c/project?free=1'"},
       // While a download runs, the entry only brings its window back.
-      {"Help", "Check for Updates...", "", 0, fkNone, 0, -1, [&] { updateStateOf(app).phase = upDownloading; },
+      {"Help", "Check for Updates...", "", 0, FormKind::none, 0, -1, [&] { updateStateOf(app).phase = upDownloading; },
        [&] {
          EXPECT_TRUE(updatesOf(app).window->open);
          EXPECT_EQ(updateStateOf(app).phase, upDownloading);
@@ -639,16 +639,16 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   std::vector<Row> all = rows;
   // Each operation entry opens its form on a new operation named after it.
   const std::vector<std::tuple<std::string, FormKind, std::string>> operations = {
-      {"Profile...", fkProfile, "Profile"},         {"Chamfer...", fkChamfer, "Chamfer"},
-      {"Pocket...", fkPocket, "Pocket"},            {"Drill...", fkDrill, "Drill"},
-      {"Thread Milling...", fkThreadMill, "Thread Mill"}, {"V-Carve...", fkVCarve, "V-Carve"},
-      {"Photo V-Carve...", fkPhotoVCarve, "Photo V-Carve"}, {"Quick Engrave...", fkEngrave, "Engrave"},
-      {"3D Roughing...", fkRough3D, "3D Rough"},    {"3D Finishing...", fkFinish3D, "3D Finish"},
-      {"Fluting...", fkFluting, "Fluting"},         {"Edge Form...", fkEdgeForm, "Edge Form"},
-      {"Moulding...", fkMoulding, "Moulding"},      {"Prism Carving...", fkPrism, "Prism"},
-      {"Inlay...", fkInlay, "Inlay"},               {"Texture...", fkTexture, "Texture"},
-      {"Laser Cut...", fkLaserCut, "Laser Cut"},    {"Laser Fill...", fkLaserFill, "Laser Fill"},
-      {"Laser Picture...", fkLaserPicture, "Laser Picture"},
+      {"Profile...", FormKind::profile, "Profile"},         {"Chamfer...", FormKind::chamfer, "Chamfer"},
+      {"Pocket...", FormKind::pocket, "Pocket"},            {"Drill...", FormKind::drill, "Drill"},
+      {"Thread Milling...", FormKind::threadMill, "Thread Mill"}, {"V-Carve...", FormKind::vCarve, "V-Carve"},
+      {"Photo V-Carve...", FormKind::photoVCarve, "Photo V-Carve"}, {"Quick Engrave...", FormKind::engrave, "Engrave"},
+      {"3D Roughing...", FormKind::rough3D, "3D Rough"},    {"3D Finishing...", FormKind::finish3D, "3D Finish"},
+      {"Fluting...", FormKind::fluting, "Fluting"},         {"Edge Form...", FormKind::edgeForm, "Edge Form"},
+      {"Moulding...", FormKind::moulding, "Moulding"},      {"Prism Carving...", FormKind::prism, "Prism"},
+      {"Inlay...", FormKind::inlay, "Inlay"},               {"Texture...", FormKind::texture, "Texture"},
+      {"Laser Cut...", FormKind::laserCut, "Laser Cut"},    {"Laser Fill...", FormKind::laserFill, "Laser Fill"},
+      {"Laser Picture...", FormKind::laserPicture, "Laser Picture"},
   };
   for (const auto& [label, kind, name] : operations)
     all.push_back({"Toolpaths", label, "", 0, kind, 0, -1, none,
@@ -664,7 +664,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     actionsOf(app).activeComponentId = 0;
     app.edit.toolMode = 0;
     app.edit.mainView = MainView::design2D;
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     app.lastShownTab = -1;
     r.prepare();
     rec.calls.clear();
@@ -812,7 +812,7 @@ TEST_F(MenuBarFrames, PickingWithThePointerRunsTheEntry) {
             ".mirselclips .mirsel] '' ''");
   EXPECT_GT(modelViewOf(app).sculpt.diameter, 0);
   EXPECT_EQ(app.edit.mainView, MainView::model3D);
-  EXPECT_EQ(app.formKind, fkSculpt);
+  EXPECT_EQ(app.formKind, FormKind::sculpt);
 }
 
 TEST_F(MenuBarFrames, ADisabledEntryCannotBePicked) {

@@ -177,22 +177,22 @@ TEST_F(SaveQuitTest, TheFormsPanelComesForwardOncePerFormKind) {
   app.dockSides[0] = {DockPane{{0, 1, 2, 3, 4, 5, 6, 7}, 0, 1.0}};
   app.dockSides[1].clear();
   DockPane& pane = app.dockSides[0][0];
-  app.formKind = fkPocket;
+  app.formKind = FormKind::pocket;
   followFormPanel(app);
   EXPECT_EQ(pane.active, 4);
   pane.active = 0;  // the user goes back to Drawing
   followFormPanel(app);
   EXPECT_EQ(pane.active, 0);
-  app.formKind = fkSculpt;
+  app.formKind = FormKind::sculpt;
   followFormPanel(app);
   EXPECT_EQ(pane.active, 1);
-  app.formKind = fkRect;
+  app.formKind = FormKind::rect;
   followFormPanel(app);
   EXPECT_EQ(pane.active, 0);
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   followFormPanel(app);
   pane.active = 3;
-  app.formKind = fkRect;
+  app.formKind = FormKind::rect;
   followFormPanel(app);
   EXPECT_EQ(pane.active, 0);
   // Where no tab holds the panel, the first tab the dock shows comes forward.
@@ -200,7 +200,7 @@ TEST_F(SaveQuitTest, TheFormsPanelComesForwardOncePerFormKind) {
   ASSERT_TRUE(hideSection(app, "tpops"));
   ASSERT_EQ(resolveTab(app, 4), -1);
   pane.active = 2;
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   followFormPanel(app);
   EXPECT_EQ(pane.active, 0);
 }

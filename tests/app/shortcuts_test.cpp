@@ -263,7 +263,7 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   // The focus of the text typed on the canvas.
   frames.ui().focusId = kTextToolFocusId;
   app.edit.toolMode = 8;
-  app.formKind = fkText;
+  app.formKind = FormKind::text;
   app.textTool.pendingBox = true;
   ASSERT_TRUE(textToolTyping(app));
   EXPECT_EQ(press({keyEvent(keyS, modControl)}).back(), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");

@@ -43,7 +43,7 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     app.settings.snapObjects = false;
     app.document->job.width = 100;
     app.document->job.height = 50;
-    app.formKind = fkTiltFade;
+    app.formKind = FormKind::tiltFade;
     TiltFadeState& st = tiltFadeOf(app);
     st.startX = 30, st.startY = 25, st.endX = 70, st.endY = 25;
     st.pointsSet = true;

@@ -57,7 +57,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   installViewSources(app);
   installPanelHooks();
   installToolpathEditorForm(app);
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   EXPECT_FALSE(formEditModes(app).tabs);
   EXPECT_FALSE(formEditModes(app).leads);
   editTabPositions(app);
@@ -71,7 +71,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   bool drew = false;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_TRUE(drew);
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_FALSE(drew);
   resetViewHooks();
@@ -99,11 +99,11 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
       {"nothing", 0, 0},
   };
   for (const Case& c : cases) {
-    app.formKind = fkText;
+    app.formKind = FormKind::text;
     ui.focusId = c.focus;
     closeForm(app);
     EXPECT_EQ(ui.focusId, c.after) << c.name;
-    EXPECT_EQ(app.formKind, fkNone) << c.name;
+    EXPECT_EQ(app.formKind, FormKind::none) << c.name;
   }
   resetActionHooks();
 }

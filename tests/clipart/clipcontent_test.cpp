@@ -131,7 +131,7 @@ TEST_F(ClipContentTest, RefusalsChangeNothingInTheDocument) {
     EXPECT_EQ(app.status.message.rfind(row.status, 0), 0u) << app.status.message;
     EXPECT_TRUE(app.document->objects.empty());
     EXPECT_TRUE(app.document->undoStack.empty());
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
   }
   // A broken item stays broken and says the same reason again without reading the file twice.
   ClipItemPtr bad = makeClipItem(dir + "/bad.mirselclip", true, "");
@@ -158,10 +158,10 @@ TEST_F(ClipContentTest, ComponentClipsAndMeshesOpenTheImportFormAtTheirPlace) {
   const Row rows[] = {{"boss.mirselclip", "Boss", true, 25}, {"part.stl", "part", false, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     ClipItemPtr item = makeClipItem(dir + "/" + row.file, true, "");
     ASSERT_TRUE(addClipToJob(app, *item, 12, 34, row.atPoint));
-    EXPECT_EQ(app.formKind, fkImportMesh);
+    EXPECT_EQ(app.formKind, FormKind::importMesh);
     const ModelImportState& st = modelImportOf(app);
     EXPECT_EQ(st.importPath, item->path);
     EXPECT_EQ(st.placed, row.atPoint);

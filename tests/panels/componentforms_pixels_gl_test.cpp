@@ -92,7 +92,7 @@ TEST_F(ComponentFormPixels, SmoothAtStrengthZeroShowsBakeDisabledAndApplyInTheAc
 }
 
 TEST_F(ComponentFormPixels, CreateShapeForm) {
-  app.formKind = fkCreateShape;
+  app.formKind = FormKind::createShape;
   componentFormValues(app).shapeParams.heightLimit = hlLimit;
   drawFrame();
   drawFrame();

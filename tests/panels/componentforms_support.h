@@ -32,9 +32,9 @@ inline ReliefPtr componentFormsModel(AppContext& app) {
   setJob(*app.document, job);
   syncReliefToStock(app);
   actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {
-    if (kind == fkSmoothComponents) restoreSmoothPreview(a);
-    if (kind == fkReduceHeight) restoreReducePreview(a);
-    if (kind == fkTiltFade) restoreTiltFade(a);
+    if (kind == FormKind::smoothComponents) restoreSmoothPreview(a);
+    if (kind == FormKind::reduceHeight) restoreReducePreview(a);
+    if (kind == FormKind::tiltFade) restoreTiltFade(a);
   };
   return actionsOf(app).activeRelief;
 }

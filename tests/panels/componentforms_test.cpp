@@ -82,7 +82,7 @@ TEST_F(ComponentFormsTest, SmoothAtStrengthZeroOffersApplyButNoBakeAndTheRadiusF
   EXPECT_TRUE(shown.count("Apply"));
   click("Bake Current Smoothing");
   EXPECT_TRUE(modelSteps().empty());
-  EXPECT_EQ(app.formKind, fkSmoothComponents);
+  EXPECT_EQ(app.formKind, FormKind::smoothComponents);
 }
 
 TEST_F(ComponentFormsTest, SmoothBakeIsOneStepAndCloseAndApplyEndThePreview) {
@@ -94,7 +94,7 @@ TEST_F(ComponentFormsTest, SmoothBakeIsOneStepAndCloseAndApplyEndThePreview) {
   frame();
   EXPECT_NE(hashOf(a), before);
   click("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(hashOf(a), before);
   EXPECT_TRUE(modelSteps().empty());
 
@@ -103,7 +103,7 @@ TEST_F(ComponentFormsTest, SmoothBakeIsOneStepAndCloseAndApplyEndThePreview) {
   click("Bake Current Smoothing");
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Smooth components"});
   EXPECT_EQ(forms().smoothStrength, 0);
-  EXPECT_EQ(app.formKind, fkSmoothComponents);
+  EXPECT_EQ(app.formKind, FormKind::smoothComponents);
   EXPECT_TRUE(shown.count("2 components selected, each smoothed on its own"));
   const uint64_t baked = hashOf(a);
   EXPECT_NE(baked, before);
@@ -112,7 +112,7 @@ TEST_F(ComponentFormsTest, SmoothBakeIsOneStepAndCloseAndApplyEndThePreview) {
   frame();
   click("Apply");
   EXPECT_EQ(modelSteps(), (std::vector<std::string>{"Smooth components", "Smooth components"}));
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_NE(hashOf(a), baked);
 }
 
@@ -134,7 +134,7 @@ TEST_F(ComponentFormsTest, ReduceHeightLineAndSliderFloor) {
                           "is squashed. Larger values keep more of the shape's relief."));
   click("Apply");
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Reduce height"});
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 TEST_F(ComponentFormsTest, FitLinkClosesTheFormWithTheModelAsItWasAndStartsTheWizard) {
@@ -164,7 +164,7 @@ TEST_F(ComponentFormsTest, FitLinkClosesTheFormWithTheModelAsItWasAndStartsTheWi
       }
     }
   ASSERT_TRUE(found);
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(hashOf(tall), before);
   EXPECT_TRUE(modelSteps().empty());
   EXPECT_TRUE(viewsOf(app).fitModel.previewActive);
@@ -206,7 +206,7 @@ TEST_F(ComponentFormsTest, FadeAndTiltLinesPointsAndDone) {
   EXPECT_TRUE(shown.count("  Blend length 20 mm"));
 
   click("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(hashOf(a), before);
   EXPECT_TRUE(modelSteps().empty());
 
@@ -214,7 +214,7 @@ TEST_F(ComponentFormsTest, FadeAndTiltLinesPointsAndDone) {
     openTiltFadeForm(app, mode);
     frame();
     click("Done");
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_EQ(modelSteps().back(), mode == tfTilt ? "Tilt components" : "Fade components");
   }
   EXPECT_EQ(modelSteps().size(), 2u);
@@ -264,7 +264,7 @@ TEST_F(ComponentFormsTest, CountLinesAndNoticesForOneThreeAndNoTargets) {
 
 TEST_F(ComponentFormsTest, CutByVectorsStatusLinesModesAndCut) {
   const ComponentPtr lid = componentFormsBlock(*model, "Lid", 10, 10, 40, 30, 6);
-  app.formKind = fkCompCut;
+  app.formKind = FormKind::compCut;
   auto vec = [&](const Path& p, const std::string& name) {
     DocObject o = addPathObject(*app.document, p, name);
     o->selected = true;
@@ -299,14 +299,14 @@ TEST_F(ComponentFormsTest, CutByVectorsStatusLinesModesAndCut) {
   click(radios[1]);
   click("Cut");
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Cut component"});
-  EXPECT_EQ(app.formKind, fkCompCut);
+  EXPECT_EQ(app.formKind, FormKind::compCut);
   bool copied = false;
   for (const ComponentPtr& k : allComponents(*model)) copied = copied || k->name == "Lid (copy)";
   EXPECT_TRUE(copied);
 }
 
 TEST_F(ComponentFormsTest, CreateShapeRowsFollowTheProfileAndApplyAsksForClosedVectors) {
-  app.formKind = fkCreateShape;
+  app.formKind = FormKind::createShape;
   // The rows labelled "Height", counted by their fields (right of the 100 px label cell); a row also
   // reports its caption.
   std::set<double> heightRows;
@@ -340,7 +340,7 @@ TEST_F(ComponentFormsTest, CreateShapeRowsFollowTheProfileAndApplyAsksForClosedV
   frame();
   click("Apply");
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Create shape"});
-  EXPECT_EQ(app.formKind, fkCreateShape);
+  EXPECT_EQ(app.formKind, FormKind::createShape);
 }
 
 // Kept proportions on the form: a width clamped at either end of its range moves the others only as
@@ -358,7 +358,7 @@ TEST_F(ComponentFormsTest, ComponentSizeKeepsProportionsWithinEveryRange) {
       {"past the maximum: the height meets its own", 3, 3, 60, "200000", 2, 100000},
       {"past the minimum: the depth meets its own", 30, 3, 4, "0.001", 1, 0.01},
   };
-  app.formKind = fkCompSize;
+  app.formKind = FormKind::compSize;
   int32_t x = 10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,7 +376,7 @@ TEST_F(ComponentFormsTest, ComponentSizeKeepsProportionsWithinEveryRange) {
 TEST_F(ComponentFormsTest, ComponentSizeKeepsPercentProportionsAndRefillsAfterApply) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 20, 10, 6);
   select({a});
-  app.formKind = fkCompSize;
+  app.formKind = FormKind::compSize;
   frame();
   const ComponentSize now = values().sizeNow;
   ASSERT_GT(now.width, 0);
@@ -414,7 +414,7 @@ TEST_F(ComponentFormsTest, ComponentSizeKeepsPercentProportionsAndRefillsAfterAp
 TEST_F(ComponentFormsTest, MoveWithTheCentreAnchorPutsTheBoxCentreOnThePoint) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 20, 10, 6);
   select({a});
-  app.formKind = fkCompMove;
+  app.formKind = FormKind::compMove;
   frame();
   ASSERT_TRUE(shown.count("anchor#0"));
   click("anchor#0");
@@ -439,7 +439,7 @@ TEST_F(ComponentFormsTest, MoveWithTheCentreAnchorPutsTheBoxCentreOnThePoint) {
 TEST_F(ComponentFormsTest, RotateAngleZeroComesBackAsNinetyAndEachClickTurnsByMinusTheAngleForCW) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 30, 30, 6, 3, 6);
   select({a});
-  app.formKind = fkCompRotate;
+  app.formKind = FormKind::compRotate;
   typeInto("Angle", "0");
   frame();
   EXPECT_EQ(values().rotateAngle, 90);
@@ -458,13 +458,13 @@ TEST_F(ComponentFormsTest, RotateAngleZeroComesBackAsNinetyAndEachClickTurnsByMi
   click("Rotate CCW");
   EXPECT_EQ(findComponent(*model, a->id)->field->data, start.data);
   EXPECT_EQ(modelSteps(), std::vector<std::string>(4, "Rotate component"));
-  EXPECT_EQ(app.formKind, fkCompRotate);
+  EXPECT_EQ(app.formKind, FormKind::compRotate);
 }
 
 TEST_F(ComponentFormsTest, MirrorAppliesTheSubformsChoicesAndAlignIsTheAlignSubform) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 30, 30, 6, 3, 6);
   const HeightGrid start = *a->field;
-  app.formKind = fkCompMirror;
+  app.formKind = FormKind::compMirror;
   frame();
   EXPECT_TRUE(shown.count("Mirror Components"));
   click("Apply");
@@ -480,9 +480,9 @@ TEST_F(ComponentFormsTest, MirrorAppliesTheSubformsChoicesAndAlignIsTheAlignSubf
   for (int32_t j = 0; j < start.h; ++j)
     for (int32_t i = 0; i < start.w; ++i)
       EXPECT_EQ(flipped.data[size_t(j * start.w + start.w - 1 - i)], start.data[size_t(j * start.w + i)]);
-  EXPECT_EQ(app.formKind, fkCompMirror);
+  EXPECT_EQ(app.formKind, FormKind::compMirror);
 
-  app.formKind = fkCompAlign;
+  app.formKind = FormKind::compAlign;
   frame();
   EXPECT_TRUE(shown.count("Align Components"));
   EXPECT_TRUE(shown.count("Each component on its own"));
@@ -492,7 +492,7 @@ TEST_F(ComponentFormsTest, NothingSelectedShowsTheNoticeAndApplyDoesNothing) {
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 20, 10, 6);
   const HeightGrid start = *a->field;
   const int32_t x = a->cellX, y = a->cellY;
-  for (FormKind kind : {fkCompSize, fkCompMove, fkCompRotate}) {
+  for (FormKind kind : {FormKind::compSize, FormKind::compMove, FormKind::compRotate}) {
     SCOPED_TRACE(int(kind));
     app.formKind = kind;
     frame();
@@ -522,21 +522,21 @@ TEST_F(ComponentFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
     double low, high;
   };
   const std::vector<Case> cases = {
-      {[&] { app.formKind = fkCompSize; v.sizePercent = true; }, "Width (X)", [&] { return v.sizeWidth; }, 0.001, 1e6},
+      {[&] { app.formKind = FormKind::compSize; v.sizePercent = true; }, "Width (X)", [&] { return v.sizeWidth; }, 0.001, 1e6},
       {[&] { v.sizePercent = true; }, "Depth (Y)", [&] { return v.sizeDepth; }, 0.001, 1e6},
       {[&] { v.sizePercent = true; }, "Height (Z)", [&] { return v.sizeHeight; }, 0.001, 1e6},
       {[&] { v.sizePercent = false; }, "Width (X)", [&] { return v.sizeWidth; }, 0.01, 100000},
       {[&] { v.sizePercent = false; }, "Depth (Y)", [&] { return v.sizeDepth; }, 0.01, 100000},
       {[&] { v.sizePercent = false; }, "Height (Z)", [&] { return v.sizeHeight; }, 0.001, 100000},
-      {[&] { app.formKind = fkCompMove; }, "X", [&] { return v.moveX; }, -100000, 100000},
-      {[&] { app.formKind = fkCompMove; }, "Y", [&] { return v.moveY; }, -100000, 100000},
-      {[&] { app.formKind = fkCompRotate; }, "Angle", [&] { return v.rotateAngle; }, 0.01, 360},
+      {[&] { app.formKind = FormKind::compMove; }, "X", [&] { return v.moveX; }, -100000, 100000},
+      {[&] { app.formKind = FormKind::compMove; }, "Y", [&] { return v.moveY; }, -100000, 100000},
+      {[&] { app.formKind = FormKind::compRotate; }, "Angle", [&] { return v.rotateAngle; }, 0.01, 360},
       {[&] { openTiltFadeForm(app, tfFade); }, "Start X", [&] { return st.startX; }, -100000, 100000},
-      {[&] { app.formKind = fkTiltFade; }, "Start Y", [&] { return st.startY; }, -100000, 100000},
-      {[&] { app.formKind = fkTiltFade; }, "End X", [&] { return st.endX; }, -100000, 100000},
-      {[&] { app.formKind = fkTiltFade; }, "End Y", [&] { return st.endY; }, -100000, 100000},
-      {[&] { closeForm(app); app.formKind = fkCreateShape; p.profile = spRound; }, "Angle", [&] { return p.angle; }, 1, 89},
-      {[&] { app.formKind = fkCreateShape; }, "Base height", [&] { return p.baseHeight; }, -1000, 1000},
+      {[&] { app.formKind = FormKind::tiltFade; }, "Start Y", [&] { return st.startY; }, -100000, 100000},
+      {[&] { app.formKind = FormKind::tiltFade; }, "End X", [&] { return st.endX; }, -100000, 100000},
+      {[&] { app.formKind = FormKind::tiltFade; }, "End Y", [&] { return st.endY; }, -100000, 100000},
+      {[&] { closeForm(app); app.formKind = FormKind::createShape; p.profile = spRound; }, "Angle", [&] { return p.angle; }, 1, 89},
+      {[&] { app.formKind = FormKind::createShape; }, "Base height", [&] { return p.baseHeight; }, -1000, 1000},
       {[&] { p.heightLimit = hlLimit; }, "Height", [&] { return p.height; }, 0.001, 1000},
       {[&] { p.profile = spFlat; }, "Height", [&] { return p.height; }, -1000, 1000},
   };

@@ -31,9 +31,9 @@ class PreviewFormsTest : public PanelCommandsTest {
     // The program puts the previews back through this hook (when the side changes, a form closes or
     // the project is saved).
     actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {
-      if (kind == fkSmoothComponents) restoreSmoothPreview(a);
-      if (kind == fkReduceHeight) restoreReducePreview(a);
-      if (kind == fkTiltFade) restoreTiltFade(a);
+      if (kind == FormKind::smoothComponents) restoreSmoothPreview(a);
+      if (kind == FormKind::reduceHeight) restoreReducePreview(a);
+      if (kind == FormKind::tiltFade) restoreTiltFade(a);
     };
     a = detailedPatch(*top, "Swell", 40, 30, 60, 40, 0.8, false);
     b = detailedPatch(*top, "Ripple", 150, 60, 50, 45, 0.4, true);
@@ -53,7 +53,7 @@ class PreviewFormsTest : public PanelCommandsTest {
 };
 
 TEST_F(PreviewFormsTest, SmoothPreviewRecomputesOnlyWhenItsKeyChangesAndClosingBringsTheModelBack) {
-  app.formKind = fkSmoothComponents;
+  app.formKind = FormKind::smoothComponents;
   selectComponents({a->id, group->id});
   EXPECT_EQ(smoothComponentTargets(app), (std::vector<int32_t>{a->id, b->id, c->id}));
   forms().smoothStrength = 50;
@@ -91,7 +91,7 @@ TEST_F(PreviewFormsTest, SmoothPreviewRecomputesOnlyWhenItsKeyChangesAndClosingB
 }
 
 TEST_F(PreviewFormsTest, AComponentChangedBySomethingElseGetsANewOriginal) {
-  app.formKind = fkSmoothComponents;
+  app.formKind = FormKind::smoothComponents;
   selectComponents({a->id});
   forms().smoothStrength = 80;
   forms().keepOutline = true;
@@ -111,7 +111,7 @@ TEST_F(PreviewFormsTest, AComponentChangedBySomethingElseGetsANewOriginal) {
 }
 
 TEST_F(PreviewFormsTest, ApplySmoothIsOneStepThatUndoAndRedoTakeBackAndForth) {
-  app.formKind = fkSmoothComponents;
+  app.formKind = FormKind::smoothComponents;
   selectComponents({a->id, group->id});
   forms().smoothStrength = 70;
   forms().keepOutline = true;
@@ -147,7 +147,7 @@ TEST_F(PreviewFormsTest, WeakSmoothingChangesNothingButStillRecordsTheStep) {
   // 12 (s / 100)^2 cells: 9 % is 0.097 cells, 25 % is 0.75.
   for (const Case& k : {Case{0, false}, Case{9.0, false}, Case{25, true}}) {
     SCOPED_TRACE(k.strength);
-    app.formKind = fkSmoothComponents;
+    app.formKind = FormKind::smoothComponents;
     selectComponents({a->id});
     forms().smoothStrength = k.strength;
     forms().keepOutline = true;
@@ -162,7 +162,7 @@ TEST_F(PreviewFormsTest, WeakSmoothingChangesNothingButStillRecordsTheStep) {
 }
 
 TEST_F(PreviewFormsTest, BakingResetsTheStrengthAndASecondBakeSmoothsTheSmoothedShape) {
-  app.formKind = fkSmoothComponents;
+  app.formKind = FormKind::smoothComponents;
   selectComponents({a->id});
   forms().smoothStrength = 60;
   forms().keepOutline = true;
@@ -201,7 +201,7 @@ TEST_F(PreviewFormsTest, RefusalsChangeNothing) {
 }
 
 TEST_F(PreviewFormsTest, ReducePreviewBlursOnlyWhenTheDetailSizeMovesAndClosingBringsEverythingBack) {
-  app.formKind = fkReduceHeight;
+  app.formKind = FormKind::reduceHeight;
   selectComponents({a->id, group->id});
   forms().newHeightPercent = 70;
   forms().keepDetailsUpTo = 0.6;
@@ -252,7 +252,7 @@ TEST_F(PreviewFormsTest, ReduceHeightEdgeCases) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    app.formKind = fkReduceHeight;
+    app.formKind = FormKind::reduceHeight;
     selectComponents({a->id});
     forms().newHeightPercent = k.percent;
     forms().keepDetailsUpTo = k.detail;
@@ -272,7 +272,7 @@ TEST_F(PreviewFormsTest, ReduceHeightEdgeCases) {
 }
 
 TEST_F(PreviewFormsTest, ApplyReduceHeightKeepsBottomsAndUndoRedoSwapTheModels) {
-  app.formKind = fkReduceHeight;
+  app.formKind = FormKind::reduceHeight;
   selectComponents({a->id, group->id});
   forms().newHeightPercent = 40;
   forms().keepDetailsUpTo = 0.5;
@@ -307,7 +307,7 @@ TEST_F(PreviewFormsTest, ReductionAgreesWithNumpy) {
   const Case cases[] = {{"deep", 35, 0.9}, {"shallow", 85, 0.4}, {"bare", 60, 0}, {"details", 3, 2.0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    app.formKind = fkReduceHeight;
+    app.formKind = FormKind::reduceHeight;
     selectComponents({b->id});  // the partial mask
     forms().newHeightPercent = k.percent;
     forms().keepDetailsUpTo = k.detail;
@@ -360,14 +360,14 @@ TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
   };
   const std::string path = scratch.str("previewing.mirsel");
   const Case cases[] = {
-      {"smoothing, saved", fkSmoothComponents, [&] { updateSmoothPreview(app); },
+      {"smoothing, saved", FormKind::smoothComponents, [&] { updateSmoothPreview(app); },
        [&] { ASSERT_TRUE(saveProject(app, path)); }},
-      {"reduce height, autosaved", fkReduceHeight, [&] { updateReducePreview(app); },
+      {"reduce height, autosaved", FormKind::reduceHeight, [&] { updateReducePreview(app); },
        [&] {
          app.document->modified = true;
          ASSERT_TRUE(autosave(app));
        }},
-      {"fade, saved", fkTiltFade, [&] { tiltFadeFrameStep(app); }, [&] { ASSERT_TRUE(saveProject(app, path)); }},
+      {"fade, saved", FormKind::tiltFade, [&] { tiltFadeFrameStep(app); }, [&] { ASSERT_TRUE(saveProject(app, path)); }},
   };
   forms().smoothStrength = 80;
   forms().keepOutline = false;
@@ -377,7 +377,7 @@ TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     selectComponents({a->id});
-    if (k.form == fkTiltFade) openTiltFadeForm(app, tfFade);
+    if (k.form == FormKind::tiltFade) openTiltFadeForm(app, tfFade);
     app.formKind = k.form;
     const Json want = reliefToJson(*top);
     const std::vector<float> original = heights(a);
@@ -385,7 +385,7 @@ TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
     const std::vector<float> previewed = heights(a);
     ASSERT_NE(previewed, original);
     k.save();
-    const ProjectLoad load = readProjectFile(k.form == fkReduceHeight ? autosavePath(app) : path);
+    const ProjectLoad load = readProjectFile(k.form == FormKind::reduceHeight ? autosavePath(app) : path);
     ASSERT_TRUE(load.error.empty()) << load.error;
     ASSERT_TRUE(load.topModel);
     const ComponentPtr saved = findComponent(*load.topModel, a->id);
@@ -397,7 +397,7 @@ TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
     k.frame();
     EXPECT_EQ(heights(a), previewed);
     actionHooks().endFormPreview(app, k.form);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     EXPECT_EQ(jsonText(reliefToJson(*top)), jsonText(want));
   }
 }

@@ -114,7 +114,7 @@ class CutterSectionRows : public ToolpathEditorPanel {
 };
 
 TEST_F(CutterSectionRows, VCarveFlatFloorRowsFollowTheirTick) {
-  open(fkVCarve);
+  open(FormKind::vCarve);
   ASSERT_EQ(app.toolIndex, cstVBit90);
   const char* notVBit = "The selected tool is not a V-bit. Pick a V-bit or engraving tool for V-carving.";
   EXPECT_TRUE(has("V-Bit"));
@@ -170,13 +170,13 @@ TEST_F(CutterSectionRows, VCarveFlatFloorRowsFollowTheirTick) {
 }
 
 TEST_F(CutterSectionRows, QuickEngraveAndPrismRows) {
-  open(fkEngrave);
+  open(FormKind::engrave);
   for (const char* row : {"Depth", "Project onto the machined surface", "Rest machining", "Tool"})
     EXPECT_TRUE(has(row)) << row;
   typeInto("Depth", "1.25");
   EXPECT_DOUBLE_EQ(op().depth, 1.25);
 
-  open(fkPrism);
+  open(FormKind::prism);
   for (const char* row : {"Start depth", "Prism depth", "Rest machining", "Passes", "V-Bit", "Climb", "Conventional"})
     EXPECT_TRUE(has(row)) << row;
   frame();
@@ -199,7 +199,7 @@ TEST_F(CutterSectionRows, ChamferAngleFromTheVBit) {
   const Json want = cutterSectionOracle(
       "import json, math\n"
       "print(json.dumps([3 / math.tan(math.radians(a)) for a in (45, 30)]))\n");
-  open(fkChamfer);
+  open(FormKind::chamfer);
   ASSERT_EQ(app.toolIndex, cstVBit90);
   op().chamfer.angle = 20;
   typeInto("Width", "3");
@@ -235,7 +235,7 @@ TEST_F(CutterSectionRows, ChamferKeepsTheValueTypedLast) {
   auto near = [&](const std::string& label, size_t i) {
     EXPECT_NEAR(std::stod(shownText(label)), want[i].get<double>(), 5e-5) << label;
   };
-  open(fkChamfer);
+  open(FormKind::chamfer);
   useTool(cstEndMill);
   typeInto("Width", "3");
   EXPECT_EQ(op().chamfer.keep, 0);
@@ -266,7 +266,7 @@ TEST_F(CutterSectionRows, ChamferKeepsTheValueTypedLast) {
 }
 
 TEST_F(CutterSectionRows, ChamferPassLineAndNotices) {
-  open(fkChamfer);
+  open(FormKind::chamfer);
   ASSERT_EQ(app.toolIndex, cstVBit90);
   op().chamfer = initChamferParams();
   app.cutData.passDepth = 0;
@@ -325,7 +325,7 @@ TEST_F(CutterSectionRows, DrillingRowsAndFluteNotices) {
   Tool& mill = app.tools[cstEndMill];
   mill->fluteLength = 5;
   mill->shankDiameter = 6;
-  open(fkDrill);
+  open(FormKind::drill);
   ASSERT_EQ(app.toolIndex, cstEndMill);
   for (const char* row : {"Start depth", "Cut depth", "Project onto the machined surface", "Rest machining", "Tool",
                           "Peck depth", "Retract gap", "Dwell"})
@@ -349,7 +349,7 @@ TEST_F(CutterSectionRows, DrillingRowsAndFluteNotices) {
 }
 
 TEST_F(CutterSectionRows, ThreadSizesSetDiameterPitchAndInches) {
-  open(fkThreadMill);
+  open(FormKind::threadMill);
   ASSERT_EQ(app.toolIndex, cstThreadMill15);
   struct Case {
     bool fromVectors;
@@ -414,7 +414,7 @@ TEST_F(CutterSectionRows, ThreadSizesSetDiameterPitchAndInches) {
 }
 
 TEST_F(CutterSectionRows, PickedThreadMillSetsPitchAndInches) {
-  open(fkThreadMill);
+  open(FormKind::threadMill);
   ASSERT_EQ(app.toolIndex, cstThreadMill15);
   EXPECT_DOUBLE_EQ(thread().pitch, 1.5);
   EXPECT_FALSE(thread().tpi);
@@ -456,7 +456,7 @@ TEST_F(CutterSectionRows, ThreadDirectionLineForEveryCombination) {
       "                ('anticlockwise (G3)' if ccw else 'clockwise (G2)')])\n"
       "print(json.dumps(out))\n");
   ASSERT_EQ(want.size(), 8u);
-  open(fkThreadMill);
+  open(FormKind::threadMill);
   const char* sides[] = {"Internal", "External"};
   const char* hands[] = {"Right hand", "Left hand"};
   const char* directions[] = {"Climb", "Conventional"};
@@ -483,7 +483,7 @@ TEST_F(CutterSectionRows, ThreadDiameterFromTheVectorsAndItsNotices) {
       "import json\n"
       "f = lambda v: ('%.2f' % v).rstrip('0').rstrip('.')\n"
       "print(json.dumps([f(d - 2 * 1 * 0.5413) for d in (6, 8)] + [('%.3f' % (0.5413)), ('%.3f' % 0.6134)]))\n");
-  open(fkThreadMill);
+  open(FormKind::threadMill);
   thread().pitch = 1;
   frame();
   const std::string choose = "  Select closed vectors drawn at the thread's size";
@@ -519,7 +519,7 @@ TEST_F(CutterSectionRows, ThreadDiameterFromTheVectorsAndItsNotices) {
 }
 
 TEST_F(CutterSectionRows, ThreadToolNotices) {
-  open(fkThreadMill);
+  open(FormKind::threadMill);
   ASSERT_EQ(app.toolIndex, cstThreadMill15);
   thread().useVectorSize = false;
   thread().diameter = 6;
@@ -562,31 +562,31 @@ TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
   DrillParams& dr = op().drill;
   ThreadMillParams& th = thread();
   const std::vector<EditorNumberRow> rows = {
-      {fkVCarve, "Start depth", [&] { return vc.startDepth; }, 0, 1000},
-      {fkVCarve, "Flat depth", [&] { return vc.flatDepth; }, 0.01, 1000},
-      {fkEngrave, "Depth", [&] { return op().depth; }, 0, 1000},
-      {fkPrism, "Start depth", [&] { return pr.startDepth; }, 0, 1000},
-      {fkPrism, "Prism depth", [&] { return pr.depth; }, 0.01, 1000},
-      {fkChamfer, "Start depth", [&] { return ch.startDepth; }, 0, 10000},
-      {fkChamfer, "Angle", [&] { return ch.angle; }, 1, 89},
-      {fkChamfer, "Width", [&] { return ch.width; }, 0, 1000},
-      {fkChamfer, "Cut depth", [&] { return ch.depth; }, 0, 1000},
-      {fkChamfer, "Overcut", [&] { return ch.overcut; }, 0, 100},
-      {fkChamfer, "Allowance", [&] { return ch.allowance; }, -100, 100},
-      {fkChamfer, "Ramp distance", [&] { return ch.ramp.distance; }, 0.1, 10000},
-      {fkChamfer, "Lead length/radius", [&] { return ch.lead.length; }, 0.1, 1000},
-      {fkChamfer, "Overlap", [&] { return ch.overlap; }, 0, 1000},
-      {fkDrill, "Start depth", [&] { return dr.startDepth; }, 0, 10000},
-      {fkDrill, "Cut depth", [&] { return dr.cutDepth; }, 0, 10000},
-      {fkDrill, "Peck depth", [&] { return dr.peckDepth; }, 0, 1000},
-      {fkDrill, "Retract gap", [&] { return dr.retractGap; }, 0, 100},
-      {fkDrill, "Dwell", [&] { return dr.dwell; }, 0, 60},
-      {fkThreadMill, "Start depth", [&] { return th.startDepth; }, 0, 10000},
-      {fkThreadMill, "Cut depth", [&] { return th.cutDepth; }, 0, 10000},
-      {fkThreadMill, "Diameter", [&] { return th.diameter; }, 0.1, 10000},
-      {fkThreadMill, "Pitch", [&] { return th.pitch; }, 0.05, 50},
-      {fkThreadMill, "Thread depth", [&] { return th.threadDepth; }, 0, 50},
-      {fkThreadMill, "threadpasses", [&] { return double(th.passes); }, 1, 20},
+      {FormKind::vCarve, "Start depth", [&] { return vc.startDepth; }, 0, 1000},
+      {FormKind::vCarve, "Flat depth", [&] { return vc.flatDepth; }, 0.01, 1000},
+      {FormKind::engrave, "Depth", [&] { return op().depth; }, 0, 1000},
+      {FormKind::prism, "Start depth", [&] { return pr.startDepth; }, 0, 1000},
+      {FormKind::prism, "Prism depth", [&] { return pr.depth; }, 0.01, 1000},
+      {FormKind::chamfer, "Start depth", [&] { return ch.startDepth; }, 0, 10000},
+      {FormKind::chamfer, "Angle", [&] { return ch.angle; }, 1, 89},
+      {FormKind::chamfer, "Width", [&] { return ch.width; }, 0, 1000},
+      {FormKind::chamfer, "Cut depth", [&] { return ch.depth; }, 0, 1000},
+      {FormKind::chamfer, "Overcut", [&] { return ch.overcut; }, 0, 100},
+      {FormKind::chamfer, "Allowance", [&] { return ch.allowance; }, -100, 100},
+      {FormKind::chamfer, "Ramp distance", [&] { return ch.ramp.distance; }, 0.1, 10000},
+      {FormKind::chamfer, "Lead length/radius", [&] { return ch.lead.length; }, 0.1, 1000},
+      {FormKind::chamfer, "Overlap", [&] { return ch.overlap; }, 0, 1000},
+      {FormKind::drill, "Start depth", [&] { return dr.startDepth; }, 0, 10000},
+      {FormKind::drill, "Cut depth", [&] { return dr.cutDepth; }, 0, 10000},
+      {FormKind::drill, "Peck depth", [&] { return dr.peckDepth; }, 0, 1000},
+      {FormKind::drill, "Retract gap", [&] { return dr.retractGap; }, 0, 100},
+      {FormKind::drill, "Dwell", [&] { return dr.dwell; }, 0, 60},
+      {FormKind::threadMill, "Start depth", [&] { return th.startDepth; }, 0, 10000},
+      {FormKind::threadMill, "Cut depth", [&] { return th.cutDepth; }, 0, 10000},
+      {FormKind::threadMill, "Diameter", [&] { return th.diameter; }, 0.1, 10000},
+      {FormKind::threadMill, "Pitch", [&] { return th.pitch; }, 0.05, 50},
+      {FormKind::threadMill, "Thread depth", [&] { return th.threadDepth; }, 0, 50},
+      {FormKind::threadMill, "threadpasses", [&] { return double(th.passes); }, 1, 20},
   };
   // Every row of the table on show, each value one the row shows exactly.
   bool perInch = false;
@@ -604,7 +604,7 @@ TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
   expectRowsRefuseAndClamp(rows, prepare);
   // The pitch as threads per inch: the stored pitch follows the row.
   perInch = true;
-  expectRowsRefuseAndClamp({{fkThreadMill, "Threads per inch", [&] { return 25.4 / th.pitch; }, 1, 200}}, prepare);
+  expectRowsRefuseAndClamp({{FormKind::threadMill, "Threads per inch", [&] { return 25.4 / th.pitch; }, 1, 200}}, prepare);
 }
 
 }  // namespace

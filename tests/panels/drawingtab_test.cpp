@@ -151,14 +151,14 @@ TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
     FormKind kind;
   };
   const std::vector<Case> cases = {
-      {"Rectangle", tmRectangle, fkRect}, {"Circle", tmCircle, fkCircle},      {"Ellipse", tmEllipse, fkEllipse},
-      {"Polygon", tmPolygon, fkPolygon},  {"Star", tmStar, fkStar},            {"Polyline", tmPolyline, fkPolyline},
-      {"Bezier", tmBezier, fkPolyline},   {"Freehand", tmFreehand, fkFreehand}, {"Arc", tmArc, fkNone},
-      {"Text", tmText, fkText},           {"Measure", tmMeasure, fkMeasure},   {"Dimension", tmDimension, fkDimension},
+      {"Rectangle", tmRectangle, FormKind::rect}, {"Circle", tmCircle, FormKind::circle},      {"Ellipse", tmEllipse, FormKind::ellipse},
+      {"Polygon", tmPolygon, FormKind::polygon},  {"Star", tmStar, FormKind::star},            {"Polyline", tmPolyline, FormKind::polyline},
+      {"Bezier", tmBezier, FormKind::polyline},   {"Freehand", tmFreehand, FormKind::freehand}, {"Arc", tmArc, FormKind::none},
+      {"Text", tmText, FormKind::text},           {"Measure", tmMeasure, FormKind::measure},   {"Dimension", tmDimension, FormKind::dimension},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tile);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     app.edit.toolMode = tmSelect;
     views().drawPoints = {{1, 2}, {3, 4}};
     clickTile("create", c.tile);
@@ -170,9 +170,9 @@ TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
   }
   // "Select" closes the open form before it takes up the select tool.
   app.edit.toolMode = tmRectangle;
-  app.formKind = fkMove;
+  app.formKind = FormKind::move;
   clickTile("create", "Select");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(app.edit.toolMode, tmSelect);
 }
 
@@ -202,7 +202,7 @@ TEST_F(DrawingTabTest, TilesGiveTheirFormsFirstValuesOnlyWhenUnset) {
   clickTile("transform", "Nest");
   EXPECT_DOUBLE_EQ(nest.partSpacing, NestSettings{}.partSpacing);
   EXPECT_DOUBLE_EQ(nest.borderGap, NestSettings{}.borderGap);
-  EXPECT_EQ(app.formKind, fkNest);
+  EXPECT_EQ(app.formKind, FormKind::nest);
   nest.partSpacing = 2;
   nest.borderGap = 0;
   clickTile("transform", "Nest");
@@ -220,7 +220,7 @@ TEST_F(DrawingTabTest, TilesGiveTheirFormsFirstValuesOnlyWhenUnset) {
     EXPECT_DOUBLE_EQ(f.circularCentre.x, 150);
     EXPECT_DOUBLE_EQ(f.circularCentre.y, 100);
     EXPECT_TRUE(f.circularRotateCopies);
-    EXPECT_EQ(app.formKind, fkCircularArray);
+    EXPECT_EQ(app.formKind, FormKind::circularArray);
   }
   f.circularCount = 4;
   f.circularTotalAngle = 90;
@@ -239,7 +239,7 @@ TEST_F(DrawingTabTest, TilesGiveTheirFormsFirstValuesOnlyWhenUnset) {
   // Scale: the Size fields take the selection's size.
   addShape(rectPath(0, 0, 40, 25), "Box");
   clickTile("transform", "Scale");
-  EXPECT_EQ(app.formKind, fkScale);
+  EXPECT_EQ(app.formKind, FormKind::scale);
   EXPECT_DOUBLE_EQ(selectionFormValues(app).scaleWidth, 40);
   EXPECT_DOUBLE_EQ(selectionFormValues(app).scaleHeight, 25);
 }
@@ -250,12 +250,12 @@ TEST_F(DrawingTabTest, TransformAndEditTilesOpenTheirForms) {
     const char* tile;
     FormKind kind;
   };
-  for (const Case& c : {Case{"transform", "Move", fkMove}, Case{"transform", "Rotate", fkRotate},
-                        Case{"transform", "Mirror", fkMirror}, Case{"transform", "Align", fkAlign},
-                        Case{"transform", "Array", fkArray}, Case{"edit", "Offset", fkOffset},
-                        Case{"edit", "Smooth\nVectors", fkSmoothVectors}, Case{"edit", "Avoid\nArea", fkAvoidArea}}) {
+  for (const Case& c : {Case{"transform", "Move", FormKind::move}, Case{"transform", "Rotate", FormKind::rotate},
+                        Case{"transform", "Mirror", FormKind::mirror}, Case{"transform", "Align", FormKind::align},
+                        Case{"transform", "Array", FormKind::array}, Case{"edit", "Offset", FormKind::offset},
+                        Case{"edit", "Smooth\nVectors", FormKind::smoothVectors}, Case{"edit", "Avoid\nArea", FormKind::avoidArea}}) {
     SCOPED_TRACE(c.tile);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     clickTile(c.section, c.tile);
     EXPECT_EQ(app.formKind, c.kind);
   }

@@ -175,7 +175,7 @@ TEST_F(VectorToolFormPixels, PictureDimmedWhileTheFormIsOpenAndFullAfterClose) {
   EXPECT_GT(previewGreenPixels(open), 100);
 
   clickLabel("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   drawFrame();
   const Pixels closed = uitest::renderCanvas(*canvas);
   savePng(closed, testsupport::scratchFolder() + "/trace_form_closed.png");
@@ -192,7 +192,7 @@ TEST_F(VectorToolFormPixels, EachFormShowsItsChoiceInTheAccent) {
     bool smoothPreview;
   };
   const std::vector<Case> cases = {
-      {"freehand", [this] { app.formKind = fkFreehand; }, "Curves", "Lines", false},
+      {"freehand", [this] { app.formKind = FormKind::freehand; }, "Curves", "Lines", false},
       {"smartcut", [this] { openSmartCut(app); }, "Takes out the section", "Cuts into pieces", false},
       {"fillet", [this] { openFilletCorners(app); }, "Round", "T-bone", false},
       {"smooth",

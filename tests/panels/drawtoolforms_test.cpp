@@ -65,7 +65,7 @@ TEST_F(VectorToolForms, EachFormPutsBackTheHelpSectionItFound) {
     std::string row, section;
   };
   const std::vector<Case> cases = {
-      {[this] { app.formKind = fkFreehand; }, freehandForm, "Smoothness", "freehand"},
+      {[this] { app.formKind = FormKind::freehand; }, freehandForm, "Smoothness", "freehand"},
       {[this] { openSmartCut(app); }, smartCutForm, "Cut by", "smartcut"},
       {[this] { openFilletCorners(app); }, filletForm, "Radius", "fillet"},
   };
@@ -85,7 +85,7 @@ TEST_F(VectorToolForms, EachFormPutsBackTheHelpSectionItFound) {
 }
 
 TEST_F(VectorToolForms, FreehandReportsTheLastLineOnlyOnceOneWasDrawn) {
-  app.formKind = fkFreehand;
+  app.formKind = FormKind::freehand;
   struct Case {
     StrokeCounts counts;
     std::string lastLine, from;  // empty: no statistics
@@ -112,7 +112,7 @@ TEST_F(VectorToolForms, FreehandReportsTheLastLineOnlyOnceOneWasDrawn) {
   // The form gave the tool its first values.
   const FreehandSettings& fs = views().strokeSettings;
   EXPECT_TRUE(views().strokeSettingsReady);
-  EXPECT_EQ(fs.fit, fkCurves);
+  EXPECT_EQ(fs.fit, FitKind::curves);
   EXPECT_EQ(fs.smoothness, 50);
   EXPECT_TRUE(fs.keepCorners);
   EXPECT_EQ(fs.cornerAngle, 60);
@@ -120,7 +120,7 @@ TEST_F(VectorToolForms, FreehandReportsTheLastLineOnlyOnceOneWasDrawn) {
 }
 
 TEST_F(VectorToolForms, FreehandToleranceFollowsTheZoomInTheJobsUnits) {
-  app.formKind = fkFreehand;
+  app.formKind = FormKind::freehand;
   struct Case {
     double smoothness, zoom;
     Units units;
@@ -152,9 +152,9 @@ TEST_F(VectorToolForms, TurningCornersOffHidesTheAngleAndKeepsIt) {
     std::function<double()> angle;
   };
   const std::vector<Case> cases = {
-      {fkFreehand, [this] { app.formKind = fkFreehand; }, [this](double a) { views().strokeSettings.cornerAngle = a; },
+      {FormKind::freehand, [this] { app.formKind = FormKind::freehand; }, [this](double a) { views().strokeSettings.cornerAngle = a; },
        [this] { return views().strokeSettings.cornerAngle; }},
-      {fkSmoothVectors, [this] { openSmoothVectorsForm(app); },
+      {FormKind::smoothVectors, [this] { openSmoothVectorsForm(app); },
        [this](double a) { views().smooth.settings.cornerAngle = a; },
        [this] { return views().smooth.settings.cornerAngle; }},
   };
@@ -176,7 +176,7 @@ TEST_F(VectorToolForms, TurningCornersOffHidesTheAngleAndKeepsIt) {
 
 TEST_F(VectorToolForms, SmartCutOpensWithFirstValuesAndKeepsItsCountersWhenOpenedAgain) {
   openSmartCut(app);
-  EXPECT_EQ(app.formKind, fkSmartCut);
+  EXPECT_EQ(app.formKind, FormKind::smartCut);
   EXPECT_EQ(app.edit.toolMode, tmSmartCut);
   SmartCutState& sc = views().smartCut;
   EXPECT_EQ(sc.mode, scTakeOutSection);
@@ -214,7 +214,7 @@ TEST_F(VectorToolForms, SmartCutOpensWithFirstValuesAndKeepsItsCountersWhenOpene
   // Opened from another tool, the counters start again and the options stay.
   sc.cutWith = 1;
   app.edit.toolMode = tmSelect;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   openSmartCut(app);
   EXPECT_EQ(sc.vectorsCutIntoPieces, 0);
   EXPECT_TRUE(sc.cutPieceIds.empty());
@@ -243,8 +243,8 @@ TEST_F(VectorToolForms, ToolFormsCloseOnceTheirToolIsPutAway) {
     std::function<void()> open;
     FormKind kind;
   };
-  const std::vector<Case> cases = {{[this] { openSmartCut(app); }, fkSmartCut},
-                                   {[this] { openFilletCorners(app); }, fkFillet}};
+  const std::vector<Case> cases = {{[this] { openSmartCut(app); }, FormKind::smartCut},
+                                   {[this] { openFilletCorners(app); }, FormKind::fillet}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.kind));
     c.open();
@@ -255,7 +255,7 @@ TEST_F(VectorToolForms, ToolFormsCloseOnceTheirToolIsPutAway) {
     EXPECT_TRUE(shown.count("Close"));
     app.edit.toolMode = tmSelect;  // as Esc leaves it
     frame();
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_FALSE(shown.count("Close"));
   }
 }
@@ -283,7 +283,7 @@ TEST_F(VectorToolForms, EndingSmartCutJoinsThePiecesThatMeetAsOneStep) {
     line({20, -10}, {20, 10}, "cutter");
     line({80, -10}, {80, 10}, "cutter");
     app.edit.toolMode = tmSelect;
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     openSmartCut(app);
     vectorToolsOf(app).joinCutPieces = c.join;
     frame();
@@ -293,7 +293,7 @@ TEST_F(VectorToolForms, EndingSmartCutJoinsThePiecesThatMeetAsOneStep) {
     app.status.message.clear();
     frame();  // the counts moved the footer down
     click("Close");
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_EQ(app.edit.toolMode, tmSelect);
     EXPECT_EQ(views().smartCut.sectionsTakenOut, 0);
     EXPECT_TRUE(views().smartCut.cutPieceIds.empty());
@@ -326,10 +326,10 @@ TEST_F(VectorToolForms, FilletFirstValuesFollowTheJobsUnitsOnlyOnce) {
     app.actions.reset();
     app.views.reset();
     app.document = makeDocument();
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     app.document->job.units = c.first;
     openFilletCorners(app);
-    EXPECT_EQ(app.formKind, fkFillet);
+    EXPECT_EQ(app.formKind, FormKind::fillet);
     EXPECT_EQ(app.edit.toolMode, tmFillet);
     const FilletToolSettings& f = views().fillet;
     EXPECT_EQ(f.kind, 0);
@@ -406,7 +406,7 @@ TEST_F(VectorToolForms, EveryCornerOfTheSelectionReportsAndCountsOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app.document = makeDocument();
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     app.edit.toolMode = tmSelect;
     openFilletCorners(app);
     c.select();
@@ -448,7 +448,7 @@ TEST_F(VectorToolForms, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
     std::function<double()> value;
     double low, high;
   };
-  auto freehand = [this] { app.formKind = fkFreehand; };
+  auto freehand = [this] { app.formKind = FormKind::freehand; };
   auto fillet = [this](uint8_t kind) {
     return [this, kind] {
       openFilletCorners(app);

@@ -110,8 +110,8 @@ TEST_F(FormFrame, OpenFormGoesToItsDrawerUnderItsHelpSection) {
     EXPECT_EQ(drawDrawingToolForm(app), info.family == ffDrawing);
   }
   // A kind whose form is not drawn here leaves the tab its panels.
-  setFormDrawer(app, fkProfile, {});
-  app.formKind = fkProfile;
+  setFormDrawer(app, FormKind::profile, {});
+  app.formKind = FormKind::profile;
   EXPECT_FALSE(drawOpenForm(app));
 }
 
@@ -130,12 +130,12 @@ TEST_F(FormFrame, SettingTheKindWhileATabIsDrawnRecordsThatTab) {
     SCOPED_TRACE(c.what);
     resetDockLayout(app);
     app.drawingTab = c.drawingTab;
-    setFormKind(app, fkPocket);
-    EXPECT_EQ(app.formKind, fkPocket);
+    setFormKind(app, FormKind::pocket);
+    EXPECT_EQ(app.formKind, FormKind::pocket);
     EXPECT_EQ(app.lastShownTab, c.wantTab);
-    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? fkNone : fkPocket);
-    app.formKind = fkNone;
-    app.lastShownForm = fkNone;
+    EXPECT_EQ(app.lastShownForm, c.wantTab < 0 ? FormKind::none : FormKind::pocket);
+    app.formKind = FormKind::none;
+    app.lastShownForm = FormKind::none;
   }
 }
 

@@ -65,10 +65,10 @@ class ImportModelFormTest : public PanelsTest {
     stopCalcWorker();
     calcWorkerState().hooks = defaultCalcWorkerHooks();
     setStock(300, 200, 18, false);
-    app.formKind = fkImportMesh;
+    app.formKind = FormKind::importMesh;
     draw = [this] {
       if (withWorker) modelSteps();
-      if (app.formKind == fkImportMesh) importModelForm(app);
+      if (app.formKind == FormKind::importMesh) importModelForm(app);
     };
   }
   ~ImportModelFormTest() override {
@@ -180,7 +180,7 @@ TEST_F(ImportModelFormTest, WithoutAFileOnlyTheFileRowsAndCloseShowAndNothingLoa
   click("Choose file...");
   EXPECT_EQ(asked, std::vector<std::string>{"4 Import 3D Model .stl .obj .mirselclip"});
   click("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 TEST_F(ImportModelFormTest, AChosenFileStartsWithTheSliceOfItsSidesAndForgetsTheLastFit) {
@@ -510,13 +510,13 @@ TEST_F(ImportModelFormTest, ARealModelComesInAtItsDefaultWidthAndImportsUnderOne
   ASSERT_TRUE(shown.count("Import"));
   EXPECT_TRUE(shown.count("Section diagram"));
   click("Import");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   ASSERT_EQ(actionsOf(app).modelUndo.size(), 1u);
   EXPECT_EQ(actionsOf(app).modelUndo.back().name, "Import model");
   EXPECT_EQ(app.status.message, "Imported block.stl (12 triangles)");
 
   // The next model stands on the plane the first one set.
-  app.formKind = fkImportMesh;
+  app.formKind = FormKind::importMesh;
   frame();
   const std::string plane = shownStarting("The plane is the model's zero plane, ");
   EXPECT_TRUE(plane.ends_with(" below the surface (Modeling > Model).")) << plane;
@@ -538,7 +538,7 @@ TEST_F(ImportModelFormTest, ABrokenFileShowsTheLoadersMessageAndNoImport) {
   EXPECT_FALSE(shown.count("Import"));
   EXPECT_FALSE(shown.count("Reading the model..."));
   EXPECT_FALSE(shown.count("Section diagram"));
-  EXPECT_EQ(app.formKind, fkImportMesh);
+  EXPECT_EQ(app.formKind, FormKind::importMesh);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(InlayCopiesTest, OpeningResetsTheFormAndKeepsWhatTheUserChose) {
   w.playing = true;
   w.fitResult = fitOk(true);
   w.shownKey = w.wantedKey = "old";
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   actionsOf(app).operation.editGroup = 7;
   actionsOf(app).operation.inlay.depth = 9;
   openInlayWizard(app);
@@ -90,7 +90,7 @@ TEST_F(InlayCopiesTest, OpeningResetsTheFormAndKeepsWhatTheUserChose) {
   EXPECT_FALSE(w.playing);
   EXPECT_FALSE(w.fitResult.ok);
   EXPECT_TRUE(w.shownKey.empty() && w.wantedKey.empty());
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(actionsOf(app).operation.editGroup, 0);
   EXPECT_EQ(app.toolIndex, 2) << "the 60 degree V-bit";
   EXPECT_EQ(actionsOf(app).operation.toolIdx, 2);

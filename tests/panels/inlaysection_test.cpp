@@ -68,7 +68,7 @@ class InlayPhotoRows : public ToolpathEditorPanel {
 };
 
 TEST_F(InlayPhotoRows, InlayRowsByPartAndTool) {
-  open(fkInlay);
+  open(FormKind::inlay);
   InlayParams& p = op().inlay;
   const std::vector<std::string> maleRows = {"Bottom gap", "Step width", "Mirror male piece"};
   struct Case {
@@ -99,7 +99,7 @@ TEST_F(InlayPhotoRows, InlayRowsByPartAndTool) {
 }
 
 TEST_F(InlayPhotoRows, InlayDepthLineAndConeAgainstPython) {
-  open(fkInlay);
+  open(FormKind::inlay);
   InlayParams& p = op().inlay;
   useTool(kVBit90);
   p.kind = ikMale;
@@ -146,7 +146,7 @@ TEST_F(InlayPhotoRows, InlaySurfaceGapAdviceAndUnusableAngle) {
       "Raise Gap above surface (about 2 mm) so the piece wedges into the pocket before its backing touches the "
       "surface.";
   const std::string angle = "Pick a V-bit with an included angle for a chamfered inlay.";
-  open(fkInlay);
+  open(FormKind::inlay);
   InlayParams& p = op().inlay;
   p.kind = ikMale;
   p.depth = 2;
@@ -173,7 +173,7 @@ TEST_F(InlayPhotoRows, InlaySurfaceGapAdviceAndUnusableAngle) {
 }
 
 TEST_F(InlayPhotoRows, InlayClearingChoicesByTool) {
-  open(fkInlay);
+  open(FormKind::inlay);
   InlayParams& p = op().inlay;
   useTool(kVBit90);
   op().clearanceToolIdx = 0;
@@ -203,9 +203,9 @@ TEST_F(InlayPhotoRows, InlayClearingChoicesByTool) {
 }
 
 TEST_F(InlayPhotoRows, InlayWizardOpensAtTheNextFrame) {
-  open(fkInlay);
+  open(FormKind::inlay);
   click("Inlay Wizard...");
-  EXPECT_EQ(app.formKind, fkInlay);
+  EXPECT_EQ(app.formKind, FormKind::inlay);
   EXPECT_TRUE(inlayWizardOf(app).openRequested);
   EXPECT_FALSE(inlayWizardDialog(app)->open);
   // The shell's next own-windows phase.
@@ -223,7 +223,7 @@ TEST_F(InlayPhotoRows, PhotoRowsByKindOfLines) {
   picture->bitmap->height = 48;
   picture->bitmap->pixels.assign(size_t(64) * 48 * 4, 90);
   picture->bitmapSize = {64, 48};
-  open(fkPhotoVCarve);
+  open(FormKind::photoVCarve);
   PhotoVCarveParams& p = op().photoVCarve;
   const std::string follow = "  0 vector(s) to follow (Shift-click them with the image)";
   struct Case {
@@ -271,7 +271,7 @@ TEST_F(InlayPhotoRows, PhotoToolChecksAndLinePitch) {
   const std::string sameWidth =
       "The selected tool cuts the same width at every depth, so the picture shows only in the depth. Pick a V-bit.";
   const std::string advice = "A V-bit gives the crispest tones.";
-  open(fkPhotoVCarve);
+  open(FormKind::photoVCarve);
   PhotoVCarveParams& p = op().photoVCarve;
   p.minDepth = 0;
   p.maxDepth = 1;
@@ -315,23 +315,23 @@ TEST_F(InlayPhotoRows, NumberRowsRefuseBadTextAndClamp) {
   InlayParams& n = op().inlay;
   PhotoVCarveParams& v = op().photoVCarve;
   const std::vector<Row> rows = {
-      {fkInlay, "Flat depth", [&] { return n.depth; }, 0.01, 1000},
-      {fkInlay, "Side glue gap", [&] { return n.sideGap; }, 0, 10},
-      {fkInlay, "Bottom gap", [&] { return n.bottomGap; }, 0, 100},
-      {fkInlay, "Step width", [&] { return n.stepWidth; }, 0.1, 1000},
-      {fkInlay, "Gap above surface", [&] { return n.surfaceGap; }, 0, 100},
-      {fkPhotoVCarve, "Start depth", [&] { return v.startDepth; }, 0, 1000},
-      {fkPhotoVCarve, "Max depth", [&] { return v.maxDepth; }, 0.01, 1000},
-      {fkPhotoVCarve, "Min depth", [&] { return v.minDepth; }, 0, 1000},
-      {fkPhotoVCarve, "Line spacing", [&] { return v.spacing; }, 10, 400},
-      {fkPhotoVCarve, "Line angle", [&] { return v.angle; }, 0, 360},
-      {fkPhotoVCarve, "Wave amplitude", [&] { return v.waveAmplitude; }, 0, 1000},
-      {fkPhotoVCarve, "Wave length", [&] { return v.waveLength; }, 0.5, 10000},
-      {fkPhotoVCarve, "Brightness", [&] { return v.brightness; }, -100, 100},
-      {fkPhotoVCarve, "Contrast", [&] { return v.contrast; }, -100, 100},
-      {fkPhotoVCarve, "Gamma", [&] { return v.gamma; }, 0.1, 5},
-      {fkPhotoVCarve, "Smoothing", [&] { return v.smoothing; }, 0, 20},
-      {fkPhotoVCarve, "Stepover retract", [&] { return v.retract; }, 0, 1000},
+      {FormKind::inlay, "Flat depth", [&] { return n.depth; }, 0.01, 1000},
+      {FormKind::inlay, "Side glue gap", [&] { return n.sideGap; }, 0, 10},
+      {FormKind::inlay, "Bottom gap", [&] { return n.bottomGap; }, 0, 100},
+      {FormKind::inlay, "Step width", [&] { return n.stepWidth; }, 0.1, 1000},
+      {FormKind::inlay, "Gap above surface", [&] { return n.surfaceGap; }, 0, 100},
+      {FormKind::photoVCarve, "Start depth", [&] { return v.startDepth; }, 0, 1000},
+      {FormKind::photoVCarve, "Max depth", [&] { return v.maxDepth; }, 0.01, 1000},
+      {FormKind::photoVCarve, "Min depth", [&] { return v.minDepth; }, 0, 1000},
+      {FormKind::photoVCarve, "Line spacing", [&] { return v.spacing; }, 10, 400},
+      {FormKind::photoVCarve, "Line angle", [&] { return v.angle; }, 0, 360},
+      {FormKind::photoVCarve, "Wave amplitude", [&] { return v.waveAmplitude; }, 0, 1000},
+      {FormKind::photoVCarve, "Wave length", [&] { return v.waveLength; }, 0.5, 10000},
+      {FormKind::photoVCarve, "Brightness", [&] { return v.brightness; }, -100, 100},
+      {FormKind::photoVCarve, "Contrast", [&] { return v.contrast; }, -100, 100},
+      {FormKind::photoVCarve, "Gamma", [&] { return v.gamma; }, 0.1, 5},
+      {FormKind::photoVCarve, "Smoothing", [&] { return v.smoothing; }, 0, 20},
+      {FormKind::photoVCarve, "Stepover retract", [&] { return v.retract; }, 0, 1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -342,7 +342,7 @@ TEST_F(InlayPhotoRows, NumberRowsRefuseBadTextAndClamp) {
     frame();
     expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
   }
-  open(fkInlay);
+  open(FormKind::inlay);
   useTool(kMill);
   frame();
   expectNumberRowRefusesAndClamps("Pocket depth", [&] { return n.depth; }, 0.01, 1000);

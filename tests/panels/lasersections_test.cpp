@@ -33,7 +33,7 @@ class LaserSectionRows : public ToolpathEditorPanel {
 
 TEST_F(LaserSectionRows, LaserCutListsTheLineFirstAndWarnsWithoutALaser) {
   const std::string warning = "Pick a laser tool (its diameter is the beam width, its power the default power).";
-  openLaser(fkLaserCut);
+  openLaser(FormKind::laserCut);
   EXPECT_FALSE(has(warning));
   EXPECT_TRUE(has("Cut"));
   EXPECT_LT(rectOf("On the line").y, rectOf("Outside / Right").y);
@@ -57,7 +57,7 @@ TEST_F(LaserSectionRows, LaserCutListsTheLineFirstAndWarnsWithoutALaser) {
 }
 
 TEST_F(LaserSectionRows, LaserCutSwitchesShowTheirRows) {
-  openLaser(fkLaserCut);
+  openLaser(FormKind::laserCut);
   LaserCutParams& p = op().laserCut;
   struct Case {
     const char* what;
@@ -103,7 +103,7 @@ TEST_F(LaserSectionRows, LaserCutSwitchesShowTheirRows) {
 }
 
 TEST_F(LaserSectionRows, FewestTabsAndTabsPerShapeEditOneField) {
-  openLaser(fkLaserCut);
+  openLaser(FormKind::laserCut);
   LaserCutParams& p = op().laserCut;
   p.tabs = true;
   p.tabsBySpacing = true;
@@ -122,8 +122,8 @@ TEST_F(LaserSectionRows, FewestTabsAndTabsPerShapeEditOneField) {
 TEST_F(LaserSectionRows, TabsPlacedByHandGoToTheLaserCutFields) {
   square(10, "A");
   square(100, "B");
-  openLaser(fkLaserCut);
-  ASSERT_EQ(app.formKind, fkLaserCut);
+  openLaser(FormKind::laserCut);
+  ASSERT_EQ(app.formKind, FormKind::laserCut);
   click("Tabs");
   ASSERT_TRUE(op().laserCut.tabs);
   frame();
@@ -150,7 +150,7 @@ TEST_F(LaserSectionRows, TabsPlacedByHandGoToTheLaserCutFields) {
 }
 
 TEST_F(LaserSectionRows, LaserFillRowsByPatternPassesAndRamp) {
-  openLaser(fkLaserFill);
+  openLaser(FormKind::laserFill);
   LaserFillParams& p = op().laserFill;
   const std::vector<std::string> lineRows = {"Angle", "Bidirectional (alternate the scan direction)",
                                              "Crosshatch (a second set at 90\xC2\xB0)", "Flood fill (in sections)"};
@@ -190,7 +190,7 @@ TEST_F(LaserSectionRows, LaserFillRowsByPatternPassesAndRamp) {
 }
 
 TEST_F(LaserSectionRows, LaserPictureImageLineAndPowerRows) {
-  openLaser(fkLaserPicture);
+  openLaser(FormKind::laserPicture);
   const std::vector<std::string> powerRows = {"Power at white", "Power at black", "Gamma",
                                               "Invert (burn the light areas)", "Skip white runs (rapid across them)",
                                               "Bidirectional", "Focus offset", "Preview depth"};
@@ -220,31 +220,31 @@ TEST_F(LaserSectionRows, NumberRowsRefuseBadTextAndClamp) {
   LaserFillParams& f = op().laserFill;
   LaserPictureParams& g = op().laserPicture;
   const std::vector<Row> rows = {
-      {fkLaserCut, "laserpasses", [&] { return double(c.passes); }, 1, 100},
-      {fkLaserCut, "Wobble step", [&] { return c.wobbleStep; }, 0.001, 100},
-      {fkLaserCut, "Wobble size", [&] { return c.wobbleSize; }, 0.001, 100},
-      {fkLaserCut, "Cut length", [&] { return c.perfCut; }, 0.01, 1000},
-      {fkLaserCut, "Skip length", [&] { return c.perfSkip; }, 0.01, 1000},
-      {fkLaserCut, "Tab size", [&] { return c.tabSize; }, 0.01, 100},
-      {fkLaserCut, "Tab spacing", [&] { return c.tabSpacing; }, 1, 10000},
-      {fkLaserCut, "lasertabmin", [&] { return double(c.tabCount); }, 1, 100},
-      {fkLaserCut, "lasertabmax", [&] { return double(c.tabCountMax); }, 1, 100},
-      {fkLaserCut, "Tab power", [&] { return c.tabPower; }, 0, 100},
-      {fkLaserCut, "Overlap distance", [&] { return c.overlapDist; }, 0.001, 10},
-      {fkLaserCut, "Focus offset", [&] { return c.zOffset; }, -100, 100},
-      {fkLaserCut, "Preview depth", [&] { return c.simDepth; }, 0, 1000},
-      {fkLaserFill, "Angle", [&] { return f.angle; }, 0, 360},
-      {fkLaserFill, "laserfillpasses", [&] { return double(f.passes); }, 1, 100},
-      {fkLaserFill, "Angle step", [&] { return f.angleStep; }, -180, 180},
-      {fkLaserFill, "Ramp length", [&] { return f.rampLength; }, 0, 100},
-      {fkLaserFill, "Edge power", [&] { return f.minPower; }, 0, 100},
-      {fkLaserFill, "Focus offset", [&] { return f.zOffset; }, -100, 100},
-      {fkLaserFill, "Preview depth", [&] { return f.simDepth; }, 0, 1000},
-      {fkLaserPicture, "Power at white", [&] { return g.minPower; }, 0, 100},
-      {fkLaserPicture, "Power at black", [&] { return g.maxPower; }, 0, 100},
-      {fkLaserPicture, "Gamma", [&] { return g.gamma; }, 0.1, 5},
-      {fkLaserPicture, "Focus offset", [&] { return g.zOffset; }, -100, 100},
-      {fkLaserPicture, "Preview depth", [&] { return g.simDepth; }, 0, 1000},
+      {FormKind::laserCut, "laserpasses", [&] { return double(c.passes); }, 1, 100},
+      {FormKind::laserCut, "Wobble step", [&] { return c.wobbleStep; }, 0.001, 100},
+      {FormKind::laserCut, "Wobble size", [&] { return c.wobbleSize; }, 0.001, 100},
+      {FormKind::laserCut, "Cut length", [&] { return c.perfCut; }, 0.01, 1000},
+      {FormKind::laserCut, "Skip length", [&] { return c.perfSkip; }, 0.01, 1000},
+      {FormKind::laserCut, "Tab size", [&] { return c.tabSize; }, 0.01, 100},
+      {FormKind::laserCut, "Tab spacing", [&] { return c.tabSpacing; }, 1, 10000},
+      {FormKind::laserCut, "lasertabmin", [&] { return double(c.tabCount); }, 1, 100},
+      {FormKind::laserCut, "lasertabmax", [&] { return double(c.tabCountMax); }, 1, 100},
+      {FormKind::laserCut, "Tab power", [&] { return c.tabPower; }, 0, 100},
+      {FormKind::laserCut, "Overlap distance", [&] { return c.overlapDist; }, 0.001, 10},
+      {FormKind::laserCut, "Focus offset", [&] { return c.zOffset; }, -100, 100},
+      {FormKind::laserCut, "Preview depth", [&] { return c.simDepth; }, 0, 1000},
+      {FormKind::laserFill, "Angle", [&] { return f.angle; }, 0, 360},
+      {FormKind::laserFill, "laserfillpasses", [&] { return double(f.passes); }, 1, 100},
+      {FormKind::laserFill, "Angle step", [&] { return f.angleStep; }, -180, 180},
+      {FormKind::laserFill, "Ramp length", [&] { return f.rampLength; }, 0, 100},
+      {FormKind::laserFill, "Edge power", [&] { return f.minPower; }, 0, 100},
+      {FormKind::laserFill, "Focus offset", [&] { return f.zOffset; }, -100, 100},
+      {FormKind::laserFill, "Preview depth", [&] { return f.simDepth; }, 0, 1000},
+      {FormKind::laserPicture, "Power at white", [&] { return g.minPower; }, 0, 100},
+      {FormKind::laserPicture, "Power at black", [&] { return g.maxPower; }, 0, 100},
+      {FormKind::laserPicture, "Gamma", [&] { return g.gamma; }, 0.1, 5},
+      {FormKind::laserPicture, "Focus offset", [&] { return g.zOffset; }, -100, 100},
+      {FormKind::laserPicture, "Preview depth", [&] { return g.simDepth; }, 0, 1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);

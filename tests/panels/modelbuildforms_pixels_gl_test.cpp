@@ -69,7 +69,7 @@ TEST_F(ModelBuildFormPixels, ADeletedRailIsMutedAndItsWarningCarriesTheDangerIco
   rows.rail1 = r1->id;
   rows.rail2 = r2->id;
   deleteObject(*app.document, r1->id);
-  app.formKind = fkSweep;
+  app.formKind = FormKind::sweep;
   const Pixels p = formPicture("two_rail_sweep_form.png");
   const Theme& t = ui->theme;
 
@@ -103,7 +103,7 @@ TEST_F(ModelBuildFormPixels, RopeAndSculptingForms) {
   const ComponentPtr a = componentFormsBlock(*model, "Relief", 10, 10, 40, 30, 6);
   actionsOf(app).selectedComponentIds = {a->id};
   actionsOf(app).activeComponentId = a->id;
-  app.formKind = fkSculpt;
+  app.formKind = FormKind::sculpt;
   formPicture("sculpting_form.png");
   EXPECT_TRUE(shown.count("Sculpting: Relief"));
 }

@@ -44,7 +44,7 @@ TEST_F(ModelBuildFormsTest, SlotsShowNamesPlacesCountsAndDeletedEntries) {
   const DocObject a = vector(archPath(10, 10, 40, 5), "Arc A");
   const DocObject b = vector(archPath(10, 30, 40, 5), "Arc B");
   const DocObject bead = vector(archPath(0, 0, 4, 1), "Bead");
-  app.formKind = fkExtrude;
+  app.formKind = FormKind::extrude;
   frame();
   EXPECT_TRUE(has("(none)"));
   EXPECT_TRUE(has("Add selection"));
@@ -90,11 +90,11 @@ TEST_F(ModelBuildFormsTest, ARemovalTakesEveryOccurrenceOnceTheListIsDrawn) {
   const DocObject a = vector(archPath(10, 10, 40, 5), "A");
   const DocObject b = vector(archPath(10, 30, 40, 5), "B");
   const DocObject bead = vector(archPath(0, 0, 4, 1), "Bead");
-  app.formKind = fkExtrude;
+  app.formKind = FormKind::extrude;
   rows().driveCurves = {a->id, b->id, a->id};
   rows().section = bead->id;
   rows().message = "an old complaint";
-  rows().messageForm = fkExtrude;
+  rows().messageForm = FormKind::extrude;
   frame();
   EXPECT_TRUE(has("3. A"));
   EXPECT_TRUE(has("an old complaint"));
@@ -113,17 +113,17 @@ TEST_F(ModelBuildFormsTest, UseSelectionInOrderAndTheComplaintsShowOnlyInTheirFo
   const DocObject r1 = vector(archPath(10, 10, 60, 3), "R1");
   const DocObject r2 = vector(archPath(10, 40, 60, 3), "R2");
   const DocObject s1 = vector(archPath(0, 70, 8, 3), "S1");
-  app.formKind = fkSweep;
+  app.formKind = FormKind::sweep;
   pick({r1, r2});
   frame();
   click("Use selection in order");
   frame();
   const std::string tooFew = "Select at least three vectors in order: Rail 1, Rail 2, then the cross sections.";
   EXPECT_TRUE(has(tooFew));
-  app.formKind = fkExtrude;
+  app.formKind = FormKind::extrude;
   frame();
   EXPECT_FALSE(has(tooFew));
-  app.formKind = fkSweep;
+  app.formKind = FormKind::sweep;
   pick({r2, r1, s1});
   frame();
   click("Use selection in order");
@@ -163,7 +163,7 @@ TEST_F(ModelBuildFormsTest, SweepWarningsFromTheRowsAndApply) {
   const DocObject straight = vector(pathFromPoints({{0, 0}, {5, 0}}, false), "Straight");
   const DocObject upright = vector(pathFromPoints({{0, 0}, {0, 5}}, false), "Upright");
   const DocObject gone = vector(archPath(0, 0, 8, 3), "Gone");
-  app.formKind = fkSweep;
+  app.formKind = FormKind::sweep;
   frame();
   click("Apply");
   EXPECT_EQ(app.status.message, "Pick both rails first");
@@ -212,16 +212,16 @@ TEST_F(ModelBuildFormsTest, SweepWarningsFromTheRowsAndApply) {
   EXPECT_EQ(model->components[0]->kind, "sweep");
   EXPECT_EQ(app.status.message, "Created component Sweep " + std::to_string(id));
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Two rail sweep"});
-  EXPECT_EQ(app.formKind, fkSweep);
+  EXPECT_EQ(app.formKind, FormKind::sweep);
   click("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 TEST_F(ModelBuildFormsTest, ExtrudeApplyAlongTwoDriveCurves) {
   const DocObject a = vector(archPath(10, 10, 60, 5), "A");
   const DocObject b = vector(archPath(10, 40, 60, 5), "B");
   const DocObject bead = vector(archPath(0, 0, 4, 2), "Bead");
-  app.formKind = fkExtrude;
+  app.formKind = FormKind::extrude;
   frame();
   click("Apply");
   EXPECT_EQ(app.status.message, "Pick a cross section");
@@ -234,7 +234,7 @@ TEST_F(ModelBuildFormsTest, ExtrudeApplyAlongTwoDriveCurves) {
   EXPECT_EQ(app.status.message, "Created 2 extrusion component(s)");
   EXPECT_EQ(model->components.size(), 2u);
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Extrude"});
-  EXPECT_EQ(app.formKind, fkExtrude);
+  EXPECT_EQ(app.formKind, FormKind::extrude);
 }
 
 TEST_F(ModelBuildFormsTest, RopeRowsFollowTheLinkKindAndABraidKeepsTwoOrThreeStrands) {
@@ -316,7 +316,7 @@ TEST_F(ModelBuildFormsTest, CrossingPickingEndsWhenAnotherFormOpens) {
   viewsOf(app).ropePickCrossings = true;
   turnOffClosedFormPicks(app);
   EXPECT_TRUE(viewsOf(app).ropePickCrossings);
-  app.formKind = fkExtrude;
+  app.formKind = FormKind::extrude;
   turnOffClosedFormPicks(app);
   EXPECT_FALSE(viewsOf(app).ropePickCrossings);
 }
@@ -346,7 +346,7 @@ TEST_F(ModelBuildFormsTest, RopeLinkDeletedVisibleAndApply) {
   EXPECT_EQ(app.status.message, "Created component Rope " + std::to_string(id) + " (link Bead hidden)");
   EXPECT_FALSE(link->visible);
   EXPECT_EQ(actionsOf(app).activeComponentId, id);
-  EXPECT_EQ(app.formKind, fkRope);
+  EXPECT_EQ(app.formKind, FormKind::rope);
   // The link already hidden: nothing to hide, nothing said of it.
   frame();
   click("Apply");
@@ -370,8 +370,8 @@ TEST_F(ModelBuildFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
     double low, high, start;
   };
   const std::vector<Case> cases = {
-      {[&] { app.formKind = fkSweep; }, "Base height", [&] { return st.baseHeight; }, -1000, 1000, 12.5},
-      {[&] { app.formKind = fkExtrude; }, "Base height", [&] { return st.extrudeBaseHeight; }, -1000, 1000, 12.5},
+      {[&] { app.formKind = FormKind::sweep; }, "Base height", [&] { return st.baseHeight; }, -1000, 1000, 12.5},
+      {[&] { app.formKind = FormKind::extrude; }, "Base height", [&] { return st.extrudeBaseHeight; }, -1000, 1000, 12.5},
       {[&] { openRopeForm(app); p.link = rlTwistedStrands; }, "Rope width", [&] { return p.width; }, 0.1, 1000, 12.5},
       {[&] {}, "Rope height", [&] { return p.height; }, 0.01, 1000, 12.5},
       {[&] {}, "Strands", [&] { return double(p.strands); }, 1, 12, 5},

@@ -47,7 +47,7 @@ class ModelingTabFrames : public PanelsTest {
 
 TEST_F(ModelingTabFrames, AnOpenFormReplacesTheWholeTabButNotASectionDrawnAlone) {
   part("Block");
-  app.formKind = fkCompMove;
+  app.formKind = FormKind::compMove;
   frame();
   EXPECT_FALSE(shown.count("Component Tree"));
   EXPECT_TRUE(shown.count("Apply"));
@@ -57,7 +57,7 @@ TEST_F(ModelingTabFrames, AnOpenFormReplacesTheWholeTabButNotASectionDrawnAlone)
   EXPECT_FALSE(shown.count("Apply"));
   EXPECT_FALSE(shown.count("Create Components"));
   app.sectionFilter.clear();
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   frame();
   EXPECT_TRUE(shown.count("Component Tree"));
   EXPECT_TRUE(shown.count("Create Components"));

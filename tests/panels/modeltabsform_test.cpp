@@ -59,9 +59,9 @@ class ModelTabsFormTest : public PanelsTest {
     }
     updateRelief(*model);
     actionsOf(app).activeRelief = model;
-    app.formKind = fkModelTabs;
+    app.formKind = FormKind::modelTabs;
     draw = [this] {
-      if (app.formKind == fkModelTabs) modelTabsForm(app);
+      if (app.formKind == FormKind::modelTabs) modelTabsForm(app);
     };
     frame();  // gives the components their part numbers
     for (int32_t id : ids) parts.push_back(findComponent(*model, id)->part);

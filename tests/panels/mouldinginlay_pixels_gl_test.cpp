@@ -59,7 +59,7 @@ class MouldingInlayPixels : public ::testing::Test, public PanelsGlWindow {
 TEST_F(MouldingInlayPixels, MouldingMisfitNoticeAndDisabledReset) {
   select({{0, 50}, {100, 50}, {100, 0}}, false, "Rail");
   select({{200, 0}, {210, 10}, {220, 0}}, false, "Profile");
-  openOperationForm(app, fkMoulding, "Moulding");
+  openOperationForm(app, FormKind::moulding, "Moulding");
   app.toolIndex = 0;
   op().moulding.gapAbove = 5;
   const Pixels p = render("moulding_section.png");
@@ -87,7 +87,7 @@ TEST_F(MouldingInlayPixels, MouldingMisfitNoticeAndDisabledReset) {
 
 TEST_F(MouldingInlayPixels, InlayMaleDepthsAndConeWarning) {
   select({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, true, "Heart");
-  openOperationForm(app, fkInlay, "Inlay");
+  openOperationForm(app, FormKind::inlay, "Inlay");
   app.toolIndex = 1;
   InlayParams& in = op().inlay;
   in.kind = ikMale;

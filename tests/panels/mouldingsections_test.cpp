@@ -75,7 +75,7 @@ TEST_F(EdgeMouldingRows, EdgeFormPlungeRowsAndToolNotices) {
       "An undercut cutter enters at the tip depth from outside the material. Give the lead room past the stock edge, "
       "or clear the way in first.";
   const std::string exitHole = "Lift out at the far end too: a hole at both ends (O\xE2\x80\x94O)";
-  open(fkEdgeForm);
+  open(FormKind::edgeForm);
   struct Case {
     int32_t tool;
     bool plunge;
@@ -108,7 +108,7 @@ TEST_F(EdgeMouldingRows, EdgeFormPlungeRowsAndToolNotices) {
 }
 
 TEST_F(EdgeMouldingRows, MouldingSelectionLineAndReverseButtons) {
-  open(fkMoulding);
+  open(FormKind::moulding);
   EXPECT_TRUE(has(kMouldingAdvice));
   // One vector is no moulding: both reverse buttons are disabled.
   DocObject rail = addShape({{0, 0}, {100, 0}}, false, "Rail");
@@ -152,7 +152,7 @@ TEST_F(EdgeMouldingRows, MouldingSelectionLineAndReverseButtons) {
 
 TEST_F(EdgeMouldingRows, MouldingFitOfTheProfileInTwelveMillimetres) {
   railsAndProfile();
-  open(fkMoulding);
+  open(FormKind::moulding);
   MouldingParams& p = op().moulding;
   struct Case {
     MouldingPosition position;
@@ -193,7 +193,7 @@ TEST_F(EdgeMouldingRows, MouldingFitOfTheProfileInTwelveMillimetres) {
 
 TEST_F(EdgeMouldingRows, MouldingToolAndClearanceRows) {
   railsAndProfile();
-  open(fkMoulding);
+  open(FormKind::moulding);
   MouldingParams& p = op().moulding;
   const std::string advice = "A ball nose or tapered ball nose gives the smoothest moulding.";
   EXPECT_TRUE(has(advice));
@@ -234,7 +234,7 @@ TEST_F(EdgeMouldingRows, MouldingToolAndClearanceRows) {
 }
 
 TEST_F(EdgeMouldingRows, CornersCountedPickedAndReset) {
-  open(fkMoulding);
+  open(FormKind::moulding);
   // Without rails there is no corner to pick and none to reset.
   EXPECT_FALSE(has("  Corners:"));
   click("Pick Corners");
@@ -287,7 +287,7 @@ TEST_F(EdgeMouldingRows, CornersCountedPickedAndReset) {
 
 TEST_F(EdgeMouldingRows, CornerPickingEndsWhenAnotherFormOpens) {
   railsAndProfile();
-  open(fkMoulding);
+  open(FormKind::moulding);
   click("Pick Corners");
   ASSERT_TRUE(viewsOf(app).cornerPicking);
   turnOffClosedFormPicks(app);
@@ -295,7 +295,7 @@ TEST_F(EdgeMouldingRows, CornerPickingEndsWhenAnotherFormOpens) {
   // Closing the form leaves the switch to the next frame's check.
   click("Close");
   EXPECT_TRUE(viewsOf(app).cornerPicking);
-  open(fkProfile);
+  open(FormKind::profile);
   turnOffClosedFormPicks(app);
   EXPECT_FALSE(viewsOf(app).cornerPicking);
   // A context without the views' record has nothing to turn off.
@@ -305,7 +305,7 @@ TEST_F(EdgeMouldingRows, CornerPickingEndsWhenAnotherFormOpens) {
 }
 
 TEST_F(EdgeMouldingRows, BoundaryOffsetTakesTextOnlyWithoutTheAutomaticOffset) {
-  open(fkMoulding);
+  open(FormKind::moulding);
   MouldingParams& p = op().moulding;
   ASSERT_TRUE(p.autoBoundary);
   typeInto("Boundary Offset", "5");
@@ -326,16 +326,16 @@ TEST_F(EdgeMouldingRows, NumberRowsRefuseBadTextAndClamp) {
   EdgeFormParams& e = op().edgeForm;
   MouldingParams& m = op().moulding;
   const std::vector<Row> rows = {
-      {fkEdgeForm, "Tip depth", [&] { return e.depth; }, 0, 1000},
-      {fkEdgeForm, "Reach into edge", [&] { return e.reach; }, 0, 1000},
-      {fkEdgeForm, "edgepasses", [&] { return double(e.passes); }, 1, 50},
-      {fkEdgeForm, "Lead in / out", [&] { return e.lead; }, 0, 1000},
-      {fkEdgeForm, "Allowance", [&] { return e.allowance; }, -100, 100},
-      {fkEdgeForm, "Every", [&] { return e.clearEvery; }, 0.1, 10000},
-      {fkMoulding, "Gap above", [&] { return m.gapAbove; }, 0, 10000},
-      {fkMoulding, "Distance", [&] { return m.rampDistance; }, 0.1, 10000},
-      {fkMoulding, "Machining Allowance", [&] { return m.allowance; }, 0, 100},
-      {fkMoulding, "Boundary Offset", [&] { return m.boundaryOffset; }, 0, 1000},
+      {FormKind::edgeForm, "Tip depth", [&] { return e.depth; }, 0, 1000},
+      {FormKind::edgeForm, "Reach into edge", [&] { return e.reach; }, 0, 1000},
+      {FormKind::edgeForm, "edgepasses", [&] { return double(e.passes); }, 1, 50},
+      {FormKind::edgeForm, "Lead in / out", [&] { return e.lead; }, 0, 1000},
+      {FormKind::edgeForm, "Allowance", [&] { return e.allowance; }, -100, 100},
+      {FormKind::edgeForm, "Every", [&] { return e.clearEvery; }, 0.1, 10000},
+      {FormKind::moulding, "Gap above", [&] { return m.gapAbove; }, 0, 10000},
+      {FormKind::moulding, "Distance", [&] { return m.rampDistance; }, 0.1, 10000},
+      {FormKind::moulding, "Machining Allowance", [&] { return m.allowance; }, 0, 100},
+      {FormKind::moulding, "Boundary Offset", [&] { return m.boundaryOffset; }, 0, 1000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -347,7 +347,7 @@ TEST_F(EdgeMouldingRows, NumberRowsRefuseBadTextAndClamp) {
     frame();
     expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
   }
-  open(fkMoulding);
+  open(FormKind::moulding);
   m.position = mpGapBelow;
   frame();
   expectNumberRowRefusesAndClamps("Gap below", [&] { return m.gapBelow; }, 0, 10000);

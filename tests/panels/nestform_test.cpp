@@ -40,7 +40,7 @@ class NestingFormTest : public PanelsTest {
     job.width = 400;
     job.height = 300;
     setJob(*app.document, job);
-    app.formKind = fkNest;
+    app.formKind = FormKind::nest;
     draw = [this] { nestingForm(app); };
   }
   ~NestingFormTest() override {

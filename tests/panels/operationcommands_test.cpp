@@ -179,7 +179,7 @@ TEST_F(OpCommandsTest, SaveForLaterRewritesTheWholeGroupAndNamesTheFirst) {
   op().name = "Renamed";
   op().profile.cutDepth = 2.5;
   selectObjectsById(*app.document, {v->id});
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   app.document->modified = false;
   ASSERT_TRUE(saveOperationUncalculated(app, ocProfile));
   for (size_t i = 0; i < group.size(); ++i) {
@@ -199,7 +199,7 @@ TEST_F(OpCommandsTest, SaveForLaterRewritesTheWholeGroupAndNamesTheFirst) {
   EXPECT_FALSE(other->needsCalc);
   EXPECT_EQ(app.document->toolpaths.size(), 4u);
   EXPECT_EQ(actionsOf(app).currentToolpathId, group[0]->id);
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_TRUE(app.document->modified);
   EXPECT_EQ(app.status.message, "Saved Renamed without calculating it: it is out of date until it is calculated");
   EXPECT_EQ(docSteps(), 0u);
@@ -248,7 +248,7 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
   calcWorkerState().hooks.generate = [](const CalcRequest&) { return std::vector<Toolpath>{}; };
   DocObject v = square(10, "V");
   selectObjectsById(*app.document, {v->id});
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   op() = initOperation();
   op().name = "Profile 1";
   op().editGroup = 0;
@@ -257,7 +257,7 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
   EXPECT_TRUE(a.calculating);
   EXPECT_EQ(a.calcLabel, "Profile 1");
   EXPECT_TRUE(a.formCalcPending);
-  EXPECT_EQ(a.formKindAtCalc, fkProfile);
+  EXPECT_EQ(a.formKindAtCalc, FormKind::profile);
   EXPECT_EQ(a.editGroupAtCalc, 0);
   EXPECT_TRUE(calcBatchOf(app).batchFromForm);
   EXPECT_TRUE(a.lastFormByKind[ocProfile].set);
@@ -272,7 +272,7 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
   op().name = "Profile 2";
   EXPECT_FALSE(calculateOperationForm(app, ocProfile));
   EXPECT_EQ(app.status.message, "Still calculating Profile 1; please wait");
-  EXPECT_EQ(app.formKind, fkProfile);
+  EXPECT_EQ(app.formKind, FormKind::profile);
   // So is a recalculation of a listed toolpath.
   Toolpath listed = stamped(ocProfile, op(), {v->id});
   EXPECT_FALSE(recalculateToolpath(app, *listed));
@@ -317,7 +317,7 @@ TEST_F(OpCommandsTest, TabsAreSpreadOnceAndLeadsListedOnce) {
   EXPECT_FALSE(actionsOf(app).tabPicked);
 
   // The Laser Cut form edits its own tabs.
-  app.formKind = fkLaserCut;
+  app.formKind = FormKind::laserCut;
   op().laserCut.tabCount = 0;
   editTabPositions(app);
   EXPECT_EQ(op().laserCut.tabPositions.size(), 2u);

@@ -43,8 +43,8 @@ class OperationFormRecord : public PanelsTest {
     refreshToolCutData(app);
     draw = [this] {
       const FormKind k = app.formKind;
-      double& start = k == fkPocket ? op().pocket.startDepth : op().profile.startDepth;
-      double& cut = k == fkPocket ? op().pocket.cutDepth : op().profile.cutDepth;
+      double& start = k == FormKind::pocket ? op().pocket.startDepth : op().profile.startDepth;
+      double& cut = k == FormKind::pocket ? op().pocket.cutDepth : op().profile.cutDepth;
       toolPickerRow(app, "Tool", app.toolIndex, kMainTool, false);
       depthRows(app, start, cut);
     };
@@ -66,7 +66,7 @@ TEST_F(OperationFormRecord, FirstValues) {
 
 TEST_F(OperationFormRecord, EachKindKeepsItsValuesThroughARestart) {
   // Profile: the second tool, a cut depth and a hand-edited feed.
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   frame();
   app.toolIndex = 1;
   refreshToolCutData(app);
@@ -75,13 +75,13 @@ TEST_F(OperationFormRecord, EachKindKeepsItsValuesThroughARestart) {
   typeInto("Feed rate", "1234");
   ASSERT_TRUE(app.cutDataEdited);
   // Pocket in between, with its own values.
-  openOperationForm(app, fkPocket, "Pocket");
+  openOperationForm(app, FormKind::pocket, "Pocket");
   frame();
   EXPECT_FALSE(app.cutDataEdited);
   typeInto("Cut depth", "2");
   EXPECT_EQ(op().pocket.cutDepth, 2);
   // Back to Profile: the values last used.
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   frame();
   EXPECT_EQ(op().profile.cutDepth, 7.5);
   EXPECT_EQ(app.toolIndex, 1);
@@ -125,7 +125,7 @@ TEST_F(OperationFormRecord, EachKindKeepsItsValuesThroughARestart) {
   next.canvas = canvas;
   setOperationFormDefaults(next);
   refreshToolCutData(next);
-  openOperationForm(next, fkProfile, "Profile");
+  openOperationForm(next, FormKind::profile, "Profile");
   AppContext* shownApp = &next;
   draw = [&] { toolPickerRow(*shownApp, "Tool", shownApp->toolIndex, kMainTool, false); };
   frame();
@@ -137,7 +137,7 @@ TEST_F(OperationFormRecord, EachKindKeepsItsValuesThroughARestart) {
 }
 
 TEST_F(OperationFormRecord, EditingAToolpathNamesItsIdAndANewOperationNone) {
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   EXPECT_EQ(actionsOf(app).formToolpathId, 0);
   EXPECT_EQ(op().name, "Profile 1");
 }

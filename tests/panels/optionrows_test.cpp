@@ -114,24 +114,24 @@ TEST_F(PassesOptionRowsTest, MaterialBottomWarnings) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"a Profile 0.5 mm past the bottom", fkProfile, 6.5, false, 0, 0,
+      {"a Profile 0.5 mm past the bottom", FormKind::profile, 6.5, false, 0, 0,
        "The cut goes 0.5 mm below the bottom of the material, into the spoilboard."},
-      {"the same, projected", fkProfile, 6.5, true, 0, 0, ""},
-      {"a Pocket to the bottom exactly", fkPocket, 6, false, 0, 0, ""},
-      {"Quick Engrave", fkEngrave, 7, false, 0, 0, "The cut goes 1 mm below the bottom of the material, into the spoilboard."},
-      {"Prism Carving", fkPrism, 8.25, false, 0, 0,
+      {"the same, projected", FormKind::profile, 6.5, true, 0, 0, ""},
+      {"a Pocket to the bottom exactly", FormKind::pocket, 6, false, 0, 0, ""},
+      {"Quick Engrave", FormKind::engrave, 7, false, 0, 0, "The cut goes 1 mm below the bottom of the material, into the spoilboard."},
+      {"Prism Carving", FormKind::prism, 8.25, false, 0, 0,
        "The cut goes 2.25 mm below the bottom of the material, into the spoilboard."},
-      {"Thread Milling", fkThreadMill, 9, false, 0, 0,
+      {"Thread Milling", FormKind::threadMill, 9, false, 0, 0,
        "The cut goes 3 mm below the bottom of the material, into the spoilboard."},
-      {"a V-Carve whose V reaches past the bottom", fkVCarve, 0, false, 1, 0,
+      {"a V-Carve whose V reaches past the bottom", FormKind::vCarve, 0, false, 1, 0,
        "Wide shapes can take the V-bit down to 10 mm, 4 mm below the bottom of the material. A flat depth keeps them "
        "in the material."},
-      {"a V-Carve with a flat floor past the bottom", fkVCarve, 0, false, 1, 8,
+      {"a V-Carve with a flat floor past the bottom", FormKind::vCarve, 0, false, 1, 8,
        "The flat floor is 8 mm down (the start depth plus the flat depth), 2 mm below the bottom of the material, into "
        "the spoilboard."},
-      {"a V-bit whose tip is its width", fkVCarve, 0, false, 2, 0, ""},
-      {"a V-Carve with an end mill", fkVCarve, 0, false, 0, 0, ""},
-      {"a kind without a depth", fkRough3D, 50, false, 0, 0, ""},
+      {"a V-bit whose tip is its width", FormKind::vCarve, 0, false, 2, 0, ""},
+      {"a V-Carve with an end mill", FormKind::vCarve, 0, false, 0, 0, ""},
+      {"a kind without a depth", FormKind::rough3D, 50, false, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,7 +147,7 @@ TEST_F(PassesOptionRowsTest, MaterialBottomWarnings) {
 }
 
 TEST_F(PassesOptionRowsTest, PastTheMaterialBottomExplainsStopAtOnce) {
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   double below = 0;
   draw = [&] {
     materialBottomRows(app);

@@ -41,13 +41,13 @@ class PassesPixels : public ::testing::Test, public PanelsGlWindow {
     t->passDepth = 3;
     app.tools = {t};
     setOperationFormDefaults(app);
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
     Operation& op = actionsOf(app).operation;
     op.profile.cutDepth = 12;
     op.profile.passDepth = 0;
     op.profile.passes = newPassSettings(pmByHand, 0, 0, {2.5, 5.5, 9});
     app.cutData.passDepth = 3;
-    openEditPasses(app, fkProfile);
+    openEditPasses(app, FormKind::profile);
     panelsOf(app).passEditor.selected = 1;
   }
   void TearDown() override { releaseCanvasGpu(*canvas); }
@@ -71,7 +71,7 @@ TEST_F(PassesPixels, PassLinesWhereTheOracleSaysAndTheBandsInTheAccent) {
   EXPECT_TRUE(std::filesystem::exists(name));
   ASSERT_TRUE(shown.count("Pass diagram"));
   const Rect r = shown.at("Pass diagram");
-  const PassInfo info = passInfo(app, fkProfile);
+  const PassInfo info = passInfo(app, FormKind::profile);
   const std::vector<double> depths = passDepthsOf(info);
   ASSERT_EQ(depths, (std::vector<double>{2.5, 5.5, 9, 12}));
 

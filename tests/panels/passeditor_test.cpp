@@ -28,7 +28,7 @@ class PassesWindowTest : public PassesFormTest {
     app.document->job.thickness = 20;
     windowSize(1000, 800);
     draw = [this] { editPassesWindow(app); };
-    openEditPasses(app, fkProfile);
+    openEditPasses(app, FormKind::profile);
     frame();
     frame();
   }
@@ -39,7 +39,7 @@ class PassesWindowTest : public PassesFormTest {
   PassEditorState& editor() { return panelsOf(app).passEditor; }
   bool windowOpen() { return panelsOf(app).passEditorDialog && panelsOf(app).passEditorDialog->open; }
   PassDiagramGeometry geometry() {
-    return passDiagramGeometry(passInfo(app, fkProfile), app.document->job.thickness, rectOf("Pass diagram"), 1);
+    return passDiagramGeometry(passInfo(app, FormKind::profile), app.document->job.thickness, rectOf("Pass diagram"), 1);
   }
   double lineY(size_t i) { return diagramY(geometry(), depths().at(i)); }
   double cx() { return geometry().cx; }
@@ -243,7 +243,7 @@ TEST_F(PassesWindowTest, AddPassSplitsTheThickestAndDepthRowMovesTheSelection) {
 
 TEST_F(PassesWindowTest, CancelRestoresThePassesExactly) {
   op().profile.passes = newPassSettings(pmByHand, 3, 0.7, {1.25, 3.5});
-  openEditPasses(app, fkProfile);
+  openEditPasses(app, FormKind::profile);
   frame();
   frame();
   const PassSettings before = op().profile.passes;
@@ -259,7 +259,7 @@ TEST_F(PassesWindowTest, CancelRestoresThePassesExactly) {
   EXPECT_EQ(op().profile.passes.lastPass, before.lastPass);
   EXPECT_EQ(op().profile.passes.depths, before.depths);
   // OK keeps the edits.
-  openEditPasses(app, fkProfile);
+  openEditPasses(app, FormKind::profile);
   frame();
   frame();
   click("Add pass");
@@ -267,7 +267,7 @@ TEST_F(PassesWindowTest, CancelRestoresThePassesExactly) {
   EXPECT_FALSE(windowOpen());
   EXPECT_EQ(depths().size(), 4u);
   // Escape closes it keeping the changes too.
-  openEditPasses(app, fkProfile);
+  openEditPasses(app, FormKind::profile);
   frame();
   frame();
   click("Add pass");
@@ -278,12 +278,12 @@ TEST_F(PassesWindowTest, CancelRestoresThePassesExactly) {
 
 TEST_F(PassesWindowTest, AnotherFormKindClosesTheWindow) {
   EXPECT_TRUE(windowOpen());
-  app.formKind = fkPocket;
+  app.formKind = FormKind::pocket;
   frame();
   EXPECT_FALSE(windowOpen());
   EXPECT_FALSE(shown.count("Pass diagram"));
   // Back on a Profile, it stays closed until opened again.
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   frame();
   EXPECT_FALSE(windowOpen());
 }

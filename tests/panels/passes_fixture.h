@@ -20,10 +20,10 @@ class PassesFormTest : public PanelsTest {
     app.tools = {t};
     setOperationFormDefaults(app);
     app.cutData.passDepth = 2;
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
   }
   ProfileParams& profile() { return op().profile; }
-  PassInfo info() { return passInfo(app, fkProfile); }
+  PassInfo info() { return passInfo(app, FormKind::profile); }
   std::vector<double> depths() { return passDepthsOf(info()); }
 };
 

@@ -68,13 +68,13 @@ TEST_F(PassesModelTest, SummaryDescribesThePassesOfPassDepths) {
 }
 
 TEST_F(PassesModelTest, OnlyMultiPassKindsHavePasses) {
-  for (FormKind kind : {fkProfile, fkPocket, fkFluting, fkPrism}) EXPECT_TRUE(passInfo(app, kind).applicable) << formKindName(kind);
+  for (FormKind kind : {FormKind::profile, FormKind::pocket, FormKind::fluting, FormKind::prism}) EXPECT_TRUE(passInfo(app, kind).applicable) << formKindName(kind);
   // 3D Roughing needs a model on the current side; the other kinds never have editable passes.
-  for (FormKind kind : {fkRough3D, fkDrill, fkVCarve, fkEngrave, fkNone})
+  for (FormKind kind : {FormKind::rough3D, FormKind::drill, FormKind::vCarve, FormKind::engrave, FormKind::none})
     EXPECT_FALSE(passInfo(app, kind).applicable) << formKindName(kind);
   op().pocket.finish.enabled = true;
-  EXPECT_EQ(passInfo(app, fkPocket).finish, &op().pocket.finish);
-  EXPECT_EQ(passInfo(app, fkFluting).finish, nullptr);
+  EXPECT_EQ(passInfo(app, FormKind::pocket).finish, &op().pocket.finish);
+  EXPECT_EQ(passInfo(app, FormKind::fluting).finish, nullptr);
 }
 
 TEST_F(PassesModelTest, ThickestPassIgnoresAThinLastPass) {
@@ -232,7 +232,7 @@ TEST_F(PassesModelTest, PassesRowOpensTheWindowWithNothingSelected) {
   EXPECT_FALSE(shown.count("Passes") == 0);
   PassEditorState& editor = panelsOf(app).passEditor;
   editor.selected = 2;
-  editor.kind = fkPocket;
+  editor.kind = FormKind::pocket;
   profile().passes = newPassSettings(pmByHand, 0, 0, {1.5, 3});
   frame();
   const Rect row = rectOf("Passes");
@@ -242,10 +242,10 @@ TEST_F(PassesModelTest, PassesRowOpensTheWindowWithNothingSelected) {
   EXPECT_EQ(editor.selected, -1);
   EXPECT_EQ(editor.dragging, -1);
   EXPECT_EQ(editor.menuPass, -1);
-  EXPECT_EQ(editor.kind, fkProfile);
+  EXPECT_EQ(editor.kind, FormKind::profile);
   EXPECT_EQ(editor.saved.depths, (std::vector<double>{1.5, 3}));
   // A kind without passes draws no row and opens nothing.
-  app.formKind = fkDrill;
+  app.formKind = FormKind::drill;
   frame();
   EXPECT_EQ(shown.count("Passes"), 0u);
 }

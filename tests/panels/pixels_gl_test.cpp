@@ -52,7 +52,7 @@ class FormPixels : public ::testing::TestWithParam<double>, public PanelsGlWindo
     app.tools = {t};
     setOperationFormDefaults(app);
     refreshToolCutData(app);
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
   }
   void TearDown() override { releaseCanvasGpu(*canvas); }
 

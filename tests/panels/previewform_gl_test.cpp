@@ -66,7 +66,7 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     setJob(*app.document, job);
     app.settings.simResolution = 768;
     app.settings.simColorCuts = true;
-    app.formKind = fkPreview;
+    app.formKind = FormKind::preview;
     top = jobStockTopZ(app.document->job);
     // Three grooves across the stock at y = 20, 50 and 80.
     for (const auto& [name, y] : std::vector<std::pair<std::string, double>>{{"A", 20}, {"B", 50}, {"C", 80}}) {

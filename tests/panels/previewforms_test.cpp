@@ -153,7 +153,7 @@ TEST_F(PreviewForms, TracedPicturesApplyAsVectorsOfTheDrawnAreas) {
     waitForTrace();
     EXPECT_TRUE(shown.count("Preview: " + std::to_string(c.vectors) + " closed vectors"));
     click("Apply");
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_EQ(undoTopName(*app.document), "Trace image");
     EXPECT_EQ(app.status.message, "Traced " + std::to_string(c.vectors) + " vectors");
     EXPECT_FALSE(picture->selected);
@@ -188,7 +188,7 @@ TEST_F(PreviewForms, ApplyDuringATraceAppliesWhenItEndsUnlessTheFormClosedFirst)
     EXPECT_EQ(traceProgressLine(app).text, "Tracing 0%");
     click("Apply");
     EXPECT_EQ(app.status.message, "Tracing...");
-    EXPECT_EQ(app.formKind, fkTraceBitmap);
+    EXPECT_EQ(app.formKind, FormKind::traceBitmap);
     const TraceProgressLine line = traceProgressLine(app);
     EXPECT_TRUE(line.tracing);
     EXPECT_EQ(line.text.rfind("Tracing, then applying ", 0), 0u) << line.text;
@@ -198,7 +198,7 @@ TEST_F(PreviewForms, ApplyDuringATraceAppliesWhenItEndsUnlessTheFormClosedFirst)
     traceWorkerState().traceStart = nullptr;
     stopTraceWorker();  // the released trace has run to its end or given up
     frame();
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_EQ(namedTraces().size(), closeFirst ? 0u : 1u);
     EXPECT_FALSE(traceStateOf(app).applyWhenDone);
   }
@@ -213,7 +213,7 @@ TEST_F(PreviewForms, AThresholdThatLeavesNothingRefusesToApply) {
   const int32_t step = undoTopId(*app.document);
   click("Apply");
   EXPECT_EQ(app.status.message, "Nothing traced: adjust the threshold");
-  EXPECT_EQ(app.formKind, fkTraceBitmap);
+  EXPECT_EQ(app.formKind, FormKind::traceBitmap);
   EXPECT_EQ(undoTopId(*app.document), step);
 }
 
@@ -252,7 +252,7 @@ TEST_F(PreviewForms, SmoothVectorsReportsWhatItWouldDoAndLeavesTextsOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app.document = makeDocument();
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     openSmoothVectorsForm(app);
     EXPECT_TRUE(views().smooth.replaceOriginals);
     for (int32_t i = 0; i < c.rings; ++i) previewFormsRing(app, "Ring", 200, 40);
@@ -274,7 +274,7 @@ TEST_F(PreviewForms, SmoothVectorsReportsWhatItWouldDoAndLeavesTextsOut) {
     click("Apply");
     EXPECT_EQ(app.status.message, "Smoothed 1 vector: 200 nodes became " + after);
     EXPECT_EQ(undoTopName(*app.document), "Smooth vectors");
-    EXPECT_EQ(app.formKind, fkSmoothVectors);
+    EXPECT_EQ(app.formKind, FormKind::smoothVectors);
   }
 }
 

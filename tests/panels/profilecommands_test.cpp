@@ -29,7 +29,7 @@ class ProfileRowsTest : public PanelCommandsTest {
  protected:
   ProfileRowsTest() {
     setStock(60, 40, false, resLow);
-    app.formKind = fkSweep;
+    app.formKind = FormKind::sweep;
   }
   ProfileFormState& rows() { return profileFormOf(app); }
   DocObject vector(const Path& p, const std::string& name) { return addPath(p, name, false); }
@@ -99,7 +99,7 @@ TEST_F(ProfileRowsTest, AssigningSelectionsToRows) {
   pick({r1, r2});
   useSweepSelectionInOrder(app);
   EXPECT_EQ(rows().message, "Select at least three vectors in order: Rail 1, Rail 2, then the cross sections.");
-  EXPECT_EQ(rows().messageForm, fkSweep);
+  EXPECT_EQ(rows().messageForm, FormKind::sweep);
   EXPECT_EQ(rows().rail1, r2->id);
   // Rail 1 already holds r2: as Rail 2 it is refused, and Rail 2 keeps what it had.
   pick({r2});

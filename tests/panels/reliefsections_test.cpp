@@ -24,7 +24,7 @@ const char* const kReliefStepover =
 class ReliefSectionRows : public ToolpathEditorPanel {};
 
 TEST_F(ReliefSectionRows, RoughingRowsByStrategyAndProfilePass) {
-  open(fkRough3D);
+  open(FormKind::rough3D);
   app.cutData.stepover = 5;  // over 70 % of the 6 mm end mill
   Rough3dParams& p = op().rough3d;
   struct Case {
@@ -60,7 +60,7 @@ TEST_F(ReliefSectionRows, RoughingRowsByStrategyAndProfilePass) {
 }
 
 TEST_F(ReliefSectionRows, FinishingHasNoPassesRampOrProfilePass) {
-  open(fkFinish3D);
+  open(FormKind::finish3D);
   Finish3dParams& p = op().finish3d;
   for (FinishStrategy s : {fsRaster, fsOffset}) {
     SCOPED_TRACE(int(s));
@@ -76,7 +76,7 @@ TEST_F(ReliefSectionRows, FinishingHasNoPassesRampOrProfilePass) {
 }
 
 TEST_F(ReliefSectionRows, FlutingRampLengthOnlyForPartRamps) {
-  open(fkFluting);
+  open(FormKind::fluting);
   FlutingParams& p = op().fluting;
   for (FlutingRamp r : {frNone, frStart, frEnd, frBoth, frFull}) {
     SCOPED_TRACE(int(r));
@@ -94,7 +94,7 @@ TEST_F(ReliefSectionRows, FlutingRampLengthOnlyForPartRamps) {
 
 TEST_F(ReliefSectionRows, TextureTakesItsDefaultsAndCutsTheSeed) {
   TextureParams& p = op().texture;
-  open(fkTexture);
+  open(FormKind::texture);
   p = TextureParams{};
   p.maxDepth = 0;
   p.useSelection = false;
@@ -136,25 +136,25 @@ TEST_F(ReliefSectionRows, NumberRowsRefuseBadTextAndClamp) {
   FlutingParams& l = op().fluting;
   TextureParams& t = op().texture;
   const std::vector<Row> rows = {
-      {fkRough3D, "Boundary offset", [&] { return r.boundaryOffset; }, -1000, 1000},
-      {fkRough3D, "Cut past the base", [&] { return r.pastBase; }, 0, 1000},
-      {fkRough3D, "Machining allowance", [&] { return r.allowance; }, 0, 100},
-      {fkRough3D, "Raster angle", [&] { return r.rasterAngle; }, 0, 360},
-      {fkFinish3D, "Boundary offset", [&] { return f.boundaryOffset; }, -1000, 1000},
-      {fkFinish3D, "Cut past the base", [&] { return f.pastBase; }, 0, 1000},
-      {fkFinish3D, "Raster angle", [&] { return f.rasterAngle; }, 0, 360},
-      {fkFinish3D, "Allowance", [&] { return f.allowance; }, 0, 100},
-      {fkFluting, "Ramp length", [&] { return l.rampLength; }, 0.1, 10000},
-      {fkTexture, "Start depth", [&] { return t.startDepth; }, 0, 1000},
-      {fkTexture, "Min cut depth", [&] { return t.minDepth; }, 0, 1000},
-      {fkTexture, "Max cut depth", [&] { return t.maxDepth; }, 0.01, 1000},
-      {fkTexture, "Min cut length", [&] { return t.minLength; }, 0.5, 10000},
-      {fkTexture, "Max cut length", [&] { return t.maxLength; }, 0.5, 10000},
-      {fkTexture, "Max overlap", [&] { return t.maxOverlap; }, 0, 95},
-      {fkTexture, "Variation", [&] { return t.variation; }, 0, 100},
-      {fkTexture, "Angle", [&] { return t.angle; }, 0, 360},
-      {fkTexture, "Boundary offset", [&] { return t.boundaryOffset; }, 0, 1000},
-      {fkTexture, "Random seed", [&] { return double(t.seed); }, 1, 1000000000},
+      {FormKind::rough3D, "Boundary offset", [&] { return r.boundaryOffset; }, -1000, 1000},
+      {FormKind::rough3D, "Cut past the base", [&] { return r.pastBase; }, 0, 1000},
+      {FormKind::rough3D, "Machining allowance", [&] { return r.allowance; }, 0, 100},
+      {FormKind::rough3D, "Raster angle", [&] { return r.rasterAngle; }, 0, 360},
+      {FormKind::finish3D, "Boundary offset", [&] { return f.boundaryOffset; }, -1000, 1000},
+      {FormKind::finish3D, "Cut past the base", [&] { return f.pastBase; }, 0, 1000},
+      {FormKind::finish3D, "Raster angle", [&] { return f.rasterAngle; }, 0, 360},
+      {FormKind::finish3D, "Allowance", [&] { return f.allowance; }, 0, 100},
+      {FormKind::fluting, "Ramp length", [&] { return l.rampLength; }, 0.1, 10000},
+      {FormKind::texture, "Start depth", [&] { return t.startDepth; }, 0, 1000},
+      {FormKind::texture, "Min cut depth", [&] { return t.minDepth; }, 0, 1000},
+      {FormKind::texture, "Max cut depth", [&] { return t.maxDepth; }, 0.01, 1000},
+      {FormKind::texture, "Min cut length", [&] { return t.minLength; }, 0.5, 10000},
+      {FormKind::texture, "Max cut length", [&] { return t.maxLength; }, 0.5, 10000},
+      {FormKind::texture, "Max overlap", [&] { return t.maxOverlap; }, 0, 95},
+      {FormKind::texture, "Variation", [&] { return t.variation; }, 0, 100},
+      {FormKind::texture, "Angle", [&] { return t.angle; }, 0, 360},
+      {FormKind::texture, "Boundary offset", [&] { return t.boundaryOffset; }, 0, 1000},
+      {FormKind::texture, "Random seed", [&] { return double(t.seed); }, 1, 1000000000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(formKindName(row.kind) + " " + row.label);

@@ -473,7 +473,7 @@ TEST_F(SaveFormFrames, RegisteredAsFormKind28WithItsWarnings) {
   Toolpath a = add("A", 1);
   a->stale = true;
   a->shankCheck.hit = 1;
-  app.formKind = fkSaveToolpaths;
+  app.formKind = FormKind::saveToolpaths;
   draw = [this] { drawOpenForm(app); };
   EXPECT_TRUE(showsText("Save Toolpaths"));
   EXPECT_TRUE(showsText("Warning: 1 toolpath(s) are out of date (vectors or model changed)."));
@@ -481,7 +481,7 @@ TEST_F(SaveFormFrames, RegisteredAsFormKind28WithItsWarnings) {
                         "meets the material (marked in the toolpath list; select one for details)."));
   EXPECT_EQ(contexts["Save Toolpaths"], "save-toolpaths");
   press("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 }  // namespace

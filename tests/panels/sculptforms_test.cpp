@@ -69,7 +69,7 @@ TEST_F(SculptFormsTest, ImageFormWithoutAPictureShowsTheNoticeAndOnlyClose) {
   imageComponentDefaults(app);
   EXPECT_EQ(imageSettings().height, 3);
   EXPECT_TRUE(imageSettings().alphaCutout);
-  app.formKind = fkBitmapComponent;
+  app.formKind = FormKind::bitmapComponent;
   frame();
   EXPECT_TRUE(has("Select an image in the 2D view first (File > Import Image)."));
   EXPECT_TRUE(has("Close"));
@@ -84,7 +84,7 @@ TEST_F(SculptFormsTest, ImageFormWithoutAPictureShowsTheNoticeAndOnlyClose) {
 TEST_F(SculptFormsTest, ImageFormNamesThePictureAndApplyBuildsTheBitmapComponent) {
   imageComponentDefaults(app);
   pillowPicture("Ramp");
-  app.formKind = fkBitmapComponent;
+  app.formKind = FormKind::bitmapComponent;
   frame();
   const std::string line = "Ramp  (40 x 30 px over " + formatJobLength(app.document->job, 20, 1) + " x " +
                            formatJobLength(app.document->job, 15, 1) + ")";
@@ -100,7 +100,7 @@ TEST_F(SculptFormsTest, ImageFormNamesThePictureAndApplyBuildsTheBitmapComponent
   EXPECT_EQ(actionsOf(app).activeComponentId, made->id);
   EXPECT_EQ(app.status.message, "Created component " + made->name);
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Component from image"});
-  EXPECT_EQ(app.formKind, fkBitmapComponent);
+  EXPECT_EQ(app.formKind, FormKind::bitmapComponent);
   // Light pixels stand high: the ramp's right end is higher than its left end.
   updateRelief(*model);
   EXPECT_GT(componentHeightAtPoint(*model, made.get(), 30 + 14, 47.5),
@@ -111,7 +111,7 @@ TEST_F(SculptFormsTest, SculptNoticesFollowTheSelection) {
   const std::string selectNotice =
       "Select the component to sculpt (Component Tree or 2D view). To sculpt the whole model, make a component from "
       "it; to sculpt freely, start from a flat plane.";
-  app.formKind = fkSculpt;
+  app.formKind = FormKind::sculpt;
   frame();
   EXPECT_TRUE(has(selectNotice));
   EXPECT_FALSE(has("Component from visible model"));
@@ -146,7 +146,7 @@ TEST_F(SculptFormsTest, SculptNoticesFollowTheSelection) {
 TEST_F(SculptFormsTest, FlatPlaneButtonsAndTheSmudgeParagraph) {
   const DocObject open = addPathObject(*app.document, pathFromPoints({{10, 10}, {50, 30}}, false), "Line");
   const DocObject closed = addPathObject(*app.document, rectPath(60, 20, 30, 20), "Box");
-  app.formKind = fkSculpt;
+  app.formKind = FormKind::sculpt;
   selectObjectsById(*app.document, {open->id});
   frame();
   click("Flat plane from selected vectors");  // disabled: no closed vector
@@ -177,7 +177,7 @@ TEST_F(SculptFormsTest, AStrokeWhileTheFormIsOpenChangesTheTargetInOneStep) {
   sculptDefaults(app);
   const ComponentPtr a = componentFormsBlock(*model, "A", 10, 10, 60, 40, 6);
   select({a});
-  app.formKind = fkSculpt;
+  app.formKind = FormKind::sculpt;
   frame();
   brush().brush = sbDeposit;
   brush().diameter = 8;
@@ -192,7 +192,7 @@ TEST_F(SculptFormsTest, AStrokeWhileTheFormIsOpenChangesTheTargetInOneStep) {
   frame();
   EXPECT_NE(a->field->data, before);
   EXPECT_EQ(modelSteps(), std::vector<std::string>{"Sculpt"});
-  EXPECT_EQ(app.formKind, fkSculpt);
+  EXPECT_EQ(app.formKind, FormKind::sculpt);
 }
 
 TEST_F(SculptFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
@@ -208,10 +208,10 @@ TEST_F(SculptFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
     std::string start;
   };
   const std::vector<Case> cases = {
-      {[&] { app.formKind = fkBitmapComponent; }, "Height", [&] { return img.height; }, 0.001, 1000, "12.5"},
+      {[&] { app.formKind = FormKind::bitmapComponent; }, "Height", [&] { return img.height; }, 0.001, 1000, "12.5"},
       {[&] {}, "Base height", [&] { return img.baseHeight; }, -1000, 1000, "12.5"},
       {[&] {}, "Smoothing", [&] { return img.blurRadius; }, 0, 1000, "12.5"},
-      {[&] { app.formKind = fkSculpt; select({a}); }, "Diameter", [&] { return p.diameter; }, 0.1, 1000, "12.5"},
+      {[&] { app.formKind = FormKind::sculpt; select({a}); }, "Diameter", [&] { return p.diameter; }, 0.1, 1000, "12.5"},
       {[&] {}, "Strength", [&] { return p.strength; }, 1, 100, "12"},
   };
   for (const Case& k : cases) {

@@ -57,13 +57,13 @@ TEST_F(SelectionFormsTest, EveryVectorFormKindIsDrawnThroughOneProcedureUnderIts
     const char* ownRow;  // a row only that form has
   };
   const std::vector<Case> cases = {
-      {fkPolyline, "Draw Polyline", "Remove last point"}, {fkMove, "Move Selection", "Absolute"},
-      {fkScale, "Scale Selection", "Scale to"},           {fkRotate, "Rotate Selection", "-90°"},
-      {fkMirror, "Mirror Selection", "Left to right"},    {fkAlign, "Align Vectors", "Align to"},
-      {fkArray, "Array Copy", "Columns (X)"},             {fkCircularArray, "Circular Array Copy", "Rotate copies"},
-      {fkOffset, "Offset Vectors", "Keep original"},      {fkMeasure, "Measure", "Close"},
-      {fkDimension, "Dimension", "Text height"},          {fkNest, "Nesting", "Nest from"},
-      {fkAvoidArea, "Avoid Area", "Tool clearance"},
+      {FormKind::polyline, "Draw Polyline", "Remove last point"}, {FormKind::move, "Move Selection", "Absolute"},
+      {FormKind::scale, "Scale Selection", "Scale to"},           {FormKind::rotate, "Rotate Selection", "-90°"},
+      {FormKind::mirror, "Mirror Selection", "Left to right"},    {FormKind::align, "Align Vectors", "Align to"},
+      {FormKind::array, "Array Copy", "Columns (X)"},             {FormKind::circularArray, "Circular Array Copy", "Rotate copies"},
+      {FormKind::offset, "Offset Vectors", "Keep original"},      {FormKind::measure, "Measure", "Close"},
+      {FormKind::dimension, "Dimension", "Text height"},          {FormKind::nest, "Nesting", "Nest from"},
+      {FormKind::avoidArea, "Avoid Area", "Tool clearance"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -78,7 +78,7 @@ TEST_F(SelectionFormsTest, EveryVectorFormKindIsDrawnThroughOneProcedureUnderIts
       }
   }
   // Kinds of other families are not this procedure's.
-  for (FormKind kind : {fkNone, fkRect, fkText, fkFillet, fkSmoothVectors, fkProfile}) {
+  for (FormKind kind : {FormKind::none, FormKind::rect, FormKind::text, FormKind::fillet, FormKind::smoothVectors, FormKind::profile}) {
     EXPECT_FALSE(isTransformFormKind(kind)) << int(kind);
     app.formKind = kind;
     EXPECT_FALSE(drawTransformForm(app)) << int(kind);
@@ -87,7 +87,7 @@ TEST_F(SelectionFormsTest, EveryVectorFormKindIsDrawnThroughOneProcedureUnderIts
 
 TEST_F(SelectionFormsTest, MovePlacesTheAnchorAbsolutelyOrMovesByTheDistance) {
   addShape(rectPath(20, 30, 40, 20), "Box");
-  open(fkMove);
+  open(FormKind::move);
   EXPECT_TRUE(shown.count("Selection: 40 mm x 20 mm"));
   typeInto("X", "0");
   typeInto("Y", "0");
@@ -130,15 +130,15 @@ TEST_F(SelectionFormsTest, MovePlacesTheAnchorAbsolutelyOrMovesByTheDistance) {
   EXPECT_FALSE(shown.count("Selection: 40 mm x 20 mm"));
   click("Apply");
   EXPECT_EQ(app.document->undoStack.size(), steps);
-  EXPECT_EQ(app.formKind, fkMove);
+  EXPECT_EQ(app.formKind, FormKind::move);
   click("Close");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 TEST_F(SelectionFormsTest, ScaleFieldsRefillForTheModeAndTheSelection) {
   const DocObject a = addShape(rectPath(0, 0, 40, 20), "A");
   const DocObject b = addShape(rectPath(100, 0, 10, 30), "B", false);
-  open(fkScale);
+  open(FormKind::scale);
   EXPECT_DOUBLE_EQ(values().scaleWidth, 40);
   EXPECT_DOUBLE_EQ(values().scaleHeight, 20);
   click("Percent");
@@ -183,7 +183,7 @@ TEST_F(SelectionFormsTest, KeepProportionsFollowsTheWidthWhileItIsTyped) {
     app.document = makeDocument();
     values() = SelectionFormValues{};
     addShape(rectPath(0, 0, 40, 20), "A");
-    open(fkScale);
+    open(FormKind::scale);
     click(c.mode);
     click("Keep proportions");
     EXPECT_TRUE(values().scaleKeepProportions);
@@ -205,7 +205,7 @@ TEST_F(SelectionFormsTest, KeptProportionsStayWithinEveryRowsRange) {
     app.document = makeDocument();
     values() = SelectionFormValues{};
     addShape(rectPath(0, 0, c.w, c.h), "A");
-    open(fkScale);
+    open(FormKind::scale);
     click("Size");
     click("Keep proportions");
     ASSERT_TRUE(values().scaleKeepProportions);
@@ -217,7 +217,7 @@ TEST_F(SelectionFormsTest, KeptProportionsStayWithinEveryRowsRange) {
 
 TEST_F(SelectionFormsTest, ScaleLeavesAZeroWidthSelectionAndShowsOnlyTheScaleToFormForTheLastSelected) {
   const DocObject line = addShape(pathFromPoints({{5, 0}, {5, 50}}, false), "Line");
-  open(fkScale);
+  open(FormKind::scale);
   click("Percent");
   typeInto("Width", "200");
   typeInto("Height", "200");
@@ -237,7 +237,7 @@ TEST_F(SelectionFormsTest, ScaleLeavesAZeroWidthSelectionAndShowsOnlyTheScaleToF
 TEST_F(SelectionFormsTest, MinusNinetySetsTheAngleAndApplyTurnsAQuarterClockwiseAboutThePivot) {
   const std::vector<Vec2> corners = {{10, 10}, {50, 20}, {30, 60}};
   const DocObject tri = addShape(pathFromPoints(corners, true), "Tri");
-  open(fkRotate);
+  open(FormKind::rotate);
   typeInto("Angle", "30");
   click("-90°");
   EXPECT_DOUBLE_EQ(values().rotateAngle, -90);
@@ -264,7 +264,7 @@ TEST_F(SelectionFormsTest, MinusNinetySetsTheAngleAndApplyTurnsAQuarterClockwise
 
 TEST_F(SelectionFormsTest, MirrorAppliesTheSubFormsChoiceOnlyWithASelection) {
   const DocObject tri = addShape(pathFromPoints({{0, 0}, {40, 0}, {0, 20}}, true), "Tri");
-  open(fkMirror);
+  open(FormKind::mirror);
   click("Left to right");
   click("Apply");
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Mirror"});
@@ -286,13 +286,13 @@ TEST_F(SelectionFormsTest, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
   };
   SelectionFormValues& v = values();
   const std::vector<Case> cases = {
-      {fkMove, "", "X", &v.moveX, -100000, 100000},
-      {fkMove, "", "Y", &v.moveY, -100000, 100000},
-      {fkScale, "Size", "Width", &v.scaleWidth, 0.001, 1000000},
-      {fkScale, "Size", "Height", &v.scaleHeight, 0.001, 1000000},
-      {fkScale, "Percent", "Width", &v.scaleWidth, 0.001, 1000000},
-      {fkScale, "Percent", "Height", &v.scaleHeight, 0.001, 1000000},
-      {fkRotate, "", "Angle", &v.rotateAngle, -360, 360},
+      {FormKind::move, "", "X", &v.moveX, -100000, 100000},
+      {FormKind::move, "", "Y", &v.moveY, -100000, 100000},
+      {FormKind::scale, "Size", "Width", &v.scaleWidth, 0.001, 1000000},
+      {FormKind::scale, "Size", "Height", &v.scaleHeight, 0.001, 1000000},
+      {FormKind::scale, "Percent", "Width", &v.scaleWidth, 0.001, 1000000},
+      {FormKind::scale, "Percent", "Height", &v.scaleHeight, 0.001, 1000000},
+      {FormKind::rotate, "", "Angle", &v.rotateAngle, -360, 360},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.label);

@@ -50,24 +50,24 @@ TEST_F(ShapeFormsTest, CreatedShapesHaveTheAreaAndBoxOfTheirFormulas) {
     Bounds box;
   };
   const std::vector<Case> cases = {
-      {"rectangle anchored bottom left", fkRect,
+      {"rectangle anchored bottom left", FormKind::rect,
        [](AppContext& t) {
          shapeFormValues(t).shapeAnchor = 1;
          t.textTool.position = {10, 20};
        },
        1500, {10, 20, 60, 50}},
-      {"rectangle anchored at the centre", fkRect, [](AppContext& t) { t.textTool.position = {10, 20}; },
+      {"rectangle anchored at the centre", FormKind::rect, [](AppContext& t) { t.textTool.position = {10, 20}; },
        1500, {-15, 5, 35, 35}},
-      {"corner radius past half the shorter side: a stadium", fkRect,
+      {"corner radius past half the shorter side: a stadium", FormKind::rect,
        [](AppContext& t) { viewsOf(t).rectCornerRadius = 40; }, 20 * 30 + pi * 15 * 15, {-25, -15, 25, 15}},
-      {"ellipse anchored top right", fkEllipse, [](AppContext& t) { shapeFormValues(t).shapeAnchor = 8; }, pi * 25 * 15,
+      {"ellipse anchored top right", FormKind::ellipse, [](AppContext& t) { shapeFormValues(t).shapeAnchor = 8; }, pi * 25 * 15,
        {-50, -30, 0, 0}},
-      {"circle", fkCircle, [](AppContext& t) { t.textTool.position = {5, -5}; }, pi * 400, {-15, -25, 25, 15}},
-      {"triangle, first vertex up", fkPolygon, [](AppContext& t) { viewsOf(t).polygonSides = 3; },
+      {"circle", FormKind::circle, [](AppContext& t) { t.textTool.position = {5, -5}; }, pi * 400, {-15, -25, 25, 15}},
+      {"triangle, first vertex up", FormKind::polygon, [](AppContext& t) { viewsOf(t).polygonSides = 3; },
        3 * std::sqrt(3.0) / 4 * 400, {-10 * std::sqrt(3.0), -10, 10 * std::sqrt(3.0), 20}},
-      {"hundred sides", fkPolygon, [](AppContext& t) { viewsOf(t).polygonSides = 100; },
+      {"hundred sides", FormKind::polygon, [](AppContext& t) { viewsOf(t).polygonSides = 100; },
        50 * 400 * std::sin(2 * pi / 100), {-20, -20, 20, 20}},
-      {"three-pointed star", fkStar, [](AppContext& t) { viewsOf(t).starPoints = 3; },
+      {"three-pointed star", FormKind::star, [](AppContext& t) { viewsOf(t).starPoints = 3; },
        3 * 20 * 10 * std::sin(pi / 3), {-10 * std::sqrt(3.0), -10, 10 * std::sqrt(3.0), 20}},
   };
   std::string program = "import json\nfrom shapely.geometry import Polygon\nout=[]\n";
@@ -110,7 +110,7 @@ TEST_F(ShapeFormsTest, CreatedShapesHaveTheAreaAndBoxOfTheirFormulas) {
 }
 
 TEST_F(ShapeFormsTest, CreateTwiceAddsTwoShapesWithAStepEach) {
-  app.formKind = fkRect;
+  app.formKind = FormKind::rect;
   frame();
   EXPECT_TRUE(shown.count("Draw Rectangle"));
   click("Create");
@@ -125,7 +125,7 @@ TEST_F(ShapeFormsTest, CreateTwiceAddsTwoShapesWithAStepEach) {
 }
 
 TEST_F(ShapeFormsTest, TypedDiameterStoresHalfAndShowsItAgain) {
-  app.formKind = fkCircle;
+  app.formKind = FormKind::circle;
   typeInto("Diameter", "30");
   EXPECT_DOUBLE_EQ(shape().shapeRadius, 15);
   EXPECT_EQ(shownText("Diameter"), "30");
@@ -147,12 +147,12 @@ TEST_F(ShapeFormsTest, RowsClampTheirRangeAndRefuseBadText) {
   const auto corner = [](AppContext& t) { return viewsOf(t).rectCornerRadius; };
   const auto x = [](AppContext& t) { return t.textTool.position.x; };
   const std::vector<Case> cases = {
-      {fkPolygon, "sides", "2", sides, 3},      {fkPolygon, "sides", "500", sides, 100},
-      {fkPolygon, "sides", "abc", sides, 6},    {fkStar, "points", "1", points, 3},
-      {fkStar, "points", "100", points, 100},   {fkStar, "Inner radius", "0", inner, 1},
-      {fkStar, "Inner radius", "150", inner, 99}, {fkStar, "Inner radius", "4x", inner, 50},
-      {fkRect, "Width", "0", width, 0.01},      {fkRect, "Width", "2e6", width, 100000},
-      {fkRect, "Corner radius", "-3", corner, 0}, {fkEllipse, "X", "-1e9", x, -100000},
+      {FormKind::polygon, "sides", "2", sides, 3},      {FormKind::polygon, "sides", "500", sides, 100},
+      {FormKind::polygon, "sides", "abc", sides, 6},    {FormKind::star, "points", "1", points, 3},
+      {FormKind::star, "points", "100", points, 100},   {FormKind::star, "Inner radius", "0", inner, 1},
+      {FormKind::star, "Inner radius", "150", inner, 99}, {FormKind::star, "Inner radius", "4x", inner, 50},
+      {FormKind::rect, "Width", "0", width, 0.01},      {FormKind::rect, "Width", "2e6", width, 100000},
+      {FormKind::rect, "Corner radius", "-3", corner, 0}, {FormKind::ellipse, "X", "-1e9", x, -100000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.row) + " <- " + c.typed);
@@ -170,7 +170,7 @@ TEST_F(ShapeFormsTest, RowsClampTheirRangeAndRefuseBadText) {
 
 TEST_F(ShapeFormsTest, InchUsersSeeFourDecimalsAndEighthInchSteps) {
   app.settings.inches = true;
-  app.formKind = fkRect;
+  app.formKind = FormKind::rect;
   EXPECT_EQ(shownText("Width"), "1.9685");
   typeInto("Height", "2");
   EXPECT_NEAR(shape().shapeHeight, 50.8, 1e-9);

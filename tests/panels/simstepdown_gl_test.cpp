@@ -50,7 +50,7 @@ TEST_F(CalcBarStepDownGl, MemoryErrorStepsDownAndThePreviewDrawsAgain) {
   ViewsState& v = viewsOf(app);
   app.settings.simResolution = 4096;
   v.simBatch = 100;
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   EXPECT_THROW(enterPreview(app), GpuMemoryError);
   app.edit.simRunningToEnd = true;
   app.edit.simPlaying = true;
@@ -153,7 +153,7 @@ TEST_F(CalcBarStepDownGl, PreviewControlsOfTheForm) {
 
 TEST_F(CalcBarStepDownGl, NothingShowingNothingChanges) {
   app.settings.simResolution = 4096;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   app.edit.mainView = MainView::model3D;
   EXPECT_FALSE(stepDownSimResolution(app));
   EXPECT_EQ(app.settings.simResolution, 4096);

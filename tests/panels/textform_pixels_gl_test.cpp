@@ -60,7 +60,7 @@ class TextFormPixels : public ::testing::Test, public PanelsGlWindow {
     const std::string root = fontDir;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };
     fontRegistry().cachePath = fontDir + "/fonts.cache";
-    app.formKind = fkText;
+    app.formKind = FormKind::text;
   }
   void TearDown() override {
     fontPreviewCache() = FontPreviewCache{};
@@ -171,11 +171,11 @@ TEST_F(TextFormPixels, DrawingFormsStayInTheirColumnWithThePrimaryActionInAccent
     const char* primary;  // empty: the form has none
   };
   const std::vector<Case> cases = {
-      {"shape_form_rectangle", fkRect, [&] { shapeForm(app); }, "Create"},
-      {"shape_form_star", fkStar, [&] { shapeForm(app); }, "Create"},
-      {"scale_to_form", fkScale, [&] { scaleToObjectForm(app, false); }, "Apply"},
-      {"mirror_form", fkMirror, [&] { mirrorForm(app, "Mirror Selection", false); }, "Apply"},
-      {"align_form", fkAlign, [&] { alignForm(app, false); }, ""},
+      {"shape_form_rectangle", FormKind::rect, [&] { shapeForm(app); }, "Create"},
+      {"shape_form_star", FormKind::star, [&] { shapeForm(app); }, "Create"},
+      {"scale_to_form", FormKind::scale, [&] { scaleToObjectForm(app, false); }, "Apply"},
+      {"mirror_form", FormKind::mirror, [&] { mirrorForm(app, "Mirror Selection", false); }, "Apply"},
+      {"align_form", FormKind::align, [&] { alignForm(app, false); }, ""},
   };
   const Rect col = column();
   for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(TextFormPixels, DrawingFormsStayInTheirColumnWithThePrimaryActionInAccent
     const Rect b = shown.at(c.primary);
     const uint8_t* px = p.at(int32_t(b.x + 5), p.height - 1 - int32_t(b.y + b.h / 2));
     // Apply of the scale-to form is disabled while nothing is selected: it keeps the muted look.
-    EXPECT_EQ(textFormNear(px, ui->theme.accent, 4), c.kind != fkScale);
+    EXPECT_EQ(textFormNear(px, ui->theme.accent, 4), c.kind != FormKind::scale);
   }
 }
 

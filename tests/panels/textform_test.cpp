@@ -36,7 +36,7 @@ class TextFormTest : public PanelsTest {
     const std::string root = fonts;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };
     fontRegistry().cachePath = scratch.str("fonts.cache");
-    app.formKind = fkText;
+    app.formKind = FormKind::text;
     draw = [this] {
       if (open) textForm(app);
     };

@@ -35,7 +35,7 @@ class TextToolFrameTest : public PanelCommandsTest {
 
 TEST_F(TextToolFrameTest, AnEditRecordsOneStepAndAppliesOnlyWhatChanged) {
   const DocObject obj = openText("Hello");
-  ASSERT_EQ(app.formKind, fkText);
+  ASSERT_EQ(app.formKind, FormKind::text);
   ASSERT_EQ(app.edit.toolMode, tmText);
   const std::string opened = design();
   const size_t steps = docSteps();
@@ -80,7 +80,7 @@ TEST_F(TextToolFrameTest, EachEditRecordsItsOwnStep) {
   textToolFrame(app);
   EXPECT_EQ(editSteps(), 1u);
   // Leaving the tool ends the edit.
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   textToolFrame(app);
   EXPECT_EQ(app.textTool.editingId, 0);
   // Opened again: the marker first, then the next change records a step of its own.
@@ -113,7 +113,7 @@ TEST_F(TextToolFrameTest, AnEditedObjectThatWentEndsTheEdit) {
 }
 
 TEST_F(TextToolFrameTest, APendingClickGetsItsTextOnceSomethingIsTyped) {
-  app.formKind = fkText;
+  app.formKind = FormKind::text;
   app.edit.toolMode = tmText;
   TextToolState& t = app.textTool;
   t.pendingBox = true;

@@ -110,7 +110,7 @@ class ToolpathEditorFlow : public ToolpathEditorPanel {
 };
 
 TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
-  open(fkProfile, "Profile");
+  open(FormKind::profile, "Profile");
   ASSERT_EQ(op().name, "Profile 1");
   setGate(true);
   click("Calculate");
@@ -133,7 +133,7 @@ TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
   EXPECT_TRUE(has("Cancel calculation"));
   setGate(false);
   framesUntilCollected();
-  EXPECT_EQ(app.formKind, fkProfile);
+  EXPECT_EQ(app.formKind, FormKind::profile);
   EXPECT_TRUE(app.document->toolpaths.empty());
   EXPECT_TRUE(has("Calculate"));
   EXPECT_EQ(app.status.message, "Calculation cancelled: Profile 1");
@@ -143,10 +143,10 @@ TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
   framesUntilCollected();
   ASSERT_EQ(app.document->toolpaths.size(), 1u);
   const Toolpath made = app.document->toolpaths[0];
-  EXPECT_EQ(app.formKind, fkPreview);
+  EXPECT_EQ(app.formKind, FormKind::preview);
   EXPECT_EQ(actionsOf(app).currentToolpathId, made->id);
   EXPECT_EQ(app.lastShownTab, resolveTab(app, 4));
-  EXPECT_EQ(app.lastShownForm, fkPreview);
+  EXPECT_EQ(app.lastShownForm, FormKind::preview);
   EXPECT_EQ(made->sourceIds, std::vector<int32_t>{rect->id});
 
   // The stored moves are profileOp's for the inputs the form handed over, after the steps every
@@ -181,15 +181,15 @@ TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
 }
 
 TEST_F(ToolpathEditorFlow, AUserWhoMovedOnKeepsTheirForm) {
-  open(fkProfile, "Profile");
+  open(FormKind::profile, "Profile");
   setGate(true);
   click("Calculate");
   framesUntilHandedOver();
-  openOperationForm(app, fkPocket, "Pocket");
+  openOperationForm(app, FormKind::pocket, "Pocket");
   setGate(false);
   framesUntilCollected();
   EXPECT_EQ(app.document->toolpaths.size(), 1u);
-  EXPECT_EQ(app.formKind, fkPocket);
+  EXPECT_EQ(app.formKind, FormKind::pocket);
   EXPECT_TRUE(has("Pocket Toolpath"));
   EXPECT_TRUE(has("Calculate"));
 }

@@ -73,7 +73,7 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
 };
 
 TEST_F(ToolpathEditorPixels, ProfileWithTabsAndLeadsOpen) {
-  openOperationForm(app, fkProfile, "Profile");
+  openOperationForm(app, FormKind::profile, "Profile");
   op().profile.tabs.enabled = true;
   op().profile.tabs.count = 3;
   op().profile.lead.kind = lkArc;
@@ -99,7 +99,7 @@ TEST_F(ToolpathEditorPixels, ProfileWithTabsAndLeadsOpen) {
 }
 
 TEST_F(ToolpathEditorPixels, PocketStepoverWarningAndSaveDisabledWhileCalculating) {
-  openOperationForm(app, fkPocket, "Pocket");
+  openOperationForm(app, FormKind::pocket, "Pocket");
   drawForm();
   app.cutData.stepover = 4.3;
   actionsOf(app).calculating = true;
@@ -130,7 +130,7 @@ TEST_F(ToolpathEditorPixels, ChamferAngleDisabledWhileTheVBitSetsIt) {
   Tool vbitTool = newTool("V-Bit 90", tkVBit, 12);
   vbitTool->id = 2;
   vbitTool->includedAngle = 90;
-  openWithTool(vbitTool, fkChamfer, "Chamfer");
+  openWithTool(vbitTool, FormKind::chamfer, "Chamfer");
   ASSERT_EQ(app.toolIndex, 1);
   const Pixels vbit = render("toolpath_editor_chamfer.png");
   for (const char* row : {"Angle", "Width", "Cut depth", "  From vertical: half the V-bit's 90\xC2\xB0",
@@ -161,7 +161,7 @@ TEST_F(ToolpathEditorPixels, ThreadMillTooBigForTheHole) {
   Tool threadMill = newTool("Thread Mill 6", tkThreadMill, 6);
   threadMill->id = 3;
   threadMill->threadPitch = 1;
-  openWithTool(threadMill, fkThreadMill, "Thread");
+  openWithTool(threadMill, FormKind::threadMill, "Thread");
   ASSERT_EQ(app.toolIndex, 1);
   app.threadMillForm.useVectorSize = false;
   app.threadMillForm.diameter = 6;

@@ -39,26 +39,26 @@ struct EditorKindRow {
 
 // The nineteen kinds with what their head and foot show.
 const EditorKindRow kEditorKinds[] = {
-    {fkProfile, "Profile Toolpath", "profile", "Tool", true, true, true, false},
-    {fkPocket, "Pocket Toolpath", "pocket", "Tool", true, true, true, true},
-    {fkDrill, "Drilling Toolpath", "drill", "Tool", true, false, true, false},
-    {fkVCarve, "V-Carve / Engraving Toolpath", "vcarve", "V-Bit", true, false, true, true},
-    {fkEngrave, "Quick Engrave", "engrave", "Tool", true, false, true, false},
-    {fkRough3D, "3D Roughing Toolpath", "rough-3d", "Tool", false, true, false, false},
-    {fkFinish3D, "3D Finishing Toolpath", "finish-3d", "Tool", false, true, false, false},
-    {fkFluting, "Fluting Toolpath", "fluting", "Tool", true, false, true, false},
-    {fkPrism, "Prism Carving", "prism", "V-Bit", true, false, true, true},
-    {fkInlay, "Inlay Toolpath", "inlay", "Tool", true, false, true, true},
+    {FormKind::profile, "Profile Toolpath", "profile", "Tool", true, true, true, false},
+    {FormKind::pocket, "Pocket Toolpath", "pocket", "Tool", true, true, true, true},
+    {FormKind::drill, "Drilling Toolpath", "drill", "Tool", true, false, true, false},
+    {FormKind::vCarve, "V-Carve / Engraving Toolpath", "vcarve", "V-Bit", true, false, true, true},
+    {FormKind::engrave, "Quick Engrave", "engrave", "Tool", true, false, true, false},
+    {FormKind::rough3D, "3D Roughing Toolpath", "rough-3d", "Tool", false, true, false, false},
+    {FormKind::finish3D, "3D Finishing Toolpath", "finish-3d", "Tool", false, true, false, false},
+    {FormKind::fluting, "Fluting Toolpath", "fluting", "Tool", true, false, true, false},
+    {FormKind::prism, "Prism Carving", "prism", "V-Bit", true, false, true, true},
+    {FormKind::inlay, "Inlay Toolpath", "inlay", "Tool", true, false, true, true},
     // Texture takes the selected closed vectors as its boundary until told otherwise.
-    {fkTexture, "Texture Toolpath", "texture", "Tool", true, false, true, true},
-    {fkLaserCut, "Laser Cut", "laser-cut", "Laser", false, false, true, false},
-    {fkLaserFill, "Laser Fill", "laser-fill", "Laser", false, false, true, true},
-    {fkLaserPicture, "Laser Picture", "laser-picture", "Laser", false, false, false, false},
-    {fkEdgeForm, "Edge Form Toolpath", "edge-form", "Form tool", true, false, true, false},
-    {fkMoulding, "Moulding Toolpath", "moulding", "Tool", true, false, true, false},
-    {fkThreadMill, "Thread Milling Toolpath", "thread-mill", "Tool", true, false, true, false},
-    {fkChamfer, "Chamfer Toolpath", "chamfer", "Tool", true, false, true, false},
-    {fkPhotoVCarve, "Photo V-Carve", "photo-vcarve", "V-Bit", true, false, false, false},
+    {FormKind::texture, "Texture Toolpath", "texture", "Tool", true, false, true, true},
+    {FormKind::laserCut, "Laser Cut", "laser-cut", "Laser", false, false, true, false},
+    {FormKind::laserFill, "Laser Fill", "laser-fill", "Laser", false, false, true, true},
+    {FormKind::laserPicture, "Laser Picture", "laser-picture", "Laser", false, false, false, false},
+    {FormKind::edgeForm, "Edge Form Toolpath", "edge-form", "Form tool", true, false, true, false},
+    {FormKind::moulding, "Moulding Toolpath", "moulding", "Tool", true, false, true, false},
+    {FormKind::threadMill, "Thread Milling Toolpath", "thread-mill", "Tool", true, false, true, false},
+    {FormKind::chamfer, "Chamfer Toolpath", "chamfer", "Tool", true, false, true, false},
+    {FormKind::photoVCarve, "Photo V-Carve", "photo-vcarve", "V-Bit", true, false, false, false},
 };
 
 class ToolpathEditorRows : public ToolpathEditorPanel {};
@@ -89,7 +89,7 @@ TEST_F(ToolpathEditorRows, HeadAndFootRowsOfEveryKind) {
     EXPECT_TRUE(has("Close"));
     EXPECT_FALSE(has("Close open vector"));
   }
-  EXPECT_EQ(toolpathHelpSection(fkPreview), "toolpaths");
+  EXPECT_EQ(toolpathHelpSection(FormKind::preview), "toolpaths");
   EXPECT_EQ(toolpathHelpSection(FormKind(200)), "toolpaths");
 
   // Without a model tab on the sheet the row is gone for every kind.
@@ -112,7 +112,7 @@ TEST_F(ToolpathEditorRows, HeadAndFootRowsOfEveryKind) {
     EXPECT_EQ(has("Close open vector"), k.closedVectors);
   }
   // Other form kinds draw nothing here.
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   frame();
   EXPECT_TRUE(shown.empty());
 }
@@ -124,21 +124,21 @@ TEST_F(ToolpathEditorRows, SecondToolRowsFollowTheirSwitches) {
     const char* second;
   };
   const std::vector<Case> cases = {
-      {fkPocket, [] {}, "Clear"},
-      {fkInlay, [] {}, "Clear"},
-      {fkVCarve, [this] { op().vcarve.useFlatDepth = true; }, "Clear"},
-      {fkMoulding, [this] { op().moulding.useClearance = true; }, "Clearance tool"},
+      {FormKind::pocket, [] {}, "Clear"},
+      {FormKind::inlay, [] {}, "Clear"},
+      {FormKind::vCarve, [this] { op().vcarve.useFlatDepth = true; }, "Clear"},
+      {FormKind::moulding, [this] { op().moulding.useClearance = true; }, "Clearance tool"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.kind));
     open(c.kind);
-    const bool always = c.kind == fkPocket || c.kind == fkInlay;
+    const bool always = c.kind == FormKind::pocket || c.kind == FormKind::inlay;
     EXPECT_EQ(has(c.second), always);
     c.tick();
     frame();
     EXPECT_TRUE(has(c.second));
   }
-  open(fkProfile);
+  open(FormKind::profile);
   EXPECT_FALSE(has("Clear"));
 }
 
@@ -149,12 +149,12 @@ TEST_F(ToolpathEditorRows, SaveForLaterThenEditReadsRecalculate) {
     app.document->toolpaths.push_back(tp);
   }
   DocObject a = square(10, "A");
-  open(fkProfile, "Profile");
+  open(FormKind::profile, "Profile");
   EXPECT_EQ(op().name, "Profile 3");
   EXPECT_TRUE(has("Calculate"));
   EXPECT_FALSE(has("Recalculate"));
   click("Save for later");
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   ASSERT_EQ(app.document->toolpaths.size(), 3u);
   const Toolpath saved = app.document->toolpaths.back();
   EXPECT_EQ(saved->name, "Profile 3");
@@ -169,14 +169,14 @@ TEST_F(ToolpathEditorRows, SaveForLaterThenEditReadsRecalculate) {
   // Save for later adds a toolpath rather than rewriting the edited one.
   clearSelection(*app.document);
   app.formKind = toFormKind(operationFormFromJson(app, *saved));
-  ASSERT_EQ(app.formKind, fkProfile);
+  ASSERT_EQ(app.formKind, FormKind::profile);
   frame();
   EXPECT_TRUE(has("Recalculate"));
   EXPECT_FALSE(has("Calculate"));
   EXPECT_TRUE(a->selected);
   click("Close");
-  EXPECT_EQ(app.formKind, fkNone);
-  open(fkProfile, "Profile");
+  EXPECT_EQ(app.formKind, FormKind::none);
+  open(FormKind::profile, "Profile");
   EXPECT_TRUE(has("Calculate"));
   click("Save for later");
   ASSERT_EQ(app.document->toolpaths.size(), 4u);
@@ -206,19 +206,19 @@ TEST_F(ToolpathEditorRows, CalculateAndSaveRefuseWithoutUsableVectors) {
     SCOPED_TRACE(c.what);
     avoid->selected = c.selectAvoid;
     syncSelectionOrder(*app.document);
-    open(fkProfile, "Profile");
+    open(FormKind::profile, "Profile");
     setStatus(app, "");
     click(c.button);
     EXPECT_EQ(app.status.message, c.message);
     EXPECT_FALSE(actionsOf(app).calculating);
     EXPECT_TRUE(app.document->toolpaths.empty());
-    EXPECT_EQ(app.formKind, fkProfile);
+    EXPECT_EQ(app.formKind, FormKind::profile);
   }
 }
 
 TEST_F(ToolpathEditorRows, ButtonSharesWhileABatchRuns) {
   square(10, "A");
-  open(fkProfile);
+  open(FormKind::profile);
   const double third = rectOf("Calculate").w;
   EXPECT_NEAR(rectOf("Save for later").w, third, 1);
   EXPECT_NEAR(rectOf("Close").w, third, 1);
@@ -233,14 +233,14 @@ TEST_F(ToolpathEditorRows, ButtonSharesWhileABatchRuns) {
   EXPECT_NEAR(later / close, 1.1 / 0.8, 0.02);
   click("Save for later");
   EXPECT_TRUE(app.document->toolpaths.empty());
-  EXPECT_EQ(app.formKind, fkProfile);
+  EXPECT_EQ(app.formKind, FormKind::profile);
   actionsOf(app).calculating = false;
 }
 
 TEST_F(ToolpathEditorRows, ProfileTabRowsAndTheirEditingMode) {
   square(10, "A");
   square(100, "B");
-  open(fkProfile);
+  open(FormKind::profile);
   const char* tabRows[] = {"Tabs per vector", "Tab length", "Tab thickness", "3D tabs (ramped)", "Set tab positions"};
   for (const char* row : tabRows) EXPECT_FALSE(has(row)) << row;
   click("Add tabs to toolpath");
@@ -287,7 +287,7 @@ TEST_F(ToolpathEditorRows, ProfileTabRowsAndTheirEditingMode) {
 TEST_F(ToolpathEditorRows, ProfileLeadRowsAndTheirEditingMode) {
   square(10, "A");
   square(100, "B");
-  open(fkProfile);
+  open(FormKind::profile);
   EXPECT_TRUE(has("Lead in/out"));
   EXPECT_FALSE(has("Lead length/radius"));
   EXPECT_FALSE(has("Set lead positions"));
@@ -332,7 +332,7 @@ TEST_F(ToolpathEditorRows, ProfileLeadRowsAndTheirEditingMode) {
 }
 
 TEST_F(ToolpathEditorRows, ProfileSideTellsTheFinishingRowsOfTheLine) {
-  open(fkProfile);
+  open(FormKind::profile);
   op().profile.finish.enabled = true;
   frame();
   EXPECT_TRUE(has("Machine vectors"));
@@ -357,7 +357,7 @@ TEST_F(ToolpathEditorRows, ProfileSideTellsTheFinishingRowsOfTheLine) {
 }
 
 TEST_F(ToolpathEditorRows, PocketRowsByStrategyAndProfilePass) {
-  open(fkPocket);
+  open(FormKind::pocket);
   const std::string rasterLine = "  (the direction of the profile pass: the lines run both ways)";
   const std::string ringLine = "  (with Offset the outermost ring is the wall, cut last as with Last)";
   struct Case {
@@ -394,7 +394,7 @@ TEST_F(ToolpathEditorRows, PocketStepoverNoticeAtSeventyPercent) {
   const std::string notice =
       "A stepover over 70% of the tool's diameter leaves cusps standing where the rings turn corners; 40 to 50% is "
       "usual.";
-  open(fkPocket);
+  open(FormKind::pocket);
   ASSERT_EQ(app.tools[size_t(app.toolIndex)]->diameter, 6);
   struct Case {
     const char* strategy;
@@ -426,15 +426,15 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
   ProfileParams& pr = op().profile;
   PocketParams& po = op().pocket;
   const std::vector<EditorNumberRow> rows = {
-      {fkProfile, "Allowance offset", [&] { return pr.allowance; }, -100, 100},
-      {fkProfile, "tabcount", [&] { return double(pr.tabs.count); }, 1, 100},
-      {fkProfile, "Tab length", [&] { return pr.tabs.length; }, 0.1, 1000},
-      {fkProfile, "Tab thickness", [&] { return pr.tabs.height; }, 0.1, 1000},
-      {fkProfile, "Ramp distance", [&] { return pr.ramp.distance; }, 0.1, 10000},
-      {fkProfile, "Lead length/radius", [&] { return pr.lead.length; }, 0.1, 1000},
-      {fkPocket, "Raster angle", [&] { return po.rasterAngle; }, 0, 360},
-      {fkPocket, "Pocket allowance", [&] { return po.allowance; }, -100, 100},
-      {fkPocket, "Ramp distance", [&] { return po.ramp.distance; }, 0.1, 10000},
+      {FormKind::profile, "Allowance offset", [&] { return pr.allowance; }, -100, 100},
+      {FormKind::profile, "tabcount", [&] { return double(pr.tabs.count); }, 1, 100},
+      {FormKind::profile, "Tab length", [&] { return pr.tabs.length; }, 0.1, 1000},
+      {FormKind::profile, "Tab thickness", [&] { return pr.tabs.height; }, 0.1, 1000},
+      {FormKind::profile, "Ramp distance", [&] { return pr.ramp.distance; }, 0.1, 10000},
+      {FormKind::profile, "Lead length/radius", [&] { return pr.lead.length; }, 0.1, 1000},
+      {FormKind::pocket, "Raster angle", [&] { return po.rasterAngle; }, 0, 360},
+      {FormKind::pocket, "Pocket allowance", [&] { return po.allowance; }, -100, 100},
+      {FormKind::pocket, "Ramp distance", [&] { return po.ramp.distance; }, 0.1, 10000},
   };
   // Every row of the table on show.
   expectRowsRefuseAndClamp(rows, [&] {
@@ -448,7 +448,7 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
 
 TEST_F(ToolpathEditorRows, NameRowEditsTheOperationsName) {
   square(10, "A");
-  open(fkPocket, "Pocket");
+  open(FormKind::pocket, "Pocket");
   typeInto("tpname", "Walls");
   EXPECT_EQ(op().name, "Walls");
   click("Save for later");

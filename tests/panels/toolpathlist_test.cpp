@@ -304,15 +304,15 @@ TEST_F(TpListFrames, ADoubleClickOpensOnlyAToolpathForm) {
   };
   tp->params = std::make_shared<Json>(Json::parse(R"({"name": "Profile 1", "form": {"kind": 21}})"));
   doubleClick();
-  EXPECT_EQ(app.formKind, fkProfile);
+  EXPECT_EQ(app.formKind, FormKind::profile);
   // A project doctored to name the Trace Image form (a drawing form) opens nothing and the frame
   // gets the error; the form open before stays.
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   frame({uitest::moveTo(1, 1)});
   ui->lastPressTime = {};
   tp->params = std::make_shared<Json>(Json::parse(R"({"name": "Profile 1", "form": {"kind": 34}})"));
   EXPECT_THROW(doubleClick(), ValueError);
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(TpTabFrames, EachTileOpensItsKindNamedAfterItsBaseName) {
   ASSERT_EQ(operationTiles().size(), 19u);
   for (const OperationTile& t : operationTiles()) {
     SCOPED_TRACE(t.baseName);
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
     const Rect r = rectOf(t.label);
     click(t.label);
@@ -142,14 +142,14 @@ TEST_F(TpTabFrames, EachTileOpensItsKindNamedAfterItsBaseName) {
   int sheets = 0, database = -1;
   panelHooks().rebuildSheets = [&](AppContext&) { ++sheets; };
   panelHooks().openToolDatabase = [&](AppContext&, int purpose) { database = purpose; };
-  const std::pair<std::string, FormKind> forms[] = {{"Preview", fkPreview}, {"Save\nToolpaths", fkSaveToolpaths}};
+  const std::pair<std::string, FormKind> forms[] = {{"Preview", FormKind::preview}, {"Save\nToolpaths", FormKind::saveToolpaths}};
   for (const auto& [tile, kind] : forms) {
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     frame();
     click(tile);
     EXPECT_EQ(app.formKind, kind) << tile;
   }
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   frame();
   click("Setup\nSheets");
   click("Tool\nDatabase");
@@ -346,7 +346,7 @@ TEST_F(TpTabFrames, ARunningCalculationTakesThePlaceOfTheOutOfDateNotice) {
   EXPECT_FALSE(clicked("Recalc"));
   EXPECT_TRUE(clicked("Edit"));
   actionsOf(app).calculating = false;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   frame();
   EXPECT_TRUE(clicked("Recalc"));
 }

@@ -236,9 +236,9 @@ TEST_F(VectorClosingTest, SelectionSizeText) {
 }
 
 TEST_F(VectorClosingTest, SmoothVectorsFormOpens) {
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   openSmoothVectorsForm(app);
-  EXPECT_EQ(app.formKind, fkSmoothVectors);
+  EXPECT_EQ(app.formKind, FormKind::smoothVectors);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(VectorEditFormsTest, OffsetButtonMakesShapelysBufferForEachCornerStyle) {
     SCOPED_TRACE(c.name);
     app.document = makeDocument();
     addShape(pathFromPoints(source, true), "Box");
-    open(fkOffset);
+    open(FormKind::offset);
     typeInto("Distance", c.typed);
     click(c.corners);
     click("Offset");
@@ -103,7 +103,7 @@ TEST_F(VectorEditFormsTest, OffsetButtonMakesShapelysBufferForEachCornerStyle) {
 TEST_F(VectorEditFormsTest, OffsetKeepsTheOriginalOnlyWhenTickedAndNeedsASelection) {
   const DocObject box = addShape(rectPath(0, 0, 40, 20), "Box", false);
   values().offsetDistance = 2;
-  open(fkOffset);
+  open(FormKind::offset);
   click("Offset");
   EXPECT_TRUE(undoNames().empty());
   EXPECT_EQ(app.document->objects.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(VectorEditFormsTest, OffsetKeepsTheOriginalOnlyWhenTickedAndNeedsASelecti
   ASSERT_EQ(app.document->objects.size(), 2u);
   EXPECT_EQ(app.document->objects[0], box);
   EXPECT_EQ(app.document->objects[1]->name, "Offset");
-  EXPECT_EQ(app.formKind, fkOffset);  // the form stays open
+  EXPECT_EQ(app.formKind, FormKind::offset);  // the form stays open
 
   // A corner style the radio buttons never give is refused, not handed on.
   values().offsetCorners = 3;
@@ -152,13 +152,13 @@ TEST_F(VectorEditFormsTest, MeasureShowsDistanceDifferencesAndAngleOfTwoPoints) 
     SCOPED_TRACE(c.lines[0]);
     app.document->job.units = c.units;
     views().drawPoints = {c.p0, c.p1};
-    open(fkMeasure);
+    open(FormKind::measure);
     for (const std::string& line : c.lines) EXPECT_TRUE(shown.count(line)) << line;
   }
   // One point or three: only the help text.
   for (size_t n : {1u, 3u}) {
     views().drawPoints.assign(n, Vec2{1, 1});
-    open(fkMeasure);
+    open(FormKind::measure);
     for (const auto& [label, rect] : shown) EXPECT_NE(label.rfind("Distance: ", 0), 0u) << label;
     EXPECT_TRUE(shown.count("Close"));
   }
@@ -171,7 +171,7 @@ TEST_F(VectorEditFormsTest, DimensionDefaultsTypeChangeNoteFieldAndPointCount) {
   d.textHeight = 0;
   d.arrowSize = 0;
   d.decimals = 0;
-  open(fkDimension);
+  open(FormKind::dimension);
   EXPECT_EQ(d.kind, dkAligned);
   EXPECT_EQ(d.textHeight, 5);
   EXPECT_EQ(d.arrowSize, 3);
@@ -228,7 +228,7 @@ TEST_F(VectorEditFormsTest, ArrayApplyPlacesCopiesAtBoxPlusGapSteps) {
     values().arrayRows = c.rows;
     values().arrayGapX = c.gapX;
     values().arrayGapY = c.gapY;
-    open(fkArray);
+    open(FormKind::array);
     click("Apply");
     ASSERT_EQ(app.document->objects.size(), c.corners.size());
     std::vector<Vec2> got;
@@ -263,7 +263,7 @@ TEST_F(VectorEditFormsTest, CircularApplySpacesItemsRoundTheCentre) {
     values().circularTotalAngle = c.total;
     values().circularCentre = {100, 100};
     values().circularRotateCopies = c.rotate;
-    open(fkCircularArray);
+    open(FormKind::circularArray);
     click("Apply");
     ASSERT_EQ(app.document->objects.size(), 6u);
     const Vec2 o = centreOf(original);
@@ -299,7 +299,7 @@ TEST_F(VectorEditFormsTest, UseMaterialCentreTakesTheStockRectanglesCentre) {
   Job job = app.document->job;
   job.origin = orCenter;
   setJob(*app.document, job);
-  open(fkCircularArray);
+  open(FormKind::circularArray);
   click("Use material centre");
   const Bounds stock = stockRect(app.document->job);
   EXPECT_EQ(stock.minX, -150);
@@ -317,7 +317,7 @@ TEST_F(VectorEditFormsTest, PolylineButtonsFollowThePointCount) {
   ViewsState& v = views();
   app.edit.toolMode = tmPolyline;
   v.drawPoints = {{0, 0}};
-  open(fkPolyline);
+  open(FormKind::polyline);
   EXPECT_TRUE(shown.count("Draw Polyline"));
   // With one point Finish and Finish closed do nothing; Remove last point takes it.
   click("Finish");
@@ -347,7 +347,7 @@ TEST_F(VectorEditFormsTest, BezierOfTwoNodesFinishesAsAVectorAndTheTitleFollowsT
   ViewsState& v = views();
   app.edit.toolMode = tmBezier;
   v.bezierPath = pathFromPoints({{0, 0}, {30, 10}}, false);
-  open(fkPolyline);
+  open(FormKind::polyline);
   EXPECT_TRUE(shown.count("Draw Bezier Curve"));
   click("Finish");
   ASSERT_EQ(app.document->objects.size(), 1u);
@@ -359,7 +359,7 @@ TEST_F(VectorEditFormsTest, BezierOfTwoNodesFinishesAsAVectorAndTheTitleFollowsT
   frame();
   EXPECT_TRUE(shown.count("Draw Polyline"));
   EXPECT_FALSE(shown.count("Draw Bezier Curve"));
-  EXPECT_EQ(app.formKind, fkPolyline);
+  EXPECT_EQ(app.formKind, FormKind::polyline);
 }
 
 TEST_F(VectorEditFormsTest, AvoidAreaLineButtonsAndTurningBack) {
@@ -394,7 +394,7 @@ TEST_F(VectorEditFormsTest, AvoidAreaLineButtonsAndTurningBack) {
   EXPECT_FALSE(clamp->avoid);
   EXPECT_EQ(undoNames(), (std::vector<std::string>{"Make avoid area", "Turn back into vectors"}));
   EXPECT_FALSE(shown.count("Turn Back into Vectors"));
-  EXPECT_EQ(app.formKind, fkAvoidArea);
+  EXPECT_EQ(app.formKind, FormKind::avoidArea);
 
   clearSelection(*app.document);
   frame();
@@ -414,22 +414,22 @@ TEST_F(VectorEditFormsTest, NumberRowsRefuseBadTextAndClamp) {
     double low, high;
   };
   const std::vector<Case> cases = {
-      {fkArray, "cols", [this] { return double(values().arrayColumns); }, 1, 1000},
-      {fkArray, "rows", [this] { return double(values().arrayRows); }, 1, 1000},
-      {fkArray, "Gap X", [this] { return values().arrayGapX; }, -100000, 100000},
-      {fkArray, "Gap Y", [this] { return values().arrayGapY; }, -100000, 100000},
-      {fkCircularArray, "ccount", [this] { return double(values().circularCount); }, 2, 1000},
-      {fkCircularArray, "Total angle", [this] { return values().circularTotalAngle; }, -360,
+      {FormKind::array, "cols", [this] { return double(values().arrayColumns); }, 1, 1000},
+      {FormKind::array, "rows", [this] { return double(values().arrayRows); }, 1, 1000},
+      {FormKind::array, "Gap X", [this] { return values().arrayGapX; }, -100000, 100000},
+      {FormKind::array, "Gap Y", [this] { return values().arrayGapY; }, -100000, 100000},
+      {FormKind::circularArray, "ccount", [this] { return double(values().circularCount); }, 2, 1000},
+      {FormKind::circularArray, "Total angle", [this] { return values().circularTotalAngle; }, -360,
        360},
-      {fkCircularArray, "Centre X", [this] { return values().circularCentre.x; }, -100000,
+      {FormKind::circularArray, "Centre X", [this] { return values().circularCentre.x; }, -100000,
        100000},
-      {fkCircularArray, "Centre Y", [this] { return values().circularCentre.y; }, -100000,
+      {FormKind::circularArray, "Centre Y", [this] { return values().circularCentre.y; }, -100000,
        100000},
-      {fkOffset, "Distance", [this] { return values().offsetDistance; }, -100000, 100000},
-      {fkDimension, "Text height", [this] { return views().dimension.textHeight; }, 0.1, 1000},
-      {fkDimension, "Arrow size", [this] { return views().dimension.arrowSize; }, 0.1, 1000},
-      {fkDimension, "Decimals", [this] { return double(views().dimension.decimals); }, 0, 6},
-      {fkAvoidArea, "Tool clearance", [this] { return vectorToolsOf(app).avoidClearance; }, 0,
+      {FormKind::offset, "Distance", [this] { return values().offsetDistance; }, -100000, 100000},
+      {FormKind::dimension, "Text height", [this] { return views().dimension.textHeight; }, 0.1, 1000},
+      {FormKind::dimension, "Arrow size", [this] { return views().dimension.arrowSize; }, 0.1, 1000},
+      {FormKind::dimension, "Decimals", [this] { return double(views().dimension.decimals); }, 0, 6},
+      {FormKind::avoidArea, "Tool clearance", [this] { return vectorToolsOf(app).avoidClearance; }, 0,
        1000},
   };
   // The circular values as the Drawing tab's tile first sets them.
@@ -445,7 +445,7 @@ TEST_F(VectorEditFormsTest, NumberRowsRefuseBadTextAndClamp) {
 TEST_F(VectorEditFormsTest, OffsetDistanceShowsInchesForAnInchUser) {
   app.settings.inches = true;
   values().offsetDistance = -1;
-  open(fkOffset);
+  open(FormKind::offset);
   // Four decimals of an inch where the row has three of a millimetre.
   EXPECT_EQ(shownText("Distance"), "-0.0394");
   typeInto("Distance", "-2");

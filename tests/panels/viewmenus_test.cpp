@@ -297,11 +297,11 @@ TEST_F(ViewMenusTest, ToolpathRowsOpenTheirFormOnTheRightSide) {
   app.activeSide = 0;
   openMenu("view2d");
   clickRow("V-Carve Toolpath...");
-  EXPECT_EQ(app.formKind, fkVCarve);
+  EXPECT_EQ(app.formKind, FormKind::vCarve);
   EXPECT_EQ(app.activeSide, 1);
   openMenu("view2d");
   clickRow("Rotate...");
-  EXPECT_EQ(app.formKind, fkRotate);
+  EXPECT_EQ(app.formKind, FormKind::rotate);
 }
 
 TEST_F(ViewMenusTest, ComponentsMenuEnablesByCountAndChildren) {
@@ -333,7 +333,7 @@ TEST_F(ViewMenusTest, ComponentsMenuEnablesByCountAndChildren) {
   }
   openMenu("view3d");
   clickRow("Cut by Vectors...");
-  EXPECT_EQ(app.formKind, fkCompCut);
+  EXPECT_EQ(app.formKind, FormKind::compCut);
   bool exported = false;
   panelHooks().startClipExport = [&](AppContext&, bool vectors) { exported = !vectors; };
   openMenu("view3d");

@@ -54,7 +54,7 @@ std::string valueOf(const ContextPairs& pairs, const std::string& key) {
 TEST(ContextCapture, PairsOfTheApplication) {
   CaughtFixture f;
   f.app.edit.mainView = MainView::model3D;
-  f.app.formKind = fkProfile;
+  f.app.formKind = FormKind::profile;
   f.app.document->sheets = {"Sheet 1", "Sheet 2"};
   f.app.settings.inches = true;
   f.app.ui->scale = 1.25;
@@ -75,7 +75,7 @@ TEST(ContextCapture, PairsOfTheApplication) {
   f.app.document->job.doubleSided = true;
   f.app.document->activeSide = 1;
   f.app.machineStatus.connState = csConnecting;
-  f.app.formKind = fkNone;
+  f.app.formKind = FormKind::none;
   f.app.edit.mainView = MainView::machine;
   f.app.ui->scale = 0.999;
   f.app.settings.inches = false;
@@ -122,7 +122,7 @@ TEST(ContextCapture, OnceASecondUnlessTheTrailMoved) {
 
 TEST(CaughtErrors, ThirdWithinTwentySecondsGivesUp) {
   CaughtFixture f;
-  f.app.formKind = fkProfile;
+  f.app.formKind = FormKind::profile;
   const std::string own = "caught-" + std::to_string(::getpid()) + "-";
   ASSERT_TRUE(recordCaughtError(f.app, ValueError("bad value in /home/x/y/plan.svg")));
   CrashReportsState& s = crashReportsOf(f.app);
@@ -146,11 +146,11 @@ TEST(CaughtErrors, ThirdWithinTwentySecondsGivesUp) {
   EXPECT_TRUE(s.dialog.open);
   EXPECT_FALSE(s.dialog.setUp);
   EXPECT_EQ(f.app.status.message, "Mirsel hit an error and kept running: ValueError: bad value in <path>.svg");
-  EXPECT_EQ(f.app.formKind, fkProfile);
+  EXPECT_EQ(f.app.formKind, FormKind::profile);
 
   f.now += 10;
   ASSERT_TRUE(recordCaughtError(f.app, std::runtime_error("second")));
-  EXPECT_EQ(f.app.formKind, fkNone);
+  EXPECT_EQ(f.app.formKind, FormKind::none);
   ASSERT_EQ(s.pendingReports.size(), 2u);
   EXPECT_NE(s.pendingReports[0].report.id, first.report.id);
   EXPECT_EQ(s.pendingReports[1].path, first.path);

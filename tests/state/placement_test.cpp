@@ -350,10 +350,10 @@ TEST_F(Placement, BuiltInTabsFollowTheirKeySection) {
   moveSection(app, "tpops", mine, 0);
   EXPECT_EQ(resolveTab(app, 4), mine);
   EXPECT_EQ(panelTab(app, "tpops"), mine);
-  app.formKind = fkPolyline;
+  app.formKind = FormKind::polyline;
   showPanel(app, 4);
   EXPECT_EQ(app.lastShownTab, mine);
-  EXPECT_EQ(app.lastShownForm, fkPolyline);
+  EXPECT_EQ(app.lastShownForm, FormKind::polyline);
   EXPECT_EQ(app.dockSides[1][0].panels[size_t(app.dockSides[1][0].active)], mine);
 
   hideSection(app, "tpops");

@@ -36,10 +36,10 @@ TEST(Vocabularies, NamesAndIcons) {
   EXPECT_EQ(preferencesPageTitle(8), "Quotes and invoices");
   EXPECT_EQ(preferencesPageTitle(9), "");
   EXPECT_EQ(formKindName(toFormKind(21)), "fkProfile");
-  EXPECT_EQ(formKindName(fkLaserCut), "fkLaserCut");
+  EXPECT_EQ(formKindName(FormKind::laserCut), "fkLaserCut");
   EXPECT_EQ(formKindName(toFormKind(64)), "fkTiltFade");
   // A saved number that names no kind (a damaged or newer file) reads as no form.
-  for (int n : {65, 255, -1}) EXPECT_EQ(toFormKind(n), fkNone) << n;
+  for (int n : {65, 255, -1}) EXPECT_EQ(toFormKind(n), FormKind::none) << n;
   EXPECT_EQ(tabIcon(0), icSelect);
   EXPECT_EQ(tabIcon(7), icConsole);
   EXPECT_EQ(tabIcon(8), icFolder);  // the first tab made by the user

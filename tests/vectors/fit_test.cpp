@@ -95,7 +95,7 @@ TEST(FitPath, StaysWithinToleranceOfGeneratedInputs) {
         if (angleBetween(p - a, b - p) > kPiFit / 4) sharp.push_back(p);
       }
     }
-    for (FitKind kind : {fkCurves, fkArcs, fkLines}) {
+    for (FitKind kind : {FitKind::curves, FitKind::arcs, FitKind::lines}) {
       for (double tol : {0.01, 0.1, 0.5}) {
         const Path out = fitPath(input, settings(kind, tol));
         const std::string what = run.name + " " + fitKindText(kind) + " " + std::to_string(tol);
@@ -140,7 +140,7 @@ TEST(FitPath, DegenerateInputComesBackAsACopy) {
       {"empty", newPath(true)}, {"one vertex", one},   {"length below 1e-9", tiny},
       {"two samples, closed", twoPoints}, {"NaN", withNan}, {"infinite", withInf}};
   for (const auto& [name, p] : cases) {
-    for (FitKind kind : {fkCurves, fkArcs, fkLines}) {
+    for (FitKind kind : {FitKind::curves, FitKind::arcs, FitKind::lines}) {
       EXPECT_TRUE(sameVertices(fitPath(p, settings(kind, 0.1, 50)), p)) << name << " " << fitKindText(kind);
     }
   }
@@ -148,7 +148,7 @@ TEST(FitPath, DegenerateInputComesBackAsACopy) {
 
 TEST(FitPath, HugeCoordinatesFinishWithoutFailing) {
   const Path big = rectPath(-1e300, -1e300, 1e300, 1e300);
-  for (FitKind kind : {fkCurves, fkArcs, fkLines}) {
+  for (FitKind kind : {FitKind::curves, FitKind::arcs, FitKind::lines}) {
     const Path out = fitPath(big, settings(kind, 0.1, 30));
     EXPECT_TRUE(out.closed);
     EXPECT_GE(out.verts.size(), 1u);
@@ -159,7 +159,7 @@ TEST(FitPath, HugeCoordinatesFinishWithoutFailing) {
 TEST(FitPath, CollinearPointsGiveOneLine) {
   Polyline pts;
   for (int k = 0; k <= 100; ++k) pts.push_back({k * 0.3, k * 0.1});
-  for (FitKind kind : {fkLines, fkArcs, fkCurves}) {
+  for (FitKind kind : {FitKind::lines, FitKind::arcs, FitKind::curves}) {
     const Path out = fitPath(pathFromPoints(pts, false), settings(kind, 0.1, 0, false));
     ASSERT_EQ(out.verts.size(), 2u) << fitKindText(kind);
     EXPECT_EQ(out.verts[0].kind, skLine);
@@ -182,7 +182,7 @@ TEST(FitPath, ClosedOutlineWithoutCornersIsFittedAsTwoHalves) {
   Polyline pts = circlePoints({0, 0}, 10, 0, 2 * kPiFit, 720);
   pts.pop_back();
   for (bool keepCorners : {true, false}) {
-    const Path out = fitPath(pathFromPoints(pts, true), settings(fkArcs, 0.1, 0, keepCorners));
+    const Path out = fitPath(pathFromPoints(pts, true), settings(FitKind::arcs, 0.1, 0, keepCorners));
     ASSERT_EQ(out.verts.size(), 2u);
     EXPECT_TRUE(out.verts[0].p == pts[0]);
     EXPECT_TRUE(out.verts[1].p == pts[360]);
@@ -201,7 +201,7 @@ TEST(FitArcs, QuarterCircleIsOneArc) {
     ASSERT_TRUE(fit.ok);
     const double expect = reversed ? -std::tan(kPiFit / 8) : std::tan(kPiFit / 8);
     EXPECT_NEAR(fit.bulge, expect, 1e-12);
-    const Path out = fitPath(pathFromPoints(pts, false), settings(fkArcs, 0.1, 0, false));
+    const Path out = fitPath(pathFromPoints(pts, false), settings(FitKind::arcs, 0.1, 0, false));
     ASSERT_EQ(out.verts.size(), 2u);
     EXPECT_EQ(out.verts[0].kind, skArc);
     EXPECT_NEAR(out.verts[0].bulge, expect, 1e-9);
@@ -218,7 +218,7 @@ TEST(FitArcs, ArcTestLimits) {
   // Radius above 100000 or below the tolerance.
   const Polyline huge = circlePoints({0, -200000}, 200000, kPiFit / 2 - 5e-4, kPiFit / 2 + 5e-4, 100);
   EXPECT_FALSE(arcFits(huge, 0, 100, 0.001).ok);
-  const Path hugeOut = fitPath(pathFromPoints(huge, false), settings(fkArcs, 0.001, 0, false));
+  const Path hugeOut = fitPath(pathFromPoints(huge, false), settings(FitKind::arcs, 0.001, 0, false));
   for (const PathVertex& v : hugeOut.verts) EXPECT_EQ(v.kind, skLine);
   EXPECT_GE(hugeOut.verts.size(), 3u);  // the sagitta, 0.0625 mm, is far above the tolerance
   const Polyline small = circlePoints({0, 0}, 0.05, 0, kPiFit, 20);
@@ -361,21 +361,21 @@ TEST(FitPath, SettingsAreClamped) {
   }
   const Path in = pathFromPoints(pts, false);
   auto same = [&](FitSettings a, FitSettings b) { return sameVertices(fitPath(in, a), fitPath(in, b)); };
-  EXPECT_TRUE(same(settings(fkCurves, 0.05, 150), settings(fkCurves, 0.05, 100)));
-  EXPECT_TRUE(same(settings(fkCurves, 0.05, -3), settings(fkCurves, 0.05, 0)));
-  EXPECT_TRUE(same(settings(fkArcs, 0.05, 0, true, 0.01), settings(fkArcs, 0.05, 0, true, 0.1)));
-  EXPECT_TRUE(same(settings(fkArcs, 0.05, 0, true, 200), settings(fkArcs, 0.05, 0, true, 179)));
+  EXPECT_TRUE(same(settings(FitKind::curves, 0.05, 150), settings(FitKind::curves, 0.05, 100)));
+  EXPECT_TRUE(same(settings(FitKind::curves, 0.05, -3), settings(FitKind::curves, 0.05, 0)));
+  EXPECT_TRUE(same(settings(FitKind::arcs, 0.05, 0, true, 0.01), settings(FitKind::arcs, 0.05, 0, true, 0.1)));
+  EXPECT_TRUE(same(settings(FitKind::arcs, 0.05, 0, true, 200), settings(FitKind::arcs, 0.05, 0, true, 179)));
   const Path square = rectPath(0, 0, 1, 1);
-  EXPECT_TRUE(sameVertices(fitPath(square, settings(fkLines, 0)), fitPath(square, settings(fkLines, 0.0001))));
-  EXPECT_TRUE(sameVertices(fitPath(square, settings(fkLines, -2)), fitPath(square, settings(fkLines, 0.0001))));
+  EXPECT_TRUE(sameVertices(fitPath(square, settings(FitKind::lines, 0)), fitPath(square, settings(FitKind::lines, 0.0001))));
+  EXPECT_TRUE(sameVertices(fitPath(square, settings(FitKind::lines, -2)), fitPath(square, settings(FitKind::lines, 0.0001))));
   // Values above 2 fit lines.
-  EXPECT_TRUE(same(settings(FitKind(7), 0.05), settings(fkLines, 0.05)));
+  EXPECT_TRUE(same(settings(FitKind(7), 0.05), settings(FitKind::lines, 0.05)));
   EXPECT_EQ(fitKindText(FitKind(3)), "");
-  EXPECT_EQ(fitKindText(fkCurves), "Curves");
-  EXPECT_EQ(fitKindText(fkArcs), "Arcs");
-  EXPECT_EQ(fitKindText(fkLines), "Lines");
+  EXPECT_EQ(fitKindText(FitKind::curves), "Curves");
+  EXPECT_EQ(fitKindText(FitKind::arcs), "Arcs");
+  EXPECT_EQ(fitKindText(FitKind::lines), "Lines");
   const FitSettings d = defaultFitSettings();
-  EXPECT_EQ(d.fit, fkCurves);
+  EXPECT_EQ(d.fit, FitKind::curves);
   EXPECT_EQ(d.tolerance, 0.1);
   EXPECT_EQ(d.smoothing, 0);
   EXPECT_TRUE(d.keepCorners);
@@ -386,7 +386,7 @@ TEST(FitPath, SmoothingKeepsTheEndsOfAnOpenPath) {
   Polyline pts;
   for (int k = 0; k <= 300; ++k) pts.push_back({k * 0.1, (k % 2 ? 0.05 : -0.05) + 0.01 * k});
   const Path in = pathFromPoints(pts, false);
-  for (FitKind kind : {fkCurves, fkArcs, fkLines}) {
+  for (FitKind kind : {FitKind::curves, FitKind::arcs, FitKind::lines}) {
     const Path out = fitPath(in, settings(kind, 0.05, 40));
     ASSERT_GE(out.verts.size(), 2u);
     EXPECT_TRUE(out.verts.front().p == pts.front());

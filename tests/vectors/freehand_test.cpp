@@ -28,24 +28,24 @@ FreehandSettings freehand(FitKind kind, double smoothness) {
 
 TEST(Freehand, SettingsAndTheirDerivation) {
   const FreehandSettings d = defaultFreehandSettings();
-  EXPECT_EQ(d.fit, fkCurves);
+  EXPECT_EQ(d.fit, FitKind::curves);
   EXPECT_EQ(d.smoothness, 50);
   EXPECT_TRUE(d.keepCorners);
   EXPECT_EQ(d.cornerAngle, 60);
   EXPECT_TRUE(d.closeWhenEndsMeet);
   EXPECT_DOUBLE_EQ(strokeToleranceFactor(d), 3.25);
   const FitSettings f = strokeFitSettings(d, 0.02);
-  EXPECT_EQ(f.fit, fkCurves);
+  EXPECT_EQ(f.fit, FitKind::curves);
   EXPECT_DOUBLE_EQ(f.tolerance, 3.25 * 0.02);
   EXPECT_DOUBLE_EQ(f.smoothing, 3 * 0.02 * 0.5 * 100);
   EXPECT_EQ(f.cornerAngle, 60);
   // 150 behaves as 100; the tolerance never drops below half the sample distance.
-  const FitSettings hi = strokeFitSettings(freehand(fkArcs, 150), 0.02);
-  const FitSettings top = strokeFitSettings(freehand(fkArcs, 100), 0.02);
+  const FitSettings hi = strokeFitSettings(freehand(FitKind::arcs, 150), 0.02);
+  const FitSettings top = strokeFitSettings(freehand(FitKind::arcs, 100), 0.02);
   EXPECT_EQ(hi.tolerance, top.tolerance);
   EXPECT_EQ(hi.smoothing, top.smoothing);
-  EXPECT_DOUBLE_EQ(strokeFitSettings(freehand(fkArcs, -40), 0.02).tolerance, 0.01);
-  EXPECT_EQ(strokeToleranceFactor(freehand(fkArcs, 150)), 6);
+  EXPECT_DOUBLE_EQ(strokeFitSettings(freehand(FitKind::arcs, -40), 0.02).tolerance, 0.01);
+  EXPECT_EQ(strokeToleranceFactor(freehand(FitKind::arcs, 150)), 6);
   // The Gaussian width is capped at 2 mm (smoothing 100).
   EXPECT_EQ(strokeFitSettings(d, 5).smoothing, 100);
 }
@@ -67,7 +67,7 @@ TEST(Freehand, ClickAndShortStrokes) {
 
 TEST(Freehand, CloseMovesAreIgnoredOrMoveTheLastPoint) {
   Stroke s;
-  beginStroke(s, 0, 0, 1, freehand(fkLines, 0));
+  beginStroke(s, 0, 0, 1, freehand(FitKind::lines, 0));
   addStrokePoint(s, 0.5, 0);  // closer than the sample distance
   EXPECT_EQ(s.points.size(), 1u);
   addStrokePoint(s, 10, 0);
@@ -99,7 +99,7 @@ TEST(Freehand, NearStart) {
 TEST(Freehand, ClosingDropsTrailingPointsNearTheStart) {
   // The release on the start and the point (1.5, 0.5) lie within two sample distances of the
   // start: both go before the fit.
-  const FreehandSettings set = freehand(fkLines, 0);
+  const FreehandSettings set = freehand(FitKind::lines, 0);
   Stroke s;
   beginStroke(s, 0, 0, 1, set);
   for (Vec2 p : {Vec2{50, 0}, Vec2{50, 50}, Vec2{0, 50}, Vec2{1.5, 0.5}}) addStrokePoint(s, p.x, p.y);
@@ -118,7 +118,7 @@ TEST(Freehand, ClosingDropsTrailingPointsNearTheStart) {
 
 TEST(Freehand, ModerateStrokeIsFittedAsAWhole) {
   Stroke s;
-  const FreehandSettings set = freehand(fkCurves, 50);
+  const FreehandSettings set = freehand(FitKind::curves, 50);
   beginStroke(s, 0, 0, 0.05, set);
   Polyline pts = {{0, 0}};
   for (int k = 1; k <= 300; ++k) {
@@ -134,7 +134,7 @@ TEST(Freehand, LongStrokeKeepsItsTailShort) {
   // 10,000 pointer events along a wavy line: each event refits only the tail, so the raw points
   // and segments of the tail stay few however long the stroke grows.
   Stroke s;
-  beginStroke(s, 0, 0, 0.01, freehand(fkCurves, 50));
+  beginStroke(s, 0, 0, 0.01, freehand(FitKind::curves, 50));
   size_t longestTail = 0;
   int mostSegments = 0;
   for (int k = 1; k <= 10000; ++k) {

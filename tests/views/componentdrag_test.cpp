@@ -135,7 +135,7 @@ TEST_F(ComponentDrags, PreviewsAndCommitsRecomposeOnlyWhatChangedAndUndoPutsEver
 // preview it shows; a press and release that changed nothing leaves the width alone.
 TEST_F(ComponentDrags, TheReleaseHandsTheScaleToTheImportForm) {
   ModelImportState& st = modelImportOf(app);
-  app.formKind = fkImportMesh;
+  app.formKind = FormKind::importMesh;
   st.importPath = "model.stl";
   st.importWidth = 40;
   st.preview.components[0] = a;
@@ -419,16 +419,16 @@ TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
     int32_t shown;    // the tab shown afterwards; -1 none
   };
   const Case cases[] = {
-      {"a component", true, fkNone, false, true, 1},
-      {"a vector", true, fkNone, false, false, 0},
-      {"preference off", false, fkNone, false, true, -1},
-      {"an operation form", true, fkPocket, false, true, -1},
-      {"the Preview form", true, fkPreview, false, false, -1},
-      {"a component form taking vectors, vector picked", true, fkSweep, false, false, -1},
-      {"a component form taking vectors, component picked", true, fkSweep, false, true, 1},
-      {"the Scale form scaling to the last pick", true, fkScale, true, false, -1},
-      {"the size form scaling to the last pick", true, fkCompSize, true, true, -1},
-      {"the Scale form scaling otherwise", true, fkScale, false, false, 0},
+      {"a component", true, FormKind::none, false, true, 1},
+      {"a vector", true, FormKind::none, false, false, 0},
+      {"preference off", false, FormKind::none, false, true, -1},
+      {"an operation form", true, FormKind::pocket, false, true, -1},
+      {"the Preview form", true, FormKind::preview, false, false, -1},
+      {"a component form taking vectors, vector picked", true, FormKind::sweep, false, false, -1},
+      {"a component form taking vectors, component picked", true, FormKind::sweep, false, true, 1},
+      {"the Scale form scaling to the last pick", true, FormKind::scale, true, false, -1},
+      {"the size form scaling to the last pick", true, FormKind::compSize, true, true, -1},
+      {"the Scale form scaling otherwise", true, FormKind::scale, false, false, 0},
   };
   for (const Case& k : cases) {
     resetDockLayout(app);

@@ -337,9 +337,9 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
     FormKind form;
     std::function<bool&()> flag;
   } cases[] = {
-      {"rope", fkRope, [this]() -> bool& { return views().ropePickCrossings; }},
-      {"moulding", fkMoulding, [this]() -> bool& { return views().cornerPicking; }},
-      {"text", fkText, [this]() -> bool& { return app.textTool.pickCurve; }},
+      {"rope", FormKind::rope, [this]() -> bool& { return views().ropePickCrossings; }},
+      {"moulding", FormKind::moulding, [this]() -> bool& { return views().cornerPicking; }},
+      {"text", FormKind::text, [this]() -> bool& { return app.textTool.pickCurve; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -351,7 +351,7 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
     EXPECT_EQ(app.formKind, c.form);
     key(keyEscape);
     drawingToolEscape(app);
-    EXPECT_EQ(app.formKind, fkNone);
+    EXPECT_EQ(app.formKind, FormKind::none);
   }
 }
 
@@ -378,10 +378,10 @@ TEST_F(DrawKeys, EscapeSteps) {
   EXPECT_EQ(app.edit.toolMode, tmSelect);
   // A toolpath form closes and clears the selection.
   o->selected = true;
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   key(keyEscape);
   drawingToolEscape(app);
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_FALSE(o->selected);
   // Freehand with a stroke: the stroke goes, the settings stay, the drawing drag ends.
   app.edit.toolMode = tmFreehand;

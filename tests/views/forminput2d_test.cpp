@@ -54,7 +54,7 @@ class FormInput2D : public uitest::UiFixture {
     app.canvas = canvas;
     app.document = makeDocument();
     app.views.reset();
-    app.formKind = fkNone;
+    app.formKind = FormKind::none;
     app.status = {};
     doc().job.width = 100;
     doc().job.height = 50;
@@ -71,7 +71,7 @@ class FormInput2D : public uitest::UiFixture {
     viewtest::setFormEditModes(app, {});
     FormOverlaySources& src = formOverlaySources(app);
     src.formTabs = [this](const AppContext& a) {
-      return a.formKind == fkLaserCut ? laser.tabPositions : profile.tabs.positions;
+      return a.formKind == FormKind::laserCut ? laser.tabPositions : profile.tabs.positions;
     };
     src.leadsEnabled = [this](const AppContext&) { return profile.lead.kind != lkNone; };
     src.leadPositions = [this](const AppContext&) { return profile.lead.positions; };
@@ -127,7 +127,7 @@ class LeadInput2D : public FormInput2D {
  protected:
   void SetUp() override {
     FormInput2D::SetUp();
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
     profile.lead.kind = lkStraight;
     modes.leads = true;
     viewtest::setFormEditModes(app, modes);
@@ -225,7 +225,7 @@ class TabInput2D : public FormInput2D {
  protected:
   void SetUp() override {
     FormInput2D::SetUp();
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
     modes.tabs = true;
     viewtest::setFormEditModes(app, modes);
     vec = addVector();
@@ -274,7 +274,7 @@ TEST_F(TabInput2D, PressesAddDragAndRemoveTabs) {
 
 // With the Laser Cut form open, presses edit its own tab list and never the Profile form's.
 TEST_F(TabInput2D, TheLaserCutFormEditsItsOwnList) {
-  app.formKind = fkLaserCut;
+  app.formKind = FormKind::laserCut;
   profile.tabs.positions = {{vec->id, 0.25}};
   drag(px(20, 10), {});
   ASSERT_EQ(laser.tabPositions.size(), 1u);
@@ -302,7 +302,7 @@ class TiltInput2D : public FormInput2D {
  protected:
   void SetUp() override {
     FormInput2D::SetUp();
-    app.formKind = fkTiltFade;
+    app.formKind = FormKind::tiltFade;
     TiltFadeState& st = form();
     st.startX = 30, st.startY = 25, st.endX = 70, st.endY = 25;
     st.pointsSet = true;
@@ -362,7 +362,7 @@ TEST_F(TiltInput2D, APressOffThePointsIsTheViewsOwn) {
   EXPECT_TRUE(o->selected);
   EXPECT_TRUE(pointsAsSet());
   // Another form: the points are not there to grab.
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   drag(px(70, 25), {px(60, 40)});
   EXPECT_TRUE(pointsAsSet());
 }
@@ -375,7 +375,7 @@ TEST_F(FormInput2D, MouldingCornerPicksTakeTheLeftPress) {
   MouldingParams& moulding = actionsOf(app).operation.moulding;
   moulding = MouldingParams{};
   moulding.sharpCorners = true;
-  app.formKind = fkMoulding;
+  app.formKind = FormKind::moulding;
   modes.corners = true;
   viewtest::setFormEditModes(app, modes);
   const DocObject v = addVector();
@@ -414,7 +414,7 @@ class ModelTabInput2D : public FormInput2D {
  protected:
   void SetUp() override {
     FormInput2D::SetUp();
-    app.formKind = fkModelTabs;
+    app.formKind = FormKind::modelTabs;
     model = newRelief(100, 50, 0, 0, 100);
     ComponentPtr c = newComponent(*model, "c", "shape");
     c->field = newHeightGrid(40, 30, 0, 0, 1, 1);

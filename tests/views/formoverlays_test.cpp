@@ -25,7 +25,7 @@ TEST_F(FormOverlays, NothingWithoutAFormOrText) {
     return std::vector<ModelTabOutline>{{0, {{0, 0}, {10, 0}, {10, 5}, {0, 5}}}};
   };
   src.textRotateGrip = [](AppContext&, const ViewProjector&) { return TextRotateGrip{true, {50, 50}, {40, 50}, {1, 0}}; };
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   drawFormOverlays(app, canvas, flat());
   EXPECT_TRUE(canvas.vertices.empty());
 }
@@ -47,13 +47,13 @@ TEST_F(FormOverlays, ModelTabFillsAndOutlines) {
     double fill0, width0, fill2, width2;  // fill alpha 0 means the tabs are not drawn
   };
   const std::vector<Case> cases = {
-      {"Tabs form, tab 0 chosen", fkModelTabs, false, 0, -1, 0.75, 2.5, 0.45, 1.5},
-      {"chosen and dragged", fkModelTabs, false, 0, 0, 0.75, 2.5, 0.45, 1.5},
-      {"only dragged", fkModelTabs, false, -1, 2, 0.45, 1.5, 0.75, 1.5},
-      {"an index past the list counts as none", fkModelTabs, false, 7, 9, 0.45, 1.5, 0.45, 1.5},
-      {"Profile keeping the tabs: never hot", fkProfile, true, 0, 2, 0.45, 1.5, 0.45, 1.5},
-      {"Pocket without keeping them", fkPocket, false, 0, -1, 0, 0, 0, 0},
-      {"3D Finishing keeping them", fkFinish3D, true, -1, -1, 0.45, 1.5, 0.45, 1.5},
+      {"Tabs form, tab 0 chosen", FormKind::modelTabs, false, 0, -1, 0.75, 2.5, 0.45, 1.5},
+      {"chosen and dragged", FormKind::modelTabs, false, 0, 0, 0.75, 2.5, 0.45, 1.5},
+      {"only dragged", FormKind::modelTabs, false, -1, 2, 0.45, 1.5, 0.75, 1.5},
+      {"an index past the list counts as none", FormKind::modelTabs, false, 7, 9, 0.45, 1.5, 0.45, 1.5},
+      {"Profile keeping the tabs: never hot", FormKind::profile, true, 0, 2, 0.45, 1.5, 0.45, 1.5},
+      {"Pocket without keeping them", FormKind::pocket, false, 0, -1, 0, 0, 0, 0},
+      {"3D Finishing keeping them", FormKind::finish3D, true, -1, -1, 0.45, 1.5, 0.45, 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,7 +85,7 @@ TEST_F(FormOverlays, ModelTabFillsAndOutlines) {
     EXPECT_EQ(edges0, 4);
     EXPECT_EQ(edges2, 4);
     // The Tabs form numbers the sheet's tabs from 1 beside each tab's own point.
-    EXPECT_EQ(hasLabel("1", screen({5, 2}) + Vec2{6, -4}, kModelTab), c.form == fkModelTabs);
+    EXPECT_EQ(hasLabel("1", screen({5, 2}) + Vec2{6, -4}, kModelTab), c.form == FormKind::modelTabs);
   }
 }
 
@@ -94,7 +94,7 @@ TEST_F(FormOverlays, ModelTabsAreTheCallingViewsOwnInThe3DView) {
   formOverlaySources(app).modelTabOutlines = [](AppContext&) {
     return std::vector<ModelTabOutline>{{0, {{0, 0}, {10, 0}, {10, 5}}}};
   };
-  app.formKind = fkModelTabs;
+  app.formKind = FormKind::modelTabs;
   ViewProjector p = flat();
   p.skipModelTabs = true;
   drawFormOverlays(app, canvas, p);
@@ -113,7 +113,7 @@ TEST_F(FormOverlays, ChosenModelTabHandlesSquareAndRound) {
     for (int32_t k = 10; k < 14; ++k) h.push_back({k, {double(k), 20}});
     return h;
   };
-  app.formKind = fkModelTabs;
+  app.formKind = FormKind::modelTabs;
   src.selectedModelTab = [](const AppContext&) { return int32_t(1); };
   drawFormOverlays(app, canvas, flat());
   EXPECT_EQ(askedTab, 1);
@@ -148,8 +148,8 @@ TEST_F(FormOverlays, ManualTabsNumberedByListPosition) {
     bool editing;
     bool drawn;
   };
-  for (const Case& c : std::vector<Case>{{fkProfile, true, true}, {fkLaserCut, true, true}, {fkProfile, false, false},
-                                         {fkPocket, true, false}}) {
+  for (const Case& c : std::vector<Case>{{FormKind::profile, true, true}, {FormKind::laserCut, true, true}, {FormKind::profile, false, false},
+                                         {FormKind::pocket, true, false}}) {
     SCOPED_TRACE(int(c.form));
     restart();
     app.formKind = c.form;
@@ -174,7 +174,7 @@ TEST_F(FormOverlays, ManualTabsNumberedByListPosition) {
 }
 
 TEST_F(FormOverlays, LeadsInOutAndOverlap) {
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   FormEditModes editing;
   editing.leads = true;
   setFormEditModes(app, editing);
@@ -224,7 +224,7 @@ TEST_F(FormOverlays, LeadsInOutAndOverlap) {
 }
 
 TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
-  app.formKind = fkText;
+  app.formKind = FormKind::text;
   app.edit.toolMode = tmText;
   Vec2 dir{0, -1};
   formOverlaySources(app).textRotateGrip = [&](AppContext&, const ViewProjector&) {

@@ -119,15 +119,15 @@ TEST_F(Handles2DTest, PointerOnHandleInTheFormsEditModes) {
     bool away;  // answer far from every handle
   };
   const std::vector<Case> cases = {
-      {"no form", fkNone, {}, false},
-      {"Profile, leads edited", fkProfile, {false, true, false, false}, true},
-      {"Profile, tabs edited", fkProfile, {true, false, false, false}, true},
-      {"Laser Cut, tabs edited", fkLaserCut, {true, false, false, false}, true},
-      {"Laser Cut has no leads", fkLaserCut, {false, true, false, false}, false},
-      {"Moulding, corners edited", fkMoulding, {false, false, true, false}, true},
-      {"Rope, crossings edited", fkRope, {false, false, false, true}, true},
-      {"Rope, corners mean nothing", fkRope, {false, false, true, false}, false},
-      {"another form", fkFillet, {true, true, true, true}, false},
+      {"no form", FormKind::none, {}, false},
+      {"Profile, leads edited", FormKind::profile, {false, true, false, false}, true},
+      {"Profile, tabs edited", FormKind::profile, {true, false, false, false}, true},
+      {"Laser Cut, tabs edited", FormKind::laserCut, {true, false, false, false}, true},
+      {"Laser Cut has no leads", FormKind::laserCut, {false, true, false, false}, false},
+      {"Moulding, corners edited", FormKind::moulding, {false, false, true, false}, true},
+      {"Rope, crossings edited", FormKind::rope, {false, false, false, true}, true},
+      {"Rope, corners mean nothing", FormKind::rope, {false, false, true, false}, false},
+      {"another form", FormKind::fillet, {true, true, true, true}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -269,7 +269,7 @@ namespace mirsel {
 namespace {
 
 TEST_F(HitTests, TiltFadeHandles) {
-  app.formKind = fkTiltFade;
+  app.formKind = FormKind::tiltFade;
   TiltFadeState& form = tiltFadeOf(app);
   form.startX = form.startY = form.endY = 0;
   form.endX = 10;
@@ -302,9 +302,9 @@ TEST_F(HitTests, TiltFadeHandles) {
   hidden.visible = [](double x, double) { return x < 50; };
   EXPECT_EQ(tiltFadeHandleAt(app, hidden, 200, 100), 2);  // on the line, the point itself hidden
   // Another form open, or the line not shown: nothing.
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   EXPECT_EQ(tiltFadeHandleAt(app, p, 100, 100), -1);
-  app.formKind = fkTiltFade;
+  app.formKind = FormKind::tiltFade;
   form.pointsSet = false;
   EXPECT_EQ(tiltFadeHandleAt(app, p, 100, 100), -1);
 }

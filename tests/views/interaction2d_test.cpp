@@ -373,7 +373,7 @@ TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
 // drags the text's place on the curve with the pointer; a press away from it does not.
 TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
   app.edit.toolMode = tmText;
-  app.formKind = fkText;
+  app.formKind = FormKind::text;
   TextToolState& t = app.textTool;
   t.text = "Abc";
   t.onCurve = true;

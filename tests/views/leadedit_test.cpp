@@ -21,7 +21,7 @@ class LeadEdit : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
     profile.lead.kind = lkStraight;
     // A 40 x 10 rectangle from (0, 0): its loop is 100 mm, so fractions read as millimetres / 100.
     square = addPath(rectPath(0, 0, 40, 10));
@@ -112,7 +112,7 @@ TEST_F(LeadEdit, TabsGoToTheOpenFormsList) {
     FormKind form;
     bool laserList;
   };
-  for (const Case& c : std::vector<Case>{{"Profile", fkProfile, false}, {"Laser Cut", fkLaserCut, true}}) {
+  for (const Case& c : std::vector<Case>{{"Profile", FormKind::profile, false}, {"Laser Cut", FormKind::laserCut, true}}) {
     SCOPED_TRACE(c.what);
     profile.tabs = {};
     laser.tabPositions.clear();

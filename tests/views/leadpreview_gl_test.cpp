@@ -66,7 +66,7 @@ TEST_F(LeadPreviewGl, LeadAndTabReadBackWhereThePreviewPutsThem) {
   src.leadsEnabled = [](const AppContext&) { return true; };
   src.leadPositions = [&](const AppContext&) { return profile.lead.positions; };
   src.leadGeometry = [](AppContext& a, const LeadPosition& lead) { return leadShapeOf(a, lead); };
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
 
   const LeadPreview preview = leadPreview(app, part->id, 0.15, 0.05);
   ASSERT_TRUE(preview.ok);

@@ -32,7 +32,7 @@ class LeadPreviewTest : public ViewsFixture {
     t->passDepth = 3;
     app.tools = {t};
     app.toolIndex = 0;
-    app.formKind = fkProfile;
+    app.formKind = FormKind::profile;
   }
   DocObject addSelected(const Path& p) {
     DocObject o = addPath(p);
@@ -161,10 +161,10 @@ TEST_F(LeadPreviewTest, AVectorInsideAnotherIsWalkedTheOtherWay) {
 TEST_F(LeadPreviewTest, TheOpenFormsTabListIsTheOneShownAndEdited) {
   profile.tabs.positions = {{1, 0.5}};
   laser.tabPositions = {{2, 0.25}, {3, 0.75}};
-  app.formKind = fkLaserCut;
+  app.formKind = FormKind::laserCut;
   ASSERT_EQ(openFormTabs(app).size(), 2u);
   EXPECT_EQ(openFormTabs(app)[1].id, 3);
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   ASSERT_EQ(openFormTabs(app).size(), 1u);
   EXPECT_EQ(openFormTabs(app)[0].id, 1);
 }

@@ -90,14 +90,14 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
 
   int cancels = 0;
   viewHooks().cancelFitPreview = [&](AppContext&) { cancels += 1; };
-  app.formKind = fkReduceHeight;
+  app.formKind = FormKind::reduceHeight;
   mv().overlayKey = "painted";
   views().fitModel.modelToolpaths = {3, 4};
   beginFitModel(app);
   const FitModelState& fit = views().fitModel;
   EXPECT_EQ(fit.detail, 3.0);
   EXPECT_TRUE(fit.initialised);
-  EXPECT_EQ(app.formKind, fkNone) << "the Reduce Height form closes";
+  EXPECT_EQ(app.formKind, FormKind::none) << "the Reduce Height form closes";
   EXPECT_EQ(cancels, 1);
   EXPECT_FALSE(fit.completeParts) << "a single-sided job's parts have no twins to keep whole";
   EXPECT_EQ(fit.share, 100);
@@ -111,13 +111,13 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_TRUE(mv().overlayKey.empty());
 
   // Opened again: the user's keepDetails stays, the share starts at 100 again.
-  app.formKind = fkPocket;
+  app.formKind = FormKind::pocket;
   views().fitModel.detail = 1.5;
   views().fitModel.share = 40;
   beginFitModel(app);
   EXPECT_EQ(views().fitModel.detail, 1.5);
   EXPECT_EQ(views().fitModel.share, 100);
-  EXPECT_EQ(app.formKind, fkPocket) << "another form than Reduce Height stays open";
+  EXPECT_EQ(app.formKind, FormKind::pocket) << "another form than Reduce Height stays open";
 }
 
 TEST_F(ModelDepth, ShownComponentsAreVisibleTopLevelWithFields) {

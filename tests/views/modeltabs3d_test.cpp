@@ -60,12 +60,12 @@ TEST_F(ModelTabs3D, BoxesAndTheirColours) {
     int32_t chosen, dragged;
     bool firstLit;
   } cases[] = {
-      {"plain", fkNone, 0, -1, -1, false},
-      {"dragged", fkNone, 19, -1, 0, true},
-      {"drag index without the tab drag", fkNone, 0, -1, 0, false},
-      {"chosen in the Tabs form", fkModelTabs, 0, 0, -1, true},
-      {"chosen, other form", fkProfile, 0, 0, -1, false},
-      {"the other tab chosen", fkModelTabs, 0, 1, -1, false},
+      {"plain", FormKind::none, 0, -1, -1, false},
+      {"dragged", FormKind::none, 19, -1, 0, true},
+      {"drag index without the tab drag", FormKind::none, 0, -1, 0, false},
+      {"chosen in the Tabs form", FormKind::modelTabs, 0, 0, -1, true},
+      {"chosen, other form", FormKind::profile, 0, 0, -1, false},
+      {"the other tab chosen", FormKind::modelTabs, 0, 1, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,7 +77,7 @@ TEST_F(ModelTabs3D, BoxesAndTheirColours) {
     EXPECT_EQ(mesh.vertices.size(), 2u * 6 * 6);  // two boxes of six quads; the triangle is skipped
     EXPECT_EQ(coloursOf(-1, 5, true), c.firstLit ? light : orange);
     EXPECT_EQ(coloursOf(-1, 5, false), c.firstLit ? lightSide : side);
-    EXPECT_EQ(coloursOf(9, 15, true), c.chosen == 1 && c.form == fkModelTabs ? light : orange);
+    EXPECT_EQ(coloursOf(9, 15, true), c.chosen == 1 && c.form == FormKind::modelTabs ? light : orange);
   }
 }
 

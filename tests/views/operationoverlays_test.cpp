@@ -53,14 +53,14 @@ class OperationOverlays : public OverlayFixture {
 };
 
 TEST_F(OperationOverlays, MouldingNeedsARailAndAProfile) {
-  app.formKind = fkMoulding;
+  app.formKind = FormKind::moulding;
   selectPath(kSquare, true);
   drawFormOverlays(app, canvas, flat());
   EXPECT_TRUE(canvas.vertices.empty());
 }
 
 TEST_F(OperationOverlays, MouldingTicksHangOutsideEitherRailOrientation) {
-  app.formKind = fkMoulding;
+  app.formKind = FormKind::moulding;
   const Path profile = pathFromPoints({{0, 0}, {6, 4}}, false);
   const double width = profileWidth(mouldingProfile(profile, 0.01));
   ASSERT_GT(width, 1);
@@ -109,7 +109,7 @@ TEST_F(OperationOverlays, MouldingTicksHangOutsideEitherRailOrientation) {
 }
 
 TEST_F(OperationOverlays, MouldingChevronPointsAlongTheRail) {
-  app.formKind = fkMoulding;
+  app.formKind = FormKind::moulding;
   selectPath({{0, 50}, {100, 50}}, false);
   selectPath({{0, 0}, {0, 5}}, false);  // a profile without width
   drawFormOverlays(app, canvas, flat());
@@ -123,7 +123,7 @@ TEST_F(OperationOverlays, MouldingChevronPointsAlongTheRail) {
 }
 
 TEST_F(OperationOverlays, MouldingCornersSharpRoundAndHovered) {
-  app.formKind = fkMoulding;
+  app.formKind = FormKind::moulding;
   // An L, counter-clockwise: five outside corners and one inside corner at (50, 50).
   selectPath({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}}, true);
   selectPath({{0, 0}, {6, 4}}, false);
@@ -158,7 +158,7 @@ TEST_F(OperationOverlays, MouldingCornersSharpRoundAndHovered) {
 }
 
 TEST_F(OperationOverlays, ChamferHoleTickedOppositeItsContour) {
-  app.formKind = fkChamfer;
+  app.formKind = FormKind::chamfer;
   ChamferFormState form;
   form.params.width = 4;
   form.params.keep = 0;
@@ -205,7 +205,7 @@ TEST_F(OperationOverlays, ChamferHoleTickedOppositeItsContour) {
 }
 
 TEST_F(OperationOverlays, ChamferArrowheadsAndWidth) {
-  app.formKind = fkChamfer;
+  app.formKind = FormKind::chamfer;
   selectPath({{0, 50}, {100, 50}}, false);  // open: the outside side is to the right, -y here
   ChamferFormState form;
   form.params.keep = 0;
@@ -250,7 +250,7 @@ TEST_F(OperationOverlays, ChamferArrowheadsAndWidth) {
 }
 
 TEST_F(OperationOverlays, RopeCrossingsHoveredOnlyWhileEditing) {
-  app.formKind = fkRope;
+  app.formKind = FormKind::rope;
   const DocObject a = addPath(pathFromPoints({{0, 0}, {100, 100}}, false));
   const DocObject b = addPath(pathFromPoints({{0, 100}, {100, 0}}, false));
   RopeFormState form;

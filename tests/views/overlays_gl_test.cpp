@@ -47,12 +47,12 @@ TEST_F(OverlaysGl, ChamferTicksLeadAndTabReadBack) {
   chamfer.params.side = sdOutside;
   formOverlaySources(app).chamferForm = [&](const AppContext&) { return chamfer; };
   beginCanvas(*canvas, kOverlayW, kOverlayH);
-  app.formKind = fkChamfer;
+  app.formKind = FormKind::chamfer;
   drawFormOverlays(app, *canvas, proj);
 
   // A Profile form's lead and a manual tab over the same picture.
   const DocObject edge = addPath(pathFromPoints({{150, 20}, {200, 20}}, false));
-  app.formKind = fkProfile;
+  app.formKind = FormKind::profile;
   FormEditModes modes;
   modes.tabs = modes.leads = true;
   viewtest::setFormEditModes(app, modes);

@@ -35,7 +35,7 @@ class TextToolFixture : public ViewsFixture {
     fontRegistry() = FontRegistry{};
     const std::string root = root_;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };
-    app.formKind = fkText;
+    app.formKind = FormKind::text;
     app.edit.toolMode = tmText;
   }
   void TearDown() override {

@@ -162,9 +162,9 @@ TEST_F(TextPlacement, ShiftClickExtendsAndDoubleClickSelectsTheWord) {
 TEST_F(TextPlacement, NothingIsShownOutsideTheTextTool) {
   click(inside(3, 0.2));
   EXPECT_EQ(textEditGeometry(app).caretLines.size(), 1u);
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   EXPECT_TRUE(textEditGeometry(app).caretLines.empty());
-  app.formKind = fkText;
+  app.formKind = FormKind::text;
   app.edit.toolMode = tmSelect;
   EXPECT_TRUE(textEditGeometry(app).caretLines.empty());
 }
@@ -526,11 +526,11 @@ TEST_F(TextTool, EscapeEndsTheWaitForTheCurveBeforeTheForm) {
   app.ui->keyEvents = {{keyEscape, 0, 0}};
   drawingToolEscape(app);
   EXPECT_FALSE(tool().pickCurve);
-  EXPECT_EQ(app.formKind, fkText);
+  EXPECT_EQ(app.formKind, FormKind::text);
   EXPECT_TRUE(app.ui->keyEvents.empty());
   app.ui->keyEvents = {{keyEscape, 0, 0}};
   drawingToolEscape(app);
-  EXPECT_EQ(app.formKind, fkNone);
+  EXPECT_EQ(app.formKind, FormKind::none);
 }
 
 TEST_F(TextTool, RightAlignedTextEndsAtTheCurvesEnd) {
@@ -570,7 +570,7 @@ TEST_F(TextTool, CurveHandleSitsWhereTheTextStarts) {
   tool().pickCurve = true;
   EXPECT_FALSE(textCurveHandle(app, p).ok);
   tool().pickCurve = false;
-  app.formKind = fkNone;
+  app.formKind = FormKind::none;
   EXPECT_FALSE(textCurveHandle(app, p).ok);
 }
 

@@ -66,7 +66,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
     resetViewHooks();
     app.ui = ui;
     app.canvas = canvas;
-    app.formKind = fkTiltFade;
+    app.formKind = FormKind::tiltFade;
     viewsOf(app).viewRect = {0, 0, 800, 600};
     viewsOf(app).viewZoom = 2;
     setLine({0, 0}, {0, -20}, -1);
@@ -140,9 +140,9 @@ TEST(ProjectedRuns, VisibleStretchesOnly) {
 }
 
 TEST_F(TiltFadeOverlay, NothingWithoutTheFormOrItsComponents) {
-  app.formKind = fkMove;
+  app.formKind = FormKind::move;
   EXPECT_TRUE(draw(600, 500, true, flat()).empty());
-  app.formKind = fkTiltFade;
+  app.formKind = FormKind::tiltFade;
   setLine({0, 0}, {0, -20}, -1, {});
   EXPECT_TRUE(draw(600, 500, true, flat()).empty());
 }

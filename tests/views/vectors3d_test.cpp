@@ -252,7 +252,7 @@ TEST_F(Vectors3D, ImageAlpha) {
     FormKind form;
     bool dim;
     double alpha;
-  } cases[] = {{fkTraceBitmap, true, 0.25}, {fkTraceBitmap, false, 0.6}, {fkProfile, true, 0.6}, {fkNone, false, 0.6}};
+  } cases[] = {{FormKind::traceBitmap, true, 0.25}, {FormKind::traceBitmap, false, 0.6}, {FormKind::profile, true, 0.6}, {FormKind::none, false, 0.6}};
   for (const Case& c : cases) {
     app.formKind = c.form;
     traceStateOf(app).dimImage = c.dim;

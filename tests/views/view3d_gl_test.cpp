@@ -260,12 +260,12 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"object and component", true, true, MainView::model3D, fkNone, tmSelect, {"objects"}},
-      {"component alone", false, true, MainView::model3D, fkNone, tmSelect, {"components"}},
-      {"nothing", false, false, MainView::model3D, fkNone, tmSelect, {}},
-      {"machine view", true, true, MainView::machine, fkNone, tmSelect, {}},
-      {"tabs form", true, true, MainView::model3D, fkModelTabs, tmSelect, {}},
-      {"another tool", true, true, MainView::model3D, fkNone, tmNodeEdit, {}},
+      {"object and component", true, true, MainView::model3D, FormKind::none, tmSelect, {"objects"}},
+      {"component alone", false, true, MainView::model3D, FormKind::none, tmSelect, {"components"}},
+      {"nothing", false, false, MainView::model3D, FormKind::none, tmSelect, {}},
+      {"machine view", true, true, MainView::machine, FormKind::none, tmSelect, {}},
+      {"tabs form", true, true, MainView::model3D, FormKind::modelTabs, tmSelect, {}},
+      {"another tool", true, true, MainView::model3D, FormKind::none, tmNodeEdit, {}},
   };
   // One component of the model, which the component selection names when a case selects it.
   ActionsState& a = actionsOf(app);
@@ -612,7 +612,7 @@ TEST_F(View3DToolpathsGl, ADoubleSidedPreviewAlsoDrawsTheOtherSidesToolpaths) {
   };
   for (const Case& c : cases) {
     doc().job.doubleSided = c.doubleSided;
-    app.formKind = c.preview ? fkPreview : fkNone;
+    app.formKind = c.preview ? FormKind::preview : FormKind::none;
     simStartOf(app).stockSim = c.preview ? sim : nullptr;
     frame();
     EXPECT_EQ(drawnSegments(), c.want) << c.name;
@@ -812,7 +812,7 @@ TEST_F(View3DModelGl, AComponentMovesByWholeCellsAndCommitsOnlyPastTwoPixels) {
 
 TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   SetUp_component();
-  app.formKind = fkModelTabs;
+  app.formKind = FormKind::modelTabs;
   // A tab's z range follows its stored top and thickness.
   // The tabs' outlines, handles and choice as the program's hooks give them.
   formOverlaySources(app).modelTabOutlines = [](AppContext& a) { return modelTabOutlines(a); };

@@ -146,7 +146,7 @@ using View3DIdle = View3DOnGpu<ForwardingGpu>;
 
 TEST_F(View3DMemory, APreviewOnAGpuOutOfMemoryRaisesBeforeAnythingIsBound) {
   app.edit.mainView = MainView::model3D;
-  app.formKind = fkPreview;
+  app.formKind = FormKind::preview;
   simStartOf(app).stockSim = sim_;
   const size_t clipsBefore = clipCount(*app.canvas);
   const OrbitCamera cameraBefore = app.renderer3d->camera;
