@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionsstate.h"
 #include "codecs/image.h"
 #include "codecs/imageload.h"
 #include "gpu/glyphatlas.h"
@@ -28,6 +29,7 @@
 #include "help/helpstate.h"
 #include "help/helpview.h"
 #include "platform/window.h"
+#include "relief/relief.h"
 #include "state/assets.h"
 #include "state/settings.h"
 #include "state/thememode.h"
@@ -108,6 +110,17 @@ bool writeSectionProject(const std::string& path) {
   job.thickness = 18;
   setJob(doc, job);
   addPathObject(doc, pathFromPoints({{40, 40}, {46, 40}, {46, 55}, {43, 60}}, false), "Section");
+  // A model deeper than the material, away from the half-section: the 3D view offers to fit it.
+  ActionsState& a = actionsOf(app);
+  ReliefPtr model = newRelief(300, 200, 0, 0, 120);
+  ComponentPtr dome = newComponent(*model, "Dome", "shape");
+  dome->field = newHeightGrid(12, 8, 0, 0, model->cell, 25);
+  dome->cellX = 70;
+  dome->cellY = 40;
+  addComponent(*model, dome, true);
+  updateRelief(*model);
+  a.sideReliefs = {model, newRelief(300, 200, 0, 0, 120)};
+  a.activeRelief = model;
   return saveProject(app, path);
 }
 
@@ -552,6 +565,13 @@ TEST_F(ContextHelpProgramTest, F1InTheWizardsWindowsAndTheMachineViewOpensTheirC
          pickMenu("Machine", "Machine View");
        },
        "Job origin at the tool (XY)", "16-machine-control.md", {}},
+      {"fit-model",
+       [this] {
+         click("3D view (F3)");
+         if (HasFatalFailure()) return;
+         click("Fit the model...");
+       },
+       "Keep details up to", "07-modeling.md", closeWith("Cancel", "fit-model")},
   };
   for (const Place& place : places) {
     visit(place);
