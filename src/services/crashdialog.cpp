@@ -183,7 +183,7 @@ std::string savedReportFileName(const CrashReport& report) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    char text[16];
+    char text[40];  // room for any int the format may meet
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     date = text;
   }
