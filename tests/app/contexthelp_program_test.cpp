@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "actions/actionsstate.h"
 #include "codecs/image.h"
 #include "codecs/imageload.h"
 #include "gpu/glyphatlas.h"
@@ -29,10 +28,10 @@
 #include "help/helpstate.h"
 #include "help/helpview.h"
 #include "platform/window.h"
-#include "relief/relief.h"
 #include "state/assets.h"
 #include "state/settings.h"
 #include "state/thememode.h"
+#include "support/actions/project_support.h"
 #include "support/app/drivenprogram.h"
 #include "support/testsupport.h"
 #include "ui/canvas.h"
@@ -98,7 +97,7 @@ double bestDifference(const Image& seen, const Image& reference, const Rect& r, 
   return best;
 }
 
-// A project for the Form Tool Designer: an open vector drawn as a cutter's half-section (the axis on
+// A project for the wizards: an open vector drawn as a cutter's half-section (the axis on
 // the left, the tip at the bottom).
 bool writeSectionProject(const std::string& path) {
   ScriptedFrames frames(1500, 900, 1);
@@ -111,16 +110,7 @@ bool writeSectionProject(const std::string& path) {
   setJob(doc, job);
   addPathObject(doc, pathFromPoints({{40, 40}, {46, 40}, {46, 55}, {43, 60}}, false), "Section");
   // A model deeper than the material, away from the half-section: the 3D view offers to fit it.
-  ActionsState& a = actionsOf(app);
-  ReliefPtr model = newRelief(300, 200, 0, 0, 120);
-  ComponentPtr dome = newComponent(*model, "Dome", "shape");
-  dome->field = newHeightGrid(12, 8, 0, 0, model->cell, 25);
-  dome->cellX = 70;
-  dome->cellY = 40;
-  addComponent(*model, dome, true);
-  updateRelief(*model);
-  a.sideReliefs = {model, newRelief(300, 200, 0, 0, 120)};
-  a.activeRelief = model;
+  useOneComponentModel(app, 25, 70, 40);
   return saveProject(app, path);
 }
 

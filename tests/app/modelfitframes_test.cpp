@@ -13,6 +13,7 @@
 #include "document/document.h"
 #include "relief/relief.h"
 #include "state/appcontext.h"
+#include "support/actions/project_support.h"
 #include "support/app/loopframes.h"
 #include "views/renderer3d.h"
 #include "views/scene3dsources.h"
@@ -34,16 +35,7 @@ class ModelFitFrames : public apptest::LoopFrames {
   }
   // One raised component of the given height on the current side's model.
   void model(float height) {
-    ActionsState& a = actionsOf(*app);
-    ReliefPtr r = newRelief(300, 200, 0, 0, 120);
-    ComponentPtr c = newComponent(*r, "Dome", "shape");
-    c->field = newHeightGrid(12, 8, 0, 0, r->cell, height);
-    c->cellX = 5;
-    c->cellY = 3;
-    addComponent(*r, c, true);
-    updateRelief(*r);
-    a.sideReliefs = {r, newRelief(300, 200, 0, 0, 120)};
-    a.activeRelief = r;
+    useOneComponentModel(*app, height, 5, 3);
     markModelChanged(*app);
   }
   bool fitWindowShown() { return modelFormsOf(*app).fitWindowOpen && has("Fit to the material"); }

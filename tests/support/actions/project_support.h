@@ -55,6 +55,22 @@ inline ReliefPtr modelWithComponent(double width, double height, int32_t cells, 
   return r;
 }
 
+// Makes the current side's model a 300 x 200 mm one holding one raised component, "Dome", of the
+// given height at the cell position (the other side's model empty), and returns it.
+inline ReliefPtr useOneComponentModel(AppContext& app, float height, int32_t cellX, int32_t cellY) {
+  ReliefPtr r = newRelief(300, 200, 0, 0, 120);
+  ComponentPtr c = newComponent(*r, "Dome", "shape");
+  c->field = newHeightGrid(12, 8, 0, 0, r->cell, height);
+  c->cellX = cellX;
+  c->cellY = cellY;
+  addComponent(*r, c, true);
+  updateRelief(*r);
+  ActionsState& a = actionsOf(app);
+  a.sideReliefs = {r, newRelief(300, 200, 0, 0, 120)};
+  a.activeRelief = r;
+  return r;
+}
+
 inline Toolpath toolpathWithMoves(DocumentData& doc, const std::string& name, int32_t sheet, int32_t side, int moves) {
   Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
   tp->id = newId(doc);
