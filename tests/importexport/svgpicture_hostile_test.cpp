@@ -22,8 +22,10 @@ constexpr bool kPicHostileSanitized = true;
 constexpr bool kPicHostileSanitized = false;
 #endif
 
-// A picture of this kind takes well under a second; the sanitizers make the code a few times slower.
-constexpr double kPicHostileSeconds = kPicHostileSanitized ? 15.0 : 5.0;
+// A picture of this kind takes well under a second; the sanitizers make the code a few times slower
+// (the stroked arcs take 7 s of processor time alone and up to 15 s on a machine busy with the rest
+// of the tests). A picture that ran away from its caps would take minutes.
+constexpr double kPicHostileSeconds = kPicHostileSanitized ? 40.0 : 5.0;
 
 std::string picHostileOutcome(const std::string& path, double scale) {
   SvgFonts fonts;
