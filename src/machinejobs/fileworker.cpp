@@ -71,13 +71,14 @@ void prepareProgress(int64_t done, int64_t total) {
   if (done >= total) w.stage.exchange(3);
 }
 
-// Per-line data of a resumed job: its tools, toolpath names and, per line of the resume program,
-// the toolpath it belongs to (the lead-in takes the point's).
-void resumeLineData(const Json& job, int32_t leadInCount, PrepareOptions& o) {
+// Per-line data of a resumed job: its tools (read from the job before the request was made),
+// toolpath names and, per line of the resume program, the toolpath it belongs to (the lead-in takes
+// the point's).
+void resumeLineData(const Json& job, const std::vector<Tool>& jobTools, int32_t leadInCount, PrepareOptions& o) {
   const Json* tools = jsonArray(job, "tools");
   const Json* lineTools = jsonArray(job, "lineTools");
   if (!tools || !tools->is_array() || !lineTools || !lineTools->is_array()) return;
-  for (const Json& t : *tools) o.givenTools.push_back(t.is_object() ? toolFromJson(t) : Tool());
+  o.givenTools = jobTools;
   if (const Json* names = jsonArray(job, "toolpathNames"); names && names->is_array())
     for (const Json& n : *names) o.toolpathNames.push_back(jsonAsString(n));
   const int64_t n = static_cast<int64_t>(lineTools->size());
@@ -91,18 +92,9 @@ JobProgram prepareRequest(const FileRequest& r, std::string_view text, PrepareOp
   fileWorker().stage.exchange(2);
   o.name = r.name;
   o.path = r.path;
-  const Json library = parseJson(r.libraryToolsJson);
-  if (!library.is_array()) throw ValueError("the tool library is not a list");
-  for (const Json& t : library) o.libraryTools.push_back(toolFromJson(t));
-  o.defaultTool = toolFromJson(parseJson(r.defaultToolJson));
-  if (!r.picksJson.empty()) {
-    const Json picks = parseJson(r.picksJson);
-    if (!picks.is_array()) throw ValueError("the tool picks are not a list");
-    for (const Json& e : picks) {
-      if (!e.is_array() || e.size() < 2) throw ValueError("a tool pick is not a pair");
-      o.picks.emplace_back(jsonAsInt(e[0]), toolFromJson(e[1]));
-    }
-  }
+  o.libraryTools = r.libraryTools;
+  o.defaultTool = r.defaultTool;
+  o.picks = r.picks;
   o.withoutComments = r.stripComments;
   o.pauseAtM6 = r.pauseOnToolChange;
   o.keepM6 = r.grblHal;
@@ -122,7 +114,8 @@ void doFileRequest(const FileRequest& r, FileResult& result) {
       return;
     case FileRequestKind::fkResume: {
       fileWorker().stage.exchange(1);
-      const Json job = parseJson(r.jobJson);
+      if (!r.job) throw ValueError("no saved job to resume");
+      const Json& job = *r.job;
       ResumeProgram resumed = buildResumeProgram(job, r.safeZ);
       std::string text;
       for (const std::string& line : resumed.lines) {
@@ -131,7 +124,7 @@ void doFileRequest(const FileRequest& r, FileResult& result) {
       }
       writeFileReplacing(r.path, text);
       PrepareOptions o;
-      resumeLineData(job, resumed.leadInCount, o);
+      resumeLineData(job, r.jobTools, resumed.leadInCount, o);
       result.program = prepareRequest(r, text, std::move(o));
       return;
     }
@@ -241,11 +234,9 @@ FileRequest machineFileRequest(AppContext& app, FileRequestKind kind, const std:
   r.pauseOnToolChange = profile.pauseOnToolChange;
   r.grblHal = app.machineStatus.firmware == fwGrblHal;
   r.stripComments = profile.stripComments;
-  Json library = Json::array();
   for (const Tool& t : app.tools)
-    if (t) library.push_back(toolToJson(*t));
-  r.libraryToolsJson = jsonText(library);
-  r.defaultToolJson = jsonText(toolToJson(*fileDefaultTool()));
+    if (t) r.libraryTools.push_back(cloneTool(*t));
+  r.defaultTool = cloneTool(*fileDefaultTool());
   return r;
 }
 
@@ -328,14 +319,10 @@ bool loadGcodeFile(AppContext& app, const std::string& path, bool fitStock) {
   if (path != mj.jobFilePath) mj.toolPicks.clear();
   const std::string name = lastPathPart(path);
   FileRequest request = machineFileRequest(app, FileRequestKind::fkLoadGcode, path, name);
-  if (!mj.toolPicks.empty()) {
-    Json picks = Json::array();
-    for (const auto& [number, index] : mj.toolPicks) {
-      if (index < 0 || static_cast<size_t>(index) >= app.tools.size() || !app.tools[static_cast<size_t>(index)])
-        continue;
-      picks.push_back(Json::array({number, toolToJson(*app.tools[static_cast<size_t>(index)])}));
-    }
-    request.picksJson = jsonText(picks);
+  for (const auto& [number, index] : mj.toolPicks) {
+    if (index < 0 || static_cast<size_t>(index) >= app.tools.size() || !app.tools[static_cast<size_t>(index)])
+      continue;
+    request.picks.emplace_back(number, cloneTool(*app.tools[static_cast<size_t>(index)]));
   }
   if (!postFileRequest(app, std::move(request), "Loading " + name)) return false;
   mj.jobSource = 1;

@@ -1,19 +1,23 @@
 // The file work of machine jobs on one worker thread, so that the screen keeps drawing: writing
 // and reading saved-job archives, building and writing the resume program, and reading a G-code
-// file and preparing it as the job. The main thread posts one request at a time as plain data and
-// collects the plain-data result in the frame after the worker finishes.
+// file and preparing it as the job. The main thread posts one request at a time and collects the
+// result in the frame after the worker finishes. A request owns everything it carries: its tools
+// are copies, so an edit of the library while the worker runs cannot reach it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "actions/recalc.h"
+#include "base/json.h"
 #include "codecs/zip.h"
 #include "machinejobs/program.h"
 #include "toolpaths/timeplan.h"
+#include "tools/tool.h"
 
 namespace mirsel {
 
@@ -26,16 +30,17 @@ struct FileRequest {
   std::string path;
   ZipEntries entries;       // a saved job's archive entries, in order
   std::vector<int> levels;  // the deflate level of each entry
-  std::string jobJson;      // the saved job to resume, as JSON text
+  std::shared_ptr<const Json> job;  // the saved job to resume
+  std::vector<Tool> jobTools;       // the saved job's tool of each toolpath; entries may be empty
   double safeZ = 10;
   double rapidRate = 3000;
   Kinematics motionLimits;
   bool pauseOnToolChange = false;
   bool grblHal = false;
   bool stripComments = false;
-  std::string libraryToolsJson;  // a JSON array of tool objects
-  std::string defaultToolJson;   // the tool for tool numbers not found
-  std::string picksJson;         // [[number, tool], ...] or empty
+  std::vector<Tool> libraryTools;               // the library as it was when asked
+  Tool defaultTool;                             // the tool for tool numbers not found
+  std::vector<std::pair<int32_t, Tool>> picks;  // the user's tools for tool numbers of this file
   std::string name;
 };
 

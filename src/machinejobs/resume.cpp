@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "post/gcodereader.h"
 #include "state/appcontext.h"
 #include "state/settings.h"
+#include "tools/tool.h"
 
 namespace mirsel {
 
@@ -187,9 +191,18 @@ bool prepareResume(AppContext& app) {
   // The lead-in travels over the point at least the job's safe height above the stock top, so that
   // a job zeroed on the bed does not cross uncut stock.
   request.safeZ = std::max(request.safeZ, safeZHeight(app));
-  request.jobJson = jsonText(jobResumedAtToolpath(*mj.savedJob, mj.resumeToolpath));
-  if (const Json* tool = jsonObject(*mj.savedJob, "toolJson"); tool && tool->is_object())
-    request.defaultToolJson = jsonText(*tool);
+  // The worker gets its own copy of the job and the job's tools as records, so nothing it reads is
+  // shared with the main thread.
+  try {
+    request.job = std::make_shared<const Json>(jobResumedAtToolpath(*mj.savedJob, mj.resumeToolpath));
+    if (const Json* tools = jsonArray(*mj.savedJob, "tools"); tools && tools->is_array())
+      for (const Json& t : *tools) request.jobTools.push_back(t.is_object() ? toolFromJson(t) : Tool());
+    if (const Json* tool = jsonObject(*mj.savedJob, "toolJson"); tool && tool->is_object())
+      request.defaultTool = toolFromJson(*tool);
+  } catch (const std::exception& e) {
+    setStatus(app, "Could not load the job: " + std::string(e.what()));
+    return false;
+  }
   return postFileRequest(app, std::move(request), "Preparing the resume");
 }
 

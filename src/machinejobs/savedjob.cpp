@@ -24,6 +24,7 @@
 #include "machinejobs/resume.h"
 #include "simulation/stocksim.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/machines.h"
 
 namespace mirsel {
@@ -153,9 +154,9 @@ void takeLoadedJob(AppContext& app, const std::string& path, FileResult& result)
   mj.liveEnabled = false;
   mj.stockPlaced = true;
   if (machineConnected(app)) app.edit.mainView = MainView::machine;
-  prepareResume(app);
-  // The setup message stays in view while the resume is prepared, rather than its "Preparing...".
-  if (!setup.empty()) setStatus(app, setup);
+  // The setup message stays in view while the resume is prepared, rather than its "Preparing...";
+  // a job that cannot be resumed says so instead.
+  if (prepareResume(app) && !setup.empty()) setStatus(app, setup);
 }
 
 }  // namespace
@@ -269,7 +270,7 @@ bool loadSavedJob(AppContext& app, const std::string& path) {
 }
 
 bool openJobFile(AppContext& app, const std::string& path) {
-  if (endsWithIgnoringCase(path, ".mirseljob")) return loadSavedJob(app, path);
+  if (fileKindOf(path) == FileKind::savedJob) return loadSavedJob(app, path);
   return loadGcodeFile(app, path, true);
 }
 

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fileworker_support.h"
 #include "machinejobs/fileworker.h"
@@ -88,26 +90,72 @@ TEST_F(FileWorkerTest, ReadingFilesAndTheirFailures) {
   EXPECT_FALSE(mj().fitStockAfterLoading);
 }
 
+// The numbers and names of the picks a request carries, "5 End Mill 3mm" for each.
+std::vector<std::string> picksOf(const FileRequest& r) {
+  std::vector<std::string> out;
+  for (const auto& [number, tool] : r.picks) out.push_back(std::to_string(number) + " " + (tool ? tool->name : "-"));
+  return out;
+}
+
 TEST_F(FileWorkerTest, ToolPicksBelongToTheirFile) {
   const std::string first = gcodeFile("first.nc", "T5 M6\nG0 X1\n");
   const std::string second = gcodeFile("second.nc", "T5 M6\nG0 X2\n");
-  std::string picksSent;
-  fileWorkerSeams().beforeWork = [&](const FileRequest& r) { picksSent = r.picksJson; };
+  std::vector<std::string> picksSent;
+  fileWorkerSeams().beforeWork = [&](const FileRequest& r) { picksSent = picksOf(r); };
   ASSERT_TRUE(loadGcodeFile(app, first, false));
   waitForFileWork();
   mj().toolPicks = {{5, 0}, {7, 9}};
   ASSERT_TRUE(loadGcodeFile(app, first, false));
   waitForFileWork();
   EXPECT_EQ(mj().toolPicks.size(), 2u) << "the same file keeps them";
-  EXPECT_NE(picksSent.find("\"End Mill 3mm\""), std::string::npos);
-  EXPECT_EQ(picksSent.rfind("[[5,", 0), 0u) << picksSent;
-  EXPECT_EQ(picksSent.find("[7,"), std::string::npos) << "a pick outside the library is left out";
+  EXPECT_EQ(picksSent, std::vector<std::string>{"5 End Mill 3mm"}) << "a pick outside the library is left out";
   ASSERT_TRUE(mj().job);
   EXPECT_EQ(mj().job->toolpaths.front()->tool->name, "End Mill 3mm") << "the picked tool serves T5";
   ASSERT_TRUE(loadGcodeFile(app, second, false));
   waitForFileWork();
   EXPECT_TRUE(mj().toolPicks.empty()) << "another file forgets them";
-  EXPECT_EQ(picksSent, "");
+  EXPECT_TRUE(picksSent.empty());
+}
+
+// The library edited, emptied and refilled between the request and the work: the job is made with
+// the tools as they were when it was asked for, and the edits stay the library's own.
+TEST_F(FileWorkerTest, TheWorkerUsesTheLibraryAsItWasWhenAsked) {
+  const std::string path = gcodeFile("two.nc", "T5 M6\nG0 X1\nT7 M6\nG0 X2\n");
+  ASSERT_TRUE(loadGcodeFile(app, path, false));
+  waitForFileWork();
+  mj().toolPicks = {{7, 0}};
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  fileWorkerSeams().beforeWork = [&](const FileRequest&) {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return release; });
+  };
+  ASSERT_TRUE(loadGcodeFile(app, path, false));
+  const Tool vee = app.tools[1];
+  const Tool mill = app.tools[0];
+  vee->name = "Vee 90";
+  vee->diameter = 20;
+  mill->name = "Edited mill";
+  app.tools = {newTool("Newcomer", tkEndMill, 1)};
+  app.tools.front()->toolNumber = 5;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  waitForFileWork();
+  ASSERT_TRUE(mj().job) << app.status.message;
+  std::vector<std::string> made;
+  for (const Toolpath& tp : mj().job->toolpaths) {
+    ASSERT_TRUE(tp && tp->tool);
+    made.push_back(tp->name + ": " + tp->tool->name + " " + std::to_string(int(tp->tool->diameter)));
+    EXPECT_NE(tp->tool, vee);
+    EXPECT_NE(tp->tool, mill);
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{"two.nc T5: Vee 60 12", "two.nc T7: End Mill 3mm 3"}));
+  EXPECT_EQ(vee->name, "Vee 90");
+  EXPECT_EQ(mill->name, "Edited mill");
 }
 
 TEST_F(FileWorkerTest, AnythingTheWorkRaisesClearsTheBusyMark) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "machinejobs/machinestate.h"
 #include "machinejobs/resume.h"
 #include "support/machinejobs/machinejobs_support.h"
+#include "tools/tool.h"
 
 namespace mirsel {
 namespace {
@@ -165,6 +168,54 @@ TEST(ResumeProgramBuild, ABedZeroedStockIsCrossedAboveItsTop) {
   EXPECT_EQ(text.substr(text.size() - 7), "G1 X40\n");
   ASSERT_TRUE(mj.job);
   EXPECT_EQ(mj.job->name, "Resume: Sign");
+}
+
+// The saved job's tools reach the resumed program as its toolpaths' tools; the job closed while the
+// worker waits changes nothing it works on; a tool the job cannot give is said at once.
+TEST(ResumeProgramBuild, TheSavedJobsToolsGoWithTheRequest) {
+  testsupport::ScratchDir dir{"machinejobs-resume-tools"};
+  AppContext app;
+  machinejobstest::setUpRouterApp(app, dir);
+  MachineJobsState& mj = machineJobsOf(app);
+  Tool vee = newTool("Vee 90", tkVBit, 20);
+  vee->toolNumber = 4;
+  Json job = resumeJobOf({"G21", "T4 M6", "G1 X1 F500", "M0 (Tool change: load T2)", "G1 X2", "G1 X3"}, 4);
+  job["tools"] = Json::array({toolToJson(*vee), Json()});
+  job["toolpathNames"] = Json::array({"Carve", "Clear"});
+  job["lineTools"] = {0, 0, 0, 1, 1, 1};
+  job["toolJson"] = toolToJson(*newTool("Flat 2", tkEndMill, 2));
+  mj.savedJob = std::make_shared<Json>(job);
+
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  fileWorkerSeams().beforeWork = [&](const FileRequest&) {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return release; });
+  };
+  ASSERT_TRUE(prepareResume(app));
+  (*mj.savedJob)["tools"] = Json::array();
+  mj.savedJob.reset();
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app));
+  fileWorkerSeams() = FileWorkerSeams{};
+  ASSERT_TRUE(mj.job) << app.status.message;
+  std::vector<std::string> made;
+  for (const Toolpath& tp : mj.job->toolpaths)
+    made.push_back(tp->name + ": " + (tp->tool ? tp->tool->name : std::string("-")));
+  EXPECT_EQ(made, (std::vector<std::string>{"Carve: Vee 90", "Clear: Flat 2"}))
+      << "a toolpath without a saved tool takes the tool saved at the point";
+
+  Json wide = job;
+  wide["tools"][0]["toolNumber"] = int64_t{1} << 40;
+  mj.savedJob = std::make_shared<Json>(wide);
+  EXPECT_FALSE(prepareResume(app));
+  EXPECT_EQ(app.status.message.rfind("Could not load the job: ", 0), 0u) << app.status.message;
+  EXPECT_FALSE(fileWorkerBusy(app));
 }
 
 }  // namespace
