@@ -15,8 +15,6 @@
 namespace mirsel {
 
 struct AppContext;
-struct ModelImportResult;
-
 struct ActionHooks {
   using Step = std::function<void(AppContext&)>;
   // Shell: the views fit the job at the next frame; the welcome page is shown or not; the frame
@@ -38,13 +36,6 @@ struct ActionHooks {
   // Shell: the notice of a project made with another version, or of an example, in its own window.
   // Default: the message box.
   Step showProjectNotice = defaultShowProjectNotice;
-  // Project commands built in other units, which tests of the background results replace: the open
-  // message; a finished model committed as components; a preview shown in the Import 3D Model
-  // form, and the key of that form's current inputs.
-  std::function<std::string(AppContext&, const std::string& path)> openedMessage = defaultOpenedMessage;
-  std::function<void(AppContext&, ModelImportResult&)> commitImportedModel = defaultCommitImportedModel;
-  std::function<void(AppContext&, ModelImportResult&)> showImportPreview = defaultShowImportPreview;
-  std::function<std::string(AppContext&)> modelImportKey = defaultModelImportKey;
   // Views: the geometry the views cached for toolpaths, GPU meshes included, is freed.
   Step clearToolpathViewCache = [](AppContext&) {};
 
@@ -52,11 +43,7 @@ struct ActionHooks {
   // object, so a click on the view picks that object rather than a handle.
   std::function<bool(AppContext&, FormKind kind)> scalesToLastSelected = [](AppContext&, FormKind) { return false; };
 
-  static std::string defaultOpenedMessage(AppContext& app, const std::string& path);
   static void defaultShowProjectNotice(AppContext& app);
-  static void defaultCommitImportedModel(AppContext& app, ModelImportResult& result);
-  static void defaultShowImportPreview(AppContext& app, ModelImportResult& result);
-  static std::string defaultModelImportKey(AppContext& app);
 };
 
 // The table in force; it starts with the defaults.

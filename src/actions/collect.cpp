@@ -12,6 +12,9 @@
 #include "actions/calcsummary.h"
 #include "actions/calcworker.h"
 #include "actions/fileimport.h"
+#include "actions/importmodel.h"
+#include "actions/importpreview.h"
+#include "actions/importstate.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/recalc.h"
@@ -71,10 +74,11 @@ bool collectModel(AppContext& app) {
     setStatus(app, "Mesh import failed: " + result.error);
   } else if (!result.preview) {
     syncReliefToStock(app);
-    actionHooks().commitImportedModel(app, result);
-  } else if (app.formKind == FormKind::importMesh && result.info.key == actionHooks().modelImportKey(app)) {
+    commitImportResult(app, result);
+  } else if (app.formKind == FormKind::importMesh &&
+             result.info.key == modelImportKey(app, modelImportOf(app).importPath)) {
     // A preview of inputs the user has changed since is dropped.
-    actionHooks().showImportPreview(app, result);
+    showImportPreview(app, result);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "actions/actions_internal.h"
 #include "actions/actionsstate.h"
 #include "actions/modelundo.h"
+#include "actions/opennotice.h"
 #include "actions/operation.h"
 #include "document/docjson.h"
 #include "actions/opforms.h"
@@ -206,7 +207,7 @@ void finishProjectOpen(AppContext& app) {
     // recovered work on disk.
   } else {
     doc.modified = false;
-    setStatus(app, actionHooks().openedMessage(app, read));
+    setStatus(app, openedMessage(app, read));
     actionHooks().showProjectNotice(app);
   }
   a.recovering = false;

@@ -87,8 +87,6 @@ void installPanelHooks() {
   settingsSeams().openFormToolDesigner = [](AppContext& app, const Tool& tool) {
     if (tool) openFormToolDesigner(app, tool);
   };
-  // Opening the Fit Model to Material window puts back a preview left from before.
-  viewHooks().cancelFitPreview = [](AppContext& app) { cancelFitModelPreview(app); };
 }
 
 }  // namespace mirsel

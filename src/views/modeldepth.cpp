@@ -9,6 +9,7 @@
 
 #include "actions/actionsstate.h"
 #include "actions/components.h"
+#include "actions/modelcommands.h"
 #include "actions/opforms.h"
 #include "base/text.h"
 #include "document/document.h"
@@ -17,7 +18,6 @@
 #include "state/viewhelpers.h"
 #include "views/componenttransforms.h"
 #include "views/modelstate.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -115,7 +115,7 @@ void beginFitModel(AppContext& app) {
     fit.initialised = true;
   }
   if (app.formKind == FormKind::reduceHeight) closeForm(app);
-  viewHooks().cancelFitPreview(app);
+  cancelFitModelPreview(app);
   fit.completeParts = false;
   for (const ComponentPtr& c : shownComponents(app)) {
     if (hasOtherSideTwin(app, {c->id})) {

@@ -6,7 +6,6 @@ namespace {
 ViewHooks defaultViewHooks() {
   ViewHooks h;
   h.alignTarget = [](const AppContext&) { return int32_t(1); };
-  h.cancelFitPreview = [](AppContext&) {};
   h.previewSeekTarget = [](AppContext&) { return std::pair<int32_t, double>(0, 0.0); };
   h.laserBeamTop = [](const std::shared_ptr<ToolData>&) { return 0.0; };
   h.machineEnvelopeLines = [](AppContext&) { return std::shared_ptr<LineBatch>(); };

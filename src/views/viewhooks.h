@@ -1,5 +1,5 @@
 // What the views ask of the parts of the program that sit above them: the Align form's target, the
-// Fit Model to Material preview, the Preview form's jump and the machine jobs' pieces of the 3D view.
+// Preview form's jump and the machine jobs' pieces of the 3D view.
 // Each is a replaceable function with the behaviour the program has without that part; the
 // application installs its own at start-up, and tests install theirs.
 #pragma once
@@ -18,8 +18,6 @@ struct MeshBatch;
 struct ViewHooks {
   // The Align form's target: 0 the stock, otherwise the item selected last. Default: 1.
   std::function<int32_t(const AppContext&)> alignTarget;
-  // Puts back whatever the Fit Model to Material preview changed. Default: nothing.
-  std::function<void(AppContext&)> cancelFitPreview;
   // Where a pending jump of the preview goes: the move and how far into it (0 at its start). The
   // Preview form keeps it. Default: the first move's start.
   std::function<std::pair<int32_t, double>(AppContext&)> previewSeekTarget;

@@ -16,7 +16,12 @@
 #include "actions/collect.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
+#include "actions/actions_internal.h"
 #include "actions/finishops.h"
+#include "actions/importmodel.h"
+#include "actions/importpreview.h"
+#include "actions/importstate.h"
+#include "actions/modelimport.h"
 #include "actions/spoilboard.h"
 #include "actions/stalecheck.h"
 #include "calc_support.h"
@@ -36,9 +41,6 @@ class CollectTest : public CalcTest {
     clearSpoilboardCache();
     updateRelief(*actionsOf(app).activeRelief);
     ActionHooks& h = actionHooks();
-    h.commitImportedModel = [this](AppContext&, ModelImportResult&) { calls.push_back("commit"); };
-    h.showImportPreview = [this](AppContext&, ModelImportResult&) { calls.push_back("preview"); };
-    h.modelImportKey = [this](AppContext&) { return formKey; };
     h.showProjectNotice = [this](AppContext&) { calls.push_back("notice"); };
   }
   ~CollectTest() override {
@@ -107,7 +109,6 @@ class CollectTest : public CalcTest {
   }
 
   std::vector<std::string> calls;
-  std::string formKey = "key";
 };
 
 TEST_F(CollectTest, BatchOutcomesAndTheirStatusLines) {
@@ -332,39 +333,58 @@ TEST_F(CollectTest, PicturesAndModels) {
   EXPECT_TRUE(a.calculating);
   EXPECT_TRUE(a.workPending);
 
+  // What the finished work shows: the preview standing in the model under the form's current key,
+  // or the model imported as a component with its undo step and report.
+  a.modelName = "Bowl";
+  ModelImportState& import = modelImportOf(app);
+  import.importPath = "/models/bowl.stl";
+  const std::string currentKey = modelImportKey(app, import.importPath);
   struct Model {
     const char* what;
     bool preview;
-    std::string error, key;
+    std::string error;
+    bool currentInputs;
     FormKind form;
-    std::vector<std::string> calls;
+    bool previewShown, imported;
     std::string status;
   };
-  for (const Model& m : {Model{"a stale preview", true, "", "old", FormKind::importMesh, {}, ""},
-                         Model{"a current preview", true, "", "key", FormKind::importMesh, {"preview"}, ""},
-                         Model{"a preview after the form closed", true, "", "key", FormKind::none, {}, ""},
-                         Model{"a failure", false, "no triangles", "key", FormKind::importMesh, {}, "Mesh import failed: no triangles"},
-                         Model{"the import", false, "", "key", FormKind::importMesh, {"commit"}, ""}}) {
+  for (const Model& m : {Model{"a stale preview", true, "", false, FormKind::importMesh, false, false, ""},
+                         Model{"a current preview", true, "", true, FormKind::importMesh, true, false, ""},
+                         Model{"a preview after the form closed", true, "", true, FormKind::none, false, false, ""},
+                         Model{"a failure", false, "no triangles", true, FormKind::importMesh, false, false,
+                               "Mesh import failed: no triangles"},
+                         Model{"the import", false, "", true, FormKind::importMesh, false, true,
+                               "Imported Bowl (42 triangles)"}}) {
     SCOPED_TRACE(m.what);
-    calls.clear();
+    removeImportPreview(app);
     setStatus(app, "");
+    const size_t undoSteps = a.modelUndo.size();
+    const size_t components = a.activeRelief->components.size();
     a.modelImporting = true;
     app.formKind = m.form;
     w.modelResult = ModelImportResult{};
     w.modelResult.preview = m.preview;
     w.modelResult.error = m.error;
-    w.modelResult.info.key = m.key;
+    w.modelResult.info.key = m.currentInputs ? currentKey : "inputs changed since";
     w.modelResult.info.triangleCount = 42;
+    w.modelResult.thisSideGrid = {2, 2, 0, 0, 0, 0, {1, 1, 1, 1}, {}, nullptr};
     a.importInfo = ModelImportInfo{};
     w.modelDone = true;
     collectBackgroundResults(app, 0);
     EXPECT_FALSE(a.modelImporting);
-    EXPECT_EQ(calls, m.calls);
+    EXPECT_EQ(import.preview.components[size_t(actions_detail::clampSide(app.document->activeSide))] != nullptr, m.previewShown);
+    EXPECT_EQ(import.preview.key, m.previewShown ? currentKey : "");
+    ASSERT_EQ(a.modelUndo.size(), undoSteps + (m.imported ? 1 : 0));
+    if (m.imported) {
+      EXPECT_EQ(a.modelUndo.back().name, "Import model");
+    }
+    EXPECT_EQ(a.activeRelief->components.size(), components + (m.previewShown || m.imported ? 1 : 0));
     EXPECT_EQ(app.status.message, m.status);
     // A preview's facts are taken even when its picture is not shown.
     EXPECT_EQ(a.importInfo.triangleCount, m.preview ? 42 : 0);
     EXPECT_TRUE(a.calculating) << "the calculation waits for the next frame";
   }
+  removeImportPreview(app);
   w.modelDone = false;
   app.formKind = FormKind::none;
   collectBackgroundResults(app, 0);

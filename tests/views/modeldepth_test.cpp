@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/modelcommands.h"
 #include "relief/queries.h"
 #include "state/viewhelpers.h"
 #include "views/modelstate.h"
@@ -88,8 +89,8 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_NEAR(overDepth, 12.5 + componentZPlacement(*relief, relief->components[0]).gap - 10, 1e-9);
   EXPECT_GE(belowZero, 0.75 - 1e-9);
 
-  int cancels = 0;
-  viewHooks().cancelFitPreview = [&](AppContext&) { cancels += 1; };
+  // A preview left from before (its component ids kept for putting it back).
+  modelFormsOf(app).fitIds = {relief->components[0]->id};
   app.formKind = FormKind::reduceHeight;
   mv().overlayKey = "painted";
   views().fitModel.modelToolpaths = {3, 4};
@@ -98,7 +99,7 @@ TEST_F(ModelDepth, FitMeasurementsAndOpeningTheWizard) {
   EXPECT_EQ(fit.detail, 3.0);
   EXPECT_TRUE(fit.initialised);
   EXPECT_EQ(app.formKind, FormKind::none) << "the Reduce Height form closes";
-  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(modelFormsOf(app).fitIds.empty()) << "the preview left from before is put back";
   EXPECT_FALSE(fit.completeParts) << "a single-sided job's parts have no twins to keep whole";
   EXPECT_EQ(fit.share, 100);
   EXPECT_NEAR(fit.fullHeight, std::max(0.0, relief->top - modelTopGap(app)), 1e-12);
