@@ -42,7 +42,7 @@ std::optional<long long> jogSettingInteger(const AppContext& app, int32_t number
 }
 
 bool jogLimitsApply(AppContext& app, const SoftLimitBox& box) {
-  return machineConnected(app) && currentMachine(app).softLimits && homingEnabled(app) && box.valid;
+  return machineConnected(app) && profileInUse(app).softLimits && homingEnabled(app) && box.valid;
 }
 
 bool jogBoxHas(const SoftLimitBox& box, int axis) {
@@ -147,7 +147,7 @@ std::vector<double> jogStepsOf(const AppContext& app, const MachineProfile& prof
   return app.settings.inches ? kJogInchSteps : kJogDefaultSteps;
 }
 
-std::vector<double> currentJogSteps(AppContext& app) { return jogStepsOf(app, currentMachine(app)); }
+std::vector<double> currentJogSteps(AppContext& app) { return jogStepsOf(app, profileInUse(app)); }
 
 double currentJogStep(AppContext& app) {
   const std::vector<double> steps = currentJogSteps(app);
@@ -303,7 +303,7 @@ double machineAvoidToolRadius(AppContext& app) {
 
 MachineAvoid machineAvoidRegions(AppContext& app) {
   MachineAvoid out;
-  if (!machineConnected(app) || !currentMachine(app).keepOutAvoid || !machineJobsOf(app).stockPlaced ||
+  if (!machineConnected(app) || !profileInUse(app).keepOutAvoid || !machineJobsOf(app).stockPlaced ||
       !app.document)
     return out;
   const double r = machineAvoidToolRadius(app);

@@ -83,6 +83,11 @@ bool jobActive(const AppContext& app) {
   return jobStateActive(app.machineStatus.jobState);
 }
 
+MachineProfile& profileInUse(AppContext& app) {
+  if (app.selectedMachine < 0 || size_t(app.selectedMachine) >= app.machines.size()) (void)currentMachine(app);
+  return app.machines[size_t(app.selectedMachine)];
+}
+
 bool canJog(AppContext& app) {
   const ControllerState st = machineState(app);
   const JobState js = app.machineStatus.jobState;
@@ -273,8 +278,7 @@ void followConnection(AppContext& app, MachineJobsState& mj, const ControllerSta
 
 void followWorkOffset(AppContext& app, const ControllerStatus& s) {
   if (s.connState != csConnected) return;
-  currentMachine(app);
-  MachineProfile& p = app.machines[static_cast<size_t>(app.selectedMachine)];
+  MachineProfile& p = profileInUse(app);
   if (s.wcsIndex == p.wcs) return;
   p.wcs = s.wcsIndex;
   saveMachinesAndSelection(app);
@@ -316,8 +320,7 @@ void storeMotionSettings(AppContext& app) {
   for (int32_t number : {110, 111, 112, 120, 121, 122, 11})
     if (auto it = values.find(number); it != values.end()) pairs.emplace_back(number, it->second);
   if (pairs.size() != 7 || !kinematicsKnown(kinematicsFromGrbl(values))) return;
-  currentMachine(app);
-  MachineProfile& p = app.machines[static_cast<size_t>(app.selectedMachine)];
+  MachineProfile& p = profileInUse(app);
   const std::string today = localDate();
   if (pairs == p.motion && today == p.motionSaved) return;
   p.motion = std::move(pairs);

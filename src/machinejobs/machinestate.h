@@ -18,6 +18,7 @@
 #include "machine/console.h"
 #include "machine/controller.h"
 #include "machine/link.h"
+#include "machine/profiles.h"
 #include "machine/serialports.h"
 #include "machinejobs/jobsim.h"
 #include "machinejobs/program.h"
@@ -211,6 +212,10 @@ void postToLink(MsgKind kind, const std::string& text = {});
 double machineClockSeconds();
 
 MachineJobsState& machineJobsOf(AppContext& app);
+// The selected machine profile in place, the list and the selection made valid first as
+// currentMachine makes them: the machine screens ask for it several times a frame, and a copy of
+// the profile (names, steps, macros, startup lines) each time would be made only to read a field.
+MachineProfile& profileInUse(AppContext& app);
 // The rest of the machines' loading: the job settings and the spindle speed of the selected
 // machine, and a fresh console view.
 void setUpMachineJobs(AppContext& app);

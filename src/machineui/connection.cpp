@@ -24,10 +24,7 @@ namespace mirsel {
 
 namespace {
 
-MachineProfile& connectionSelectedProfile(AppContext& app) {
-  (void)currentMachine(app);  // makes the list non-empty and the selection valid
-  return app.machines[static_cast<size_t>(app.selectedMachine)];
-}
+MachineProfile& connectionSelectedProfile(AppContext& app) { return profileInUse(app); }
 
 void connectionProfileRow(AppContext& app, bool connected) {
   UiContext& ui = *app.ui;

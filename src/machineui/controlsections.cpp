@@ -117,9 +117,8 @@ void drawJogSection(AppContext& app) {
     noticeText(ui, "The tool is inside an avoid area: jogs can only lift it or take it out of the area.", icWarning,
                {});
   drawJogControls(app, "mc");
-  currentMachine(app);
-  if (!app.machines.empty()) {
-    MachineProfile& p = app.machines[size_t(app.selectedMachine)];
+  {
+    MachineProfile& p = profileInUse(app);
     bool changed = speedField(app, "Feed XY", p.jogFeedXY, 1, 100000, 70 * ui.scale, ttNormal);
     changed |= speedField(app, "Feed Z", p.jogFeedZ, 1, 100000, 70 * ui.scale, ttNormal);
     changed |= checkbox(ui, "Keyboard jogging in the Machine view", p.keyboardJog);
@@ -150,7 +149,7 @@ std::string accessoryStateText(const std::string& accessories) {
 }
 
 void drawSpindleSection(AppContext& app) {
-  const bool laser = currentMachine(app).laser;
+  const bool laser = profileInUse(app).laser;
   if (!sectionHeader(app, laser ? "Laser" : "Spindle & Coolant", "mcspindle", icSpindle, true)) return;
   UiContext& ui = *app.ui;
   const bool disabled = !machineConnected(app) || jobActive(app);

@@ -203,7 +203,7 @@ bool pollGamepad(AppContext& app) {
   }
   std::array<double, 3> v{};
   if (enabled && canJog(app)) v = stickVector(settings, g.state);
-  const MachineProfile& machine = currentMachine(app);
+  const MachineProfile& machine = profileInUse(app);
   const double k = settings.speed * (actionHeld(settings, g.state, gaSlowJog) ? settings.fine : 1.0);
   const std::array<double, 3> velocity{v[0] * machine.jogFeedXY * k, v[1] * machine.jogFeedXY * k,
                                        v[2] * machine.jogFeedZ * k};

@@ -203,7 +203,7 @@ void drawJogCard(AppContext& app, const Rect& view, double lowestBottom, const s
 void handleKeyboardJog(AppContext& app) {
   UiContext& ui = *app.ui;
   if (app.edit.mainView != MainView::machine) return;
-  if (!currentMachine(app).keyboardJog || !canJog(app)) return;
+  if (!profileInUse(app).keyboardJog || !canJog(app)) return;
   if (ui.textInputOn || ui.focusId != 0) return;
   const auto take = [&](uint8_t key) {
     if (!keyPressed(ui, key, 0, false)) return false;

@@ -136,7 +136,7 @@ void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) 
   std::vector<std::string> names;
   for (int i = 0; i < 6; ++i) names.push_back(wcsName(i));
   const int fromParser = st.parserState.empty() ? -1 : workOffsetOfLine(st.parserState);
-  int32_t index = fromParser >= 0 ? fromParser : currentMachine(app).wcs;
+  int32_t index = fromParser >= 0 ? fromParser : profileInUse(app).wcs;
   const int32_t before = index;
   if (machineCombo(ui, "mcwcs", index, names, !jog) && index != before && index >= 0 && index < 6)
     sendMachineText(app, wcsName(index) + "\n$G\n$#");

@@ -123,6 +123,8 @@ struct PanelsState {
   std::shared_ptr<DialogState> fitModelDialog;
   // The toolpath list's row being dragged.
   ToolpathDrag toolpathDrag;
+  // The toolpath list's row look, made anew for each row.
+  ToolpathRowLook toolpathRowLook;
   // The component tree's row being pressed or dragged.
   ComponentTreeDrag componentTreeDrag;
   // The component the Modeling tab's properties showed last (0 none), and the placement panel's

@@ -66,7 +66,7 @@ void tpListOpen(AppContext& app, const ToolpathData& tp) {
   if (app.drawingTab >= 0) showPanel(app, app.drawingTab);
 }
 
-ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled) {
+ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled, const std::vector<double>& cells) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   ActionsState& a = actionsOf(app);
@@ -85,13 +85,15 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled) {
   }
   {
     IdScope id(ui, tp->id);
-    RowScope row(ui, rowH, {22 * s, -1});
+    RowScope row(ui, rowH, cells);
     bool visible = tp->visible;
     if (checkbox(ui, "", visible, !enabled)) {
       tp->visible = visible;
       a.simCurrent = false;
     }
-    const ToolpathRowLook look = toolpathRowLook(app, *tp);
+    // One look serves every row: its text keeps its room from row to row and frame to frame.
+    ToolpathRowLook& look = panelsOf(app).toolpathRowLook;
+    toolpathRowLook(app, *tp, look);
     const std::string key = "tp" + std::to_string(tp->id);
     const ListItemResult r = listItem(ui, key, look.text, tp->id == a.currentToolpathId, look.icon, 0, look.color, 22 * s);
     out.rect = ui.lastRect;
@@ -128,15 +130,13 @@ bool toolpathWarned(AppContext& app, const ToolpathData& toolpath) {
   return tpListFirstCondition(app, toolpath, suffix) == tlcFault;
 }
 
-ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath) {
+void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowLook& look) {
   const Theme& theme = app.ui->theme;
   const char* suffix = "";
   const TpListCondition first = tpListFirstCondition(app, toolpath, suffix);
-  ToolpathRowLook look;
   const std::string_view toolName = toolpath.tool ? std::string_view(toolpath.tool->name) : std::string_view();
-  const std::string_view suffixText = suffix;
-  look.text.reserve(toolpath.name.size() + toolName.size() + suffixText.size() + 3);
-  look.text.append(toolpath.name).append("  (").append(toolName).append(")").append(suffixText);
+  look.text.clear();
+  look.text.append(toolpath.name).append("  (").append(toolName).append(")").append(suffix);
   if (toolpathInCalculation(app, toolpath.id)) {
     look.icon = icClock;
     look.color = theme.textMuted;
@@ -147,7 +147,6 @@ ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath) {
     look.icon = operationIcon(toolpath);
     look.color = {toolpath.color[0], toolpath.color[1], toolpath.color[2], 1};
   }
-  return look;
 }
 
 RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& moved) {
@@ -164,8 +163,10 @@ RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& mov
 
 std::vector<ToolpathListRow> toolpathList(AppContext& app, bool enabled) {
   std::vector<ToolpathListRow> rows;
+  // The tick box's cell and the line's: the same for every row, made once a frame.
+  const std::vector<double> cells{22 * app.ui->scale, -1};
   for (const Toolpath& tp : sheetOperations(app))
-    if (tp) rows.push_back(tpListRow(app, tp, enabled));
+    if (tp) rows.push_back(tpListRow(app, tp, enabled, cells));
   if (enabled) toolpathListDrag(app, rows);
   return rows;
 }

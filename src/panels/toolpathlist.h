@@ -45,13 +45,14 @@ std::string toolpathWarningSuffix(AppContext& app, const ToolpathData& toolpath)
 // Whether the row shows the warning icon: any condition but "nothing left to cut".
 bool toolpathWarned(AppContext& app, const ToolpathData& toolpath);
 
-// How a row looks: its text, icon and icon colour.
+// How a row looks: its text, icon and icon colour. The list makes every row's look in one record,
+// whose text keeps its room from row to row and frame to frame: each field is set anew.
 struct ToolpathRowLook {
   std::string text;
   Icon icon = icNone;
   Color color;
 };
-ToolpathRowLook toolpathRowLook(AppContext& app, const ToolpathData& toolpath);
+void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowLook& look);
 
 // Draws the list for one frame and answers the lines it drew. An enabled list ticks, selects, opens
 // and reorders by dragging; a disabled one (while the machine runs a job) only shows the rows.

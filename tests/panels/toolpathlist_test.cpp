@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -145,14 +146,19 @@ TEST_F(TpListFrames, RowTextIconAndColourFollowTheToolpathsState) {
   };
   frame();
   ASSERT_EQ(rows.size(), 5u);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const ToolpathRowLook look = toolpathRowLook(app, *c.tp);
-    EXPECT_EQ(look.text, c.text);
-    EXPECT_EQ(look.icon, c.icon);
-    EXPECT_TRUE(colorNear(look.color, c.color));
-    EXPECT_EQ(look.color.a, c.color.a);
-  }
+  // One record serves every row, as in the list: nothing of one row's look may show on the next,
+  // whichever comes first.
+  ToolpathRowLook look;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[pass == 0 ? i : std::size(cases) - 1 - i];
+      SCOPED_TRACE(c.text);
+      toolpathRowLook(app, *c.tp, look);
+      EXPECT_EQ(look.text, c.text);
+      EXPECT_EQ(look.icon, c.icon);
+      EXPECT_TRUE(colorNear(look.color, c.color));
+      EXPECT_EQ(look.color.a, c.color.a);
+    }
   actionsOf(app).calculating = false;
 }
 
