@@ -106,6 +106,10 @@ const std::string kFragmentSource = fragmentSource(2);
 
 constexpr QuadShapeParams kNoShape{0, 0, 0, 0};
 
+// The least area (pixels) of an opaque rectangle that the flush looks for as hiding what lies
+// below it.
+constexpr float kHidingArea = 4096;
+
 bool samples(float mode) {
   return mode == float(dmGlyph) || mode == float(dmImage) || mode == float(dmPremultipliedImage);
 }
@@ -173,6 +177,7 @@ void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
   canvas.width = width;
   canvas.height = height;
   canvas.vertices.clear();
+  canvas.quads.clear();
   // The layers' lists are emptied, not freed: a long list of rows records thousands of batches, and
   // growing their list anew each frame would copy it over and over.
   for (std::vector<DrawBatch>& batches : canvas.layers) batches.clear();
@@ -234,15 +239,21 @@ void useTexture(Canvas& canvas, const GpuTexture& texture) {
     DrawBatch& b = batches.back();
     if (b.first + b.count == n && b.texture == texture && sameClip(b, hasClip, clip)) return;
     if (b.count == 0) {
+      b = DrawBatch{};
       b.first = n;
       b.texture = texture;
       b.clip = clip;
       b.hasClip = hasClip;
-      b.onlyQuads = true;
+      b.firstQuad = int32_t(canvas.quads.size());
       return;
     }
   }
-  batches.push_back({n, 0, texture, clip, hasClip});
+  DrawBatch& b = batches.emplace_back();
+  b.first = n;
+  b.texture = texture;
+  b.clip = clip;
+  b.hasClip = hasClip;
+  b.firstQuad = int32_t(canvas.quads.size());
 }
 
 // A vertex's colour and shape, which every corner of a quad shares; its place is set apart.
@@ -316,8 +327,19 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   CanvasVertex corners[6];
   quadVertices(corners, x0, y0, x1, y1, color, p, qx, qy, mode, uMin, vMin, uMax, vMax);
   canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
+  const CanvasVertex &a = corners[0], &c = corners[2];
+  canvas.quads.push_back({a.x, a.y, c.x, c.y, mode, a.a});
   // useTexture above made sure the layer has a batch ending at these vertices.
-  canvas.layers[size_t(canvas.layer)].back().count += 6;
+  DrawBatch& b = canvas.layers[size_t(canvas.layer)].back();
+  b.count += 6;
+  // Only an opaque fill this large may hide what lies below it (see the flush).
+  if (a.a == 255 && (mode == float(dmSolid) || mode == float(dmRoundRect)) &&
+      std::abs((double(c.x) - a.x) * (double(c.y) - a.y)) >= kHidingArea)
+    b.mayHide = true;
+  b.left = std::min(b.left, std::min(a.x, c.x));
+  b.top = std::min(b.top, std::min(a.y, c.y));
+  b.right = std::max(b.right, std::max(a.x, c.x));
+  b.bottom = std::max(b.bottom, std::max(a.y, c.y));
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -550,32 +572,50 @@ void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, c
 // one colour and one shape whose texture coordinates follow its corners linearly, so any part of it
 // is again such a quad and draws the same pixels the whole would draw there. Anything else is drawn
 // triangle by triangle as recorded.
-struct FlushPiece {
-  const CanvasVertex* v = nullptr;  // the quad's six vertices or the triangle's three
-  const GpuTexture* texture = nullptr;
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // a quad's part to draw
-  bool quad = true;
-  bool scissored = false;  // a triangle that crosses the edge of its clip
-  float mode = 0;          // a quad's mode: a fill's inside draws as plain colour
-  GpuRect box;             // the scissor of a scissored triangle
-};
 
 // The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
 enum FlushProgram : uint8_t { fpOpaque = 0, fpPlain = 1, fpShapes = 2, fpTextured = 3 };
 
-// One draw: pieces of one program, texture and scissor. A piece joins the earliest fitting draw from
-// the last one that holds a piece it overlaps on, so pieces that do not overlap may change order.
+struct FlushRect {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct FlushPiece {
+  FlushRect r;  // a quad's part to draw; the pixels a triangle may touch, widened a little
+  const GpuTexture* texture = nullptr;  // the batch's texture, where the program samples it
+  uint32_t first = 0;                   // the first of its vertices in the record
+  float mode = 0;                       // a quad's mode: a fill's inside draws as plain colour
+  uint32_t box = 0;                     // the scissor of a scissored triangle, in the flush's boxes
+  FlushProgram program = fpPlain;
+  bool quad = true;
+  bool whole = false;      // a quad drawn exactly as recorded, its vertices used as they stand
+  bool scissored = false;  // a triangle that crosses the edge of its clip
+};
+
+// Pieces of one draw that lie side by side in the record (or in the extra vertices) and are drawn
+// one after another: a text's glyphs, a row's quads of one texture. Their indices are written once,
+// when the upload is laid out.
+enum IndexRunKind : uint8_t {
+  irRecordQuads,      // quads drawn whole as recorded: six vertices each from start
+  irRecordTriangles,  // triangles as recorded: three vertices each from start
+  irExtraQuads,       // parts of quads: four corners each from start in the extra vertices
+};
+
+struct IndexRun {
+  uint32_t start = 0, count = 0;
+  IndexRunKind kind = irRecordQuads;
+};
+
+// One draw: pieces of one program, texture and scissor. A piece joins the earliest fitting draw
+// from the last one that holds a piece it overlaps on, so pieces that do not overlap may change
+// order.
 struct FlushDraw {
   FlushProgram program = fpPlain;
   const GpuTexture* texture = nullptr;
   bool scissored = false;
   GpuRect box;
-  std::vector<uint32_t> members;  // indices into the kept pieces
+  std::vector<IndexRun> runs;
   int32_t first = 0, count = 0;
-};
-
-struct FlushRect {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 // A piece replaced by the parts of it left in sight: cutParts[first, first + count).
@@ -583,35 +623,60 @@ struct PieceCut {
   size_t piece = 0, first = 0, count = 0;
 };
 
-// The pieces of one draw that touch a tile: their bounds one by one, and the rectangle around them
-// all, so that a draw whose pieces lie elsewhere in the tile is passed over at once.
-struct TileDraw {
+// A few pieces placed one after another in one draw, close together (the glyphs of a word, say),
+// in one tile of the grouping's grid: the rectangle around them, their own rectangles in placed,
+// and a link to the tile's entry before it.
+struct TileEntry {
+  FlushRect r;
   uint32_t draw = 0;
-  FlushRect bounds;
-  std::vector<FlushRect> rects;
+  uint32_t first = 0, count = 0;
+  uint32_t next = 0;  // the tile's earlier entry plus one, 0 at its first
 };
 
-// A tile's draws, groups[0, used); the groups past used keep their lists' memory for later frames.
-struct TileList {
-  std::vector<TileDraw> groups;
-  size_t used = 0;
+// A tile holds entries of this flush only when its stamp is the flush's: nothing is cleared
+// between frames.
+struct TileHead {
+  uint32_t stamp = 0;
+  uint32_t newest = 0;  // the latest entry plus one, 0 for none
+  uint32_t top = 0;     // one more than the highest draw among its entries
+};
+
+// The clip as a rectangle of whole target pixels in canvas coordinates, and as the scissor box.
+struct ClipBox {
+  FlushRect rect;
+  GpuRect box;
+  bool empty = false;
 };
 
 struct CanvasFlushWork {
+  // The pieces of the batches up to the last that may hide anything, kept for cutting; the pieces
+  // after it are placed in their draws as they are found.
   std::vector<FlushPiece> pieces, kept;
+  size_t occluderEnd = 0;  // one past the last piece that may hide what lies below it
+  size_t indexCount = 0;   // of the pieces placed
+  // The clip box of the latest clip met.
+  bool clipKnown = false;
+  Rect clip;
+  ClipBox clipBox;
+  std::vector<GpuRect> boxes;           // the scissors of scissored triangles
   std::vector<PieceCut> cuts;
   std::vector<FlushPiece> cutParts, partsA, partsB;
   std::vector<FlushRect> occluders;
   std::vector<FlushDraw> draws;
-  std::vector<uint32_t> drawOf;  // the draw of each kept piece
-  // The tile grid of the grouping: piece lists per tile, the tiles in use this frame.
-  std::vector<TileList> tiles;
-  std::vector<uint32_t> tileTop;  // per tile, one more than the highest draw of its pieces
-  std::vector<uint32_t> touchedTiles;
-  int32_t tilesX = 1, tilesY = 1;
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
+  // The tile grid of the grouping.
+  std::vector<TileHead> tiles;
+  std::vector<TileEntry> entries;
+  std::vector<FlushRect> placed;  // the rectangle of every piece placed, in placing order
+  // The latest pieces, placed[runFirst, end) of one draw, not yet in the tiles.
+  bool runOpen = false;
+  uint32_t runDraw = 0, runFirst = 0;
+  FlushRect runBounds;
+  uint32_t stamp = 0;
+  int32_t tilesX = 1, tilesY = 1;
+  float lastTileX = 0, lastTileY = 0;
   // The upload: indices in drawing order into the record followed by extra (fromRecord), or into
-  // extra alone.
+  // extra alone. The parts of cut quads come first in extra, numbered from its start.
   bool fromRecord = true;
   std::vector<uint32_t> indices;
   std::vector<CanvasVertex> extra;
@@ -621,7 +686,7 @@ namespace {
 
 // Cutting costs vertices; only pieces this large (pixels) are worth cutting around what hides them,
 // and only rectangles this large are looked for as hiding anything.
-constexpr float kCutArea = 1024, kOccluderArea = 4096;
+constexpr float kCutArea = 1024, kOccluderArea = kHidingArea;
 constexpr size_t kMaxOccluders = 32;
 
 // Byte equality of n bytes read eight at a time: a call to memcmp per vertex costs more than the
@@ -667,16 +732,36 @@ bool overlaps(const FlushRect& a, const FlushRect& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-FlushRect rectOf(const FlushPiece& p) { return {p.x0, p.y0, p.x1, p.y1}; }
+bool nonEmpty(const FlushRect& r) { return r.x0 < r.x1 && r.y0 < r.y1; }
+
+FlushRect intersection(const FlushRect& a, const FlushRect& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
 
 FlushPiece withRect(FlushPiece p, const FlushRect& r) {
-  p.x0 = r.x0, p.y0 = r.y0, p.x1 = r.x1, p.y1 = r.y1;
+  p.r = r;
+  p.whole = false;
   return p;
 }
 
+// The program a mode needs, before opacity is looked at.
+FlushProgram programOfMode(float mode) { return samples(mode) ? fpTextured : mode == float(dmSolid) ? fpPlain : fpShapes; }
+
+FlushProgram quadProgram(float mode, uint8_t alpha) {
+  const FlushProgram program = programOfMode(mode);
+  return program == fpPlain && alpha == 255 ? fpOpaque : program;
+}
+
+FlushProgram triangleProgram(const CanvasVertex* v) {
+  const FlushProgram program = std::max({programOfMode(v[0].q[2]), programOfMode(v[1].q[2]), programOfMode(v[2].q[2])});
+  return program == fpPlain && v[0].a == 255 && v[1].a == 255 && v[2].a == 255 ? fpOpaque : program;
+}
+
+bool isOccluder(const FlushPiece& p) { return p.quad && p.program == fpOpaque && area(p.r) >= kOccluderArea; }
+
 // The parts of piece outside hole (at most four bands), appended to out.
 void subtractRect(const FlushPiece& piece, const FlushRect& hole, std::vector<FlushPiece>& out) {
-  const FlushRect a = rectOf(piece);
+  const FlushRect a = piece.r;
   if (!overlaps(a, hole)) {
     out.push_back(piece);
     return;
@@ -699,128 +784,23 @@ std::array<FlushRect, 2> crossInside(const CanvasVertex& v, float radius, float 
           FlushRect{x0 + shallow, y0 + deep, x1 - shallow, y1 - deep}};
 }
 
-bool nonEmpty(const FlushRect& r) { return r.x0 < r.x1 && r.y0 < r.y1; }
-
-FlushRect intersection(const FlushRect& a, const FlushRect& b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-// A quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched (its
-// alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour.
-void addQuadPieces(const FlushPiece& piece, std::vector<FlushPiece>& out) {
-  const CanvasVertex& v = piece.v[0];
-  const bool stroke = piece.mode == float(dmRoundRectStroke);
-  if (area(rectOf(piece)) < kCutArea || (piece.mode != float(dmRoundRect) && !stroke)) {
-    out.push_back(piece);
-    return;
-  }
-  const std::array<FlushRect, 2> cross = crossInside(v, v.q[0], stroke ? std::max(v.q[1] + 0.5f, 0.5f) : 0.5f);
-  if (!nonEmpty(cross[0]) || !nonEmpty(cross[1])) {
-    out.push_back(piece);
-    return;
-  }
-  const size_t start = out.size();
-  subtractRect(piece, cross[0], out);
-  std::vector<FlushPiece> rim(out.begin() + ptrdiff_t(start), out.end());
-  out.resize(start);
-  for (const FlushPiece& part : rim) subtractRect(part, cross[1], out);
-  if (stroke) return;
-  // The middle: the wide arm, and what the tall arm adds above and below it.
-  std::vector<FlushPiece> middle;
-  const FlushRect wide = intersection(cross[0], rectOf(piece));
-  if (nonEmpty(wide)) middle.push_back(withRect(piece, wide));
-  const FlushRect tall = intersection(cross[1], rectOf(piece));
-  if (nonEmpty(tall)) subtractRect(withRect(piece, tall), cross[0], middle);
-  for (FlushPiece& m : middle) {
-    m.mode = float(dmSolid);
-    out.push_back(m);
-  }
-}
-
-// The clip as a rectangle of whole target pixels in canvas coordinates, and as the scissor box.
-struct ClipBox {
-  FlushRect rect;
-  GpuRect box;
-  bool empty = false;
-};
-
-ClipBox clipBoxOf(const Rect& clip, double panY, int32_t height) {
-  const double left = std::floor(clip.x), top = std::floor(clip.y - panY);
-  const double right = std::ceil(clip.x + clip.w), bottom = std::ceil(clip.y + clip.h - panY);
-  ClipBox c;
-  c.box = {int32_t(left), int32_t(height - bottom), int32_t(std::max(right - left, 0.0)),
-           int32_t(std::max(bottom - top, 0.0))};
-  c.rect = {float(left), float(top + panY), float(right), float(bottom + panY)};
-  c.empty = !(right > left && bottom > top);
-  return c;
-}
-
-// Every batch's geometry in drawing order, quads cut to their clips, what lies outside left out.
-void collectPieces(const Canvas& canvas, std::vector<FlushPiece>& pieces) {
-  for (const std::vector<DrawBatch>& batches : canvas.layers) {
-    for (const DrawBatch& b : batches) {
-      if (b.count == 0) continue;
-      const ClipBox clip = b.hasClip ? clipBoxOf(b.clip, canvas.panY, canvas.height) : ClipBox{};
-      if (b.hasClip && clip.empty) continue;
-      const CanvasVertex* const start = canvas.vertices.data();
-      const CanvasVertex* v = start + b.first;
-      const CanvasVertex* const end = v + b.count;
-      while (end - v >= 3) {
-        FlushPiece p;
-        p.v = v;
-        p.texture = &b.texture;
-        if (end - v >= 6 && (b.onlyQuads || isQuad(v))) {
-          v += 6;
-          p.x0 = std::min(p.v[0].x, p.v[1].x), p.x1 = std::max(p.v[0].x, p.v[1].x);
-          p.y0 = std::min(p.v[0].y, p.v[2].y), p.y1 = std::max(p.v[0].y, p.v[2].y);
-          p.mode = p.v[0].q[2];
-          if (b.hasClip) {
-            p.x0 = std::max(p.x0, clip.rect.x0), p.y0 = std::max(p.y0, clip.rect.y0);
-            p.x1 = std::min(p.x1, clip.rect.x1), p.y1 = std::min(p.y1, clip.rect.y1);
-          }
-          if (p.x0 < p.x1 && p.y0 < p.y1) addQuadPieces(p, pieces);
-          continue;
-        }
-        v += 3;
-        p.quad = false;
-        // A corner that is not a number draws nothing, and would hide the triangle's place from
-        // the ordering of the draws.
-        if (!std::isfinite(p.v[0].x + p.v[0].y + p.v[1].x + p.v[1].y + p.v[2].x + p.v[2].y)) continue;
-        if (b.hasClip) {
-          const FlushRect& r = clip.rect;
-          const float x0 = std::min({p.v[0].x, p.v[1].x, p.v[2].x}), x1 = std::max({p.v[0].x, p.v[1].x, p.v[2].x});
-          const float y0 = std::min({p.v[0].y, p.v[1].y, p.v[2].y}), y1 = std::max({p.v[0].y, p.v[1].y, p.v[2].y});
-          if (!overlaps({x0, y0, x1, y1}, r)) continue;
-          p.scissored = x0 < r.x0 || y0 < r.y0 || x1 > r.x1 || y1 > r.y1;
-          p.box = clip.box;
-        }
-        pieces.push_back(p);
-      }
-    }
-  }
-}
-
-bool isOccluder(const FlushPiece& p) {
-  return p.quad && p.mode == float(dmSolid) && p.v[0].a == 255 && area(rectOf(p)) >= kOccluderArea;
-}
-
 // Leaves out of every large piece what an opaque rectangle drawn later covers: those pixels end as
-// that rectangle's colour whatever lay below. Walks backwards so that each piece meets exactly the
-// rectangles drawn after it. Most pieces are small or meet nothing: the list is only rebuilt when a
-// piece was actually cut.
+// that rectangle's colour whatever lay below. Walks backwards from the last such rectangle so that
+// each piece meets exactly the rectangles drawn after it. Most pieces are small or meet nothing:
+// the list is only rebuilt when a piece was actually cut.
 void cutHiddenParts(CanvasFlushWork& w) {
   w.occluders.clear();
   w.cuts.clear();
   w.cutParts.clear();
   std::vector<FlushPiece>& parts = w.partsA;
   std::vector<FlushPiece>& next = w.partsB;
-  for (size_t i = w.pieces.size(); i-- > 0;) {
+  for (size_t i = w.occluderEnd; i-- > 0;) {
     const FlushPiece& p = w.pieces[i];
-    if (p.quad && !w.occluders.empty() && area(rectOf(p)) >= kCutArea) {
+    if (p.quad && !w.occluders.empty() && area(p.r) >= kCutArea) {
       parts.assign(1, p);
       bool touched = false;
       for (const FlushRect& o : w.occluders) {
-        if (!touched && !overlaps(rectOf(p), o)) continue;
+        if (!touched && !overlaps(p.r, o)) continue;
         touched = true;
         next.clear();
         for (const FlushPiece& part : parts) subtractRect(part, o, next);
@@ -832,7 +812,7 @@ void cutHiddenParts(CanvasFlushWork& w) {
         w.cutParts.insert(w.cutParts.end(), parts.begin(), parts.end());
       }
     }
-    if (isOccluder(p) && w.occluders.size() < kMaxOccluders) w.occluders.push_back(rectOf(p));
+    if (isOccluder(p) && w.occluders.size() < kMaxOccluders) w.occluders.push_back(p.r);
   }
   if (w.cuts.empty()) {
     w.kept.swap(w.pieces);
@@ -863,236 +843,538 @@ CanvasVertex quadCorner(const CanvasVertex* v, float x, float y, float mode, flo
   return c;
 }
 
-FlushProgram programOf(const FlushPiece& p) {
-  auto need = [](float mode) { return samples(mode) ? fpTextured : mode == float(dmSolid) ? fpPlain : fpShapes; };
-  if (p.quad) return need(p.mode) == fpPlain && p.v[0].a == 255 ? fpOpaque : need(p.mode);
-  const FlushProgram program = std::max({need(p.v[0].q[2]), need(p.v[1].q[2]), need(p.v[2].q[2])});
-  return program == fpPlain && p.v[0].a == 255 && p.v[1].a == 255 && p.v[2].a == 255 ? fpOpaque : program;
-}
-
-// The pixels a piece may touch lie inside this rectangle; a triangle's is widened a little so
-// that a pixel centre on its corner counts as inside.
-FlushRect boundsOf(const FlushPiece& p) {
-  if (p.quad) return rectOf(p);
-  const CanvasVertex* v = p.v;
-  return {std::min({v[0].x, v[1].x, v[2].x}) - 0.01f, std::min({v[0].y, v[1].y, v[2].y}) - 0.01f,
-          std::max({v[0].x, v[1].x, v[2].x}) + 0.01f, std::max({v[0].y, v[1].y, v[2].y}) + 0.01f};
-}
-
 bool sameBox(const GpuRect& a, const GpuRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-bool fits(const FlushDraw& d, FlushProgram program, const FlushPiece& p) {
-  if (d.program != program || d.scissored != p.scissored) return false;
-  if (p.scissored && !sameBox(d.box, p.box)) return false;
-  return program != fpTextured || *d.texture == *p.texture;
+bool fits(const CanvasFlushWork& w, const FlushDraw& d, const FlushPiece& p) {
+  if (d.program != p.program || d.scissored != p.scissored) return false;
+  if (p.scissored && !sameBox(d.box, w.boxes[p.box])) return false;
+  return p.program != fpTextured || d.texture == p.texture || *d.texture == *p.texture;
 }
 
 // The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
 // touch it, so that the draw a piece must follow is found among its neighbours instead of among
 // every piece drawn before it. Places outside the canvas fall in the edge tiles.
 constexpr float kTileSide = 32;
-constexpr size_t kLongestTileScan = 24;
+constexpr size_t kLongestTileScan = 32;
 
 struct TileSpan {
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // inclusive
 };
 
-int32_t tileIndexOf(float v, int32_t count) {
-  if (!(v >= kTileSide)) return 0;  // also NaN
-  // Positive here, so truncation is the floor; the side is a power of two, so the product is exact.
-  const float t = v * (1 / kTileSide);
-  return t >= float(count - 1) ? count - 1 : int32_t(t);
+// Without branches: places before the first tile (and NaN) fall in it, places past the last in
+// the last. Non-negative here, so truncation is the floor; the side is a power of two, so the
+// product is exact.
+int32_t tileIndexOf(float v, float last) {
+  float t = v * (1 / kTileSide);
+  t = t > 0 ? t : 0;
+  t = t < last ? t : last;
+  return int32_t(t);
 }
 
 TileSpan tileSpanOf(const CanvasFlushWork& w, const FlushRect& r) {
-  return {tileIndexOf(r.x0, w.tilesX), tileIndexOf(r.y0, w.tilesY), tileIndexOf(r.x1, w.tilesX),
-          tileIndexOf(r.y1, w.tilesY)};
+  return {tileIndexOf(r.x0, w.lastTileX), tileIndexOf(r.y0, w.lastTileY), tileIndexOf(r.x1, w.lastTileX),
+          tileIndexOf(r.y1, w.lastTileY)};
 }
 
-void resetTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
-  for (uint32_t t : w.touchedTiles) {
-    TileList& list = w.tiles[t];
-    for (size_t g = 0; g < list.used; ++g) list.groups[g].rects.clear();
-    list.used = 0;
-    w.tileTop[t] = 0;
-  }
-  w.touchedTiles.clear();
+void startTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
+  w.entries.clear();
+  w.placed.clear();
+  w.runOpen = false;
   w.tilesX = std::max(int32_t(std::ceil(float(std::max(width, 1)) / kTileSide)), 1);
   w.tilesY = std::max(int32_t(std::ceil(float(std::max(height, 1)) / kTileSide)), 1);
+  w.lastTileX = float(w.tilesX - 1);
+  w.lastTileY = float(w.tilesY - 1);
   const size_t n = size_t(w.tilesX) * size_t(w.tilesY);
-  if (w.tiles.size() < n) {
-    w.tiles.resize(n);
-    w.tileTop.resize(n, 0);
+  if (w.tiles.size() < n) w.tiles.resize(n);
+  if (++w.stamp == 0) {
+    for (TileHead& t : w.tiles) t.stamp = 0;
+    w.stamp = 1;
   }
 }
 
-// The highest draw holding a piece that overlaps r, or -1. A tile whose highest draw cannot raise
-// the answer is passed over, and so is each draw of a tile that cannot raise it or whose pieces
-// there lie wholly away from r.
-int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r) {
+// The highest draw holding a piece that overlaps r, or floor where none above it does; the search
+// ends once it passes enough. A tile whose highest draw cannot raise the answer is passed over. A
+// tile crowded past the longest scan counts as overlapping in its highest draw: the piece then only
+// goes to a later draw than it might, never before a piece it covers.
+int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r, int64_t floor, int64_t enough) {
   const TileSpan span = tileSpanOf(w, r);
-  int64_t best = -1;
-  const int64_t highest = int64_t(w.drawCount) - 1;
+  int64_t best = floor;
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
-      const size_t t = size_t(ty) * size_t(w.tilesX) + size_t(tx);
-      if (int64_t(w.tileTop[t]) - 1 <= best) continue;
-      const TileList& list = w.tiles[t];
-      for (size_t g = 0; g < list.used; ++g) {
-        const TileDraw& d = list.groups[g];
-        if (int64_t(d.draw) <= best || !overlaps(d.bounds, r)) continue;
-        // A crowded draw counts as overlapping without a look at each piece: the piece then only
-        // goes to a later draw than it might, never before a piece it covers.
-        if (d.rects.size() > kLongestTileScan) {
-          best = d.draw;
-        } else {
-          for (const FlushRect& e : d.rects) {
-            if (overlaps(e, r)) {
-              best = d.draw;
-              break;
-            }
+      const TileHead& t = w.tiles[size_t(ty) * size_t(w.tilesX) + size_t(tx)];
+      if (t.stamp != w.stamp || int64_t(t.top) - 1 <= best) continue;
+      size_t seen = 0;
+      for (uint32_t e = t.newest; e != 0; e = w.entries[e - 1].next) {
+        if (++seen > kLongestTileScan) {
+          best = int64_t(t.top) - 1;
+          break;
+        }
+        const TileEntry& entry = w.entries[e - 1];
+        if (int64_t(entry.draw) <= best || !overlaps(entry.r, r)) continue;
+        const FlushRect* const first = w.placed.data() + entry.first;
+        for (const FlushRect* q = first; q != first + entry.count; ++q) {
+          if (overlaps(*q, r)) {
+            best = entry.draw;
+            break;
           }
         }
-        if (best == highest) return best;
       }
+      if (best > enough) return best;
     }
   }
   return best;
 }
 
-void addToTiles(CanvasFlushWork& w, uint32_t piece, const FlushRect& r) {
+// Puts the open run in the tiles it touches.
+void closeRun(CanvasFlushWork& w) {
+  if (!w.runOpen) return;
+  w.runOpen = false;
+  const FlushRect& r = w.runBounds;
+  const uint32_t draw = w.runDraw, first = w.runFirst, count = uint32_t(w.placed.size()) - first;
   const TileSpan span = tileSpanOf(w, r);
-  const uint32_t draw = w.drawOf[piece], top = draw + 1;
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
-      const uint32_t t = uint32_t(ty) * uint32_t(w.tilesX) + uint32_t(tx);
-      TileList& list = w.tiles[t];
-      if (list.used == 0) w.touchedTiles.push_back(t);
-      // The latest pieces mostly join the draw of the one before them.
-      size_t g = list.used;
-      for (size_t k = list.used; k-- > 0;)
-        if (list.groups[k].draw == draw) {
-          g = k;
-          break;
-        }
-      if (g == list.used) {
-        if (list.used == list.groups.size()) list.groups.emplace_back();
-        TileDraw& d = list.groups[list.used++];
-        d.draw = draw;
-        d.bounds = r;
-      }
-      TileDraw& d = list.groups[g];
-      d.bounds = {std::min(d.bounds.x0, r.x0), std::min(d.bounds.y0, r.y0), std::max(d.bounds.x1, r.x1),
-                  std::max(d.bounds.y1, r.y1)};
-      d.rects.push_back(r);
-      w.tileTop[t] = std::max(w.tileTop[t], top);
+      TileHead& t = w.tiles[size_t(ty) * size_t(w.tilesX) + size_t(tx)];
+      if (t.stamp != w.stamp) t = {w.stamp, 0, 0};
+      w.entries.push_back({r, draw, first, count, t.newest});
+      t.newest = uint32_t(w.entries.size());
+      t.top = std::max(t.top, draw + 1);
     }
   }
 }
 
-// Sorts the pieces into draws. A piece must follow every earlier piece it overlaps, so it goes to
-// the earliest fitting draw from the last draw that holds such a piece on, or to a new draw.
-void groupPieces(CanvasFlushWork& w, int32_t width, int32_t height) {
-  w.drawCount = 0;
-  w.drawOf.clear();
-  resetTiles(w, width, height);
-  for (uint32_t i = 0; i < w.kept.size(); ++i) {
-    const FlushPiece& p = w.kept[i];
-    const FlushRect r = boundsOf(p);
-    const FlushProgram program = programOf(p);
-    // The latest draw, when it fits, always keeps the order; only a piece that needs another
-    // program, texture or scissor looks further back.
-    size_t target = w.drawCount;
-    if (w.drawCount > 0 && fits(w.draws[w.drawCount - 1], program, p)) {
-      target = w.drawCount - 1;
-    } else {
-      const int64_t after = lastOverlappingDraw(w, r);
-      for (size_t g = after < 0 ? 0 : size_t(after); g < w.drawCount; ++g) {
-        if (fits(w.draws[g], program, p)) {
-          target = g;
-          break;
-        }
-      }
+constexpr uint32_t kLongestRun = 16;
+constexpr float kWidestRun = 2 * kTileSide;
+
+// Notes a placed piece's place: it joins the open run where it goes to the same draw and keeps the
+// run small, or starts a new one. Runs enter the tiles whole, one entry for a word instead of one
+// for each glyph, and a search looks at their pieces only where it meets their rectangle.
+void addPlaced(CanvasFlushWork& w, const FlushRect& r, uint32_t draw) {
+  if (w.runOpen) {
+    const FlushRect& b = w.runBounds;
+    const FlushRect u{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
+    if (draw == w.runDraw && uint32_t(w.placed.size()) - w.runFirst < kLongestRun &&
+        u.x1 - u.x0 <= kWidestRun && u.y1 - u.y0 <= kWidestRun) {
+      w.runBounds = u;
+      w.placed.push_back(r);
+      return;
     }
-    if (target == w.drawCount) {
-      if (w.drawCount == w.draws.size()) w.draws.emplace_back();
-      FlushDraw& d = w.draws[w.drawCount++];
-      d.program = program;
-      d.texture = p.texture;
-      d.scissored = p.scissored;
-      d.box = p.box;
-      d.members.clear();
-    }
-    w.draws[target].members.push_back(i);
-    w.drawOf.push_back(uint32_t(target));
-    addToTiles(w, i, r);
+    closeRun(w);
   }
+  w.runOpen = true;
+  w.runDraw = draw;
+  w.runFirst = uint32_t(w.placed.size());
+  w.runBounds = r;
+  w.placed.push_back(r);
 }
 
-// A piece's indices at out; its vertices are the recorded ones where it is drawn whole as recorded,
-// and otherwise new ones at the end of the extra list (whose first vertex is extraBase in the
-// upload). Returns the end of the indices.
-uint32_t* emitPiece(const FlushPiece& p, uint32_t* out, const CanvasVertex* recorded, bool fromRecord,
-                    std::vector<CanvasVertex>& extra, uint32_t extraBase) {
-  const CanvasVertex* v = p.v;
+// The draw for a piece the latest draw cannot take: the earliest fitting draw from the last one
+// that holds a piece it overlaps on, or a new one (drawCount).
+size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
+  size_t firstFit = w.drawCount, lastFit = 0;
+  for (size_t g = 0; g < w.drawCount; ++g) {
+    if (fits(w, w.draws[g], p)) {
+      if (firstFit == w.drawCount) firstFit = g;
+      lastFit = g;
+    }
+  }
+  if (firstFit == w.drawCount) return w.drawCount;
+  closeRun(w);
+  const int64_t after = lastOverlappingDraw(w, p.r, int64_t(firstFit), int64_t(lastFit));
+  if (after > int64_t(lastFit)) return w.drawCount;
+  for (size_t g = size_t(after); g < lastFit; ++g)
+    if (fits(w, w.draws[g], p)) return g;
+  return lastFit;
+}
+
+// Adds count pieces' vertices (step each) to a draw, continuing its last run where they follow it.
+void addRun(FlushDraw& d, IndexRunKind kind, uint32_t start, uint32_t step, uint32_t count = 1) {
+  if (!d.runs.empty()) {
+    IndexRun& r = d.runs.back();
+    if (r.kind == kind && r.start + r.count * step == start) {
+      r.count += count;
+      return;
+    }
+  }
+  d.runs.push_back({start, count, kind});
+}
+
+// A piece's vertices in its draw: the recorded ones where it is drawn as recorded, and otherwise
+// four new corners at the end of the extra list.
+void emitPiece(CanvasFlushWork& w, const FlushPiece& p, const CanvasVertex* recorded, FlushDraw& d) {
   if (!p.quad) {
-    if (fromRecord) {
-      const auto i = uint32_t(v - recorded);
-      out[0] = i, out[1] = i + 1, out[2] = i + 2;
-    } else {
-      const auto i = extraBase + uint32_t(extra.size());
-      extra.insert(extra.end(), v, v + 3);
-      out[0] = i, out[1] = i + 1, out[2] = i + 2;
-    }
-    return out + 3;
+    addRun(d, irRecordTriangles, p.first, 3);
+    w.indexCount += 3;
+    return;
   }
-  if (fromRecord && p.x0 == v[0].x && p.x1 == v[1].x && p.y0 == v[0].y && p.y1 == v[2].y && p.mode == v[0].q[2]) {
-    const auto i = uint32_t(v - recorded);
-    for (uint32_t k = 0; k < 6; ++k) out[k] = i + k;
-    return out + 6;
+  w.indexCount += 6;
+  if (p.whole) {
+    addRun(d, irRecordQuads, p.first, 6);
+    return;
   }
-  // Four corners: the quad's two triangles share its diagonal.
-  const auto i = extraBase + uint32_t(extra.size());
-  extra.push_back(quadCorner(v, p.x0, p.y0, p.mode, 0));
-  extra.push_back(quadCorner(v, p.x1, p.y0, p.mode, 0));
-  extra.push_back(quadCorner(v, p.x1, p.y1, p.mode, 0));
-  extra.push_back(quadCorner(v, p.x0, p.y1, p.mode, 0));
-  out[0] = i, out[1] = i + 1, out[2] = i + 2, out[3] = i, out[4] = i + 2, out[5] = i + 3;
-  return out + 6;
+  const CanvasVertex* v = recorded + p.first;
+  const auto e = uint32_t(w.extra.size());
+  const FlushRect& r = p.r;
+  w.extra.push_back(quadCorner(v, r.x0, r.y0, p.mode, 0));
+  w.extra.push_back(quadCorner(v, r.x1, r.y0, p.mode, 0));
+  w.extra.push_back(quadCorner(v, r.x1, r.y1, p.mode, 0));
+  w.extra.push_back(quadCorner(v, r.x0, r.y1, p.mode, 0));
+  addRun(d, irExtraQuads, e, 4);
 }
 
-constexpr size_t kEmitLookahead = 8;
+void newDraw(CanvasFlushWork& w, const FlushPiece& p) {
+  if (w.drawCount == w.draws.size()) w.draws.emplace_back();
+  FlushDraw& d = w.draws[w.drawCount++];
+  d.program = p.program;
+  d.texture = p.texture;
+  d.scissored = p.scissored;
+  d.box = p.scissored ? w.boxes[p.box] : GpuRect{};
+  d.runs.clear();
+}
 
-// The draws' pieces as one index list, draw after draw, over the recorded vertices as they stand
-// (followed by the parts of cut quads) — or, when most of the record is left out (a scrolled list
+// Puts a piece in its draw. A piece must follow every earlier piece it overlaps, so it goes to the
+// earliest fitting draw from the last draw that holds such a piece on, or to a new draw. The latest
+// draw, when it fits, always keeps the order; only a piece that needs another program, texture or
+// scissor looks further back.
+void placePiece(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
+  size_t target = w.drawCount;
+  if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], p))
+    target = w.drawCount - 1;
+  else
+    target = drawAfterOverlaps(w, p);
+  if (target == w.drawCount) newDraw(w, p);
+  emitPiece(w, p, canvas.vertices.data(), w.draws[target]);
+  addPlaced(w, p.r, uint32_t(target));
+}
+
+// The draw that each piece of a batch of one program, texture and scissor (like proto) would go to
+// when placed one by one, found once for the rectangle around them all: the latest draw when it
+// fits, a new one when none fits, and the earliest fitting one when nothing in a later draw
+// overlaps the rectangle. Otherwise (none) the pieces go one by one.
+constexpr size_t kEachPiece = SIZE_MAX;
+
+size_t batchDraw(CanvasFlushWork& w, const FlushPiece& proto, const FlushRect& around) {
+  if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], proto)) return w.drawCount - 1;
+  size_t firstFit = 0;
+  while (firstFit < w.drawCount && !fits(w, w.draws[firstFit], proto)) ++firstFit;
+  if (firstFit == w.drawCount) return w.drawCount;
+  closeRun(w);
+  const auto floor = int64_t(firstFit);
+  return lastOverlappingDraw(w, around, floor, floor) == floor ? firstFit : kEachPiece;
+}
+
+// Places a piece in its draw at once (kPlace), or keeps it for cutting, noting how far the pieces
+// that may hide others reach.
+template <bool kPlace>
+[[gnu::always_inline]] inline void keepPiece(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
+  if constexpr (kPlace) {
+    placePiece(w, canvas, p);
+  } else {
+    w.pieces.push_back(p);
+    if (isOccluder(p)) w.occluderEnd = w.pieces.size();
+  }
+}
+
+bool worthShaping(const FlushPiece& p) {
+  return (p.mode == float(dmRoundRect) || p.mode == float(dmRoundRectStroke)) && area(p.r) >= kCutArea;
+}
+
+// A rounded quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched
+// (its alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour.
+template <bool kPlace>
+void addShapedPieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& piece, const CanvasVertex& v) {
+  const bool stroke = piece.mode == float(dmRoundRectStroke);
+  const std::array<FlushRect, 2> cross = crossInside(v, v.q[0], stroke ? std::max(v.q[1] + 0.5f, 0.5f) : 0.5f);
+  if (!nonEmpty(cross[0]) || !nonEmpty(cross[1])) {
+    keepPiece<kPlace>(w, canvas, piece);
+    return;
+  }
+  std::vector<FlushPiece>& rim = w.partsA;
+  std::vector<FlushPiece>& parts = w.partsB;
+  rim.clear();
+  parts.clear();
+  subtractRect(piece, cross[0], rim);
+  for (const FlushPiece& part : rim) subtractRect(part, cross[1], parts);
+  for (const FlushPiece& part : parts) keepPiece<kPlace>(w, canvas, part);
+  if (stroke) return;
+  // The middle: the wide arm, and what the tall arm adds above and below it.
+  parts.clear();
+  const FlushRect wide = intersection(cross[0], piece.r);
+  if (nonEmpty(wide)) parts.push_back(withRect(piece, wide));
+  const FlushRect tall = intersection(cross[1], piece.r);
+  if (nonEmpty(tall)) subtractRect(withRect(piece, tall), cross[0], parts);
+  for (FlushPiece& m : parts) {
+    m.mode = float(dmSolid);
+    m.program = quadProgram(m.mode, v.a);
+    m.texture = nullptr;
+    keepPiece<kPlace>(w, canvas, m);
+  }
+}
+
+template <bool kPlace>
+void keepQuad(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
+  if (worthShaping(p))
+    addShapedPieces<kPlace>(w, canvas, p, canvas.vertices[p.first]);
+  else
+    keepPiece<kPlace>(w, canvas, p);
+}
+
+
+ClipBox clipBoxOf(const Rect& clip, double panY, int32_t height) {
+  const double left = std::floor(clip.x), top = std::floor(clip.y - panY);
+  const double right = std::ceil(clip.x + clip.w), bottom = std::ceil(clip.y + clip.h - panY);
+  ClipBox c;
+  c.box = {int32_t(left), int32_t(height - bottom), int32_t(std::max(right - left, 0.0)),
+           int32_t(std::max(bottom - top, 0.0))};
+  c.rect = {float(left), float(top + panY), float(right), float(bottom + panY)};
+  c.empty = !(right > left && bottom > top);
+  return c;
+}
+
+// The one program of a batch's quads, where they need only one and none is worth shaping.
+bool oneProgram(const CanvasQuad* q, const CanvasQuad* end, FlushProgram& program) {
+  program = quadProgram(q->mode, q->alpha);
+  for (; q != end; ++q) {
+    if (quadProgram(q->mode, q->alpha) != program) return false;
+    if ((q->mode == float(dmRoundRect) || q->mode == float(dmRoundRectStroke)) &&
+        std::abs((q->x1 - q->x0) * (q->y1 - q->y0)) >= kCutArea)
+      return false;
+  }
+  return true;
+}
+
+// A batch whose quads all need one program goes to one draw at once where batchDraw finds it.
+bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& clip, bool cut,
+                      const FlushRect& bounds, CanvasFlushWork& w) {
+  const CanvasQuad* q = canvas.quads.data() + b.firstQuad;
+  const CanvasQuad* const end = q + b.count / 6;
+  FlushPiece p;
+  if (!oneProgram(q, end, p.program)) return false;
+  p.texture = p.program == fpTextured ? &b.texture : nullptr;
+  const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds);
+  if (target == kEachPiece) return false;
+  const CanvasVertex* const recorded = canvas.vertices.data();
+  // The quads drawn whole one after another, as one run.
+  uint32_t wholeFirst = 0, wholeCount = 0;
+  const auto endWhole = [&] {
+    if (wholeCount == 0) return;
+    addRun(w.draws[target], irRecordQuads, wholeFirst, 6, wholeCount);
+    w.indexCount += 6 * size_t(wholeCount);
+    wholeCount = 0;
+  };
+  for (uint32_t first = uint32_t(b.first); q != end; ++q, first += 6) {
+    p.r = {std::min(q->x0, q->x1), std::min(q->y0, q->y1), std::max(q->x0, q->x1), std::max(q->y0, q->y1)};
+    if (cut) p.r = intersection(p.r, clip.rect);
+    if (!nonEmpty(p.r)) continue;
+    // A new draw is made for the first piece kept, so that a batch that keeps none makes none.
+    if (target == w.drawCount) newDraw(w, p);
+    if (p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1) {
+      if (wholeCount > 0 && wholeFirst + 6 * wholeCount == first) {
+        ++wholeCount;
+      } else {
+        endWhole();
+        wholeFirst = first;
+        wholeCount = 1;
+      }
+    } else {
+      endWhole();
+      p.first = first;
+      p.mode = q->mode;
+      p.whole = false;
+      emitPiece(w, p, recorded, w.draws[target]);
+    }
+    addPlaced(w, p.r, uint32_t(target));
+  }
+  endWhole();
+  return true;
+}
+
+// A batch that pushQuad alone wrote, read from its quads' record rather than their vertices; a
+// batch wholly outside its clip is passed over at once, and one wholly inside needs no cutting.
+template <bool kPlace>
+void collectQuadBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& clip, CanvasFlushWork& w) {
+  const FlushRect bounds{b.left, b.top, b.right, b.bottom};
+  if (b.hasClip && !overlaps(bounds, clip.rect)) return;
+  const bool cut = b.hasClip && !(bounds.x0 >= clip.rect.x0 && bounds.y0 >= clip.rect.y0 &&
+                                  bounds.x1 <= clip.rect.x1 && bounds.y1 <= clip.rect.y1);
+  if constexpr (kPlace)
+    if (placeBatchAtOnce(canvas, b, clip, cut, bounds, w)) return;
+  const CanvasQuad* q = canvas.quads.data() + b.firstQuad;
+  const CanvasQuad* const end = q + b.count / 6;
+  for (uint32_t first = uint32_t(b.first); q != end; ++q, first += 6) {
+    FlushPiece p;
+    p.r = {std::min(q->x0, q->x1), std::min(q->y0, q->y1), std::max(q->x0, q->x1), std::max(q->y0, q->y1)};
+    if (cut) p.r = intersection(p.r, clip.rect);
+    if (!nonEmpty(p.r)) continue;
+    p.first = first;
+    p.mode = q->mode;
+    p.program = quadProgram(q->mode, q->alpha);
+    p.texture = p.program == fpTextured ? &b.texture : nullptr;
+    p.whole = p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1;
+    keepQuad<kPlace>(w, canvas, p);
+  }
+}
+
+// A batch that also holds triangles: each six vertices are looked at to tell a quad.
+template <bool kPlace>
+void collectMixedBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& clip, CanvasFlushWork& w) {
+  const CanvasVertex* const start = canvas.vertices.data();
+  const CanvasVertex* v = start + b.first;
+  const CanvasVertex* const end = v + b.count;
+  while (end - v >= 3) {
+    FlushPiece p;
+    p.first = uint32_t(v - start);
+    if (end - v >= 6 && isQuad(v)) {
+      p.r = {std::min(v[0].x, v[1].x), std::min(v[0].y, v[2].y), std::max(v[0].x, v[1].x), std::max(v[0].y, v[2].y)};
+      if (b.hasClip) p.r = intersection(p.r, clip.rect);
+      p.mode = v[0].q[2];
+      p.program = quadProgram(p.mode, v[0].a);
+      p.texture = p.program == fpTextured ? &b.texture : nullptr;
+      p.whole = p.r.x0 == v[0].x && p.r.x1 == v[1].x && p.r.y0 == v[0].y && p.r.y1 == v[2].y;
+      v += 6;
+      if (nonEmpty(p.r)) keepQuad<kPlace>(w, canvas, p);
+      continue;
+    }
+    const CanvasVertex* t = v;
+    v += 3;
+    p.quad = false;
+    // A corner that is not a number draws nothing, and would hide the triangle's place from
+    // the ordering of the draws.
+    if (!std::isfinite(t[0].x + t[0].y + t[1].x + t[1].y + t[2].x + t[2].y)) continue;
+    const float x0 = std::min({t[0].x, t[1].x, t[2].x}), x1 = std::max({t[0].x, t[1].x, t[2].x});
+    const float y0 = std::min({t[0].y, t[1].y, t[2].y}), y1 = std::max({t[0].y, t[1].y, t[2].y});
+    if (b.hasClip) {
+      const FlushRect& r = clip.rect;
+      if (!overlaps({x0, y0, x1, y1}, r)) continue;
+      p.scissored = x0 < r.x0 || y0 < r.y0 || x1 > r.x1 || y1 > r.y1;
+      if (p.scissored) {
+        p.box = uint32_t(w.boxes.size());
+        w.boxes.push_back(clip.box);
+      }
+    }
+    // The pixels it may touch: a pixel centre on a corner counts as inside.
+    p.r = {x0 - 0.01f, y0 - 0.01f, x1 + 0.01f, y1 + 0.01f};
+    p.program = triangleProgram(t);
+    p.texture = p.program == fpTextured ? &b.texture : nullptr;
+    keepPiece<kPlace>(w, canvas, p);
+  }
+}
+
+// The clip box of a batch; the batches of a long list mostly share their clip with the batch before.
+const ClipBox& batchClip(const Canvas& canvas, const DrawBatch& b, CanvasFlushWork& w) {
+  static const ClipBox none;
+  if (!b.hasClip) return none;
+  const Rect& c = b.clip;
+  if (!w.clipKnown || c.x != w.clip.x || c.y != w.clip.y || c.w != w.clip.w || c.h != w.clip.h) {
+    w.clip = c;
+    w.clipBox = clipBoxOf(c, canvas.panY, canvas.height);
+    w.clipKnown = true;
+  }
+  return w.clipBox;
+}
+
+template <bool kPlace>
+void collectBatch(const Canvas& canvas, const DrawBatch& b, CanvasFlushWork& w) {
+  if (b.count == 0) return;
+  const ClipBox& clip = batchClip(canvas, b, w);
+  if (b.hasClip && clip.empty) return;
+  if (b.onlyQuads)
+    collectQuadBatch<kPlace>(canvas, b, clip, w);
+  else
+    collectMixedBatch<kPlace>(canvas, b, clip, w);
+}
+
+// Whether a batch may hold a piece that hides what lies below it; pushQuad tells of its own quads,
+// and anything else is looked at.
+bool mayHide(const DrawBatch& b) { return b.count > 0 && (b.mayHide || !b.onlyQuads); }
+
+// Every batch's geometry in drawing order, quads cut to their clips, what lies outside left out,
+// each piece placed in its draw. The batches up to the last that may hide anything are gathered
+// first and cut around what hides them; the pieces after it are placed as they are found.
+void placeBatches(const Canvas& canvas, CanvasFlushWork& w) {
+  w.pieces.clear();
+  w.boxes.clear();
+  w.occluderEnd = 0;
+  w.indexCount = 0;
+  w.drawCount = 0;
+  w.extra.clear();
+  w.clipKnown = false;
+  startTiles(w, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
+  size_t hidingEnd = 0, n = 0;
+  for (const std::vector<DrawBatch>& batches : canvas.layers)
+    for (const DrawBatch& b : batches)
+      if (++n, mayHide(b)) hidingEnd = n;
+  n = 0;
+  const auto placeKept = [&] {
+    cutHiddenParts(w);
+    for (const FlushPiece& p : w.kept) placePiece(w, canvas, p);
+  };
+  for (const std::vector<DrawBatch>& batches : canvas.layers) {
+    for (const DrawBatch& b : batches) {
+      if (n < hidingEnd) {
+        collectBatch<false>(canvas, b, w);
+      } else {
+        if (n == hidingEnd) placeKept();
+        collectBatch<true>(canvas, b, w);
+      }
+      ++n;
+    }
+  }
+  if (n == hidingEnd) placeKept();
+}
+
+// A quad's four corners at e as its two triangles, which share its diagonal.
+uint32_t* cornerIndices(uint32_t* at, uint32_t e) {
+  at[0] = e, at[1] = e + 1, at[2] = e + 2, at[3] = e, at[4] = e + 2, at[5] = e + 3;
+  return at + 6;
+}
+
+uint32_t* sequentialIndices(uint32_t* at, uint32_t start, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) at[k] = start + k;
+  return at + count;
+}
+
+// The draws' runs as one index list, draw after draw, over the recorded vertices as they stand
+// followed by the parts of cut quads — or, when most of the record is left out (a scrolled list
 // whose rows lie outside their clip), over the drawn vertices alone, so that the upload carries no
 // unseen rows. The lists are sized once: a frame like the last one neither grows nor clears them.
-void layOutDraws(CanvasFlushWork& w, const Canvas& canvas, int32_t width, int32_t height) {
-  groupPieces(w, width, height);
-  size_t total = 0;
-  for (const FlushPiece& p : w.kept) total += p.quad ? 6 : 3;
+void layOutDraws(CanvasFlushWork& w, const Canvas& canvas) {
+  w.fromRecord = w.indexCount * 2 >= canvas.vertices.size();
+  const uint32_t extraBase = w.fromRecord ? uint32_t(canvas.vertices.size()) : 0;
   const CanvasVertex* const recorded = canvas.vertices.data();
-  w.fromRecord = total * 2 >= canvas.vertices.size();
-  const auto extraBase = uint32_t(w.fromRecord ? canvas.vertices.size() : 0);
-  w.indices.resize(total);
-  w.extra.clear();
+  w.indices.resize(w.indexCount);
   uint32_t* const base = w.indices.data();
   uint32_t* at = base;
   for (size_t g = 0; g < w.drawCount; ++g) {
     FlushDraw& d = w.draws[g];
     d.first = int32_t(at - base);
-    // A draw's pieces lie scattered through the recorded array: the vertices a few pieces ahead
-    // are asked for early so that their reads overlap.
-    const size_t n = d.members.size();
-    for (size_t j = 0; j < n; ++j) {
-      if (j + kEmitLookahead < n) {
-        const FlushPiece& ahead = w.kept[d.members[j + kEmitLookahead]];
-        __builtin_prefetch(ahead.v);
-        __builtin_prefetch(ahead.v + 2);
+    for (const IndexRun& r : d.runs) {
+      switch (r.kind) {
+        case irRecordQuads:
+          if (w.fromRecord) {
+            at = sequentialIndices(at, r.start, 6 * r.count);
+          } else {
+            for (uint32_t q = 0; q < r.count; ++q) {
+              const CanvasVertex* v = recorded + r.start + 6 * q;
+              at = cornerIndices(at, uint32_t(w.extra.size()));
+              w.extra.insert(w.extra.end(), {v[0], v[1], v[2], v[5]});
+            }
+          }
+          break;
+        case irRecordTriangles:
+          if (w.fromRecord) {
+            at = sequentialIndices(at, r.start, 3 * r.count);
+          } else {
+            at = sequentialIndices(at, uint32_t(w.extra.size()), 3 * r.count);
+            w.extra.insert(w.extra.end(), recorded + r.start, recorded + r.start + 3 * r.count);
+          }
+          break;
+        case irExtraQuads:
+          for (uint32_t q = 0; q < r.count; ++q) at = cornerIndices(at, extraBase + r.start + 4 * q);
+          break;
       }
-      at = emitPiece(w.kept[d.members[j]], at, recorded, w.fromRecord, w.extra, extraBase);
     }
     d.count = int32_t(at - base) - d.first;
   }
@@ -1165,10 +1447,8 @@ void flushCanvas(Canvas& canvas) {
   if (canvas.vertices.empty()) return;
   if (!canvas.flushWork) canvas.flushWork = std::make_shared<CanvasFlushWork>();
   CanvasFlushWork& w = *canvas.flushWork;
-  w.pieces.clear();
-  collectPieces(canvas, w.pieces);
-  cutHiddenParts(w);
-  layOutDraws(w, canvas, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
+  placeBatches(canvas, w);
+  layOutDraws(w, canvas);
   canvas.lastVertexCount = int32_t(w.indices.size());
   canvas.lastDrawCount = int32_t(w.drawCount);
   if (w.drawCount > 0) issueDraws(canvas, w);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,23 @@ struct DrawBatch {
   GpuTexture texture;
   Rect clip;
   bool hasClip = false;
-  // Only pushQuad wrote here: every six vertices are one quad, with no need to look.
+  // Only pushQuad wrote here: every six vertices are one quad, with no need to look, and the
+  // canvas's quads from firstQuad on hold them in the same order.
   bool onlyQuads = true;
+  int32_t firstQuad = 0;
+  bool mayHide = false;  // holds an opaque fill large enough to hide what lies below it
+  // Around its quads (empty before the first): a batch wholly outside its clip is passed over, and
+  // one wholly inside needs no cutting.
+  float left = std::numeric_limits<float>::infinity(), top = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity(), bottom = -std::numeric_limits<float>::infinity();
+};
+
+// A quad as pushQuad recorded it, beside its six vertices, so that the flush reads 24 bytes of it
+// instead of the vertices: the places of its first and third corner, its mode and its alpha byte.
+struct CanvasQuad {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  float mode = 0;
+  uint8_t alpha = 0;
 };
 
 // The flush's working lists, kept between frames so that a frame allocates nothing new.
@@ -78,6 +94,7 @@ struct Canvas {
   GpuShader shapeShader;  // every mode but the textured ones
   GpuMesh mesh;
   std::vector<CanvasVertex> vertices;
+  std::vector<CanvasQuad> quads;  // one for each quad pushQuad recorded, in recording order
   std::vector<std::vector<DrawBatch>> layers;
   std::vector<std::vector<DrawBatch>> spareLayers;  // emptied lists of earlier frames, kept for their memory
   std::vector<std::vector<Rect>> clips;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/utf8.h"
+#include "geometry/vec.h"
 #include "gpu/gpu_recording.h"
 #include "ui/canvas.h"
 
@@ -263,6 +265,166 @@ TEST(CanvasFlush, HiddenPartsLeaveTheRestInOrder) {
   };
   for (const auto& [point, colours] : probes)
     EXPECT_EQ(quadColoursAt(v, point), colours) << "at " << point.x << ", " << point.y;
+  releaseCanvasGpu(*c);
+}
+
+// A shape's number carried in its colour's red and green bytes, so that the flushed triangles tell
+// which shape they came from.
+Color idColour(int32_t id, float alpha) {
+  return {(float(id >> 8) + 0.5f) / 255, (float(id & 255) + 0.5f) / 255, 0.5f, alpha};
+}
+
+int32_t idOf(const CanvasVertex& v) { return v.r << 8 | v.g; }
+
+// Checks what a flush drew against the painter's order: where two shapes' triangles overlap, the
+// one numbered first must be drawn first; and each shape covers the area given for it (what its
+// clip and the opaque shapes above it leave).
+void expectPaintersOrder(const std::vector<CanvasVertex>& v, const std::map<int32_t, double>& areas,
+                         const std::string& name) {
+  struct Drawn {
+    int32_t id;
+    float x0, y0, x1, y1;
+  };
+  std::vector<Drawn> drawn;
+  std::map<int32_t, double> covered;
+  for (size_t i = 0; i + 2 < v.size(); i += 3) {
+    const CanvasVertex &a = v[i], &b = v[i + 1], &c = v[i + 2];
+    drawn.push_back({idOf(a), std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                     std::max({a.y, b.y, c.y})});
+    covered[idOf(a)] += std::abs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y)) / 2;
+  }
+  size_t misordered = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    for (size_t j = i + 1; j < drawn.size(); ++j) {
+      const Drawn &p = drawn[i], &q = drawn[j];
+      if (p.id > q.id && p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1 && misordered++ == 0)
+        ADD_FAILURE() << name << ": shape " << p.id << " is drawn before shape " << q.id << ", which it overlaps";
+    }
+  }
+  EXPECT_EQ(covered.size(), areas.size()) << name;
+  for (const auto& [id, area] : areas) EXPECT_NEAR(covered[id], area, 1e-3) << name << ": shape " << id;
+}
+
+// Scenes whose shapes need several programs and textures, batches wholly or partly inside their
+// clips, triangles among quads, an opaque panel over earlier shapes and layers: each keeps the
+// painter's order in the fewest draws the ordering allows.
+TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  CanvasPtr c = newCanvasPipeline();
+  const GpuTexture icons = gpuNewTexture(8, 8, tfRGBA8, nullptr, true, true);
+  const GpuTexture glyphs = gpuNewTexture(8, 8, tfRGBA8, nullptr, true, true);
+  struct Case {
+    const char* name;
+    std::function<void(std::map<int32_t, double>&)> record;  // records the shapes and their areas
+    int32_t draws;
+  };
+  // A list row: a translucent background, an icon, five glyphs and a second icon, numbered from id.
+  const auto row = [&](double y, int32_t id, std::map<int32_t, double>& areas, const Rect& clip) {
+    const auto shown = [&](const Rect& r) {
+      const Rect s = intersectRect(r, clip);
+      return s.w > 0 && s.h > 0 ? s.w * s.h : 0.0;
+    };
+    const auto add = [&](int32_t k, const Rect& r) {
+      if (const double a = shown(r); a > 0) areas[k] = a;
+    };
+    fillRect(*c, {0, y, 300, 18}, idColour(id, 0.5f));
+    add(id, {0, y, 300, 18});
+    drawImage(*c, icons, {4, y + 1, 16, 16}, idColour(id + 1, 1), 0, 0, 1, 1);
+    add(id + 1, {4, y + 1, 16, 16});
+    for (int32_t k = 0; k < 5; ++k) {
+      drawImage(*c, glyphs, {30.0 + 8 * k, y + 3, 7, 12}, idColour(id + 2 + k, 1), 0, 0, 1, 1);
+      add(id + 2 + k, {30.0 + 8 * k, y + 3, 7, 12});
+    }
+    drawImage(*c, icons, {280, y + 1, 16, 16}, idColour(id + 7, 1), 0, 0, 1, 1);
+    add(id + 7, {280, y + 1, 16, 16});
+  };
+  const Rect everywhere{-1e4, -1e4, 2e4, 2e4};
+  const std::vector<Case> cases = {
+      {"rows of three textures and one plain fill",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 30; ++r) row(20.0 * r, 10 * r, areas, everywhere);
+       },
+       3},
+      {"a shape under one glyph of a row moves that glyph and the rest of its run to a later draw",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 30; ++r) {
+           if (r != 12) {
+             row(20.0 * r, 20 * r, areas, everywhere);
+             continue;
+           }
+           fillRect(*c, {0, 240, 300, 18}, idColour(240, 0.5f));
+           areas[240] = 300 * 18;
+           fillRoundRect(*c, {45, 243, 10, 10}, 3, idColour(241, 1));  // under the third glyph
+           areas[241] = 12 * 12;
+           for (int32_t k = 0; k < 5; ++k) {
+             drawImage(*c, glyphs, {30.0 + 8 * k, 243, 7, 12}, idColour(242 + k, 1), 0, 0, 1, 1);
+             areas[242 + k] = 7 * 12;
+           }
+         }
+       },
+       5},
+      {"a clipped list leaves out the rows outside and cuts the rows across its edge",
+       [&](std::map<int32_t, double>& areas) {
+         const Rect clip{0, 100.5, 200, 150};
+         pushClip(*c, clip);
+         for (int32_t r = 0; r < 30; ++r) row(20.0 * r - 3, 10 * r, areas, {0, 100, 200, 151});
+         popClip(*c);
+       },
+       3},
+      {"triangles among quads",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 50, 50}, idColour(1, 0.5f));
+         areas[1] = 2500;
+         fillTriangle(*c, {10, 10}, {90, 10}, {10, 60}, idColour(2, 0.5f));
+         areas[2] = 80 * 50 / 2.0;
+         drawImage(*c, icons, {40, 20, 30, 30}, idColour(3, 1), 0, 0, 1, 1);
+         areas[3] = 900;
+         fillTriangle(*c, {200, 0}, {260, 0}, {200, 40}, idColour(4, 0.5f));  // clear of the rest
+         areas[4] = 60 * 40 / 2.0;
+         fillRect(*c, {60, 40, 20, 20}, idColour(5, 0.5f));
+         areas[5] = 400;
+       },
+       3},
+      {"an opaque panel hides part of a large shape; what follows it is placed as found",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 300, 200}, idColour(1, 0.5f));
+         areas[1] = 300 * 200 - 100 * 100;
+         for (int32_t k = 0; k < 8; ++k) {
+           drawImage(*c, glyphs, {40.0 + 20 * k, 60, 7, 12}, idColour(2 + k, 1), 0, 0, 1, 1);
+           areas[2 + k] = 84;
+         }
+         fillRect(*c, {50, 50, 100, 100}, idColour(20, 1));
+         areas[20] = 100 * 100;
+         for (int32_t k = 0; k < 8; ++k) {
+           drawImage(*c, glyphs, {40.0 + 20 * k, 100, 7, 12}, idColour(30 + k, 1), 0, 0, 1, 1);
+           areas[30 + k] = 84;
+         }
+       },
+       4},
+      {"a higher layer draws over a lower one recorded after it",
+       [&](std::map<int32_t, double>& areas) {
+         setCanvasLayer(*c, 1);
+         drawImage(*c, icons, {10, 10, 40, 40}, idColour(3, 1), 0, 0, 1, 1);
+         areas[3] = 1600;
+         fillRect(*c, {20, 20, 10, 10}, idColour(4, 0.5f));
+         areas[4] = 100;
+         setCanvasLayer(*c, 0);
+         fillRect(*c, {0, 0, 30, 30}, idColour(1, 0.5f));
+         areas[1] = 900;
+         drawImage(*c, glyphs, {25, 25, 10, 10}, idColour(2, 1), 0, 0, 1, 1);
+         areas[2] = 100;
+       },
+       4},
+  };
+  for (const Case& k : cases) {
+    beginCanvas(*c, 400, 700);
+    std::map<int32_t, double> areas;
+    k.record(areas);
+    flushCanvas(*c);
+    expectPaintersOrder(flushedVertices(*c), areas, k.name);
+    EXPECT_EQ(c->lastDrawCount, k.draws) << k.name;
+  }
   releaseCanvasGpu(*c);
 }
 

@@ -1,0 +1,68 @@
+// The Canvas's flush alone (laying the recorded batches out in drawing order, the index list and the
+// draw calls) over the recording GPU backend, for two records made once: a tall list of 2,000 rows
+// drawn whole (a tick box, an icon, a name and a delete icon per row, four batches a row), and the
+// same rows in a scrolled 600-pixel view whose clip leaves most of them out, with an opaque panel
+// and a translucent overlay above. The recording is outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gpu/gpu_recording.h"
+#include "ui/canvas.h"
+
+namespace {
+
+using namespace mirsel;
+
+const char* const kFlushFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kFlushRows = 2000, kRowHeight = 24, kListWidth = 380;
+
+void recordRows(Canvas& c, const GlyphAtlasPtr& font, const GpuTexture& icons, double top) {
+  const Color ink = hexColor(0x202020, 1), box = hexColor(0x606060, 1), pick = hexColor(0x3070d0, 0.3);
+  for (int i = 0; i < kFlushRows; ++i) {
+    const double y = top + i * kRowHeight;
+    if (i == 35) fillRoundRect(c, {4, y, kListWidth - 8.0, kRowHeight}, 3, pick);
+    strokeRoundRect(c, {8, y + 5, 14, 14}, 3, 1, box);
+    drawImage(c, icons, {28, y + 4, 16, 16}, ink, 0, 0, 0.25, 0.25);
+    drawText(c, *font, "Part " + std::to_string(i + 1), 50, y + 17, 13, ink);
+    drawImage(c, icons, {kListWidth - 24.0, y + 4, 16, 16}, ink, 0.25, 0, 0.5, 0.25);
+  }
+}
+
+void timeFlush(benchmark::State& state, Canvas& c) {
+  for (auto _ : state) flushCanvas(c);
+  state.counters["draws"] = c.lastDrawCount;
+  state.counters["vertices"] = c.lastVertexCount;
+}
+
+void BM_FlushTallList(benchmark::State& state) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  CanvasPtr c = newCanvasPipeline();
+  GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
+  const GpuTexture icons = gpuNewTexture(64, 64, tfRGBA8, nullptr, true, true);
+  beginCanvas(*c, kListWidth, kFlushRows * kRowHeight + 40);
+  recordRows(*c, font, icons, 20);
+  timeFlush(state, *c);
+}
+BENCHMARK(BM_FlushTallList)->Unit(benchmark::kMicrosecond);
+
+void BM_FlushScrolledList(benchmark::State& state) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  CanvasPtr c = newCanvasPipeline();
+  GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
+  const GpuTexture icons = gpuNewTexture(64, 64, tfRGBA8, nullptr, true, true);
+  beginCanvas(*c, 1280, 800);
+  fillRect(*c, {0, 0, 1280, 800}, hexColor(0xf0f0f0, 1));
+  pushClip(*c, {0, 100, kListWidth, 600});
+  recordRows(*c, font, icons, 100 - 300 * kRowHeight);
+  popClip(*c);
+  fillRect(*c, {kListWidth, 0, 900, 800}, hexColor(0xffffff, 1));
+  setCanvasLayer(*c, 1);
+  fillRoundRect(*c, {200, 200, 600, 300}, 6, hexColor(0x000000, 0.4));
+  timeFlush(state, *c);
+}
+BENCHMARK(BM_FlushScrolledList)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
