@@ -11,6 +11,7 @@
 #include <imgui/imgui.h>
 
 #include "../support/imguiframes.h"
+#include "../ui/allocount.h"
 #include "../support/offscreenwindow.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
@@ -69,6 +70,7 @@ void BM_ComponentTree2000_Mirsel(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) frame();  // glyphs rasterised and row widths settled before timing
   for (auto _ : state) frame();
   state.counters["vertices"] = double(app.canvas->lastVertexCount);
+  state.counters["allocs"] = benchalloc::perFrame(frame);
 }
 BENCHMARK(BM_ComponentTree2000_Mirsel)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "allocount.h"
 #include "imgui_side.h"
 #include "platform/recordingwindow.h"
 #include "ui/dialogs.h"
@@ -99,6 +100,7 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
   }
   state.counters["draws"] = canvas->lastDrawCount;
   state.counters["vertices"] = canvas->lastVertexCount;
+  state.counters["allocs"] = benchalloc::perFrame(frame);
   gpuDestroyTarget(target);
   releaseCanvasGpu(*canvas);
 }

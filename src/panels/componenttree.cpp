@@ -61,14 +61,13 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
   if (group && iconButtonAt(ui, widgetId(ui, "fold"), comp->expanded ? icChevronDown : icChevronRight, foldCell,
                             comp->expanded ? "Fold" : "Unfold", false, false))
     comp->expanded = !comp->expanded;
-  const std::string key = "comp";
-  const ListItemResult item = listItem(ui, key, comp->name, compTreeShowsSelected(a, comp->id),
+  const ListItemResult item = listItem(ui, "comp", comp->name, compTreeShowsSelected(a, comp->id),
                                        group ? icComponent : icShape, 14 * s * depth, ui.theme.text, itemHeight(ui));
   const Rect nameRect = ui.lastRect;
   if (item.clicked && !drag.dragging) selectComponent(app, comp->id, addToSelectionActive(app));
   // Only the press itself starts a pending drag, so that a drag cancelled with Escape does not
   // start again while the button stays down.
-  if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.buttonDown[mbLeft] && ui.activeId == widgetId(ui, "li" + key))
+  if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.buttonDown[mbLeft] && ui.activeId == listItemId(ui, "comp"))
     drag = {comp->id, ui.pointerX, ui.pointerY, false};
   if (iconButtonAt(ui, widgetId(ui, "del"), icDelete, nextRect(ui, itemHeight(ui), 0),
                    group ? "Delete group" : "Delete component", false, false))
@@ -81,10 +80,10 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
 void componentTreeRows(const std::vector<ComponentPtr>& children, int32_t depth, int32_t parentId, TreePass& pass) {
   UiContext& ui = pass.ui;
   const int32_t sheet = pass.app.document ? pass.app.document->activeSheet + 1 : 1;
-  // A click may change the list (a fold, a visibility change): walk a copy of the handles.
-  const std::vector<ComponentPtr> list = children;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const ComponentPtr& comp = list[i];
+  // A click may change the list (a fold, a visibility change): each row holds its own handle and
+  // the length is read again at every step.
+  for (size_t i = 0; i < children.size(); ++i) {
+    const ComponentPtr comp = children[i];
     if (!comp) continue;
     if (depth == 0 && comp->sheet != 0 && comp->sheet != sheet) continue;
     compTreeOneRow(comp, int32_t(i), depth, parentId, pass);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,7 +29,8 @@ class IdScope {
 
 class RowScope {
  public:
-  RowScope(UiContext& ui, double height, const std::vector<double>& widths) : ui_(ui) { beginRow(ui, height, widths); }
+  RowScope(UiContext& ui, double height, std::span<const double> widths) : ui_(ui) { beginRow(ui, height, widths); }
+  RowScope(UiContext& ui, double height, std::initializer_list<double> widths) : ui_(ui) { beginRow(ui, height, widths); }
   ~RowScope() { endRow(ui_); }
   RowScope(const RowScope&) = delete;
   RowScope& operator=(const RowScope&) = delete;

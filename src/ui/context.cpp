@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/utf8.h"
+#include "ui/pixels.h"
 
 namespace mirsel {
 
@@ -100,9 +101,7 @@ void resetFrameLists(UiContext& ui) {
   ui.layoutStack.clear();
   ui.idStack.clear();
   ui.windows.clear();  // a frame that failed inside a dialog left its entry behind
-  // A new stamp sets every row counter back to zero.
-  ui.rowCounters.frame += 1;
-  ui.rowCounters.live = 0;
+  nextRowCounterFrame(ui.rowCounters);
   ui.stackedRows = 0;
   pushLayoutRect(ui, {0, 0, ui.windowW, ui.windowH});
   ui.lastHitRegions = std::move(ui.hitRegions);
@@ -480,13 +479,6 @@ void requestTextInput(UiContext& ui, const std::string& text, int32_t selStart, 
 void markTextChanged(UiContext& ui) { ui.textInputDirty = true; }
 void setTextFieldRect(UiContext& ui, const Rect& r) { ui.textFieldRect = r; }
 
-double fontSize(const UiContext& ui) { return std::round(ui.theme.fontSize * ui.scale); }
-double smallFontSize(const UiContext& ui) { return std::round(ui.theme.smallFontSize * ui.scale); }
-double headingSize(const UiContext& ui) { return std::round(ui.theme.headingSize * ui.scale); }
-double rowHeight(const UiContext& ui) { return std::round(ui.theme.rowHeight * ui.scale); }
-double itemHeight(const UiContext& ui) { return std::round(ui.theme.itemHeight * ui.scale); }
-double spacing(const UiContext& ui) { return std::round(ui.theme.spacing * ui.scale); }
-double padding(const UiContext& ui) { return std::round(ui.theme.padding * ui.scale); }
 double cornerRadius(const UiContext& ui) { return ui.theme.radius * ui.scale; }
 double tileHeight(const UiContext& ui) { return 66 * ui.scale; }
 double touchSize(const UiContext& ui, double size, double minimum) {
@@ -497,18 +489,78 @@ double textWidth(UiContext& ui, std::string_view text, double size, int fontInde
   return measureText(atlasOf(ui, fontIndex), text, sizeOrBody(ui, size));
 }
 
+namespace {
+
+// The glyphs of a kept layout from the pen at x on the baseline y, placed as the atlas's drawing
+// contract says: one lookup of the text serves both its measure and its glyphs.
+void drawKeptRun(Canvas& c, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
+  static constexpr QuadShapeParams kPlain{0, 0, 0, 0};
+  const double baseline = roundPixel(y);
+  for (const TextRunGlyph& g : run.glyphs) {
+    const GlyphEntry& e = g.entry;
+    if (e.w < 1 || e.h < 1) continue;
+    const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
+    pushQuad(c, gx, gy, gx + e.w, gy + e.h, color, kPlain, 0, 0, float(dmGlyph), atlas.texture, e.uMin, e.vMin,
+             e.uMax, e.vMax);
+  }
+}
+
+// A kept layout in a rect, vertically centred; align 0 left, 0.5 centre, 1 right.
+void drawKeptRunIn(Canvas& c, const GlyphAtlas& atlas, const TextRun& run, const Rect& r, double size,
+                   const Color& color, double align) {
+  if (!(color.a > 0)) return;
+  const double a = fontAscent(atlas, size), d = fontDescent(atlas, size);
+  const double baseline = r.y + (r.h - (a - d)) / 2 + a;
+  drawKeptRun(c, atlas, run, r.x + (r.w - run.width) * align, baseline, color);
+}
+
+}  // namespace
+
 void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color& color, double align, double size,
                int fontIndex) {
-  drawTextAligned(*ui.canvas, atlasOf(ui, fontIndex), text, r, sizeOrBody(ui, size), color, align);
+  if (text.empty()) return;
+  GlyphAtlas& atlas = atlasOf(ui, fontIndex);
+  size = sizeOrBody(ui, size);
+  if (const TextRun* run = shapedText(atlas, text, size))
+    drawKeptRunIn(*ui.canvas, atlas, *run, r, size, color, align);
+  else
+    drawTextAligned(*ui.canvas, atlas, text, r, size, color, align);
+}
+
+std::string_view drawLabelFitted(UiContext& ui, std::string_view text, double maxWidth, const Rect& r,
+                                 const Color& color, double align, double size, std::string& cut) {
+  size = sizeOrBody(ui, size);
+  if (!text.empty()) {
+    if (const TextRun* run = shapedText(*ui.font, text, size); run && run->width <= maxWidth) {
+      drawKeptRunIn(*ui.canvas, *ui.font, *run, r, size, color, align);
+      return text;
+    }
+  }
+  const std::string_view shown = ellipsizeInto(ui, text, maxWidth, size, cut);
+  drawLabel(ui, shown, r, color, align, size, 0);
+  return shown;
 }
 
 double drawTextAt(UiContext& ui, std::string_view text, double x, double baselineY, const Color& color, double size,
                   int fontIndex) {
-  return drawText(*ui.canvas, atlasOf(ui, fontIndex), text, x, baselineY, sizeOrBody(ui, size), color);
+  GlyphAtlas& atlas = atlasOf(ui, fontIndex);
+  size = sizeOrBody(ui, size);
+  if (color.a > 0 && !text.empty())
+    if (const TextRun* run = shapedText(atlas, text, size)) {
+      drawKeptRun(*ui.canvas, atlas, *run, x, baselineY, color);
+      return run->width;
+    }
+  return drawText(*ui.canvas, atlas, text, x, baselineY, size, color);
 }
 
 std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, double size) {
-  if (textWidth(ui, text, size, 0) <= maxWidth) return std::string(text);
+  std::string cut;
+  const std::string_view shown = ellipsizeInto(ui, text, maxWidth, size, cut);
+  return shown.data() == cut.data() ? std::move(cut) : std::string(shown);
+}
+
+std::string_view ellipsizeInto(UiContext& ui, std::string_view text, double maxWidth, double size, std::string& cut) {
+  if (textWidth(ui, text, size, 0) <= maxWidth) return text;
   const std::string_view ellipsis = "\xe2\x80\xa6";
   const double ellipsisWidth = textWidth(ui, ellipsis, size, 0);
   size_t end = 0;
@@ -517,7 +569,9 @@ std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, dou
     if (textWidth(ui, text.substr(0, next), size, 0) + ellipsisWidth > maxWidth) break;
     end = next;
   }
-  return std::string(text.substr(0, end)) + std::string(ellipsis);
+  cut.assign(text.substr(0, end));
+  cut += ellipsis;
+  return cut;
 }
 
 }  // namespace mirsel

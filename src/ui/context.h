@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 #include "platform/window.h"
 #include "ui/canvas.h"
 #include "ui/numbers.h"
+#include "ui/pixels.h"
 #include "ui/theme.h"
 
 namespace mirsel {
@@ -144,17 +147,20 @@ using WidgetRectReport = std::function<void(const std::string& context, const st
 
 // The rows begun so far this frame in each id scope: an open-addressed table whose slots count only
 // in the frame that stamped them, so that a frame starts with every counter at zero without a walk
-// over the scopes of the last one.
+// over the scopes of the last one. A tree of a thousand rows gives each row a scope of its own:
+// sixteen bytes a slot keep the table small in the cache.
 struct RowCounterSlot {
   WidgetId scope = 0;
-  uint64_t frame = 0;
+  uint32_t frame = 0;  // 0: never stamped
   int32_t count = 0;
 };
 struct RowCounters {
   std::vector<RowCounterSlot> slots;  // a power of two, or empty
   size_t live = 0;                    // slots stamped this frame
-  uint64_t frame = 1;
+  uint32_t frame = 1;                 // never 0
 };
+// The next frame's stamp: every counter back to zero.
+void nextRowCounterFrame(RowCounters& c);
 
 struct UiContext {
   std::shared_ptr<void> dialog;
@@ -310,13 +316,14 @@ void markTextChanged(UiContext& ui);
 void setTextFieldRect(UiContext& ui, const Rect& r);
 
 // ---- metrics (pixels) ----
-double fontSize(const UiContext& ui);
-double smallFontSize(const UiContext& ui);
-double headingSize(const UiContext& ui);
-double rowHeight(const UiContext& ui);
-double itemHeight(const UiContext& ui);
-double spacing(const UiContext& ui);
-double padding(const UiContext& ui);
+// Asked many times by every widget: written here so that each is a multiply and a rounding.
+inline double fontSize(const UiContext& ui) { return roundPixel(ui.theme.fontSize * ui.scale); }
+inline double smallFontSize(const UiContext& ui) { return roundPixel(ui.theme.smallFontSize * ui.scale); }
+inline double headingSize(const UiContext& ui) { return roundPixel(ui.theme.headingSize * ui.scale); }
+inline double rowHeight(const UiContext& ui) { return roundPixel(ui.theme.rowHeight * ui.scale); }
+inline double itemHeight(const UiContext& ui) { return roundPixel(ui.theme.itemHeight * ui.scale); }
+inline double spacing(const UiContext& ui) { return roundPixel(ui.theme.spacing * ui.scale); }
+inline double padding(const UiContext& ui) { return roundPixel(ui.theme.padding * ui.scale); }
 double cornerRadius(const UiContext& ui);
 double tileHeight(const UiContext& ui);
 double touchSize(const UiContext& ui, double size, double minimum);
@@ -328,10 +335,21 @@ void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color&
 double drawTextAt(UiContext& ui, std::string_view text, double x, double baselineY, const Color& color, double size,
                   int fontIndex);
 std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, double size);
+// drawLabel of ellipsize's text (regular font), measured and drawn from one layout where it fits;
+// answers the text drawn, the text itself or its shortened form in cut.
+std::string_view drawLabelFitted(UiContext& ui, std::string_view text, double maxWidth, const Rect& r,
+                                 const Color& color, double align, double size, std::string& cut);
+// The text itself where it fits in maxWidth, else its shortened form written into cut: a row
+// whose text fits, as nearly every one does, copies nothing.
+std::string_view ellipsizeInto(UiContext& ui, std::string_view text, double maxWidth, double size, std::string& cut);
 
 // ---- identity ----
 WidgetId widgetId(const UiContext& ui, std::string_view label);
 WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index);
+// The id of prefix, label and suffix written one after the other ("chk" and a check box's label), without
+// building the joined text.
+WidgetId widgetIdJoined(const UiContext& ui, std::string_view prefix, std::string_view label,
+                        std::string_view suffix = {});
 void pushId(UiContext& ui, std::string_view label);
 void pushIdIndex(UiContext& ui, int64_t index);
 // The scope of the index'th entry of a list named label (the id widgetIdIndexed gives).
@@ -373,7 +391,11 @@ LayoutBox dropLayout(UiContext& ui);
 LayoutBox& currentLayout(UiContext& ui);
 Rect layoutRect(UiContext& ui);
 Rect nextRect(UiContext& ui, double height, double width);
-void beginRow(UiContext& ui, double height, const std::vector<double>& widths);
+void beginRow(UiContext& ui, double height, std::span<const double> widths);
+// The widths written in place ({120, -1}), read without building a list of them.
+inline void beginRow(UiContext& ui, double height, std::initializer_list<double> widths) {
+  beginRow(ui, height, std::span<const double>(widths.begin(), widths.size()));
+}
 // Rows numbered so far this frame in the current id scope, and a skip of n numbers, for a caller
 // that leaves rows undrawn but keeps the numbers of the rows after them.
 int32_t rowsNumbered(UiContext& ui);
@@ -399,11 +421,11 @@ void endOverlay(UiContext& ui, int32_t layer);
 void addBlockingRegion(UiContext& ui, const Rect& r);
 // The panel of a popup: its shadow (spread pixels at scale 1, at the alpha), fill and border.
 void drawPopupPanel(UiContext& ui, const Rect& r, double spread = 10, double shadowAlpha = 0.18);
-void tooltip(UiContext& ui, const std::string& text);
-void hoverTip(UiContext& ui, const std::string& text, const Rect& r);
+void tooltip(UiContext& ui, std::string_view text);
+void hoverTip(UiContext& ui, std::string_view text, const Rect& r);
 void drawTooltip(UiContext& ui);
 void clearTooltip(UiContext& ui);
-void noteWidget(UiContext& ui, const std::string& label, const Rect& r);
+void noteWidget(UiContext& ui, std::string_view label, const Rect& r);
 int32_t helpTopicUnderPointer(const UiContext& ui);
 double helpHoverTime(const UiContext& ui);
 

@@ -14,6 +14,7 @@
 
 #include "ui/canvas.h"
 #include "ui/icons_internal.h"
+#include "ui/pixels.h"
 
 namespace mirsel {
 
@@ -245,7 +246,7 @@ IconAtlasMask makeMask(CanvasIconAtlas& atlas, Icon icon, const IconAtlasKey& ke
 
 bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
   if (!canvas.white) return false;  // no GPU pipeline
-  const double fx = std::floor(rect.x), fy = std::floor(rect.y);
+  const double fx = floorPixel(rect.x), fy = floorPixel(rect.y);
   if (!(std::abs(fx) < 1e9) || !(std::abs(fy) < 1e9) || !(rect.w >= 0 && rect.w <= kLargestMask) ||
       !(rect.h >= 0 && rect.h <= kLargestMask) || !(weight >= 0 && weight <= 4))
     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "ui/context.h"
@@ -23,26 +24,43 @@ WidgetId widgetId(const UiContext& ui, std::string_view label) {
   return WidgetId(int32_t(x));
 }
 
+namespace {
+
+// The id of the bytes of the pieces one after another, spelled on the stack for the usual short
+// label so that no string is built for it.
+WidgetId joinedId(const UiContext& ui, std::initializer_list<std::string_view> pieces) {
+  char buffer[128];
+  size_t n = 0;
+  for (std::string_view p : pieces) n += p.size();
+  if (n > sizeof buffer) {
+    std::string joined;
+    joined.reserve(n);
+    for (std::string_view p : pieces) joined += p;
+    return widgetId(ui, joined);
+  }
+  char* out = buffer;
+  for (std::string_view p : pieces) {
+    if (!p.empty()) std::memcpy(out, p.data(), p.size());
+    out += p.size();
+  }
+  return widgetId(ui, std::string_view(buffer, n));
+}
+
+}  // namespace
+
+WidgetId widgetIdJoined(const UiContext& ui, std::string_view prefix, std::string_view label, std::string_view suffix) {
+  return joinedId(ui, {prefix, label, suffix});
+}
+
 WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index) {
-  // The label, '#' and the index's digits, spelled on the stack for the usual short label.
-  char buffer[96];
+  // The label, '#' and the index's digits.
   char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
-  const size_t count = size_t(end - digits);
-  if (ec != std::errc() || label.size() + 1 + count > sizeof buffer)
-    return widgetId(ui, std::string(label) + "#" + std::to_string(index));
-  std::memcpy(buffer, label.data(), label.size());
-  buffer[label.size()] = '#';
-  std::memcpy(buffer + label.size() + 1, digits, count);
-  return widgetId(ui, std::string_view(buffer, label.size() + 1 + count));
+  const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+  return joinedId(ui, {label, "#", std::string_view(digits, size_t(end - digits))});
 }
 
 void pushId(UiContext& ui, std::string_view label) { ui.idStack.push_back(widgetId(ui, label)); }
-void pushIdIndex(UiContext& ui, int64_t index) {
-  std::string label(1, '#');
-  label += std::to_string(index);
-  ui.idStack.push_back(widgetId(ui, label));
-}
+void pushIdIndex(UiContext& ui, int64_t index) { ui.idStack.push_back(widgetIdIndexed(ui, "", index)); }
 void pushIdIndexed(UiContext& ui, std::string_view label, int64_t index) {
   ui.idStack.push_back(widgetIdIndexed(ui, label, index));
 }

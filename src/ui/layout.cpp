@@ -11,7 +11,7 @@ namespace {
 
 // The widths of a row resolved over a free width: fixed entries as they are, shares of the free
 // width by weight, 0 for the rest of the line.
-void resolveShares(std::vector<double>& out, const std::vector<double>& widths, double shareTotal, double free) {
+void resolveShares(std::vector<double>& out, std::span<const double> widths, double shareTotal, double free) {
   out.resize(widths.size());
   for (size_t i = 0; i < widths.size(); ++i) {
     const double w = widths[i];
@@ -21,7 +21,7 @@ void resolveShares(std::vector<double>& out, const std::vector<double>& widths, 
 
 // Label line: a row whose shares would be too narrow beside its leading label puts the label on a
 // line of its own.
-void chooseLabelLine(UiContext& ui, LayoutBox& b, const std::vector<double>& widths, double fixedTotal,
+void chooseLabelLine(UiContext& ui, LayoutBox& b, std::span<const double> widths, double fixedTotal,
                      double shareTotal) {
   const size_t n = widths.size();
   if (n < 2 || b.stacked || !(widths[0] > 0) || !(shareTotal > 0)) return;
@@ -174,11 +174,20 @@ WidgetId rowScope(const UiContext& ui) { return ui.idStack.empty() ? 0 : ui.idSt
 
 }  // namespace
 
+void nextRowCounterFrame(RowCounters& c) {
+  c.live = 0;
+  c.frame += 1;
+  if (c.frame != 0) return;
+  // The stamps went round: the slots stamped 2^32 frames ago would count again.
+  std::fill(c.slots.begin(), c.slots.end(), RowCounterSlot{});
+  c.frame = 1;
+}
+
 int32_t rowsNumbered(UiContext& ui) { return rowCounterOf(ui.rowCounters, rowScope(ui)).count; }
 
 void skipRowNumbers(UiContext& ui, int32_t n) { rowCounterOf(ui.rowCounters, rowScope(ui)).count += n; }
 
-void beginRow(UiContext& ui, double height, const std::vector<double>& widths) {
+void beginRow(UiContext& ui, double height, std::span<const double> widths) {
   LayoutBox& b = currentLayout(ui);
   b.mode = lmRow;
   b.stacked = b.labelLine = false;
@@ -191,7 +200,7 @@ void beginRow(UiContext& ui, double height, const std::vector<double>& widths) {
 
   // Rows are numbered in drawing order within their id scope.
   const int32_t d = rowCounterOf(ui.rowCounters, rowScope(ui)).count++;
-  b.rowId = widgetIdIndexed(ui, std::string("\x01row"), d);
+  b.rowId = widgetIdIndexed(ui, "\x01row", d);
 
   if (!widths.empty()) {
     const double s = spacing(ui);

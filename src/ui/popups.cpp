@@ -59,7 +59,7 @@ void drawPopupPanel(UiContext& ui, const Rect& r, double spread, double shadowAl
   strokeRoundRect(c, r, cornerRadius(ui), 1, ui.theme.popupBorder);
 }
 
-void tooltip(UiContext& ui, const std::string& text) {
+void tooltip(UiContext& ui, std::string_view text) {
   if (!text.empty() && ui.lastId != 0 && ui.lastId == ui.lastHotId) {
     ui.pendingTooltip = text;
     ui.tooltipRect = ui.lastRect;
@@ -67,7 +67,7 @@ void tooltip(UiContext& ui, const std::string& text) {
   noteWidget(ui, text, ui.lastRect);
 }
 
-void hoverTip(UiContext& ui, const std::string& text, const Rect& r) {
+void hoverTip(UiContext& ui, std::string_view text, const Rect& r) {
   if (!text.empty() && inRect(r, ui.pointerX, ui.pointerY)) {
     if (!(sameRect(r, ui.hoverRect) && text == ui.hoverText)) {
       ui.hoverRect = r;
@@ -111,12 +111,16 @@ void drawTooltip(UiContext& ui) {
 
 void clearTooltip(UiContext& ui) { ui.pendingTooltip.clear(); }
 
-void noteWidget(UiContext& ui, const std::string& label, const Rect& r) {
+void noteWidget(UiContext& ui, std::string_view label, const Rect& r) {
   if (label.empty()) return;
-  if (ui.widgetReport) ui.widgetReport(ui.contextLabel, label);
-  if (ui.widgetRectReport) ui.widgetRectReport(ui.contextLabel, label, r);
-  if (ui.helpLookup && uiHitTestAt(ui, r, ui.pointerX, ui.pointerY)) {
-    const int32_t i = ui.helpLookup(ui.contextLabel, label);
+  // The listeners take the label as a string: it is spelled out only when one listens.
+  const bool help = ui.helpLookup && uiHitTestAt(ui, r, ui.pointerX, ui.pointerY);
+  if (!ui.widgetReport && !ui.widgetRectReport && !help) return;
+  const std::string text(label);
+  if (ui.widgetReport) ui.widgetReport(ui.contextLabel, text);
+  if (ui.widgetRectReport) ui.widgetRectReport(ui.contextLabel, text, r);
+  if (help) {
+    const int32_t i = ui.helpLookup(ui.contextLabel, text);
     if (i >= 0) {
       ui.helpIndex = i;
       ui.helpRect = r;

@@ -44,23 +44,23 @@ std::string drawLinkLine(UiContext& ui, const std::string& line, double x, doubl
                          const Color& color, const std::vector<TextLink>& links, const std::string& idText);
 std::string paragraph(UiContext& ui, const std::string& text, TextTone tone = ttNormal, double size = 0,
                       const std::vector<TextLink>& links = {});
-std::string label(UiContext& ui, const std::string& text, double width = 0, double align = 0,
+std::string label(UiContext& ui, std::string_view text, double width = 0, double align = 0,
                   TextTone tone = ttNormal, bool bold = false, const std::vector<TextLink>& links = {});
 
 // ---- buttons ----
 enum ButtonKind : uint8_t { bkNormal = 0, bkPrimary = 1, bkFlat = 2, bkDanger = 3 };
 
-bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& rect, ButtonKind kind, Icon icon,
+bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& rect, ButtonKind kind, Icon icon,
               bool disabled, bool selected);
-bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, const std::string& tooltipText,
+bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, std::string_view tooltipText,
                   bool selected, bool disabled);
 void progressBar(UiContext& ui, double fraction, const std::string& text);
 
-bool button(UiContext& ui, const std::string& label, ButtonKind kind = bkNormal, Icon icon = icNone,
+bool button(UiContext& ui, std::string_view label, ButtonKind kind = bkNormal, Icon icon = icNone,
             double width = 0, bool disabled = false);
-bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled = false,
+bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled = false,
               bool wrapAlways = false);
-bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option,
+bool radioButton(UiContext& ui, std::string_view label, int32_t& value, int32_t option,
                  bool disabled = false);
 
 // Disables every widget drawn while it stands, as if each passed `disabled`, for a run of widgets
@@ -94,8 +94,10 @@ struct ListItemResult {
   bool doubleClicked = false;
   bool rightPressed = false;
 };
-ListItemResult listItem(UiContext& ui, const std::string& key, const std::string& text, bool selected, Icon icon,
+ListItemResult listItem(UiContext& ui, std::string_view key, std::string_view text, bool selected, Icon icon,
                         double indent, const Color& iconColor, double height);
+// The id a listItem of this key answers to (ui.activeId while it is pressed).
+WidgetId listItemId(const UiContext& ui, std::string_view key);
 
 // ---- slider, splitters, busy bar, tool tiles, alignment picker ----
 // Drags value between min and max (max may lie below min); true in each frame it changed.

@@ -1,6 +1,7 @@
 // The one button with its four looks, the push button that sizes itself, check boxes, radio
 // buttons, the progress bar, the separator and list rows.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "ui/widgets.h"
@@ -45,7 +46,7 @@ struct ToggleLayout {
   std::vector<std::string> lines;  // two or more when the label wraps
 };
 
-ToggleLayout layoutToggle(UiContext& ui, const std::string& text, bool wrapAlways) {
+ToggleLayout layoutToggle(UiContext& ui, std::string_view text, bool wrapAlways) {
   const double s = ui.scale, b = 16 * s, g = 7 * s;
   const LayoutBox& box = currentLayout(ui);
   const bool inRow = box.mode == lmRow;
@@ -53,8 +54,8 @@ ToggleLayout layoutToggle(UiContext& ui, const std::string& text, bool wrapAlway
   const bool mayWrap = !inRow || box.stacked || wrapAlways;
   ToggleLayout out;
   const double room = layoutRemainingWidth(ui) - b - g;
-  if (mayWrap && textWidth(ui, text, 0, 0) > room) {
-    std::vector<std::string> lines = wrapText(ui, text, room, 0);
+  if (mayWrap && !text.empty() && textWidth(ui, text, 0, 0) > room) {
+    std::vector<std::string> lines = wrapText(ui, std::string(text), room, 0);
     if (lines.size() >= 2) out.lines = std::move(lines);
   }
   const double lh = lineHeight(*ui.font, fontSize(ui));
@@ -68,7 +69,7 @@ double indicatorHeight(UiContext& ui, const ToggleLayout& l) {
   return l.lines.empty() ? l.rect.h : 4 * ui.scale + lineHeight(*ui.font, fontSize(ui));
 }
 
-void drawToggleLabel(UiContext& ui, const std::string& text, const ToggleLayout& l, bool disabled) {
+void drawToggleLabel(UiContext& ui, std::string_view text, const ToggleLayout& l, bool disabled) {
   const double s = ui.scale, off = 16 * s + 7 * s;
   const Color color = disabled ? ui.theme.textFaint : ui.theme.text;
   const Rect& r = l.rect;
@@ -87,7 +88,7 @@ void drawToggleLabel(UiContext& ui, const std::string& text, const ToggleLayout&
 
 }  // namespace
 
-bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& rect, ButtonKind kind, Icon icon,
+bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& rect, ButtonKind kind, Icon icon,
               bool disabled, bool selected) {
   disabled = disabled || uiDisabled(ui);
   ButtonState state;
@@ -109,18 +110,20 @@ bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& 
   const double body = fontSize(ui);
   const double lh = lineHeight(*ui.font, body);
 
-  std::string oneLine = label;
+  std::string_view oneLine = label;
+  std::string cut;
   std::vector<std::string> lines;
-  if (textWidth(ui, label, body, 0) > avail) {
-    lines = wrapText(ui, label, avail, body);
+  const double labelW = label.empty() ? 0 : textWidth(ui, label, body, 0);
+  if (labelW > avail) {
+    lines = wrapText(ui, std::string(label), avail, body);
     if (lines.size() < 2 || rect.h < double(lines.size()) * lh + 4 * s) {
       lines.clear();
-      oneLine = ellipsize(ui, label, avail, body);
+      oneLine = ellipsizeInto(ui, label, avail, body, cut);
     }
   }
   double contentW = 0;
   if (lines.empty()) {
-    contentW = textWidth(ui, oneLine, body, 0);
+    contentW = oneLine.data() == label.data() ? labelW : textWidth(ui, oneLine, body, 0);
   } else {
     for (const std::string& l : lines) contentW = std::max(contentW, textWidth(ui, l, body, 0));
   }
@@ -138,11 +141,11 @@ bool buttonEx(UiContext& ui, WidgetId id, const std::string& label, const Rect& 
   }
   if (!disabled && state.hovered) ui.cursor = curArrow;
   noteWidget(ui, label, rect);
-  if (state.clicked) logUiAction("Button: " + (label.empty() ? std::string(iconName(icon)) : label));
+  if (state.clicked) logUiAction("Button: " + std::string(label.empty() ? std::string_view(iconName(icon)) : label));
   return state.clicked;
 }
 
-bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, const std::string& tooltipText,
+bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, std::string_view tooltipText,
                   bool selected, bool disabled) {
   disabled = disabled || uiDisabled(ui);
   const bool clicked = buttonEx(ui, id, "", rect, bkFlat, icon, disabled, selected);
@@ -165,7 +168,7 @@ void progressBar(UiContext& ui, double fraction, const std::string& text) {
   }
 }
 
-bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon, double width, bool disabled) {
+bool button(UiContext& ui, std::string_view label, ButtonKind kind, Icon icon, double width, bool disabled) {
   disabled = disabled || uiDisabled(ui);
   const double s = ui.scale;
   const WidgetId id = widgetId(ui, label);
@@ -181,7 +184,7 @@ bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon,
       const double across = inRow ? box.rect.w : width;
       const double room = across - 8 * s - (icon != icNone ? 4 * s + ui.theme.iconSize * s : 0);
       if (tw > room) {
-        const std::vector<std::string> lines = wrapText(ui, label, std::max(room, 0.0), 0);
+        const std::vector<std::string> lines = wrapText(ui, std::string(label), std::max(room, 0.0), 0);
         if (lines.size() >= 2)
           height = std::max(rowHeight(ui), double(lines.size()) * lineHeight(*ui.font, fontSize(ui)) + 8 * s);
       }
@@ -191,10 +194,10 @@ bool button(UiContext& ui, const std::string& label, ButtonKind kind, Icon icon,
   return buttonEx(ui, id, label, rect, kind, icon, disabled, false);
 }
 
-bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disabled, bool wrapAlways) {
+bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled, bool wrapAlways) {
   disabled = disabled || uiDisabled(ui);
   const double s = ui.scale, b = 16 * s;
-  const WidgetId id = widgetId(ui, "chk" + label);
+  const WidgetId id = widgetIdJoined(ui, "chk", label);
   const ToggleLayout l = layoutToggle(ui, label, wrapAlways);
   ButtonState st;
   if (!disabled) st = buttonBehavior(ui, id, l.rect, mbLeft);
@@ -203,7 +206,7 @@ bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disable
   // The tick shows the value after this frame's click.
   if (st.clicked) {
     value = !value;
-    logUiAction("Tick box: " + label + (value ? " (on)" : " (off)"));
+    logUiAction("Tick box: " + std::string(label) + (value ? " (on)" : " (off)"));
   }
   if (value) {
     const Color fill = disabled ? t.textFaint : st.held ? t.accentPressed : st.hovered ? t.accentHover : t.accent;
@@ -217,17 +220,19 @@ bool checkbox(UiContext& ui, const std::string& label, bool& value, bool disable
   return st.clicked;
 }
 
-bool radioButton(UiContext& ui, const std::string& label, int32_t& value, int32_t option, bool disabled) {
+bool radioButton(UiContext& ui, std::string_view label, int32_t& value, int32_t option, bool disabled) {
   disabled = disabled || uiDisabled(ui);
   const double s = ui.scale, b = 16 * s;
-  const WidgetId id = widgetId(ui, "rad" + label + std::to_string(option));
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, option).ptr;
+  const WidgetId id = widgetIdJoined(ui, "rad", label, std::string_view(digits, size_t(end - digits)));
   const ToggleLayout l = layoutToggle(ui, label, false);
   ButtonState st;
   if (!disabled) st = buttonBehavior(ui, id, l.rect, mbLeft);
   bool changed = false;
   if (st.clicked && value != option) {
     value = option;
-    logUiAction("Choice: " + label);
+    logUiAction("Choice: " + std::string(label));
     changed = true;
   }
   const Theme& t = ui.theme;
@@ -261,10 +266,12 @@ void separator(UiContext& ui) {
   fillRect(*ui.canvas, {strip.x, strip.y + strip.h / 2, strip.w, 1}, ui.theme.divider);
 }
 
-ListItemResult listItem(UiContext& ui, const std::string& key, const std::string& text, bool selected, Icon icon,
+WidgetId listItemId(const UiContext& ui, std::string_view key) { return widgetIdJoined(ui, "li", key); }
+
+ListItemResult listItem(UiContext& ui, std::string_view key, std::string_view text, bool selected, Icon icon,
                         double indent, const Color& iconColor, double height) {
   const double s = ui.scale;
-  const WidgetId id = widgetId(ui, "li" + key);
+  const WidgetId id = listItemId(ui, key);
   const Rect row = nextRect(ui, height > 0 ? height : itemHeight(ui), 0);
   const ButtonState st = buttonBehavior(ui, id, row, mbLeft);
   ui.lastRect = row;
@@ -280,8 +287,9 @@ ListItemResult listItem(UiContext& ui, const std::string& key, const std::string
              iconColor.a <= 0 ? ui.theme.textMuted : iconColor, 1);
     x += 22 * s;
   }
-  const std::string shown = ellipsize(ui, text, row.x + row.w - x - 4 * s, 0);
-  drawLabel(ui, shown, {x, row.y, row.x + row.w - x, row.h}, ui.theme.text, 0, 0, 0);
+  std::string cut;
+  const std::string_view shown =
+      drawLabelFitted(ui, text, row.x + row.w - x - 4 * s, {x, row.y, row.x + row.w - x, row.h}, ui.theme.text, 0, 0, cut);
   if (shown != text) hoverTip(ui, text, row);
   // The row is named by its whole text, so that automation finds it even where it is cut short.
   noteWidget(ui, text, row);

@@ -225,7 +225,7 @@ std::string paragraph(UiContext& ui, const std::string& text, TextTone tone, dou
   return result;
 }
 
-std::string label(UiContext& ui, const std::string& text, double width, double align, TextTone tone, bool bold,
+std::string label(UiContext& ui, std::string_view text, double width, double align, TextTone tone, bool bold,
                   const std::vector<TextLink>& links) {
   const LayoutBox& box = currentLayout(ui);
   if (text.empty() && box.mode == lmRow && (box.stacked || (box.labelLine && box.cellIndex == 0))) {
@@ -237,9 +237,9 @@ std::string label(UiContext& ui, const std::string& text, double width, double a
   const double body = fontSize(ui);
   if (!text.empty() && width <= 0 && columnOrStacked(ui) &&
       textWidth(ui, text, body, fontIndex) > layoutRemainingWidth(ui) + 0.5) {
-    if (!links.empty()) return paragraph(ui, text, tone, body, links);
+    if (!links.empty()) return paragraph(ui, std::string(text), tone, body, links);
     const double avail = layoutRemainingWidth(ui);
-    const std::vector<std::string> lines = wrapText(ui, text, bold ? avail * 0.92 : avail, body);
+    const std::vector<std::string> lines = wrapText(ui, std::string(text), bold ? avail * 0.92 : avail, body);
     if (lines.size() >= 2) {
       const double lh = lineHeight(regular(ui), body);
       const Rect rect = nextRect(ui, std::max(itemHeight(ui), double(lines.size()) * lh + 4 * ui.scale), 0);
@@ -257,13 +257,16 @@ std::string label(UiContext& ui, const std::string& text, double width, double a
     const double baseline = rect.y + (rect.h - (asc - desc)) * 0.5 + asc;
     pushClip(*ui.canvas, rect);
     std::string result =
-        drawLinkLine(ui, text, rect.x, baseline, body, color, links, "l" + std::to_string(int64_t(rect.y)));
+        drawLinkLine(ui, std::string(text), rect.x, baseline, body, color, links, "l" + std::to_string(int64_t(rect.y)));
     popClip(*ui.canvas);
     ui.lastRect = rect;
     return result;
   }
-  const std::string shown = ellipsize(ui, text, rect.w, body);
-  drawLabel(ui, shown, rect, color, align, body, fontIndex);
+  std::string cut;
+  // The shortening measures in the regular face whichever face draws.
+  const std::string_view shown = fontIndex == 0 ? drawLabelFitted(ui, text, rect.w, rect, color, align, body, cut)
+                                                : ellipsizeInto(ui, text, rect.w, body, cut);
+  if (fontIndex != 0) drawLabel(ui, shown, rect, color, align, body, fontIndex);
   if (shown != text) hoverTip(ui, text, rect);
   noteWidget(ui, text, rect);
   ui.lastRect = rect;

@@ -168,6 +168,25 @@ TEST_F(Layout, RowNumbersOfManyScopesStartAgainEveryFrame) {
   EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
 }
 
+TEST_F(Layout, RowNumbersStartAgainWhenTheFrameStampsGoRound) {
+  // Three rows numbered in a scope under the first stamp; the stamps then run to their last value
+  // and round to the first again: the scope's old count must not come back with its stamp.
+  ui->rowCounters.frame = 0;
+  frame({}, [&] {
+    ASSERT_EQ(ui->rowCounters.frame, 1u);
+    for (int r = 0; r < 3; ++r) {
+      beginRow(*ui, 24, {});
+      endRow(*ui);
+    }
+    EXPECT_EQ(rowsNumbered(*ui), 3);
+  });
+  ui->rowCounters.frame = 0xFFFFFFFFu;
+  frame({}, [&] {
+    EXPECT_EQ(ui->rowCounters.frame, 1u);
+    EXPECT_EQ(rowsNumbered(*ui), 0);
+  });
+}
+
 TEST_F(Layout, PopLayoutExtendsTheParentButNotItsCursor) {
   frame({}, [&] {
     nextRect(*ui, 24, 0);
