@@ -1348,7 +1348,7 @@ std::string drawCombineModes() {
   Figure f = advCard(600, 300);
   f.text(24, 30, "How a new component (blue outline) combines with what is there", advLabel(13, kInk, "start", true));
   const struct {
-    uint8_t mode;
+    CombineMode mode;
     const char* note;
   } modes[] = {{cmAdd, "heights added"}, {cmSubtract, "cut into it"}, {cmMergeHigh, "the higher wins"},
                {cmMergeLow, "the lower wins"}, {cmMultiply, "scaled by it"}};

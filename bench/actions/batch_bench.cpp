@@ -92,7 +92,7 @@ struct Design {
     updateRelief(*relief);
   }
 
-  CalcRequest request(uint8_t kind) {
+  CalcRequest request(OpKindCode kind) {
     Operation op = initOperation();
     std::vector<int32_t> ids;
     switch (kind) {
@@ -139,7 +139,7 @@ size_t runBatch(std::vector<CalcRequest> requests) {
   return toolpaths;
 }
 
-const uint8_t kBatch[] = {ocProfile, ocPocket, ocDrill, ocVCarve, ocFinish3d};
+const OpKindCode kBatch[] = {ocProfile, ocPocket, ocDrill, ocVCarve, ocFinish3d};
 
 // The whole batch: filling the five requests on the main thread and their calculation.
 void BM_CalculationBatch(benchmark::State& state) {
@@ -147,7 +147,7 @@ void BM_CalculationBatch(benchmark::State& state) {
   size_t toolpaths = 0;
   for (auto _ : state) {
     std::vector<CalcRequest> requests;
-    for (uint8_t kind : kBatch) requests.push_back(d.request(kind));
+    for (OpKindCode kind : kBatch) requests.push_back(d.request(kind));
     toolpaths = runBatch(std::move(requests));
   }
   state.counters["toolpaths"] = double(toolpaths);
@@ -158,7 +158,7 @@ BENCHMARK(BM_CalculationBatch)->Unit(benchmark::kSecond)->Iterations(3)->UseReal
 // Each operation of the batch alone, request filled outside the timing.
 void BM_OneOperation(benchmark::State& state) {
   Design& d = design();
-  const uint8_t kind = kBatch[state.range(0)];
+  const OpKindCode kind = kBatch[state.range(0)];
   for (auto _ : state) {
     state.PauseTiming();
     CalcRequest r = d.request(kind);

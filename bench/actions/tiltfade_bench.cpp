@@ -36,7 +36,7 @@ struct Scene {
   std::vector<int32_t> ids;
 };
 
-void buildScene(Scene& s, uint8_t mode) {
+void buildScene(Scene& s, TiltFadeMode mode) {
   s.app.document = makeDocument();
   ActionsState& a = actionsOf(s.app);
   a.activeRelief = newRelief(500, 500, 0, 0, kLattice);
@@ -69,7 +69,7 @@ double heightSum(Scene& s) {
   return sum;
 }
 
-void runFrames(benchmark::State& state, uint8_t mode) {
+void runFrames(benchmark::State& state, TiltFadeMode mode) {
   Scene s;
   buildScene(s, mode);
   TiltFadeState& st = tiltFadeOf(s.app);

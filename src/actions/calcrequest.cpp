@@ -23,7 +23,7 @@ namespace {
 
 using actions_detail::clampSide;
 
-bool isModelKind(uint8_t kind) { return kind == ocRough3d || kind == ocFinish3d; }
+bool isModelKind(OpKindCode kind) { return kind == ocRough3d || kind == ocFinish3d; }
 
 Bounds grownBy(const Bounds& b, double d) { return Bounds{b.minX - d, b.minY - d, b.maxX + d, b.maxY + d}; }
 
@@ -120,7 +120,7 @@ HeightGridPtr gridFromValues(const GridValues& g) {
   return grid;
 }
 
-CalcRequest buildCalcRequest(AppContext& app, uint8_t kind, const Operation& operation,
+CalcRequest buildCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation,
                              const std::vector<int32_t>& sourceIds, int32_t toolpathId) {
   CalcRequest request;
   StockSimRequest sim;
@@ -130,7 +130,7 @@ CalcRequest buildCalcRequest(AppContext& app, uint8_t kind, const Operation& ope
   return request;
 }
 
-void gatherCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
+void gatherCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
                        int32_t toolpathId, StockSimRequest& simRequest, CalcRequest& request) {
   request = CalcRequest{};
   DocumentData& doc = *app.document;
@@ -169,7 +169,7 @@ void gatherCalcRequest(AppContext& app, uint8_t kind, const Operation& operation
                   });
 }
 
-void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
+void fillCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
                      int32_t toolpathId, StockSimRequest& simRequest, CalcRequest& request) {
   request = CalcRequest{};
   const DocumentData& doc = *app.document;

@@ -34,7 +34,7 @@ Operation initOperation() {
 }
 
 bool isOperationKind(int kind) {
-  switch (kind) {
+  switch (toOpKindCode(kind)) {
     case ocProfile: case ocPocket: case ocDrill: case ocVCarve: case ocEngrave: case ocRough3d:
     case ocFinish3d: case ocFluting: case ocPrism: case ocInlay: case ocTexture: case ocLaserCut:
     case ocLaserFill: case ocLaserPicture: case ocEdgeForm: case ocMoulding: case ocThreadMill:
@@ -46,7 +46,7 @@ bool isOperationKind(int kind) {
 }
 
 Json paramsToJson(const Operation& op, int kind) {
-  switch (kind) {
+  switch (toOpKindCode(kind)) {
     case ocProfile: return profileParamsToJson(op.profile);
     case ocPocket: return pocketParamsToJson(op.pocket);
     case ocDrill: return drillParamsToJson(op.drill);
@@ -74,10 +74,12 @@ Json paramsToJson(const Operation& op, int kind) {
   }
 }
 
+Json paramsToJson(const Operation& op, OpKindCode kind) { return paramsToJson(op, opKindNumber(kind)); }
+
 bool paramsFromJson(Operation& op, int kind, const Json& p, double depth) {
   // Every reader returns a whole record; the form's record changes only once the read finished,
   // so a reader's error leaves the form as it was.
-  switch (kind) {
+  switch (toOpKindCode(kind)) {
     case ocProfile: op.profile = profileParamsFromJson(p); return true;
     case ocPocket: op.pocket = pocketParamsFromJson(p); return true;
     case ocDrill: op.drill = drillParamsFromJson(p); return true;
@@ -151,7 +153,7 @@ RestoredForm formFromToolpath(AppContext& app, const ToolpathData& toolpath) {
   op.project = jsonBool(form, "project", false);
   op.rest = jsonBool(form, "rest", true);
   op.keepTabs = jsonBool(form, "keepTabs", true);
-  op.spoilBoard = uint8_t(toolpath.spoilBoard);
+  op.spoilBoard = toolpath.spoilBoard;
   op.name = jsonString(params, "name", toolpath.name);
   op.ratesCustom = jsonBool(form, "ratesCustom", false);
   if (op.ratesCustom) {
@@ -169,7 +171,7 @@ RestoredForm formFromToolpath(AppContext& app, const ToolpathData& toolpath) {
   for (int32_t id : toolpath.sourceIds)
     if (app.document && findObject(*app.document, id)) ids.push_back(id);
   out.valid = true;
-  out.kind = uint8_t(kind);
+  out.kind = toOpKindCode(kind);
   out.operation = std::move(op);
   out.sourceIds = std::move(ids);
   return out;

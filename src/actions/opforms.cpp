@@ -210,7 +210,7 @@ void openOperationForm(AppContext& app, FormKind kind, const std::string& name) 
   a.operation.editGroup = 0;
   const size_t count = app.document ? app.document->toolpaths.size() : 0;
   a.operation.name = name + " " + std::to_string(count + 1);
-  a.operation.spoilBoard = 0;
+  a.operation.spoilBoard = sbAsk;
   if (!restoreLastForm(app, kind)) applyDefaultTool(app, kind);
   if (kind == FormKind::threadMill) useThreadMillTool(app, a.operation);
   if (!a.operation.ratesCustom) a.operation.rates = ratesForMaterial(*toolAt(app, a.operation.toolIdx), jobMaterial(app));
@@ -229,7 +229,7 @@ void releaseTextFocus(AppContext& app) {
 // A drawing tool returns to selection with its form; selection, node editing, panning and Smart
 // Cut, which ends its own way, stay.
 void endDrawingTools(EditState& e) {
-  const uint8_t t = e.toolMode;
+  const ToolMode t = e.toolMode;
   if (t != tmSelect && t != tmNodeEdit && t != tmPan && t != tmSmartCut) e.toolMode = tmSelect;
 }
 

@@ -116,7 +116,7 @@ bool applyCalcResults(AppContext& app, const std::vector<int32_t>& changedIds) {
   return taken;
 }
 
-void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, uint8_t choice) {
+void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, SpoilBoardMode choice) {
   DocumentData& doc = *app.document;
   std::vector<int32_t> changed;
   for (const Toolpath& tp : doc.toolpaths) {

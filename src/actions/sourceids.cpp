@@ -75,7 +75,7 @@ RailsAndProfile selectedPaths(AppContext& app) {
   return out;
 }
 
-SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
+SourceIds operationSourceIds(AppContext& app, OpKindCode kind) {
   const Operation& op = actionsOf(app).operation;
   const std::vector<int32_t> base = selectedObjectIds(app);
   SourceIds out;

@@ -360,7 +360,7 @@ void refreshComponentSelection(AppContext& app) {
   markModelChanged(app);
 }
 
-void openTiltFadeForm(AppContext& app, uint8_t mode) {
+void openTiltFadeForm(AppContext& app, TiltFadeMode mode) {
   TiltFadeState& st = tiltFadeOf(app);
   if (!st.tiltFadeInitialised) {
     st.tiltFadeAmount = 50;

@@ -143,7 +143,7 @@ void demoToolpath(AppContext& app, FormKind kind, const std::string& name, int32
   app.toolIndex = tool;
   app.cutData = op.rates;
   app.cutDataEdited = false;
-  if (!calculateAtOnce(app, formKindIndex(kind)))
+  if (!calculateAtOnce(app, toOpKindCode(formKindIndex(kind))))
     throw std::runtime_error("The demonstration's toolpath \"" + name + "\" was not made: " + app.status.message);
 }
 

@@ -99,9 +99,9 @@ void tdeHeader(TdeView& v) {
   if (comboRow(v.ui, "Folder", folder, items, v.labelW))
     setToolFolder(app, db.tool, folder > 0 ? items[size_t(folder)] : std::string());
   std::vector<std::string> kinds;
-  for (int k = tkEndMill; k <= tkLaser; ++k) kinds.push_back(toolKindName(ToolKind(k)));
-  int32_t kind = v.t.kind;
-  if (comboRow(v.ui, "Tool type", kind, kinds, v.labelW)) v.t.kind = ToolKind(kind);
+  for (int k = 0; k < kToolKindCount; ++k) kinds.push_back(toolKindName(toToolKind(k)));
+  int32_t kind = toolKindIndex(v.t.kind);
+  if (comboRow(v.ui, "Tool type", kind, kinds, v.labelW)) v.t.kind = toToolKind(kind);
   int32_t units = v.t.inchUnits ? 1 : 0;
   if (comboRow(v.ui, "Units", units, {"mm", "inches"}, v.labelW)) setToolInchUnits(v.t, units == 1);
   if (v.inches != v.t.inchUnits)

@@ -377,7 +377,7 @@ void tiltFadeForm(AppContext& app) {
                                     "blend them into the background, shown live in the 3D view.") +
                      " Done bakes it in; Close (or Esc) puts them back as they were.");
   refreshComponentSelection(app);
-  int32_t mode = st.tiltFadeMode;
+  int32_t mode = static_cast<int32_t>(st.tiltFadeMode);
   compFormTwoRadios(ui, "Fade", "Tilt", mode);
   st.tiltFadeMode = mode == 1 ? tfTilt : tfFade;
   reportedExplanation(ui, st.tiltFadeMode == tfTilt

@@ -135,13 +135,13 @@ void placementBaseHeight(AppContext& app, const ComponentPtr& comp, double label
 }
 
 void placementCombine(AppContext& app, const ComponentPtr& comp, double labelWidth) {
-  int32_t index = comp->mode;
+  int32_t index = static_cast<int32_t>(comp->mode);
   if (!comboRow(*app.ui, "Combine", index, {"Add", "Subtract", "Merge High", "Merge Low", "Multiply"},
                 labelWidth) ||
-      index < 0 || index >= 5 || index == comp->mode)
+      index < 0 || index >= 5 || index == static_cast<int32_t>(comp->mode))
     return;
   pushUndo(app, "Combine mode", false, false, false);
-  comp->mode = uint8_t(index);
+  comp->mode = static_cast<CombineMode>(index);
   markModelChanged(app);
   app.document->modified = true;
 }

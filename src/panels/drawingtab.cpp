@@ -58,11 +58,11 @@ void dtabSave(AppContext& app) {
 }
 
 // A tool tile that starts a drawing tool with its form (or none).
-template <uint8_t Tool, FormKind Kind>
+template <ToolMode Tool, FormKind Kind>
 void dtabTool(AppContext& app) {
   selectDrawingTool(app, Tool, Kind);
 }
-template <uint8_t Tool>
+template <ToolMode Tool>
 bool dtabToolOn(AppContext& app) {
   return app.edit.toolMode == Tool;
 }

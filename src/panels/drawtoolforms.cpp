@@ -70,8 +70,8 @@ void closeOnlyFooter(AppContext& app) {
 }
 
 // A tool's form stays while its tool or Pan is active; otherwise it closes and draws nothing.
-bool toolFormClosed(AppContext& app, uint8_t tool) {
-  const uint8_t mode = app.edit.toolMode;
+bool toolFormClosed(AppContext& app, ToolMode tool) {
+  const ToolMode mode = app.edit.toolMode;
   if (mode == tool || mode == tmPan) return false;
   closeForm(app);
   return true;
@@ -117,7 +117,7 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 
 }  // namespace
 
-void selectDrawingTool(AppContext& app, uint8_t tool, FormKind formKind) {
+void selectDrawingTool(AppContext& app, ToolMode tool, FormKind formKind) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   app.formKind = formKind;

@@ -80,7 +80,7 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
   heading(ui, "Thread");
   editByte(p.side, [&](int32_t& v) {
-    return choicePairRow(app, v, {"Internal", tsInternal}, {"External", tsExternal});
+    return choicePairRow(app, v, {"Internal", int32_t(tsInternal)}, {"External", int32_t(tsExternal)});
   });
   editByte(p.hand, [&](int32_t& v) {
     return choicePairRow(app, v, {"Right hand", int32_t(ThreadHand::thRight)}, {"Left hand", int32_t(ThreadHand::thLeft)});

@@ -198,7 +198,7 @@ LbOperationsMade lbMakeOperations(AppContext& app, const std::vector<LbLayerOp>&
     record.project = false;
     // New operations: the form may be open on a toolpath, which they must not replace.
     record.editGroup = 0;
-    uint8_t kind = ocLaserFill;
+    OpKindCode kind = ocLaserFill;
     if (op.setting.kind == ckCut) {
       kind = ocLaserCut;
       record.laserCut = lbCutParams(op.setting, opt);

@@ -108,7 +108,7 @@ void componentTreeSection(AppContext& app) {
 void transformComponentsSection(AppContext& app) {
   if (!sectionHeader(app, "Transform Components", "comptransform", icMove, false)) return;
   UiContext& ui = *app.ui;
-  const uint8_t tiltMode = tiltFadeOf(app).tiltFadeMode;
+  const TiltFadeMode tiltMode = tiltFadeOf(app).tiltFadeMode;
   {
     RowScope row(ui, 66 * ui.scale, {});
     if (toolTile(ui, icScale, "Size", "Width, depth and height of the selection", false, 0))

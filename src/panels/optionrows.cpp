@@ -109,12 +109,12 @@ void materialBottomRows(AppContext& app) {
   UiContext& ui = *app.ui;
   const std::string notice = materialBottomNoticeText(app);
   if (!notice.empty()) noticeText(ui, notice, icWarning, {});
-  uint8_t& mode = actionsOf(app).operation.spoilBoard;
-  int32_t choice = mode <= 2 ? mode : 0;
+  SpoilBoardMode& mode = actionsOf(app).operation.spoilBoard;
+  int32_t choice = mode <= sbStop ? static_cast<int32_t>(mode) : 0;
   if (comboRow(ui, "Past the material bottom", choice,
                {"Ask when calculated", "Cut into the spoilboard", "Stop at the bottom"}, 150 * ui.scale))
-    mode = uint8_t(choice);
-  if (mode == 2)
+    mode = static_cast<SpoilBoardMode>(choice);
+  if (mode == sbStop)
     paragraph(ui,
               "Every move that would go below the material bottom is raised to it, so the cut ends on the bottom face "
               "and the spoilboard is never touched.",

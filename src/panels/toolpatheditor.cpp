@@ -89,7 +89,7 @@ void selectionRows(AppContext& app, FormKind kind) {
   const size_t n = app.document ? selectedObjects(*app.document).size() : 0;
   if (countsSelection(kind))
     label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal);
-  if (n > 0 && needsClosedVectors(app, formKindIndex(kind))) openVectorsNotice(app);
+  if (n > 0 && needsClosedVectors(app, toOpKindCode(formKindIndex(kind)))) openVectorsNotice(app);
 }
 
 // The three buttons, of which at most one acts in a frame: the first, then "Save for later",
@@ -109,9 +109,9 @@ void formButtons(AppContext& app, FormKind kind) {
   }
   if (first) {
     if (running) cancelCalculation(app);
-    else calculateOperationForm(app, formKindIndex(kind));
+    else calculateOperationForm(app, toOpKindCode(formKindIndex(kind)));
   } else if (later && !running) {
-    saveOperationUncalculated(app, formKindIndex(kind));
+    saveOperationUncalculated(app, toOpKindCode(formKindIndex(kind)));
   } else if (close) {
     closeForm(app);
   }

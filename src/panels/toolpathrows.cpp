@@ -80,7 +80,7 @@ bool rampRows(AppContext& app, RampSettings& ramp) {
 bool leadRows(AppContext& app, int32_t& kind, double& length) {
   UiContext& ui = *app.ui;
   bool changed = listChoiceRow(app, "Lead in/out", kind, {"None", "Straight", "Arc"});
-  if (kind != lkNone)
+  if (static_cast<LeadKind>(kind) != lkNone)
     changed = lengthField(app, "Lead length/radius", length, 0.1, 1000, 2, rowLabelWidth(ui), 0, 0) || changed;
   return changed;
 }

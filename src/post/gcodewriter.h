@@ -26,7 +26,7 @@ struct ProbeSetup {
   uint8_t probeCorner = pcFrontLeft;
   double probePlateX = 0, probePlateY = 0, probePlateZ = 0;
   double probeFeed = 1, probeDistance = 1;
-  uint8_t centreMode = cmNone;
+  CentreMode centreMode = cmNone;
   bool zOnBed = false;
 };
 

@@ -16,7 +16,7 @@ namespace mirsel {
 using relief_detail::cellCountChecked;
 using relief_detail::toInt32Checked;
 
-const char* combineModeLabel(uint8_t mode) {
+const char* combineModeLabel(CombineMode mode) {
   switch (mode) {
     case cmAdd: return "Add";
     case cmSubtract: return "Subtract";

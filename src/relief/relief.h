@@ -42,7 +42,7 @@ enum CombineMode : uint8_t {
   cmMultiply = 4,
 };
 // "Add", "Subtract", "Merge High", "Merge Low", "Multiply"; "" for a value outside the table.
-const char* combineModeLabel(uint8_t mode);
+const char* combineModeLabel(CombineMode mode);
 
 // A source height field shared by components; never changed once made. Its grid is in source cells
 // (cell 1 and origin (0, 0) when made from a field); the mask always has grid.w * grid.h bytes.
@@ -76,7 +76,7 @@ struct Component {
   std::string name;
   std::string kind;
   bool visible = true;
-  uint8_t mode = cmAdd;
+  CombineMode mode = cmAdd;
   HeightGridPtr field;
   Mask mask;
   int32_t cellX = 0;  // lattice column and row of the field's cell (0, 0)
@@ -245,6 +245,7 @@ void restoreRelief(Relief& relief, const ModelSnapshot& snapshot);
 // The lattice position (in cells) of the mapped source centre; the component must have a field and
 // a ref.
 Vec2 componentCentre(const Component& c);
-std::string tiltFadeModeName(uint8_t mode);
+enum TiltFadeMode : uint8_t { tfFade = 0, tfTilt = 1 };
+std::string tiltFadeModeName(TiltFadeMode mode);
 
 }  // namespace mirsel

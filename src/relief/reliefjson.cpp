@@ -250,7 +250,7 @@ ComponentPtr componentFromJson(const Json& node, const std::vector<GridSourcePtr
   c->name = jsonString(node, "name");
   c->kind = jsonString(node, "kind");
   c->visible = jsonBool(node, "visible", true);
-  c->mode = static_cast<uint8_t>(std::clamp(jsonInt(node, "mode"), 0, 4));
+  c->mode = static_cast<CombineMode>(std::clamp(jsonInt(node, "mode"), 0, 4));
   c->cellX = jsonInt(node, "cellX");
   c->cellY = jsonInt(node, "cellY");
   c->zOffset = jsonNumber(node, "zOffset");

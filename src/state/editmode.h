@@ -15,10 +15,14 @@ enum ToolMode : uint8_t {
   tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
   tmMeasure, tmPan, tmArc, tmDimension, tmBezier, tmFreehand, tmSmartCut, tmFillet,
 };
+inline constexpr int kToolModeCount = 17;
+// The number of a tool, for tables indexed by tool.
+constexpr int toolModeIndex(ToolMode mode) { return static_cast<int>(mode); }
+static_assert(toolModeIndex(tmFillet) + 1 == kToolModeCount, "the count follows the last tool");
 
 struct EditState {
   MainView mainView = MainView::design2D;
-  uint8_t toolMode = tmSelect;
+  ToolMode toolMode = tmSelect;
   // The views' drag under way (0 none); its kinds are the views' own.
   uint8_t dragMode = 0;
   // The stock simulation's animation: playing, running to the end, moving to a chosen move.

@@ -293,7 +293,7 @@ Vec2 sideNormal(double dx, double dy, bool a, bool b) {
 }
 
 std::string opKindName(int code) {
-  switch (code) {
+  switch (toOpKindCode(code)) {
     case ocProfile:
       return "Profile";
     case ocPocket:
@@ -486,7 +486,7 @@ OpParamSet initOpParamSet() {
 }
 
 Json opParamsToJson(int code, const OpParamSet& s) {
-  switch (code) {
+  switch (toOpKindCode(code)) {
     case ocProfile:
       return profileParamsToJson(s.profile);
     case ocPocket:
@@ -519,8 +519,12 @@ Json opParamsToJson(int code, const OpParamSet& s) {
   }
 }
 
+Json opParamsToJson(OpKindCode kind, const OpParamSet& s) { return opParamsToJson(opKindNumber(kind), s); }
+
+bool opParamsFromJson(OpKindCode kind, const Json& node, OpParamSet& s) { return opParamsFromJson(opKindNumber(kind), node, s); }
+
 bool opParamsFromJson(int code, const Json& node, OpParamSet& s) {
-  switch (code) {
+  switch (toOpKindCode(code)) {
     case ocProfile:
       s.profile = profileParamsFromJson(node);
       return true;

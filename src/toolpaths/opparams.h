@@ -39,9 +39,16 @@ enum OpKindCode : uint8_t {
   ocPhotoVCarve = 56,
 };
 
+// The number an operation kind is stored as; each kind has the number of its form in the side panel.
+constexpr int opKindNumber(OpKindCode kind) { return static_cast<int>(kind); }
+// The operation kind of a number; a number no kind has stays one no kind has, so a switch over the
+// kinds takes its default.
+constexpr OpKindCode toOpKindCode(int n) { return n >= 0 && n <= 255 ? static_cast<OpKindCode>(n) : OpKindCode{}; }
+
 // The display text of an operation kind, also the kind text of its toolpaths; empty for codes that
 // are no operation.
 std::string opKindName(int code);
+inline std::string opKindName(OpKindCode kind) { return opKindName(opKindNumber(kind)); }
 
 enum CutSide : uint8_t { sdOutside = 0, sdInside = 1, sdOnLine = 2 };
 enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
@@ -207,7 +214,7 @@ struct EdgeFormParams {
   double depth = 6;
   double reach = 3;
   int32_t passes = 1;
-  uint8_t side = 0;
+  CutSide side = sdOutside;
   uint8_t direction = 0;
   double lead = 10;
   double allowance = 0;
@@ -363,8 +370,10 @@ struct OpParamSet {
 OpParamSet initOpParamSet();
 // The parameter JSON of the kind; an empty object for a kind without a record here.
 Json opParamsToJson(int code, const OpParamSet& set);
+Json opParamsToJson(OpKindCode kind, const OpParamSet& set);
 // Reads the kind's record and puts it into the set; false, and nothing changed, for a kind without
 // a reader. A reader's error leaves the set as it was.
 bool opParamsFromJson(int code, const Json& node, OpParamSet& set);
+bool opParamsFromJson(OpKindCode kind, const Json& node, OpParamSet& set);
 
 }  // namespace mirsel

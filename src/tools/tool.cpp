@@ -61,7 +61,7 @@ std::vector<Vec2> normalizeFormProfile(const std::vector<Vec2>& points) {
 }
 
 std::string toolKindName(ToolKind kind) {
-  return kind <= tkLaser ? kToolKindNames[kind] : "";
+  return kind <= tkLaser ? kToolKindNames[toolKindIndex(kind)] : "";
 }
 
 std::string feedUnitsName(FeedUnits units) {
@@ -69,8 +69,8 @@ std::string feedUnitsName(FeedUnits units) {
 }
 
 ToolKind parseToolKind(std::string_view text) {
-  for (int i = 0; i <= tkLaser; ++i)
-    if (text == kToolKindNames[i]) return static_cast<ToolKind>(i);
+  for (int i = 0; i < kToolKindCount; ++i)
+    if (text == kToolKindNames[i]) return toToolKind(i);
   return tkEndMill;
 }
 

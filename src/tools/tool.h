@@ -26,6 +26,12 @@ enum ToolKind : uint8_t {
   tkFormTool = 8,
   tkLaser = 9,
 };
+inline constexpr int kToolKindCount = 10;
+// The number a tool kind is saved as and tables are indexed by.
+constexpr int toolKindIndex(ToolKind kind) { return static_cast<int>(kind); }
+// The kind of a saved number; End Mill for a number no kind has.
+constexpr ToolKind toToolKind(int n) { return n >= 0 && n < kToolKindCount ? static_cast<ToolKind>(n) : tkEndMill; }
+static_assert(toolKindIndex(tkLaser) + 1 == kToolKindCount, "the count follows the last kind");
 
 enum FeedUnits : uint8_t {
   fuMmPerMin = 0,

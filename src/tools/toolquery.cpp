@@ -217,7 +217,7 @@ bool filterActive(const ToolFilter& f) {
 
 bool toolMatchesFilter(const ToolData& t, const ToolFilter& f) {
   if (!toolMatchesText(t, f.text)) return false;
-  if (f.kinds != 0 && (unsigned(t.kind) >= 16 || !(f.kinds & (1u << t.kind)))) return false;
+  if (f.kinds != 0 && (toolKindIndex(t.kind) >= 16 || !(f.kinds & toolKindBit(t.kind)))) return false;
   if (f.units == 2 && !t.inchUnits) return false;
   if (f.units != 0 && f.units != 2 && t.inchUnits) return false;
   for (int i = 0; i < kFilterFieldCount; ++i) {

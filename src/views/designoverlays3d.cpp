@@ -112,7 +112,7 @@ void drawPlacedPoints3D(AppContext& app, Canvas& canvas, const ViewProjector& pr
   const std::vector<Vec2> pts = v.drawPoints;
   if (pts.empty()) return;
   drawProjectedPolyline(canvas, proj, pts, 1.5, theme.accent, false);
-  const uint8_t t = app.edit.toolMode;
+  const ToolMode t = app.edit.toolMode;
   const bool collects = t == tmPolyline || t == tmMeasure || t == tmArc || t == tmDimension;
   if (collects && pointerOver && measureFollowsPointer(app) && p.ok) {
     const Vec2 c = cursorPoint3D(app, x, y, p.point.x, p.point.y);
@@ -133,7 +133,7 @@ void drawTextFeedback3D(AppContext& app, Canvas& canvas, const ViewProjector& pr
 
 void drawSnapMarker3D(AppContext& app, Canvas& canvas, const ViewProjector& proj, bool pointerOver, double x,
                       double y) {
-  const uint8_t t = app.edit.toolMode;
+  const ToolMode t = app.edit.toolMode;
   const bool shift = app.ui && shiftDown(*app.ui);
   const bool candidate = t == tmText || t == tmMeasure || t == tmFreehand || (shift && drawingAnchor(app).found);
   if (!candidate || !pointerOver || !(app.settings.snapObjects || app.settings.snapGrid)) return;
@@ -251,7 +251,7 @@ void drawToolOverlay3D(AppContext& app, const Rect& viewRect, bool pointerOver, 
   drawAngleGuide3D(app, viewRect);
   ViewProjector proj = stockTopView(app, viewRect);
   ViewsState& v = viewsOf(app);
-  const uint8_t t = app.edit.toolMode;
+  const ToolMode t = app.edit.toolMode;
   if (app.edit.dragMode == kDrag3DDrawing && v.shapePreview.verts.size() >= 2 && t != tmBezier && t != tmFreehand)
     drawProjectedPath(canvas, proj, v.shapePreview, 1.5, theme.accent, v.shapePreview.closed);
   const PlanePick p = pointOnStockTop(app, x, y);

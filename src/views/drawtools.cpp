@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPiDraw = std::numbers::pi;
 
-bool isShapeTool(uint8_t t) { return t >= tmRectangle && t <= tmStar; }
+bool isShapeTool(ToolMode t) { return t >= tmRectangle && t <= tmStar; }
 
 // A path that may be degenerate becomes an object only with two vertices or more.
 void createIfPath(AppContext& app, const Path& path, const std::string& name) {
@@ -278,7 +278,7 @@ void finishFreehand(AppContext& app, double x, double y) {
 void drawingToolEscape(AppContext& app) {
   if (!app.ui || !keyPressed(*app.ui, keyEscape, 0, false)) return;
   ViewsState& v = viewsOf(app);
-  const uint8_t t = app.edit.toolMode;
+  const ToolMode t = app.edit.toolMode;
   if (t == tmFreehand && strokeStarted(v.stroke)) {
     v.stroke = Stroke{};
     if (app.edit.dragMode == 6 || app.edit.dragMode == 24) app.edit.dragMode = 0;

@@ -336,7 +336,7 @@ void drawDragFeedback(Frame& f) {
 
 // ---- what the tool shows ----
 
-bool isDrawingTool(uint8_t t) { return (t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand); }
+bool isDrawingTool(ToolMode t) { return (t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand); }
 
 Vec2 snappedPointer(Frame& f, bool skipSelected, bool constrain) {
   const Vec2 m = f.v.mouseWorld;
@@ -381,7 +381,7 @@ void drawFreehandFeedback(Frame& f) {
 }
 
 void drawPointsFeedback(Frame& f) {
-  const uint8_t t = f.app.edit.toolMode;
+  const ToolMode t = f.app.edit.toolMode;
   if (f.app.edit.dragMode == dg2Drawing && t != tmBezier && t != tmFreehand && f.v.shapePreview.verts.size() >= 2)
     drawViewPath(f.app, f.canvas, f.v.shapePreview, 1.5, f.theme.accent, false, 0);
   const std::vector<Vec2>& pts = f.v.drawPoints;
@@ -439,7 +439,7 @@ void drawFilletFeedback(Frame& f) {
 }
 
 void drawSnapMarker(Frame& f, bool overText) {
-  const uint8_t t = f.app.edit.toolMode;
+  const ToolMode t = f.app.edit.toolMode;
   if (t == tmSelect || t == tmSmartCut || t == tmFillet || overText || !f.over) return;
   if (!f.app.settings.snapObjects && !f.app.settings.snapGrid) return;
   const Vec2 m = f.v.mouseWorld;
@@ -472,7 +472,7 @@ bool drawToolFeedback(Frame& f) {
 // ---- the pointer's shape, and the frame's drawing time ----
 
 void pointerShape(Frame& f, bool overText, bool onGrip) {
-  const uint8_t t = f.app.edit.toolMode;
+  const ToolMode t = f.app.edit.toolMode;
   if (!pointerOverView2D(f.app) || t < tmRectangle || t == tmPan) return;
   f.app.ui->cursor = onGrip ? curSizeAll : overText ? curIBeam : curCrosshair;
 }

@@ -149,7 +149,9 @@ int32_t nearestHandle(const std::vector<Handle>& handles, double x, double y, do
   return kind;
 }
 
-bool drawingTool(uint8_t mode) { return (mode >= 2 && mode <= 9) || (mode >= 11 && mode <= 14); }
+bool drawingTool(ToolMode mode) {
+  return (mode >= tmRectangle && mode <= tmMeasure) || (mode >= tmArc && mode <= tmFreehand);
+}
 
 // ---- before any press: the drag left by the 2D view, the hover probe, the brush ----
 

@@ -214,7 +214,7 @@ Vec2 constrainDrawPoint(AppContext& app, Vec2 raw, Vec2 snapped, bool didSnap, b
     const Vec2 dir{std::cos(s.angle), std::sin(s.angle)};
     return a + dir * dot(snapped - a, dir);
   }
-  const uint8_t t = app.edit.toolMode;
+  const ToolMode t = app.edit.toolMode;
   if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand)) v.angleGuide.shown = false;
   return snapped;
 }

@@ -52,7 +52,7 @@ class BatchGl : public BatchTest {
     return r;
   }
   // One operation gathered as the batch preparation gathers it.
-  void gather(uint8_t kind, const Operation& op, const std::vector<int32_t>& sources) {
+  void gather(OpKindCode kind, const Operation& op, const std::vector<int32_t>& sources) {
     CalcRequest r;
     StockSimRequest s;
     gatherCalcRequest(app, kind, op, sources, 0, s, r);

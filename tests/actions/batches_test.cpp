@@ -9,14 +9,14 @@
 namespace mirsel {
 namespace {
 
-CalcRequest plainRequest(uint8_t kind, std::vector<int32_t> sources = {}) {
+CalcRequest plainRequest(OpKindCode kind, std::vector<int32_t> sources = {}) {
   CalcRequest r;
   r.kind = kind;
   r.sourceIds = std::move(sources);
   return r;
 }
 
-CalcBatchEntry entryFor(uint8_t kind) {
+CalcBatchEntry entryFor(OpKindCode kind) {
   CalcBatchEntry e;
   e.kind = kind;
   return e;

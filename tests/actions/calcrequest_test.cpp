@@ -24,7 +24,7 @@ class CalcRequestTest : public CalcTest {
     o->clearance = 2;
     return o;
   }
-  CalcRequest gather(uint8_t kind, const Operation& op, const std::vector<int32_t>& ids, int32_t toolpathId = 0) {
+  CalcRequest gather(OpKindCode kind, const Operation& op, const std::vector<int32_t>& ids, int32_t toolpathId = 0) {
     StockSimRequest sim;
     CalcRequest r;
     gatherCalcRequest(app, kind, op, ids, toolpathId, sim, r);
@@ -106,7 +106,7 @@ TEST_F(CalcRequestTest, FlagsFollowTheKind) {
   op.rest = true;
   op.spoilBoard = sbStop;
   struct Case {
-    uint8_t kind;
+    OpKindCode kind;
     bool project, rest;
   };
   for (const Case& c : {Case{ocProfile, true, true}, Case{ocThreadMill, false, false}, Case{ocRough3d, false, true},
@@ -123,7 +123,7 @@ TEST_F(CalcRequestTest, FlagsFollowTheKind) {
 
 TEST_F(CalcRequestTest, AModelKindOnASideWithoutComponentsGetsAFlatBlock) {
   actionsOf(app).activeRelief->components.clear();
-  for (uint8_t kind : {ocRough3d, ocFinish3d}) {
+  for (OpKindCode kind : {ocRough3d, ocFinish3d}) {
     CalcRequest r = gather(kind, initOperation(), {});
     EXPECT_GE(r.surfaceGrid.w, 2);
     EXPECT_GE(r.surfaceGrid.h, 2);
@@ -155,7 +155,7 @@ TEST_F(CalcRequestTest, PictureKindsTakeTheFirstPictureAmongTheirSources) {
   picture->bitmapOrigin = {30, 40};
   picture->bitmapSize = {20, 10};
   addObject(*app.document, picture);
-  for (uint8_t kind : {ocLaserPicture, ocPhotoVCarve}) {
+  for (OpKindCode kind : {ocLaserPicture, ocPhotoVCarve}) {
     EXPECT_EQ(gather(kind, initOperation(), {line->id}).picture.width, 0) << int(kind);
     CalcRequest r = gather(kind, initOperation(), {line->id, picture->id});
     EXPECT_EQ(r.picture.width, 2);

@@ -59,7 +59,7 @@ TEST_F(FinishOpsTest, ParamsHoldKindParametersFormAndName) {
 
 TEST_F(FinishOpsTest, KindsAndTheirParameterMembers) {
   struct Case {
-    uint8_t kind;
+    OpKindCode kind;
     const char* op;
     std::vector<std::string> keys;
   };
@@ -71,7 +71,7 @@ TEST_F(FinishOpsTest, KindsAndTheirParameterMembers) {
       {ocPhotoVCarve, "photovcarve", withP},
       {ocThreadMill, "threadmill", withP},
       {ocEdgeForm, "edgeform", withP},
-      {53, "", {"form", "name"}},
+      {toOpKindCode(53), "", {"form", "name"}},
   };
   Operation op = initOperation();
   op.depth = 1.25;
@@ -103,7 +103,7 @@ TEST_F(FinishOpsTest, ClearanceToolsAreWrittenFromTheLibrary) {
   Operation op = initOperation();
   op.clearanceToolIdx = 1;
   op.pocket.clearanceTool = newTool("Stale", tkEndMill, 1);
-  for (uint8_t kind : {ocPocket, ocVCarve, ocInlay}) {
+  for (OpKindCode kind : {ocPocket, ocVCarve, ocInlay}) {
     std::vector<Toolpath> one{made()};
     stampOperationToolpaths(app, one, kind, op);
     const Json& p = *one[0]->params;
@@ -121,7 +121,7 @@ TEST_F(FinishOpsTest, ClearanceToolsAreWrittenFromTheLibrary) {
 TEST_F(FinishOpsTest, ProjectedAndRestedMarks) {
   struct Case {
     const char* what;
-    uint8_t kind;
+    OpKindCode kind;
     bool project, rest, moves, laser, emptied, wasProjected;
     bool projected, rested;
   };

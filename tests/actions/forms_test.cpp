@@ -49,7 +49,7 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
   const std::string noImage = "Select an image first (File > Import Image)";
   struct Case {
     const char* what;
-    uint8_t kind;
+    OpKindCode kind;
     std::vector<DocObject> picked;
     std::function<void(Operation&)> setUp;
     bool ok;

@@ -17,7 +17,7 @@ namespace {
 
 class GenerateTest : public CalcTest {
  protected:
-  CalcRequest gather(uint8_t kind, const Operation& op, const std::vector<int32_t>& ids) {
+  CalcRequest gather(OpKindCode kind, const Operation& op, const std::vector<int32_t>& ids) {
     StockSimRequest sim;
     CalcRequest r;
     gatherCalcRequest(app, kind, op, ids, 0, sim, r);
@@ -95,8 +95,8 @@ TEST_F(GenerateTest, MouldingTakesTheLastSourceAsProfileAndTheOthersAsRails) {
 
 TEST_F(GenerateTest, KindsWithoutGeneratorGiveNothing) {
   DocObject r = addPathObject(*app.document, rectPath(10, 10, 50, 30), "R");
-  for (uint8_t kind : {uint8_t(53), uint8_t(30), uint8_t(28), uint8_t(47), uint8_t(0)})
-    EXPECT_TRUE(generateOperation(gather(kind, initOperation(), {r->id})).empty()) << int(kind);
+  for (int kind : {53, 30, 28, 47, 0})
+    EXPECT_TRUE(generateOperation(gather(toOpKindCode(kind), initOperation(), {r->id})).empty()) << kind;
 }
 
 TEST_F(GenerateTest, TheMaterialModelIsRebuiltFromThePlainValues) {

@@ -205,7 +205,7 @@ TEST_F(ModelCommands, SettingThePlaneOfTheSheet) {
 TEST_F(ModelCommands, TheOtherSideFollowsOnlyWhereItBuildsUp) {
   struct Case {
     const char* name;
-    uint8_t otherMode;
+    CombineMode otherMode;
     double otherPlane;
   };
   const std::vector<Case> table = {

@@ -15,7 +15,7 @@ namespace {
 class ModelPlanes : public ImportTest {
  protected:
   // A raised block standing `gap` below its sheet's plane (sheet: 0 follows the model's sheet).
-  static ComponentPtr addBlock(Relief& model, float height, double gap, int32_t sheet = 0, uint8_t mode = cmAdd) {
+  static ComponentPtr addBlock(Relief& model, float height, double gap, int32_t sheet = 0, CombineMode mode = cmAdd) {
     ComponentPtr c = newComponent(model, "Block", "shape");
     c->field = newHeightGrid(6, 4, 0, 0, model.cell, height);
     c->cellX = 3;
@@ -72,7 +72,7 @@ TEST_F(ModelPlanes, ALaterModelStandsOnThePlaneOfTheSheet) {
     bool doubleSided;
     int32_t side;      // where the block stands
     int32_t sheet;     // the block's own sheet (0 the model's)
-    uint8_t mode;
+    CombineMode mode;
     bool legacy, preview;
     double level;      // the level any model gets
   };

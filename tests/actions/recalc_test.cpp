@@ -21,7 +21,7 @@ class RecalcTest : public BatchTest {
   RecalcTest() { panel = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel"); }
 
   // A toolpath as a calculation of the operation would have stored it, its stock stamp current.
-  Toolpath stored(uint8_t kind, bool rest, bool withMoves = true, double y = 30) {
+  Toolpath stored(OpKindCode kind, bool rest, bool withMoves = true, double y = 30) {
     Operation op = initOperation();
     op.rest = rest;
     op.name = "Op " + std::to_string(app.document->toolpaths.size() + 1);
@@ -113,7 +113,7 @@ TEST_F(RecalcTest, DepthChoices) {
   markMovesChanged(*deep);
   const std::vector<Move> asProgrammed = deep->moves;
   app.document->modified = false;
-  applyDepthChoice(app, {deep->id}, 1);
+  applyDepthChoice(app, {deep->id}, sbCut);
   EXPECT_EQ(deep->spoilBoard, sbCut);
   EXPECT_EQ(deep->moves.size(), asProgrammed.size());
   EXPECT_EQ(deep->moves[2].z, -20);
@@ -121,7 +121,7 @@ TEST_F(RecalcTest, DepthChoices) {
   EXPECT_EQ(app.status.message, "Cutting into the spoilboard as programmed");
   EXPECT_FALSE(actionsOf(app).vectorsChanged2D);
 
-  applyDepthChoice(app, {deep->id}, 2);
+  applyDepthChoice(app, {deep->id}, sbStop);
   EXPECT_EQ(deep->spoilBoard, sbStop);
   EXPECT_EQ(deep->moves[2].z, -18);
   EXPECT_GT(deep->time, 0);
@@ -132,12 +132,12 @@ TEST_F(RecalcTest, DepthChoices) {
   Toolpath laser = stored(ocLaserCut, false);
   laser->tool = newTool("Laser", tkLaser, 0.2);
   laser->moves[2].z = -20;
-  applyDepthChoice(app, {laser->id}, 2);
+  applyDepthChoice(app, {laser->id}, sbStop);
   EXPECT_EQ(laser->spoilBoard, sbStop);
   EXPECT_EQ(laser->moves[2].z, -20);
   // The texts are said also when no toolpath matched.
   app.status.message.clear();
-  applyDepthChoice(app, {9999}, 1);
+  applyDepthChoice(app, {9999}, sbCut);
   EXPECT_EQ(app.status.message, "Cutting into the spoilboard as programmed");
 }
 
@@ -224,7 +224,7 @@ TEST_F(RecalcChainGl, StoppingAtTheBottomRecalculatesWhatFollows) {
   a->moves[2].z = -20;
   markMovesChanged(*a);
   Toolpath b = stored(ocPocket, true, true, 40);
-  applyDepthChoice(app, {a->id}, 2);
+  applyDepthChoice(app, {a->id}, sbStop);
   EXPECT_EQ(runningIds(), (std::vector<int32_t>{b->id}));
   EXPECT_EQ(actionsOf(app).calcLabel, "1 toolpath(s) after it");
 }

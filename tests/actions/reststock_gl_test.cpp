@@ -23,7 +23,7 @@ class StockGl : public CalcTest {
   void SetUp() override { ensureGlContext(); }
 
   // The operation's toolpaths made and kept in the document as the next toolpaths of sheet 0.
-  std::vector<Toolpath> calculateAndKeep(uint8_t kind, const Operation& op, int32_t source) {
+  std::vector<Toolpath> calculateAndKeep(OpKindCode kind, const Operation& op, int32_t source) {
     std::vector<Toolpath> out = calculateOperationNow(app, kind, op, {source});
     for (const Toolpath& tp : out) {
       tp->id = newId(*app.document);

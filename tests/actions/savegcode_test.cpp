@@ -298,7 +298,7 @@ TEST_F(SaveGcodeTest, ProbeCornerAndCentreMarkFollowTheJobOrigin) {
   struct Case {
     Origin origin;
     ProbeCorner corner;
-    uint8_t centre;
+    CentreMode centre;
   };
   const Case cases[] = {
       {orBottomLeft, pcFrontLeft, cmNone}, {orBottomRight, pcFrontRight, cmNone},

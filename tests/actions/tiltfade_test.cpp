@@ -24,7 +24,7 @@ class TiltFade : public ModelActionsTest {
   TiltFade() { setStock(200, 100, false); }
 
   // A dome of w x h cells peaking at peak mm, with its first cell at (x, y).
-  ComponentPtr addDome(int32_t x, int32_t y, int32_t w, int32_t h, float peak, uint8_t mode = cmAdd) {
+  ComponentPtr addDome(int32_t x, int32_t y, int32_t w, int32_t h, float peak, CombineMode mode = cmAdd) {
     ComponentPtr c = addBlock(*top, x, y, w, h, 0, 0);
     c->mode = mode;
     for (int32_t j = 0; j < h; ++j)
@@ -41,7 +41,7 @@ class TiltFade : public ModelActionsTest {
     actionsOf(app).activeComponentId = ids.empty() ? 0 : ids.back();
   }
   // The form opened in the mode with the settings, over the selection.
-  TiltFadeState& open(uint8_t mode, double amount, bool smooth) {
+  TiltFadeState& open(TiltFadeMode mode, double amount, bool smooth) {
     openTiltFadeForm(app, mode);
     TiltFadeState& st = tiltFadeOf(app);
     st.tiltFadeAmount = amount;
@@ -57,7 +57,7 @@ class TiltFade : public ModelActionsTest {
 };
 
 TEST_F(TiltFade, DraggingRecomputesFromTheOriginalsAndTheStartGivesThemBack) {
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {tfFade, tfTilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     top->components.clear();
     const ComponentPtr a = addDome(30, 40, 60, 50, 6);
@@ -202,7 +202,7 @@ TEST_F(TiltFade, AGroupIsPreviewedThroughItsLeavesAndKeepsItsTop) {
   composeGroup(*top, *group);
   const double groupTop = topOf(group), topA = topOf(a), topB = topOf(b);
   select({group->id});
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {tfFade, tfTilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     TiltFadeState& st = open(mode, 70, true);
     frame();
@@ -220,7 +220,7 @@ TEST_F(TiltFade, AmountZeroChangesNothing) {
   const ComponentPtr a = addDome(30, 30, 50, 40, 6);
   const HeightGrid copy = *a->field;
   select({a->id});
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {tfFade, tfTilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     open(mode, 0, true);
     frame();
@@ -239,7 +239,7 @@ TEST_F(TiltFade, LeavingTheFormPutsBackTheExactFields) {
   const HeightGridPtr fa = a->field, fb = b->field;
   const double gapA = a->topGap;
   select({a->id, b->id});
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {tfFade, tfTilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     TiltFadeState& st = open(mode, 90, false);
     frame();

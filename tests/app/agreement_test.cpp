@@ -192,7 +192,7 @@ class AgreementOverFrames : public apptest::LoopFrames {
            (chooser && chooser->open ? "chooser, " : "") + (setup && setup->open ? "job setup, " : "") +
            (app->document.get() == document ? "" : "another document, ") +
            (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(int(app->edit.mainView)) +
-           ", tool " + std::to_string(app->edit.toolMode) +
+           ", tool " + std::to_string(toolModeIndex(app->edit.toolMode)) +
            (app->settings.showToolpaths2D ? "" : ", toolpaths hidden");
   }
   void agree() {

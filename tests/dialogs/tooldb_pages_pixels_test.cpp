@@ -67,7 +67,7 @@ TEST_F(ToolDbPagesPixels, ImportPageAndItsPrimaryButton) {
 TEST_F(ToolDbPagesPixels, SearchPage) {
   ToolDbState& db = toolDbOf(app);
   db.advancedOpen = true;
-  db.query.kinds = uint16_t(1u << tkVBit);
+  db.query.kinds = toolKindBit(tkVBit);
   db.rangeTexts[4] = {"60", "90"};
   db.rangeTexts[1][0] = "abc";
   const Pixels p = frames();

@@ -92,7 +92,7 @@ TEST_F(ToolDbSearchPage, RangesTypesAndUnitsNarrowTheTree) {
   EXPECT_EQ(treeNames().size(), app.tools.size());
   EXPECT_TRUE(has("6 tools match."));
   // Done closes the page and keeps the criteria.
-  db().query.kinds = uint16_t(1u << tkVBit);
+  db().query.kinds = toolKindBit(tkVBit);
   click("Done");
   EXPECT_FALSE(db().advancedOpen);
   EXPECT_TRUE(has("Advanced search on"));

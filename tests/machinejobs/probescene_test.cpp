@@ -23,7 +23,7 @@ ProbeSceneParams sceneParams(bool zeroOnStock) {
   return p;
 }
 
-ProbeSetup sceneSetup(bool x, bool y, bool z, uint8_t centreMode = cmNone, bool zOnBed = false) {
+ProbeSetup sceneSetup(bool x, bool y, bool z, CentreMode centreMode = cmNone, bool zOnBed = false) {
   ProbeSetup s;
   s.probeX = x;
   s.probeY = y;

@@ -83,7 +83,7 @@ TEST_F(TouchProbeBench, CentreModeFollowsTheOriginAndTheCentreMarkPreference) {
   struct Case {
     Origin origin;
     bool x, z, mark;
-    uint8_t mode;
+    CentreMode mode;
   };
   const Case cases[] = {
       {orCenter, true, false, false, cmTwoCorners}, {orCenter, true, false, true, cmMark},

@@ -16,7 +16,7 @@ namespace {
 struct ProbeAnimCase {
   const char* what;
   bool x, y, z;
-  uint8_t mode;
+  CentreMode mode;
   bool zOnBed;
 };
 

@@ -18,7 +18,7 @@
 namespace mirsel {
 namespace {
 
-ProbeSetup probeSectionSetup(bool x, bool y, bool z, uint8_t corner, uint8_t mode, bool zOnBed) {
+ProbeSetup probeSectionSetup(bool x, bool y, bool z, uint8_t corner, CentreMode mode, bool zOnBed) {
   return probetest::setupOf(x, y, z, corner, mode, zOnBed);
 }
 

@@ -210,7 +210,7 @@ TEST_F(ComponentFormsTest, FadeAndTiltLinesPointsAndDone) {
   EXPECT_EQ(hashOf(a), before);
   EXPECT_TRUE(modelSteps().empty());
 
-  for (uint8_t mode : {tfFade, tfTilt}) {
+  for (TiltFadeMode mode : {tfFade, tfTilt}) {
     openTiltFadeForm(app, mode);
     frame();
     click("Done");

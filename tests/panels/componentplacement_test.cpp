@@ -99,7 +99,7 @@ TEST_F(PlacementPanelFrames, APartInsideAGroupShowsItsNoteAndNothingToPlaceIt) {
 
 TEST_F(PlacementPanelFrames, OnlyBuildingModesGetTheDiagramRows) {
   struct Case {
-    uint8_t mode;
+    CombineMode mode;
     bool rows;
   };
   for (const Case c : {Case{cmAdd, true}, Case{cmSubtract, false}, Case{cmMultiply, false}, Case{cmMergeHigh, true}}) {

@@ -467,7 +467,7 @@ TEST_F(CutterSectionRows, ThreadDirectionLineForEveryCombination) {
     click(sides[side]);
     click(hands[hand]);
     click(directions[direction]);
-    EXPECT_EQ(thread().side, side);
+    EXPECT_EQ(int(thread().side), side);
     EXPECT_EQ(int(thread().hand), hand);
     EXPECT_EQ(thread().direction, direction);
     frame();

@@ -147,7 +147,7 @@ TEST_F(DrawingTabTest, FileTilesAskTheChooserOrSaveAtOnce) {
 TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
   struct Case {
     const char* tile;
-    uint8_t tool;
+    ToolMode tool;
     FormKind kind;
   };
   const std::vector<Case> cases = {

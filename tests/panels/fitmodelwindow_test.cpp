@@ -37,7 +37,7 @@ class FitModelWindowTest : public FitModelFixture {
   DialogState& dialog() { return *panelsOf(app).fitModelDialog; }
   bool open() { return forms().fitWindowOpen; }
   // A toolpath as a calculation would have stored it, with moves or without.
-  int32_t storedToolpath(const std::string& name, uint8_t kind, bool withMoves) {
+  int32_t storedToolpath(const std::string& name, OpKindCode kind, bool withMoves) {
     Operation op = initOperation();
     op.name = name;
     if (app.tools.empty()) app.tools = {newTool("Ball Nose 6", tkBallNose, 6)};

@@ -37,7 +37,7 @@ std::string lbRect(int index, double w, double h, double x, double y) {
 
 // One operation as the import asked for it.
 struct LbAsked {
-  uint8_t kind = 0;
+  OpKindCode kind{};
   Operation operation;
   std::vector<int32_t> ids;
 };
@@ -68,7 +68,7 @@ class LbJobImportTest : public ::testing::Test {
   }
   // The real calculation, recording what it was asked.
   LbCalculate recorder() {
-    return [this](AppContext& a, uint8_t kind, const Operation& op, const std::vector<int32_t>& ids) {
+    return [this](AppContext& a, OpKindCode kind, const Operation& op, const std::vector<int32_t>& ids) {
       asked.push_back({kind, op, ids});
       return calculateImportedOperation(a, kind, op, ids);
     };
@@ -260,7 +260,7 @@ TEST_F(LbJobImportTest, GroupsKeepTheirChildrenAndTakeTheirLayer) {
 
 TEST_F(LbJobImportTest, AnOperationThatCannotBeCalculatedIsReportedAndTheOthersAreMade) {
   addLaser();
-  const LbCalculate failing = [this](AppContext& a, uint8_t kind, const Operation& op,
+  const LbCalculate failing = [this](AppContext& a, OpKindCode kind, const Operation& op,
                                      const std::vector<int32_t>& ids) -> std::vector<Toolpath> {
     if (op.name == "Score" || op.name == "Mark") throw ValueError("The tool's stepover must be a number above 0");
     return calculateImportedOperation(a, kind, op, ids);

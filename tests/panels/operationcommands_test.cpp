@@ -21,7 +21,7 @@
 namespace mirsel {
 namespace {
 
-const uint8_t kOperationKinds[] = {ocProfile, ocPocket,   ocDrill,        ocVCarve,   ocEngrave,  ocRough3d, ocFinish3d,
+const OpKindCode kOperationKinds[] = {ocProfile, ocPocket,   ocDrill,        ocVCarve,   ocEngrave,  ocRough3d, ocFinish3d,
                                    ocFluting, ocPrism,    ocInlay,        ocTexture,  ocLaserCut, ocLaserFill,
                                    ocLaserPicture, ocEdgeForm, ocMoulding, ocThreadMill, ocChamfer, ocPhotoVCarve};
 
@@ -46,7 +46,7 @@ class OpCommandsTest : public PanelCommandsTest {
   }
   Operation& op() { return actionsOf(app).operation; }
   // A toolpath made from the operation of the kind, as a calculation stamps it.
-  Toolpath stamped(uint8_t kind, const Operation& operation, const std::vector<int32_t>& sources = {}) {
+  Toolpath stamped(OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sources = {}) {
     Toolpath tp = newToolpath("Made", opKindName(kind), toolAt(app, operation.toolIdx));
     tp->id = newId(*app.document);
     tp->sourceIds = sources;
@@ -59,7 +59,7 @@ class OpCommandsTest : public PanelCommandsTest {
   std::string formText() {
     ActionsState& a = actionsOf(app);
     Json j = storedFormJson(app, a.operation);
-    for (uint8_t kind : kOperationKinds) j[std::to_string(kind)] = paramsToJson(a.operation, kind);
+    for (OpKindCode kind : kOperationKinds) j[std::to_string(opKindNumber(kind))] = paramsToJson(a.operation, kind);
     j["name"] = a.operation.name;
     j["editGroup"] = a.operation.editGroup;
     j["spoil"] = a.operation.spoilBoard;
@@ -76,9 +76,9 @@ class OpCommandsTest : public PanelCommandsTest {
 };
 
 TEST_F(OpCommandsTest, EveryKindReadsBackWhatWasWritten) {
-  for (uint8_t kind : kOperationKinds) {
+  for (OpKindCode kind : kOperationKinds) {
     Operation written = initOperation();
-    written.name = "Op " + std::to_string(kind);
+    written.name = "Op " + std::to_string(opKindNumber(kind));
     written.toolIdx = 1;
     written.project = true;
     written.rest = false;
@@ -86,15 +86,15 @@ TEST_F(OpCommandsTest, EveryKindReadsBackWhatWasWritten) {
     written.ratesCustom = true;
     written.rates = ratesForMaterial(*app.tools[1], "");
     written.rates.feedRate = 777;
-    written.spoilBoard = 2;
+    written.spoilBoard = sbStop;
     written.depth = 1.25;
     Toolpath tp = stamped(kind, written);
     op() = initOperation();
-    ASSERT_EQ(operationFormFromJson(app, *tp), kind);
+    ASSERT_EQ(operationFormFromJson(app, *tp), opKindNumber(kind));
     EXPECT_EQ(jsonText(paramsToJson(op(), kind)), jsonText(paramsToJson(written, kind))) << int(kind);
     EXPECT_EQ(jsonText(storedFormJson(app, op())), jsonText(storedFormJson(app, written))) << int(kind);
     EXPECT_EQ(op().name, written.name);
-    EXPECT_EQ(op().spoilBoard, 2);
+    EXPECT_EQ(op().spoilBoard, sbStop);
     EXPECT_EQ(op().editGroup, tp->id);
     EXPECT_EQ(actionsOf(app).formToolpathId, tp->id);
   }
@@ -112,7 +112,7 @@ TEST_F(OpCommandsTest, MissingKeysTakeTheirDefaultsAndTheSourcesBecomeTheSelecti
   op().rates.feedRate = 5;
   actionsOf(app).tabPicked = true;
   actionsOf(app).rangePicked = true;
-  ASSERT_EQ(operationFormFromJson(app, *tp), ocProfile);
+  ASSERT_EQ(operationFormFromJson(app, *tp), opKindNumber(ocProfile));
   EXPECT_TRUE(op().rest);
   EXPECT_TRUE(op().keepTabs);
   EXPECT_FALSE(op().ratesCustom);
@@ -175,7 +175,7 @@ TEST_F(OpCommandsTest, SaveForLaterRewritesTheWholeGroupAndNamesTheFirst) {
     (*group[i]->params)["editGroup"] = group[0]->id;
     (*group[i]->params)["calcIndex"] = 7;
   }
-  ASSERT_EQ(operationFormFromJson(app, *group[1]), ocProfile);
+  ASSERT_EQ(operationFormFromJson(app, *group[1]), opKindNumber(ocProfile));
   op().name = "Renamed";
   op().profile.cutDepth = 2.5;
   selectObjectsById(*app.document, {v->id});
@@ -260,7 +260,7 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
   EXPECT_EQ(a.formKindAtCalc, FormKind::profile);
   EXPECT_EQ(a.editGroupAtCalc, 0);
   EXPECT_TRUE(calcBatchOf(app).batchFromForm);
-  EXPECT_TRUE(a.lastFormByKind[ocProfile].set);
+  EXPECT_TRUE(a.lastFormByKind[formKindIndex(FormKind::profile)].set);
   const std::vector<CalcBatchEntry>& entries =
       calcBatchOf(app).batchPending ? calcBatchOf(app).preparedEntries : calcBatchOf(app).runningEntries;
   ASSERT_EQ(entries.size(), 1u);
@@ -369,7 +369,7 @@ TEST_F(OpCommandsTest, MouldingCornersAndDirections) {
 
 TEST_F(OpCommandsTest, ClosedVectorRule) {
   struct Case {
-    uint8_t kind;
+    OpKindCode kind;
     bool want;
   };
   for (const Case& c : {Case{ocPocket, true}, Case{ocVCarve, true}, Case{ocPrism, true}, Case{ocInlay, true},

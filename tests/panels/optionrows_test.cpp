@@ -154,12 +154,12 @@ TEST_F(PassesOptionRowsTest, PastTheMaterialBottomExplainsStopAtOnce) {
     below = layoutCursorY(*ui);
   };
   // The explanation follows the choice in the frame that shows it: two lines and more under the row.
-  for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+  for (SpoilBoardMode mode : {sbAsk, sbCut, sbStop}) {
     SCOPED_TRACE(int(mode));
     op().spoilBoard = mode;
     frame();
     const Rect row = rectOf("Past the material bottom");
-    EXPECT_EQ(below - (row.y + row.h) > 2 * itemHeight(*ui), mode == 2);
+    EXPECT_EQ(below - (row.y + row.h) > 2 * itemHeight(*ui), mode == sbStop);
   }
 }
 

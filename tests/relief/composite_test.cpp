@@ -23,7 +23,7 @@ TEST(Composite, EveryModeWithMasksNaNAndAFieldHalfOffTheLattice) {
   // byte 17 (counted whole) at (2, 2). Its highest cell (10) lies off the lattice.
   const float N = kNaNf;
   struct Case {
-    uint8_t mode;
+    CombineMode mode;
     float c11, c21, c12, c22;
   } cases[] = {
       {cmAdd, 12, N, 8, 15},      {cmSubtract, -2, N, 8, 3}, {cmMergeHigh, 7, 6, 8, 9},

@@ -190,9 +190,9 @@ TEST(Centre, ComponentCentreAndTiltFadeNames) {
   Vec2 p = componentCentre(*c);
   EXPECT_EQ(p.x, 12.5);
   EXPECT_EQ(p.y, 20);
-  EXPECT_EQ(tiltFadeModeName(0), "Fade");
-  EXPECT_EQ(tiltFadeModeName(1), "Tilt");
-  EXPECT_EQ(tiltFadeModeName(2), "");
+  EXPECT_EQ(tiltFadeModeName(tfFade), "Fade");
+  EXPECT_EQ(tiltFadeModeName(tfTilt), "Tilt");
+  EXPECT_EQ(tiltFadeModeName(static_cast<TiltFadeMode>(2)), "");
 }
 
 }  // namespace

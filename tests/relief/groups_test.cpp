@@ -139,11 +139,11 @@ TEST(MaxComponentHeight, MasksNaNAndScale) {
   c->field.reset();
   EXPECT_EQ(maxComponentHeight(c.get()), 0);
   Component m;
-  for (uint8_t mode : {0, 2, 3}) {
+  for (CombineMode mode : {cmAdd, cmMergeHigh, cmMergeLow}) {
     m.mode = mode;
     EXPECT_TRUE(modeBuildsUp(m));
   }
-  for (uint8_t mode : {1, 4}) {
+  for (CombineMode mode : {cmSubtract, cmMultiply}) {
     m.mode = mode;
     EXPECT_FALSE(modeBuildsUp(m));
   }

@@ -43,7 +43,7 @@ ReliefPtr randomRelief(std::mt19937& rng) {
       mask.resize(data.size());
       for (uint8_t& m : mask) m = static_cast<uint8_t>(pick(rng) < 3 ? 0 : (pick(rng) < 5 ? 255 : 100));
     }
-    ComponentPtr c = fieldComponent(k + 1, w, h, data, pos(rng), pos(rng), static_cast<uint8_t>(mode(rng)), mask);
+    ComponentPtr c = fieldComponent(k + 1, w, h, data, pos(rng), pos(rng), static_cast<CombineMode>(mode(rng)), mask);
     c->zScale = 0.5 + pick(rng) * 0.25;
     c->zOffset = pick(rng) * 0.1;
     c->visible = pick(rng) != 0;

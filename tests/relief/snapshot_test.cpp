@@ -29,7 +29,7 @@ ComponentPtr randomLeaf(std::mt19937& rng, int32_t id, int32_t latticeW, int32_t
     if (masked) m.push_back(p < 3 ? 0 : (p < 6 ? static_cast<uint8_t>(17 * p) : (p < 8 ? 1 : 255)));
   }
   ComponentPtr c = fieldComponent(id, w, h, d, pos(rng), std::uniform_int_distribution<int32_t>(-4, latticeH)(rng),
-                                  static_cast<uint8_t>(mode(rng)), m);
+                                  static_cast<CombineMode>(mode(rng)), m);
   c->topGap = pick(rng) < 5 ? 1.5 : 0;
   c->zScale = pick(rng) < 4 ? 0.5 : 1;
   return c;
@@ -48,7 +48,7 @@ TEST(Snapshots, RasterOnTheReliefLatticeIsTheComposite) {
         for (int q = 0; q < 3; ++q) kids.push_back(randomLeaf(rng, id++, 12, 9));
         if (rng() % 3 == 0) kids[0]->visible = false;
         c = groupOf(id++, kids);
-        c->mode = static_cast<uint8_t>(rng() % 5);
+        c->mode = static_cast<CombineMode>(rng() % 5);
       } else {
         c = randomLeaf(rng, id++, 12, 9);
         if (rng() % 3 == 0) ensureSourceRef(*c);  // rasterised from its (identity) source
@@ -148,7 +148,7 @@ TEST(Snapshots, Highlights) {
 }
 
 TEST(Snapshots, CombiningAndEmptyPieces) {
-  auto make = [](uint8_t mode, double zOffset) {
+  auto make = [](CombineMode mode, double zOffset) {
     ComponentSnapshot s;
     s.mode = mode;
     s.zOffset = zOffset;

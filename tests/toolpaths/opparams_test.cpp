@@ -20,6 +20,9 @@ TEST(OpParams, KindNames) {
   EXPECT_EQ(opKindName(ocRough3d), "3D Roughing");
   EXPECT_EQ(opKindName(ocPhotoVCarve), "Photo V-Carve");
   for (int code : {0, 20, 28, 30, 34, 38, 47, 53, 57, 63}) EXPECT_EQ(opKindName(code), "") << code;
+  // A stored number past a byte names no kind, though its low byte would be Profile's.
+  EXPECT_EQ(toOpKindCode(21), ocProfile);
+  for (int code : {277, -235, 1 << 20}) EXPECT_EQ(opKindName(toOpKindCode(code)), "") << code;
 }
 
 // Each case reads one JSON text and looks at one value.
@@ -344,8 +347,8 @@ TEST(OpParams, ReadingCasesOfTheTables) {
       {"edge form depth", edgeFormParamsFromJson(empty).depth, 6},
       {"prism depth", prismParamsFromJson(empty).depth, 4},
       {"inlay depth", inlayParamsFromJson(empty).depth, 4},
-      {"side -1", double(profileParamsFromJson(parse(R"({"side":-1})")).side), sdOutside},
-      {"side 1.0 is no integer", double(profileParamsFromJson(parse(R"({"side":1.0})")).side), sdOutside},
+      {"side -1", double(profileParamsFromJson(parse(R"({"side":-1})")).side), double(sdOutside)},
+      {"side 1.0 is no integer", double(profileParamsFromJson(parse(R"({"side":1.0})")).side), double(sdOutside)},
       {"finish missing", pocketParamsFromJson(empty).finish.allowance, 0.25},
       {"lift -1", pocketParamsFromJson(parse(R"({"adaptive":{"lift":-1}})")).adaptive.lift, 0},
       {"raster -90", pocketParamsFromJson(parse(R"({"rasterAngle":-90})")).rasterAngle, 270},

@@ -82,7 +82,7 @@ TEST(EdgeForm, PassOffsets) {
   p.allowance = 0.5;
   EXPECT_DOUBLE_EQ(edgeFormOffset(tool, p, 2), 3.5);
   const std::vector<Path> paths{rectPath(0, 0, 30, 20), rectPath(10, 5, 5, 5)};
-  for (uint8_t side : {sdOutside, sdInside}) {
+  for (CutSide side : {sdOutside, sdInside}) {
     EdgeFormParams q = edgeParams();
     q.passes = 3;
     q.reach = 3;

@@ -69,8 +69,8 @@ TEST(UndercutProfile, BuiltInThreadMill) {
     Tool t = newTool("plain", k, 6);
     t->includedAngle = 90;
     const UndercutProfile none = undercutProfile(t);
-    EXPECT_TRUE(none.outer.empty()) << k;
-    EXPECT_EQ(none.maxUndercut, 0) << k;
+    EXPECT_TRUE(none.outer.empty()) << int(k);
+    EXPECT_EQ(none.maxUndercut, 0) << int(k);
     EXPECT_TRUE(undercutSection(none).vertices.empty());
   }
   EXPECT_TRUE(undercutProfile(nullptr).outer.empty());

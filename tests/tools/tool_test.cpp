@@ -93,6 +93,13 @@ void expectSameJsonFields(const ToolData& a, const ToolData& b) {
   }
 }
 
+TEST(Tool, KindNumbers) {
+  EXPECT_EQ(toToolKind(toolKindIndex(tkLaser)), tkLaser);
+  EXPECT_EQ(toToolKind(toolKindIndex(tkVBit)), tkVBit);
+  // A number no kind has, as a damaged or newer file may hold, reads as an end mill.
+  for (int n : {-1, kToolKindCount, 255, 256 + 2}) EXPECT_EQ(toToolKind(n), tkEndMill) << n;
+}
+
 TEST(Tool, NewToolDefaults) {
   Tool t = newTool("6mm", tkBallNose, 6);
   EXPECT_EQ(t->id, 0);

@@ -143,22 +143,24 @@ TEST(ToolQuery, Filters) {
   EXPECT_FALSE(rangeOn(makeRange(kNanToolquery, kNanToolquery)));
 
   std::vector<Tool> all;
-  for (int k = 0; k <= tkLaser; ++k) all.push_back(newTool("t", ToolKind(k), 6));
+  for (int k = 0; k < kToolKindCount; ++k) all.push_back(newTool("t", toToolKind(k), 6));
   auto kept = [&](const ToolFilter& f) {
-    std::vector<int> out;
+    std::vector<ToolKind> out;
     for (const Tool& t : all)
       if (toolMatchesFilter(*t, f)) out.push_back(t->kind);
     return out;
   };
   ToolFilter flute;
   flute.ranges[1] = makeRange(0, 1000);
-  EXPECT_EQ(kept(flute), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(kept(flute), (std::vector<ToolKind>{tkEndMill, tkBallNose, tkVBit, tkTaperedBallNose,
+                                                tkEngraving, tkRadiusedEndMill, tkDrill,
+                                                tkThreadMill, tkFormTool}));
   ToolFilter angle;
   angle.ranges[4] = makeRange(0, 1000);
-  EXPECT_EQ(kept(angle), (std::vector<int>{tkVBit, tkTaperedBallNose, tkEngraving, tkDrill, tkThreadMill}));
+  EXPECT_EQ(kept(angle), (std::vector<ToolKind>{tkVBit, tkTaperedBallNose, tkEngraving, tkDrill, tkThreadMill}));
   ToolFilter kinds;
-  kinds.kinds = (1 << tkBallNose) | (1 << tkLaser);
-  EXPECT_EQ(kept(kinds), (std::vector<int>{tkBallNose, tkLaser}));
+  kinds.kinds = toolKindBit(tkBallNose) | toolKindBit(tkLaser);
+  EXPECT_EQ(kept(kinds), (std::vector<ToolKind>{tkBallNose, tkLaser}));
   ToolFilter overall;
   overall.ranges[3] = makeRange(kNanToolquery, 100);
   EXPECT_TRUE(kept(overall).empty());  // no overall length known
@@ -236,7 +238,7 @@ TEST(ToolQuery, TreeRows) {
             "tool  0\n");
   // While searching, folders without a match disappear and the normal collapsed list does not apply.
   ToolFilter vbits;
-  vbits.kinds = 1 << tkVBit;
+  vbits.kinds = toolKindBit(tkVBit);
   EXPECT_EQ(rowsText(toolTreeRows(tools, extra, vbits, {"Bits/Round"}, {})),
             "dir Bits 2\n"
             "  dir Bits/Round 1\n"

@@ -32,7 +32,7 @@ using DrawTools = ViewsFixture;
 constexpr double kPiT = std::numbers::pi;
 
 // One shape drag: press at (a, b), a move, and the release at (x, y).
-DocObject dragShape(AppContext& app, uint8_t tool, Vec2 press, Vec2 release, bool shift = false, bool alt = false) {
+DocObject dragShape(AppContext& app, ToolMode tool, Vec2 press, Vec2 release, bool shift = false, bool alt = false) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   const size_t before = app.document->objects.size();
@@ -50,7 +50,7 @@ DocObject dragShape(AppContext& app, uint8_t tool, Vec2 press, Vec2 release, boo
 
 struct ShapeCase {
   const char* name;     // the object's name and the undo label's tail
-  uint8_t tool;
+  ToolMode tool;
   Vec2 press, release;
   bool shift, alt;
   std::string oracle;   // the shape for shapely, as JSON
@@ -147,7 +147,7 @@ TEST_F(DrawTools, ShapeSettingsAtTheirLimits) {
 }
 
 TEST_F(DrawTools, ClickWithoutDragLeavesNothing) {
-  for (uint8_t tool : {tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar}) {
+  for (ToolMode tool : {tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar}) {
     app.edit.toolMode = tool;
     EXPECT_TRUE(drawingToolPress(app, 5, 5, false, false, 0.1, false));
     drawingToolRelease(app, 5, 5, false, false);

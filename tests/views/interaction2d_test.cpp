@@ -152,7 +152,8 @@ TEST_F(Interaction2D, MoveBeginsPastTwoPixelsAndRecordsOneStep) {
 }
 
 TEST_F(Interaction2D, SpaceDragPansInEveryTool) {
-  for (uint8_t tool = tmSelect; tool <= tmFillet; ++tool) {
+  for (int i = 0; i < kToolModeCount; ++i) {
+    const ToolMode tool = static_cast<ToolMode>(i);
     SetUp();
     addSquare(45, 20, 55, 30);  // under the press: Space wins over the object
     app.edit.toolMode = tool;

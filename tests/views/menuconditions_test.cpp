@@ -63,7 +63,7 @@ TEST_F(MenuConditions, NothingIsEnabledWithoutANodeToEdit) {
   const DocObject o = addPath(rectPath(0, 0, 20, 10));
   struct Case {
     const char* what;
-    uint8_t tool;
+    ToolMode tool;
     int32_t object, node;
   };
   const std::vector<Case> cases = {

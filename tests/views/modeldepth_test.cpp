@@ -21,7 +21,7 @@ namespace {
 class ModelDepth : public viewtest::ModelFixture {
  protected:
   // A flat top-level component of the height over 10 x 10 cells, standing topGap below the model top.
-  ComponentPtr slab(double height, double topGap, uint8_t mode = cmAdd) {
+  ComponentPtr slab(double height, double topGap, CombineMode mode = cmAdd) {
     ComponentPtr c = addField(10, 10, 10, 10, [height](int32_t, int32_t) { return height; });
     c->mode = mode;
     c->topGap = topGap;

@@ -266,7 +266,7 @@ Path openPath(std::vector<Vec2> pts) { return pathFromPoints(pts, false); }
 struct NodeOpCase {
   const char* name;
   Path path;
-  uint8_t tool;
+  ToolMode tool;
   int32_t node;  // -1 none picked
   std::vector<uint8_t> keys;
   uint8_t modifiers;

@@ -121,7 +121,7 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   const Rgba green = rgbaOf(0x2FA84B);
   struct Case {
     const char* name;
-    uint8_t tool;
+    ToolMode tool;
     bool snapObjects, snapGrid;
     bool marker;
   };

@@ -164,7 +164,7 @@ TEST_F(Snapping, DrawingAnchorPerTool) {
   v.dragStart = {7, 8};
   v.bezierPath = pathFromPoints({{3, 4}, {5, 6}}, false);
   struct Case {
-    uint8_t tool;
+    ToolMode tool;
     uint8_t dragMode;
     size_t points;
     bool found;

@@ -256,7 +256,7 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
     bool objectSelected, componentSelected;
     MainView mainView;
     FormKind formKind;
-    uint8_t toolMode;
+    ToolMode toolMode;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
