@@ -86,8 +86,8 @@ void runFrames(benchmark::State& state, TiltFadeMode mode) {
       benchmark::Counter(double(state.iterations()) / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_FadeDragFrame(benchmark::State& state) { runFrames(state, tfFade); }
-void BM_TiltDragFrame(benchmark::State& state) { runFrames(state, tfTilt); }
+void BM_FadeDragFrame(benchmark::State& state) { runFrames(state, TiltFadeMode::fade); }
+void BM_TiltDragFrame(benchmark::State& state) { runFrames(state, TiltFadeMode::tilt); }
 
 BENCHMARK(BM_FadeDragFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiltDragFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,7 +17,7 @@ namespace {
 // The kind's parameters, with the library's clearance tool in place of the form's where the form
 // names one.
 Json stampedParams(AppContext& app, OpKindCode kind, const Operation& operation) {
-  if (kind != ocPocket && kind != ocVCarve && kind != ocInlay) return paramsToJson(operation, kind);
+  if (kind != OpKindCode::pocket && kind != OpKindCode::vCarve && kind != OpKindCode::inlay) return paramsToJson(operation, kind);
   Operation copy = operation;
   if (operation.clearanceToolIdx >= 1) {
     const Tool library = toolAt(app, operation.clearanceToolIdx - 1);
@@ -49,7 +49,7 @@ void stampOperationToolpaths(AppContext& app, const std::vector<Toolpath>& toolp
   Json base = Json::object();
   if (isOperationKind(kind)) {
     base["op"] = operationKindText(kind);
-    if (kind == ocEngrave) base["depth"] = operation.depth;
+    if (kind == OpKindCode::engrave) base["depth"] = operation.depth;
     else base["p"] = stampedParams(app, kind, operation);
   }
   for (const Toolpath& tp : toolpaths) {
@@ -63,8 +63,8 @@ void stampOperationToolpaths(AppContext& app, const std::vector<Toolpath>& toolp
     }
     tp->params = std::move(params);
     const bool hasMoves = !tp->moves.empty();
-    if (tp->projected || operation.project) tp->projected = hasMoves && operation.project && kind != ocThreadMill;
-    tp->rested = (hasMoves || tp->restEmptied) && operation.rest && !isLaserToolpath(*tp) && kind != ocThreadMill;
+    if (tp->projected || operation.project) tp->projected = hasMoves && operation.project && kind != OpKindCode::threadMill;
+    tp->rested = (hasMoves || tp->restEmptied) && operation.rest && !isLaserToolpath(*tp) && kind != OpKindCode::threadMill;
   }
 }
 

@@ -28,7 +28,7 @@ struct Operation {
   ToolRates rates;
   bool ratesCustom = false;
   bool project = false, rest = true, keepTabs = true;
-  SpoilBoardMode spoilBoard = sbAsk;
+  SpoilBoardMode spoilBoard = SpoilBoardMode::ask;
   ProfileParams profile;
   PocketParams pocket;
   DrillParams drill;

@@ -27,7 +27,7 @@ struct KeptTop {
 };
 
 struct TiltFadeState {
-  TiltFadeMode tiltFadeMode = tfFade;
+  TiltFadeMode tiltFadeMode = TiltFadeMode::fade;
   double tiltFadeAmount = 50;  // percent; used clamped to 0..100
   bool smoothBlend = true;     // ease in and out (smoothstep) rather than a straight slope
   double startX = 0, startY = 0, endX = 0, endY = 0;  // job millimetres

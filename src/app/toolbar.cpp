@@ -76,11 +76,11 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   if (id == "copy") return {"Copy", false, false, copySelection};
   if (id == "paste") return {"Paste", false, false, pasteCommand};
   if (id == "delete") return {"Delete", false, false, deleteSelection};
-  if (id == "select") return {"Select", app.edit.toolMode == tmSelect, false, setMode(tmSelect)};
+  if (id == "select") return {"Select", app.edit.toolMode == ToolMode::select, false, setMode(ToolMode::select)};
   if (id == "multiselect")
     return {"Add to selection: clicks and taps add to or take from the selection, as Shift-click does",
             app.addToSelection, false, toggleAddToSelection};
-  if (id == "nodeedit") return {"Node edit", app.edit.toolMode == tmNodeEdit, false, setMode(tmNodeEdit)};
+  if (id == "nodeedit") return {"Node edit", app.edit.toolMode == ToolMode::nodeEdit, false, setMode(ToolMode::nodeEdit)};
   if (id == "grid") return {"Grid", app.settings.showGrid, false, flip(&Settings::showGrid)};
   if (id == "snap") return {"Snap to grid", app.settings.snapGrid, false, flip(&Settings::snapGrid)};
   if (id == "rulers") return {"Rulers", app.settings.showRulers, false, flip(&Settings::showRulers)};

@@ -174,8 +174,8 @@ void placementMoveButtons(AppContext& app, Relief& model, const ComponentPtr& co
   int32_t other = -1;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Move up", bkNormal, icNone, 0, i < 1)) other = i - 1;
-    if (button(ui, "Move down", bkNormal, icNone, 0, i < 0 || i >= last)) other = i + 1;
+    if (button(ui, "Move up", ButtonKind::normal, icNone, 0, i < 1)) other = i - 1;
+    if (button(ui, "Move down", ButtonKind::normal, icNone, 0, i < 0 || i >= last)) other = i + 1;
   }
   if (other < 0 || i < 0 || other > last) return;
   pushUndo(app, "Reorder components", false, false, false);

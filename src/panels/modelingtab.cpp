@@ -128,12 +128,12 @@ void transformComponentsSection(AppContext& app) {
       openReduceHeightForm(app);
     if (toolTile(ui, icTilt, "Tilt",
                  "Sink the selected components from a start point to an end point, with a live preview",
-                 app.formKind == FormKind::tiltFade && tiltMode == tfTilt, 0))
-      openTiltFadeForm(app, tfTilt);
+                 app.formKind == FormKind::tiltFade && tiltMode == TiltFadeMode::tilt, 0))
+      openTiltFadeForm(app, TiltFadeMode::tilt);
     if (toolTile(ui, icFade, "Fade",
                  "Flatten the selected components from a start point to an end point, with a live preview",
-                 app.formKind == FormKind::tiltFade && tiltMode == tfFade, 0))
-      openTiltFadeForm(app, tfFade);
+                 app.formKind == FormKind::tiltFade && tiltMode == TiltFadeMode::fade, 0))
+      openTiltFadeForm(app, TiltFadeMode::fade);
   }
   modelingTabSpace(ui);
 }

@@ -294,13 +294,13 @@ void reverseRailOrProfile(AppContext& app, bool profile) {
 bool needsClosedVectors(AppContext& app, OpKindCode kind) {
   const Operation& op = actionsOf(app).operation;
   switch (kind) {
-    case ocPocket: case ocVCarve: case ocPrism: case ocInlay: case ocLaserFill:
+    case OpKindCode::pocket: case OpKindCode::vCarve: case OpKindCode::prism: case OpKindCode::inlay: case OpKindCode::laserFill:
       return true;
-    case ocRough3d:
-      return op.rough3d.boundary == bkSelection;
-    case ocFinish3d:
-      return op.finish3d.boundary == bkSelection;
-    case ocTexture:
+    case OpKindCode::rough3d:
+      return op.rough3d.boundary == BoundaryKind::selection;
+    case OpKindCode::finish3d:
+      return op.finish3d.boundary == BoundaryKind::selection;
+    case OpKindCode::texture:
       return op.texture.useSelection;
     default:
       return false;

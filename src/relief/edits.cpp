@@ -207,8 +207,8 @@ Vec2 componentCentre(const Component& c) {
 }
 
 std::string tiltFadeModeName(TiltFadeMode mode) {
-  if (mode == tfFade) return "Fade";
-  if (mode == tfTilt) return "Tilt";
+  if (mode == TiltFadeMode::fade) return "Fade";
+  if (mode == TiltFadeMode::tilt) return "Tilt";
   return "";
 }
 

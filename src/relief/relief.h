@@ -34,12 +34,12 @@ using HeightGridPtr = std::shared_ptr<HeightGrid>;
 // 2 to 254 partly inside with weight byte / 255.
 using Mask = std::vector<uint8_t>;
 
-enum CombineMode : uint8_t {
-  cmAdd = 0,
-  cmSubtract = 1,
-  cmMergeHigh = 2,
-  cmMergeLow = 3,
-  cmMultiply = 4,
+enum class CombineMode : uint8_t {
+  add = 0,
+  subtract = 1,
+  mergeHigh = 2,
+  mergeLow = 3,
+  multiply = 4,
 };
 // "Add", "Subtract", "Merge High", "Merge Low", "Multiply"; "" for a value outside the table.
 const char* combineModeLabel(CombineMode mode);
@@ -76,7 +76,7 @@ struct Component {
   std::string name;
   std::string kind;
   bool visible = true;
-  CombineMode mode = cmAdd;
+  CombineMode mode = CombineMode::add;
   HeightGridPtr field;
   Mask mask;
   int32_t cellX = 0;  // lattice column and row of the field's cell (0, 0)
@@ -245,7 +245,7 @@ void restoreRelief(Relief& relief, const ModelSnapshot& snapshot);
 // The lattice position (in cells) of the mapped source centre; the component must have a field and
 // a ref.
 Vec2 componentCentre(const Component& c);
-enum TiltFadeMode : uint8_t { tfFade = 0, tfTilt = 1 };
+enum class TiltFadeMode : uint8_t { fade = 0, tilt = 1 };
 std::string tiltFadeModeName(TiltFadeMode mode);
 
 }  // namespace mirsel

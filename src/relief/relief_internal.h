@@ -55,15 +55,15 @@ LatticeSize reliefLattice(double width, double height, int32_t resolution);
 // Combines v into g by a component's mode, in float32.
 inline float combineValue(CombineMode mode, float g, float v) {
   switch (mode) {
-    case cmAdd:
+    case CombineMode::add:
       return g + v;
-    case cmSubtract:
+    case CombineMode::subtract:
       return g - v;
-    case cmMergeHigh:
+    case CombineMode::mergeHigh:
       return (!std::isnan(v) && (v > g || std::isnan(g))) ? v : g;
-    case cmMergeLow:
+    case CombineMode::mergeLow:
       return (!std::isnan(v) && (v < g || std::isnan(g))) ? v : g;
-    case cmMultiply:
+    case CombineMode::multiply:
       return v * g;
     default:
       // Readers clamp the mode into 0..4; anything else combines as Add.
@@ -99,11 +99,11 @@ void combineRowAs(float* dst, uint8_t* outMask, const float* src, const uint8_t*
 inline void combineRow(CombineMode mode, float* dst, uint8_t* outMask, const float* src, const uint8_t* mask, size_t n,
                        double zScale, double placedZ) {
   switch (mode) {
-    case cmSubtract: return combineRowAs<cmSubtract>(dst, outMask, src, mask, n, zScale, placedZ);
-    case cmMergeHigh: return combineRowAs<cmMergeHigh>(dst, outMask, src, mask, n, zScale, placedZ);
-    case cmMergeLow: return combineRowAs<cmMergeLow>(dst, outMask, src, mask, n, zScale, placedZ);
-    case cmMultiply: return combineRowAs<cmMultiply>(dst, outMask, src, mask, n, zScale, placedZ);
-    default: return combineRowAs<cmAdd>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::subtract: return combineRowAs<CombineMode::subtract>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::mergeHigh: return combineRowAs<CombineMode::mergeHigh>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::mergeLow: return combineRowAs<CombineMode::mergeLow>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::multiply: return combineRowAs<CombineMode::multiply>(dst, outMask, src, mask, n, zScale, placedZ);
+    default: return combineRowAs<CombineMode::add>(dst, outMask, src, mask, n, zScale, placedZ);
   }
 }
 

@@ -61,7 +61,7 @@ std::vector<Vec2> normalizeFormProfile(const std::vector<Vec2>& points) {
 }
 
 std::string toolKindName(ToolKind kind) {
-  return kind <= tkLaser ? kToolKindNames[toolKindIndex(kind)] : "";
+  return kind <= ToolKind::laser ? kToolKindNames[toolKindIndex(kind)] : "";
 }
 
 std::string feedUnitsName(FeedUnits units) {
@@ -71,7 +71,7 @@ std::string feedUnitsName(FeedUnits units) {
 ToolKind parseToolKind(std::string_view text) {
   for (int i = 0; i < kToolKindCount; ++i)
     if (text == kToolKindNames[i]) return toToolKind(i);
-  return tkEndMill;
+  return ToolKind::endMill;
 }
 
 FeedUnits parseFeedUnits(std::string_view text) {

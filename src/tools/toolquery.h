@@ -83,7 +83,7 @@ std::vector<ToolTreeRow> textTreeRows(const std::vector<Tool>& tools,
 struct ToolSearchStamp {
   const ToolData* tool = nullptr;
   std::string name, folder, notes;
-  ToolKind kind = tkEndMill;
+  ToolKind kind = ToolKind::endMill;
   bool inchUnits = false;
   double diameter = 0;
   int32_t toolNumber = 0;

@@ -41,7 +41,7 @@ TEST(LaserParams, KeysInTableOrder) {
 
 TEST(LaserParams, WrittenAndReadBackUnchanged) {
   LaserCutParams c;
-  c.side = sdInside;
+  c.side = CutSide::inside;
   c.direction = cdConventional;
   c.passes = 3;
   c.zOffset = -0.25;

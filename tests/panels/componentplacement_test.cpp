@@ -102,7 +102,7 @@ TEST_F(PlacementPanelFrames, OnlyBuildingModesGetTheDiagramRows) {
     CombineMode mode;
     bool rows;
   };
-  for (const Case c : {Case{cmAdd, true}, Case{cmSubtract, false}, Case{cmMultiply, false}, Case{cmMergeHigh, true}}) {
+  for (const Case c : {Case{CombineMode::add, true}, Case{CombineMode::subtract, false}, Case{CombineMode::multiply, false}, Case{CombineMode::mergeHigh, true}}) {
     SCOPED_TRACE(int(c.mode));
     target = block("Part");
     target->mode = c.mode;

@@ -90,7 +90,7 @@ TEST(Snapshots, TurnedComponentsRasteriseAsTheirFields) {
 
 TEST(Snapshots, AFinerLatticeRendersFromTheSource) {
   auto r = relieftest::latticeRelief(10, 10, 1);
-  ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 2, 3, cmAdd, Mask(6, 255));
+  ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 2, 3, CombineMode::add, Mask(6, 255));
   ensureSourceRef(*c);
   r->components = {c};
   std::vector<ComponentSnapshot> s = snapshotComponents(*r, Bounds{0, 0, 10, 10}, {});
@@ -161,13 +161,13 @@ TEST(Snapshots, CombiningAndEmptyPieces) {
     s.centreY = 0.5;
     return s;
   };
-  auto [g, hl] = rasterizeSnapshots({make(cmAdd, 0), make(cmAdd, 2)}, 0, 0, 1, 3, 1);
+  auto [g, hl] = rasterizeSnapshots({make(CombineMode::add, 0), make(CombineMode::add, 2)}, 0, 0, 1, 3, 1);
   EXPECT_EQ(g.data, (std::vector<float>{0, 8, 0}));
-  EXPECT_EQ(rasterizeSnapshotHeights({make(cmSubtract, 0)}, 0, 0, 1, 3, 1).data, (std::vector<float>{0, -3, 0}));
+  EXPECT_EQ(rasterizeSnapshotHeights({make(CombineMode::subtract, 0)}, 0, 0, 1, 3, 1).data, (std::vector<float>{0, -3, 0}));
   // A singular map, short heights and a group without children contribute nothing.
-  ComponentSnapshot flat = make(cmAdd, 0);
+  ComponentSnapshot flat = make(CombineMode::add, 0);
   flat.m[3] = 0;
-  ComponentSnapshot shortHeights = make(cmAdd, 0);
+  ComponentSnapshot shortHeights = make(CombineMode::add, 0);
   shortHeights.heights.clear();
   ComponentSnapshot emptyGroup;
   emptyGroup.w = 0;

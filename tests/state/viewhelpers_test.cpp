@@ -29,8 +29,8 @@ TEST(Vocabularies, NamesAndIcons) {
     tp.opKind = c.kind;
     EXPECT_EQ(operationIcon(tp), c.icon) << c.kind;
   }
-  EXPECT_EQ(toolModeName(tmSelect), "Select");
-  EXPECT_EQ(toolModeName(tmFillet), "Fillet");
+  EXPECT_EQ(toolModeName(ToolMode::select), "Select");
+  EXPECT_EQ(toolModeName(ToolMode::fillet), "Fillet");
   EXPECT_EQ(toolModeName(static_cast<ToolMode>(kToolModeCount)), "");
   EXPECT_EQ(preferencesPageTitle(8), "Quotes and invoices");
   EXPECT_EQ(preferencesPageTitle(9), "");

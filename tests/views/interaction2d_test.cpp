@@ -256,7 +256,7 @@ TEST_F(Interaction2D, DeleteWithOnlyComponentsDeletesThem) {
   EXPECT_TRUE(doc().objects.empty());
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Delete"});
   // Another tool than Select leaves components alone.
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   step({keyEvent(keyDelete)});
   EXPECT_TRUE(findComponent(*a.activeRelief, c->id));
 }
@@ -358,7 +358,7 @@ TEST_F(Interaction2D, ScaleAndRotateHandles) {
 }
 
 TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   drag(px(10, 10), {{px(20, 15)}, {px(40, 30)}});
   ASSERT_EQ(doc().objects.size(), 1u);
   const Bounds b = objectBounds(*doc().objects.front());
@@ -373,7 +373,7 @@ TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
 // The Text tool's grip slides a text along the curve it follows: a press within reach of the grip
 // drags the text's place on the curve with the pointer; a press away from it does not.
 TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   app.formKind = FormKind::text;
   TextToolState& t = app.textTool;
   t.text = "Abc";
