@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ValueError&) {
   }
   try {
-    Tool laser = newTool("laser", tkLaser, 0.2);
+    Tool laser = newTool("laser", ToolKind::laser, 0.2);
     laser->power = 60;
     laser->stepover = 0.1;
-    Tool vbit = newTool("v", tkVBit, 6);
+    Tool vbit = newTool("v", ToolKind::vBit, 6);
     vbit->includedAngle = 90;
     OpSetup setup;
     setup.safeZ = 5;

@@ -363,7 +363,7 @@ OpSetup advSetup() {
 Tool advFormTool(const std::string& prefix) {
   for (const Tool& t : formToolLibrary())
     if (t->name.rfind(prefix, 0) == 0) return t;
-  return newTool(prefix, tkFormTool, 10);
+  return newTool(prefix, ToolKind::formTool, 10);
 }
 
 // The tool's side view, axis at x = axis, tip at z = tip, as a closed outline in mm (x, z).
@@ -438,7 +438,7 @@ std::string drawEdgeForm() {
   p.reach = 5;
   p.passes = 3;
   p.lead = 0;
-  p.side = sdOutside;
+  p.side = CutSide::outside;
   const Toolpath tp = edgeFormOp({edge}, tool, p, advSetup(), "Edge Form");
 
   // From above: the vector and the passes, each further into the edge.
@@ -512,7 +512,7 @@ void keyholeStrip(Figure& f, double top, const char* title, const EdgeFormParams
 std::string drawKeyhole() {
   Figure f = advCard(600, 336);
   EdgeFormParams p = initEdgeFormParams();
-  p.side = sdOnLine;
+  p.side = CutSide::onLine;
   p.depth = 8;
   p.lead = 0;
   p.plunge = true;
@@ -528,7 +528,7 @@ std::string drawClearChips() {
   Figure f = advCard(600, 270);
   const Tool tool = advFormTool("Keyhole Cutter");
   EdgeFormParams p = initEdgeFormParams();
-  p.side = sdOnLine;
+  p.side = CutSide::onLine;
   p.depth = 8;
   p.lead = 0;
   p.clearChips = true;
@@ -600,13 +600,13 @@ std::string drawClearChips() {
 
 std::string drawFlutingRamps() {
   Figure f = advCard(600, 366);
-  Tool ball = newTool("Ball nose 6", tkBallNose, 6);
+  Tool ball = newTool("Ball nose 6", ToolKind::ballNose, 6);
   ball->passDepth = 10;
   const struct {
     FlutingRamp ramp;
     const char* name;
-  } rows[] = {{frNone, "No ramp"}, {frStart, "At the start"}, {frEnd, "At the end"},
-              {frBoth, "At both ends"}, {frFull, "Whole length"}};
+  } rows[] = {{FlutingRamp::none, "No ramp"}, {FlutingRamp::start, "At the start"}, {FlutingRamp::end, "At the end"},
+              {FlutingRamp::both, "At both ends"}, {FlutingRamp::full, "Whole length"}};
   const double length = 100, depth = 3;
   const double secX = 200, secK = 1.9, secKz = 5, topX = 410, topK = 1.7;
   f.text(secX, 30, "Along the flute (5 times deeper)", advLabel(12, kMuted));
@@ -684,7 +684,7 @@ std::vector<Vec3> advCutPoints(const ToolpathData& tp, double step) {
 
 std::string drawPrism() {
   Figure f = advCard(600, 300);
-  Tool vbit = newTool("V-bit 90", tkVBit, 20);
+  Tool vbit = newTool("V-bit 90", ToolKind::vBit, 20);
   vbit->includedAngle = 90;
   vbit->passDepth = 1.5;
   const Path shape = starPath(0, 0, 26, 12, 5, M_PI / 2);
@@ -731,7 +731,7 @@ std::string drawPrism() {
 // Lasers
 
 Tool advLaser(double beam, double interval) {
-  Tool t = newTool("Laser", tkLaser, beam);
+  Tool t = newTool("Laser", ToolKind::laser, beam);
   t->stepover = interval;
   t->power = 80;
   t->focalLength = 0;
@@ -998,11 +998,11 @@ void advSectionPanel(Figure& f, const MachiningModel& m, const ToolpathData& tp,
 std::string drawRough3d() {
   Figure f = advCard(600, 320);
   const MachiningModel m = advHillModel();
-  const Tool tool = advCutter(tkEndMill, 6, 2.4, 2.5);
+  const Tool tool = advCutter(ToolKind::endMill, 6, 2.4, 2.5);
   Rough3dParams p = initRough3dParams();
   p.strategy = stRaster;
   p.allowance = 0.5;
-  p.boundary = bkMaterial;
+  p.boundary = BoundaryKind::material;
   OpSetup setup = advSetup();
   setup.bounds = {0, 0, 60, 40};
   const Toolpath tp = rough3dOp(m, tool, p, {{{0, 0}, {60, 0}, {60, 40}, {0, 40}}}, setup, "Roughing");
@@ -1072,9 +1072,9 @@ void advShadeModel(Figure& f, const MachiningModel& m, double unitsPerMm) {
 std::string drawFinish3d() {
   Figure f = advCard(600, 300);
   const MachiningModel m = advHillModel();
-  const Tool tool = advCutter(tkBallNose, 3, 1.2, 3);
+  const Tool tool = advCutter(ToolKind::ballNose, 3, 1.2, 3);
   Finish3dParams p;
-  p.strategy = fsRaster;
+  p.strategy = FinishStrategy::raster;
   p.rasterAngle = 0;
   OpSetup setup = advSetup();
   setup.bounds = {0, 0, 60, 40};
@@ -1134,7 +1134,7 @@ std::string drawBoundaryOffset() {
   advShadeModel(f, m, k);
   double ly = 96;
   for (const auto& r : rings) {
-    const Polygons b = machiningBoundary(bkModel, stock, m, {}, r.offset, 0.02);
+    const Polygons b = machiningBoundary(BoundaryKind::model, stock, m, {}, r.offset, 0.02);
     for (const Polyline& ring : b) f.polyline(ring, true, advStroke(r.colour, 1.8, "none", r.dash));
     f.line(336, ly - 4, 362, ly - 4, advStroke(r.colour, 1.8, "none", r.dash));
     f.text(370, ly, r.name, advLabel(12, kInk));
@@ -1165,10 +1165,10 @@ Path advHeart() {
   return p;
 }
 
-Tool advInlayEndMill() { return advCutter(tkEndMill, 3, 1.2, 2); }
+Tool advInlayEndMill() { return advCutter(ToolKind::endMill, 3, 1.2, 2); }
 
 Tool advInlayVBit() {
-  Tool t = advCutter(tkVBit, 12, 1.2, 2);
+  Tool t = advCutter(ToolKind::vBit, 12, 1.2, 2);
   t->includedAngle = 60;
   return t;
 }
@@ -1215,9 +1215,9 @@ std::string drawInlay() {
   const Tool tool = advInlayEndMill();
   OpSetup setup = advSetup();
   setup.materialBottom = -20;
-  p.kind = ikFemale;
+  p.kind = InlayKind::female;
   const std::vector<Toolpath> female = inlayOp({shape}, tool, p, setup, "Inlay");
-  p.kind = ikMale;
+  p.kind = InlayKind::male;
   p.mirror = true;
   const std::vector<Toolpath> male = inlayOp({shape}, tool, p, setup, "Inlay");
   // The two halves from above.
@@ -1232,7 +1232,7 @@ std::string drawInlay() {
   for (const Toolpath& tp : male) advDrawMoves(f, *tp, 0, 1, 0.9, false);
   f.path(transformPath(shape, Affine2{-1, 0, 0, 1, 0, 0}), advStroke(kVector, 1.4));
   // Seated: the plug turned over and pressed into the pocket.
-  p.kind = ikFemale;
+  p.kind = InlayKind::female;
   const InlayFitResult fit = inlayFitCheck({shape}, tool, nullptr, p, setup, 0.1);
   f.text(24, 218, "Glued in, through the middle:", advLabel(13, kInk, "start", true));
   advFitSection(f, fit, 0, 40, 262, 5.2, 6, -26, 26);
@@ -1282,9 +1282,9 @@ std::string drawInlayClear() {
   Figure f = advCard(600, 290);
   const Path heart = advHeart();
   InlayParams p = initInlayParams();
-  p.kind = ikFemale;
+  p.kind = InlayKind::female;
   p.depth = 4;
-  p.clearanceTool = advCutter(tkEndMill, 4, 1.6, 2);
+  p.clearanceTool = advCutter(ToolKind::endMill, 4, 1.6, 2);
   const std::vector<Toolpath> withClear = inlayOp({heart}, advInlayVBit(), p, advSetup(), "Inlay");
   p.clearanceTool = nullptr;
   const std::vector<Toolpath> alone = inlayOp({heart}, advInlayVBit(), p, advSetup(), "Inlay");
@@ -1298,7 +1298,7 @@ std::string drawInlayClear() {
     f.setView(5.2, panel.cx, 140);
     f.polyline(advRect(-24, -19, 24, 19), true, advStroke(kStockEdge, 1, kStock));
     for (const Toolpath& tp : *panel.tps) {
-      const bool clearing = tp->tool && tp->tool->kind == tkEndMill;
+      const bool clearing = tp->tool && tp->tool->kind == ToolKind::endMill;
       advDrawMoves(f, *tp, 0, 1, clearing ? 1.1 : 1.2, false, clearing ? kGood : kCut);
     }
     f.path(heart, advStroke(kVector, 1.4));
@@ -1348,10 +1348,10 @@ std::string drawCombineModes() {
   Figure f = advCard(600, 300);
   f.text(24, 30, "How a new component (blue outline) combines with what is there", advLabel(13, kInk, "start", true));
   const struct {
-    uint8_t mode;
+    CombineMode mode;
     const char* note;
-  } modes[] = {{cmAdd, "heights added"}, {cmSubtract, "cut into it"}, {cmMergeHigh, "the higher wins"},
-               {cmMergeLow, "the lower wins"}, {cmMultiply, "scaled by it"}};
+  } modes[] = {{CombineMode::add, "heights added"}, {CombineMode::subtract, "cut into it"}, {CombineMode::mergeHigh, "the higher wins"},
+               {CombineMode::mergeLow, "the lower wins"}, {CombineMode::multiply, "scaled by it"}};
   double left = 24;
   int col = 0;
   for (const auto& m : modes) {
@@ -1361,14 +1361,14 @@ std::string drawCombineModes() {
     dome.profile = spRound;
     dome.angle = 40;
     ComponentPtr base = buildShapeComponent(*relief, {rectPath(4, 2, 40, 16)}, dome, "base");
-    base->mode = cmAdd;
+    base->mode = CombineMode::add;
     addComponent(*relief, base, false);
     ShapeParams block;
     initShapeParams(block);
     block.profile = spAngled;
     block.angle = 35;
     block.heightLimit = hlScale;
-    block.height = m.mode == cmMultiply ? 1.5 : 2.5;
+    block.height = m.mode == CombineMode::multiply ? 1.5 : 2.5;
     ComponentPtr added = buildShapeComponent(*relief, {rectPath(26, 4, 30, 12)}, block, "new");
     added->mode = m.mode;
     addComponent(*relief, added, false);
@@ -1504,7 +1504,7 @@ std::string drawRope() {
 
 std::string drawTexture() {
   Figure f = advCard(600, 300);
-  const Tool ball = advCutter(tkBallNose, 6, 2, 3);
+  const Tool ball = advCutter(ToolKind::ballNose, 6, 2, 3);
   TextureParams p = initTextureParams();
   p.minDepth = 0.5;
   p.maxDepth = 1.5;
@@ -1681,7 +1681,7 @@ std::string drawMoulding() {
   arcTo(profile, 16, -8, 0.35);
   lineTo(profile, 18, -8);
   const Path rail = rectPath(-30, -20, 60, 40);
-  const Tool tool = advCutter(tkBallNose, 4, 1.2, 3);
+  const Tool tool = advCutter(ToolKind::ballNose, 4, 1.2, 3);
   MouldingParams p = initMouldingParams();
   OpSetup setup = advSetup();
   setup.materialBottom = -20;
@@ -1734,7 +1734,7 @@ std::string drawPhotoVCarve() {
   const PictureInput pic = advSunPicture(48, 32);
   f.text(24, 30, "The picture", advLabel(13, kInk, "start", true));
   advDrawPicture(f, pic, 24, 44, 5.5);
-  Tool vbit = advCutter(tkVBit, 12, 0.5, 3);
+  Tool vbit = advCutter(ToolKind::vBit, 12, 0.5, 3);
   vbit->includedAngle = 60;
   PhotoVCarveParams p = initPhotoVCarveParams();
   p.maxDepth = 1.2;

@@ -915,7 +915,7 @@ void drawMoves(Figure& f, const ToolpathData& tp, bool rapids = true) {
 }
 
 Tool endMill(double diameter) {
-  Tool t = newTool(fmt(diameter, 0) + " mm end mill", tkEndMill, diameter);
+  Tool t = newTool(fmt(diameter, 0) + " mm end mill", ToolKind::endMill, diameter);
   t->passDepth = 6;
   t->stepover = diameter * 0.45;
   t->fluteLength = 12;
@@ -1697,7 +1697,7 @@ std::string drawModelingScaleToLast() {
 
 std::string drawToolShank() {
   Figure f = frame(600, 280);
-  ToolData tool = *newTool("3 mm end mill", tkEndMill, 3);
+  ToolData tool = *newTool("3 mm end mill", ToolKind::endMill, 3);
   tool.fluteLength = 10;
   tool.neckLength = 4;
   tool.shankDiameter = 6;

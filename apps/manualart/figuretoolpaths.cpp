@@ -110,11 +110,11 @@ Tool makeTool(const std::string& name, ToolKind kind, double diameter, double pa
 }
 
 Tool endMill(double diameter, double passDepth = 3) {
-  return makeTool("End mill", tkEndMill, diameter, passDepth, diameter * 0.4);
+  return makeTool("End mill", ToolKind::endMill, diameter, passDepth, diameter * 0.4);
 }
 
 Tool vBit(double diameter, double angle) {
-  Tool t = makeTool("V-bit", tkVBit, diameter, 3, diameter * 0.1);
+  Tool t = makeTool("V-bit", ToolKind::vBit, diameter, 3, diameter * 0.1);
   t->includedAngle = angle;
   t->fluteLength = diameter / 2 / std::tan(angle * M_PI / 360);
   t->shankDiameter = diameter;
@@ -371,37 +371,37 @@ std::string toolKinds() {
     ToolKind kind;
     double d;
   };
-  const Row rows[] = {{tkEndMill, 6},  {tkBallNose, 6},         {tkRadiusedEndMill, 6}, {tkVBit, 12},
-                      {tkEngraving, 6}, {tkTaperedBallNose, 6}, {tkDrill, 6},            {tkThreadMill, 8},
-                      {tkFormTool, 12}};
+  const Row rows[] = {{ToolKind::endMill, 6},  {ToolKind::ballNose, 6},         {ToolKind::radiusedEndMill, 6}, {ToolKind::vBit, 12},
+                      {ToolKind::engraving, 6}, {ToolKind::taperedBallNose, 6}, {ToolKind::drill, 6},            {ToolKind::threadMill, 8},
+                      {ToolKind::formTool, 12}};
   const double k = 4.2, base = 178;
   double x = 24;
   for (const Row& r : rows) {
     Tool t = makeTool(toolKindName(r.kind), r.kind, r.d, 3, 2);
-    if (r.kind == tkVBit) {
+    if (r.kind == ToolKind::vBit) {
       t->includedAngle = 90;
       t->fluteLength = 6;
       t->shankDiameter = 8;
     }
-    if (r.kind == tkEngraving) {
+    if (r.kind == ToolKind::engraving) {
       t->includedAngle = 60;
       t->tipDiameter = 0.6;
       t->fluteLength = 6;
     }
-    if (r.kind == tkTaperedBallNose) {
+    if (r.kind == ToolKind::taperedBallNose) {
       t->includedAngle = 15;
       t->tipDiameter = 2;
       t->diameter = 6;
       t->fluteLength = 18;
     }
-    if (r.kind == tkRadiusedEndMill) t->cornerRadius = 1.2;
-    if (r.kind == tkDrill) t->includedAngle = 118;
-    if (r.kind == tkThreadMill) {
+    if (r.kind == ToolKind::radiusedEndMill) t->cornerRadius = 1.2;
+    if (r.kind == ToolKind::drill) t->includedAngle = 118;
+    if (r.kind == ToolKind::threadMill) {
       t->threadPitch = 1.5;
       t->threadTeeth = 5;
       t->shankDiameter = 6;
     }
-    if (r.kind == tkFormTool) {
+    if (r.kind == ToolKind::formTool) {
       setFormProfile(*t, formShapeProfile(fsRoundOver, 11, 4.5, 5, 0));
       t->shankDiameter = 6;
     }
@@ -482,7 +482,7 @@ std::string cutSide() {
     CutSide side;
     const char* name;
   };
-  const Col cols[] = {{sdOutside, "Outside / Right"}, {sdInside, "Inside / Left"}, {sdOnLine, "On the line"}};
+  const Col cols[] = {{CutSide::outside, "Outside / Right"}, {CutSide::inside, "Inside / Left"}, {CutSide::onLine, "On the line"}};
   double x = 45;
   for (const Col& c : cols) {
     ProfileParams p = initProfileParams();
@@ -629,7 +629,7 @@ std::string leads() {
     LeadKind kind;
     const char* name;
   };
-  const Col cols[] = {{lkNone, "No lead"}, {lkStraight, "Straight lead"}, {lkArc, "Arc lead"}};
+  const Col cols[] = {{LeadKind::none, "No lead"}, {LeadKind::straight, "Straight lead"}, {LeadKind::arc, "Arc lead"}};
   double x = 45;
   for (const Col& c : cols) {
     ProfileParams p = initProfileParams();
@@ -669,7 +669,7 @@ std::string leadPositions() {
   for (const Col& c : cols) {
     ProfileParams p = initProfileParams();
     p.cutDepth = 3;
-    p.lead.kind = lkArc;
+    p.lead.kind = LeadKind::arc;
     p.lead.length = 7;
     if (c.placed) p.lead.positions = {LeadPosition{1, 0.3, 0.36}};
     Toolpath tp = profileOf({shape}, tool, p);
@@ -1314,7 +1314,7 @@ std::string spoilboard() {
 
 std::string peck() {
   Figure f = start(290);
-  Tool drill = makeTool("Drill", tkDrill, 6, 3, 1);
+  Tool drill = makeTool("Drill", ToolKind::drill, 6, 3, 1);
   drill->includedAngle = 118;
   DrillParams p = initDrillParams();
   p.cutDepth = 12;
@@ -1360,7 +1360,7 @@ std::string chamfer() {
   Figure f = start(280);
   Tool tool = vBit(12, 90);
   ChamferParams p = initChamferParams();
-  p.side = sdInside;
+  p.side = CutSide::inside;
   setChamferWidth(p, 3, chamferHalfAngle(tool, p));
   const Path shape = roundedRectPath(0, 0, 40, 26, 4);
   Toolpath tp = chamferOp({shape}, tool, p, setupFor(), "Chamfer");
@@ -1410,7 +1410,7 @@ void carvedBand(Figure& f, const ToolpathData& tp, const ToolData& tool, double 
     }
     const double depth = -std::max(q.a.z, q.b.z);
     double w = depth <= 0 ? 0 : 2 * depth * t;
-    if (tool.kind != tkVBit && tool.kind != tkEngraving) w = 2 * toolRadius(tool);
+    if (tool.kind != ToolKind::vBit && tool.kind != ToolKind::engraving) w = 2 * toolRadius(tool);
     w = std::round(std::min(w, 2 * toolRadius(tool)) * 2.5) / 2.5;
     const Vec2 a = tidy({q.a.x, q.a.y}), b = tidy({q.b.x, q.b.y});
     if (w != runWidth || run.empty() || dist(run.back(), a) > 1e-9) {
@@ -1506,7 +1506,7 @@ std::string vcarveRest() {
   f.path(shapes[0], filled(kStock, "none", 1));
   std::vector<Cutter> cs;
   for (const Toolpath& tp : tps) {
-    const bool isClear = tp->tool && tp->tool->kind == tkEndMill;
+    const bool isClear = tp->tool && tp->tool->kind == ToolKind::endMill;
     planMoves(f, *tp, {isClear ? kSecond : kCut, isClear ? 1 : 1.4, false, 1});
     cs.push_back({tp.get(), isClear ? clear.get() : tool.get()});
   }
@@ -1528,7 +1528,7 @@ std::string vcarveRest() {
 // --- thread milling ----------------------------------------------------------------------------
 
 Tool threadTool(int teeth) {
-  Tool t = makeTool("Thread mill", tkThreadMill, 6, 1, 1);
+  Tool t = makeTool("Thread mill", ToolKind::threadMill, 6, 1, 1);
   t->threadPitch = 1.5;
   t->threadTeeth = teeth;
   t->fluteLength = 1.5 * teeth + 1;
@@ -1574,7 +1574,7 @@ std::vector<Vec2> threadTeethLine(const Map& m, double side, double r0, double r
 std::string threadMill() {
   Figure f = start(280);
   Tool tool = threadTool(3);
-  Toolpath tp = threadOf(tsInternal, tool, 16, 9);
+  Toolpath tp = threadOf(ThreadSide::internal, tool, 16, 9);
   // The tool.
   toolSide(f, *tool, 70, 220, 9, 14);
   f.text(70, 260, "Thread mill", label(12, kInk, "middle"));
@@ -1604,7 +1604,7 @@ std::string threadSection(ThreadSide side) {
   const double k = 11;
   Map m{k, k, 190, 84};
   const double rOuter = d / 2, rInner = d / 2 - td;
-  if (side == tsInternal) {
+  if (side == ThreadSide::internal) {
     // The block with its hole, the thread cut into the hole's walls.
     for (double sgn : {-1.0, 1.0}) {
       std::vector<Vec2> pts = threadTeethLine(m, sgn, rInner, rOuter, 1.5, 0, -depth);
@@ -1638,10 +1638,10 @@ std::string threadSection(ThreadSide side) {
       }
     toolSide(f, *tool, m.at(xr, 0).x, m.at(0, zl).y, k, 11, 0.55);
   }
-  f.text(190, 30, side == tsInternal ? "Internal thread: inside a hole" : "External thread: round a stud", title());
+  f.text(190, 30, side == ThreadSide::internal ? "Internal thread: inside a hole" : "External thread: round a stud", title());
   const double tx = 375;
-  f.text(tx, 90, side == tsInternal ? "The tool goes down in the" : "The tool goes down beside", label(13));
-  f.text(tx, 108, side == tsInternal ? "hole, moves out to the wall" : "the stud, moves in to it", label(13));
+  f.text(tx, 90, side == ThreadSide::internal ? "The tool goes down in the" : "The tool goes down beside", label(13));
+  f.text(tx, 108, side == ThreadSide::internal ? "hole, moves out to the wall" : "the stud, moves in to it", label(13));
   f.text(tx, 126, "and climbs one pitch a turn.", label(13));
   f.text(tx, 156, "Diameter " + mm(d) + ", pitch " + mm(1.5), label(12, kMuted));
   f.text(tx, 172, "thread depth " + mm(td), label(12, kMuted));
@@ -1649,8 +1649,8 @@ std::string threadSection(ThreadSide side) {
   return f.svg();
 }
 
-std::string threadInternal() { return threadSection(tsInternal); }
-std::string threadExternal() { return threadSection(tsExternal); }
+std::string threadInternal() { return threadSection(ThreadSide::internal); }
+std::string threadExternal() { return threadSection(ThreadSide::external); }
 
 // --- rest machining and projection -------------------------------------------------------------
 
@@ -1749,7 +1749,7 @@ std::string project() {
   moveTo(wave, -2, 0);
   for (int i = 1; i <= 8; ++i) lineTo(wave, -2 + i * 5.5, (i % 2 ? 4 : -4));
   ProfileParams p = initProfileParams();
-  p.side = sdOnLine;
+  p.side = CutSide::onLine;
   p.cutDepth = 1;
   p.passDepth = 1;
   Toolpath flat = profileOf({wave}, tool, p);
@@ -1791,7 +1791,7 @@ std::string restVsProject() {
   // The next toolpath: a 2 mm deep slot across it.
   Tool tool = endMill(3, 2);
   ProfileParams p = initProfileParams();
-  p.side = sdOnLine;
+  p.side = CutSide::onLine;
   p.cutDepth = 2;
   p.passDepth = 2;
   // A line of many nodes, as a traced or imported one would be: rest machining keeps or drops whole moves.

@@ -180,7 +180,7 @@ void threadInternal(Scene& s) {
   selectNamed(app, {"Hole"});
   makeToolpath(app, FormKind::pocket, "Hole", toolNamed(app, "End Mill 6mm"), [](Operation& op) { op.pocket.cutDepth = 12; });
   selectNamed(app, {"Hole"});
-  millThreadM12(app, tsInternal);
+  millThreadM12(app, ThreadSide::internal);
   previewCut(s, "iso");
 }
 
@@ -194,7 +194,7 @@ void threadExternal(Scene& s) {
   selectNamed(app, {"Ring", "Stud"});
   makeToolpath(app, FormKind::pocket, "Clear round the stud", 0, [](Operation& op) { op.pocket.cutDepth = 12; });
   selectNamed(app, {"Stud"});
-  millThreadM12(app, tsExternal);
+  millThreadM12(app, ThreadSide::external);
   previewCut(s, "iso");
 }
 
@@ -402,7 +402,7 @@ void loopbackScan() {
 void networkMachine(Scene& s, const std::string& host, int32_t port) {
   AppContext& app = s.app;
   MachineProfile& p = app.machines.at(size_t(std::max(app.selectedMachine, 0)));
-  p.conn = tkTcp;
+  p.conn = TransportKind::tcp;
   p.host = host;
   p.tcpPort = port;
 }

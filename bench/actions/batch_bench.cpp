@@ -57,9 +57,9 @@ struct Design {
     job.height = 200;
     job.thickness = 18;
     setJob(doc, job);
-    Tool vbit = benchTool("V-Bit 90", tkVBit, 12, 2);
+    Tool vbit = benchTool("V-Bit 90", ToolKind::vBit, 12, 2);
     vbit->includedAngle = 90;
-    app.tools = {benchTool("End Mill 6", tkEndMill, 6, 1), vbit, benchTool("Ball Nose 3", tkBallNose, 3, 3)};
+    app.tools = {benchTool("End Mill 6", ToolKind::endMill, 6, 1), vbit, benchTool("Ball Nose 3", ToolKind::ballNose, 3, 3)};
     app.safeZ = 5;
     app.homeZ = 20;
     syncReliefToStock(app);
@@ -92,23 +92,23 @@ struct Design {
     updateRelief(*relief);
   }
 
-  CalcRequest request(uint8_t kind) {
+  CalcRequest request(OpKindCode kind) {
     Operation op = initOperation();
     std::vector<int32_t> ids;
     switch (kind) {
-      case ocProfile:
+      case OpKindCode::profile:
         op.profile.cutDepth = 12;
         ids = profileIds;
         break;
-      case ocPocket:
+      case OpKindCode::pocket:
         op.pocket.cutDepth = 6;
         ids = pocketIds;
         break;
-      case ocDrill:
+      case OpKindCode::drill:
         op.drill.cutDepth = 15;
         ids = drillIds;
         break;
-      case ocVCarve:
+      case OpKindCode::vCarve:
         op.toolIdx = 1;
         ids = carveIds;
         break;
@@ -139,7 +139,7 @@ size_t runBatch(std::vector<CalcRequest> requests) {
   return toolpaths;
 }
 
-const uint8_t kBatch[] = {ocProfile, ocPocket, ocDrill, ocVCarve, ocFinish3d};
+const OpKindCode kBatch[] = {OpKindCode::profile, OpKindCode::pocket, OpKindCode::drill, OpKindCode::vCarve, OpKindCode::finish3d};
 
 // The whole batch: filling the five requests on the main thread and their calculation.
 void BM_CalculationBatch(benchmark::State& state) {
@@ -147,7 +147,7 @@ void BM_CalculationBatch(benchmark::State& state) {
   size_t toolpaths = 0;
   for (auto _ : state) {
     std::vector<CalcRequest> requests;
-    for (uint8_t kind : kBatch) requests.push_back(d.request(kind));
+    for (OpKindCode kind : kBatch) requests.push_back(d.request(kind));
     toolpaths = runBatch(std::move(requests));
   }
   state.counters["toolpaths"] = double(toolpaths);
@@ -158,7 +158,7 @@ BENCHMARK(BM_CalculationBatch)->Unit(benchmark::kSecond)->Iterations(3)->UseReal
 // Each operation of the batch alone, request filled outside the timing.
 void BM_OneOperation(benchmark::State& state) {
   Design& d = design();
-  const uint8_t kind = kBatch[state.range(0)];
+  const OpKindCode kind = kBatch[state.range(0)];
   for (auto _ : state) {
     state.PauseTiming();
     CalcRequest r = d.request(kind);

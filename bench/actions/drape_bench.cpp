@@ -44,7 +44,7 @@ std::vector<Move> benchRaster() {
 void BM_DrapeRaster(benchmark::State& state) {
   const HeightGridPtr grid = benchSurface();
   const std::vector<Move> raster = benchRaster();
-  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", ToolKind::endMill, 6));
   tp->homeX = tp->homeY = 0;
   tp->homeZ = -1;
   double sum = 0;

@@ -34,7 +34,7 @@ constexpr int32_t kMoves = 500000;
 
 // A 6 mm end mill in a raster of 0.5 mm moves over a 200 x 200 mm block, 2 mm deep.
 StockSimRequest request() {
-  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", ToolKind::endMill, 6));
   rapidMove(*tp, 5, 5, 5);
   feedMove(*tp, 5, 5, -2, 1000);
   for (int32_t i = 2; i < kMoves; ++i) {

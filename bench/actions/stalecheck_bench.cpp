@@ -79,7 +79,7 @@ struct Project {
     for (int t = 0; t < kToolpaths; ++t) {
       const bool carve = t >= kToolpaths - 2;
       const std::string kind = carve ? (t == kToolpaths - 2 ? "3D Roughing" : "3D Finishing") : kinds[t % 4];
-      Toolpath tp = newToolpath(kind + " " + std::to_string(t + 1), kind, newTool("End Mill 6", tkEndMill, 6));
+      Toolpath tp = newToolpath(kind + " " + std::to_string(t + 1), kind, newTool("End Mill 6", ToolKind::endMill, 6));
       tp->id = newId(doc);
       if (!carve) tp->sourceIds = {objects[size_t(t)]};
       if (t == kToolpaths - 3) tp->sourceIds = {objects[197], objects[198], objects[199]};

@@ -36,7 +36,7 @@ struct Scene {
   std::vector<int32_t> ids;
 };
 
-void buildScene(Scene& s, uint8_t mode) {
+void buildScene(Scene& s, TiltFadeMode mode) {
   s.app.document = makeDocument();
   ActionsState& a = actionsOf(s.app);
   a.activeRelief = newRelief(500, 500, 0, 0, kLattice);
@@ -69,7 +69,7 @@ double heightSum(Scene& s) {
   return sum;
 }
 
-void runFrames(benchmark::State& state, uint8_t mode) {
+void runFrames(benchmark::State& state, TiltFadeMode mode) {
   Scene s;
   buildScene(s, mode);
   TiltFadeState& st = tiltFadeOf(s.app);
@@ -86,8 +86,8 @@ void runFrames(benchmark::State& state, uint8_t mode) {
       benchmark::Counter(double(state.iterations()) / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_FadeDragFrame(benchmark::State& state) { runFrames(state, tfFade); }
-void BM_TiltDragFrame(benchmark::State& state) { runFrames(state, tfTilt); }
+void BM_FadeDragFrame(benchmark::State& state) { runFrames(state, TiltFadeMode::fade); }
+void BM_TiltDragFrame(benchmark::State& state) { runFrames(state, TiltFadeMode::tilt); }
 
 BENCHMARK(BM_FadeDragFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiltDragFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -100,7 +100,7 @@ void BM_ScheduleReachChecks200(benchmark::State& state) {
   job.doubleSided = true;
   setJob(doc, job);
   for (int i = 0; i < 200; ++i) {
-    Tool tool = newTool("End Mill 6", tkEndMill, 6);
+    Tool tool = newTool("End Mill 6", ToolKind::endMill, 6);
     tool->shankDiameter = 6;
     tool->fluteLength = 22;
     Toolpath tp = newToolpath("Cut " + std::to_string(i), "Profile", tool);

@@ -39,8 +39,8 @@ std::vector<std::string> benchFolders() {
 std::vector<Tool> benchLibrary(const std::vector<std::string>& folders) {
   std::vector<Tool> tools;
   for (int i = 0; i < kTreeTools; ++i) {
-    const ToolKind kind = i % 5 == 0 ? tkBallNose : tkEndMill;
-    Tool t = newTool((kind == tkBallNose ? "Ball " : "Flat ") + std::to_string(i), kind, 1 + i % 20);
+    const ToolKind kind = i % 5 == 0 ? ToolKind::ballNose : ToolKind::endMill;
+    Tool t = newTool((kind == ToolKind::ballNose ? "Ball " : "Flat ") + std::to_string(i), kind, 1 + i % 20);
     t->id = i + 1;
     t->folder = folders[size_t(i) % folders.size()];
     tools.push_back(t);

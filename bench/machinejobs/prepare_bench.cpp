@@ -29,7 +29,7 @@ void BM_PrepareProgram(benchmark::State& state) {
   const std::string& text = programText();
   PrepareOptions o;
   o.name = "bench";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   o.withoutComments = true;
   o.limits = Kinematics{5000, 5000, 1000, 500, 500, 200, 0.01};
   for (auto _ : state) {

@@ -70,7 +70,7 @@ void BM_MachinePanelAndOverlay_Mirsel(benchmark::State& state) {
   app.ui = newUiContext(app.window, app.canvas, loadGlyphAtlas(kMachineFont), loadGlyphAtlas(kMachineBold));
   app.configDir = "/nonexistent/mirsel-bench";
   MachineProfile demo = newMachineProfile("Demo CNC");
-  demo.conn = tkDemo;
+  demo.conn = TransportKind::demo;
   app.machines = {demo};
   app.machineStatus = machineBenchStatus();
   machineJobsOf(app).stockPlaced = true;

@@ -34,7 +34,7 @@ PictureInput bigPicture() {
 }
 
 Tool vbit() {
-  Tool t = newTool("v", tkVBit, 12);
+  Tool t = newTool("v", ToolKind::vBit, 12);
   t->includedAngle = 60;
   return t;
 }

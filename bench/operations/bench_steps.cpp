@@ -36,7 +36,7 @@ HeightGridPtr roughedStock() {
 }
 
 Toolpath finishingRaster() {
-  Tool t = newTool("b", tkBallNose, 3);
+  Tool t = newTool("b", ToolKind::ballNose, 3);
   t->fluteLength = 2;
   t->shankDiameter = 3;
   Toolpath tp = newToolpath("finish", "3D Finishing", t);

@@ -44,7 +44,7 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
   app.canvas = newCanvasPipeline();
   app.ui = newUiContext(app.window, app.canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
   app.configDir = "/nonexistent/mirsel-bench";
-  Tool mill = newTool("End Mill 6", tkEndMill, 6);
+  Tool mill = newTool("End Mill 6", ToolKind::endMill, 6);
   mill->id = 1;
   mill->passDepth = 3;
   mill->stepover = 2.4;
@@ -64,7 +64,7 @@ void BM_ProfileFormFrame_Mirsel(benchmark::State& state) {
   op.profile.tabs.enabled = true;
   op.profile.tabs.count = 3;
   op.profile.ramp.kind = RampKind::rkLinear;
-  op.profile.lead.kind = lkArc;
+  op.profile.lead.kind = LeadKind::arc;
   editTabPositions(app);
   endTabEditing(app);
   editLeadPositions(app);

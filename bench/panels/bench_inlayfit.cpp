@@ -43,7 +43,7 @@ std::vector<Path> inlayTextDesign() {
 
 void BM_InlayFitCheckTextDesign(benchmark::State& state) {
   const std::vector<Path> design = inlayTextDesign();
-  Tool vbit = newTool("V-bit 60", tkVBit, 12);
+  Tool vbit = newTool("V-bit 60", ToolKind::vBit, 12);
   vbit->includedAngle = 60;
   InlayParams params;
   params.depth = 0.5;

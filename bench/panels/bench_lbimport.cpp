@@ -51,7 +51,7 @@ void lbBenchJob(AppContext& app, const std::string& configDir) {
   job.thickness = 3;
   setJob(*app.document, job);
   app.tools.clear();
-  Tool laser = newTool("Diode", tkLaser, 0.2);
+  Tool laser = newTool("Diode", ToolKind::laser, 0.2);
   laser->stepover = 0.2;
   app.tools.push_back(laser);
 }

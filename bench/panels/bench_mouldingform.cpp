@@ -68,7 +68,7 @@ void BM_MouldingFormFrame(benchmark::State& state) {
   app.canvas = newCanvasPipeline();
   app.ui = newUiContext(app.window, app.canvas, loadGlyphAtlas(kMouldingFont), loadGlyphAtlas(kMouldingBold));
   app.configDir = "/nonexistent/mirsel-bench";
-  Tool ball = newTool("Ball 6", tkBallNose, 6);
+  Tool ball = newTool("Ball 6", ToolKind::ballNose, 6);
   ball->id = 1;
   app.tools = {ball};
   setOperationFormDefaults(app);

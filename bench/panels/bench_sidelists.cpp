@@ -50,7 +50,7 @@ void fillJob(BigJob& job) {
     o->layer = doc.layers[size_t(i % kLayers)]->id;
   }
   for (int i = 0; i < kToolpaths; ++i) {
-    Toolpath tp = newToolpath("tp", "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath("tp", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->sheet = i % kSheets;
     doc.toolpaths.push_back(tp);
   }

@@ -41,7 +41,7 @@ std::vector<Tool> library() {
   for (int i = 0; i < kTools; ++i) {
     const double d = 1 + (i % 24) * 0.5;
     Tool t = newTool(std::string(kinds[i % 5]) + " " + std::to_string(d) + " #" + std::to_string(i),
-                     i % 5 == 1 ? tkBallNose : tkEndMill, d);
+                     i % 5 == 1 ? ToolKind::ballNose : ToolKind::endMill, d);
     t->id = i + 1;
     t->toolNumber = i % 150;
     const int f = (i * 7) % kFolders;

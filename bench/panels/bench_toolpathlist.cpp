@@ -38,7 +38,7 @@ void BM_ToolpathList500_Mirsel(benchmark::State& state) {
   app.canvas = newCanvasPipeline();
   app.ui = newUiContext(app.window, app.canvas, loadGlyphAtlas(kListFont), loadGlyphAtlas(kListBold));
   app.configDir = "/nonexistent/mirsel-bench";
-  Tool tool = newTool("End Mill 6", tkEndMill, 6);
+  Tool tool = newTool("End Mill 6", ToolKind::endMill, 6);
   for (int i = 0; i < kListRows; ++i) {
     Toolpath tp = newToolpath("Profile " + std::to_string(i + 1), "Profile", tool);
     tp->id = newId(*app.document);

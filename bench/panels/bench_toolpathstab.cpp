@@ -45,7 +45,7 @@ std::unique_ptr<AppContext> tabContext(const GlyphAtlasPtr& font, const GlyphAtl
   app->safeZ = 5;
   app->homeZ = 20;
   std::vector<Tool> tools;
-  for (int t = 0; t < kTabTools; ++t) tools.push_back(newTool("End Mill " + std::to_string(t + 1), tkEndMill, 3 + t));
+  for (int t = 0; t < kTabTools; ++t) tools.push_back(newTool("End Mill " + std::to_string(t + 1), ToolKind::endMill, 3 + t));
   for (int i = 0; i < kTabToolpaths; ++i) {
     Toolpath tp = newToolpath("Profile " + std::to_string(i + 1), "Profile", tools[size_t(i % kTabTools)]);
     tp->id = newId(*app->document);

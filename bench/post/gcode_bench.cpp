@@ -17,7 +17,7 @@ constexpr int kMoves = 1000000;
 
 // A raster of short feeds over a wavy surface, with an arc every 50 moves.
 Toolpath finishingToolpath() {
-  Tool t = newTool("6mm ball", tkBallNose, 6);
+  Tool t = newTool("6mm ball", ToolKind::ballNose, 6);
   t->toolNumber = 1;
   Toolpath tp = newToolpath("Finish", "3D Finish", t);
   tp->moves.reserve(kMoves);

@@ -82,7 +82,7 @@ PreviewBench& previewBench() {
     b.app->ui = newUiContext(window, newCanvasPipeline(), b.app->uiFonts[0], b.app->uiFonts[1]);
     printOf(*b.app).sheetOptions.includeNotes = false;
     printOf(*b.app).sheetOptions.allSheets = false;
-    Tool tool = newTool("End Mill 6mm", tkEndMill, 6);
+    Tool tool = newTool("End Mill 6mm", ToolKind::endMill, 6);
     tool->toolNumber = 1;
     for (int s = 0; s < kPreviewSheets; ++s) {
       Toolpath tp = newToolpath("Pocket " + std::to_string(s + 1), "Pocket", tool);

@@ -64,7 +64,7 @@ AppContextRef benchProject() {
       made->uiFonts[i] = atlas;
     }
     for (int i = 0; i < kToolpaths; ++i) {
-      Tool tool = newTool("End Mill " + std::to_string(3 + i % 4) + "mm", tkEndMill, 3 + i % 4);
+      Tool tool = newTool("End Mill " + std::to_string(3 + i % 4) + "mm", ToolKind::endMill, 3 + i % 4);
       tool->toolNumber = 1 + i % 4;
       tool->feedRate = 2000;
       tool->plungeRate = 600;

@@ -31,7 +31,7 @@ AppContextRef pictureProject() {
   auto app = std::make_shared<AppContext>();
   app->document = makeDocument();
   setStockSetup(*app->document, 300, 200, 18, orBottomLeft, zzMaterialSurface);
-  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", ToolKind::endMill, 6));
   tp->id = 1;
   rapidMove(*tp, 5, 5, 5);
   feedMove(*tp, 5, 5, -3, 1000);

@@ -75,13 +75,13 @@ std::vector<SimMove> job(int kind) {
 }
 
 Tool jobTool(int kind) {
-  if (kind == 0 || kind == kFinishKind) return newTool("ball", tkBallNose, 6);
+  if (kind == 0 || kind == kFinishKind) return newTool("ball", ToolKind::ballNose, 6);
   if (kind == 1) {
-    Tool t = newTool("vee", tkVBit, 12);
+    Tool t = newTool("vee", ToolKind::vBit, 12);
     t->includedAngle = 60;
     return t;
   }
-  Tool t = newTool("form", tkFormTool, 8);
+  Tool t = newTool("form", ToolKind::formTool, 8);
   setFormProfile(*t, {{0, 0}, {1.5, 0.2}, {2.5, 1.2}, {4, 1.5}, {4, 10}});
   return t;
 }

@@ -15,7 +15,7 @@ constexpr int kToolpaths = 200;
 constexpr int kMoves = 1'000'000;
 
 Toolpath bigToolpath() {
-  Toolpath tp = newToolpath("Big", "Pocket", newTool("End Mill 6mm", tkEndMill, 6));
+  Toolpath tp = newToolpath("Big", "Pocket", newTool("End Mill 6mm", ToolKind::endMill, 6));
   tp->moves.reserve(kMoves);
   rapidMove(*tp, 0, 0, 5);
   for (int i = 1; i < kMoves; ++i) {

@@ -23,7 +23,7 @@ inline void addBigProjectToolpaths(DocumentData& doc, int toolpaths = kToolpaths
   };
   for (int t = 0; t < toolpaths; ++t) {
     Toolpath tp =
-        newToolpath("Pocket " + std::to_string(t + 1), "Pocket", newTool("End Mill 6", tkEndMill, 6));
+        newToolpath("Pocket " + std::to_string(t + 1), "Pocket", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = t + 1;
     tp->moves.reserve(size_t(moves));
     double x = 0, y = 0;

@@ -9,7 +9,7 @@
 namespace mirsel {
 
 inline Toolpath benchZigzagToolpath(int number, double step, int moves) {
-  Tool t = newTool(number == 1 ? "6mm flat" : "3mm ball", number == 1 ? tkEndMill : tkBallNose, 6.0 / number);
+  Tool t = newTool(number == 1 ? "6mm flat" : "3mm ball", number == 1 ? ToolKind::endMill : ToolKind::ballNose, 6.0 / number);
   t->toolNumber = number;
   Toolpath tp = newToolpath("Tool " + std::to_string(number), "3D Finish", t);
   tp->moves.reserve(size_t(moves));

@@ -51,7 +51,7 @@ constexpr double kRadius = 0.5, kStep = 0.4;
 
 void BM_PocketOffsetLetters(benchmark::State& state) {
   const std::vector<Path> paths = letters(2);
-  Tool tool = newTool("1 mm", tkEndMill, 2 * kRadius);
+  Tool tool = newTool("1 mm", ToolKind::endMill, 2 * kRadius);
   tool->stepover = kStep;
   PocketParams p = initPocketParams();
   p.cutDepth = 1;
@@ -108,7 +108,7 @@ BENCHMARK(BM_ClipperLevelsLetters)->Unit(benchmark::kMillisecond);
 
 void BM_VCarveLetters(benchmark::State& state) {
   const std::vector<Path> paths = letters(1);
-  Tool tool = newTool("60 degree V-bit", tkVBit, 12);
+  Tool tool = newTool("60 degree V-bit", ToolKind::vBit, 12);
   tool->includedAngle = 60;
   tool->passDepth = 0;
   size_t moves = 0;

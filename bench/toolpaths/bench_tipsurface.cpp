@@ -38,7 +38,7 @@ void peak(benchmark::State& state) {
 
 void BM_TipEndMill(benchmark::State& state) {
   const MachiningModel& m = model();
-  Tool t = newTool("6 mm", tkEndMill, 6);
+  Tool t = newTool("6 mm", ToolKind::endMill, 6);
   for (auto _ : state) benchmark::DoNotOptimize(toolTipSurface(m, *t, 0, 0, 0));
   peak(state);
 }
@@ -64,7 +64,7 @@ void BM_OpenCvDilateDisc(benchmark::State& state) {
 
 void BM_TipBallNose(benchmark::State& state) {
   const MachiningModel& m = model();
-  Tool t = newTool("6 mm", tkBallNose, 6);
+  Tool t = newTool("6 mm", ToolKind::ballNose, 6);
   for (auto _ : state) benchmark::DoNotOptimize(toolTipSurface(m, *t, 0, 0, 0));
   peak(state);
 }
@@ -72,7 +72,7 @@ void BM_TipBallNose(benchmark::State& state) {
 // Every cutter cell at every grid cell.
 void BM_PlainBallNoseLoop(benchmark::State& state) {
   const MachiningModel& m = model();
-  Tool t = newTool("6 mm", tkBallNose, 6);
+  Tool t = newTool("6 mm", ToolKind::ballNose, 6);
   const int R = int(std::ceil(3 / kCell));
   std::vector<float> h(size_t(2 * R + 1) * (2 * R + 1));
   for (int j = -R; j <= R; ++j)

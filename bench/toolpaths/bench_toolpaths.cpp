@@ -22,7 +22,7 @@ struct Island {
 // The pocket [0, 300] x [0, 200] with islands every 40 mm, cleared by zigzag lines 1.2 mm apart
 // in feeds of about 2 mm, lifting over every island, at 0.5 mm depth steps.
 Toolpath rasterPocket(int depths) {
-  Toolpath tp = newToolpath("raster", "Pocket", newTool("6 mm", tkEndMill, 6));
+  Toolpath tp = newToolpath("raster", "Pocket", newTool("6 mm", ToolKind::endMill, 6));
   tp->safeZ = 5;
   tp->homeZ = 20;
   std::vector<Island> islands;

@@ -75,7 +75,7 @@ StockSimRef newJobSim(bool snapshots) {
   StockSimRef sim = newStockSim(0, 0, kSide, kSide, kBottom, kTop, kResolution);
   sim->noSnapshots = !snapshots;
   SimToolRun run;
-  run.tool = newTool("ball", tkBallNose, 6);
+  run.tool = newTool("ball", ToolKind::ballNose, 6);
   run.moveCount = kMoves;
   sim->moves = rasterJob();
   sim->toolRuns = {run};

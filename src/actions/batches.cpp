@@ -224,7 +224,7 @@ Toolpath entryToolpath(AppContext& app, const CalcBatchEntry& entry) {
 int32_t calcInputStamp(AppContext& app, const CalcBatchEntry& entry) {
   Toolpath tp = entryToolpath(app, entry);
   if (!tp) return kNoToolpath;
-  if (tp->opKind == opKindName(ocFinish3d) || tp->opKind == opKindName(ocRough3d)) {
+  if (tp->opKind == opKindName(OpKindCode::finish3d) || tp->opKind == opKindName(OpKindCode::rough3d)) {
     // The model of another sheet, or one still settling, says nothing about this toolpath's inputs.
     if (tp->sheet != app.document->activeSheet) return 0;
     const ActionsState& a = actionsOf(app);

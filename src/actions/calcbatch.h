@@ -10,7 +10,7 @@
 namespace mirsel {
 
 struct CalcBatchEntry {
-  uint8_t kind = 0;  // the operation's OpKindCode
+  OpKindCode kind{};
   Operation operation = initOperation();
   int32_t toolpathId = 0;  // the document toolpath recalculated; 0 for a new operation
   int32_t stockStamp = 0;  // stamp of the earlier toolpaths the calculation used

@@ -23,7 +23,7 @@ namespace {
 
 using actions_detail::clampSide;
 
-bool isModelKind(uint8_t kind) { return kind == ocRough3d || kind == ocFinish3d; }
+bool isModelKind(OpKindCode kind) { return kind == OpKindCode::rough3d || kind == OpKindCode::finish3d; }
 
 Bounds grownBy(const Bounds& b, double d) { return Bounds{b.minX - d, b.minY - d, b.maxX + d, b.maxY + d}; }
 
@@ -59,7 +59,7 @@ void describeFineGrid(AppContext& app, const Operation& operation, const ToolDat
   Relief& model = *actionsOf(app).activeRelief;
   const double r = toolRadius(tool);
   Bounds limit = grownBy(request.stock, r);
-  if (operation.finish3d.boundary == bkSelection) {
+  if (operation.finish3d.boundary == BoundaryKind::selection) {
     Bounds pts;
     for (const Path& p : request.paths)
       for (Vec2 q : flattenPath(p, 0.1)) extend(pts, q);
@@ -120,7 +120,7 @@ HeightGridPtr gridFromValues(const GridValues& g) {
   return grid;
 }
 
-CalcRequest buildCalcRequest(AppContext& app, uint8_t kind, const Operation& operation,
+CalcRequest buildCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation,
                              const std::vector<int32_t>& sourceIds, int32_t toolpathId) {
   CalcRequest request;
   StockSimRequest sim;
@@ -130,7 +130,7 @@ CalcRequest buildCalcRequest(AppContext& app, uint8_t kind, const Operation& ope
   return request;
 }
 
-void gatherCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
+void gatherCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
                        int32_t toolpathId, StockSimRequest& simRequest, CalcRequest& request) {
   request = CalcRequest{};
   DocumentData& doc = *app.document;
@@ -169,7 +169,7 @@ void gatherCalcRequest(AppContext& app, uint8_t kind, const Operation& operation
                   });
 }
 
-void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
+void fillCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
                      int32_t toolpathId, StockSimRequest& simRequest, CalcRequest& request) {
   request = CalcRequest{};
   const DocumentData& doc = *app.document;
@@ -189,17 +189,17 @@ void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, 
   request.stock = stockRect(doc.job);
   request.topZ = 0;
   request.stockTopZ = jobStockTopZ(doc.job);
-  request.rest = operation.rest && kind != ocThreadMill;
-  request.clampToBottom = operation.spoilBoard == sbStop;
+  request.rest = operation.rest && kind != OpKindCode::threadMill;
+  request.clampToBottom = operation.spoilBoard == SpoilBoardMode::stop;
   request.toolpathId = toolpathId;
 
   int32_t side = doc.activeSide;
   if (const ToolpathData* own = lastToolpathWithId(doc, toolpathId)) side = own->side;
   request.avoidShapes = sheetAvoidShapes(app, side, doc.activeSheet);
-  if (operation.keepTabs && (kind == ocProfile || kind == ocPocket || isModelKind(kind)))
+  if (operation.keepTabs && (kind == OpKindCode::profile || kind == OpKindCode::pocket || isModelKind(kind)))
     request.modelTabs = sheetModelTabCuts(app, side, doc.activeSheet, true);
-  if (kind == ocPhotoVCarve || kind == ocLaserPicture) fillPicture(app, sourceIds, request.picture);
-  request.projectOnSurface = operation.project && !isModelKind(kind) && kind != ocThreadMill;
+  if (kind == OpKindCode::photoVCarve || kind == OpKindCode::laserPicture) fillPicture(app, sourceIds, request.picture);
+  request.projectOnSurface = operation.project && !isModelKind(kind) && kind != OpKindCode::threadMill;
 
   if (isModelKind(kind)) {
     const MachiningModel material = materialHeightGrid(app, true);
@@ -208,7 +208,7 @@ void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, 
     request.surfaceBottomZ = material.bottom;
     request.surfaceOffset = material.base;
     const ReliefPtr& model = actionsOf(app).activeRelief;
-    if (kind == ocFinish3d && model && !model->components.empty()) describeFineGrid(app, operation, *request.tool, request);
+    if (kind == OpKindCode::finish3d && model && !model->components.empty()) describeFineGrid(app, operation, *request.tool, request);
   }
   if (request.projectOnSurface || request.rest) {
     StockBefore before = gatherStockBefore(app, operation, toolpathId);

@@ -51,7 +51,7 @@ struct CalcPicture {
 using ModelTabCut = ModelTabZone;
 
 struct CalcRequest {
-  uint8_t kind = 0;
+  OpKindCode kind{};
   Operation operation;  // a copy whose clearance tools are none
   std::vector<int32_t> sourceIds;
   OpSetup setup;  // model test empty
@@ -82,15 +82,15 @@ struct CalcRequest {
 };
 
 // Fills a request completely, running the stock simulation at once when it needs one.
-CalcRequest buildCalcRequest(AppContext& app, uint8_t kind, const Operation& operation,
+CalcRequest buildCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation,
                              const std::vector<int32_t>& sourceIds, int32_t toolpathId);
 // Fills the request on the operation's side and sheet (a recalculated toolpath's own) and puts the
 // document back afterwards, also when filling fails; simRequest describes the simulation to run
 // first, or stays empty.
-void gatherCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
+void gatherCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
                        int32_t toolpathId, StockSimRequest& simRequest, CalcRequest& request);
 // Fills the request for the document's current side and sheet.
-void fillCalcRequest(AppContext& app, uint8_t kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
+void fillCalcRequest(AppContext& app, OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sourceIds,
                      int32_t toolpathId, StockSimRequest& simRequest, CalcRequest& request);
 // The simulated stock into the surface (draping) and stock (rest) grids; nothing for none.
 void storeSimulatedStock(CalcRequest& request, const HeightGrid* grid);

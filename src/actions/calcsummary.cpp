@@ -36,10 +36,10 @@ void reportCalcSummary(AppContext& app, const std::vector<Toolpath>& toolpaths, 
                      " s, machining time " + formatDuration(machining));
 }
 
-bool calculateAtOnce(AppContext& app, uint8_t kind) {
+bool calculateAtOnce(AppContext& app, OpKindCode kind) {
   SourceIds sources = operationSourceIds(app, kind);
   if (!sources.ok) return false;
-  rememberForm(app, toFormKind(kind));
+  rememberForm(app, toFormKind(opKindNumber(kind)));
   const Operation operation = actionsOf(app).operation;
   const int64_t start = calcSeams().monotonicNanos();
   std::vector<Toolpath> toolpaths;

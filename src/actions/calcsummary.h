@@ -16,6 +16,6 @@ struct AppContext;
 void reportCalcSummary(AppContext& app, const std::vector<Toolpath>& toolpaths, double seconds);
 // Calculates the open form's operation of the kind on the selection at once, stores the toolpaths
 // and reports; false when the selection does not suit, the calculation failed or cut nothing.
-bool calculateAtOnce(AppContext& app, uint8_t kind);
+bool calculateAtOnce(AppContext& app, OpKindCode kind);
 
 }  // namespace mirsel

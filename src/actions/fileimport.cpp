@@ -201,7 +201,7 @@ std::vector<std::string> supportedImportFiles(const std::vector<std::string>& pa
   return out;
 }
 
-std::vector<Toolpath> calculateImportedOperation(AppContext& app, uint8_t kind, const Operation& operation,
+std::vector<Toolpath> calculateImportedOperation(AppContext& app, OpKindCode kind, const Operation& operation,
                                                  const std::vector<int32_t>& sourceIds) {
   std::vector<Toolpath> toolpaths = calculateOperationNow(app, kind, operation, sourceIds);
   if (!anyMadeCuts(toolpaths)) return {};

@@ -47,7 +47,7 @@ void placeImportedImage(AppContext& app, std::shared_ptr<BitmapData> bitmap, con
 std::vector<std::string> supportedImportFiles(const std::vector<std::string>& paths);
 // A laser operation a LightBurn file brought with its cut settings, calculated at once and stored
 // as a finished calculation would be; nothing is stored when it makes no cuts.
-std::vector<Toolpath> calculateImportedOperation(AppContext& app, uint8_t kind, const Operation& operation,
+std::vector<Toolpath> calculateImportedOperation(AppContext& app, OpKindCode kind, const Operation& operation,
                                                  const std::vector<int32_t>& sourceIds);
 // Ready objects under one undo step (clipart, dropped content); nothing for none.
 void addObjects(AppContext& app, const std::vector<DocObject>& objects, const std::string& stepName, bool select);

@@ -16,8 +16,8 @@ namespace {
 
 // The kind's parameters, with the library's clearance tool in place of the form's where the form
 // names one.
-Json stampedParams(AppContext& app, uint8_t kind, const Operation& operation) {
-  if (kind != ocPocket && kind != ocVCarve && kind != ocInlay) return paramsToJson(operation, kind);
+Json stampedParams(AppContext& app, OpKindCode kind, const Operation& operation) {
+  if (kind != OpKindCode::pocket && kind != OpKindCode::vCarve && kind != OpKindCode::inlay) return paramsToJson(operation, kind);
   Operation copy = operation;
   if (operation.clearanceToolIdx >= 1) {
     const Tool library = toolAt(app, operation.clearanceToolIdx - 1);
@@ -28,9 +28,9 @@ Json stampedParams(AppContext& app, uint8_t kind, const Operation& operation) {
 }
 
 // The stored form's members in the order a toolpath keeps them, with the kind among them.
-Json stampedForm(AppContext& app, uint8_t kind, const Operation& op) {
+Json stampedForm(AppContext& app, OpKindCode kind, const Operation& op) {
   Json stored = storedFormJson(app, op);
-  stored["kind"] = kind;
+  stored["kind"] = opKindNumber(kind);
   Json form = Json::object();
   for (const char* key : {"toolIdx", "clearanceToolIdx", "kind", "toolId", "toolName", "clearanceToolId",
                           "clearanceToolName", "project", "rest", "keepTabs", "rates", "ratesCustom"})
@@ -40,33 +40,35 @@ Json stampedForm(AppContext& app, uint8_t kind, const Operation& op) {
 
 }  // namespace
 
-std::string operationKindText(uint8_t kind) { return isOperationKind(kind) ? lastFormKey(toFormKind(kind)) : std::string(); }
+std::string operationKindText(OpKindCode kind) {
+  return isOperationKind(opKindNumber(kind)) ? lastFormKey(toFormKind(opKindNumber(kind))) : std::string();
+}
 
-void stampOperationToolpaths(AppContext& app, const std::vector<Toolpath>& toolpaths, uint8_t kind,
+void stampOperationToolpaths(AppContext& app, const std::vector<Toolpath>& toolpaths, OpKindCode kind,
                              const Operation& operation) {
   Json base = Json::object();
   if (isOperationKind(kind)) {
     base["op"] = operationKindText(kind);
-    if (kind == ocEngrave) base["depth"] = operation.depth;
+    if (kind == OpKindCode::engrave) base["depth"] = operation.depth;
     else base["p"] = stampedParams(app, kind, operation);
   }
   for (const Toolpath& tp : toolpaths) {
     auto params = std::make_shared<Json>(base);
     (*params)["form"] = stampedForm(app, kind, operation);
     (*params)["name"] = operation.name;
-    tp->spoilBoard = static_cast<SpoilBoardMode>(operation.spoilBoard);
+    tp->spoilBoard = operation.spoilBoard;
     if (toolpaths.size() > 1) {
       const auto first = std::find(toolpaths.begin(), toolpaths.end(), tp);
       (*params)["calcIndex"] = first == toolpaths.end() ? -1 : static_cast<int32_t>(first - toolpaths.begin());
     }
     tp->params = std::move(params);
     const bool hasMoves = !tp->moves.empty();
-    if (tp->projected || operation.project) tp->projected = hasMoves && operation.project && kind != ocThreadMill;
-    tp->rested = (hasMoves || tp->restEmptied) && operation.rest && !isLaserToolpath(*tp) && kind != ocThreadMill;
+    if (tp->projected || operation.project) tp->projected = hasMoves && operation.project && kind != OpKindCode::threadMill;
+    tp->rested = (hasMoves || tp->restEmptied) && operation.rest && !isLaserToolpath(*tp) && kind != OpKindCode::threadMill;
   }
 }
 
-std::vector<Toolpath> calculateOperationNow(AppContext& app, uint8_t kind, const Operation& operation,
+std::vector<Toolpath> calculateOperationNow(AppContext& app, OpKindCode kind, const Operation& operation,
                                             const std::vector<int32_t>& sourceIds) {
   const CalcRequest request = buildCalcRequest(app, kind, operation, sourceIds, 0);
   std::vector<Toolpath> toolpaths = generateOperation(request);

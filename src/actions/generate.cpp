@@ -70,27 +70,27 @@ std::vector<Toolpath> runGenerator(const CalcRequest& r, const Tool& tool, const
                                    const std::vector<Path>& paths, const Operation& op, const std::string& name) {
   auto one = [](Toolpath tp) { return tp ? std::vector<Toolpath>{std::move(tp)} : std::vector<Toolpath>{}; };
   switch (r.kind) {
-    case ocProfile: return one(profileOp(paths, r.pathOwners, tool, op.profile, setup, name));
-    case ocPocket: {
+    case OpKindCode::profile: return one(profileOp(paths, r.pathOwners, tool, op.profile, setup, name));
+    case OpKindCode::pocket: {
       PocketParams p = op.pocket;
       p.clearanceTool = clearance;
       return pocketOp(paths, tool, p, setup, name);
     }
-    case ocDrill: return one(drillOp(paths, tool, op.drill, setup, name));
-    case ocVCarve: {
+    case OpKindCode::drill: return one(drillOp(paths, tool, op.drill, setup, name));
+    case OpKindCode::vCarve: {
       VCarveParams p = op.vcarve;
       p.clearanceTool = clearance;
       return vcarveOp(paths, tool, p, setup, name);
     }
-    case ocEngrave: return one(engraveOp(paths, tool, op.depth, setup, name));
-    case ocRough3d: {
+    case OpKindCode::engrave: return one(engraveOp(paths, tool, op.depth, setup, name));
+    case OpKindCode::rough3d: {
       MachiningModel model = materialModelOf(r);
       applyPastBase(model, op.rough3d.pastBase);
       const Polygons boundary =
           machiningBoundary(op.rough3d.boundary, r.stock, model, paths, op.rough3d.boundaryOffset, 0.01);
       return one(rough3dOp(model, tool, op.rough3d, boundary, setup, name));
     }
-    case ocFinish3d: {
+    case OpKindCode::finish3d: {
       MachiningModel model = materialModelOf(r);
       if (!r.fineShapes.empty()) useFineGrid(r, model);
       applyPastBase(model, op.finish3d.pastBase);
@@ -98,22 +98,22 @@ std::vector<Toolpath> runGenerator(const CalcRequest& r, const Tool& tool, const
           machiningBoundary(op.finish3d.boundary, r.stock, model, paths, op.finish3d.boundaryOffset, 0.01);
       return one(finish3dOp(model, tool, op.finish3d, boundary, setup, name));
     }
-    case ocFluting: return one(flutingOp(paths, tool, op.fluting, setup, name));
-    case ocPrism: return one(prismOp(paths, tool, op.prism, setup, name));
-    case ocInlay: {
+    case OpKindCode::fluting: return one(flutingOp(paths, tool, op.fluting, setup, name));
+    case OpKindCode::prism: return one(prismOp(paths, tool, op.prism, setup, name));
+    case OpKindCode::inlay: {
       InlayParams p = op.inlay;
       p.clearanceTool = clearance;
       return inlayOp(paths, tool, p, setup, name);
     }
-    case ocTexture: return one(textureOp(paths, tool, op.texture, r.stock, setup, name));
-    case ocLaserCut: return one(laserCutOp(paths, tool, op.laserCut, setup, name, r.pathOwners));
-    case ocLaserFill: return one(laserFillOp(paths, tool, op.laserFill, setup, name));
-    case ocLaserPicture: return one(laserPictureOp(pictureInputOf(r.picture), tool, op.laserPicture, setup, name));
-    case ocEdgeForm: return one(edgeFormOp(paths, tool, op.edgeForm, setup, name));
-    case ocMoulding: return mouldingFromRequest(r, tool, clearance, setup, name);
-    case ocThreadMill: return one(threadMillOp(paths, tool, op.threadMill, setup, name));
-    case ocChamfer: return one(chamferOp(paths, tool, op.chamfer, setup, name));
-    case ocPhotoVCarve:
+    case OpKindCode::texture: return one(textureOp(paths, tool, op.texture, r.stock, setup, name));
+    case OpKindCode::laserCut: return one(laserCutOp(paths, tool, op.laserCut, setup, name, r.pathOwners));
+    case OpKindCode::laserFill: return one(laserFillOp(paths, tool, op.laserFill, setup, name));
+    case OpKindCode::laserPicture: return one(laserPictureOp(pictureInputOf(r.picture), tool, op.laserPicture, setup, name));
+    case OpKindCode::edgeForm: return one(edgeFormOp(paths, tool, op.edgeForm, setup, name));
+    case OpKindCode::moulding: return mouldingFromRequest(r, tool, clearance, setup, name);
+    case OpKindCode::threadMill: return one(threadMillOp(paths, tool, op.threadMill, setup, name));
+    case OpKindCode::chamfer: return one(chamferOp(paths, tool, op.chamfer, setup, name));
+    case OpKindCode::photoVCarve:
       return one(photoVCarveOp(pictureInputOf(r.picture), paths, tool, op.photoVCarve, setup, name));
     default: return {};
   }

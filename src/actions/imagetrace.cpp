@@ -331,7 +331,7 @@ void openTraceImageForm(AppContext& app) {
     t.groupTraced = true;
     t.dimImage = true;
   }
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   app.formKind = FormKind::traceBitmap;
   if (!tabVisible(app, resolveTab(app, 0)) && !tabVisible(app, resolveTab(app, 1))) showPanel(app, 0);
 }

@@ -90,7 +90,7 @@ void resetProjectState(AppContext& app) {
   ActionHooks& hooks = actionHooks();
   app.lastShownTab = -1;
   app.edit.mainView = MainView::design2D;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   app.edit.dragMode = 0;
   app.formKind = FormKind::none;
   hooks.fitViewsNextFrame(app);

@@ -34,11 +34,11 @@ Operation initOperation() {
 }
 
 bool isOperationKind(int kind) {
-  switch (kind) {
-    case ocProfile: case ocPocket: case ocDrill: case ocVCarve: case ocEngrave: case ocRough3d:
-    case ocFinish3d: case ocFluting: case ocPrism: case ocInlay: case ocTexture: case ocLaserCut:
-    case ocLaserFill: case ocLaserPicture: case ocEdgeForm: case ocMoulding: case ocThreadMill:
-    case ocChamfer: case ocPhotoVCarve:
+  switch (toOpKindCode(kind)) {
+    case OpKindCode::profile: case OpKindCode::pocket: case OpKindCode::drill: case OpKindCode::vCarve: case OpKindCode::engrave: case OpKindCode::rough3d:
+    case OpKindCode::finish3d: case OpKindCode::fluting: case OpKindCode::prism: case OpKindCode::inlay: case OpKindCode::texture: case OpKindCode::laserCut:
+    case OpKindCode::laserFill: case OpKindCode::laserPicture: case OpKindCode::edgeForm: case OpKindCode::moulding: case OpKindCode::threadMill:
+    case OpKindCode::chamfer: case OpKindCode::photoVCarve:
       return true;
     default:
       return false;
@@ -46,57 +46,59 @@ bool isOperationKind(int kind) {
 }
 
 Json paramsToJson(const Operation& op, int kind) {
-  switch (kind) {
-    case ocProfile: return profileParamsToJson(op.profile);
-    case ocPocket: return pocketParamsToJson(op.pocket);
-    case ocDrill: return drillParamsToJson(op.drill);
-    case ocVCarve: return vcarveParamsToJson(op.vcarve);
-    case ocEngrave: {
+  switch (toOpKindCode(kind)) {
+    case OpKindCode::profile: return profileParamsToJson(op.profile);
+    case OpKindCode::pocket: return pocketParamsToJson(op.pocket);
+    case OpKindCode::drill: return drillParamsToJson(op.drill);
+    case OpKindCode::vCarve: return vcarveParamsToJson(op.vcarve);
+    case OpKindCode::engrave: {
       Json j = Json::object();
       j["depth"] = op.depth;
       return j;
     }
-    case ocRough3d: return rough3dParamsToJson(op.rough3d);
-    case ocFinish3d: return finish3dParamsToJson(op.finish3d);
-    case ocFluting: return flutingParamsToJson(op.fluting);
-    case ocPrism: return prismParamsToJson(op.prism);
-    case ocInlay: return inlayParamsToJson(op.inlay);
-    case ocTexture: return textureParamsToJson(op.texture);
-    case ocLaserCut: return laserCutToJson(op.laserCut);
-    case ocLaserFill: return laserFillToJson(op.laserFill);
-    case ocLaserPicture: return laserPictureToJson(op.laserPicture);
-    case ocEdgeForm: return edgeFormParamsToJson(op.edgeForm);
-    case ocMoulding: return mouldingToJson(op.moulding);
-    case ocThreadMill: return threadMillToJson(op.threadMill);
-    case ocChamfer: return chamferToJson(op.chamfer);
-    case ocPhotoVCarve: return photoVCarveToJson(op.photoVCarve);
+    case OpKindCode::rough3d: return rough3dParamsToJson(op.rough3d);
+    case OpKindCode::finish3d: return finish3dParamsToJson(op.finish3d);
+    case OpKindCode::fluting: return flutingParamsToJson(op.fluting);
+    case OpKindCode::prism: return prismParamsToJson(op.prism);
+    case OpKindCode::inlay: return inlayParamsToJson(op.inlay);
+    case OpKindCode::texture: return textureParamsToJson(op.texture);
+    case OpKindCode::laserCut: return laserCutToJson(op.laserCut);
+    case OpKindCode::laserFill: return laserFillToJson(op.laserFill);
+    case OpKindCode::laserPicture: return laserPictureToJson(op.laserPicture);
+    case OpKindCode::edgeForm: return edgeFormParamsToJson(op.edgeForm);
+    case OpKindCode::moulding: return mouldingToJson(op.moulding);
+    case OpKindCode::threadMill: return threadMillToJson(op.threadMill);
+    case OpKindCode::chamfer: return chamferToJson(op.chamfer);
+    case OpKindCode::photoVCarve: return photoVCarveToJson(op.photoVCarve);
     default: return Json::object();
   }
 }
 
+Json paramsToJson(const Operation& op, OpKindCode kind) { return paramsToJson(op, opKindNumber(kind)); }
+
 bool paramsFromJson(Operation& op, int kind, const Json& p, double depth) {
   // Every reader returns a whole record; the form's record changes only once the read finished,
   // so a reader's error leaves the form as it was.
-  switch (kind) {
-    case ocProfile: op.profile = profileParamsFromJson(p); return true;
-    case ocPocket: op.pocket = pocketParamsFromJson(p); return true;
-    case ocDrill: op.drill = drillParamsFromJson(p); return true;
-    case ocVCarve: op.vcarve = vcarveParamsFromJson(p); return true;
-    case ocEngrave: op.depth = depth; return true;
-    case ocRough3d: op.rough3d = rough3dParamsFromJson(p); return true;
-    case ocFinish3d: op.finish3d = finish3dParamsFromJson(p); return true;
-    case ocFluting: op.fluting = flutingParamsFromJson(p); return true;
-    case ocPrism: op.prism = prismParamsFromJson(p); return true;
-    case ocInlay: op.inlay = inlayParamsFromJson(p); return true;
-    case ocTexture: op.texture = textureParamsFromJson(p); return true;
-    case ocLaserCut: op.laserCut = laserCutFromJson(p); return true;
-    case ocLaserFill: op.laserFill = laserFillFromJson(p); return true;
-    case ocLaserPicture: op.laserPicture = laserPictureFromJson(p); return true;
-    case ocEdgeForm: op.edgeForm = edgeFormParamsFromJson(p); return true;
-    case ocMoulding: op.moulding = mouldingFromJson(p); return true;
-    case ocThreadMill: op.threadMill = threadMillFromJson(p); return true;
-    case ocChamfer: op.chamfer = chamferFromJson(p); return true;
-    case ocPhotoVCarve: op.photoVCarve = photoVCarveFromJson(p); return true;
+  switch (toOpKindCode(kind)) {
+    case OpKindCode::profile: op.profile = profileParamsFromJson(p); return true;
+    case OpKindCode::pocket: op.pocket = pocketParamsFromJson(p); return true;
+    case OpKindCode::drill: op.drill = drillParamsFromJson(p); return true;
+    case OpKindCode::vCarve: op.vcarve = vcarveParamsFromJson(p); return true;
+    case OpKindCode::engrave: op.depth = depth; return true;
+    case OpKindCode::rough3d: op.rough3d = rough3dParamsFromJson(p); return true;
+    case OpKindCode::finish3d: op.finish3d = finish3dParamsFromJson(p); return true;
+    case OpKindCode::fluting: op.fluting = flutingParamsFromJson(p); return true;
+    case OpKindCode::prism: op.prism = prismParamsFromJson(p); return true;
+    case OpKindCode::inlay: op.inlay = inlayParamsFromJson(p); return true;
+    case OpKindCode::texture: op.texture = textureParamsFromJson(p); return true;
+    case OpKindCode::laserCut: op.laserCut = laserCutFromJson(p); return true;
+    case OpKindCode::laserFill: op.laserFill = laserFillFromJson(p); return true;
+    case OpKindCode::laserPicture: op.laserPicture = laserPictureFromJson(p); return true;
+    case OpKindCode::edgeForm: op.edgeForm = edgeFormParamsFromJson(p); return true;
+    case OpKindCode::moulding: op.moulding = mouldingFromJson(p); return true;
+    case OpKindCode::threadMill: op.threadMill = threadMillFromJson(p); return true;
+    case OpKindCode::chamfer: op.chamfer = chamferFromJson(p); return true;
+    case OpKindCode::photoVCarve: op.photoVCarve = photoVCarveFromJson(p); return true;
     default: return false;
   }
 }
@@ -151,7 +153,7 @@ RestoredForm formFromToolpath(AppContext& app, const ToolpathData& toolpath) {
   op.project = jsonBool(form, "project", false);
   op.rest = jsonBool(form, "rest", true);
   op.keepTabs = jsonBool(form, "keepTabs", true);
-  op.spoilBoard = uint8_t(toolpath.spoilBoard);
+  op.spoilBoard = toolpath.spoilBoard;
   op.name = jsonString(params, "name", toolpath.name);
   op.ratesCustom = jsonBool(form, "ratesCustom", false);
   if (op.ratesCustom) {
@@ -169,7 +171,7 @@ RestoredForm formFromToolpath(AppContext& app, const ToolpathData& toolpath) {
   for (int32_t id : toolpath.sourceIds)
     if (app.document && findObject(*app.document, id)) ids.push_back(id);
   out.valid = true;
-  out.kind = uint8_t(kind);
+  out.kind = toOpKindCode(kind);
   out.operation = std::move(op);
   out.sourceIds = std::move(ids);
   return out;

@@ -14,6 +14,7 @@
 #include "operations/threadmill.h"
 #include "state/formkind.h"
 #include "toolpaths/opparams.h"
+#include "toolpaths/toolpath.h"
 #include "tools/tool.h"
 
 namespace mirsel {
@@ -27,7 +28,7 @@ struct Operation {
   ToolRates rates;
   bool ratesCustom = false;
   bool project = false, rest = true, keepTabs = true;
-  uint8_t spoilBoard = 0;
+  SpoilBoardMode spoilBoard = SpoilBoardMode::ask;
   ProfileParams profile;
   PocketParams pocket;
   DrillParams drill;
@@ -55,8 +56,10 @@ Operation initOperation();
 // Whether the kind is one of the nineteen operation kinds.
 bool isOperationKind(int kind);
 inline bool isOperationKind(FormKind kind) { return isOperationKind(formKindIndex(kind)); }
+inline bool isOperationKind(OpKindCode kind) { return isOperationKind(opKindNumber(kind)); }
 // The kind's parameters as JSON; {} for a kind that is no operation. Engrave: {"depth": depth}.
 Json paramsToJson(const Operation& op, int kind);
+Json paramsToJson(const Operation& op, OpKindCode kind);
 // Reads the kind's parameters from p (Engrave takes depth); false for a kind that is no operation.
 // A reader's error propagates; a reader that fills a fresh record leaves op as it was then.
 bool paramsFromJson(Operation& op, int kind, const Json& p, double depth);
@@ -75,7 +78,7 @@ int32_t clearanceToolRefFromJson(AppContext& app, const ToolpathData& toolpath, 
 
 struct RestoredForm {
   bool valid = false;
-  uint8_t kind = 0;
+  OpKindCode kind{};
   Operation operation;
   std::vector<int32_t> sourceIds;
 };

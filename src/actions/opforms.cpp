@@ -29,17 +29,17 @@ namespace {
 std::vector<ToolKind> acceptedToolKinds(FormKind kind) {
   switch (kind) {
     case FormKind::profile: case FormKind::pocket: case FormKind::engrave: case FormKind::rough3D: case FormKind::texture:
-      return {tkEndMill, tkBallNose, tkRadiusedEndMill};
+      return {ToolKind::endMill, ToolKind::ballNose, ToolKind::radiusedEndMill};
     case FormKind::drill:
-      return {tkEndMill, tkDrill};
+      return {ToolKind::endMill, ToolKind::drill};
     case FormKind::vCarve: case FormKind::prism: case FormKind::inlay: case FormKind::chamfer: case FormKind::photoVCarve:
-      return {tkVBit};
+      return {ToolKind::vBit};
     case FormKind::finish3D: case FormKind::fluting:
-      return {tkEndMill, tkBallNose, tkTaperedBallNose};
+      return {ToolKind::endMill, ToolKind::ballNose, ToolKind::taperedBallNose};
     case FormKind::laserCut: case FormKind::laserFill: case FormKind::laserPicture:
-      return {tkLaser};
+      return {ToolKind::laser};
     case FormKind::threadMill:
-      return {tkThreadMill};
+      return {ToolKind::threadMill};
     default:
       return {};
   }
@@ -90,14 +90,14 @@ LastForm lastFormFromPreferences(AppContext& app, const Json& entry, Operation& 
 // The Thread Mill form takes the first Thread Mill of the library when its tool is not one, and
 // that tool's pitch.
 void useThreadMillTool(AppContext& app, Operation& op) {
-  if (toolAt(app, op.toolIdx)->kind != tkThreadMill) {
+  if (toolAt(app, op.toolIdx)->kind != ToolKind::threadMill) {
     auto it = std::find_if(app.tools.begin(), app.tools.end(),
-                           [](const Tool& t) { return t && t->kind == tkThreadMill; });
+                           [](const Tool& t) { return t && t->kind == ToolKind::threadMill; });
     if (it != app.tools.end()) op.toolIdx = int32_t(it - app.tools.begin());
   }
   const Tool tool = toolAt(app, op.toolIdx);
   const double p = tool->threadPitch;
-  if (tool->kind != tkThreadMill || !(p > 0)) return;
+  if (tool->kind != ToolKind::threadMill || !(p > 0)) return;
   auto nearWhole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
   op.threadMill.pitch = p;
   op.threadMill.tpi = nearWhole(25.4 / p) && !nearWhole(p / 0.05);
@@ -210,7 +210,7 @@ void openOperationForm(AppContext& app, FormKind kind, const std::string& name) 
   a.operation.editGroup = 0;
   const size_t count = app.document ? app.document->toolpaths.size() : 0;
   a.operation.name = name + " " + std::to_string(count + 1);
-  a.operation.spoilBoard = 0;
+  a.operation.spoilBoard = SpoilBoardMode::ask;
   if (!restoreLastForm(app, kind)) applyDefaultTool(app, kind);
   if (kind == FormKind::threadMill) useThreadMillTool(app, a.operation);
   if (!a.operation.ratesCustom) a.operation.rates = ratesForMaterial(*toolAt(app, a.operation.toolIdx), jobMaterial(app));
@@ -229,8 +229,8 @@ void releaseTextFocus(AppContext& app) {
 // A drawing tool returns to selection with its form; selection, node editing, panning and Smart
 // Cut, which ends its own way, stay.
 void endDrawingTools(EditState& e) {
-  const uint8_t t = e.toolMode;
-  if (t != tmSelect && t != tmNodeEdit && t != tmPan && t != tmSmartCut) e.toolMode = tmSelect;
+  const ToolMode t = e.toolMode;
+  if (t != ToolMode::select && t != ToolMode::nodeEdit && t != ToolMode::pan && t != ToolMode::smartCut) e.toolMode = ToolMode::select;
 }
 
 }  // namespace

@@ -116,13 +116,13 @@ bool applyCalcResults(AppContext& app, const std::vector<int32_t>& changedIds) {
   return taken;
 }
 
-void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, uint8_t choice) {
+void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, SpoilBoardMode choice) {
   DocumentData& doc = *app.document;
   std::vector<int32_t> changed;
   for (const Toolpath& tp : doc.toolpaths) {
     if (!tp || !listed(toolpathIds, tp->id)) continue;
-    tp->spoilBoard = choice == sbStop ? sbStop : sbCut;
-    if (choice == sbStop) {
+    tp->spoilBoard = choice == SpoilBoardMode::stop ? SpoilBoardMode::stop : SpoilBoardMode::cut;
+    if (choice == SpoilBoardMode::stop) {
       const double floorZ = jobStockBottomZ(sheetJob(doc, tp->sheet));
       if (clampToFloor(*tp, floorZ)) {
         estimateToolpathTime(*tp, app.settings.rapidRate);
@@ -137,7 +137,7 @@ void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, 
     // The toolpaths after a clamped one follow the surface it leaves now.
     applyCalcResults(app, changed);
   }
-  setStatus(app, choice == sbStop ? "Stopped at the material bottom" : "Cutting into the spoilboard as programmed");
+  setStatus(app, choice == SpoilBoardMode::stop ? "Stopped at the material bottom" : "Cutting into the spoilboard as programmed");
 }
 
 StockSnapshot stockAfterTopSide(AppContext& app, int32_t sheet) {

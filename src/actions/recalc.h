@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolpaths/toolpath.h"
+
 namespace mirsel {
 
 struct AppContext;
@@ -23,7 +25,7 @@ void recalculateAll(AppContext& app);
 bool applyCalcResults(AppContext& app, const std::vector<int32_t>& changedIds);
 // The answer to the depth question: 2 stops the toolpaths at the material bottom (those after
 // them are recalculated), anything else cuts as programmed.
-void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, uint8_t choice);
+void applyDepthChoice(AppContext& app, const std::vector<int32_t>& toolpathIds, SpoilBoardMode choice);
 
 // The stock a sheet has after its top side's toolpaths, as simulated, turned over for the bottom.
 struct StockSnapshot {

@@ -91,7 +91,7 @@ void postMachineOptions(const AppContext& app, GcodeOptions& out) {
   p.probePlateZ = std::max(s.probePlateZ, 0.0);
   p.probeFeed = atLeastOne(s.probeFeed);
   p.probeDistance = atLeastOne(s.probeDistance);
-  p.centreMode = job.origin == orCenter ? cmMark : cmNone;
+  p.centreMode = job.origin == orCenter ? CentreMode::mark : CentreMode::none;
   p.zOnBed = job.zZero == zzMachineBed;
   out.probe = normalisedProbeSetup(p);
 }

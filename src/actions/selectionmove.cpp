@@ -106,7 +106,7 @@ bool formPicksObjects(AppContext& app) {
 }
 
 bool showComponentHandles(AppContext& app, bool in3DView) {
-  if (!app.document || app.edit.toolMode != tmSelect) return false;
+  if (!app.document || app.edit.toolMode != ToolMode::select) return false;
   if (!anySelected(*app.document) || formPicksObjects(app)) return false;
   if (!(in3DView ? app.settings.showVectors3D : app.settings.showComponents2D)) return false;
   return selectedComponentsBounds(app).found;

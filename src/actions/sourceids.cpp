@@ -75,12 +75,12 @@ RailsAndProfile selectedPaths(AppContext& app) {
   return out;
 }
 
-SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
+SourceIds operationSourceIds(AppContext& app, OpKindCode kind) {
   const Operation& op = actionsOf(app).operation;
   const std::vector<int32_t> base = selectedObjectIds(app);
   SourceIds out;
   switch (kind) {
-    case ocLaserPicture: {
+    case OpKindCode::laserPicture: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -88,7 +88,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       }
       return {true, {image->id}};
     }
-    case ocPhotoVCarve: {
+    case OpKindCode::photoVCarve: {
       const DocObject image = selectedImage(app);
       if (!image) {
         setStatus(app, kSelectImage);
@@ -105,7 +105,7 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case ocMoulding: {
+    case OpKindCode::moulding: {
       const RailsAndProfile picked = selectedPaths(app);
       if (!picked.profile) {
         setStatus(app, "Select the drive rail(s), then the profile vector last (Shift-click)");
@@ -121,10 +121,10 @@ SourceIds operationSourceIds(AppContext& app, uint8_t kind) {
       out.ok = true;
       return out;
     }
-    case ocRough3d:
-      return {true, op.rough3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
-    case ocFinish3d:
-      return {true, op.finish3d.boundary == bkSelection ? base : std::vector<int32_t>{}};
+    case OpKindCode::rough3d:
+      return {true, op.rough3d.boundary == BoundaryKind::selection ? base : std::vector<int32_t>{}};
+    case OpKindCode::finish3d:
+      return {true, op.finish3d.boundary == BoundaryKind::selection ? base : std::vector<int32_t>{}};
     default:
       break;
   }

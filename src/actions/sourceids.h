@@ -32,6 +32,6 @@ RailsAndProfile selectedPaths(AppContext& app);
 // active component when it exists and is not listed; empty without a model.
 std::vector<int32_t> selectedComponents(AppContext& app);
 // The source objects of a new operation of the form kind; when not ok the status line says why.
-SourceIds operationSourceIds(AppContext& app, uint8_t kind);
+SourceIds operationSourceIds(AppContext& app, OpKindCode kind);
 
 }  // namespace mirsel

@@ -56,7 +56,7 @@ void askSpoilboardQuestion(AppContext& app) {
   double deepest = 0;
   for (int32_t id : st.spoilboardAskIds)
     for (const Toolpath& tp : app.document->toolpaths) {
-      if (tp->id != id || tp->spoilBoard != sbAsk) continue;
+      if (tp->id != id || tp->spoilBoard != SpoilBoardMode::ask) continue;
       const double d = spoilboardDepth(app, *tp);
       if (!(d > 0)) continue;
       names.push_back(tp->name);

@@ -263,7 +263,7 @@ bool storeCalcResult(AppContext& app, const CalcBatchEntry& entry, const std::ve
   for (const Toolpath& tp : toolpaths) {
     const bool otherSheetModel = actions_detail::is3dOpKind(tp->opKind) && tp->sheet != app.document->activeSheet;
     tp->sourceHash = otherSheetModel ? 0 : computeSourceHash(app, *tp, tp->stockStamp);
-    if (tp->spoilBoard == sbCut || tp->spoilBoard == sbStop || st.calcPurpose == "load") continue;
+    if (tp->spoilBoard == SpoilBoardMode::cut || tp->spoilBoard == SpoilBoardMode::stop || st.calcPurpose == "load") continue;
     if (spoilboardDepth(app, *tp) > 0 &&
         std::find(st.spoilboardAskIds.begin(), st.spoilboardAskIds.end(), tp->id) == st.spoilboardAskIds.end())
       st.spoilboardAskIds.push_back(tp->id);

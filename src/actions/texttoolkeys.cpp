@@ -117,7 +117,7 @@ TextEditor& textToolEditor(AppContext& app) {
 
 bool textToolTyping(AppContext& app) {
   const TextToolState& t = app.textTool;
-  return app.edit.toolMode == tmText && app.formKind == FormKind::text && (t.editingId != 0 || t.pendingBox);
+  return app.edit.toolMode == ToolMode::text && app.formKind == FormKind::text && (t.editingId != 0 || t.pendingBox);
 }
 
 void editTextObject(AppContext& app, const DocObject& obj) {
@@ -142,7 +142,7 @@ void editTextObject(AppContext& app, const DocObject& obj) {
   takeFont(t, p);
   textToolEditor(app);
   app.formKind = FormKind::text;
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   t.pendingBox = false;
   t.pickCurve = false;
   showPanel(app, 0);

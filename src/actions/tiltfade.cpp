@@ -272,7 +272,7 @@ std::vector<HeightGridPtr> applyTiltFade(AppContext& app, const std::vector<int3
   if (std::isnan(p)) p = 0;
   const double depth = tiltFadeMaxHeight(app) * p / 100;
   RemovalMap map;
-  if (st.tiltFadeMode == tfTilt) map = removalMapFor(relief, ids);
+  if (st.tiltFadeMode == TiltFadeMode::tilt) map = removalMapFor(relief, ids);
   if (ids.empty()) {
     keepComponentTops(app);
     return out;
@@ -290,12 +290,12 @@ std::vector<HeightGridPtr> applyTiltFade(AppContext& app, const std::vector<int3
     const Mask& mask = maskFor(*c, f);
     const double u = p > 0 ? largestBlend(f, mask, x0, y0, st) : 0;
     HeightGridPtr field;
-    if (st.tiltFadeMode == tfFade) {
+    if (st.tiltFadeMode == TiltFadeMode::fade) {
       field = fadeField(f, mask, x0, y0, st.startX, st.startY, st.endX, st.endY, p / 100, st.smoothBlend);
       c->baseHeight = base * (1 - u * p / 100);
     } else {
       double z = effectiveZScale(app, *c);
-      const bool shared = c->mode == cmAdd && !map.cells.empty();
+      const bool shared = c->mode == CombineMode::add && !map.cells.empty();
       field = tiltField(f, mask, x0, y0, st.startX, st.startY, st.endX, st.endY, depth, st.smoothBlend, z,
                         shared ? &map.cells : nullptr, map.width, c->cellX - map.minX, c->cellY - map.minY);
       if (std::isnan(z)) z = 1e-9;
@@ -360,7 +360,7 @@ void refreshComponentSelection(AppContext& app) {
   markModelChanged(app);
 }
 
-void openTiltFadeForm(AppContext& app, uint8_t mode) {
+void openTiltFadeForm(AppContext& app, TiltFadeMode mode) {
   TiltFadeState& st = tiltFadeOf(app);
   if (!st.tiltFadeInitialised) {
     st.tiltFadeAmount = 50;
@@ -368,7 +368,7 @@ void openTiltFadeForm(AppContext& app, uint8_t mode) {
     st.tiltFadeInitialised = true;
   }
   restoreTiltFade(app);
-  st.tiltFadeMode = mode == tfTilt ? tfTilt : tfFade;
+  st.tiltFadeMode = mode == TiltFadeMode::tilt ? TiltFadeMode::tilt : TiltFadeMode::fade;
   st.pointsSet = false;
   placePointsOnSelection(app);
   app.formKind = FormKind::tiltFade;

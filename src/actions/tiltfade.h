@@ -16,8 +16,6 @@ namespace mirsel {
 
 struct AppContext;
 
-enum TiltFadeMode : uint8_t { tfFade = 0, tfTilt = 1 };
-
 struct TiltFadeOriginal {
   HeightGridPtr field;
   double baseHeight = 0;
@@ -29,7 +27,7 @@ struct KeptTop {
 };
 
 struct TiltFadeState {
-  uint8_t tiltFadeMode = tfFade;
+  TiltFadeMode tiltFadeMode = TiltFadeMode::fade;
   double tiltFadeAmount = 50;  // percent; used clamped to 0..100
   bool smoothBlend = true;     // ease in and out (smoothstep) rather than a straight slope
   double startX = 0, startY = 0, endX = 0, endY = 0;  // job millimetres
@@ -51,7 +49,7 @@ TiltFadeState& tiltFadeOf(AppContext& app);
 
 // "Fade Components..." (mode 0) and "Tilt Components...": the form opens on the Modeling tab with
 // the 3D view shown and its points across the selection.
-void openTiltFadeForm(AppContext& app, uint8_t mode);
+void openTiltFadeForm(AppContext& app, TiltFadeMode mode);
 // Once per frame while the form is open: follows the selection, snapshots components that are new
 // or that something else changed, and recomputes when any input changed.
 void refreshComponentSelection(AppContext& app);

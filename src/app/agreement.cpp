@@ -162,11 +162,11 @@ void drawAgreementPage(AppContext& app) {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, noW, yesW});
     label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, ttMuted);
     if (button(ui, "I do not agree")) shellOf(app).quitRequested = true;
-    if (button(ui, "I agree", bkPrimary, icNone, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
+    if (button(ui, "I agree", ButtonKind::primary, icNone, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
   } else {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, 90 * s});
     label(ui, "");
-    if (button(ui, "Close", bkPrimary)) pages.agreementDialog->open = false;
+    if (button(ui, "Close", ButtonKind::primary)) pages.agreementDialog->open = false;
   }
   endRow(ui);
   endDialog(ui);

@@ -143,7 +143,7 @@ void demoToolpath(AppContext& app, FormKind kind, const std::string& name, int32
   app.toolIndex = tool;
   app.cutData = op.rates;
   app.cutDataEdited = false;
-  if (!calculateAtOnce(app, formKindIndex(kind)))
+  if (!calculateAtOnce(app, toOpKindCode(formKindIndex(kind))))
     throw std::runtime_error("The demonstration's toolpath \"" + name + "\" was not made: " + app.status.message);
 }
 
@@ -188,7 +188,7 @@ void buildDemoProject(AppContext& app) {
     throw std::runtime_error("The demonstration's dome was not made: " + app.status.message);
   demoToolpath(app, FormKind::finish3D, "Carve Dome", tools[2], [](Operation& op) {
     op.finish3d = Finish3dParams{};
-    op.finish3d.boundary = bkSelection;
+    op.finish3d.boundary = BoundaryKind::selection;
   });
 
   demoSelectNamed(doc, "Hole");
@@ -197,10 +197,10 @@ void buildDemoProject(AppContext& app) {
   demoToolpath(app, FormKind::profile, "Profile Border", tools[4], [](Operation& op) {
     op.profile.cutDepth = 18.2;
     op.profile.tabs.enabled = true;
-    op.spoilBoard = sbCut;
+    op.spoilBoard = SpoilBoardMode::cut;
   });
 
-  actionsOf(app).operation.spoilBoard = sbAsk;
+  actionsOf(app).operation.spoilBoard = SpoilBoardMode::ask;
   app.formKind = FormKind::none;
   // The dome made by Create Shape is the selected component until here.
   deselectAll(app);

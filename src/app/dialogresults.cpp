@@ -215,11 +215,11 @@ const std::vector<AnswerRow>& answerActions() {
        [](AppContext& a, const std::string&, const std::string&) { startJob(a, true); }},
       {"spoil-cut:", true,
        [](AppContext& a, const std::string&, const std::string& key) {
-         applyDepthChoice(a, answerIds(key), 1);
+         applyDepthChoice(a, answerIds(key), SpoilBoardMode::cut);
        }},
       {"spoil-stop:", true,
        [](AppContext& a, const std::string&, const std::string& key) {
-         applyDepthChoice(a, answerIds(key), 2);
+         applyDepthChoice(a, answerIds(key), SpoilBoardMode::stop);
        }},
       {"tooldb-delete-folder:", true,
        [](AppContext& a, const std::string& rest, const std::string&) {

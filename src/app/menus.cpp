@@ -104,7 +104,7 @@ bool welcomeOf(AppContext& app) { return shellOf(app).welcomeShown; }
 bool twoSided(const AppContext& app) { return app.document && app.document->job.doubleSided; }
 
 // Sets the tool and the form and brings the Drawing panel forward.
-Action drawingTool(uint8_t tool, FormKind form) {
+Action drawingTool(ToolMode tool, FormKind form) {
   return [tool, form](AppContext& app) {
     app.edit.toolMode = tool;
     app.formKind = form;
@@ -314,17 +314,17 @@ std::vector<MenuEntry> viewMenu(AppContext& app) {
 
 std::vector<MenuEntry> vectorsMenu(AppContext& app) {
   std::vector<MenuEntry> m = {
-      item("Rectangle", "", icRect, drawingTool(2, FormKind::rect)),
-      item("Circle", "", icCircle, drawingTool(3, FormKind::circle)),
-      item("Ellipse", "", icEllipse, drawingTool(4, FormKind::ellipse)),
-      item("Polygon", "", icPolygon, drawingTool(5, FormKind::polygon)),
-      item("Star", "", icStar, drawingTool(6, FormKind::star)),
-      item("Polyline", "", icPolyline, drawingTool(7, FormKind::polyline)),
-      item("Freehand", "", icFreehand, drawingTool(14, FormKind::freehand)),
+      item("Rectangle", "", icRect, drawingTool(ToolMode::rectangle, FormKind::rect)),
+      item("Circle", "", icCircle, drawingTool(ToolMode::circle, FormKind::circle)),
+      item("Ellipse", "", icEllipse, drawingTool(ToolMode::ellipse, FormKind::ellipse)),
+      item("Polygon", "", icPolygon, drawingTool(ToolMode::polygon, FormKind::polygon)),
+      item("Star", "", icStar, drawingTool(ToolMode::star, FormKind::star)),
+      item("Polyline", "", icPolyline, drawingTool(ToolMode::polyline, FormKind::polyline)),
+      item("Freehand", "", icFreehand, drawingTool(ToolMode::freehand, FormKind::freehand)),
       item("Text", "", icText,
            [](AppContext& a) {
              finishTextEdit(a);
-             drawingTool(8, FormKind::text)(a);
+             drawingTool(ToolMode::text, FormKind::text)(a);
            }),
       separatorEntry(),
       item("Move...", "", icMove, drawingForm(FormKind::move)),
@@ -348,13 +348,13 @@ std::vector<MenuEntry> vectorsMenu(AppContext& app) {
                      [](AppContext& a) {
                        DimensionSettings& d = viewsOf(a).dimension;
                        if (!(d.textHeight > 0)) d = DimensionSettings{};
-                       drawingTool(12, FormKind::dimension)(a);
+                       drawingTool(ToolMode::dimension, FormKind::dimension)(a);
                        viewsOf(a).drawPoints.clear();
                      }),
                 item("Offset...", "", icOffset, drawingForm(FormKind::offset)),
                 item("Avoid Area...", "", icAvoid, openAvoidAreaForm),
                 separatorEntry(),
-                item("Node Edit", "N", icNodeEdit, [](AppContext& a) { a.edit.toolMode = 1; }),
+                item("Node Edit", "N", icNodeEdit, [](AppContext& a) { a.edit.toolMode = ToolMode::nodeEdit; }),
                 item("Join Open Vectors", "", icJoin, [](AppContext& a) { joinOpenVectors(a, 0.05); }),
                 item("Smart Cut", "", icSmartCut, openSmartCut),
                 item("Fillet Corners", "", icFillet, openFilletCorners),
@@ -409,8 +409,8 @@ std::vector<MenuEntry> modelMenu(AppContext& app) {
              openSmoothForm(a);
            }),
       item("Reduce Height...", "", icReduceHeight, openReduceHeightForm),
-      item("Tilt Components...", "", icTilt, [](AppContext& a) { openTiltFadeForm(a, tfTilt); }),
-      item("Fade Components...", "", icFade, [](AppContext& a) { openTiltFadeForm(a, tfFade); }),
+      item("Tilt Components...", "", icTilt, [](AppContext& a) { openTiltFadeForm(a, TiltFadeMode::tilt); }),
+      item("Fade Components...", "", icFade, [](AppContext& a) { openTiltFadeForm(a, TiltFadeMode::fade); }),
       item("Delete Selected Component", "", icDelete, [](AppContext& a) { deleteComponents(a, false); }),
   };
 }

@@ -83,11 +83,11 @@ void nudge(AppContext& app) {
 void plainKeys(AppContext& app) {
   UiContext& ui = *app.ui;
   if (take(ui, keyF)) zoomExtents(app);
-  if (take(ui, keyN)) app.edit.toolMode = app.edit.toolMode == 1 ? 0 : 1;
+  if (take(ui, keyN)) app.edit.toolMode = app.edit.toolMode == ToolMode::nodeEdit ? ToolMode::select : ToolMode::nodeEdit;
   if (take(ui, keyF2)) app.edit.mainView = MainView::design2D;
   if (take(ui, keyF3)) app.edit.mainView = MainView::model3D;
   if (take(ui, keyF4)) loadJobSetup(app, false);
-  if (app.edit.toolMode == 0) nudge(app);
+  if (app.edit.toolMode == ToolMode::select) nudge(app);
 }
 
 void ctrlKeys(AppContext& app) {

@@ -63,7 +63,7 @@ void exampleDialogFooter(AppContext& app, StartPagesState& pages) {
       if (escape) consumeKey(ui, keyEscape);
       pages.exampleDialog->open = false;
       pages.exampleState = 0;
-    } else if (button(ui, "Try Again", bkPrimary)) {
+    } else if (button(ui, "Try Again", ButtonKind::primary)) {
       startExampleDownload(app, pages.exampleFile);
     }
   } else {
@@ -99,7 +99,7 @@ void noticeFooter(AppContext& app, StartPagesState& pages) {
     }
   }
   const bool key = keyPressed(ui, keyEscape, 0, true) || keyPressed(ui, keyEnter, 0, true);
-  if (button(ui, "OK", bkPrimary) || key) {
+  if (button(ui, "OK", ButtonKind::primary) || key) {
     if (key) {
       consumeKey(ui, keyEscape);
       consumeKey(ui, keyEnter);

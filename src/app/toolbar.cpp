@@ -65,7 +65,7 @@ bool notesOpen(AppContext& app) {
 ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   const auto flip = [](bool Settings::*field) { return [field](AppContext& a) { a.settings.*field = !(a.settings.*field); }; };
   const auto view3D = [](const char* name) { return [name](AppContext& a) { setView3D(a, name); }; };
-  const auto setMode = [](uint8_t mode) { return [mode](AppContext& a) { a.edit.toolMode = mode; }; };
+  const auto setMode = [](ToolMode mode) { return [mode](AppContext& a) { a.edit.toolMode = mode; }; };
   const auto setView = [](MainView view) { return [view](AppContext& a) { a.edit.mainView = view; }; };
   if (id == "new") return {"New job", false, false, [](AppContext& a) { requestClose(a, "new", false); }};
   if (id == "open") return {"Open", false, false, chooseOpenProject};
@@ -76,11 +76,11 @@ ToolbarAction toolbarAction(AppContext& app, const std::string& id) {
   if (id == "copy") return {"Copy", false, false, copySelection};
   if (id == "paste") return {"Paste", false, false, pasteCommand};
   if (id == "delete") return {"Delete", false, false, deleteSelection};
-  if (id == "select") return {"Select", app.edit.toolMode == 0, false, setMode(0)};
+  if (id == "select") return {"Select", app.edit.toolMode == ToolMode::select, false, setMode(ToolMode::select)};
   if (id == "multiselect")
     return {"Add to selection: clicks and taps add to or take from the selection, as Shift-click does",
             app.addToSelection, false, toggleAddToSelection};
-  if (id == "nodeedit") return {"Node edit", app.edit.toolMode == 1, false, setMode(1)};
+  if (id == "nodeedit") return {"Node edit", app.edit.toolMode == ToolMode::nodeEdit, false, setMode(ToolMode::nodeEdit)};
   if (id == "grid") return {"Grid", app.settings.showGrid, false, flip(&Settings::showGrid)};
   if (id == "snap") return {"Snap to grid", app.settings.snapGrid, false, flip(&Settings::snapGrid)};
   if (id == "rulers") return {"Rulers", app.settings.showRulers, false, flip(&Settings::showRulers)};

@@ -52,7 +52,7 @@ void installViewSources(AppContext& app) {
     return app.formKind == FormKind::laserCut ? op.laserCut.tabPositions : op.profile.tabs.positions;
   };
   src.leadsEnabled = [](const AppContext& app) {
-    return app.actions && app.actions->operation.profile.lead.kind != lkNone;
+    return app.actions && app.actions->operation.profile.lead.kind != LeadKind::none;
   };
   src.leadPositions = [](const AppContext& app) {
     return app.actions ? app.actions->operation.profile.lead.positions : std::vector<LeadPosition>{};

@@ -290,7 +290,7 @@ void clipDialog(AppContext& app) {
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
   skipCell(ui);
-  const bool save = button(ui, "Save", bkPrimary);
+  const bool save = button(ui, "Save", ButtonKind::primary);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   endDialog(ui);

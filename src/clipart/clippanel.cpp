@@ -102,8 +102,8 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   for (const ClipFolderPtr& root : lib.roots) folderRow(app, root, 0);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  const bool add = button(ui, "Add file...", bkNormal, icImport);
-  const bool rescan = button(ui, "Rescan", bkNormal, icReset, 0, scan.shown);
+  const bool add = button(ui, "Add file...", ButtonKind::normal, icImport);
+  const bool rescan = button(ui, "Rescan", ButtonKind::normal, icReset, 0, scan.shown);
   endRow(ui);
   if (add)
     chooseFile(app, fpAddToClipart,
@@ -112,7 +112,7 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
                "", "");
   if (rescan) requestClipartScan(panelScanDirs(app));
   const bool noItems = !lib.selectedFolder || lib.selectedFolder->items.empty();
-  if (button(ui, "Export folder as clip pack...", bkNormal, icExport, layoutRemainingWidth(ui), noItems) &&
+  if (button(ui, "Export folder as clip pack...", ButtonKind::normal, icExport, layoutRemainingWidth(ui), noItems) &&
       lib.selectedFolder) {
     for (const ClipFolderPtr& root : lib.roots)
       if (ClipFolderPtr found = findFolderPtr(root, lib.selectedFolder)) startPackExport(app, found);

@@ -75,7 +75,7 @@ void aboutWindow(AppContext& app) {
   beginRow(ui, rowHeight(ui), {-1, 150 * s, 90 * s});
   label(ui, "");
   if (button(ui, "Licence Agreement")) dialogsHooks().openAgreement(app);
-  if (button(ui, "Close", bkPrimary)) dialog->open = false;
+  if (button(ui, "Close", ButtonKind::primary)) dialog->open = false;
   endRow(ui);
   endDialog(ui);
 }

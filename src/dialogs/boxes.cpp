@@ -48,7 +48,7 @@ void messageBox(AppContext& app) {
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s});
     label(ui, "");
-    if (button(ui, "OK", bkPrimary)) window.open = false;
+    if (button(ui, "OK", ButtonKind::primary)) window.open = false;
     endRow(ui);
     endDialog(ui);
   }
@@ -78,7 +78,7 @@ std::string confirmBox(AppContext& app) {
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, yesW, noW});
     label(ui, "");
-    if (button(ui, yes, bkPrimary)) {
+    if (button(ui, yes, ButtonKind::primary)) {
       answer = app.questionAnswerId;
       pressed = true;
     }

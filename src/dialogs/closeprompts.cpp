@@ -113,8 +113,8 @@ std::string jobRunningPrompt(AppContext& app) {
              {-1, promptButtonWidth(ui, keep, 24), promptButtonWidth(ui, save, 46), promptButtonWidth(ui, stop, 24)});
     label(ui, "");
     const bool kept = button(ui, keep);
-    if (button(ui, save, bkPrimary, icSave, 0, !canSaveToResume(app))) answer = "save";
-    if (button(ui, stop, bkDanger)) answer = "stop";
+    if (button(ui, save, ButtonKind::primary, icSave, 0, !canSaveToResume(app))) answer = "save";
+    if (button(ui, stop, ButtonKind::danger)) answer = "stop";
     endRow(ui);
     endDialog(ui);
     if (kept || !answer.empty()) st.running->open = false;
@@ -135,8 +135,8 @@ std::string unsavedChangesPrompt(AppContext& app) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 100 * s, 100 * s});
     label(ui, "");
     const bool cancelled = button(ui, "Cancel");
-    if (button(ui, "Don't save", bkDanger)) answer = "discard";
-    if (button(ui, "Save", bkPrimary)) answer = "save";
+    if (button(ui, "Don't save", ButtonKind::danger)) answer = "discard";
+    if (button(ui, "Save", ButtonKind::primary)) answer = "save";
     endRow(ui);
     endDialog(ui);
     if (cancelled || !answer.empty()) st.unsaved->open = false;

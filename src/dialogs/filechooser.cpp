@@ -465,7 +465,7 @@ std::string drawBottom(UiContext& ui, FileChooserState& chooser) {
   const Rect line = nextRect(ui, rowHeight(ui), 0);
   const std::string filters = chooser.filters.empty() ? "All files" : "Files: " + filterDescription(chooser.filters);
   drawLabel(ui, ellipsize(ui, filters, std::max(0.0, line.w), 0), line, ui.theme.textMuted, 0, 0, 0);
-  if (button(ui, save ? "Save" : "Open", bkPrimary) && !chooser.name.empty())
+  if (button(ui, save ? "Save" : "Open", ButtonKind::primary) && !chooser.name.empty())
     chosen = joinPath(chooser.folder, save ? savedName(chooser.name, chooser.filters) : chooser.name);
   if (button(ui, "Cancel")) chooser.dialog->open = false;
   endRow(ui);
@@ -482,7 +482,7 @@ std::string drawReplaceQuestion(UiContext& ui, FileChooserState& chooser) {
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
   label(ui, "");
-  if (button(ui, "Replace", bkPrimary)) chosen = chooser.replacing;
+  if (button(ui, "Replace", ButtonKind::primary)) chosen = chooser.replacing;
   if (button(ui, "Cancel")) chooser.replacing.clear();
   endRow(ui);
   return chosen;

@@ -190,7 +190,7 @@ void gcodePreviewWindow(AppContext& app) {
   dialogFooter(ui, 28 * s);
   beginRow(ui, 28 * s, {-1, 90 * s});
   label(ui, previewLineCountText(st.lineCount), 0, 0, ttMuted);
-  if (button(ui, "Close", bkPrimary)) st.dialog->open = false;
+  if (button(ui, "Close", ButtonKind::primary)) st.dialog->open = false;
   endRow(ui);
   endDialog(ui);
 }

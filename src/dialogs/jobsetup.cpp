@@ -279,7 +279,7 @@ bool jobSetupWindow(AppContext& app) {
     dialogFooter(ui, 0);
     beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
     label(ui, "");
-    ok = button(ui, "OK", bkPrimary);
+    ok = button(ui, "OK", ButtonKind::primary);
     if (button(ui, "Cancel")) st.dialog->open = false;
     endRow(ui);
     endDialog(ui);

@@ -104,7 +104,7 @@ void matdbList(AppContext& app, MaterialDbState& st, const Rect& column, bool na
     st.selected = int32_t(app.materials.size()) - 1;
     if (narrow) st.detailShown = true;
   }
-  if (button(ui, "Delete", bkDanger)) matdbDeleteSelected(app, st);
+  if (button(ui, "Delete", ButtonKind::danger)) matdbDeleteSelected(app, st);
   endRow(ui);
   popLayout(ui);
 }
@@ -158,7 +158,7 @@ void matdbFooter(AppContext& app, MaterialDbState& st, bool sideBySide) {
   if (sideBySide) pathLinkLabel(app, "Materials are saved to " + configDir(), ttMuted);
   else
     label(ui, "");
-  if (button(ui, "Close", bkPrimary)) st.window->open = false;
+  if (button(ui, "Close", ButtonKind::primary)) st.window->open = false;
   endRow(ui);
 }
 

@@ -101,7 +101,7 @@ void prefsGeneralPage(AppContext& app) {
             "Set up another computer, phone or tablet the same way: your settings, machines, post processors and "
             "tools in one file.",
             ttMuted);
-  if (button(ui, "Import and Export Settings...", bkNormal, icExport)) {
+  if (button(ui, "Import and Export Settings...", ButtonKind::normal, icExport)) {
     preferencesOf(app).dialog->open = false;
     saveSettings(app);
     openSettingsTransfer(app, "");
@@ -132,7 +132,7 @@ void prefsScaleRow(AppContext& app) {
     st.uiScale = uiScaleStep(index);
     app.redrawRequested = true;
   }
-  if (button(ui, reset, bkNormal, icNone, 0, st.uiScale == 1.0)) {
+  if (button(ui, reset, ButtonKind::normal, icNone, 0, st.uiScale == 1.0)) {
     st.uiScale = 1.0;
     app.redrawRequested = true;
   }
@@ -263,7 +263,7 @@ void prefsMachinePage(AppContext& app) {
             "Demo CNC and Demo Laser are controllers in software to try the machine control without hardware. "
             "Delete them in Machine Setup when you no longer want them, or put them back here.",
             ttMuted);
-  if (button(ui, "Add the demo machines", bkNormal, icNone, 0, hasDemoMachines(app.machines)) &&
+  if (button(ui, "Add the demo machines", ButtonKind::normal, icNone, 0, hasDemoMachines(app.machines)) &&
       addDemoMachines(app.machines) > 0) {
     recordMachineItems(app.machines);
     saveMachines(machinesFile(app), app.machines);
@@ -390,7 +390,7 @@ void preferencesWindow(AppContext& app) {
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * s});
   label(ui, "");
-  if (button(ui, "Close", bkPrimary)) {
+  if (button(ui, "Close", ButtonKind::primary)) {
     st.dialog->open = false;
     saveSettings(app);
   }

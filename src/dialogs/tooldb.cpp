@@ -87,13 +87,13 @@ void tooldbToolButtons(AppContext& app, ToolDbState& db) {
   {
     DisabledScope noTool(ui, !db.tool);
     if (button(ui, "Copy")) copyToolAt(app, db.toolIndex);
-    if (button(ui, "Delete", bkDanger)) deleteToolAt(app, db.toolIndex);
+    if (button(ui, "Delete", ButtonKind::danger)) deleteToolAt(app, db.toolIndex);
   }
   endRow(ui);
   beginRow(ui, rh, {-1, -1});
-  if (button(ui, "Import...", bkNormal, icOpen))
+  if (button(ui, "Import...", ButtonKind::normal, icOpen))
     chooseFile(app, fpImportTools, extensionsOf({FileKind::toolLibrary}), "", "");
-  if (button(ui, "Export...", bkNormal, icExport)) {
+  if (button(ui, "Export...", ButtonKind::normal, icExport)) {
     db.exportFolder.clear();
     chooseFile(app, fpExportToolDatabase, {".mirseltools"}, "tools.mirseltools", "");
   }
@@ -171,7 +171,7 @@ int32_t tooldbCloseButtons(AppContext& app, ToolDbState& db) {
   int32_t picked = -1;
   if (db.purpose == 0) {
     label(ui, "");
-  } else if (button(ui, "Select", bkPrimary, icNone, 0, !db.tool)) {
+  } else if (button(ui, "Select", ButtonKind::primary, icNone, 0, !db.tool)) {
     db.window->open = false;
     picked = db.toolIndex;
   }

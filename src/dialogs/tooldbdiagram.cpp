@@ -59,7 +59,7 @@ TdgMeasures tdgMeasure(const ToolData& tool, std::vector<Vec2> outline, const Di
   m.neck = std::max(tool.neckLength, 0.0);
   m.neckTop = m.w + m.neck;
   m.shankR = shankRadius(tool);
-  m.laser = tool.kind == tkLaser;
+  m.laser = tool.kind == ToolKind::laser;
   m.reach = toolReach(tool);
   // The reach is marked only where no other mark already shows it.
   m.reachMarked = o.showReach && shankLimitsReach(tool) && m.H > m.reach && std::abs(m.reach - m.w) > 1e-6 &&
@@ -71,13 +71,13 @@ void tdgLeftTexts(const ToolData& tool, const TdgMeasures& m, const DiagramOptio
                   std::vector<TdgSideLabel>& left) {
   const double y = 0.45 * m.w;
   const ToolKind k = tool.kind;
-  if (k == tkVBit || k == tkEngraving || k == tkDrill || k == tkThreadMill)
+  if (k == ToolKind::vBit || k == ToolKind::engraving || k == ToolKind::drill || k == ToolKind::threadMill)
     left.push_back({angleText(tool.includedAngle), y});
-  if (k == tkTaperedBallNose) left.push_back({angleText(tool.includedAngle / 2) + " taper", y});
-  if ((k == tkVBit || k == tkTaperedBallNose || k == tkEngraving) && tool.tipDiameter > 0)
+  if (k == ToolKind::taperedBallNose) left.push_back({angleText(tool.includedAngle / 2) + " taper", y});
+  if ((k == ToolKind::vBit || k == ToolKind::taperedBallNose || k == ToolKind::engraving) && tool.tipDiameter > 0)
     left.push_back({"tip " + o.lengthText(tool.tipDiameter), y});
-  if (k == tkRadiusedEndMill && tool.cornerRadius > 0) left.push_back({"r " + o.lengthText(tool.cornerRadius), y});
-  if (k == tkThreadMill)
+  if (k == ToolKind::radiusedEndMill && tool.cornerRadius > 0) left.push_back({"r " + o.lengthText(tool.cornerRadius), y});
+  if (k == ToolKind::threadMill)
     left.push_back({tool.threadPitch > 0 ? "pitch " + o.lengthText(tool.threadPitch) : "any pitch", y});
   if (tool.overallLength > 0) left.push_back({o.lengthText(m.H), m.H / 2});
 }

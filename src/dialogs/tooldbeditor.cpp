@@ -99,9 +99,9 @@ void tdeHeader(TdeView& v) {
   if (comboRow(v.ui, "Folder", folder, items, v.labelW))
     setToolFolder(app, db.tool, folder > 0 ? items[size_t(folder)] : std::string());
   std::vector<std::string> kinds;
-  for (int k = tkEndMill; k <= tkLaser; ++k) kinds.push_back(toolKindName(ToolKind(k)));
-  int32_t kind = v.t.kind;
-  if (comboRow(v.ui, "Tool type", kind, kinds, v.labelW)) v.t.kind = ToolKind(kind);
+  for (int k = 0; k < kToolKindCount; ++k) kinds.push_back(toolKindName(toToolKind(k)));
+  int32_t kind = toolKindIndex(v.t.kind);
+  if (comboRow(v.ui, "Tool type", kind, kinds, v.labelW)) v.t.kind = toToolKind(kind);
   int32_t units = v.t.inchUnits ? 1 : 0;
   if (comboRow(v.ui, "Units", units, {"mm", "inches"}, v.labelW)) setToolInchUnits(v.t, units == 1);
   if (v.inches != v.t.inchUnits)
@@ -114,25 +114,25 @@ void tdeHeader(TdeView& v) {
 void tdeKindFields(TdeView& v) {
   ToolData& t = v.t;
   const ToolKind k = t.kind;
-  if (k == tkLaser) {
+  if (k == ToolKind::laser) {
     tdeLength(v, "Beam width (kerf)", t.diameter, 0.01, 10, 3, 0.01);
     return;
   }
   const double before = t.diameter;
-  if (tdeLength(v, "Diameter (D)", t.diameter, 0.01, 500, 3, 0.5) && k == tkFormTool && hasFormProfile(t)) {
+  if (tdeLength(v, "Diameter (D)", t.diameter, 0.01, 500, 3, 0.5) && k == ToolKind::formTool && hasFormProfile(t)) {
     const double wanted = t.diameter;
     t.diameter = before;
     scaleFormProfile(t, wanted);
   }
-  if (k == tkVBit || k == tkEngraving || k == tkDrill) {
+  if (k == ToolKind::vBit || k == ToolKind::engraving || k == ToolKind::drill) {
     numberRow(v.ui, "Included angle (A)", t.includedAngle, 1, 179, 1, 1, "°", v.labelW);
     tdeLength(v, "Tip (flat) diameter", t.tipDiameter, 0, 100, 3, 0.1);
-  } else if (k == tkTaperedBallNose) {
+  } else if (k == ToolKind::taperedBallNose) {
     tdeLength(v, "Ball diameter", t.tipDiameter, 0.01, 100, 3, 0.1);
     numberRow(v.ui, "Taper angle (incl.)", t.includedAngle, 0.5, 90, 0.5, 2, "°", v.labelW);
-  } else if (k == tkRadiusedEndMill) {
+  } else if (k == ToolKind::radiusedEndMill) {
     tdeLength(v, "Corner radius", t.cornerRadius, 0, 100, 3, 0.1);
-  } else if (k == tkThreadMill) {
+  } else if (k == ToolKind::threadMill) {
     numberRow(v.ui, "Included angle (A)", t.includedAngle, 1, 179, 1, 1, "°", v.labelW);
     tdeLength(v, "Pitch", t.threadPitch, 0, 20, 4, 0.05);
     tdeIntRow(v, "Rows of teeth", "threadrows", t.threadTeeth, 0, 200);
@@ -149,7 +149,7 @@ void tdeKindFields(TdeView& v) {
                     (t.threadTeeth < 1 ? " (rows 0: as many as the flute length holds)" : "") + ".",
                 ttMuted, 0, {});
     }
-  } else if (k == tkFormTool) {
+  } else if (k == ToolKind::formTool) {
     if (hasFormProfile(t))
       notedParagraph(v.ui,
                 "Profile: " + std::to_string(t.profile.size()) + " points, Ø " + tdeLengthText(v, t.diameter, 2) +
@@ -161,15 +161,15 @@ void tdeKindFields(TdeView& v) {
                 "No profile yet: the tool cuts as a flat end mill of its diameter. Design the cutter's half-section, "
                 "from a drawn vector or a preset.",
                 ttMuted, 0, {});
-    if (button(v.ui, "Design profile...", bkNormal, icShape))
+    if (button(v.ui, "Design profile...", ButtonKind::normal, icShape))
       settingsSeams().openFormToolDesigner(v.app, toolDbOf(v.app).tool);
   }
 }
 
 void tdeBodyFields(TdeView& v) {
   ToolData& t = v.t;
-  if (t.kind == tkLaser) return;
-  if (t.kind == tkFormTool && hasFormProfile(t))
+  if (t.kind == ToolKind::laser) return;
+  if (t.kind == ToolKind::formTool && hasFormProfile(t))
     notedParagraph(v.ui, "Flute length " + tdeLengthText(v, profileHeight(t), 2) + " (the profile's height)", ttMuted, 0,
               {});
   else
@@ -204,7 +204,7 @@ void tdeGeometry(TdeView& v, bool narrow) {
   UiContext& ui = v.ui;
   separator(ui);
   heading(ui, "Geometry");
-  const bool picture = v.t.kind != tkLaser;
+  const bool picture = v.t.kind != ToolKind::laser;
   if (!picture || narrow) {
     tdeKindFields(v);
     tdeBodyFields(v);
@@ -269,7 +269,7 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
   if (c.entry >= 0) {
     beginRow(ui, rowHeight(ui), {-1, 90 * v.s});
     label(ui, "Values used when the job's material is " + c.material + ".", 0, 0, ttMuted);
-    if (button(ui, "Remove", bkDanger)) {
+    if (button(ui, "Remove", ButtonKind::danger)) {
       removeToolRates(v.t, c.material);
       c.entry = -1;
     }
@@ -277,7 +277,7 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
   } else {
     notedParagraph(ui, "No values of its own for " + c.material + " yet: the tool defaults below are used.", ttMuted, 0,
               {});
-    if (button(ui, "Set values for " + c.material, bkPrimary, icPlus)) {
+    if (button(ui, "Set values for " + c.material, ButtonKind::primary, icPlus)) {
       setToolRates(v.t, c.material, toolDefaultRates(v.t));
       c.entry = findToolRates(v.t, c.material);
     }
@@ -290,7 +290,7 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
 bool tdeCuttingFields(TdeView& v, ToolRates& r, bool disabled) {
   UiContext& ui = v.ui;
   bool changed = false;
-  if (v.t.kind == tkLaser) {
+  if (v.t.kind == ToolKind::laser) {
     changed |= tdeLength(v, "Line interval", r.stepover, 0.001, 100, 3, 0.01, disabled);
     changed |= numberRow(ui, "Power", r.power, 0, 100, 5, 0, "%", v.labelW, false, disabled);
     tdeLength(v, "Focal length", v.t.focalLength, 0, 500, 2, 0);
@@ -347,7 +347,7 @@ void tdeCutting(TdeView& v, ToolDbState& db, bool narrow) {
       v.t.rates[size_t(c.entry)] = c.shown;
     }
   }
-  if (v.t.kind != tkLaser && v.t.fluteLength > 0 && c.shown.passDepth > v.t.fluteLength + 0.000001)
+  if (v.t.kind != ToolKind::laser && v.t.fluteLength > 0 && c.shown.passDepth > v.t.fluteLength + 0.000001)
     tdeNotice(v.ui, "The pass depth is more than the flute length: each pass would bury the flutes.", icWarning, {});
 }
 

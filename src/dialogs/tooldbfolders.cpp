@@ -154,8 +154,8 @@ void setToolFolder(AppContext& app, const Tool& tool, const std::string& folder)
 }
 
 Tool newDefaultTool(const AppContext& app) {
-  if (!app.settings.inches) return newTool("New Tool", tkEndMill, 6);
-  Tool tool = newTool("New Tool", tkEndMill, 6.35);
+  if (!app.settings.inches) return newTool("New Tool", ToolKind::endMill, 6);
+  Tool tool = newTool("New Tool", ToolKind::endMill, 6.35);
   setToolInchUnits(*tool, true);
   return tool;
 }

@@ -177,7 +177,7 @@ void tdbiMoveSameRow(AppContext& app, ToolDbState& db) {
   UiContext& ui = *app.ui;
   addSpace(ui, 4 * ui.scale);
   beginRow(ui, rowHeight(ui), {220 * ui.scale, -1});
-  const bool move = button(ui, "Move Them into the Folder", bkNormal, icFolder);
+  const bool move = button(ui, "Move Them into the Folder", ButtonKind::normal, icFolder);
   label(ui, "into " + db.importedInto, 0, 0, ttMuted);
   endRow(ui);
   if (!move) return;
@@ -327,7 +327,7 @@ void importToolsDialog(AppContext& app) {
   skippedToolsNote(app);
   addSpace(ui, 6 * s);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
-  const bool import = button(ui, "Import", bkPrimary, icOpen);
+  const bool import = button(ui, "Import", ButtonKind::primary, icOpen);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (import) {
@@ -364,7 +364,7 @@ void importFinishedPage(AppContext& app) {
   shankGuessNote(app);
   addSpace(ui, 6 * s);
   beginRow(ui, rowHeight(ui), {110 * s, -1});
-  if (button(ui, "Done", bkPrimary)) db.importDone = false;
+  if (button(ui, "Done", ButtonKind::primary)) db.importDone = false;
   label(ui, "");
   endRow(ui);
 }

@@ -19,7 +19,7 @@ namespace mirsel {
 
 namespace {
 
-constexpr int kTdbsKindCount = int(tkLaser) + 1;
+constexpr int kTdbsKindCount = int(ToolKind::laser) + 1;
 
 bool tdbsTextIsBlank(std::string_view text) { return trimSpace(text).empty(); }
 
@@ -151,8 +151,8 @@ void advancedToolSearch(AppContext& app) {
   const int32_t matches = tdbsMatchCount(app, db);
   label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, ttMuted);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
-  if (button(ui, "Clear", bkNormal, icNone, 0, !filterHasCriteria(db.query))) clearAdvancedSearch(app);
-  if (button(ui, "Done", bkPrimary)) db.advancedOpen = false;
+  if (button(ui, "Clear", ButtonKind::normal, icNone, 0, !filterHasCriteria(db.query))) clearAdvancedSearch(app);
+  if (button(ui, "Done", ButtonKind::primary)) db.advancedOpen = false;
   endRow(ui);
   ui.contextLabel = context;
 }

@@ -280,13 +280,13 @@ void tooldbFolderMenu(AppContext& app, const std::string& folder) {
 
 Icon toolKindIcon(ToolKind kind) {
   switch (kind) {
-    case tkBallNose: return icCircle;
-    case tkVBit:
-    case tkEngraving: return icVCarve;
-    case tkDrill: return icDrill;
-    case tkThreadMill: return icThreadMill;
-    case tkFormTool: return icEdgeForm;
-    case tkLaser: return icLaser;
+    case ToolKind::ballNose: return icCircle;
+    case ToolKind::vBit:
+    case ToolKind::engraving: return icVCarve;
+    case ToolKind::drill: return icDrill;
+    case ToolKind::threadMill: return icThreadMill;
+    case ToolKind::formTool: return icEdgeForm;
+    case ToolKind::laser: return icLaser;
     default: return icTool;
   }
 }

@@ -258,8 +258,8 @@ Json toolpathToJsonWithoutMoves(const ToolpathData& tp) {
   if (tp.tabsDropped > 0) o["tabsDropped"] = tp.tabsDropped;
   if (tp.leadsDropped > 0) o["leadsDropped"] = tp.leadsDropped;
   if (tp.restEmptied) o["restEmptied"] = true;
-  if (tp.spoilBoard == sbAsk) o["spoilBoard"] = "ask";
-  if (tp.spoilBoard == sbStop) o["spoilBoard"] = "stop";
+  if (tp.spoilBoard == SpoilBoardMode::ask) o["spoilBoard"] = "ask";
+  if (tp.spoilBoard == SpoilBoardMode::stop) o["spoilBoard"] = "stop";
   return o;
 }
 
@@ -300,7 +300,7 @@ Toolpath toolpathFromJson(const Json& node) {
   t.leadsDropped = jsonInt(node, "leadsDropped");
   t.restEmptied = jsonBool(node, "restEmptied");
   std::string spoil = jsonString(node, "spoilBoard", "cut");
-  t.spoilBoard = spoil == "stop" ? sbStop : spoil == "ask" ? sbAsk : sbCut;
+  t.spoilBoard = spoil == "stop" ? SpoilBoardMode::stop : spoil == "ask" ? SpoilBoardMode::ask : SpoilBoardMode::cut;
   if (t.restEmptied) {
     t.needsCalc = false;
   } else if (const Json* moves = jsonGet(node, "moves")) {

@@ -131,7 +131,7 @@ void drawToolPreviews(RasterCanvas& canvas, const ToolData& tool, double L, doub
   for (const Vec2& p : outline) R = std::max(R, p.x), H = std::max(H, p.y);
   if (!(R > 0) || !(H > 0)) return;
   double E = H;
-  if (tool.kind == tkFormTool && hasFormProfile(tool)) {
+  if (tool.kind == ToolKind::formTool && hasFormProfile(tool)) {
     E = profileHeight(tool);
   } else if (tool.fluteLength > 0) {
     E = tool.fluteLength;
@@ -224,7 +224,7 @@ Image toolsPicture(const std::vector<Tool>& tools, int32_t size) {
   fillRings(canvas, {toolRackBar(size)}, kInk, 1, false);
   std::vector<Tool> chosen = pickToolsForPicture(tools);
   if (chosen.empty()) {
-    chosen = {newTool("End Mill", tkEndMill, 6), newTool("Ball Nose", tkBallNose, 6), newTool("V-Bit", tkVBit, 12)};
+    chosen = {newTool("End Mill", ToolKind::endMill, 6), newTool("Ball Nose", ToolKind::ballNose, 6), newTool("V-Bit", ToolKind::vBit, 12)};
   }
   const double L = 0.8 / static_cast<double>(chosen.size());
   for (size_t i = 0; i < chosen.size(); ++i) drawToolPreviews(canvas, *chosen[i], L, (i + 0.5) * L + 0.1);
@@ -250,8 +250,8 @@ std::vector<Tool> pickToolsForPicture(const std::vector<Tool>& tools) {
   }
   std::vector<size_t> taken(groups.size(), 0);
   std::vector<size_t> chosen;
-  static constexpr ToolKind kOrder[] = {tkEndMill, tkBallNose, tkFormTool, tkVBit, tkTaperedBallNose,
-                                        tkEngraving, tkRadiusedEndMill, tkDrill, tkLaser};
+  static constexpr ToolKind kOrder[] = {ToolKind::endMill, ToolKind::ballNose, ToolKind::formTool, ToolKind::vBit, ToolKind::taperedBallNose,
+                                        ToolKind::engraving, ToolKind::radiusedEndMill, ToolKind::drill, ToolKind::laser};
   for (ToolKind kind : kOrder) {
     if (chosen.size() >= kMost) break;
     const auto it = std::find(groupKinds.begin(), groupKinds.end(), kind);

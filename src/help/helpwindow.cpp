@@ -275,12 +275,12 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
       help.tocOpen = !help.tocOpen;
     }
   } else {
-    if (buttonEx(ui, widgetId(ui, "helphome"), "Contents", {cx, rect.y, C, h}, bkNormal, icNone, false, false)) {
+    if (buttonEx(ui, widgetId(ui, "helphome"), "Contents", {cx, rect.y, C, h}, ButtonKind::normal, icNone, false, false)) {
       help.helpQuery.clear();
       help.highlightTerms.clear();
       goToHelpPage(app, 0, true);
     }
-    if (buttonEx(ui, widgetId(ui, "helpprint"), "Print Manual...", {cx + C + 6 * s, rect.y, 130 * s, h}, bkNormal,
+    if (buttonEx(ui, widgetId(ui, "helpprint"), "Print Manual...", {cx + C + 6 * s, rect.y, 130 * s, h}, ButtonKind::normal,
                  icPrint, false, false))
       openPrintManualFromHelp(app);
     tooltip(ui, "The whole manual as pages: save it as a PDF to print it");

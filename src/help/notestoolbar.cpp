@@ -218,7 +218,7 @@ uint8_t drawFormatToolbar(AppContext& app, const Rect& rect) {
   if (flow.cursor < switchX) {
     const Rect r{switchX, flow.y + (flow.rowHeight - row) / 2, switchW, row};
     noteWidget(ui, formatted ? "Markdown" : "Formatted", r);
-    if (buttonEx(ui, widgetId(ui, "ntb_src"), formatted ? "Markdown" : "Formatted", r, bkNormal, icNone, false,
+    if (buttonEx(ui, widgetId(ui, "ntb_src"), formatted ? "Markdown" : "Formatted", r, ButtonKind::normal, icNone, false,
                  !formatted))
       result = 19;
     tooltip(ui, formatted ? "Edit the Markdown source" : "Back to the formatted view");

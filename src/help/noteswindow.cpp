@@ -66,7 +66,7 @@ void notesLinkRow(AppContext& app, HelpState& help, const Rect& body, double& y)
   const TextInputResult r = textInput(ui, id, help.notesLinkUrl, field, "https://... or a file next to the project", false,
                                       false, "", false);
   noteWidget(ui, "Link address", field);
-  const bool apply = button(ui, "Apply", bkPrimary);
+  const bool apply = button(ui, "Apply", ButtonKind::primary);
   const bool remove = button(ui, "Remove");
   endRow(ui);
   popLayout(ui);

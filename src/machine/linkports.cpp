@@ -28,7 +28,7 @@ std::shared_ptr<LinkPort> linkPortOf(const TransportPtr& t) {
   port->isOpen = [t] { return isOpen(t); };
   port->close = [t] { closeTransport(t); };
   port->label = transportLabel(t);
-  port->demo = t->kind == tkDemo;
+  port->demo = t->kind == TransportKind::demo;
   port->demoController = t->demo;
   return port;
 }

@@ -154,7 +154,7 @@ void saveMachines(const std::string& path, const std::vector<MachineProfile>& ma
 
 MachineProfile demoCncProfile() {
   MachineProfile p = newMachineProfile("Demo CNC");
-  p.conn = tkDemo;
+  p.conn = TransportKind::demo;
   p.firmware = fwGrbl;
   p.travel = {800, 760, 100};
   p.resetOnConnect = false;
@@ -163,7 +163,7 @@ MachineProfile demoCncProfile() {
 
 MachineProfile demoLaserProfile() {
   MachineProfile p = newMachineProfile("Demo Laser");
-  p.conn = tkDemo;
+  p.conn = TransportKind::demo;
   p.firmware = fwGrbl;
   p.laser = true;
   p.travel = {400, 400, 50};

@@ -24,7 +24,7 @@ struct MachineMacro {
 
 struct MachineProfile {
   std::string name;
-  TransportKind conn = tkSerial;
+  TransportKind conn = TransportKind::serial;
   std::string port;
   int32_t baud = 115200;
   std::string host = "192.168.1.10";

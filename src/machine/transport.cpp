@@ -298,7 +298,7 @@ TransportPtr openSerialTransport(const std::string& path, int baud) {
     throw ValueError("unsupported baud rate " + std::to_string(baud) + " (supported here: " + supportedBaudList() +
                      ")");
   auto t = std::make_shared<Transport>();
-  t->kind = tkSerial;
+  t->kind = TransportKind::serial;
   t->label = path;
   t->baud = baud;
   openSerialPosix(*t, path, baudSpeed(baud));
@@ -325,7 +325,7 @@ TransportPtr openTcpTransport(const std::string& host, int port, int timeoutMs) 
     throw fail(why);
   }
   auto t = std::make_shared<Transport>();
-  t->kind = tkTcp;
+  t->kind = TransportKind::tcp;
   t->label = host;
   t->port = port;
   t->socket = sock;
@@ -335,7 +335,7 @@ TransportPtr openTcpTransport(const std::string& host, int port, int timeoutMs) 
 
 TransportPtr openVirtualTransport(bool laser, DemoClock clock) {
   auto t = std::make_shared<Transport>();
-  t->kind = tkDemo;
+  t->kind = TransportKind::demo;
   t->label = laser ? "Demo laser" : "Demo CNC";
   t->demo = newDemoController(laser, std::move(clock));
   t->isOpen = true;
@@ -347,9 +347,9 @@ bool isOpen(const TransportPtr& t) { return t && t->isOpen; }
 std::string transportLabel(const TransportPtr& t) {
   if (!t) return "(no transport)";
   switch (t->kind) {
-    case tkSerial: return t->label + " @ " + std::to_string(t->baud);
-    case tkTcp: return t->label + ":" + std::to_string(t->port);
-    case tkDemo: return t->label + " (built-in simulator)";
+    case TransportKind::serial: return t->label + " @ " + std::to_string(t->baud);
+    case TransportKind::tcp: return t->label + ":" + std::to_string(t->port);
+    case TransportKind::demo: return t->label + " (built-in simulator)";
   }
   return t->label;
 }
@@ -358,14 +358,14 @@ void write(const TransportPtr& t, const std::string& data) {
   requireOpen(t);
   if (data.empty()) return;
   switch (t->kind) {
-    case tkSerial:
+    case TransportKind::serial:
       writeAll(transportLabel(t), t->fd, data, [](int fd, const char* p, size_t n) { return ::write(fd, p, n); });
       return;
-    case tkTcp:
+    case TransportKind::tcp:
       // A peer that went away must not end the process with SIGPIPE.
       writeAll(transportLabel(t), t->socket, data, [](int fd, const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
       return;
-    case tkDemo:
+    case TransportKind::demo:
       if (t->demo) {
         demoReceive(*t->demo, data);
         return;
@@ -381,9 +381,9 @@ std::string read(const TransportPtr& t, int timeoutMs, int maxBytes) {
   if (timeoutMs < 0) timeoutMs = 0;
   const std::string label = transportLabel(t);
   switch (t->kind) {
-    case tkSerial: return readPosix(*t, label, timeoutMs, maxBytes);
-    case tkTcp: return readTcp(*t, label, timeoutMs, maxBytes);
-    case tkDemo:
+    case TransportKind::serial: return readPosix(*t, label, timeoutMs, maxBytes);
+    case TransportKind::tcp: return readTcp(*t, label, timeoutMs, maxBytes);
+    case TransportKind::demo:
       if (t->demo) return readVirtual(*t, timeoutMs, maxBytes);
       break;
   }
@@ -393,9 +393,9 @@ std::string read(const TransportPtr& t, int timeoutMs, int maxBytes) {
 void flushInput(const TransportPtr& t) {
   requireOpen(t);
   switch (t->kind) {
-    case tkSerial: ::tcflush(t->fd, TCIFLUSH); return;
-    case tkTcp: drainSocket(t->socket); return;
-    case tkDemo:
+    case TransportKind::serial: ::tcflush(t->fd, TCIFLUSH); return;
+    case TransportKind::tcp: drainSocket(t->socket); return;
+    case TransportKind::demo:
       if (t->demo) (void)demoTakeOutput(*t->demo, -1);
       return;
   }
@@ -403,7 +403,7 @@ void flushInput(const TransportPtr& t) {
 
 void setDtr(const TransportPtr& t, bool on) {
   requireOpen(t);
-  if (t->kind != tkSerial) return;
+  if (t->kind != TransportKind::serial) return;
   int bits = TIOCM_DTR;
   if (::ioctl(t->fd, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) {
     const int err = errno;

@@ -19,13 +19,13 @@ namespace mirsel {
 using ::read;
 using ::write;
 
-// How a machine reaches its controller; tkDemo is the built-in simulator.
-enum TransportKind : uint8_t { tkSerial = 0, tkTcp = 1, tkDemo = 2 };
+// How a machine reaches its controller; TransportKind::demo is the built-in simulator.
+enum class TransportKind : uint8_t { serial = 0, tcp = 1, demo = 2 };
 
 struct DemoController;
 
 struct Transport {
-  TransportKind kind = tkSerial;
+  TransportKind kind = TransportKind::serial;
   bool isOpen = false;
   std::string label;  // serial: the device path; TCP: the host as given; demo: "Demo CNC" / "Demo laser"
   int32_t baud = 0;

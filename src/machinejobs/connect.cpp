@@ -12,8 +12,8 @@ namespace mirsel {
 namespace {
 
 std::string connectionTarget(const MachineProfile& p) {
-  if (p.conn == tkDemo) return "the built-in demo controller";
-  if (p.conn == tkTcp) return p.host + ":" + std::to_string(p.tcpPort);
+  if (p.conn == TransportKind::demo) return "the built-in demo controller";
+  if (p.conn == TransportKind::tcp) return p.host + ":" + std::to_string(p.tcpPort);
   return p.port;
 }
 
@@ -35,9 +35,9 @@ void refreshPortList(AppContext& app, bool force) {
 ConnectParams connectParamsFor(AppContext& app) {
   const MachineProfile p = currentMachine(app);
   ConnectParams c;
-  c.demo = p.conn == tkDemo;
+  c.demo = p.conn == TransportKind::demo;
   c.demoLaser = p.laser;
-  c.connKind = p.conn == tkTcp ? 1 : 0;
+  c.connKind = p.conn == TransportKind::tcp ? 1 : 0;
   c.port = p.port;
   c.baud = p.baud;
   c.host = p.host;
@@ -56,7 +56,7 @@ ConnectParams connectParamsFor(AppContext& app) {
 
 void connectMachine(AppContext& app) {
   const MachineProfile p = currentMachine(app);
-  if (p.conn == tkSerial && p.port.empty()) {
+  if (p.conn == TransportKind::serial && p.port.empty()) {
     setStatus(app, "Choose a serial port first");
     return;
   }

@@ -158,7 +158,7 @@ void runFileWorker(FileWorker& w) {
 Tool fileDefaultTool() {
   for (const Tool& t : defaultToolLibrary())
     if (t && t->name == "End Mill 6mm") return t;
-  return newTool("End Mill 6mm", tkEndMill, 6);
+  return newTool("End Mill 6mm", ToolKind::endMill, 6);
 }
 
 // The prepared program becomes the current job, not yet in the job simulation.

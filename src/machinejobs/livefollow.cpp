@@ -244,7 +244,7 @@ Tool machineTool(AppContext& app) {
   if (probing || !job || job->toolpaths.empty()) {
     const double d = probeToolDiameter(app);
     if (!mj.probeTool || std::abs(d - mj.probeToolShownDiameter) > 1e-9) {
-      mj.probeTool = newTool("Probe tool", tkEndMill, d);
+      mj.probeTool = newTool("Probe tool", ToolKind::endMill, d);
       mj.probeToolShownDiameter = d;
     }
     return mj.probeTool;

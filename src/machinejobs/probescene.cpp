@@ -188,7 +188,7 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
   ProbeScene& sc = b.scene;
   sc.sizeX = 2 * b.s + 60;
   sc.sizeY = b.s + 70;
-  sc.centred = b.routineXY && (setup.centreMode == cmTwoCorners || setup.centreMode == cmMark);
+  sc.centred = b.routineXY && (setup.centreMode == CentreMode::twoCorners || setup.centreMode == CentreMode::mark);
   sc.bedPlateCentre = {-15 - b.s / 2, sc.centred ? sc.sizeY / 2 : b.s / 2};
   if (sc.centred) sc.origin = {sc.sizeX / 2, sc.sizeY / 2};
 
@@ -201,10 +201,10 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
   job.zLength = b.thick;
   job.zZeroTop = !b.bedZ;
 
-  if (b.routineXY && setup.centreMode == cmTwoCorners) {
+  if (b.routineXY && setup.centreMode == CentreMode::twoCorners) {
     b.plate = pmFrontLeft;
     ProbeSetup first = routine;
-    first.centreMode = cmNone;
+    first.centreMode = CentreMode::none;
     first.zOnBed = false;
     b.pos = sc.start = b.startPoint(first);
     b.playProbeLines(probingGcode(first, params.toolDiameter, job, false));
@@ -227,7 +227,7 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
       b.travel({b.pos[0], b.pos[1], std::max(b.thick, b.t) + 5 - b.thick});
     }
     sc.initialPlate = pmFrontLeft;
-  } else if (b.routineXY && setup.centreMode == cmMark) {
+  } else if (b.routineXY && setup.centreMode == CentreMode::mark) {
     b.plate = pmNone;
     b.pos = sc.start = {sc.sizeX / 2, sc.sizeY / 2, 2.0};
     job.xOrigin = sc.sizeX / 2;

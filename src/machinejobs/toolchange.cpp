@@ -44,7 +44,7 @@ void toolChangeLoaded(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.toolChangeTool = toolForChange(app);
   // A program that does not say which tool comes next still gets a tool of the probing size.
-  if (!mj.toolChangeTool) mj.toolChangeTool = newTool("Tool", tkEndMill, probeToolDiameter(app));
+  if (!mj.toolChangeTool) mj.toolChangeTool = newTool("Tool", ToolKind::endMill, probeToolDiameter(app));
   mj.toolChangeStep = std::max(mj.toolChangeStep, 1);
   setStatus(app, app.document->job.zZero == zzMachineBed
                      ? "Tool changed: probe Z with it (plate flat on the bed beside the stock, lip up), then complete "

@@ -67,7 +67,7 @@ ProbeSetup currentProbeSetup(AppContext& app) {
   out.probePlateZ = tpNotBelowZero(p.probeThickness);
   out.probeFeed = p.probeFeed > 1 ? p.probeFeed : 1;
   out.probeDistance = p.probeDistance > 0.1 ? p.probeDistance : 0.1;
-  if (job.origin == orCenter && (out.probeX || out.probeY)) out.centreMode = s.probeCentreMark ? cmMark : cmTwoCorners;
+  if (job.origin == orCenter && (out.probeX || out.probeY)) out.centreMode = s.probeCentreMark ? CentreMode::mark : CentreMode::twoCorners;
   out.zOnBed = job.zZero == zzMachineBed;
   out = normalisedProbeSetup(out);
   if (machineJobsOf(app).probe.backRightPass) {
@@ -164,7 +164,7 @@ void beginProbeRun(AppContext& app, bool xy) {
   } else {
     run.toolEstimate = {};
   }
-  if (currentMachine(app).conn == tkDemo) {
+  if (currentMachine(app).conn == TransportKind::demo) {
     ControllerMsg m;
     m.kind = MsgKind::mkDemoState;
     m.value = probeToolDiameter(app) / 2;
@@ -274,13 +274,13 @@ void startProbe(AppContext& app) {
   ProbeRun& run = machineJobsOf(app).probe;
   run.measuredSize = {};
   run.backRightPass = false;
-  if (setup.centreMode == cmMark) {
+  if (setup.centreMode == CentreMode::mark) {
     tpZeroOnCentreMark(app, setup);
     return;
   }
   tpSendRoutine(app, setup);
   const std::string axes = probeAxesText(setup);
-  if (setup.centreMode == cmTwoCorners) {
+  if (setup.centreMode == CentreMode::twoCorners) {
     run.nextStep = pnBackRight;
     setStatus(app, "Probing " + axes +
                        " on the front left corner: then hook the plate over the back right corner and press Probe "

@@ -59,7 +59,7 @@ void connectionSerialRows(AppContext& app, bool connected) {
     mj.portListIndex = index;
     saveMachinesAndSelection(app);
   }
-  if (iconButton(ui, icReset, "Rescan the serial ports", 0, false, false, bkNormal)) refreshPortList(app, true);
+  if (iconButton(ui, icReset, "Rescan the serial ports", 0, false, false, ButtonKind::normal)) refreshPortList(app, true);
   endRow(ui);
   const std::string port = connectionSelectedProfile(app).port;
   if (!port.empty() && mj.portListIndex < 0)
@@ -82,13 +82,13 @@ void connectionStateRow(AppContext& app, const ControllerStatus& status) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (status.connState == csConnected) {
-    if (button(ui, "Disconnect", bkDanger, icPlug, 0, jobActive(app))) disconnectMachine(app);
+    if (button(ui, "Disconnect", ButtonKind::danger, icPlug, 0, jobActive(app))) disconnectMachine(app);
     label(ui, firmwareName(status.firmware) + " " + status.version, 0, 0, ttMuted);
   } else if (status.connState == csConnecting) {
     if (button(ui, "Cancel")) disconnectMachine(app);
     label(ui, "Waiting for the controller...", 0, 0, ttMuted);
   } else {
-    if (button(ui, "Connect", bkPrimary, icPlug)) connectMachine(app);
+    if (button(ui, "Connect", ButtonKind::primary, icPlug)) connectMachine(app);
     label(ui, "");
   }
   endRow(ui);
@@ -140,8 +140,8 @@ void connectionSection(AppContext& app) {
   const bool connected = machineConnected(app);
   connectionProfileRow(app, connected);
   switch (connectionSelectedProfile(app).conn) {
-    case tkTcp: connectionScanRows(app); break;
-    case tkDemo: label(ui, "Built-in demo controller: not a real machine", 0, 0, ttMuted); break;
+    case TransportKind::tcp: connectionScanRows(app); break;
+    case TransportKind::demo: label(ui, "Built-in demo controller: not a real machine", 0, 0, ttMuted); break;
     default: connectionSerialRows(app, connected); break;
   }
   connectionStateRow(app, status);

@@ -38,7 +38,7 @@ void jogControlsSteps(AppContext& app, const std::string& prefix) {
   const double width = layoutRemainingWidth(ui);
   const auto stepButton = [&](int i) {
     const Rect r = nextRect(ui, rowHeight(ui), 0);
-    if (buttonEx(ui, widgetIdIndexed(ui, prefix + "jogstep", i), formatStepLength(app, steps[size_t(i)]), r, bkNormal,
+    if (buttonEx(ui, widgetIdIndexed(ui, prefix + "jogstep", i), formatStepLength(app, steps[size_t(i)]), r, ButtonKind::normal,
                  icNone, false, mj.jogStepIndex == i))
       mj.jogStepIndex = i;
   };
@@ -70,7 +70,7 @@ void spindleButtonRow(AppContext& app, bool laser, bool disabled) {
     DisabledScope scope(ui, disabled);
     if (button(ui, laser ? "On (M3)" : "On CW (M3)")) spindleOn(app, true);
     if (button(ui, laser ? "On (M4)" : "On CCW (M4)")) spindleOn(app, false);
-    if (button(ui, "Off (M5)", bkDanger)) spindleOff(app);
+    if (button(ui, "Off (M5)", ButtonKind::danger)) spindleOff(app);
   }
   endRow(ui);
 }
@@ -87,7 +87,7 @@ void overrideButtons(AppContext& app, const std::string& row,
   pushId(ui, row);
   beginRow(ui, rowHeight(ui), std::vector<double>(cells.size(), -1));
   for (const auto& [text, byte] : cells)
-    if (button(ui, text, bkNormal, icNone, 0, disabled)) sendRealtime(app, byte);
+    if (button(ui, text, ButtonKind::normal, icNone, 0, disabled)) sendRealtime(app, byte);
   endRow(ui);
   popId(ui);
 }

@@ -33,7 +33,7 @@ std::string gsTwoDecimals(double v) {
 void gsLearnButton(AppContext& app, GamepadControl& g, int target) {
   UiContext& ui = *app.ui;
   const bool learning = g.learnTarget == target;
-  if (button(ui, learning ? "Cancel" : "Learn...", learning ? bkPrimary : bkNormal, icNone, 0,
+  if (button(ui, learning ? "Cancel" : "Learn...", learning ? ButtonKind::primary : ButtonKind::normal, icNone, 0,
              !learning && !g.state.connected)) {
     if (learning) g.learnTarget = -1;
     else startGamepadLearn(app, target);
@@ -210,7 +210,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
                      : "Let go of every stick and trigger, then press Done.",
                icInfo, {});
     beginRow(ui, rowHeight(ui), {110 * s, 110 * s});
-    if (button(ui, first ? "Next" : "Done", bkPrimary)) {
+    if (button(ui, first ? "Next" : "Done", ButtonKind::primary)) {
       if (first) startCalibrationCentre(app);
       else finishCalibration(app);
     }
@@ -218,7 +218,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
     endRow(ui);
   } else {
     beginRow(ui, rowHeight(ui), {130 * s, 150 * s});
-    if (button(ui, "Calibrate...", bkNormal, icNone, 0, !g.state.connected)) startCalibration(app);
+    if (button(ui, "Calibrate...", ButtonKind::normal, icNone, 0, !g.state.connected)) startCalibration(app);
     if (button(ui, "Reset calibration")) {
       app.settings.gamepad.calibrated.fill(false);
       saveSettings(app);
@@ -241,7 +241,7 @@ void gsFooter(AppContext& app, GamepadControl& g) {
     saveSettings(app);
   }
   label(ui, "");
-  if (button(ui, "Close", bkPrimary)) {
+  if (button(ui, "Close", ButtonKind::primary)) {
     g.setup.open = false;
     saveSettings(app);
   }

@@ -111,9 +111,9 @@ void jpStockRows(AppContext& app, bool active) {
   }
   const bool noExtent = !mj.job || jpBoxEmpty(mj.job->cuttingBounds);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Stock setup...", bkNormal, icSettings, 0, active)) panelHooks().loadJobSetup(app);
+  if (button(ui, "Stock setup...", ButtonKind::normal, icSettings, 0, active)) panelHooks().loadJobSetup(app);
   noteWidget(ui, "Stock setup", ui.lastRect);
-  if (button(ui, "Fit stock to program", bkNormal, icRect, 0, active || noExtent)) fitStockToProgram(app);
+  if (button(ui, "Fit stock to program", ButtonKind::normal, icRect, 0, active || noExtent)) fitStockToProgram(app);
   endRow(ui);
 }
 
@@ -124,7 +124,7 @@ void jpGcodeSource(AppContext& app, bool active) {
   beginRow(ui, rowHeight(ui), {-1, 100 * s});
   if (mj.jobFilePath.empty()) jpMutedLabel(ui, "No file loaded");
   else label(ui, lastPathPart(mj.jobFilePath));
-  if (button(ui, "Open...", bkNormal, icOpen, 0, active) && settingsSeams().chooseFile)
+  if (button(ui, "Open...", ButtonKind::normal, icOpen, 0, active) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, fpOpenGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", "");
   endRow(ui);
   const std::shared_ptr<const JobProgram> job = mj.job;
@@ -176,7 +176,7 @@ void jpToolpathsSource(AppContext& app, bool active) {
     toolpathList(app, !active);
     addSpace(ui, 4 * s);
   }
-  if (button(ui, "Build job from toolpaths", bkPrimary, icGcode, 0, active || mj.jobBuilding)) requestJobBuild(app);
+  if (button(ui, "Build job from toolpaths", ButtonKind::primary, icGcode, 0, active || mj.jobBuilding)) requestJobBuild(app);
   if (mj.jobBuilding) {
     const auto [fraction, stage] = jobBuildProgress();
     jpProgressBar(ui, fraction,

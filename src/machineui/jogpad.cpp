@@ -45,7 +45,7 @@ void jogCardSteps(AppContext& app, double x, double y, double width) {
   const double w = (width - (n - 1) * 4 * s) / n;
   for (int i = 0; i < n; ++i) {
     const Rect r{x + i * (w + 4 * s), y, w, 24 * s};
-    if (buttonEx(ui, widgetIdIndexed(ui, "ovjogstep", i), formatStepLength(app, steps[size_t(i)]), r, bkNormal, icNone,
+    if (buttonEx(ui, widgetIdIndexed(ui, "ovjogstep", i), formatStepLength(app, steps[size_t(i)]), r, ButtonKind::normal, icNone,
                  false, mj.jogStepIndex == i))
       mj.jogStepIndex = i;
   }
@@ -127,7 +127,7 @@ void drawJogPad(AppContext& app, const std::string& prefix, const JogPadGeometry
   jogButton(app, prefix + "zm", "Z-", icChevronDown, 0, 0, -1, jogPadZCellRect(g, 2));
   const Rect zero = jogPadCellRect(g, 1, 1);
   const bool jog = canJog(app);
-  if (buttonEx(ui, widgetId(ui, prefix + "jogzero"), "", zero, bkFlat, icOrigin, !jog, false)) goToZero(app);
+  if (buttonEx(ui, widgetId(ui, prefix + "jogzero"), "", zero, ButtonKind::flat, icOrigin, !jog, false)) goToZero(app);
   noteWidget(ui, prefix + "jogzero", zero);
   if (jog && ui.hotId == ui.lastId && ui.lastId != 0) tooltip(ui, "Go to work zero (X0 Y0, then down to Z0)");
   drawLabel(ui, "Z", jogPadZCellRect(g, 1), ui.theme.textMuted, 0.5, fontSize(ui), 1);
@@ -188,7 +188,7 @@ void drawJogCard(AppContext& app, const Rect& view, double lowestBottom, const s
     const std::string longLabel = "Continuous (hold to jog)";
     const bool fits = textWidth(ui, longLabel, fs, 0) + 8 * s <= c.padWidth;
     const Rect toggle{x, y + 30 * s, c.padWidth, 24 * s};
-    if (buttonEx(ui, widgetId(ui, "ovjogcont"), fits ? longLabel : "Continuous", toggle, bkNormal, icNone, false,
+    if (buttonEx(ui, widgetId(ui, "ovjogcont"), fits ? longLabel : "Continuous", toggle, ButtonKind::normal, icNone, false,
                  mj.continuousJog))
       mj.continuousJog = !mj.continuousJog;
     last = toggle.y + toggle.h;

@@ -67,7 +67,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
 std::vector<HostPort> connectedEndpoints(AppContext& app) {
   if (app.machineStatus.connState == csDisconnected) return {};
   const MachineProfile p = currentMachine(app);
-  if (p.conn != tkTcp) return {};
+  if (p.conn != TransportKind::tcp) return {};
   return {{std::string(trimSpace(p.host)), p.tcpPort}};
 }
 
@@ -182,10 +182,10 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
     const std::string soFar = count == 0 ? "" : std::to_string(count) + " found so far";
     label(ui, soFar, 0, 0, ttMuted);
     if (!soFar.empty()) noteWidget(ui, soFar, ui.lastRect);
-    if (button(ui, "Stop", bkNormal, icStop)) cancelDiscovery();
+    if (button(ui, "Stop", ButtonKind::normal, icStop)) cancelDiscovery();
   } else {
-    if (button(ui, "Scan again", bkNormal, icReset)) startMachineScan(app, purpose);
-    if (button(ui, "Close", bkNormal, icClose)) {
+    if (button(ui, "Scan again", ButtonKind::normal, icReset)) startMachineScan(app, purpose);
+    if (button(ui, "Close", ButtonKind::normal, icClose)) {
       cancelDiscovery();
       m.scanPurpose = spNone;
       scanRedraw(app);
@@ -208,7 +208,7 @@ void connectionScanRows(AppContext& app) {
     where += std::to_string(p.tcpPort);
   }
   label(ui, where, 0, 0, ttMuted);
-  if (button(ui, "Scan", bkNormal, icSearch, 0, !disconnected || m.scanStatus.running))
+  if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, !disconnected || m.scanStatus.running))
     startMachineScan(app, spConnect);
   endRow(ui);
   if (m.scanPurpose != spConnect) return;

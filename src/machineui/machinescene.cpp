@@ -222,7 +222,7 @@ void mvOutlineCutter(const ToolData& tool, MeshBatch& batch) {
 }  // namespace
 
 void buildCutterSolid(const ToolData& tool, MeshBatch& batch) {
-  if (tool.kind == tkLaser) {
+  if (tool.kind == ToolKind::laser) {
     mvLaserHead(tool, batch);
   } else if (hasFormProfile(tool)) {
     MeshBatchRef built = buildCutterMesh(tool, nullptr);
@@ -272,7 +272,7 @@ MeshBatchRef cutterMesh(AppContext& app, const Tool& tool, bool outside) {
 double spinAngle(AppContext& app, const Tool& tool, bool turning, double direction) {
   MachineViewCache& c = machineViewCacheOf(app);
   const double now = app.ui ? app.ui->time : 0.0;  // the frames' clock: the spin follows what is drawn
-  if (turning && tool && app.settings.spinTools && tool->kind != tkLaser) {
+  if (turning && tool && app.settings.spinTools && tool->kind != ToolKind::laser) {
     const double dt = std::clamp(now - c.spinTime, 0.0, 0.1);
     const int32_t flutes = std::clamp(tool->numFlutes, 1, 6);
     const double turn = 2 * std::numbers::pi;

@@ -120,7 +120,7 @@ void setupList(AppContext& app, const Rect& column, bool narrow) {
     m.setupWorking = copy;
     if (narrow) m.setupShowsList = false;
   }
-  if (button(ui, "Delete", bkDanger) && app.machines.size() >= 2) {
+  if (button(ui, "Delete", ButtonKind::danger) && app.machines.size() >= 2) {
     const int32_t gone = std::clamp(m.setupSelection, 0, int32_t(app.machines.size()) - 1);
     app.machines.erase(app.machines.begin() + gone);
     setupLoad(app, std::min(gone, int32_t(app.machines.size()) - 1));
@@ -137,11 +137,11 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
   int32_t conn = std::clamp(int32_t(p.conn), 0, 2);
   if (comboRow(ui, "Connection", conn, {"Serial port", "Network (TCP)", "Demo (built-in simulator)"}, lw))
     p.conn = TransportKind(conn);
-  if (p.conn == tkTcp) {
+  if (p.conn == TransportKind::tcp) {
     beginRow(ui, rowHeight(ui), {lw, -1, 80 * s});
     label(ui, "Host");
     setupText(ui, "mhost", p.host, "192.168.1.50 or cnc.local");
-    if (button(ui, "Scan", bkNormal, icSearch, 0, machineUiOf(app).scanStatus.running))
+    if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, machineUiOf(app).scanStatus.running))
       startMachineScan(app, spUseAddress);
     endRow(ui);
     setupIntRow(ui, "TCP port", p.tcpPort, 1, 65535, 1, "");
@@ -155,7 +155,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
         closeMachineScan(app);
       }
     }
-  } else if (p.conn == tkDemo) {
+  } else if (p.conn == TransportKind::demo) {
     const std::string note = "No port: the controller runs inside Mirsel.";
     label(ui, note, 0, 0, ttMuted);
     noteWidget(ui, note, ui.lastRect);
@@ -175,7 +175,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     label(ui, "Port");
     if (machineCombo(ui, "mport", index, labels, none) && !none && index >= 0 && size_t(index) < ports.size())
       p.port = ports[size_t(index)].path;
-    if (iconButton(ui, icReset, "Rescan", 0, false, false, bkNormal)) refreshPortList(app, true);
+    if (iconButton(ui, icReset, "Rescan", 0, false, false, ButtonKind::normal)) refreshPortList(app, true);
     endRow(ui);
     setupTextRow(ui, "Port (typed)", "mportname", p.port, "COM3 or /dev/ttyUSB0");
     const std::vector<int> rates = baudChoices();
@@ -211,7 +211,7 @@ void setupMachine(AppContext& app, MachineProfile& p, bool wide) {
     beginRow(ui, rowHeight(ui), {lw, -1});
     label(ui, "");
   }
-  if (button(ui, "Read from the controller ($130-$132)", bkNormal, icNone, 0,
+  if (button(ui, "Read from the controller ($130-$132)", ButtonKind::normal, icNone, 0,
              !connected || !app.settingsCopy.values.count(130)))
     for (int a = 0; a < 3; ++a) {
       double v = 0;
@@ -283,7 +283,7 @@ void setupLineRows(UiContext& ui, std::vector<std::string>& lines, double labelW
       beginRow(ui, rowHeight(ui), {-1, 30 * s});
     }
     setupText(ui, identity, lines[i], hint);
-    if (iconButton(ui, icon, tip, 0, false, false, bkNormal) && lines.size() > keep) removed = int32_t(i);
+    if (iconButton(ui, icon, tip, 0, false, false, ButtonKind::normal) && lines.size() > keep) removed = int32_t(i);
     endRow(ui);
     popId(ui);
   }
@@ -294,7 +294,7 @@ void setupStartup(AppContext& app, MachineProfile& p) {
   UiContext& ui = *app.ui;
   setupHeading(ui, "Startup commands (sent after connecting)");
   setupLineRows(ui, p.startup, 0, "mstart", "G-code", icClose, "Remove", 0);
-  if (button(ui, "Add line", bkNormal, icPlus)) p.startup.emplace_back();
+  if (button(ui, "Add line", ButtonKind::normal, icPlus)) p.startup.emplace_back();
   separator(ui);
 }
 
@@ -309,7 +309,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     beginRow(ui, rowHeight(ui), {50 * s, -1, 30 * s});
     label(ui, "Name");
     setupText(ui, "mmname", macro.name, "");
-    if (iconButton(ui, icClose, "Remove macro", 0, false, false, bkNormal)) removed = int32_t(j);
+    if (iconButton(ui, icClose, "Remove macro", 0, false, false, ButtonKind::normal)) removed = int32_t(j);
     endRow(ui);
     std::vector<std::string> lines;
     for (std::string_view line : splitText(macro.gcode, '\n')) lines.emplace_back(line);
@@ -317,7 +317,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     setupLineRows(ui, lines, 50 * s, "mmline", "G-code line", icMinus, "Remove line", 1);
     beginRow(ui, rowHeight(ui), {50 * s, -1});
     label(ui, "");
-    if (button(ui, "Add line", bkNormal, icPlus)) lines.emplace_back();
+    if (button(ui, "Add line", ButtonKind::normal, icPlus)) lines.emplace_back();
     endRow(ui);
     std::string joined;
     for (size_t k = 0; k < lines.size(); ++k) joined += (k ? "\n" : "") + lines[k];
@@ -326,7 +326,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     popId(ui);
   }
   if (removed >= 0) p.macros.erase(p.macros.begin() + removed);
-  if (button(ui, "Add macro", bkNormal, icPlus))
+  if (button(ui, "Add macro", ButtonKind::normal, icPlus))
     p.macros.push_back({"Macro " + std::to_string(p.macros.size() + 1), ""});
   addSpace(ui, 8 * s);
 }
@@ -334,7 +334,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
 void setupEditor(AppContext& app, bool wide) {
   UiContext& ui = *app.ui;
   MachineProfile& p = machineUiOf(app).setupWorking;
-  if (p.conn == tkDemo) {
+  if (p.conn == TransportKind::demo) {
     const std::string note =
         "A demo machine, not a real one: a controller in software to try the machine control with (connect, jog, "
         "zero, probe, run a job, watch the Machine view). To run your own machine, add a new one with New and give "
@@ -359,7 +359,7 @@ void setupFooter(AppContext& app, bool wide) {
   if (wide) pathLinkLabel(app, "Machines are saved to " + machinesFile(app), ttMuted);
   else
     label(ui, "");
-  if (button(ui, "OK", bkPrimary)) {
+  if (button(ui, "OK", ButtonKind::primary)) {
     commitSetupEdit(app);
     if (m.setupSelection >= 0 && m.setupSelection < int32_t(app.machines.size()))
       app.selectedMachine = m.setupSelection;

@@ -28,7 +28,7 @@ void drawMacrosSection(AppContext& app) {
     pushIdIndex(ui, int64_t(i));
     beginRow(ui, rowHeight(ui), {-1, 60 * ui.scale});
     label(ui, macro.name);
-    if (button(ui, "Run", bkNormal, icNone, 0, disabled)) runMacro(app, macro.gcode);
+    if (button(ui, "Run", ButtonKind::normal, icNone, 0, disabled)) runMacro(app, macro.gcode);
     endRow(ui);
     popId(ui);
   }

@@ -169,7 +169,7 @@ void overlayStockCard(OverlayFrame& f) {
     for (size_t i = 0; i < lines.size(); ++i)
       drawTextAt(ui, lines[i], r.x + 12 * s, r.y + 30 * s + f.fs + double(i) * 16 * s, machineRgb(0xE8ECF0), f.ss, 0);
   const Rect b{r.x + 12 * s, r.y + r.h - 34 * s, std::min(220 * s, r.w - 24 * s), 26 * s};
-  if (buttonEx(ui, widgetId(ui, "ovplace"), "Job origin at the tool (XY)", b, bkPrimary, icOrigin, !f.jog, false))
+  if (buttonEx(ui, widgetId(ui, "ovplace"), "Job origin at the tool (XY)", b, ButtonKind::primary, icOrigin, !f.jog, false))
     setOriginAtTool(f.app);
 }
 
@@ -217,7 +217,7 @@ void overlayOverrides(OverlayFrame& f, const OverlayGrid& g) {
       {"ovsp", "S +10", rtSpindlePlus10},
   };
   for (int32_t i = 0; i < 6; ++i)
-    if (buttonEx(ui, widgetId(ui, cells[i].id), cells[i].label, overrideCellRect(i, g), bkNormal, icNone, false, false))
+    if (buttonEx(ui, widgetId(ui, cells[i].id), cells[i].label, overrideCellRect(i, g), ButtonKind::normal, icNone, false, false))
       sendRealtime(f.app, cells[i].byte);
 }
 
@@ -228,16 +228,16 @@ void overlayToolChange(OverlayFrame& f, const OverlayGrid& g) {
                                 4 * f.s));
   const int32_t k = machineJobsOf(f.app).toolChangeStep;
   const bool waiting = machineJobsOf(f.app).probe.zProbePending != 0;
-  if (buttonEx(ui, widgetId(ui, "ovtc1"), "Tool changed", toolChangeCellRect(0, g), k == 0 ? bkPrimary : bkNormal,
+  if (buttonEx(ui, widgetId(ui, "ovtc1"), "Tool changed", toolChangeCellRect(0, g), k == 0 ? ButtonKind::primary : ButtonKind::normal,
                icTool, !f.jog, false))
     toolChangeLoaded(f.app);
-  if (buttonEx(ui, widgetId(ui, "ovtc2"), "Probe Z", toolChangeCellRect(1, g), k == 1 ? bkPrimary : bkNormal,
+  if (buttonEx(ui, widgetId(ui, "ovtc2"), "Probe Z", toolChangeCellRect(1, g), k == 1 ? ButtonKind::primary : ButtonKind::normal,
                icProbe, k < 1 || !f.jog || waiting, false))
     probeNewToolZ(f.app);
-  if (buttonEx(ui, widgetId(ui, "ovtc3"), "Complete", toolChangeCellRect(2, g), k > 1 ? bkPrimary : bkNormal, icPlay,
+  if (buttonEx(ui, widgetId(ui, "ovtc3"), "Complete", toolChangeCellRect(2, g), k > 1 ? ButtonKind::primary : ButtonKind::normal, icPlay,
                k < 1, false))
     completeToolChange(f.app);
-  if (buttonEx(ui, widgetId(ui, "ovtcstop"), "Stop", toolChangeCellRect(3, g), bkDanger, icStop, false, false))
+  if (buttonEx(ui, widgetId(ui, "ovtcstop"), "Stop", toolChangeCellRect(3, g), ButtonKind::danger, icStop, false, false))
     stopJob(f.app);
 }
 
@@ -247,14 +247,14 @@ void overlayMainRow(OverlayFrame& f, const OverlayGrid& g) {
   addHitRegion(ui, overlayGrown(g.mainRow, 4 * s));
   Rect cell{g.mainRow.x, g.mainRow.y, g.mainButtonWidth, g.mainRow.h};
   if (f.st.jobState == jsPaused) {
-    if (buttonEx(ui, widgetId(ui, "ovresume"), "Resume", cell, bkPrimary, icPlay, false, false)) resumeJob(f.app);
-  } else if (buttonEx(ui, widgetId(ui, "ovhold"), "Hold", cell, bkNormal, icPause, f.st.jobState != jsRunning, false)) {
+    if (buttonEx(ui, widgetId(ui, "ovresume"), "Resume", cell, ButtonKind::primary, icPlay, false, false)) resumeJob(f.app);
+  } else if (buttonEx(ui, widgetId(ui, "ovhold"), "Hold", cell, ButtonKind::normal, icPause, f.st.jobState != jsRunning, false)) {
     pauseJob(f.app);
   }
   cell.x += g.mainButtonWidth + 8 * s;
-  if (buttonEx(ui, widgetId(ui, "ovstop"), "Stop", cell, bkDanger, icStop, false, false)) stopJob(f.app);
+  if (buttonEx(ui, widgetId(ui, "ovstop"), "Stop", cell, ButtonKind::danger, icStop, false, false)) stopJob(f.app);
   cell.x += g.mainButtonWidth + 8 * s;
-  if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, bkNormal, icNone, false, false))
+  if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, ButtonKind::normal, icNone, false, false))
     sendRealtime(f.app, rtRapid100);
 }
 
@@ -272,7 +272,7 @@ void overlayProbeStop(OverlayFrame& f) {
   UiContext& ui = f.ui;
   const Rect r = overlayProbeStopRect(f.view, f.s, f.active);
   addHitRegion(ui, overlayGrown(r, 4 * f.s));
-  if (buttonEx(ui, widgetId(ui, "ovprobestop"), "Stop probe", r, bkDanger, icStop, false, false)) stopProbe(f.app);
+  if (buttonEx(ui, widgetId(ui, "ovprobestop"), "Stop probe", r, ButtonKind::danger, icStop, false, false)) stopProbe(f.app);
 }
 
 }  // namespace

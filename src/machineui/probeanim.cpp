@@ -373,11 +373,11 @@ void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, cons
   const double s = ui.scale;
   const Rect play{band.x, band.y + 2 * s, 24 * s, 24 * s};
   const Rect reset{play.x + play.w + 4 * s, play.y, 24 * s, 24 * s};
-  if (buttonEx(ui, widgetId(ui, "probeplay"), "", play, bkNormal, p.paused ? icPlay : icPause, false, false))
+  if (buttonEx(ui, widgetId(ui, "probeplay"), "", play, ButtonKind::normal, p.paused ? icPlay : icPause, false, false))
     p.paused = !p.paused;
   if (mouseOver(ui, play)) tooltip(ui, p.paused ? "Play" : "Pause");
   noteWidget(ui, "probeplay", play);
-  if (buttonEx(ui, widgetId(ui, "probereset"), "", reset, bkNormal, icReset, false, false))
+  if (buttonEx(ui, widgetId(ui, "probereset"), "", reset, ButtonKind::normal, icReset, false, false))
     probeAnimRestart(p);
   if (mouseOver(ui, reset)) tooltip(ui, "Reset the view and start again");
   noteWidget(ui, "probereset", reset);
@@ -458,7 +458,7 @@ std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const
   const bool xy = probeAnimXY(setup);
   switch (g.kind) {
     case psStart:
-      return xy && setup.centreMode == cmMark ? "Start: tool over the centre mark"
+      return xy && setup.centreMode == CentreMode::mark ? "Start: tool over the centre mark"
                                               : "Start: put the tool here";
     case psPause:
       switch (scene.steps[size_t(g.step)].plate) {
@@ -491,7 +491,7 @@ std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const
       return "Move";
     }
     case psEnd:
-      if (xy && setup.centreMode == cmTwoCorners) return "End: zero half way between the corners";
+      if (xy && setup.centreMode == CentreMode::twoCorners) return "End: zero half way between the corners";
       if (!scene.steps.empty() && scene.steps.back().plate != pmNone) return "End: take the plate off";
       return "End: X and Y zeroed here";
   }
@@ -614,7 +614,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   const Vec3 endPt = scene.steps.empty() ? startPt : probeAnimPoint(scene.steps.back().to, sx, sy);
   probeAnimCross(lines, startPt, kProbeAnimStartMark);
   if (now.kind == psEnd) probeAnimCross(lines, endPt, kProbeAnimEndMark);
-  if (scene.centred && setup.centreMode == cmMark) {
+  if (scene.centred && setup.centreMode == CentreMode::mark) {
     const double cx = scene.sizeX / 2, cy = scene.sizeY / 2;
     const double half = 0.18 * std::min(scene.sizeX, scene.sizeY);
     for (int k = -1; k <= 1; k += 2)

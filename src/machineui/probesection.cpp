@@ -179,7 +179,7 @@ void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, uint8_t step,
   }
   noticeText(ui, notice, icProbe, {});
   noteWidget(ui, notice, ui.lastRect);
-  if (!button(ui, text, bkPrimary, icProbe, 0, disabled)) return;
+  if (!button(ui, text, ButtonKind::primary, icProbe, 0, disabled)) return;
   if (step == pnBackRight)
     probeBackRightCorner(app);
   else
@@ -207,8 +207,8 @@ bool probeAxesRow(UiContext& ui, bool& x, bool& y, bool& z, bool zOnBed) {
 
 std::string probeCornerNote(const ProbeSetup& s) {
   if (!s.probeX && !s.probeY) return {};
-  if (s.centreMode == cmTwoCorners) return {};
-  if (s.centreMode == cmMark)
+  if (s.centreMode == CentreMode::twoCorners) return {};
+  if (s.centreMode == CentreMode::mark)
     return "The job's origin is the centre of the stock. A program can't work out the half way point between "
            "two "
            "corners, so it zeroes X and Y on a centre mark you put the tool over (in the Machine tab, Probe "
@@ -242,14 +242,14 @@ std::string secondCornerPlacementText(const ProbeSetup& setup) {
   ProbeSetup s = setup;
   s.probeZ = false;
   s.probeCorner = pcBackRight;
-  s.centreMode = cmNone;
+  s.centreMode = CentreMode::none;
   return probePlacementText(s);
 }
 
 std::vector<std::string> probeExplanationParagraphs(const ProbeSetup& s) {
   std::vector<std::string> out;
   const bool xy = s.probeX || s.probeY;
-  if (xy && s.centreMode == cmMark) {
+  if (xy && s.centreMode == CentreMode::mark) {
     const std::string then = !s.probeZ ? "."
                              : s.zOnBed
                                  ? ", then you lay the plate flat on the bed beside the stock, jog the tool "
@@ -261,9 +261,9 @@ std::vector<std::string> probeExplanationParagraphs(const ProbeSetup& s) {
         probePlacementText(s) + ". Probe " + probeAxesText(s) + " zeroes " + probeSecAxisWords(s) +
         " where the tool stands" + then +
         " It is only as good as your eye (about half a mm): Two corners is more accurate.");
-  } else if (xy && s.centreMode == cmTwoCorners) {
+  } else if (xy && s.centreMode == CentreMode::twoCorners) {
     ProbeSetup first = s;
-    first.centreMode = cmNone;
+    first.centreMode = CentreMode::none;
     out.push_back(
         "The job's origin is the centre of the stock: it is found from two opposite corners. Hook the "
         "plate over the front left corner, connect its clip and put the tool " +
@@ -366,7 +366,7 @@ void drawProbeSection(AppContext& app) {
     noteWidget(ui, "Tick the axes to probe.", ui.lastRect);
   }
   const bool probing = mj.probe.routineActive || mj.probe.zProbePending != 0;
-  if (probing && button(ui, "Stop probe", bkDanger, icStop)) stopProbe(app);
+  if (probing && button(ui, "Stop probe", ButtonKind::danger, icStop)) stopProbe(app);
   const bool locked = !canJog(app) || probing;
   if (!probing) probeSecPendingStep(app, setup, mj.probe.nextStep, locked);
   probeSecMeasuredStock(app);
@@ -374,11 +374,11 @@ void drawProbeSection(AppContext& app) {
   const ControllerStatus& st = app.machineStatus;
   beginRow(ui, rowHeight(ui), {-1, -1});
   const bool primary = probing || mj.probe.nextStep == pnNone;
-  if (button(ui, "Probe " + probeAxesText(setup), primary ? bkPrimary : bkNormal, icProbe, 0,
+  if (button(ui, "Probe " + probeAxesText(setup), primary ? ButtonKind::primary : ButtonKind::normal, icProbe, 0,
              locked || !anyAxis))
     startProbe(app);
   if (xyTicked()) {
-    if (button(ui, zOnBed ? "Probe Z on the bed" : "Probe Z only", bkNormal, icNone, 0,
+    if (button(ui, zOnBed ? "Probe Z on the bed" : "Probe Z only", ButtonKind::normal, icNone, 0,
                locked || !(app.settings.probeZ || zOnBed)))
       runZProbe(app);
   } else {

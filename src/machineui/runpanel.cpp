@@ -111,13 +111,13 @@ void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) 
   UiContext& ui = *app.ui;
   const double h = rowHeight(ui) + 6 * ui.scale;
   beginRow(ui, h, {-1, -1, -1});
-  if (rpTallButton(ui, "Start", bkPrimary, icPlay, !f.startable || f.active, h)) startJob(app);
+  if (rpTallButton(ui, "Start", ButtonKind::primary, icPlay, !f.startable || f.active, h)) startJob(app);
   if (st.jobState == jsPaused) {
-    if (rpTallButton(ui, "Resume", bkNormal, icPlay, false, h)) resumeJob(app);
-  } else if (rpTallButton(ui, "Pause", bkNormal, icPause, st.jobState != jsRunning, h)) {
+    if (rpTallButton(ui, "Resume", ButtonKind::normal, icPlay, false, h)) resumeJob(app);
+  } else if (rpTallButton(ui, "Pause", ButtonKind::normal, icPause, st.jobState != jsRunning, h)) {
     pauseJob(app);
   }
-  if (rpTallButton(ui, "Stop", bkDanger, icStop, !f.active, h)) stopJob(app);
+  if (rpTallButton(ui, "Stop", ButtonKind::danger, icStop, !f.active, h)) stopJob(app);
   endRow(ui);
 }
 
@@ -136,7 +136,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
                   (step > 0 ? "  - done" : ""),
               step == 0);
   drawJogControls(app, "run");
-  if (button(ui, "Tool changed", step == 0 ? bkPrimary : bkNormal, icTool, 0, !f.jog)) toolChangeLoaded(app);
+  if (button(ui, "Tool changed", step == 0 ? ButtonKind::primary : ButtonKind::normal, icTool, 0, !f.jog)) toolChangeLoaded(app);
   const bool onBed = app.document && app.document->job.zZero == zzMachineBed;
   rpStepLabel(
       ui,
@@ -146,12 +146,12 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
       step == 1);
   const bool probing = mj.probe.zProbePending != 0 || mj.probe.routineActive;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Probe Z", step == 1 ? bkPrimary : bkNormal, icProbe, 0, step < 1 || !f.jog || probing))
+  if (button(ui, "Probe Z", step == 1 ? ButtonKind::primary : ButtonKind::normal, icProbe, 0, step < 1 || !f.jog || probing))
     probeNewToolZ(app);
   label(ui, probing ? "Probing..." : (step == 2 ? "Z set with the new tool" : ""), 0, 0, ttMuted);
   endRow(ui);
   rpStepLabel(ui, "3. Take the plate off and carry on", step == 2);
-  if (button(ui, "Tool change complete: resume", step == 2 ? bkPrimary : bkNormal, icPlay, 0, step < 1))
+  if (button(ui, "Tool change complete: resume", step == 2 ? ButtonKind::primary : ButtonKind::normal, icPlay, 0, step < 1))
     completeToolChange(app);
   rpMutedParagraph(
       ui,
@@ -162,7 +162,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
 void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   const MachineJobsState& mj = machineJobsOf(app);
-  if (button(ui, "Save job at this point and stop...", bkNormal, icSave, 0, f.busy) &&
+  if (button(ui, "Save job at this point and stop...", ButtonKind::normal, icSave, 0, f.busy) &&
       settingsSeams().chooseFile) {
     const std::string name = mj.job ? mj.job->name : std::string();
     settingsSeams().chooseFile(app, fpSaveJobAtPoint, {".mirseljob"},
@@ -179,7 +179,7 @@ void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
 
 void rpLoadSaved(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
-  if (button(ui, "Load saved job...", bkNormal, icOpen, 0, f.busy) && settingsSeams().chooseFile)
+  if (button(ui, "Load saved job...", ButtonKind::normal, icOpen, 0, f.busy) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, fpLoadSavedJob,
                                extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text}), "", "");
   rpMutedParagraph(
@@ -257,8 +257,8 @@ void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   if (checkbox(ui, "Check mode: run without moving ($C)", check) && f.connected && !f.active)
     toggleCheckMode(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Frame job", bkNormal, icRect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
-  if (button(ui, "Machine view", bkNormal, icMachine, 0, !f.connected))
+  if (button(ui, "Frame job", ButtonKind::normal, icRect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
+  if (button(ui, "Machine view", ButtonKind::normal, icMachine, 0, !f.connected))
     app.edit.mainView = MainView::machine;
   endRow(ui);
   if (f.codeLineCount > 0) {

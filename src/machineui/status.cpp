@@ -46,9 +46,9 @@ void statusAlarmBlock(AppContext& app, const ControllerStatus& st) {
   noteWidget(ui, notice, ui.lastRect);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
   // The ways out of an alarm stay open whatever the state says: they are what clears it.
-  if (button(ui, "Unlock $X", bkPrimary, icUnlock)) unlockMachine(app);
-  if (button(ui, "Home $H", bkNormal, icHome)) homeMachine(app);
-  if (button(ui, "Reset", bkDanger, icReset)) softResetMachine(app);
+  if (button(ui, "Unlock $X", ButtonKind::primary, icUnlock)) unlockMachine(app);
+  if (button(ui, "Home $H", ButtonKind::normal, icHome)) homeMachine(app);
+  if (button(ui, "Reset", ButtonKind::danger, icReset)) softResetMachine(app);
   endRow(ui);
 }
 
@@ -124,7 +124,7 @@ void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool j
   if (edit.editing) statusReadoutField(app, axis, cell, edit, st);
   else statusReadoutBox(app, axis, cell, value, jog, edit, st);
   label(ui, connected && st.report.hasMPos ? positionText(app, st.report.mpos[a]) : "-", 0, 1, ttMuted);
-  if (button(ui, std::string(1, axisLetter(axis)) + "0", bkNormal, icNone, 0, !jog)) zeroAxes(app, {axis});
+  if (button(ui, std::string(1, axisLetter(axis)) + "0", ButtonKind::normal, icNone, 0, !jog)) zeroAxes(app, {axis});
   endRow(ui);
   setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - 2 * s));
 }
@@ -140,7 +140,7 @@ void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) 
   const int32_t before = index;
   if (machineCombo(ui, "mcwcs", index, names, !jog) && index != before && index >= 0 && index < 6)
     sendMachineText(app, wcsName(index) + "\n$G\n$#");
-  if (button(ui, "Home", bkNormal, icHome, 0, !jog)) homeMachine(app);
+  if (button(ui, "Home", ButtonKind::normal, icHome, 0, !jog)) homeMachine(app);
   endRow(ui);
 }
 
@@ -188,7 +188,7 @@ void statusSection(AppContext& app) {
     DisabledScope cannotJog(ui, !jog);
     if (button(ui, "Zero XY")) zeroAxes(app, {0, 1});
     if (button(ui, "Zero all")) zeroAxes(app, {0, 1, 2});
-    if (button(ui, "Go to zero", bkNormal, icOrigin)) goToZero(app);
+    if (button(ui, "Go to zero", ButtonKind::normal, icOrigin)) goToZero(app);
   }
   endRow(ui);
   statusCoordinateRow(app, st, jog);

@@ -150,7 +150,7 @@ void cutResult(const ChamferRun& run, Polyline P, bool closed, double z, Vec2 st
     }
   }
   feedThrough(tp, rest, z);
-  if (p.lead.kind != lkNone) {
+  if (p.lead.kind != LeadKind::none) {
     const Vec3 last = lastPosition(tp);
     const Vec2 at{last.x, last.y};
     const Vec2 before = rest.size() >= 2 ? rest[rest.size() - 2] : (closed ? P[n - 1] : P[n - 2]);
@@ -214,7 +214,7 @@ ChamferParams chamferFromJson(const Json& node) {
   p.depth = jsonNumber(node, "depth", 3);
   p.keep = clampedByte(node, "keep", 1);
   p.angle = jsonNumber(node, "angle", 45);
-  p.side = clampedEnum<CutSide>(node, "side", 1, sdInside);
+  p.side = clampedEnum<CutSide>(node, "side", 1, CutSide::inside);
   p.slope = clampedByte(node, "slope", 1);
   p.direction = clampedEnum<CutDirection>(node, "direction", 1);
   p.overcut = jsonNumber(node, "overcut", 0);
@@ -230,7 +230,7 @@ ChamferParams chamferFromJson(const Json& node) {
 }
 
 bool toolSetsChamferAngle(const Tool& tool) {
-  return tool && (tool->kind == tkVBit || tool->kind == tkEngraving) && tool->includedAngle > 0.5 &&
+  return tool && (tool->kind == ToolKind::vBit || tool->kind == ToolKind::engraving) && tool->includedAngle > 0.5 &&
          tool->includedAngle < 179.5;
 }
 
@@ -332,7 +332,7 @@ Toolpath chamferOp(const std::vector<Path>& paths, const Tool& tool, const Chamf
   Toolpath tp = newOpToolpath(name, "Chamfer", tool, setup);
   const ChamferPlan plan = chamferPlan(tool, params);
   if (plan.passCount == 0) return tp;
-  const double s = params.side == sdInside ? -1 : 1;
+  const double s = params.side == CutSide::inside ? -1 : 1;
   const double e = params.slope == 1 ? -s : s;
   ChamferRun run;
   run.params = &params;

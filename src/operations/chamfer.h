@@ -22,7 +22,7 @@ struct ChamferParams {
   double depth = 3;
   uint8_t keep = 0;  // 0: the width was set (the depth follows), 1: the depth was set
   double angle = 45;  // degrees from vertical, when the tool does not set it
-  CutSide side = sdInside;
+  CutSide side = CutSide::inside;
   uint8_t slope = 0;  // 0: the face falls towards the vector, 1: away from it
   CutDirection direction = cdClimb;
   double overcut = 0;

@@ -150,7 +150,7 @@ void stampToolpaths(DepthGrid& grid, const std::vector<Toolpath>& toolpaths) {
     if (!tp || !tp->tool) continue;
     const ToolData& tool = *tp->tool;
     const double ha = toolHalfAngle(tool);
-    const bool cone = (tool.kind == tkVBit || tool.kind == tkEngraving) && ha > 1e-6;
+    const bool cone = (tool.kind == ToolKind::vBit || tool.kind == ToolKind::engraving) && ha > 1e-6;
     const double t = cone ? std::tan(ha) : 0;
     const double r0 = tool.tipDiameter / 2;
     const double R = toolRadius(tool);
@@ -224,10 +224,10 @@ InlayFitResult inlayFitCheck(const std::vector<Path>& paths, const Tool& tool, c
   if (cells < 0 || cells > kMaxFitCells) return res;
 
   InlayParams fp = params;
-  fp.kind = ikFemale;
+  fp.kind = InlayKind::female;
   fp.clearanceTool = clearanceTool;
   InlayParams mp = params;
-  mp.kind = ikMale;
+  mp.kind = InlayKind::male;
   mp.mirror = true;
   mp.clearanceTool = clearanceTool;
   const std::vector<Toolpath> female = inlayOp(paths, tool, fp, su, "Inlay");

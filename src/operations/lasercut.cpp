@@ -23,7 +23,7 @@ bool burns(const Move& m) {
 std::vector<Move> contourMoves(const std::vector<Path>& paths, const Tool& tool, const LaserCutParams& params,
                                const OpSetup& setup, const std::string& name,
                                const std::vector<int32_t>& sourceIds) {
-  if (params.side == sdOnLine) {
+  if (params.side == CutSide::onLine) {
     Toolpath scratch = newToolpath(name, "Laser Cut", tool);
     for (const Path& path : paths) {
       if (segmentCount(path) <= 0) continue;
@@ -34,8 +34,8 @@ std::vector<Move> contourMoves(const std::vector<Path>& paths, const Tool& tool,
     }
     return std::move(scratch->moves);
   }
-  Tool beam = tool ? cloneTool(*tool) : newTool("beam", tkEndMill, 0);
-  beam->kind = tkEndMill;
+  Tool beam = tool ? cloneTool(*tool) : newTool("beam", ToolKind::endMill, 0);
+  beam->kind = ToolKind::endMill;
   ProfileParams P = initProfileParams();
   P.startDepth = 0;
   P.cutDepth = 0.001;
@@ -45,7 +45,7 @@ std::vector<Move> contourMoves(const std::vector<Path>& paths, const Tool& tool,
   P.allowance = 0;
   P.tabs.enabled = false;
   P.ramp.kind = RampKind::rkNone;
-  P.lead.kind = lkNone;
+  P.lead.kind = LeadKind::none;
   Toolpath scratch = profileOp(paths, sourceIds, beam, P, setup, name);
   return std::move(scratch->moves);
 }

@@ -80,7 +80,7 @@ Json laserCutToJson(const LaserCutParams& p) {
 LaserCutParams laserCutFromJson(const Json& node) {
   LaserCutParams p;
   if (!node.is_object()) return p;
-  p.side = clampedEnum<CutSide>(node, "side", 2, sdOnLine);
+  p.side = clampedEnum<CutSide>(node, "side", 2, CutSide::onLine);
   p.direction = clampedEnum<CutDirection>(node, "direction", 1, cdClimb);
   p.passes = atLeastOne(node, "passes", 1);
   p.zOffset = jsonNumber(node, "zOffset", 0);

@@ -15,7 +15,7 @@ namespace mirsel {
 enum LaserFillPattern : uint8_t { fpLines = 0, fpRings = 1 };
 
 struct LaserCutParams {
-  CutSide side = sdOnLine;
+  CutSide side = CutSide::onLine;
   CutDirection direction = cdClimb;
   int32_t passes = 1;
   double zOffset = 0;

@@ -357,18 +357,18 @@ double cutHalfWidthAt(const Tool& tool, double depth) {
   const ToolData& t = *tool;
   if (!(depth > 0)) {
     switch (t.kind) {
-      case tkVBit:
-      case tkEngraving:
-      case tkDrill:
+      case ToolKind::vBit:
+      case ToolKind::engraving:
+      case ToolKind::drill:
         return t.tipDiameter / 2;
-      case tkBallNose:
-      case tkTaperedBallNose:
+      case ToolKind::ballNose:
+      case ToolKind::taperedBallNose:
         return 0;
       default:
         return toolRadius(t);
     }
   }
-  if (t.kind == tkBallNose) {
+  if (t.kind == ToolKind::ballNose) {
     const double r = toolRadius(t);
     if (depth >= r) return r;
     return std::sqrt(std::max((2 * r - depth) * depth, 0.0));

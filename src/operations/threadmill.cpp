@@ -132,7 +132,7 @@ std::vector<ThreadLevel> threadLevels(const ThreadMillParams& p, const ToolData&
 }
 
 double defaultThreadDepth(double pitch, ThreadSide side) {
-  return side == tsInternal ? pitch * 0.5413 : pitch * 0.6134;
+  return side == ThreadSide::internal ? pitch * 0.5413 : pitch * 0.6134;
 }
 
 double threadDepthOf(const ThreadMillParams& p) {
@@ -141,21 +141,21 @@ double threadDepthOf(const ThreadMillParams& p) {
 
 std::pair<double, double> threadRadii(const ThreadMillParams& p, double diameter) {
   const double depth = threadDepthOf(p);
-  if (p.side == tsInternal) return {diameter / 2 - depth, diameter / 2};
+  if (p.side == ThreadSide::internal) return {diameter / 2 - depth, diameter / 2};
   return {diameter / 2, diameter / 2 - depth};
 }
 
 bool threadToolFits(const ToolData& tool, const ThreadMillParams& p, double diameter) {
-  if (p.side == tsExternal) return true;
+  if (p.side == ThreadSide::external) return true;
   return toolRadius(tool) < diameter / 2 - 0.001;
 }
 
 bool threadCutsUpward(const ThreadMillParams& p) {
-  return ((p.side == tsInternal) != (p.direction == cdConventional)) != (p.hand == ThreadHand::thLeft);
+  return ((p.side == ThreadSide::internal) != (p.direction == cdConventional)) != (p.hand == ThreadHand::thLeft);
 }
 
 double threadPrepDiameter(const ThreadMillParams& p, double diameter) {
-  if (p.side == tsExternal) return diameter;
+  if (p.side == ThreadSide::external) return diameter;
   const double depth = p.threadDepth > 0 ? p.threadDepth : p.pitch * 0.5413;
   return diameter - 2 * depth;
 }
@@ -183,7 +183,7 @@ Toolpath threadMillOp(const std::vector<Path>& paths, const Tool& tool, const Th
 
   const double Rt = toolRadius(*tool);
   std::vector<ThreadLevel> bands = threadLevels(params, *tool, zBottom, zTop);
-  const bool ccw = (params.side == tsInternal) != (params.direction == cdConventional);
+  const bool ccw = (params.side == ThreadSide::internal) != (params.direction == cdConventional);
   const bool up = ccw != (params.hand == ThreadHand::thLeft);
   if (!up) std::reverse(bands.begin(), bands.end());
   const bool leadCcw = params.direction == cdClimb;
@@ -201,16 +201,16 @@ Toolpath threadMillOp(const std::vector<Path>& paths, const Tool& tool, const Th
   for (int32_t hi : order) {
     const ThreadHole& hole = holes[static_cast<size_t>(hi)];
     const double cx = hole.x, cy = hole.y, D = hole.diameter;
-    if (params.side == tsInternal && !threadToolFits(*tool, params, D)) continue;
+    if (params.side == ThreadSide::internal && !threadToolFits(*tool, params, D)) continue;
     const auto [start, final] = threadRadii(params, D);
     std::vector<double> radii;
     for (int32_t j = 1; j <= passes; ++j) radii.push_back(start + (final - start) * j / passes);
     if (params.springPass) radii.push_back(final);
     bool holeStarted = false;
     for (double R : radii) {
-      const double r = params.side == tsInternal ? R - Rt : R + Rt;
+      const double r = params.side == ThreadSide::internal ? R - Rt : R + Rt;
       if (r < 0.0001) continue;
-      const Vec2 A = params.side == tsInternal ? Vec2{cx, cy} : Vec2{cx + r + 2 * clearance, cy};
+      const Vec2 A = params.side == ThreadSide::internal ? Vec2{cx, cy} : Vec2{cx + r + 2 * clearance, cy};
       const Vec2 S{cx + r, cy};
       const Vec2 L{(S.x + A.x) / 2, cy};
       const double rate = feed * r / R;

@@ -14,14 +14,14 @@
 
 namespace mirsel {
 
-enum ThreadSide : uint8_t { tsInternal = 0, tsExternal = 1 };
+enum class ThreadSide : uint8_t { internal = 0, external = 1 };
 // Scoped: the rope builder has a twist hand with the same value names.
 enum class ThreadHand : uint8_t { thRight = 0, thLeft = 1 };
 
 struct ThreadMillParams {
   double startDepth = 0;
   double cutDepth = 10;
-  ThreadSide side = tsInternal;
+  ThreadSide side = ThreadSide::internal;
   ThreadHand hand = ThreadHand::thRight;
   CutDirection direction = cdClimb;
   bool useVectorSize = true;

@@ -52,7 +52,7 @@ void chamferFaceRows(AppContext& app, ChamferParams& p) {
   UiContext& ui = *app.ui;
   heading(ui, "Chamfer on");
   editByte(p.side, [&](int32_t& v) {
-    return choicePairRow(app, v, {"Outside / Right", sdOutside}, {"Inside / Left", sdInside});
+    return choicePairRow(app, v, {"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside});
   });
   editByte(p.slope, [&](int32_t& v) {
     const bool changed = radioButton(ui, "Down to the vector", v, 0);
@@ -74,7 +74,7 @@ void chamferEntryRows(AppContext& app, ChamferParams& p) {
 }
 
 void chamferChecks(AppContext& app, const Tool& tool, const ChamferPlan& plan) {
-  if (tool && tool->kind == tkLaser) {
+  if (tool && tool->kind == ToolKind::laser) {
     formNotice(app, "A laser cannot cut a chamfer. Pick a V-bit, or another milling tool and set the angle.",
                icWarning);
     return;

@@ -297,7 +297,7 @@ void smoothComponentsForm(AppContext& app) {
   reportedExplanation(ui, forms.keepOutline
                               ? "Only the inside of each component changes; its edges soften within its outline."
                               : "The edges blend out into the background: the outline grows and blurs.");
-  if (button(ui, "Bake Current Smoothing", bkNormal, icNone, 0, n == 0 || !(forms.smoothStrength > 0)))
+  if (button(ui, "Bake Current Smoothing", ButtonKind::normal, icNone, 0, n == 0 || !(forms.smoothStrength > 0)))
     applySmooth(app, true);
   compFormApplyRow(app, "Apply", n, [](AppContext& a) { return applySmooth(a, false); });
 }
@@ -363,13 +363,13 @@ void tiltFadePointRows(AppContext& app, TiltFadeState& st, size_t n) {
     std::swap(st.startX, st.endX);
     std::swap(st.startY, st.endY);
   }
-  if (button(ui, "Reset Points", bkNormal, icNone, 0, n == 0)) resetTiltFadePoints(app);
+  if (button(ui, "Reset Points", ButtonKind::normal, icNone, 0, n == 0)) resetTiltFadePoints(app);
 }
 
 void tiltFadeForm(AppContext& app) {
   UiContext& ui = *app.ui;
   TiltFadeState& st = tiltFadeOf(app);
-  const bool tilt = st.tiltFadeMode == tfTilt;
+  const bool tilt = st.tiltFadeMode == TiltFadeMode::tilt;
   formHelpButton(app, tilt ? "Tilt Components" : "Fade Components",
                  std::string(tilt ? "Sinks the selected components from the start point to the end point, to blend "
                                     "them into the background, shown live in the 3D view."
@@ -377,21 +377,21 @@ void tiltFadeForm(AppContext& app) {
                                     "blend them into the background, shown live in the 3D view.") +
                      " Done bakes it in; Close (or Esc) puts them back as they were.");
   refreshComponentSelection(app);
-  int32_t mode = st.tiltFadeMode;
+  int32_t mode = static_cast<int32_t>(st.tiltFadeMode);
   compFormTwoRadios(ui, "Fade", "Tilt", mode);
-  st.tiltFadeMode = mode == 1 ? tfTilt : tfFade;
-  reportedExplanation(ui, st.tiltFadeMode == tfTilt
+  st.tiltFadeMode = mode == 1 ? TiltFadeMode::tilt : TiltFadeMode::fade;
+  reportedExplanation(ui, st.tiltFadeMode == TiltFadeMode::tilt
                               ? "Tilt: the components sink as if tipped over, keeping their details; what goes below "
                                 "the bottom is gone."
                               : "Fade: heights shrink towards the bottom, the shape keeps its form but gets flatter.");
   const size_t n = st.tiltFadeIds.size();
-  const std::string verb = st.tiltFadeMode == tfTilt ? "tilt" : "fade";
+  const std::string verb = st.tiltFadeMode == TiltFadeMode::tilt ? "tilt" : "fade";
   compFormCountLine(ui, n, " components selected, changed together",
                     "Select the components to " + verb +
                         " (Component Tree, 2D or 3D view). A group changes every component in it.");
   compFormSliderRow(ui, "Amount", "tiltfade_amount", st.tiltFadeAmount, 0, 100, 0, true);
   if (n > 0) {
-    const std::string past = st.tiltFadeMode == tfTilt
+    const std::string past = st.tiltFadeMode == TiltFadeMode::tilt
                                  ? compFormLength(app, tiltFadeDepth(app), 2) + " lower"
                                  : std::to_string(100 - std::lround(st.tiltFadeAmount)) + " % of the height";
     compFormMuted(ui, "  Past the end point: " + past);

@@ -135,13 +135,13 @@ void placementBaseHeight(AppContext& app, const ComponentPtr& comp, double label
 }
 
 void placementCombine(AppContext& app, const ComponentPtr& comp, double labelWidth) {
-  int32_t index = comp->mode;
+  int32_t index = static_cast<int32_t>(comp->mode);
   if (!comboRow(*app.ui, "Combine", index, {"Add", "Subtract", "Merge High", "Merge Low", "Multiply"},
                 labelWidth) ||
-      index < 0 || index >= 5 || index == comp->mode)
+      index < 0 || index >= 5 || index == static_cast<int32_t>(comp->mode))
     return;
   pushUndo(app, "Combine mode", false, false, false);
-  comp->mode = uint8_t(index);
+  comp->mode = static_cast<CombineMode>(index);
   markModelChanged(app);
   app.document->modified = true;
 }
@@ -174,8 +174,8 @@ void placementMoveButtons(AppContext& app, Relief& model, const ComponentPtr& co
   int32_t other = -1;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Move up", bkNormal, icNone, 0, i < 1)) other = i - 1;
-    if (button(ui, "Move down", bkNormal, icNone, 0, i < 0 || i >= last)) other = i + 1;
+    if (button(ui, "Move up", ButtonKind::normal, icNone, 0, i < 1)) other = i - 1;
+    if (button(ui, "Move down", ButtonKind::normal, icNone, 0, i < 0 || i >= last)) other = i + 1;
   }
   if (other < 0 || i < 0 || other > last) return;
   pushUndo(app, "Reorder components", false, false, false);

@@ -367,7 +367,7 @@ double reduceStartHeight(AppContext& app) {
 bool applyFadeTilt(AppContext& app) {
   refreshComponentSelection(app);
   TiltFadeState& st = tiltFadeOf(app);
-  const bool tilt = st.tiltFadeMode == tfTilt;
+  const bool tilt = st.tiltFadeMode == TiltFadeMode::tilt;
   if (!previewModel(app) || st.tiltFadeIds.empty()) {
     if (app.document) setStatus(app, tilt ? "Select the components to tilt" : "Select the components to fade");
     return false;

@@ -58,11 +58,11 @@ void dtabSave(AppContext& app) {
 }
 
 // A tool tile that starts a drawing tool with its form (or none).
-template <uint8_t Tool, FormKind Kind>
+template <ToolMode Tool, FormKind Kind>
 void dtabTool(AppContext& app) {
   selectDrawingTool(app, Tool, Kind);
 }
-template <uint8_t Tool>
+template <ToolMode Tool>
 bool dtabToolOn(AppContext& app) {
   return app.edit.toolMode == Tool;
 }
@@ -94,11 +94,11 @@ void dtabText(AppContext& app) {
     t.size = 20;
     t.charSpacing = t.lineSpacing = 100;
   }
-  selectDrawingTool(app, tmText, FormKind::text);
+  selectDrawingTool(app, ToolMode::text, FormKind::text);
 }
 
 void dtabBezier(AppContext& app) {
-  selectDrawingTool(app, tmBezier, FormKind::polyline);
+  selectDrawingTool(app, ToolMode::bezier, FormKind::polyline);
   ViewsState& v = viewsOf(app);
   v.bezierPath = Path{};
   v.bezierPlacing = false;
@@ -107,12 +107,12 @@ void dtabBezier(AppContext& app) {
 void dtabDimension(AppContext& app) {
   DimensionSettings& d = viewsOf(app).dimension;
   if (!(d.textHeight > 0)) d = DimensionSettings{};
-  selectDrawingTool(app, tmDimension, FormKind::dimension);
+  selectDrawingTool(app, ToolMode::dimension, FormKind::dimension);
 }
 
 void dtabSelect(AppContext& app) {
   closeForm(app);
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
 }
 
 void dtabScale(AppContext& app) {
@@ -143,7 +143,7 @@ void dtabCircular(AppContext& app) {
 }
 
 void dtabNodeEdit(AppContext& app) {
-  app.edit.toolMode = app.edit.toolMode == tmNodeEdit ? tmSelect : tmNodeEdit;
+  app.edit.toolMode = app.edit.toolMode == ToolMode::nodeEdit ? ToolMode::select : ToolMode::nodeEdit;
 }
 
 const std::vector<DrawingTile> kDrawingFileTiles = {
@@ -176,22 +176,22 @@ const std::vector<DrawingTile> kDrawingViewTiles = {
 };
 
 const std::vector<DrawingTile> kDrawingCreateTiles = {
-    {"Rectangle", icRect, "Draw rectangle", dtabToolOn<tmRectangle>, dtabTool<tmRectangle, FormKind::rect>},
-    {"Circle", icCircle, "Draw circle", dtabToolOn<tmCircle>, dtabTool<tmCircle, FormKind::circle>},
-    {"Ellipse", icEllipse, "Draw ellipse", dtabToolOn<tmEllipse>, dtabTool<tmEllipse, FormKind::ellipse>},
-    {"Polygon", icPolygon, "Draw polygon", dtabToolOn<tmPolygon>, dtabTool<tmPolygon, FormKind::polygon>},
-    {"Star", icStar, "Draw star", dtabToolOn<tmStar>, dtabTool<tmStar, FormKind::star>},
-    {"Polyline", icPolyline, "Draw polyline", dtabToolOn<tmPolyline>, dtabTool<tmPolyline, FormKind::polyline>},
-    {"Bezier", icBezier, "Draw a curve: click for corners, drag to pull out handles (pen tool)", dtabToolOn<tmBezier>,
+    {"Rectangle", icRect, "Draw rectangle", dtabToolOn<ToolMode::rectangle>, dtabTool<ToolMode::rectangle, FormKind::rect>},
+    {"Circle", icCircle, "Draw circle", dtabToolOn<ToolMode::circle>, dtabTool<ToolMode::circle, FormKind::circle>},
+    {"Ellipse", icEllipse, "Draw ellipse", dtabToolOn<ToolMode::ellipse>, dtabTool<ToolMode::ellipse, FormKind::ellipse>},
+    {"Polygon", icPolygon, "Draw polygon", dtabToolOn<ToolMode::polygon>, dtabTool<ToolMode::polygon, FormKind::polygon>},
+    {"Star", icStar, "Draw star", dtabToolOn<ToolMode::star>, dtabTool<ToolMode::star, FormKind::star>},
+    {"Polyline", icPolyline, "Draw polyline", dtabToolOn<ToolMode::polyline>, dtabTool<ToolMode::polyline, FormKind::polyline>},
+    {"Bezier", icBezier, "Draw a curve: click for corners, drag to pull out handles (pen tool)", dtabToolOn<ToolMode::bezier>,
      dtabBezier},
     {"Freehand", icFreehand, "Draw freehand: the line follows the mouse and becomes curves, arcs and lines",
-     dtabToolOn<tmFreehand>, dtabTool<tmFreehand, FormKind::freehand>},
-    {"Arc", icArc, "Draw arc through 3 points", dtabToolOn<tmArc>, dtabTool<tmArc, FormKind::none>},
-    {"Text", icText, "Create text", dtabToolOn<tmText>, dtabText},
+     dtabToolOn<ToolMode::freehand>, dtabTool<ToolMode::freehand, FormKind::freehand>},
+    {"Arc", icArc, "Draw arc through 3 points", dtabToolOn<ToolMode::arc>, dtabTool<ToolMode::arc, FormKind::none>},
+    {"Text", icText, "Create text", dtabToolOn<ToolMode::text>, dtabText},
     {"Trace\nImage", icClipart, "Fit vectors to the selected image", nullptr, openTraceImageForm},
-    {"Measure", icRuler, "Measure distance", dtabToolOn<tmMeasure>, dtabTool<tmMeasure, FormKind::measure>},
-    {"Dimension", icDimension, "Dimension annotations", dtabToolOn<tmDimension>, dtabDimension},
-    {"Select", icSelect, "Select (Esc)", dtabToolOn<tmSelect>, dtabSelect},
+    {"Measure", icRuler, "Measure distance", dtabToolOn<ToolMode::measure>, dtabTool<ToolMode::measure, FormKind::measure>},
+    {"Dimension", icDimension, "Dimension annotations", dtabToolOn<ToolMode::dimension>, dtabDimension},
+    {"Select", icSelect, "Select (Esc)", dtabToolOn<ToolMode::select>, dtabSelect},
 };
 
 const std::vector<DrawingTile> kDrawingTransformTiles = {
@@ -206,12 +206,12 @@ const std::vector<DrawingTile> kDrawingTransformTiles = {
 };
 
 const std::vector<DrawingTile> kDrawingEditTiles = {
-    {"Node\nEdit", icNodeEdit, "Edit nodes (N)", dtabToolOn<tmNodeEdit>, dtabNodeEdit},
+    {"Node\nEdit", icNodeEdit, "Edit nodes (N)", dtabToolOn<ToolMode::nodeEdit>, dtabNodeEdit},
     {"Offset", icOffset, "Offset vectors", nullptr, dtabForm<FormKind::offset>},
     {"Join", icJoin, "Join open vectors", nullptr,
      [](AppContext& a) { joinOpenVectors(a, kDrawingTabJoinTolerance); }},
     {"Fillet", icFillet, "Round off corners: click each corner, or do every corner of the selection",
-     dtabToolOn<tmFillet>, openFilletCorners},
+     dtabToolOn<ToolMode::fillet>, openFilletCorners},
     {"Smooth\nVectors", icSmooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<FormKind::smoothVectors>,
      openSmoothVectorsForm},
     {"Weld", icWeld, "Union of closed vectors", nullptr, dtabCombine<boUnion>},
@@ -220,7 +220,7 @@ const std::vector<DrawingTile> kDrawingEditTiles = {
     {"Intersect", icIntersect, "Keep the overlap", nullptr, dtabCombine<boIntersection>},
     {"Close", icTrim, "Close open vectors", nullptr, closeCommand},
     {"Smart\nCut", icSmartCut, "Cut vectors where they cross other vectors: click a part to take it out",
-     dtabToolOn<tmSmartCut>, openSmartCut},
+     dtabToolOn<ToolMode::smartCut>, openSmartCut},
     {"Group", icGroup, "Group (Ctrl+G)", nullptr, groupSelection},
     {"Ungroup", icUngroup, "Ungroup (Ctrl+U)", nullptr, ungroupSelection},
     {"Text to\nVectors", icText, "Convert text to curves", nullptr, convertTextToVectors},
@@ -294,7 +294,7 @@ void dtabVectorProperties(AppContext& app, const Bounds& box) {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (checkbox(ui, "Keep proportions", v.keepProportions) && v.keepProportions)
       proportionalSizes(app, panels.drawingSizeLastEdited, fields, true, true);
-    if (button(ui, "Apply size", bkPrimary)) scaleSelectionTo(app);
+    if (button(ui, "Apply size", ButtonKind::primary)) scaleSelectionTo(app);
   }
   label(ui, "Position");
   lengthField(app, "X", v.x, -kDrawingTabReach, kDrawingTabReach, 3, 90 * s, 0, 0);

@@ -70,9 +70,9 @@ void closeOnlyFooter(AppContext& app) {
 }
 
 // A tool's form stays while its tool or Pan is active; otherwise it closes and draws nothing.
-bool toolFormClosed(AppContext& app, uint8_t tool) {
-  const uint8_t mode = app.edit.toolMode;
-  if (mode == tool || mode == tmPan) return false;
+bool toolFormClosed(AppContext& app, ToolMode tool) {
+  const ToolMode mode = app.edit.toolMode;
+  if (mode == tool || mode == ToolMode::pan) return false;
   closeForm(app);
   return true;
 }
@@ -117,7 +117,7 @@ bool joinCutPieces(AppContext& app, const std::vector<int32_t>& ids) {
 
 }  // namespace
 
-void selectDrawingTool(AppContext& app, uint8_t tool, FormKind formKind) {
+void selectDrawingTool(AppContext& app, ToolMode tool, FormKind formKind) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   app.formKind = formKind;
@@ -171,7 +171,7 @@ bool freehandForm(AppContext& app) {
 }
 
 bool smartCutForm(AppContext& app) {
-  if (!app.ui || toolFormClosed(app, tmSmartCut)) return false;
+  if (!app.ui || toolFormClosed(app, ToolMode::smartCut)) return false;
   UiContext& ui = *app.ui;
   SmartCutState& sc = viewsOf(app).smartCut;
   HelpSectionScope help(ui, "smartcut");
@@ -201,7 +201,7 @@ bool smartCutForm(AppContext& app) {
 }
 
 bool filletForm(AppContext& app) {
-  if (!app.ui || toolFormClosed(app, tmFillet)) return false;
+  if (!app.ui || toolFormClosed(app, ToolMode::fillet)) return false;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   ViewsState& v = viewsOf(app);
@@ -241,7 +241,7 @@ bool filletForm(AppContext& app) {
 
 void openSmartCut(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmSmartCut && app.formKind == FormKind::smartCut) return;
+  if (app.edit.toolMode == ToolMode::smartCut && app.formKind == FormKind::smartCut) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.smartCutInitialised) {
@@ -255,12 +255,12 @@ void openSmartCut(AppContext& app) {
   sc.cutPieceIds.clear();
   sc.sectionsTakenOut = 0;
   sc.vectorsCutIntoPieces = 0;
-  selectDrawingTool(app, tmSmartCut, FormKind::smartCut);
+  selectDrawingTool(app, ToolMode::smartCut, FormKind::smartCut);
 }
 
 void openFilletCorners(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmFillet && app.formKind == FormKind::fillet) return;
+  if (app.edit.toolMode == ToolMode::fillet && app.formKind == FormKind::fillet) return;
   closeForm(app);
   VectorToolState& st = vectorToolsOf(app);
   if (!st.filletInitialised) {
@@ -272,19 +272,19 @@ void openFilletCorners(AppContext& app) {
   }
   v.cornersDone = 0;
   v.filletHover = FilletHover{};
-  selectDrawingTool(app, tmFillet, FormKind::fillet);
+  selectDrawingTool(app, ToolMode::fillet, FormKind::fillet);
 }
 
 void endSmartCutTool(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.formKind != FormKind::smartCut && app.edit.toolMode != tmSmartCut) return;
+  if (app.formKind != FormKind::smartCut && app.edit.toolMode != ToolMode::smartCut) return;
   SmartCutState& sc = v.smartCut;
   if (sc.gestureActive) endSmartCut(app);
   if (app.edit.dragMode == dg2SmartCut) app.edit.dragMode = dg2None;
   sc.hoveredId = 0;
   sc.previewSection = Path{};
   sc.crossingPoints.clear();
-  if (app.edit.toolMode == tmSmartCut) app.edit.toolMode = tmSelect;
+  if (app.edit.toolMode == ToolMode::smartCut) app.edit.toolMode = ToolMode::select;
   if (app.document && vectorToolsOf(app).joinCutPieces && !sc.cutPieceIds.empty()) joinCutPieces(app, sc.cutPieceIds);
   sc.cutPieceIds.clear();
   sc.sectionsTakenOut = 0;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "state/editmode.h"
 #include "state/formkind.h"
 #include "vectors/fit.h"
 
@@ -27,7 +28,7 @@ bool filletForm(AppContext& app);
 
 // The tool becomes the active one with its form open (kind 0: none) in the Drawing tab, no points
 // clicked yet.
-void selectDrawingTool(AppContext& app, uint8_t tool, FormKind formKind);
+void selectDrawingTool(AppContext& app, ToolMode tool, FormKind formKind);
 // Start the Smart Cut or the Fillet tool with its form; nothing while that tool and form are on.
 void openSmartCut(AppContext& app);
 void openFilletCorners(AppContext& app);

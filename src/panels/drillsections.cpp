@@ -80,7 +80,7 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
   UiContext& ui = *app.ui;
   heading(ui, "Thread");
   editByte(p.side, [&](int32_t& v) {
-    return choicePairRow(app, v, {"Internal", tsInternal}, {"External", tsExternal});
+    return choicePairRow(app, v, {"Internal", int32_t(ThreadSide::internal)}, {"External", int32_t(ThreadSide::external)});
   });
   editByte(p.hand, [&](int32_t& v) {
     return choicePairRow(app, v, {"Right hand", int32_t(ThreadHand::thRight)}, {"Left hand", int32_t(ThreadHand::thLeft)});
@@ -149,7 +149,7 @@ void threadPrepNotices(AppContext& app, const ThreadMillParams& p, const ThreadD
   if (!(d.largest > 0)) return;
   auto length = [&](double v) { return formatUserLength(app, v, 2); };
   const double toolDiameter = tool ? tool->diameter : 0;
-  if (p.side == tsExternal) {
+  if (p.side == ThreadSide::external) {
     const double room = 2 * std::max({0.5, threadDepthOf(p), toolDiameter / 4});
     formNotice(app,
                "Leave a stud of \xC3\x98 " + threadRangeText(d, length) +
@@ -171,7 +171,7 @@ void threadPrepNotices(AppContext& app, const ThreadMillParams& p, const ThreadD
 }
 
 void threadToolCheck(AppContext& app, const ThreadMillParams& p, const Tool& tool) {
-  if (tool && tool->kind == tkThreadMill) {
+  if (tool && tool->kind == ToolKind::threadMill) {
     if (tool->threadPitch > 0 && std::fabs(tool->threadPitch - p.pitch) > 0.001)
       formNotice(app,
                  "This thread mill's teeth are " + formatUserLength(app, tool->threadPitch, 3) +
@@ -189,7 +189,7 @@ void threadToolCheck(AppContext& app, const ThreadMillParams& p, const Tool& too
 }  // namespace
 
 std::string threadDirectionLine(const ThreadMillParams& p) {
-  const bool anticlockwise = (p.direction == cdClimb) == (p.side == tsInternal);
+  const bool anticlockwise = (p.direction == cdClimb) == (p.side == ThreadSide::internal);
   return std::string("  ") + (threadCutsUpward(p) ? "Bottom up, " : "Top down, ") +
          (anticlockwise ? "anticlockwise (G3)" : "clockwise (G2)");
 }

@@ -116,14 +116,14 @@ void fitResultPage(AppContext& app) {
   if (listed.empty()) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s});
     label(ui, "");
-    const bool close = button(ui, "Close", bkPrimary);
+    const bool close = button(ui, "Close", ButtonKind::primary);
     endRow(ui);
     if (close) closeFitModelWizard(app);
     return;
   }
   beginRow(ui, rowHeight(ui), {-1, 170 * s, 100 * s});
   label(ui, "");
-  const bool recalc = button(ui, listed.size() == 1 ? "Recalculate it" : "Recalculate them", bkPrimary);
+  const bool recalc = button(ui, listed.size() == 1 ? "Recalculate it" : "Recalculate them", ButtonKind::primary);
   const bool later = button(ui, "Not now");
   endRow(ui);
   if (recalc) {
@@ -140,7 +140,7 @@ void fitApplyCancelRow(AppContext& app, bool applyDisabled, const std::function<
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 100 * s, 100 * s});
   label(ui, "");
-  const bool apply = button(ui, "Apply", bkPrimary, icNone, 0, applyDisabled);
+  const bool apply = button(ui, "Apply", ButtonKind::primary, icNone, 0, applyDisabled);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (apply && fitModelCommand(app)) {
@@ -245,7 +245,7 @@ void fitLowerPage(AppContext& app) {
                ttMuted);
   beginRow(ui, rowHeight(ui), {-1});
   const bool fitClicked =
-      button(ui, "Fit to the material", bkNormal, icNone, 0, !(fitShare < kFitWindowFullShare || planeBelow));
+      button(ui, "Fit to the material", ButtonKind::normal, icNone, 0, !(fitShare < kFitWindowFullShare || planeBelow));
   endRow(ui);
   if (fitClicked) {
     if (planeBelow) fit.plane = t;

@@ -55,7 +55,7 @@ void openFormToolDesigner(AppContext& app, const Tool& tool) {
   d.target = tool;
   d.working = cloneTool(*tool);
   ToolData& w = *d.working;
-  w.kind = tkFormTool;
+  w.kind = ToolKind::formTool;
   if (w.profile.size() < 2) giveDefaultSection(w);
   giveShankWhenThin(w);
   d.dragPoint = d.selectedPoint = -1;
@@ -96,7 +96,7 @@ bool startFormToolDesigner(AppContext& app) {
   }
   const std::vector<Vec2> section = profileFromPolyline(flattenPath(path, 0.02));
   if (section.size() < 2 || dist(section.front(), section.back()) < 1e-6) return false;
-  const Tool t = newTool("Form tool " + std::to_string(app.tools.size() + 1), tkFormTool, 10);
+  const Tool t = newTool("Form tool " + std::to_string(app.tools.size() + 1), ToolKind::formTool, 10);
   t->id = nextToolId(app);
   setFormProfile(*t, section);
   t->passDepth = std::max(profileHeight(*t), 0.5);
@@ -127,7 +127,7 @@ void commitFormToolDesign(AppContext& app) {
   FormToolDesignerState& d = formToolDesignerOf(app);
   if (!d.target || !d.working) return;
   ToolData& t = *d.target;
-  t.kind = tkFormTool;
+  t.kind = ToolKind::formTool;
   t.profile = d.working->profile;
   t.neckLength = d.working->neckLength;
   t.shankDiameter = d.working->shankDiameter;

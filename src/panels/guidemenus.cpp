@@ -69,11 +69,11 @@ bool guideLineDialog(AppContext& app) {
     beginRow(ui, rowHeight(ui), {-1, 80 * s, 80 * s});
   } else {
     beginRow(ui, rowHeight(ui), {80 * s, -1, 80 * s, 80 * s});
-    remove = button(ui, "Delete", bkDanger);
+    remove = button(ui, "Delete", ButtonKind::danger);
   }
   label(ui, "");
   close = button(ui, "Cancel");
-  commit = button(ui, isNew ? "Create" : "OK", bkPrimary);
+  commit = button(ui, isNew ? "Create" : "OK", ButtonKind::primary);
   endRow(ui);
   endDialog(ui);
   if (remove) {
@@ -179,7 +179,7 @@ void nodeEditMenu(AppContext& app, MenuRowLog* log) {
   rows.separator();
   if (rows.item("Show Node Editing Hints", "", true, app.settings.nodeHints, icNone))
     app.settings.nodeHints = !app.settings.nodeHints;
-  if (rows.item("Done Editing Nodes", "N", true, false, icNone)) app.edit.toolMode = tmSelect;
+  if (rows.item("Done Editing Nodes", "N", true, false, icNone)) app.edit.toolMode = ToolMode::select;
 }
 
 }  // namespace mirsel

@@ -197,7 +197,7 @@ int32_t pickClearanceTool(const AppContext& app, const InlayParams& params) {
   int32_t best = -1;
   for (size_t i = 0; i < app.tools.size(); ++i) {
     const Tool& c = app.tools[i];
-    if (!c || c->kind != tkEndMill || !(c->diameter <= limit)) continue;
+    if (!c || c->kind != ToolKind::endMill || !(c->diameter <= limit)) continue;
     if (!vbit && !(c->diameter > t->diameter + 1e-6)) continue;
     if (best < 0 || c->diameter > app.tools[size_t(best)]->diameter) best = int32_t(i);
   }

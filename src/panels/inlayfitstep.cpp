@@ -159,7 +159,7 @@ std::vector<int32_t> inlaySearchCandidates(const AppContext& app, const Tool& to
   std::vector<int32_t> smaller;
   for (size_t i = 0; i < app.tools.size(); ++i) {
     const Tool& c = app.tools[i];
-    if (int32_t(i) == toolIndex || !c || c->kind != tkEndMill) continue;
+    if (int32_t(i) == toolIndex || !c || c->kind != ToolKind::endMill) continue;
     if (c->diameter < tool->diameter - 1e-6 && c->diameter >= 0.3) smaller.push_back(int32_t(i));
   }
   std::stable_sort(smaller.begin(), smaller.end(), [&](int32_t a, int32_t b) {

@@ -31,7 +31,7 @@ namespace {
 
 double inlayLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
 
-bool isVBitOrEngraver(const Tool& tool) { return tool && (tool->kind == tkVBit || tool->kind == tkEngraving); }
+bool isVBitOrEngraver(const Tool& tool) { return tool && (tool->kind == ToolKind::vBit || tool->kind == ToolKind::engraving); }
 
 void inlayMaleRows(AppContext& app, InlayParams& p, bool vbit) {
   const double w = inlayLabelWidth(*app.ui);
@@ -120,7 +120,7 @@ InlayChecks inlayChecks(const Job& job, const Tool& tool, const InlayParams& p) 
     if (isVBitOrEngraver(tool)) out.warnings.push_back("Pick a V-bit with an included angle for a chamfered inlay.");
     return out;
   }
-  const bool male = p.kind == ikMale;
+  const bool male = p.kind == InlayKind::male;
   const double cut = male ? inlayMaleCutDepth(tool, p) : p.depth;
   if (male)
     out.depthsLine = "  Start depth: " + formatJobLength(job, inlayWallDepth(tool, p), 3) +
@@ -142,13 +142,13 @@ void inlaySection(AppContext& app, const Tool& tool) {
   const double w = inlayLabelWidth(ui);
   InlayParams& p = actionsOf(app).operation.inlay;
   // The wizard opens in the shell's next own-windows phase; the form stays as it is.
-  if (button(ui, "Inlay Wizard...", bkNormal, icWand)) inlayWizardOf(app).openRequested = true;
+  if (button(ui, "Inlay Wizard...", ButtonKind::normal, icWand)) inlayWizardOf(app).openRequested = true;
   editByte(p.kind, [&](int32_t& v) { return listChoiceRow(app, "Inlay type", v, {"Female (pocket)", "Male (inlay piece)"}); });
   const bool vbit = isVBitLike(tool);
   lengthField(app, vbit ? "Flat depth" : "Pocket depth", p.depth, 0.01, 1000, 3, w, 0, 0);
   projectionRows(app, true);
   lengthField(app, "Side glue gap", p.sideGap, 0, 10, 3, w, 0, 0);
-  if (p.kind == ikMale) inlayMaleRows(app, p, vbit);
+  if (p.kind == InlayKind::male) inlayMaleRows(app, p, vbit);
   toolRowsOfKind(app, FormKind::inlay);
   inlayClearingRows(app, p, vbit);
   if (!app.document) return;

@@ -23,9 +23,9 @@ bool createInlayToolpaths(AppContext& app) {
   female.ratesCustom = app.cutDataEdited;
   female.editGroup = 0;
   female.name = w.inlayName;
-  female.inlay.kind = ikFemale;
+  female.inlay.kind = InlayKind::female;
   Operation male = female;
-  male.inlay.kind = ikMale;
+  male.inlay.kind = InlayKind::male;
   male.inlay.mirror = !w.copiesCheck.mirrored;
   return calculateInlay(app, female, male, w.femaleIds, w.maleIds);
 }
@@ -35,8 +35,8 @@ bool calculateInlay(AppContext& app, const Operation& female, const Operation& m
   // Both are prepared before anything starts: a failure of either reaches the caller with nothing
   // queued.
   std::vector<PreparedOperation> batch;
-  batch.push_back(prepareOperationInput(app, ocInlay, female, femaleIds, 0));
-  batch.push_back(prepareOperationInput(app, ocInlay, male, maleIds, 0));
+  batch.push_back(prepareOperationInput(app, OpKindCode::inlay, female, femaleIds, 0));
+  batch.push_back(prepareOperationInput(app, OpKindCode::inlay, male, maleIds, 0));
   return startPreparedBatch(app, std::move(batch), "inlay", true);
 }
 

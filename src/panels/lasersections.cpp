@@ -23,7 +23,7 @@ namespace {
 
 double laserLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
 
-bool isLaserTool(const Tool& tool) { return tool && tool->kind == tkLaser; }
+bool isLaserTool(const Tool& tool) { return tool && tool->kind == ToolKind::laser; }
 
 // The main tool's row, and the warning when it is no laser.
 void laserToolRows(AppContext& app, FormKind kind, const Tool& tool, const char* warning) {
@@ -86,7 +86,7 @@ void laserCutSection(AppContext& app, const Tool& tool) {
   heading(ui, "Cut");
   // The line comes first: a laser's kerf is thin enough that most cuts follow the vector itself.
   editByte(p.side, [&](int32_t& v) {
-    return sideChoice(app, v, {{"On the line", sdOnLine}, {"Outside / Right", sdOutside}, {"Inside / Left", sdInside}});
+    return sideChoice(app, v, {{"On the line", CutSide::onLine}, {"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside}});
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   wholeNumberRow(app, "Passes", "laserpasses", p.passes, 1, 100);

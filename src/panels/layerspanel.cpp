@@ -153,8 +153,8 @@ void layerProperties(AppContext& app) {
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     const bool nothing = !anySelected(doc) && selectedComponents(app).empty();
-    const bool move = button(ui, "Move selection here", bkNormal, icNone, 0, nothing);
-    const bool remove = button(ui, "Delete layer", bkDanger);
+    const bool move = button(ui, "Move selection here", ButtonKind::normal, icNone, 0, nothing);
+    const bool remove = button(ui, "Delete layer", ButtonKind::danger);
     if (move && !nothing) moveToLayer(app, layer->id);
     else if (remove) deleteLayerCommand(app, layer->id);
   }

@@ -198,9 +198,9 @@ LbOperationsMade lbMakeOperations(AppContext& app, const std::vector<LbLayerOp>&
     record.project = false;
     // New operations: the form may be open on a toolpath, which they must not replace.
     record.editGroup = 0;
-    uint8_t kind = ocLaserFill;
+    OpKindCode kind = OpKindCode::laserFill;
     if (op.setting.kind == ckCut) {
-      kind = ocLaserCut;
+      kind = OpKindCode::laserCut;
       record.laserCut = lbCutParams(op.setting, opt);
       lbManualTabs(app, record.laserCut, op, state);
     } else {
@@ -221,7 +221,7 @@ LbOperationsMade lbMakeOperations(AppContext& app, const std::vector<LbLayerOp>&
 
 int32_t lbFirstLaser(const AppContext& app) {
   for (size_t i = 0; i < app.tools.size(); ++i)
-    if (app.tools[i] && app.tools[i]->kind == tkLaser) return int32_t(i);
+    if (app.tools[i] && app.tools[i]->kind == ToolKind::laser) return int32_t(i);
   return -1;
 }
 

@@ -49,7 +49,7 @@ struct LbLayerOp {
 };
 
 // The operation's calculation: its toolpaths stored in the document, or a ValueError.
-using LbCalculate = std::function<std::vector<Toolpath>(AppContext&, uint8_t kind, const Operation&,
+using LbCalculate = std::function<std::vector<Toolpath>(AppContext&, OpKindCode kind, const Operation&,
                                                         const std::vector<int32_t>& objectIds)>;
 
 // name is the file name or "pasted LightBurn shapes"; with atPoint the objects are centred on the

@@ -145,7 +145,7 @@ void machiningTimeWindow(AppContext& app) {
   {
     RowScope footer(ui, rowHeight(ui), {-1, 90 * s});
     nextRect(ui, 0, 0);
-    if (button(ui, "Close", bkPrimary)) dialog->open = false;
+    if (button(ui, "Close", ButtonKind::primary)) dialog->open = false;
   }
   endDialog(ui);
 }

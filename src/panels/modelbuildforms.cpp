@@ -184,12 +184,12 @@ void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
                             "pass on top.");
   RowScope row(ui, rowHeight(ui), {-1, -1});
   if (views.ropePickCrossings) {
-    if (button(ui, "Done", bkPrimary)) views.ropePickCrossings = false;
-  } else if (button(ui, "Pick Crossings", bkNormal, icNone, 0, n.all == 0)) {
+    if (button(ui, "Done", ButtonKind::primary)) views.ropePickCrossings = false;
+  } else if (button(ui, "Pick Crossings", ButtonKind::normal, icNone, 0, n.all == 0)) {
     views.ropePickCrossings = true;
     app.edit.mainView = MainView::design2D;
   }
-  if (button(ui, "Reset Crossings", bkNormal, icNone, 0, p.picks.empty())) p.picks.clear();
+  if (button(ui, "Reset Crossings", ButtonKind::normal, icNone, 0, p.picks.empty())) p.picks.clear();
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ void vectorPickerRow(AppContext& app, const std::string& slotLabel, int32_t role
     label(ui, slotLabel);
     const std::string action = list ? "Add selection" : "Use selection";
     const Rect r = nextRect(ui, h, 0);
-    if (buttonEx(ui, widgetId(ui, action), action, r, bkNormal, icNone, false, false))
+    if (buttonEx(ui, widgetId(ui, action), action, r, ButtonKind::normal, icNone, false, false))
       useProfileSelection(app, role);
     mbfNameRect(ui, "Pick " + slotLabel, r);
     if (ids.empty()) {

@@ -108,7 +108,7 @@ void componentTreeSection(AppContext& app) {
 void transformComponentsSection(AppContext& app) {
   if (!sectionHeader(app, "Transform Components", "comptransform", icMove, false)) return;
   UiContext& ui = *app.ui;
-  const uint8_t tiltMode = tiltFadeOf(app).tiltFadeMode;
+  const TiltFadeMode tiltMode = tiltFadeOf(app).tiltFadeMode;
   {
     RowScope row(ui, 66 * ui.scale, {});
     if (toolTile(ui, icScale, "Size", "Width, depth and height of the selection", false, 0))
@@ -128,12 +128,12 @@ void transformComponentsSection(AppContext& app) {
       openReduceHeightForm(app);
     if (toolTile(ui, icTilt, "Tilt",
                  "Sink the selected components from a start point to an end point, with a live preview",
-                 app.formKind == FormKind::tiltFade && tiltMode == tfTilt, 0))
-      openTiltFadeForm(app, tfTilt);
+                 app.formKind == FormKind::tiltFade && tiltMode == TiltFadeMode::tilt, 0))
+      openTiltFadeForm(app, TiltFadeMode::tilt);
     if (toolTile(ui, icFade, "Fade",
                  "Flatten the selected components from a start point to an end point, with a live preview",
-                 app.formKind == FormKind::tiltFade && tiltMode == tfFade, 0))
-      openTiltFadeForm(app, tfFade);
+                 app.formKind == FormKind::tiltFade && tiltMode == TiltFadeMode::fade, 0))
+      openTiltFadeForm(app, TiltFadeMode::fade);
   }
   modelingTabSpace(ui);
 }

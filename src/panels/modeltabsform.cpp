@@ -165,8 +165,8 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
   const int32_t tabs = formTabCount(app, parts);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Place tabs", bkPrimary)) placeTabs(app, count);
-    if (button(ui, "Remove all", bkNormal, icNone, 0, tabs == 0)) {
+    if (button(ui, "Place tabs", ButtonKind::primary)) placeTabs(app, count);
+    if (button(ui, "Remove all", ButtonKind::normal, icNone, 0, tabs == 0)) {
       pushDocUndo(doc, "Remove tabs");
       std::erase_if(d.items, [&](const ModelTab& t) { return tabOfForm(app, t, parts); });
       pickedTabOf(app) = -1;
@@ -267,7 +267,7 @@ bool modelTabsForm(AppContext& app) {
     {
       RowScope row(ui, rowHeight(ui), {-1, 100 * ui.scale});
       label(ui, "Tab " + std::to_string(pickedPlace(app, parts, picked)) + " (picked)", 0, 0, ttNormal, true);
-      if (button(ui, "Delete tab", bkDanger)) {
+      if (button(ui, "Delete tab", ButtonKind::danger)) {
         deleteModelTab(app, picked);
         deleted = pickedTabOf(app) < 0;
       }

@@ -38,7 +38,7 @@ double edgeLabelWidth(const UiContext& ui) { return 110 * ui.scale; }
 constexpr double kMouldingProfileTolerance = 0.01;
 
 void edgeFormToolCheck(AppContext& app, const EdgeFormParams& p, const Tool& tool) {
-  if (!tool || tool->kind != tkFormTool) {
+  if (!tool || tool->kind != ToolKind::formTool) {
     formNotice(app,
                "The selected tool is not a form tool. Pick a form tool (Tool Database: Form Tool, Design profile...) "
                "for the edge's shape.",
@@ -167,7 +167,7 @@ void mouldingToolRows(AppContext& app, MouldingParams& p, const Tool& tool) {
   UiContext& ui = *app.ui;
   Operation& op = actionsOf(app).operation;
   toolPickerRow(app, "Tool", app.toolIndex, kMainTool, false);
-  if (!tool || (tool->kind != tkBallNose && tool->kind != tkTaperedBallNose))
+  if (!tool || (tool->kind != ToolKind::ballNose && tool->kind != ToolKind::taperedBallNose))
     formNotice(app, "A ball nose or tapered ball nose gives the smoothest moulding.", icInfo);
   checkbox(ui, "Vary Stepover", p.varyStepover);
   // Flat regions are skipped only where the clearance tool machines them instead.
@@ -196,11 +196,11 @@ void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelect
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (views.cornerPicking) {
-      if (button(ui, "Done", bkPrimary)) act = done;
-    } else if (button(ui, "Pick Corners", bkNormal, icNone, 0, m.corners.empty())) {
+      if (button(ui, "Done", ButtonKind::primary)) act = done;
+    } else if (button(ui, "Pick Corners", ButtonKind::normal, icNone, 0, m.corners.empty())) {
       act = pick;
     }
-    if (button(ui, "Reset Corners", bkNormal, icNone, 0, p.corners.empty())) act = reset;
+    if (button(ui, "Reset Corners", ButtonKind::normal, icNone, 0, p.corners.empty())) act = reset;
   }
   if (act == pick) {
     views.cornerPicking = true;
@@ -226,7 +226,7 @@ void edgeFormSection(AppContext& app, const Tool& tool) {
   separator(ui);
   heading(ui, "Tool stays");
   editByte(p.side, [&](int32_t& v) {
-    return sideChoice(app, v, {{"Outside / Right", sdOutside}, {"Inside / Left", sdInside}, {"On the line (slot)", sdOnLine}});
+    return sideChoice(app, v, {{"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside}, {"On the line (slot)", CutSide::onLine}});
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   checkbox(ui, "Plunge at the start (keyhole slot: down, along, back and up through the hole)", p.plunge, false, true);

@@ -111,7 +111,7 @@ void nestFormProgressView(AppContext& app) {
             ttMuted, smallFontSize(ui) + 1);
   addSpace(ui, 6 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Stop", bkPrimary)) stopNesting(app);
+  if (button(ui, "Stop", ButtonKind::primary)) stopNesting(app);
   if (button(ui, "Cancel")) requestNestCancel(app);
 }
 

@@ -104,7 +104,7 @@ void markOutOfDate(ToolpathData& tp, const std::vector<int32_t>& sourceIds) {
 }
 
 // Each toolpath of the edited group takes the form's settings; the group stays one group.
-std::vector<Toolpath> rewriteGroup(AppContext& app, uint8_t kind, const Operation& op,
+std::vector<Toolpath> rewriteGroup(AppContext& app, OpKindCode kind, const Operation& op,
                                    const std::vector<int32_t>& sourceIds) {
   std::vector<Toolpath> group = toolpathsOfGroup(app, op.editGroup);
   for (size_t i = 0; i < group.size(); ++i) {
@@ -123,7 +123,7 @@ std::vector<Toolpath> rewriteGroup(AppContext& app, uint8_t kind, const Operatio
   return group;
 }
 
-Toolpath appendUncalculated(AppContext& app, uint8_t kind, const Operation& op, const std::vector<int32_t>& sourceIds) {
+Toolpath appendUncalculated(AppContext& app, OpKindCode kind, const Operation& op, const std::vector<int32_t>& sourceIds) {
   DocumentData& doc = *app.document;
   Toolpath tp = newToolpath(op.name, opKindName(kind), toolWithCutData(app, op.toolIdx, op.rates, op.ratesCustom));
   tp->id = newId(doc);
@@ -138,7 +138,7 @@ Toolpath appendUncalculated(AppContext& app, uint8_t kind, const Operation& op, 
 
 }  // namespace
 
-PreparedOperation prepareOperationInput(AppContext& app, uint8_t kind, const Operation& op,
+PreparedOperation prepareOperationInput(AppContext& app, OpKindCode kind, const Operation& op,
                                         const std::vector<int32_t>& sourceIds, int32_t toolpathId) {
   PreparedOperation one;
   gatherCalcRequest(app, kind, op, sourceIds, toolpathId, one.stockSim, one.request);
@@ -176,13 +176,13 @@ int32_t operationFormFromJson(AppContext& app, const ToolpathData& toolpath) {
   a.operation.editGroup = toolpath.id;
   a.formToolpathId = toolpath.id;
   if (app.document) selectObjectsById(*app.document, form.sourceIds);
-  return form.kind;
+  return opKindNumber(form.kind);
 }
 
-bool calculateOperationForm(AppContext& app, uint8_t kind) {
+bool calculateOperationForm(AppContext& app, OpKindCode kind) {
   const SourceIds sources = operationSourceIds(app, kind);
   if (!sources.ok) return false;
-  rememberForm(app, toFormKind(kind));
+  rememberForm(app, toFormKind(opKindNumber(kind)));
   ActionsState& a = actionsOf(app);
   const Operation op = a.operation;
   if (!startOne(app, prepareOperationInput(app, kind, op, sources.ids, 0), op.name, true)) return false;
@@ -192,10 +192,10 @@ bool calculateOperationForm(AppContext& app, uint8_t kind) {
   return true;
 }
 
-bool saveOperationUncalculated(AppContext& app, uint8_t kind) {
+bool saveOperationUncalculated(AppContext& app, OpKindCode kind) {
   const SourceIds sources = operationSourceIds(app, kind);
   if (!sources.ok) return false;
-  rememberForm(app, toFormKind(kind));
+  rememberForm(app, toFormKind(opKindNumber(kind)));
   ActionsState& a = actionsOf(app);
   const Operation op = a.operation;
   // An edited toolpath deleted meanwhile leaves nothing to rewrite: the form becomes a new one.
@@ -291,16 +291,16 @@ void reverseRailOrProfile(AppContext& app, bool profile) {
   markVectorsChanged(app);
 }
 
-bool needsClosedVectors(AppContext& app, uint8_t kind) {
+bool needsClosedVectors(AppContext& app, OpKindCode kind) {
   const Operation& op = actionsOf(app).operation;
   switch (kind) {
-    case ocPocket: case ocVCarve: case ocPrism: case ocInlay: case ocLaserFill:
+    case OpKindCode::pocket: case OpKindCode::vCarve: case OpKindCode::prism: case OpKindCode::inlay: case OpKindCode::laserFill:
       return true;
-    case ocRough3d:
-      return op.rough3d.boundary == bkSelection;
-    case ocFinish3d:
-      return op.finish3d.boundary == bkSelection;
-    case ocTexture:
+    case OpKindCode::rough3d:
+      return op.rough3d.boundary == BoundaryKind::selection;
+    case OpKindCode::finish3d:
+      return op.finish3d.boundary == BoundaryKind::selection;
+    case OpKindCode::texture:
       return op.texture.useSelection;
     default:
       return false;

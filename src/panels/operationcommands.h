@@ -28,7 +28,7 @@ struct PreparedOperation {
 };
 // The operation's input from its source objects on their side and sheet; toolpathId 0 for a new
 // operation. Raises when the input cannot be gathered.
-PreparedOperation prepareOperationInput(AppContext& app, uint8_t kind, const Operation& op,
+PreparedOperation prepareOperationInput(AppContext& app, OpKindCode kind, const Operation& op,
                                         const std::vector<int32_t>& sourceIds, int32_t toolpathId);
 // Hands the operations to the calculation worker as one batch in their order; false, with the
 // status message, while another batch runs.
@@ -40,10 +40,10 @@ bool startPreparedBatch(AppContext& app, std::vector<PreparedOperation> operatio
 // 0..64, raises and leaves the form as it was.
 int32_t operationFormFromJson(AppContext& app, const ToolpathData& toolpath);
 // The form's Calculate; false when the selection cannot serve or a batch runs.
-bool calculateOperationForm(AppContext& app, uint8_t kind);
+bool calculateOperationForm(AppContext& app, OpKindCode kind);
 // The form stored as toolpaths that are out of date until calculated; false when the selection
 // cannot serve.
-bool saveOperationUncalculated(AppContext& app, uint8_t kind);
+bool saveOperationUncalculated(AppContext& app, OpKindCode kind);
 // One listed toolpath calculated again from its own settings; false without a readable form or
 // while a batch runs.
 bool recalculateToolpath(AppContext& app, const ToolpathData& toolpath);
@@ -63,6 +63,6 @@ void resetMouldingCorners(AppContext& app);
 // The Moulding form's "Reverse Profile" (true) and "Reverse Rail" (false).
 void reverseRailOrProfile(AppContext& app, bool profile);
 // The form warns about open vectors in the selection.
-bool needsClosedVectors(AppContext& app, uint8_t kind);
+bool needsClosedVectors(AppContext& app, OpKindCode kind);
 
 }  // namespace mirsel

@@ -53,7 +53,7 @@ void adaptiveRows(AppContext& app, PlungeSettings& plunge) {
 void laserFocusRows(AppContext& app, const Tool& tool) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
-  if (tool && tool->kind == tkLaser) {
+  if (tool && tool->kind == ToolKind::laser) {
     const double f = tool->focalLength;
     if (f > 0 && app.document)
       label(ui,
@@ -90,7 +90,7 @@ std::string materialBottomNoticeText(AppContext& app) {
   const double h = app.document->job.thickness;
   if (app.formKind == FormKind::vCarve) {
     const Tool tool = toolAt(app, op.toolIdx);
-    if (!tool || (tool->kind != tkVBit && tool->kind != tkEngraving)) return {};
+    if (!tool || (tool->kind != ToolKind::vBit && tool->kind != ToolKind::engraving)) return {};
     const auto [d, flat] = vcarveMaxDepth(*tool, op.vcarve);
     if (!std::isfinite(d) || !(d - h > 0.000001)) return {};
     if (flat)
@@ -109,12 +109,12 @@ void materialBottomRows(AppContext& app) {
   UiContext& ui = *app.ui;
   const std::string notice = materialBottomNoticeText(app);
   if (!notice.empty()) noticeText(ui, notice, icWarning, {});
-  uint8_t& mode = actionsOf(app).operation.spoilBoard;
-  int32_t choice = mode <= 2 ? mode : 0;
+  SpoilBoardMode& mode = actionsOf(app).operation.spoilBoard;
+  int32_t choice = mode <= SpoilBoardMode::stop ? static_cast<int32_t>(mode) : 0;
   if (comboRow(ui, "Past the material bottom", choice,
                {"Ask when calculated", "Cut into the spoilboard", "Stop at the bottom"}, 150 * ui.scale))
-    mode = uint8_t(choice);
-  if (mode == 2)
+    mode = static_cast<SpoilBoardMode>(choice);
+  if (mode == SpoilBoardMode::stop)
     paragraph(ui,
               "Every move that would go below the material bottom is raised to it, so the cut ends on the bottom face "
               "and the spoilboard is never touched.",
@@ -141,7 +141,7 @@ void openVectorsNotice(AppContext& app) {
   if (counts.closable <= 0) return;
   const std::string caption =
       counts.closable == 1 ? "Close open vector" : "Close " + std::to_string(counts.closable) + " open vectors";
-  if (button(ui, caption, bkNormal, icTrim)) {
+  if (button(ui, caption, ButtonKind::normal, icTrim)) {
     const int32_t m = closeVectors(app);
     setStatus(app, "Closed " + std::to_string(m) + " vector" + (m == 1 ? "" : "s") +
                        " with a straight line between the ends");

@@ -31,7 +31,7 @@ PassDiagramGeometry passDiagramGeometry(const PassInfo& info, double thickness, 
   g.toolRadius = tool ? toolRadius(*tool) : 0;
   if (!std::isfinite(g.toolRadius)) g.toolRadius = 0;
   g.f = std::clamp(g.toolRadius * g.p, 0.1 * g.columnW, std::max(0.1 * g.columnW, 0.26 * g.columnW));
-  g.vee = tool && (tool->kind == tkVBit || tool->kind == tkEngraving) && tool->includedAngle > 0 &&
+  g.vee = tool && (tool->kind == ToolKind::vBit || tool->kind == ToolKind::engraving) && tool->includedAngle > 0 &&
           tool->includedAngle < 179;
   if (g.vee) {
     g.tanHalf = std::tan(toolHalfAngle(*tool));

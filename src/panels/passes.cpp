@@ -51,7 +51,7 @@ PassInfo passInfo(AppContext& app, FormKind kind) {
       fillDepths(info, op.profile.startDepth, op.profile.cutDepth, formPassDepth(app, op.profile.passDepth),
                  op.profile.passes);
       info.finish = &op.profile.finish;
-      info.onTheLine = op.profile.side == sdOnLine;
+      info.onTheLine = op.profile.side == CutSide::onLine;
       break;
     case FormKind::pocket:
       fillDepths(info, op.pocket.startDepth, op.pocket.cutDepth, formPassDepth(app, op.pocket.passDepth),
@@ -212,7 +212,7 @@ void splitThickestPass(AppContext& app, const PassInfo& info, const std::vector<
 
 std::vector<std::string> fluteNoticeTexts(AppContext& app, const Tool& tool, double cutDepth, double passThickness) {
   std::vector<std::string> out;
-  if (!tool || tool->kind == tkLaser || !(tool->fluteLength > 0)) return out;
+  if (!tool || tool->kind == ToolKind::laser || !(tool->fluteLength > 0)) return out;
   const double flutes = tool->fluteLength;
   if (passThickness > flutes + 0.000001)
     out.push_back("The pass depth (" + formatUserLength(app, passThickness, 2) + ") is more than the tool's flute length (" +

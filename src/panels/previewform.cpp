@@ -147,13 +147,13 @@ void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const 
   UiContext& ui = *app.ui;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Preview Selected", bkPrimary, icSimulate, 0, !selected)) startPreview(app, 1);
-    if (button(ui, "Preview Visible", bkNormal, icSimulate, 0, listed.empty())) startPreview(app, 0);
+    if (button(ui, "Preview Selected", ButtonKind::primary, icSimulate, 0, !selected)) startPreview(app, 1);
+    if (button(ui, "Preview Visible", ButtonKind::normal, icSimulate, 0, listed.empty())) startPreview(app, 0);
   }
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Preview All", bkNormal, icSimulate, 0, listed.empty())) startPreview(app, 2);
-    if (button(ui, "Reset", bkNormal, icReset)) {
+    if (button(ui, "Preview All", ButtonKind::normal, icSimulate, 0, listed.empty())) startPreview(app, 2);
+    if (button(ui, "Reset", ButtonKind::normal, icReset)) {
       if (StockSim* sim = pvSim(app)) {
         clearSimJob(*sim);
         resetStock(*sim);
@@ -299,7 +299,7 @@ void calcBarOrOutOfDate(AppContext& app, const std::string& ending, bool primary
     calcBar(app);
   } else if (const int32_t n = countOutdatedToolpaths(app); n > 0) {
     formParagraph(app, std::to_string(n) + " toolpath(s) out of date: " + ending);
-    if (button(*app.ui, "Recalculate out of date", primary ? bkPrimary : bkNormal))
+    if (button(*app.ui, "Recalculate out of date", primary ? ButtonKind::primary : ButtonKind::normal))
       recalculateToolpaths(app, false, true, {});
   }
 }
@@ -339,7 +339,7 @@ void toolpathColourRow(AppContext& app, ToolpathData& toolpath) {
       setToolpathColour(app, toolpath, {colour.r, colour.g, colour.b}, true);
       changed = true;
     }
-    if (button(ui, "Automatic", bkNormal, icNone, 0, !toolpath.colorSet)) {
+    if (button(ui, "Automatic", ButtonKind::normal, icNone, 0, !toolpath.colorSet)) {
       setToolpathColour(app, toolpath, autoToolpathColour(app, toolpath), false);
       changed = true;
     }
@@ -470,7 +470,7 @@ bool previewToolpathsForm(AppContext& app) {
   pvTransportRow(app, listed);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Save Image...", bkNormal, icExport)) {
+    if (button(ui, "Save Image...", ButtonKind::normal, icExport)) {
       panelHooks().saveImage(app);
       app.redrawRequested = true;
     }

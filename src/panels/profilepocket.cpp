@@ -40,7 +40,7 @@ void profileTabRows(AppContext& app) {
 void profileLeadRows(AppContext& app) {
   LeadSettings& lead = actionsOf(app).operation.profile.lead;
   editByte(lead.kind, [&](int32_t& v) { return leadRows(app, v, lead.length); });
-  if (lead.kind == lkNone) return;
+  if (lead.kind == LeadKind::none) return;
   HandPlacement h{"leads",
                   "Drag the green lead in and red lead out handles along the vectors; click a vector to start its "
                   "cut there, right-click a lead for Zero overlap and Move to start point.",
@@ -76,7 +76,7 @@ void profileSection(AppContext& app, const Tool& tool) {
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   lengthField(app, "Allowance offset", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);
   checkbox(ui, "Reverse direction", p.reverse);
-  finishPassRows(app, p.finish, tool, p.side == sdOnLine);
+  finishPassRows(app, p.finish, tool, p.side == CutSide::onLine);
   separator(ui);
   profileTabRows(app);
   rampRows(app, p.ramp);

@@ -78,7 +78,7 @@ void finish3dSection(AppContext& app) {
   separator(ui);
   reliefBoundaryRows(app, p.boundary, p.boundaryOffset, p.pastBase);
   editByte(p.strategy, [&](int32_t& v) { return listChoiceRow(app, "Strategy", v, {"Raster", "Offset"}); });
-  if (p.strategy == fsOffset) editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  if (p.strategy == FinishStrategy::offset) editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   else rasterAngleRow(app, p.rasterAngle);
   lengthField(app, "Allowance", p.allowance, 0, 100, 3, reliefLabelWidth(ui), 0, 0);
   reliefRestRows(app);
@@ -95,7 +95,7 @@ void flutingSection(AppContext& app) {
     return listChoiceRow(app, "Ramp", v, {"No ramp", "Ramp at start", "Ramp at end", "Ramp at both ends", "Full length"});
   });
   // A full-length ramp takes the whole vector; the others need a length.
-  if (p.ramp == frStart || p.ramp == frEnd || p.ramp == frBoth)
+  if (p.ramp == FlutingRamp::start || p.ramp == FlutingRamp::end || p.ramp == FlutingRamp::both)
     lengthField(app, "Ramp length", p.rampLength, 0.1, 10000, 2, reliefLabelWidth(ui), 0, 0);
   checkbox(ui, "Smooth ramp", p.smooth);
   editByte(p.direction, [&](int32_t& v) {
@@ -119,7 +119,7 @@ void textureSection(AppContext& app, const Tool& tool) {
   lengthField(app, "Max cut depth", p.maxDepth, 0.01, 1000, 3, w, 0, 0);
   projectionRows(app, true);
   toolRowsOfKind(app, FormKind::texture);
-  if (!tool || tool->kind != tkBallNose) formNotice(app, "A ball nose gives the softest scoops.", icInfo);
+  if (!tool || tool->kind != ToolKind::ballNose) formNotice(app, "A ball nose gives the softest scoops.", icInfo);
   separator(ui);
   lengthField(app, "Min cut length", p.minLength, 0.5, 10000, 2, w, 0, 0);
   lengthField(app, "Max cut length", p.maxLength, 0.5, 10000, 2, w, 0, 0);

@@ -90,7 +90,7 @@ void savePostRow(AppContext& app) {
   app.postIndex = std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1);
   if (comboRow(ui, "Post", app.postIndex, postNames(app), 60 * ui.scale))
     app.settings.lastPost = app.posts[size_t(app.postIndex)]->name;
-  if (button(ui, "Edit post...", bkNormal, icGcode)) panelHooks().openPostEditor(app);
+  if (button(ui, "Edit post...", ButtonKind::normal, icGcode)) panelHooks().openPostEditor(app);
 }
 
 // The tool-change workflow and what it means for these toolpaths.
@@ -197,7 +197,7 @@ void saveButtons(AppContext& app, const std::vector<Toolpath>& toSave) {
   bool save = false, preview = false;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    save = button(ui, "Save...", bkPrimary, icGcode);
+    save = button(ui, "Save...", ButtonKind::primary, icGcode);
     preview = button(ui, "Preview G-code");
   }
   if (save && !toSave.empty() && !app.posts.empty() && settingsSeams().chooseFile)
@@ -275,7 +275,7 @@ ProbeSetup saveProbeSetup(const AppContext& app) {
 }
 
 std::string probeExplanation(const ProbeSetup& setup) {
-  const bool centre = setup.centreMode == cmMark;
+  const bool centre = setup.centreMode == CentreMode::mark;
   const int32_t axes = int32_t(setup.probeX) + int32_t(setup.probeY) + int32_t(setup.probeZ);
   std::string text = "Start each probe with the tool " + probePlacementText(setup);
   if ((setup.probeX || setup.probeY) && !centre)
@@ -365,7 +365,7 @@ void saveToolpathsForm(AppContext& app) {
   for (const std::string& shared : summary.sharedNumbers) formNotice(app, shared, icWarning);
   if (const std::string laser = saveLaserNotice(app, toSave); !laser.empty()) formNotice(app, laser, icWarning);
   saveButtons(app, toSave);
-  if (button(ui, "Setup and tool sheets...", bkNormal, icPrint)) panelHooks().rebuildSheets(app);
+  if (button(ui, "Setup and tool sheets...", ButtonKind::normal, icPrint)) panelHooks().rebuildSheets(app);
   if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);
 }
 

@@ -84,7 +84,7 @@ void sculptFormsNoTarget(AppContext& app) {
                    std::to_string(selected) +
                        " components are selected. Sculpting works on a single component: bake them into one first.",
                    icInfo);
-    if (button(ui, "Bake into one component", bkPrimary)) bakeComponents(app);
+    if (button(ui, "Bake into one component", ButtonKind::primary)) bakeComponents(app);
     return;
   }
   reportedNotice(ui,
@@ -94,7 +94,7 @@ void sculptFormsNoTarget(AppContext& app) {
   const Relief* model = actionsOf(app).activeRelief.get();
   if (model && !reliefIsEmpty(*model) && button(ui, "Component from visible model"))
     makeVisibleModelComponent(app);
-  if (button(ui, "Flat plane from selected vectors", bkNormal, icNone, 0, !sculptFormsClosedVectorSelected(app)))
+  if (button(ui, "Flat plane from selected vectors", ButtonKind::normal, icNone, 0, !sculptFormsClosedVectorSelected(app)))
     flatPlane(app, false);
   if (button(ui, "Flat plane from material")) flatPlane(app, true);
 }

@@ -132,7 +132,9 @@ bool shapeForm(AppContext& app) {
   const FormFooter footer = formCloseButton(app, "Create", true, false);
   if (footer.primaryClicked) {
     const Path path = shapeFormPath(app);
-    if (!path.verts.empty()) createVectorObject(app, path, toolModeName(formKindIndex(app.formKind)), true);
+    // The shape forms have the numbers of their drawing tools.
+    if (!path.verts.empty())
+      createVectorObject(app, path, toolModeName(static_cast<ToolMode>(formKindIndex(app.formKind))), true);
   }
   if (footer.closeClicked) closeForm(app);
   return true;

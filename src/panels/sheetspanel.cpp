@@ -93,9 +93,9 @@ void sheetButtons(AppContext& app, int32_t& picked) {
   const DocumentData& doc = *app.document;
   addSpace(ui, 4 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  const bool add = button(ui, "Add sheet", bkNormal, icPlus);
+  const bool add = button(ui, "Add sheet", ButtonKind::normal, icPlus);
   const bool canDelete = picked != 0 && doc.sheets.size() >= 2;
-  const bool remove = button(ui, "Delete sheet", bkDanger, icNone, 0, !canDelete);
+  const bool remove = button(ui, "Delete sheet", ButtonKind::danger, icNone, 0, !canDelete);
   if (add) addSheetCommand(app);
   else if (remove && canDelete) deleteSheetCommand(app, picked);
 }

@@ -44,7 +44,7 @@ void textToolFrame(AppContext& app) {
   if (!app.document) return;
   textToolEditor(app);
   TextToolState& t = app.textTool;
-  const bool open = app.formKind == FormKind::text && app.edit.toolMode == tmText;
+  const bool open = app.formKind == FormKind::text && app.edit.toolMode == ToolMode::text;
   if (!open) {
     if (t.editingId != 0 || t.pendingBox) {
       finishTextEdit(app);

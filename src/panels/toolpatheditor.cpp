@@ -89,7 +89,7 @@ void selectionRows(AppContext& app, FormKind kind) {
   const size_t n = app.document ? selectedObjects(*app.document).size() : 0;
   if (countsSelection(kind))
     label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal);
-  if (n > 0 && needsClosedVectors(app, formKindIndex(kind))) openVectorsNotice(app);
+  if (n > 0 && needsClosedVectors(app, toOpKindCode(formKindIndex(kind)))) openVectorsNotice(app);
 }
 
 // The three buttons, of which at most one acts in a frame: the first, then "Save for later",
@@ -102,16 +102,16 @@ void formButtons(AppContext& app, FormKind kind) {
   bool first = false, later = false, close = false;
   {
     RowScope row(ui, rowHeight(ui), running ? std::vector<double>{-1.4, -1.1, -0.8} : std::vector<double>{-1, -1, -1});
-    if (running) first = button(ui, "Cancel calculation", bkDanger, icNone, 0, calculationCancelling(app));
-    else first = button(ui, editing ? "Recalculate" : "Calculate", bkPrimary);
-    later = button(ui, "Save for later", bkNormal, icNone, 0, running);
+    if (running) first = button(ui, "Cancel calculation", ButtonKind::danger, icNone, 0, calculationCancelling(app));
+    else first = button(ui, editing ? "Recalculate" : "Calculate", ButtonKind::primary);
+    later = button(ui, "Save for later", ButtonKind::normal, icNone, 0, running);
     close = button(ui, "Close");
   }
   if (first) {
     if (running) cancelCalculation(app);
-    else calculateOperationForm(app, formKindIndex(kind));
+    else calculateOperationForm(app, toOpKindCode(formKindIndex(kind)));
   } else if (later && !running) {
-    saveOperationUncalculated(app, formKindIndex(kind));
+    saveOperationUncalculated(app, toOpKindCode(formKindIndex(kind)));
   } else if (close) {
     closeForm(app);
   }

@@ -49,7 +49,7 @@ void formNotice(AppContext& app, const std::string& text, Icon icon) {
 }
 
 std::vector<SideOption> standardSides() {
-  return {{"Outside / Right", sdOutside}, {"Inside / Left", sdInside}, {"On the line", sdOnLine}};
+  return {{"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside}, {"On the line", CutSide::onLine}};
 }
 
 bool directionRow(AppContext& app, int32_t& direction) {
@@ -80,7 +80,7 @@ bool rampRows(AppContext& app, RampSettings& ramp) {
 bool leadRows(AppContext& app, int32_t& kind, double& length) {
   UiContext& ui = *app.ui;
   bool changed = listChoiceRow(app, "Lead in/out", kind, {"None", "Straight", "Arc"});
-  if (kind != lkNone)
+  if (static_cast<LeadKind>(kind) != LeadKind::none)
     changed = lengthField(app, "Lead length/radius", length, 0.1, 1000, 2, rowLabelWidth(ui), 0, 0) || changed;
   return changed;
 }
@@ -150,12 +150,12 @@ void handPlacementRows(AppContext& app, const HandPlacement& h) {
   if (h.editing) {
     formParagraph(app, h.explanation);
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Done", bkPrimary)) act = end;
+    if (button(ui, "Done", ButtonKind::primary)) act = end;
     if (button(ui, h.automaticText)) act = automatic;
   } else {
     {
       RowScope row(ui, rowHeight(ui), {-1, -1});
-      if (button(ui, h.placed ? h.editText : h.startText, bkNormal, icMove)) act = start;
+      if (button(ui, h.placed ? h.editText : h.startText, ButtonKind::normal, icMove)) act = start;
       if (h.placed && button(ui, h.automaticText)) act = automatic;
     }
     if (h.placed) formParagraph(app, std::to_string(h.count) + h.countEnding);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolpaths/opparams.h"
@@ -21,6 +22,9 @@ struct AppContext;
 struct SideOption {
   std::string label;
   int32_t value = 0;
+
+  SideOption(std::string text, int32_t number) : label(std::move(text)), value(number) {}
+  SideOption(std::string text, CutSide side) : label(std::move(text)), value(static_cast<int32_t>(side)) {}
 };
 // "Outside / Right" (0), "Inside / Left" (1), "On the line" (2): the choice most sections offer.
 std::vector<SideOption> standardSides();

@@ -106,8 +106,8 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
         tpTabShowOwnTab(app);
       }
     }
-    if (button(ui, "Recalc", bkNormal, icNone, 0, a.calculating)) recalculateToolpath(app, *tp);
-    deleteAsked = button(ui, "Delete", bkDanger);
+    if (button(ui, "Recalc", ButtonKind::normal, icNone, 0, a.calculating)) recalculateToolpath(app, *tp);
+    deleteAsked = button(ui, "Delete", ButtonKind::danger);
   }
   RowScope row(ui, rowHeight(ui), {-1, -1, -1});
   if (button(ui, "Duplicate")) {
@@ -152,7 +152,7 @@ void tpTabRecalcArea(AppContext& app) {
   const double box2 = textWidth(ui, "Show in 2D", body, 0) + 24 * s;
   const double box3 = textWidth(ui, "Show in 3D", body, 0) + 24 * s;
   const auto recalcAll = [&] {
-    if (button(ui, "Recalculate all", bkNormal, icNone, 0, running)) recalculateAll(app);
+    if (button(ui, "Recalculate all", ButtonKind::normal, icNone, 0, running)) recalculateAll(app);
   };
   const auto boxes = [&] {
     checkbox(ui, "Show in 2D", app.settings.showToolpaths2D);
@@ -304,7 +304,7 @@ void materialSetupSection(AppContext& app) {
   label(ui, "Safe Z and Home Z are above the material's top.", 0, 0, ttMuted);
   if (const std::string notice = clearanceNoticeText(app.safeZ, app.homeZ); !notice.empty())
     formNotice(app, notice, icWarning);
-  if (button(ui, "Job Setup...", bkNormal, icJob)) panelHooks().loadJobSetup(app);
+  if (button(ui, "Job Setup...", ButtonKind::normal, icJob)) panelHooks().loadJobSetup(app);
   smallSpace(ui);
 }
 
@@ -351,7 +351,7 @@ void toolpathListSection(AppContext& app) {
   for (const Tool& t : projectToolsMissing(app)) missing.push_back(t ? t->name : std::string());
   if (!missing.empty()) {
     formNotice(app, missingToolsNoticeText(missing), icInfo);
-    if (button(ui, "Add to Tool Database", bkNormal, icTool)) {
+    if (button(ui, "Add to Tool Database", ButtonKind::normal, icTool)) {
       const int n = addProjectTools(app);
       setStatus(app, "Added " + std::to_string(n) + " tool(s) from the project to the Tool Database");
     }

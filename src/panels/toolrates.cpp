@@ -89,14 +89,14 @@ void ratesNote(AppContext& app, const ToolData& tool) {
     std::string material = jobMaterial(app);
     if (material.empty()) material = "the default material";
     paragraph(ui,
-              std::string(tool.kind == tkLaser ? "The laser's values for " : "The tool's values for ") + material +
+              std::string(tool.kind == ToolKind::laser ? "The laser's values for " : "The tool's values for ") + material +
                   "; edit them to override for this toolpath only.",
               ttMuted);
     return;
   }
   RowScope row(ui, rowHeight(ui), {-1, 150 * ui.scale});
   mirsel::label(ui, "Changed for this toolpath only", 0, 0, ttMuted, false, {});
-  if (button(ui, "Reset to defaults", bkNormal, icReset)) refreshToolCutData(app);
+  if (button(ui, "Reset to defaults", ButtonKind::normal, icReset)) refreshToolCutData(app);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ void ratesNote(AppContext& app, const ToolData& tool) {
 std::string toolRatesSummary(AppContext& app, const ToolData& tool) {
   const ToolRates& r = app.cutData;
   const std::string feed = formatSpeed(app, feedToMmPerMin(r.feedRate, tool.feedUnits));
-  if (tool.kind == tkLaser)
+  if (tool.kind == ToolKind::laser)
     return "interval " + formatUserLength(app, r.stepover, 2) + kMiddot + formatNumber(r.power, 0) + "%" + kMiddot + feed;
   return "pass " + formatUserLength(app, r.passDepth, 2) + " \xC2\xB7 step " + formatUserLength(app, r.stepover, 2) +
          kMiddot + feed + " \xC2\xB7 S" + formatNumber(r.spindleSpeed, 0);
@@ -116,7 +116,7 @@ void toolRatesBlock(AppContext& app, const ToolData& tool) {
   if (!open)
     mirsel::label(ui, "  " + toolRatesSummary(app, tool) + (app.cutDataEdited ? " (custom)" : ""), 0, 0, ttMuted,
                   false, {});
-  const bool laser = tool.kind == tkLaser;
+  const bool laser = tool.kind == ToolKind::laser;
   if (!collapsingHeader(ui, laser ? "Laser Settings" : "Tool Settings", open, laser ? icLaser : icTool, true)) return;
   const bool changed = laser ? laserRows(app, tool) : cutterRows(app, tool);
   if (changed) app.cutDataEdited = true;

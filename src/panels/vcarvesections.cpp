@@ -45,7 +45,7 @@ void vcarveClearRows(AppContext& app, VCarveParams& p) {
 
 }  // namespace
 
-bool cutsWithVFlank(const Tool& tool) { return tool && (tool->kind == tkVBit || tool->kind == tkEngraving); }
+bool cutsWithVFlank(const Tool& tool) { return tool && (tool->kind == ToolKind::vBit || tool->kind == ToolKind::engraving); }
 
 void vcarveSection(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;

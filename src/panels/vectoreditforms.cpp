@@ -218,7 +218,7 @@ bool dimensionForm(AppContext& app) {
 bool drawPolylineForm(AppContext& app) {
   if (!vefReady(app)) return false;
   UiContext& ui = *app.ui;
-  if (app.edit.toolMode == tmBezier)
+  if (app.edit.toolMode == ToolMode::bezier)
     formHelpButton(app, "Draw Bezier Curve",
                    "Click to add a corner, click and drag to add a smooth node and pull out its handles. Hold Shift "
                    "to keep to horizontal, vertical or 45 degrees. Click the first node to close; click the last "
@@ -233,8 +233,8 @@ bool drawPolylineForm(AppContext& app) {
   addSpace(ui, 6 * ui.scale);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Remove last point", bkNormal, icNone, 0, n == 0)) removeLastPoint(app);
-    if (button(ui, "Finish closed", bkNormal, icNone, 0, n < 3)) finishPolyline(app, true);
+    if (button(ui, "Remove last point", ButtonKind::normal, icNone, 0, n == 0)) removeLastPoint(app);
+    if (button(ui, "Finish closed", ButtonKind::normal, icNone, 0, n < 3)) finishPolyline(app, true);
   }
   const FormFooter footer = formCloseButton(app, "Finish", true, n < 2);
   if (footer.primaryClicked) finishPolyline(app, false);

@@ -157,12 +157,12 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
     editTextObject(app, sel[0]);
     showPanel(app, 0);
   }
-  if (rows.item("Node Edit", "N", true, false, icNodeEdit)) app.edit.toolMode = tmNodeEdit;
+  if (rows.item("Node Edit", "N", true, false, icNodeEdit)) app.edit.toolMode = ToolMode::nodeEdit;
   const DocObject under = cc.pathObject ? findObject(doc, cc.pathObject) : nullptr;
   if (under && under->kind == okPath && under->path.closed) {
     const bool can = cc.valid && canSetStartAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     if (rows.item("Set Start Point Here", "", can, false, icNodeEdit)) {
-      app.edit.toolMode = tmNodeEdit;
+      app.edit.toolMode = ToolMode::nodeEdit;
       setStartPointAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     }
   }
@@ -238,8 +238,8 @@ void componentsMenu(AppContext& app, MenuRowLog* log) {
     openSmoothForm(app);
   }
   if (rows.item("Reduce Height...", "", n >= 1, false, icReduceHeight)) openReduceHeightForm(app);
-  if (rows.item("Tilt...", "", n >= 1, false, icTilt)) openTiltFadeForm(app, tfTilt);
-  if (rows.item("Fade...", "", n >= 1, false, icFade)) openTiltFadeForm(app, tfFade);
+  if (rows.item("Tilt...", "", n >= 1, false, icTilt)) openTiltFadeForm(app, TiltFadeMode::tilt);
+  if (rows.item("Fade...", "", n >= 1, false, icFade)) openTiltFadeForm(app, TiltFadeMode::fade);
   if (rows.item("Sculpt...", icSculpt)) {
     sculptDefaults(app);
     vmOpenForm(app, FormKind::sculpt, 1);
@@ -274,7 +274,7 @@ void drawViewMenus(AppContext& app, MenuRowLog* log) {
       if (rows.item(deleteLinesLabel(int64_t(under.size())), icDelete)) deleteGuides(app, under);
       rows.separator();
     }
-    if (app.edit.toolMode == tmNodeEdit) {
+    if (app.edit.toolMode == ToolMode::nodeEdit) {
       nodeEditMenu(app, log);
       if (!anySelected(*app.document)) {
         rows.separator();

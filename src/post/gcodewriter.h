@@ -15,7 +15,7 @@
 namespace mirsel {
 
 enum ProbeCorner : uint8_t { pcFrontLeft = 0, pcFrontRight = 1, pcBackLeft = 2, pcBackRight = 3 };
-enum CentreMode : uint8_t { cmNone = 0, cmTwoCorners = 1, cmMark = 2 };
+enum class CentreMode : uint8_t { none = 0, twoCorners = 1, mark = 2 };
 
 // Touch-plate probing choices.
 struct ProbeSetup {
@@ -26,7 +26,7 @@ struct ProbeSetup {
   uint8_t probeCorner = pcFrontLeft;
   double probePlateX = 0, probePlateY = 0, probePlateZ = 0;
   double probeFeed = 1, probeDistance = 1;
-  uint8_t centreMode = cmNone;
+  CentreMode centreMode = CentreMode::none;
   bool zOnBed = false;
 };
 

@@ -74,7 +74,7 @@ ProbeSetup probeSetupAfterChange(const ProbeSetup& s) {
 
 bool probedCornerXY(const ProbeSetup& s, const GcodeJob& job, double& x, double& y) {
   if (!(s.probeX && s.probeY)) return false;
-  if (s.centreMode == cmMark) {
+  if (s.centreMode == CentreMode::mark) {
     x = 0;
     y = 0;
   } else {
@@ -85,7 +85,7 @@ bool probedCornerXY(const ProbeSetup& s, const GcodeJob& job, double& x, double&
 
 std::string probePlacementText(const ProbeSetup& s) {
   bool left = leftCorner(s.probeCorner), front = frontCorner(s.probeCorner);
-  if (s.centreMode == cmMark && (s.probeX || s.probeY))
+  if (s.centreMode == CentreMode::mark && (s.probeX || s.probeY))
     return "with its tip just above the centre mark of the stock (where lines drawn corner to corner cross)";
   if (s.probeZ || (s.probeX && s.probeY)) {
     if (s.probeX || s.probeY) return "a few mm above the plate's outer corner";
@@ -124,7 +124,7 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
   c = std::isnan(c) ? 1 : std::clamp(c, 1.0, 6.0);
   const double down = plateTop - c;
   const double drop = 5 + c;
-  const bool mark = s.centreMode == cmMark;
+  const bool mark = s.centreMode == CentreMode::mark;
   p.trackOther = Z && (X != Y) && !mark;
   // A feed or travel of 1 or less (or none) would stall or not reach the plate.
   const double feed = s.probeFeed > 1 ? s.probeFeed : 1;

@@ -115,9 +115,9 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
   const bool empty = ed.entries.empty();
   int direction = 0;
   auto saveRevertExport = [&] {
-    if (button(ui, "Save", bkPrimary, icSave, 0, empty || !changed)) savePost(app);
-    if (button(ui, "Revert", bkNormal, icNone, 0, !changed)) revertPost(app);
-    if (button(ui, "Export...", bkNormal, icNone, 0, empty)) choosePostExport(app);
+    if (button(ui, "Save", ButtonKind::primary, icSave, 0, empty || !changed)) savePost(app);
+    if (button(ui, "Revert", ButtonKind::normal, icNone, 0, !changed)) revertPost(app);
+    if (button(ui, "Export...", ButtonKind::normal, icNone, 0, empty)) choosePostExport(app);
   };
   if (!narrow) {
     beginRow(ui, rowHeight(ui), {80 * s, 80 * s, 90 * s, 16 * s, 170 * s, 30 * s, 30 * s, 16 * s, -1, 90 * s});
@@ -232,8 +232,8 @@ void pewSaveQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const std::string q = "Save the changes to " + selectedEntry(app).name + "?";
   label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, ttNormal, true);
   const uint8_t asked = ed.prompt;
-  const bool save = button(ui, "Save", bkPrimary);
-  const bool discard = button(ui, "Don't save", bkDanger);
+  const bool save = button(ui, "Save", ButtonKind::primary);
+  const bool discard = button(ui, "Don't save", ButtonKind::danger);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (save && !savePost(app)) return;
@@ -251,7 +251,7 @@ void pewNameQuestion(AppContext& app, PostEditor& ed) {
   label(ui, ed.prompt == pkNewName ? "New post's name" : "Name of the copy", 0, 0, ttNormal, true);
   if (pewLastPrompt != ed.prompt) setFocus(ui, widgetId(ui, "ppname"));
   const bool enter = passwordField(ui, "ppname", ed.nameText, "e.g. My router (mm)", 0, false, false) == tiSubmitted;
-  const bool create = button(ui, "Create", bkPrimary);
+  const bool create = button(ui, "Create", ButtonKind::primary);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (enter || create) {
@@ -272,7 +272,7 @@ void pewDeleteQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const std::string q = e.replacesBuiltIn ? "Delete your copy of " + e.name + "? The built-in post comes back."
                                           : "Delete " + e.name + "? This cannot be undone.";
   label(ui, ellipsize(ui, q, std::max(rect.w - 210 * s, 0.0), 0), 0, 0, ttNormal, true);
-  const bool remove = button(ui, "Delete", bkDanger);
+  const bool remove = button(ui, "Delete", ButtonKind::danger);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (remove || cancel) ed.prompt = pkNone;
@@ -294,7 +294,7 @@ void pewStatusRow(AppContext& app, PostEditor& ed, const Rect& rect) {
     drawLabel(ui, shown, r, ed.statusIsError ? ui.theme.danger : ui.theme.textMuted, 0, 0, 0);
     if (shown != ed.status) hoverTip(ui, ed.status, r);
   }
-  if (button(ui, "Close", bkPrimary)) {
+  if (button(ui, "Close", ButtonKind::primary)) {
     if (editorChanged(app)) ed.prompt = pkSaveBeforeClose;
     else pewClose(ed);
   }
@@ -334,18 +334,18 @@ void drawPostList(AppContext& app, const Rect& rect) {
   const bool empty = ed.entries.empty();
   const PostEntry sel = selectedEntry(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "New...", bkNormal, icNew) && askBeforeSwitch(app, paNewPost, "")) {
+  if (button(ui, "New...", ButtonKind::normal, icNew) && askBeforeSwitch(app, paNewPost, "")) {
     ed.prompt = pkNewName;
     ed.nameText.clear();
   }
-  if (button(ui, "Copy...", bkNormal, icCopy, 0, empty)) {
+  if (button(ui, "Copy...", ButtonKind::normal, icCopy, 0, empty)) {
     ed.prompt = pkCopyName;
     ed.nameText = sel.name + " copy";
   }
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Import...", bkNormal, icImport) && askBeforeSwitch(app, paImport, "")) choosePostImport(app);
-  if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", bkNormal, icDelete, 0, empty || sel.builtIn))
+  if (button(ui, "Import...", ButtonKind::normal, icImport) && askBeforeSwitch(app, paImport, "")) choosePostImport(app);
+  if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", ButtonKind::normal, icDelete, 0, empty || sel.builtIn))
     ed.prompt = pkConfirmDelete;
   endRow(ui);
   dropLayout(ui);

@@ -56,15 +56,15 @@ std::vector<Move> ppvProfileMoves(bool laser) {
 
 std::vector<Toolpath> sampleToolpaths(bool laser) {
   if (laser) {
-    Tool t = ppvTool("Laser", tkLaser, 0.2, 1, 1200, 400);
+    Tool t = ppvTool("Laser", ToolKind::laser, 0.2, 1, 1200, 400);
     t->power = 80;
     Toolpath profile = newToolpath("Sample profile", "Profile", t);
     profile->moves = ppvProfileMoves(true);
     return {profile};
   }
-  Tool first = ppvTool("6 mm End Mill", tkEndMill, 6, 1, 1200, 400);
+  Tool first = ppvTool("6 mm End Mill", ToolKind::endMill, 6, 1, 1200, 400);
   first->power = 80;
-  Tool second = ppvTool("3 mm End Mill", tkEndMill, 3, 2, 900, 300);
+  Tool second = ppvTool("3 mm End Mill", ToolKind::endMill, 3, 2, 900, 300);
   second->spindleSpeed = 20000;
   Toolpath profile = newToolpath("Sample profile", "Profile", first);
   profile->moves = ppvProfileMoves(false);

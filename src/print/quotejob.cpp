@@ -51,7 +51,7 @@ void addToolTime(AppContext& app, std::vector<QuoteTool>& tools, const Tool& too
   entry.seconds = time;
   entry.price = source.price;
   entry.life = source.lifeHours;
-  entry.laser = tool->kind == tkLaser;
+  entry.laser = tool->kind == ToolKind::laser;
   tools.push_back(std::move(entry));
 }
 

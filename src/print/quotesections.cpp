@@ -50,7 +50,7 @@ bool snapshotNotice(AppContext& app, UiContext& ui, Quote& quote) {
   else if (quote.hasInvoice) why = "Its times, tools and material are kept as they were when it was invoiced.";
   if (!why) return false;
   quoteFormParagraph(ui, why, ttMuted);
-  if (!button(ui, "Update from the Project", bkNormal, icReset)) return false;
+  if (!button(ui, "Update from the Project", ButtonKind::normal, icReset)) return false;
   return refreshFromProject(app, quote, true);
 }
 
@@ -146,11 +146,11 @@ bool accountRows(UiContext& ui, Quote& quote) {
   const PaymentState before = paymentState(quote, totals, today);
   bool changed = false;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Add Payment", bkNormal, icPlus)) {
+  if (button(ui, "Add Payment", ButtonKind::normal, icPlus)) {
     quote.invoice.payments.push_back({today, 0, ""});
     changed = true;
   }
-  if (button(ui, "Paid in Full", bkNormal, icNone, 0, before.balance < 0.005))
+  if (button(ui, "Paid in Full", ButtonKind::normal, icNone, 0, before.balance < 0.005))
     changed |= payBalance(quote, totals, today, "");
   endRow(ui);
   const PaymentState now = paymentState(quote, totals, today);
@@ -162,7 +162,7 @@ bool accountRows(UiContext& ui, Quote& quote) {
 bool deleteInvoiceButton(AppContext& app, UiContext& ui, Quote& quote) {
   QuoteWindowState& window = printOf(app).quoteWindow;
   const bool clicked =
-      button(ui, window.confirmInvoiceDelete ? "Really Delete Invoice?" : "Delete Invoice", bkDanger);
+      button(ui, window.confirmInvoiceDelete ? "Really Delete Invoice?" : "Delete Invoice", ButtonKind::danger);
   noteWidget(ui, "Delete Invoice", ui.lastRect);
   if (!clicked) return false;
   if (!window.confirmInvoiceDelete) {
@@ -201,7 +201,7 @@ void quoteFormParagraph(UiContext& ui, const std::string& text, TextTone tone) {
 }
 
 bool quoteRemoveButton(UiContext& ui, const std::string& tooltipText) {
-  return iconButton(ui, icDelete, tooltipText, rowHeight(ui), false, false, bkFlat);
+  return iconButton(ui, icDelete, tooltipText, rowHeight(ui), false, false, ButtonKind::flat);
 }
 
 bool drawQuoteRecordSections(AppContext& app, const QuoteForm& form, Quote& quote) {

@@ -62,7 +62,7 @@ void offerFirstQuote(AppContext& app, QuoteFormFlags& flags) {
   UiContext& ui = *app.ui;
   heading(ui, "Quotes");
   quoteFormParagraph(ui, kNoQuoteYet, ttMuted);
-  if (!button(ui, "New Quote", bkPrimary, icPlus)) return;
+  if (!button(ui, "New Quote", ButtonKind::primary, icPlus)) return;
   addQuote(app, -1);
   flags.refresh = true;
 }
@@ -104,7 +104,7 @@ void quoteChoiceRows(AppContext& app, QuoteWindowState& window, QuoteFormFlags& 
     flags.refresh = true;
   }
   const bool deleting =
-      button(ui, window.confirmDelete ? "Really Delete?" : "Delete", bkDanger);
+      button(ui, window.confirmDelete ? "Really Delete?" : "Delete", ButtonKind::danger);
   noteWidget(ui, "Delete", ui.lastRect);
   endRow(ui);
   if (!deleting) return;
@@ -160,7 +160,7 @@ void invoiceChoice(AppContext& app, QuoteWindowState& window, const Quote& quote
     return;
   }
   // Making the invoice shows it at once: it turns showInvoice on and marks the pages stale.
-  if (button(ui, "Make Invoice", bkNormal, icPlus) && invoiceSelectedQuote(app))
+  if (button(ui, "Make Invoice", ButtonKind::normal, icPlus) && invoiceSelectedQuote(app))
     flags.changed = true;
 }
 
@@ -175,7 +175,7 @@ void quoteFormBody(AppContext& app, QuoteWindowState& window, const QuoteForm& f
     // A quote made by the click is shown from here in the same frame.
     if (!projectHasQuotes(app)) return;
   } else {
-    if (narrow && button(ui, "Show the pages", bkPrimary, icNone, layoutRect(ui).w))
+    if (narrow && button(ui, "Show the pages", ButtonKind::primary, icNone, layoutRect(ui).w))
       window.showQuotePages = true;
     quoteChoiceRows(app, window, flags);
   }
@@ -285,9 +285,9 @@ void quoteFooter(AppContext& app, QuoteWindowState& window, bool narrow) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
     label(ui, quoteFooterMessage(app, window), 0, 0, ttMuted);
   }
-  if (button(ui, "Print...", bkPrimary, icPrint, 0, !ready || isPrinting(app)))
+  if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, !ready || isPrinting(app)))
     openPrintDialog(app, pkQuote, window.quoteDoc);
-  if (button(ui, "Save PDF...", bkNormal, icSave, 0, !ready)) offerQuotePdf(app);
+  if (button(ui, "Save PDF...", ButtonKind::normal, icSave, 0, !ready)) offerQuotePdf(app);
   if (button(ui, "Close")) window.quoteDialog->open = false;
   endRow(ui);
 }

@@ -59,7 +59,7 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   const double s = ui.scale;
   SheetOptions& options = print.sheetOptions;
   bool changed = false;
-  if (narrow && button(ui, "Show the pages", bkPrimary)) print.showSheetPages = true;
+  if (narrow && button(ui, "Show the pages", ButtonKind::primary)) print.showSheetPages = true;
   heading(ui, "Sheets");
   changed |= checkbox(ui, "Setup sheet", options.setupSheet);
   changed |= checkbox(ui, "Tool sheet", options.toolSheet);
@@ -97,7 +97,7 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   else
     label(ui, settings.companyName, 0, 0, ttNormal, true);
   label(ui, sheetsLogoLine(settings.companyLogo), 0, 0, ttMuted);
-  if (button(ui, "Company settings...", bkNormal, icSettings)) openPreferences(app, true, -1);
+  if (button(ui, "Company settings...", ButtonKind::normal, icSettings)) openPreferences(app, true, -1);
   addSpace(ui, 6 * s);
   heading(ui, "View");
   std::vector<std::string> zooms;
@@ -106,7 +106,7 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   if (comboRow(ui, "Zoom", zoom, zooms, kSheetsLabelWidth * s))
     print.sheetsZoom = kSheetsZooms[zoom].pixelsPerMm * s;
   if (print.sheetsDoc) label(ui, std::to_string(print.sheetsDoc->pages.size()) + " page(s)", 0, 0, ttMuted);
-  if (button(ui, "Rebuild", bkNormal, icReset)) changed = true;
+  if (button(ui, "Rebuild", ButtonKind::normal, icReset)) changed = true;
   paragraph(ui, "The preview is the PDF: the same pages, laid out once.", ttMuted);
   return changed;
 }
@@ -145,9 +145,9 @@ void sheetsFooter(AppContext& app, PrintState& print, bool narrow) {
     label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, ttMuted);
   }
   const bool noPages = !print.sheetsDoc || print.sheetsDoc->pages.empty();
-  if (button(ui, "Print...", bkPrimary, icPrint, 0, noPages || isPrinting(app)))
+  if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, noPages || isPrinting(app)))
     openPrintDialog(app, pkSheets, print.sheetsDoc);
-  if (button(ui, "Save PDF...", bkNormal, icSave))
+  if (button(ui, "Save PDF...", ButtonKind::normal, icSave))
     chooseFile(app, fpSaveSheetsPdf, {".pdf"}, sheetsBaseName(app) + " sheets.pdf", "");
   if (button(ui, "Close")) print.sheetsDialog->open = false;
   endRow(ui);

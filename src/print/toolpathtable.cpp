@@ -43,7 +43,7 @@ std::string zRangeCell(const AppContext& app, const ToolpathData& tp) {
 std::string feedCell(const AppContext& app, const ToolData& tool) {
   std::string text = speedNumberText(app, feedRateMmPerMin(tool)) + " / " +
                      speedNumberText(app, plungeRateMmPerMin(tool)) + " " + speedUnitName(app);
-  if (tool.kind == tkLaser) return text + " \u00b7 " + formatNumber(tool.power, 0) + "%";
+  if (tool.kind == ToolKind::laser) return text + " \u00b7 " + formatNumber(tool.power, 0) + "%";
   return text + " / " + formatNumber(tool.spindleSpeed, 0);
 }
 

@@ -34,30 +34,30 @@ bool sameGroupTool(const ToolData& a, const ToolData& b) {
 void addCutterRows(const Job& job, const ToolData& tool, std::vector<FieldItem>& rows) {
   auto len = [&job](double v, int32_t n) { return formatJobLength(job, v, n); };
   switch (tool.kind) {
-    case tkVBit:
-    case tkEngraving:
-    case tkDrill:
+    case ToolKind::vBit:
+    case ToolKind::engraving:
+    case ToolKind::drill:
       rows.push_back({"Included angle", formatNumber(tool.includedAngle, 1) + "\u00b0"});
       rows.push_back({"Tip diameter", len(tool.tipDiameter, 3)});
       break;
-    case tkTaperedBallNose:
+    case ToolKind::taperedBallNose:
       rows.push_back({"Ball diameter", len(tool.tipDiameter, 3)});
       rows.push_back({"Taper angle", formatNumber(tool.includedAngle, 1) + "\u00b0"});
       break;
-    case tkRadiusedEndMill:
+    case ToolKind::radiusedEndMill:
       rows.push_back({"Corner radius", len(tool.cornerRadius, 3)});
       break;
-    case tkThreadMill:
+    case ToolKind::threadMill:
       rows.push_back({"Pitch", tool.threadPitch > 0 ? len(tool.threadPitch, 3) : "any (single point)"});
       rows.push_back({"Rows of teeth", std::to_string(threadMillTeeth(tool))});
       rows.push_back({"Flutes", std::to_string(tool.numFlutes)});
       break;
-    case tkLaser:
+    case ToolKind::laser:
       rows.push_back({"Power", formatNumber(tool.power, 0) + "%"});
       break;
-    case tkEndMill:
-    case tkBallNose:
-    case tkFormTool:
+    case ToolKind::endMill:
+    case ToolKind::ballNose:
+    case ToolKind::formTool:
       rows.push_back({"Flutes", std::to_string(tool.numFlutes)});
       break;
   }
@@ -181,7 +181,7 @@ std::vector<ToolGroup> groupToolpathsByTool(const std::vector<Toolpath>& toolpat
 
 std::vector<FieldItem> toolValueRows(AppContext& app, const ToolData& tool) {
   Job job = sheetUnitsJob(app);
-  bool laser = tool.kind == tkLaser;
+  bool laser = tool.kind == ToolKind::laser;
   std::vector<FieldItem> rows;
   rows.push_back({"Type", toolKindName(tool.kind)});
   rows.push_back({laser ? "Beam width" : "Diameter", formatJobLength(job, tool.diameter, 3)});

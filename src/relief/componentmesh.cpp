@@ -179,7 +179,7 @@ MeshPlacement rasterizeMeshDirect(const Mesh& mesh, double ax, double ay, double
 ComponentPtr addMeshComponent(Relief& relief, const MeshPlacement& p, const std::string& name, double fitWidth,
                               double x, double y, double zBase, int32_t upAxis) {
   ComponentPtr c = newComponent(relief, name, "mesh");
-  c->mode = cmMergeHigh;
+  c->mode = CombineMode::mergeHigh;
   auto f = std::make_shared<HeightGrid>();
   f->w = p.w;
   f->h = p.h;

@@ -206,9 +206,9 @@ Vec2 componentCentre(const Component& c) {
   return {c.cellX + c.field->w * 0.5 + c.ref->ox / c.field->cell, c.cellY + c.field->h * 0.5 + c.ref->oy / c.field->cell};
 }
 
-std::string tiltFadeModeName(uint8_t mode) {
-  if (mode == 0) return "Fade";
-  if (mode == 1) return "Tilt";
+std::string tiltFadeModeName(TiltFadeMode mode) {
+  if (mode == TiltFadeMode::fade) return "Fade";
+  if (mode == TiltFadeMode::tilt) return "Tilt";
   return "";
 }
 

@@ -13,7 +13,7 @@ using relief_detail::addChecked;
 
 bool takesPart(const Component& c) { return c.visible && !c.viewHidden && c.field != nullptr; }
 
-bool modeBuildsUp(const Component& c) { return c.mode == cmAdd || c.mode == cmMergeHigh || c.mode == cmMergeLow; }
+bool modeBuildsUp(const Component& c) { return c.mode == CombineMode::add || c.mode == CombineMode::mergeHigh || c.mode == CombineMode::mergeLow; }
 
 double maxComponentHeight(const Component* c) {
   if (!c || !c->field || c->field->data.empty()) return 0;

@@ -16,13 +16,13 @@ namespace mirsel {
 using relief_detail::cellCountChecked;
 using relief_detail::toInt32Checked;
 
-const char* combineModeLabel(uint8_t mode) {
+const char* combineModeLabel(CombineMode mode) {
   switch (mode) {
-    case cmAdd: return "Add";
-    case cmSubtract: return "Subtract";
-    case cmMergeHigh: return "Merge High";
-    case cmMergeLow: return "Merge Low";
-    case cmMultiply: return "Multiply";
+    case CombineMode::add: return "Add";
+    case CombineMode::subtract: return "Subtract";
+    case CombineMode::mergeHigh: return "Merge High";
+    case CombineMode::mergeLow: return "Merge Low";
+    case CombineMode::multiply: return "Multiply";
     default: return "";
   }
 }

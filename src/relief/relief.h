@@ -34,15 +34,15 @@ using HeightGridPtr = std::shared_ptr<HeightGrid>;
 // 2 to 254 partly inside with weight byte / 255.
 using Mask = std::vector<uint8_t>;
 
-enum CombineMode : uint8_t {
-  cmAdd = 0,
-  cmSubtract = 1,
-  cmMergeHigh = 2,
-  cmMergeLow = 3,
-  cmMultiply = 4,
+enum class CombineMode : uint8_t {
+  add = 0,
+  subtract = 1,
+  mergeHigh = 2,
+  mergeLow = 3,
+  multiply = 4,
 };
 // "Add", "Subtract", "Merge High", "Merge Low", "Multiply"; "" for a value outside the table.
-const char* combineModeLabel(uint8_t mode);
+const char* combineModeLabel(CombineMode mode);
 
 // A source height field shared by components; never changed once made. Its grid is in source cells
 // (cell 1 and origin (0, 0) when made from a field); the mask always has grid.w * grid.h bytes.
@@ -76,7 +76,7 @@ struct Component {
   std::string name;
   std::string kind;
   bool visible = true;
-  uint8_t mode = cmAdd;
+  CombineMode mode = CombineMode::add;
   HeightGridPtr field;
   Mask mask;
   int32_t cellX = 0;  // lattice column and row of the field's cell (0, 0)
@@ -245,6 +245,7 @@ void restoreRelief(Relief& relief, const ModelSnapshot& snapshot);
 // The lattice position (in cells) of the mapped source centre; the component must have a field and
 // a ref.
 Vec2 componentCentre(const Component& c);
-std::string tiltFadeModeName(uint8_t mode);
+enum class TiltFadeMode : uint8_t { fade = 0, tilt = 1 };
+std::string tiltFadeModeName(TiltFadeMode mode);
 
 }  // namespace mirsel

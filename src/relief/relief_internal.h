@@ -53,17 +53,17 @@ struct LatticeSize {
 LatticeSize reliefLattice(double width, double height, int32_t resolution);
 
 // Combines v into g by a component's mode, in float32.
-inline float combineValue(uint8_t mode, float g, float v) {
+inline float combineValue(CombineMode mode, float g, float v) {
   switch (mode) {
-    case cmAdd:
+    case CombineMode::add:
       return g + v;
-    case cmSubtract:
+    case CombineMode::subtract:
       return g - v;
-    case cmMergeHigh:
+    case CombineMode::mergeHigh:
       return (!std::isnan(v) && (v > g || std::isnan(g))) ? v : g;
-    case cmMergeLow:
+    case CombineMode::mergeLow:
       return (!std::isnan(v) && (v < g || std::isnan(g))) ? v : g;
-    case cmMultiply:
+    case CombineMode::multiply:
       return v * g;
     default:
       // Readers clamp the mode into 0..4; anything else combines as Add.
@@ -74,7 +74,7 @@ inline float combineValue(uint8_t mode, float g, float v) {
 // Combines n heights of one field row into a target row: v = height * zScale + placedZ (in float64,
 // rounded to float32) by the mode's rule; cells whose mask byte is 0 are skipped (mask may be null);
 // covered cells get mask byte 1 in outMask when it is given.
-template <uint8_t Mode>
+template <CombineMode Mode>
 void combineRowAs(float* dst, uint8_t* outMask, const float* src, const uint8_t* mask, size_t n, double zScale,
                   double placedZ) {
   // Written without branches on the cells so that the compiler can work on several at once.
@@ -96,14 +96,14 @@ void combineRowAs(float* dst, uint8_t* outMask, const float* src, const uint8_t*
     for (size_t i = 0; i < n; ++i) outMask[i] = mask[i] != 0 ? uint8_t{1} : outMask[i];
 }
 
-inline void combineRow(uint8_t mode, float* dst, uint8_t* outMask, const float* src, const uint8_t* mask, size_t n,
+inline void combineRow(CombineMode mode, float* dst, uint8_t* outMask, const float* src, const uint8_t* mask, size_t n,
                        double zScale, double placedZ) {
   switch (mode) {
-    case cmSubtract: return combineRowAs<cmSubtract>(dst, outMask, src, mask, n, zScale, placedZ);
-    case cmMergeHigh: return combineRowAs<cmMergeHigh>(dst, outMask, src, mask, n, zScale, placedZ);
-    case cmMergeLow: return combineRowAs<cmMergeLow>(dst, outMask, src, mask, n, zScale, placedZ);
-    case cmMultiply: return combineRowAs<cmMultiply>(dst, outMask, src, mask, n, zScale, placedZ);
-    default: return combineRowAs<cmAdd>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::subtract: return combineRowAs<CombineMode::subtract>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::mergeHigh: return combineRowAs<CombineMode::mergeHigh>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::mergeLow: return combineRowAs<CombineMode::mergeLow>(dst, outMask, src, mask, n, zScale, placedZ);
+    case CombineMode::multiply: return combineRowAs<CombineMode::multiply>(dst, outMask, src, mask, n, zScale, placedZ);
+    default: return combineRowAs<CombineMode::add>(dst, outMask, src, mask, n, zScale, placedZ);
   }
 }
 

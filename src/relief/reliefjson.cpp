@@ -151,13 +151,13 @@ void readLink(const Json& link, Component& c, const std::vector<GridSourcePtr>& 
 
 // Older files marked a carved-in shape by "invert" in its parameters; it is now a Subtract component.
 void convertInvert(Component& c) {
-  if (c.mode != cmAdd || !c.field || !c.params || !c.params->is_object()) return;
+  if (c.mode != CombineMode::add || !c.field || !c.params || !c.params->is_object()) return;
   if (std::find(std::begin(kInvertKinds), std::end(kInvertKinds), c.kind) == std::end(kInvertKinds)) return;
   if (!jsonBool(*c.params, "invert")) return;
   std::vector<float>& d = c.field->data;
   for (size_t i = 0; i < d.size(); ++i)
     if (c.mask.empty() || c.mask[i] != 0) d[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(d[i]) ^ 0x80000000u);
-  c.mode = cmSubtract;
+  c.mode = CombineMode::subtract;
   c.params->erase("invert");
 }
 
@@ -250,7 +250,7 @@ ComponentPtr componentFromJson(const Json& node, const std::vector<GridSourcePtr
   c->name = jsonString(node, "name");
   c->kind = jsonString(node, "kind");
   c->visible = jsonBool(node, "visible", true);
-  c->mode = static_cast<uint8_t>(std::clamp(jsonInt(node, "mode"), 0, 4));
+  c->mode = static_cast<CombineMode>(std::clamp(jsonInt(node, "mode"), 0, 4));
   c->cellX = jsonInt(node, "cellX");
   c->cellY = jsonInt(node, "cellY");
   c->zOffset = jsonNumber(node, "zOffset");

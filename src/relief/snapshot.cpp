@@ -28,7 +28,7 @@ void forOverlapping(const Relief& relief, const Bounds& rect, Fn fn) {
 }
 
 // Combines a piece into a target lattice of W x H cells whose cell (0, 0) is the lattice's (tx, ty).
-void combinePiece(const SnapshotPiece& p, uint8_t mode, double zScale, double zOffset, int64_t tx, int64_t ty, int32_t W,
+void combinePiece(const SnapshotPiece& p, CombineMode mode, double zScale, double zOffset, int64_t tx, int64_t ty, int32_t W,
                   int32_t H, float* heights, uint8_t* mask, uint8_t* highlight, bool highlightAll) {
   bool pieceHighlight = !p.highlight.empty();
   for (int32_t j = 0; j < p.h; ++j) {

@@ -13,7 +13,7 @@
 namespace mirsel {
 
 struct ComponentSnapshot {
-  uint8_t mode = cmAdd;
+  CombineMode mode = CombineMode::add;
   double zScale = 1;
   double zOffset = 0;  // the component's placedZ when taken
   std::vector<ComponentSnapshot> children;

@@ -84,13 +84,13 @@ void crashFooter(AppContext& app, CrashReportsState& s, const CrashReport& repor
     settingsSeams().chooseFile(app, fpSaveProjectAs, {".mirsel"}, copyNameOf(projectSavePath(app)), "");
   label(ui, "");
   if (finished) {
-    if (button(ui, labels[at], bkPrimary)) discardCurrentReport(app);
+    if (button(ui, labels[at], ButtonKind::primary)) discardCurrentReport(app);
   } else {
     DisabledScope whileSending(ui, sending);
     if (button(ui, labels[at++])) discardCurrentReport(app);
     else if (button(ui, labels[at++]))
       settingsSeams().chooseFile(app, fpSaveCrashReport, {".mirselcrash"}, savedReportFileName(report), "");
-    else if (button(ui, labels[at], s.reportSendState == ReportSendState::rsFailed ? bkNormal : bkPrimary))
+    else if (button(ui, labels[at], s.reportSendState == ReportSendState::rsFailed ? ButtonKind::normal : ButtonKind::primary))
       sendCrashReport(app);
   }
   endRow(ui);

@@ -155,7 +155,7 @@ std::string updateFooter(UiContext& ui, const std::vector<std::string>& buttons)
   std::string clicked;
   for (const std::string& b : buttons) {
     const bool primary = b == "Install Update" || b == "Restart Now";
-    if (button(ui, b, primary ? bkPrimary : bkNormal) && clicked.empty()) clicked = b;
+    if (button(ui, b, primary ? ButtonKind::primary : ButtonKind::normal) && clicked.empty()) clicked = b;
   }
   endRow(ui);
   popId(ui);

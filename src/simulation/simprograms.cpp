@@ -93,14 +93,14 @@ double finiteHeight(double h, const ToolData& tool) {
 
 int32_t cutterKind(const ToolData& tool) {
   switch (tool.kind) {
-    case tkBallNose: return 1;
-    case tkVBit:
-    case tkEngraving:
-    case tkDrill: return 2;
-    case tkTaperedBallNose: return 3;
-    case tkRadiusedEndMill: return 4;
-    case tkThreadMill: return formToolUndercuts(tool) ? 5 : 0;
-    case tkFormTool: return hasFormProfile(tool) ? 5 : 0;
+    case ToolKind::ballNose: return 1;
+    case ToolKind::vBit:
+    case ToolKind::engraving:
+    case ToolKind::drill: return 2;
+    case ToolKind::taperedBallNose: return 3;
+    case ToolKind::radiusedEndMill: return 4;
+    case ToolKind::threadMill: return formToolUndercuts(tool) ? 5 : 0;
+    case ToolKind::formTool: return hasFormProfile(tool) ? 5 : 0;
     default: return 0;
   }
 }
@@ -126,7 +126,7 @@ CutterShape cutterShapeFor(const StockSim& sim, const ToolData& tool) {
     }
     r = std::max(reach, sim.cell / 2);
   }
-  if (tool.kind == tkLaser) r = std::max(r, 0.75 * sim.cell);
+  if (tool.kind == ToolKind::laser) r = std::max(r, 0.75 * sim.cell);
   c.r = float(r);
   double h = toolHalfAngle(tool);
   c.tipR = float(tool.tipDiameter / 2);
@@ -154,7 +154,7 @@ CutterShape cutterShapeFor(const StockSim& sim, const ToolData& tool) {
   }
   c.rFull = float(rFull);
   double shankR = 0, shankZ = 0;
-  if (sim.checkShank && tool.kind != tkLaser && std::isfinite(toolReach(tool)) &&
+  if (sim.checkShank && tool.kind != ToolKind::laser && std::isfinite(toolReach(tool)) &&
       shankRadius(tool) > r + 1e-6) {
     shankR = shankRadius(tool);
     shankZ = toolReach(tool);

@@ -11,14 +11,18 @@ namespace mirsel {
 enum class MainView : uint8_t { design2D, model3D, machine };
 
 // The 2D view's mouse tools.
-enum ToolMode : uint8_t {
-  tmSelect = 0, tmNodeEdit, tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar, tmPolyline, tmText,
-  tmMeasure, tmPan, tmArc, tmDimension, tmBezier, tmFreehand, tmSmartCut, tmFillet,
+enum class ToolMode : uint8_t {
+  select = 0, nodeEdit, rectangle, circle, ellipse, polygon, star, polyline, text,
+  measure, pan, arc, dimension, bezier, freehand, smartCut, fillet,
 };
+inline constexpr int kToolModeCount = 17;
+// The number of a tool, for tables indexed by tool.
+constexpr int toolModeIndex(ToolMode mode) { return static_cast<int>(mode); }
+static_assert(toolModeIndex(ToolMode::fillet) + 1 == kToolModeCount, "the count follows the last tool");
 
 struct EditState {
   MainView mainView = MainView::design2D;
-  uint8_t toolMode = tmSelect;
+  ToolMode toolMode = ToolMode::select;
   // The views' drag under way (0 none); its kinds are the views' own.
   uint8_t dragMode = 0;
   // The stock simulation's animation: playing, running to the end, moving to a chosen move.

@@ -98,10 +98,10 @@ void migrateToolLibrary(AppContext& app) {
   int32_t& level = app.settings.toolLibraryVersion;
   auto any = [&](auto pred) { return std::any_of(app.tools.begin(), app.tools.end(), [&](const Tool& t) { return t && pred(*t); }); };
   if (level <= 1) {
-    if (!any([](const ToolData& t) { return t.kind == tkLaser; })) {
+    if (!any([](const ToolData& t) { return t.kind == ToolKind::laser; })) {
       std::vector<Tool> lasers;
       for (const Tool& t : defaultToolLibrary())
-        if (t->kind == tkLaser) lasers.push_back(t);
+        if (t->kind == ToolKind::laser) lasers.push_back(t);
       appendWithIds(app, lasers);
       saveTools(app);
     }
@@ -129,7 +129,7 @@ void migrateToolLibrary(AppContext& app) {
     raiseLevel(app, 4);
   }
   if (level <= 4) {
-    if (!any([](const ToolData& t) { return t.kind == tkThreadMill; })) {
+    if (!any([](const ToolData& t) { return t.kind == ToolKind::threadMill; })) {
       appendWithIds(app, threadMillLibrary());
       saveTools(app);
     }
@@ -282,7 +282,7 @@ void saveMaterials(AppContext& app, double now) {
 }
 
 Tool toolAt(const AppContext& app, int32_t index) {
-  if (app.tools.empty()) return newTool("End Mill 6mm", tkEndMill, 6);
+  if (app.tools.empty()) return newTool("End Mill 6mm", ToolKind::endMill, 6);
   if (index < 0 || size_t(index) >= app.tools.size()) return app.tools.front();
   return app.tools[size_t(index)];
 }
@@ -306,8 +306,8 @@ Tool toolWithCutData(const AppContext& app, int32_t index, const ToolRates& rate
 }
 
 void pickThreadMillTool(AppContext& app) {
-  if (toolAt(app, app.toolIndex)->kind != tkThreadMill) {
-    auto it = std::find_if(app.tools.begin(), app.tools.end(), [](const Tool& t) { return t->kind == tkThreadMill; });
+  if (toolAt(app, app.toolIndex)->kind != ToolKind::threadMill) {
+    auto it = std::find_if(app.tools.begin(), app.tools.end(), [](const Tool& t) { return t->kind == ToolKind::threadMill; });
     if (it != app.tools.end()) app.toolIndex = int32_t(it - app.tools.begin());
   }
   syncThreadMillForm(app);
@@ -316,7 +316,7 @@ void pickThreadMillTool(AppContext& app) {
 void syncThreadMillForm(AppContext& app) {
   Tool tool = toolAt(app, app.toolIndex);
   double p = tool->threadPitch;
-  if (tool->kind != tkThreadMill || !(p > 0)) return;
+  if (tool->kind != ToolKind::threadMill || !(p > 0)) return;
   app.threadMillForm.pitch = p;
   app.threadMillForm.tpi = nearWhole(25.4 / p) && !nearWhole(p / 0.05);
 }

@@ -56,7 +56,7 @@ std::string importCountText(SettingsSectionKind kind, const SectionInfo& info) {
 
 void importChooserRow(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
-  if (button(ui, "Choose file...", bkNormal, icOpen))
+  if (button(ui, "Choose file...", ButtonKind::normal, icOpen))
     settingsSeams().chooseFile(app, fpImportSettings, {kSettingsExtension}, "", "Import Settings");
   if (st.importPath.empty())
     label(ui, "No file chosen", 0, 0, ttMuted);
@@ -133,7 +133,7 @@ void resultMessage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   noticeText(ui, st.message, st.messageIcon, {});
   if (st.page == 1 && !st.backupPath.empty()) {
     beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
-    if (button(ui, "Undo import", bkNormal, icUndo)) undoImport(app);
+    if (button(ui, "Undo import", ButtonKind::normal, icUndo)) undoImport(app);
     label(ui, "");
     endRow(ui);
   }
@@ -156,11 +156,11 @@ void footer(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {-1, cell, 90 * ui.scale});
   label(ui, "");
   if (st.page == 1) {
-    if (button(ui, "Import", bkPrimary, icImport, 0, !importReady(st))) importChosen(app);
+    if (button(ui, "Import", ButtonKind::primary, icImport, 0, !importReady(st))) importChosen(app);
   } else {
     bool any = false;
     for (bool b : st.exportInclude) any = any || b;
-    if (button(ui, "Export...", bkPrimary, icExport, 0, !any))
+    if (button(ui, "Export...", ButtonKind::primary, icExport, 0, !any))
       settingsSeams().chooseFile(app, fpExportSettings, {kSettingsExtension}, defaultExportName(), "Export Settings");
   }
   if (button(ui, "Close")) dialogWindow(app).open = false;

@@ -96,8 +96,9 @@ Icon operationIcon(const ToolpathData& toolpath) {
   return operationIconForKind(toolpath.opKind);
 }
 
-std::string toolModeName(int mode) {
-  return mode >= 0 && mode < 17 ? kToolModes[mode] : "";
+std::string toolModeName(ToolMode mode) {
+  const int i = toolModeIndex(mode);
+  return i < kToolModeCount ? kToolModes[i] : "";
 }
 
 std::string preferencesPageTitle(int page) {

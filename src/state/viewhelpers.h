@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "state/editmode.h"
 #include "state/formkind.h"
 #include "tools/material.h"
 #include "tools/tool.h"
@@ -27,7 +28,7 @@ double uiScaleOf(const AppContext& app);
 std::string formKindName(FormKind kind);
 Icon operationIcon(const ToolpathData& toolpath);
 Icon operationIconForKind(std::string_view kindText);
-std::string toolModeName(int mode);
+std::string toolModeName(ToolMode mode);
 std::string preferencesPageTitle(int page);
 Icon tabIcon(int32_t tabId);
 

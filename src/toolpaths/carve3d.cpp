@@ -123,7 +123,7 @@ TipProbe newTipProbe(const HeightGrid& grid, const ToolData& tool) {
   p.radius = std::max(toolRadius(tool), 0.0);
   p.highest = gridMinMax(grid).second;
   // A form tool's profile is drawn by the user and may dip; every other cutter only rises outward.
-  p.risesOutward = tool.kind != tkFormTool;
+  p.risesOutward = tool.kind != ToolKind::formTool;
   return p;
 }
 
@@ -398,7 +398,7 @@ Toolpath finish3dOp(const MachiningModel& model, const Tool& tool, const Finish3
   ctx.feedPerSec = perSecond(feedRateMmPerMin(*tool));
   ctx.plungePerSec = perSecond(plungeRateMmPerMin(*tool));
   ctx.toolpath = tp.get();
-  if (params.strategy == fsOffset)
+  if (params.strategy == FinishStrategy::offset)
     finishOffset(boundary, ctx);
   else
     finishRaster(boundary, ctx);

@@ -132,9 +132,9 @@ void requireToolStepover(const Tool& tool) {
 double flatRadius(const Tool& tool, double fallback) {
   if (!tool) return fallback;
   switch (tool->kind) {
-    case tkVBit:
-    case tkTaperedBallNose:
-    case tkEngraving:
+    case ToolKind::vBit:
+    case ToolKind::taperedBallNose:
+    case ToolKind::engraving:
       return tool->tipDiameter / 2;
     default:
       return toolRadius(*tool);

@@ -32,13 +32,13 @@ struct EdgeRun {
 };
 
 bool keepsOrientation(const EdgeFormParams& p) {
-  const bool onLine = p.side == sdOnLine;
+  const bool onLine = p.side == CutSide::onLine;
   if (onLine) return p.direction == cdClimb;
-  return (p.direction == cdConventional) != (p.side == sdInside);
+  return (p.direction == cdConventional) != (p.side == CutSide::inside);
 }
 
 double sideDistance(const EdgeFormParams& p, double offset) {
-  return p.side == sdInside ? -offset : offset;
+  return p.side == CutSide::inside ? -offset : offset;
 }
 
 Vec2 unitDir(Vec2 a, Vec2 b) {
@@ -55,7 +55,7 @@ std::vector<Cut> closedCuts(const EdgeRun& run, const Polygons& region, const st
                             const std::vector<Vec2>& starts, double offset) {
   const EdgeFormParams& p = *run.params;
   const double tol = run.setup->tolerance;
-  const Polygons rings = p.side == sdOnLine ? region : offsetPolygons(region, sideDistance(p, offset), tol, jkRound);
+  const Polygons rings = p.side == CutSide::onLine ? region : offsetPolygons(region, sideDistance(p, offset), tol, jkRound);
   std::vector<Cut> cuts;
   for (const Polyline& ring : rings) {
     if (ring.size() < 3) continue;
@@ -88,7 +88,7 @@ std::vector<Cut> openCuts(const EdgeRun& run, const std::vector<const Path*>& op
   std::vector<Cut> cuts;
   for (const Path* path : open) {
     const Polyline points = flattenPath(*path, tol);
-    Polygons pieces = p.side == sdOnLine ? Polygons{points}
+    Polygons pieces = p.side == CutSide::onLine ? Polygons{points}
                                          : offsetOpenPolyline(points, sideDistance(p, offset), tol, jkRound);
     for (Polyline& piece : pieces) {
       if (piece.size() < 2) continue;
@@ -117,7 +117,7 @@ Polyline cutTrack(EdgeRun& run, const Cut& cut) {
     const Vec2 u = unitDir(P[0], P[1]);
     const Vec2 left{-u.y, u.x}, right{u.y, -u.x};
     Vec2 normal;
-    if (p.side == sdOnLine)
+    if (p.side == CutSide::onLine)
       normal = isCcw(P) ? left : right;
     else
       normal = p.direction == cdConventional ? right : left;

@@ -22,16 +22,16 @@ FluteRampState fluteRamps(const FlutingParams& params, double total) {
   r.total = total;
   r.smooth = params.smooth;
   switch (params.ramp) {
-    case frStart:
+    case FlutingRamp::start:
       r.rampIn = std::min(params.rampLength, total);
       break;
-    case frEnd:
+    case FlutingRamp::end:
       r.rampOut = std::min(params.rampLength, total);
       break;
-    case frBoth:
+    case FlutingRamp::both:
       r.rampIn = r.rampOut = std::min(params.rampLength, total / 2);
       break;
-    case frFull:
+    case FlutingRamp::full:
       r.rampIn = total;
       break;
     default:

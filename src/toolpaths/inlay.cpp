@@ -83,7 +83,7 @@ std::vector<Toolpath> pocketHalf(const std::vector<Path>& paths, const Tool& too
 }  // namespace
 
 bool isVBitLike(const Tool& tool) {
-  if (!tool || (tool->kind != tkVBit && tool->kind != tkEngraving)) return false;
+  if (!tool || (tool->kind != ToolKind::vBit && tool->kind != ToolKind::engraving)) return false;
   const double a = toolHalfAngle(*tool);
   return a > 1e-6 && a < 1.5707953267948966;
 }
@@ -100,7 +100,7 @@ double inlayMaleCutDepth(const Tool& tool, const InlayParams& p) {
 }
 
 Polygons inlayCutRegion(const Polygons& region, const Tool& tool, const InlayParams& params, double tol) {
-  if (params.kind != ikMale) return region;
+  if (params.kind != InlayKind::male) return region;
   return maleHalf(region, tool, params, isVBitLike(tool), tol).region;
 }
 
@@ -121,11 +121,11 @@ std::vector<Toolpath> inlayOp(const std::vector<Path>& paths, const Tool& tool, 
                               const OpSetup& setup, const std::string& name) {
   const double tol = setup.tolerance;
   const Polygons region = closedRegion(paths, tol);
-  const std::string full = name + (params.kind == ikMale ? " (Male)" : " (Female)");
+  const std::string full = name + (params.kind == InlayKind::male ? " (Male)" : " (Female)");
   if (region.empty()) return {newOpToolpath(full, "Inlay", tool, setup)};
   const bool vbit = isVBitLike(tool);
   InlayHalf half;
-  if (params.kind == ikMale) {
+  if (params.kind == InlayKind::male) {
     half = maleHalf(region, tool, params, vbit, tol);
   } else {
     half.region = region;

@@ -104,12 +104,12 @@ Polygons machiningBoundary(BoundaryKind kind, const Bounds& stock, const Machini
                            const std::vector<Path>& paths, double offset, double tolerance) {
   Polygons region;
   switch (kind) {
-    case bkModel:
+    case BoundaryKind::model:
       if (model.grid && model.grid->w > 0 && model.grid->h > 0)
         region = gridContours(*model.grid, model.base + 1e-4, tolerance);
       if (region.empty()) region = stockRing(stock);
       break;
-    case bkSelection:
+    case BoundaryKind::selection:
       region = closedRegion(paths, tolerance);
       break;
     default:
@@ -124,19 +124,19 @@ double toolSampleStep(const ToolData& tool) {
   const double radius = toolRadius(tool);
   double r;
   switch (tool.kind) {
-    case tkVBit:
-    case tkEngraving:
-    case tkDrill:
+    case ToolKind::vBit:
+    case ToolKind::engraving:
+    case ToolKind::drill:
       r = std::max(tool.tipDiameter / 2, 0.2);
       break;
-    case tkTaperedBallNose:
+    case ToolKind::taperedBallNose:
       r = tool.tipDiameter / 2;
       break;
-    case tkRadiusedEndMill:
+    case ToolKind::radiusedEndMill:
       r = std::isnan(radius) ? tool.cornerRadius : std::min(radius, tool.cornerRadius);
       r = std::max(r, 0.2);
       break;
-    case tkFormTool:
+    case ToolKind::formTool:
       r = 0.4;
       break;
     default:
@@ -230,7 +230,7 @@ void advanceRowMaxRing(RowMaxRing& ring, const HeightGrid& grid, int32_t upTo) {
 
 HeightGridPtr toolTipSurface(const MachiningModel& model, const ToolData& tool, double offset, double from,
                              double to) {
-  if (tool.kind != tkEndMill) return toolTipSurfaceProfiled(model, tool, offset, from, to);
+  if (tool.kind != ToolKind::endMill) return toolTipSurfaceProfiled(model, tool, offset, from, to);
   const HeightGrid& g = *model.grid;
   HeightGridPtr out = emptyLike(g);
   const int32_t W = g.w, H = g.h;

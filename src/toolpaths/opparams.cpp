@@ -284,7 +284,7 @@ PassSettings newPassSettings(PassMode mode, int32_t count, double lastPass, cons
 }
 
 bool profileRunsReversed(const ProfileParams& p) {
-  bool r = p.side == sdOutside ? p.direction == cdConventional : p.direction == cdClimb;
+  bool r = p.side == CutSide::outside ? p.direction == cdConventional : p.direction == cdClimb;
   return r != p.reverse;
 }
 
@@ -293,44 +293,44 @@ Vec2 sideNormal(double dx, double dy, bool a, bool b) {
 }
 
 std::string opKindName(int code) {
-  switch (code) {
-    case ocProfile:
+  switch (toOpKindCode(code)) {
+    case OpKindCode::profile:
       return "Profile";
-    case ocPocket:
+    case OpKindCode::pocket:
       return "Pocket";
-    case ocDrill:
+    case OpKindCode::drill:
       return "Drill";
-    case ocVCarve:
+    case OpKindCode::vCarve:
       return "V-Carve";
-    case ocEngrave:
+    case OpKindCode::engrave:
       return "Engrave";
-    case ocRough3d:
+    case OpKindCode::rough3d:
       return "3D Roughing";
-    case ocFinish3d:
+    case OpKindCode::finish3d:
       return "3D Finishing";
-    case ocFluting:
+    case OpKindCode::fluting:
       return "Fluting";
-    case ocPrism:
+    case OpKindCode::prism:
       return "Prism Carve";
-    case ocInlay:
+    case OpKindCode::inlay:
       return "Inlay";
-    case ocTexture:
+    case OpKindCode::texture:
       return "Texture";
-    case ocLaserCut:
+    case OpKindCode::laserCut:
       return "Laser Cut";
-    case ocLaserFill:
+    case OpKindCode::laserFill:
       return "Laser Fill";
-    case ocLaserPicture:
+    case OpKindCode::laserPicture:
       return "Laser Picture";
-    case ocEdgeForm:
+    case OpKindCode::edgeForm:
       return "Edge Form";
-    case ocMoulding:
+    case OpKindCode::moulding:
       return "Moulding";
-    case ocThreadMill:
+    case OpKindCode::threadMill:
       return "Thread Mill";
-    case ocChamfer:
+    case OpKindCode::chamfer:
       return "Chamfer";
-    case ocPhotoVCarve:
+    case OpKindCode::photoVCarve:
       return "Photo V-Carve";
     default:
       return "";
@@ -486,75 +486,79 @@ OpParamSet initOpParamSet() {
 }
 
 Json opParamsToJson(int code, const OpParamSet& s) {
-  switch (code) {
-    case ocProfile:
+  switch (toOpKindCode(code)) {
+    case OpKindCode::profile:
       return profileParamsToJson(s.profile);
-    case ocPocket:
+    case OpKindCode::pocket:
       return pocketParamsToJson(s.pocket);
-    case ocDrill:
+    case OpKindCode::drill:
       return drillParamsToJson(s.drill);
-    case ocEngrave: {
+    case OpKindCode::engrave: {
       Json o = Json::object();
       o["depth"] = s.engraveDepth;
       return o;
     }
-    case ocVCarve:
+    case OpKindCode::vCarve:
       return vcarveParamsToJson(s.vcarve);
-    case ocRough3d:
+    case OpKindCode::rough3d:
       return rough3dParamsToJson(s.rough3d);
-    case ocFinish3d:
+    case OpKindCode::finish3d:
       return finish3dParamsToJson(s.finish3d);
-    case ocFluting:
+    case OpKindCode::fluting:
       return flutingParamsToJson(s.fluting);
-    case ocEdgeForm:
+    case OpKindCode::edgeForm:
       return edgeFormParamsToJson(s.edgeForm);
-    case ocPrism:
+    case OpKindCode::prism:
       return prismParamsToJson(s.prism);
-    case ocInlay:
+    case OpKindCode::inlay:
       return inlayParamsToJson(s.inlay);
-    case ocTexture:
+    case OpKindCode::texture:
       return textureParamsToJson(s.texture);
     default:
       return Json::object();
   }
 }
 
+Json opParamsToJson(OpKindCode kind, const OpParamSet& s) { return opParamsToJson(opKindNumber(kind), s); }
+
+bool opParamsFromJson(OpKindCode kind, const Json& node, OpParamSet& s) { return opParamsFromJson(opKindNumber(kind), node, s); }
+
 bool opParamsFromJson(int code, const Json& node, OpParamSet& s) {
-  switch (code) {
-    case ocProfile:
+  switch (toOpKindCode(code)) {
+    case OpKindCode::profile:
       s.profile = profileParamsFromJson(node);
       return true;
-    case ocPocket:
+    case OpKindCode::pocket:
       s.pocket = pocketParamsFromJson(node);
       return true;
-    case ocDrill:
+    case OpKindCode::drill:
       s.drill = drillParamsFromJson(node);
       return true;
-    case ocEngrave:
+    case OpKindCode::engrave:
       s.engraveDepth = jsonNumber(node, "depth", s.engraveDepth);
       return true;
-    case ocVCarve:
+    case OpKindCode::vCarve:
       s.vcarve = vcarveParamsFromJson(node);
       return true;
-    case ocRough3d:
+    case OpKindCode::rough3d:
       s.rough3d = rough3dParamsFromJson(node);
       return true;
-    case ocFinish3d:
+    case OpKindCode::finish3d:
       s.finish3d = finish3dParamsFromJson(node);
       return true;
-    case ocFluting:
+    case OpKindCode::fluting:
       s.fluting = flutingParamsFromJson(node);
       return true;
-    case ocEdgeForm:
+    case OpKindCode::edgeForm:
       s.edgeForm = edgeFormParamsFromJson(node);
       return true;
-    case ocPrism:
+    case OpKindCode::prism:
       s.prism = prismParamsFromJson(node);
       return true;
-    case ocInlay:
+    case OpKindCode::inlay:
       s.inlay = inlayParamsFromJson(node);
       return true;
-    case ocTexture:
+    case OpKindCode::texture:
       s.texture = textureParamsFromJson(node);
       return true;
     default:

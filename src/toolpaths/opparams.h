@@ -17,44 +17,51 @@
 
 namespace mirsel {
 
-enum OpKindCode : uint8_t {
-  ocProfile = 21,
-  ocPocket = 22,
-  ocDrill = 23,
-  ocVCarve = 24,
-  ocEngrave = 25,
-  ocRough3d = 26,
-  ocFinish3d = 27,
-  ocFluting = 31,
-  ocPrism = 32,
-  ocInlay = 33,
-  ocTexture = 37,
-  ocLaserCut = 48,
-  ocLaserFill = 49,
-  ocLaserPicture = 50,
-  ocEdgeForm = 51,
-  ocMoulding = 52,
-  ocThreadMill = 54,
-  ocChamfer = 55,
-  ocPhotoVCarve = 56,
+enum class OpKindCode : uint8_t {
+  profile = 21,
+  pocket = 22,
+  drill = 23,
+  vCarve = 24,
+  engrave = 25,
+  rough3d = 26,
+  finish3d = 27,
+  fluting = 31,
+  prism = 32,
+  inlay = 33,
+  texture = 37,
+  laserCut = 48,
+  laserFill = 49,
+  laserPicture = 50,
+  edgeForm = 51,
+  moulding = 52,
+  threadMill = 54,
+  chamfer = 55,
+  photoVCarve = 56,
 };
+
+// The number an operation kind is stored as; each kind has the number of its form in the side panel.
+constexpr int opKindNumber(OpKindCode kind) { return static_cast<int>(kind); }
+// The operation kind of a number; a number no kind has stays one no kind has, so a switch over the
+// kinds takes its default.
+constexpr OpKindCode toOpKindCode(int n) { return n >= 0 && n <= 255 ? static_cast<OpKindCode>(n) : OpKindCode{}; }
 
 // The display text of an operation kind, also the kind text of its toolpaths; empty for codes that
 // are no operation.
 std::string opKindName(int code);
+inline std::string opKindName(OpKindCode kind) { return opKindName(opKindNumber(kind)); }
 
-enum CutSide : uint8_t { sdOutside = 0, sdInside = 1, sdOnLine = 2 };
+enum class CutSide : uint8_t { outside = 0, inside = 1, onLine = 2 };
 enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
 enum PassMode : uint8_t { pmDepth = 0, pmCount = 1, pmList = 2 };
 enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
-enum LeadKind : uint8_t { lkNone = 0, lkStraight = 1, lkArc = 2 };
+enum class LeadKind : uint8_t { none = 0, straight = 1, arc = 2 };
 enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
 enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
-enum FlutingRamp : uint8_t { frNone = 0, frStart = 1, frEnd = 2, frBoth = 3, frFull = 4 };
-enum InlayKind : uint8_t { ikFemale = 0, ikMale = 1 };
+enum class FlutingRamp : uint8_t { none = 0, start = 1, end = 2, both = 3, full = 4 };
+enum class InlayKind : uint8_t { female = 0, male = 1 };
 // The region a 3D operation machines: the stock, the model's outline or the selected vectors.
-enum BoundaryKind : uint8_t { bkMaterial = 0, bkModel = 1, bkSelection = 2 };
-enum FinishStrategy : uint8_t { fsRaster = 0, fsOffset = 1 };
+enum class BoundaryKind : uint8_t { material = 0, model = 1, selection = 2 };
+enum class FinishStrategy : uint8_t { raster = 0, offset = 1 };
 
 // The names the operations use for the same codes.
 using ClearStrategy = PocketStrategy;
@@ -136,7 +143,7 @@ struct LeadPosition {
 };
 
 struct LeadSettings {
-  LeadKind kind = lkNone;
+  LeadKind kind = LeadKind::none;
   double length = 3;
   std::vector<LeadPosition> positions;
 };
@@ -145,7 +152,7 @@ struct ProfileParams {
   double startDepth = 0;
   double cutDepth = 6;
   double passDepth = 0;  // 0: the tool's
-  CutSide side = sdOutside;
+  CutSide side = CutSide::outside;
   CutDirection direction = cdClimb;
   double allowance = 0;
   TabSettings tabs;
@@ -196,7 +203,7 @@ struct FlutingParams {
   double startDepth = 0;
   double cutDepth = 3;
   double passDepth = 0;
-  FlutingRamp ramp = frBoth;
+  FlutingRamp ramp = FlutingRamp::both;
   double rampLength = 20;
   bool smooth = true;
   uint8_t direction = 0;
@@ -207,7 +214,7 @@ struct EdgeFormParams {
   double depth = 6;
   double reach = 3;
   int32_t passes = 1;
-  uint8_t side = 0;
+  CutSide side = CutSide::outside;
   uint8_t direction = 0;
   double lead = 10;
   double allowance = 0;
@@ -226,7 +233,7 @@ struct PrismParams {
 };
 
 struct InlayParams {
-  InlayKind kind = ikFemale;
+  InlayKind kind = InlayKind::female;
   double depth = 4;
   double sideGap = 0.1;
   double bottomGap = 0.5;
@@ -242,7 +249,7 @@ struct InlayParams {
 };
 
 struct Rough3dParams {
-  BoundaryKind boundary = bkMaterial;
+  BoundaryKind boundary = BoundaryKind::material;
   double boundaryOffset = 0;
   double allowance = 0.5;
   ClearStrategy strategy = stOffset;
@@ -256,10 +263,10 @@ struct Rough3dParams {
 };
 
 struct Finish3dParams {
-  BoundaryKind boundary = bkMaterial;
+  BoundaryKind boundary = BoundaryKind::material;
   double boundaryOffset = 0;
   double allowance = 0;
-  FinishStrategy strategy = fsRaster;
+  FinishStrategy strategy = FinishStrategy::raster;
   double rasterAngle = 0;
   CutDirection direction = cdClimb;
   double pastBase = 0;
@@ -363,8 +370,10 @@ struct OpParamSet {
 OpParamSet initOpParamSet();
 // The parameter JSON of the kind; an empty object for a kind without a record here.
 Json opParamsToJson(int code, const OpParamSet& set);
+Json opParamsToJson(OpKindCode kind, const OpParamSet& set);
 // Reads the kind's record and puts it into the set; false, and nothing changed, for a kind without
 // a reader. A reader's error leaves the set as it was.
 bool opParamsFromJson(int code, const Json& node, OpParamSet& set);
+bool opParamsFromJson(OpKindCode kind, const Json& node, OpParamSet& set);
 
 }  // namespace mirsel

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "base/jsontree.h"
 #include "geometry/vec.h"
@@ -17,6 +18,11 @@ namespace mirsel {
 template <typename E>
 E clampedEnum(const Json& node, std::string_view key, int32_t hi, int32_t def = 0) {
   return static_cast<E>(std::clamp(jsonInt(node, key, def), 0, hi));
+}
+template <typename E>
+  requires std::is_enum_v<E>
+E clampedEnum(const Json& node, std::string_view key, int32_t hi, E def) {
+  return clampedEnum<E>(node, key, hi, static_cast<int32_t>(def));
 }
 
 inline uint8_t clampedByte(const Json& node, std::string_view key, int32_t hi, int32_t def = 0) {

@@ -168,7 +168,7 @@ LeadSettings searchLead(Polyline& ring, double& startFrac, const Polyline& src, 
       if (leadsFit(ring, right, cur, test, tol)) return cur;
       continue;
     }
-    return LeadSettings{lkNone, 0, {}};
+    return LeadSettings{LeadKind::none, 0, {}};
   }
 }
 
@@ -296,12 +296,12 @@ Vec2 leadNormalOf(Vec2 d, bool right) {
 
 ProfileTravel profileTravel(const ProfileParams& params) {
   const bool conventional = params.direction == cdConventional;
-  const bool turn = params.side == sdOnLine ? !conventional : (conventional != (params.side == sdInside));
+  const bool turn = params.side == CutSide::onLine ? !conventional : (conventional != (params.side == CutSide::inside));
   return {turn != params.reverse};
 }
 
 bool profileLeadRight(const ProfileParams& params, bool ringCcw) {
-  if (params.side == sdOnLine) return !ringCcw;
+  if (params.side == CutSide::onLine) return !ringCcw;
   return (params.direction == cdConventional) != params.reverse;
 }
 
@@ -312,8 +312,8 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
   const double radius = tool ? toolRadius(*tool) : 0;
   const double R = radius + params.allowance;
   const CutSide side = params.side;
-  const bool inside = side == sdInside;
-  const bool onLine = side == sdOnLine;
+  const bool inside = side == CutSide::inside;
+  const bool onLine = side == CutSide::onLine;
 
   // Sorting the vectors.
   std::vector<ClosedVector> closedVecs;
@@ -368,7 +368,7 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
     pc.reversed = isCcw(src) != isCcw(pc.ring);
     pc.lead = params.lead;
     const LeadPosition* hand = nullptr;
-    if (params.lead.kind != lkNone && !params.lead.positions.empty() && sv.id != 0)
+    if (params.lead.kind != LeadKind::none && !params.lead.positions.empty() && sv.id != 0)
       hand = findLeadPosition(params.lead, sv.id);
     if (hand && src.size() > 2) {
       const double L = polylineLength(src, true);
@@ -384,18 +384,18 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
         pc.overlap = d < polylineLength(pc.ring, true) - 1e-6 ? d : 0;
       }
       if (!onLine) {
-        while (pc.lead.kind != lkNone) {
+        while (pc.lead.kind != LeadKind::none) {
           if (leadsFit(pc.ring, pc.leadRight, pc.lead, test, tol)) break;
           if (pc.lead.length > params.lead.length / 4 + 1e-9)
             pc.lead.length /= 2;
           else
-            pc.lead.kind = lkNone;
+            pc.lead.kind = LeadKind::none;
         }
       }
-    } else if (!hand && params.lead.kind != lkNone && src.size() >= 3 && !onLine) {
+    } else if (!hand && params.lead.kind != LeadKind::none && src.size() >= 3 && !onLine) {
       pc.lead = searchLead(pc.ring, pc.startFrac, src, pc.leadRight, params.lead, test, tol);
     }
-    if (params.lead.kind != lkNone && !onLine && pc.lead.kind == lkNone) ++tp->leadsDropped;
+    if (params.lead.kind != LeadKind::none && !onLine && pc.lead.kind == LeadKind::none) ++tp->leadsDropped;
     if (params.tabs.enabled) {
       std::vector<double> manual = manualTabsFor(params.tabs, sv.id);
       int32_t n = manual.empty() ? params.tabs.count
@@ -465,7 +465,7 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
 
 Toolpath profileOp(const std::vector<Path>& vectors, const std::vector<int32_t>& ids, const Tool& tool,
                    const ProfileParams& params, const OpSetup& setup, const std::string& name) {
-  const bool finishing = params.finish.enabled && params.finish.allowance > 1e-9 && params.side != sdOnLine;
+  const bool finishing = params.finish.enabled && params.finish.allowance > 1e-9 && params.side != CutSide::onLine;
   if (!finishing) return profileCore(vectors, ids, tool, params, setup, name);
 
   ProfileParams rough = params;

@@ -30,9 +30,9 @@ double leadInSweep(Vec2 t, Vec2 n) {
 std::vector<Vec2> leadInPoints(Vec2 p, Vec2 t, Vec2 n, const LeadSettings& lead) {
   const double h = lead.length;
   switch (lead.kind) {
-    case lkStraight:
+    case LeadKind::straight:
       return {p - t * h + n * (h / 2)};
-    case lkArc: {
+    case LeadKind::arc: {
       Vec2 c = p + n * h;
       double a0 = std::atan2(p.y - c.y, p.x - c.x);
       double s = leadInSweep(t, n);
@@ -52,9 +52,9 @@ std::vector<Vec2> leadInPoints(Vec2 p, Vec2 t, Vec2 n, const LeadSettings& lead)
 std::vector<Vec2> leadOutPoints(Vec2 e, Vec2 t, Vec2 n, const LeadSettings& lead) {
   const double h = lead.length;
   switch (lead.kind) {
-    case lkStraight:
+    case LeadKind::straight:
       return {e + t * h + n * (h / 2)};
-    case lkArc: {
+    case LeadKind::arc: {
       Vec2 c = e + n * h;
       double a0 = std::atan2(e.y - c.y, e.x - c.x);
       double s = -leadInSweep(t, n);
@@ -97,7 +97,7 @@ bool leadsFit(const Polyline& ring, bool right, const LeadSettings& lead, const 
 }
 
 const LeadPosition* findLeadPosition(const LeadSettings& lead, int32_t id) {
-  if (lead.kind == lkNone || id == 0) return nullptr;
+  if (lead.kind == LeadKind::none || id == 0) return nullptr;
   for (const LeadPosition& p : lead.positions)
     if (p.id == id) return &p;
   return nullptr;

@@ -99,7 +99,7 @@ Vec3 lastPosition(const ToolpathData& tp) {
 }
 
 bool isLaserToolpath(const ToolpathData& tp) {
-  return tp.tool && tp.tool->kind == tkLaser;
+  return tp.tool && tp.tool->kind == ToolKind::laser;
 }
 
 bool projectedOrRested(const ToolpathData& tp) {
@@ -244,11 +244,11 @@ std::string formatDuration(double seconds) {
 
 std::string spoilBoardModeName(SpoilBoardMode mode) {
   switch (mode) {
-    case sbAsk:
+    case SpoilBoardMode::ask:
       return "ask";
-    case sbCut:
+    case SpoilBoardMode::cut:
       return "cut";
-    case sbStop:
+    case SpoilBoardMode::stop:
       return "stop";
   }
   return "";

@@ -50,7 +50,7 @@ struct FlatMove : Move {
   int32_t source = 0;
 };
 
-enum SpoilBoardMode : uint8_t { sbAsk = 0, sbCut = 1, sbStop = 2 };
+enum class SpoilBoardMode : uint8_t { ask = 0, cut = 1, stop = 2 };
 
 // Result of the background check whether the tool's shank meets standing material.
 struct ShankCheck {
@@ -105,7 +105,7 @@ struct ToolpathData {
   int32_t tabOverruns = 0;
   int32_t tabsDropped = 0;
   int32_t leadsDropped = 0;
-  SpoilBoardMode spoilBoard = sbAsk;
+  SpoilBoardMode spoilBoard = SpoilBoardMode::ask;
 };
 
 using Toolpath = std::shared_ptr<ToolpathData>;

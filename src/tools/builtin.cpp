@@ -17,19 +17,19 @@ struct StandardRow {
 };
 
 const StandardRow kStandard[] = {
-    {"End Mill 6mm", tkEndMill, 6, 0, 90, 22, 2, 3, 2.4, 1500, 500, 1, 6, 57},
-    {"End Mill 3.175mm (1/8\")", tkEndMill, 3.175, 0, 90, 12.7, 2, 1.5, 1.2, 1500, 500, 2, 3.175, 38},
-    {"End Mill 1.5mm", tkEndMill, 1.5, 0, 90, 4.5, 2, 0.75, 0.6, 800, 300, 3, 3.175, 38},
-    {"Ball Nose 6mm", tkBallNose, 6, 0, 90, 22, 2, 3, 0.6, 1500, 500, 4, 6, 57},
-    {"Ball Nose 3.175mm (1/8\")", tkBallNose, 3.175, 0, 90, 3 * 3.175, 2, 1.5, 0.3, 1500, 500, 5, 3.175, 38},
-    {"Ball Nose 1.5mm", tkBallNose, 1.5, 0, 90, 4.5, 2, 0.75, 0.15, 1000, 500, 6, 3.175, 38},
-    {"V-Bit 90deg 12.7mm", tkVBit, 12.7, 0, 90, 12.7, 2, 3, 1, 1200, 400, 7, 6.35, 50},
-    {"V-Bit 60deg 12.7mm", tkVBit, 12.7, 0, 60, 19, 2, 3, 1, 1200, 400, 8, 6.35, 50},
-    {"V-Bit 30deg 6.35mm", tkVBit, 6.35, 0, 30, 15, 2, 2, 0.5, 1000, 300, 9, 6.35, 50},
-    {"Tapered Ball Nose 1mm 5.4deg", tkTaperedBallNose, 6, 1, 10.8, 25, 2, 2, 0.1, 1500, 500, 10, 6.35, 75},
-    {"Engraving 0.2mm 20deg", tkEngraving, 3.175, 0.2, 20, 10, 2, 0.5, 0.1, 600, 200, 11, 3.175, 38},
-    {"Drill 3mm", tkDrill, 3, 0, 118, 33, 2, 3, 1, 300, 300, 12, 3, 61},
-    {"Laser 0.1mm", tkLaser, 0.1, 0, 90, 0, 0, 0, 0.1, 1000, 1000, 20, 0, 0},
+    {"End Mill 6mm", ToolKind::endMill, 6, 0, 90, 22, 2, 3, 2.4, 1500, 500, 1, 6, 57},
+    {"End Mill 3.175mm (1/8\")", ToolKind::endMill, 3.175, 0, 90, 12.7, 2, 1.5, 1.2, 1500, 500, 2, 3.175, 38},
+    {"End Mill 1.5mm", ToolKind::endMill, 1.5, 0, 90, 4.5, 2, 0.75, 0.6, 800, 300, 3, 3.175, 38},
+    {"Ball Nose 6mm", ToolKind::ballNose, 6, 0, 90, 22, 2, 3, 0.6, 1500, 500, 4, 6, 57},
+    {"Ball Nose 3.175mm (1/8\")", ToolKind::ballNose, 3.175, 0, 90, 3 * 3.175, 2, 1.5, 0.3, 1500, 500, 5, 3.175, 38},
+    {"Ball Nose 1.5mm", ToolKind::ballNose, 1.5, 0, 90, 4.5, 2, 0.75, 0.15, 1000, 500, 6, 3.175, 38},
+    {"V-Bit 90deg 12.7mm", ToolKind::vBit, 12.7, 0, 90, 12.7, 2, 3, 1, 1200, 400, 7, 6.35, 50},
+    {"V-Bit 60deg 12.7mm", ToolKind::vBit, 12.7, 0, 60, 19, 2, 3, 1, 1200, 400, 8, 6.35, 50},
+    {"V-Bit 30deg 6.35mm", ToolKind::vBit, 6.35, 0, 30, 15, 2, 2, 0.5, 1000, 300, 9, 6.35, 50},
+    {"Tapered Ball Nose 1mm 5.4deg", ToolKind::taperedBallNose, 6, 1, 10.8, 25, 2, 2, 0.1, 1500, 500, 10, 6.35, 75},
+    {"Engraving 0.2mm 20deg", ToolKind::engraving, 3.175, 0.2, 20, 10, 2, 0.5, 0.1, 600, 200, 11, 3.175, 38},
+    {"Drill 3mm", ToolKind::drill, 3, 0, 118, 33, 2, 3, 1, 300, 300, 12, 3, 61},
+    {"Laser 0.1mm", ToolKind::laser, 0.1, 0, 90, 0, 0, 0, 0.1, 1000, 1000, 20, 0, 0},
 };
 
 struct FormRow {
@@ -103,7 +103,7 @@ Tool standardTool(const StandardRow& r) {
   t->shankDiameter = r.shankD;
   t->overallLength = r.overall;
   t->feedUnits = fuMmPerMin;
-  if (r.kind == tkLaser) {
+  if (r.kind == ToolKind::laser) {
     t->spindleSpeed = 0;
     t->power = 100;
     t->notes = "Diameter = beam width (kerf), stepover = line interval";
@@ -114,7 +114,7 @@ Tool standardTool(const StandardRow& r) {
 }
 
 Tool formTool(const FormRow& r) {
-  Tool t = newTool(r.name, tkFormTool, r.d);
+  Tool t = newTool(r.name, ToolKind::formTool, r.d);
   if (r.shape < 0)
     setFormProfile(
         *t, {{0, 0}, {7, 0}, {12.5, 3}, {12.5, 6}, {8, 8}, {8, 10}, {12.5, 12}, {12.5, 15}, {8, 16.5}});
@@ -137,7 +137,7 @@ Tool formTool(const FormRow& r) {
 Tool threadMill(const ThreadRow& r) {
   auto t = std::make_shared<ToolData>();
   t->name = r.name;
-  t->kind = tkThreadMill;
+  t->kind = ToolKind::threadMill;
   t->diameter = r.d;
   t->threadTeeth = r.teeth;
   t->fluteLength = r.flute;

@@ -21,7 +21,7 @@ double clampOrLow(double x, double lo, double hi) {
 }
 
 bool isConeKind(ToolKind k) {
-  return k == tkVBit || k == tkEngraving || k == tkDrill;
+  return k == ToolKind::vBit || k == ToolKind::engraving || k == ToolKind::drill;
 }
 
 }  // namespace
@@ -45,11 +45,11 @@ std::string formShapeName(FormShape shape) {
 }
 
 bool hasFormProfile(const ToolData& tool) {
-  return tool.kind == tkFormTool && tool.profile.size() > 1;
+  return tool.kind == ToolKind::formTool && tool.profile.size() > 1;
 }
 
 bool hasCutterProfile(const ToolData& tool) {
-  return (tool.kind == tkThreadMill && tool.diameter > 0) || hasFormProfile(tool);
+  return (tool.kind == ToolKind::threadMill && tool.diameter > 0) || hasFormProfile(tool);
 }
 
 double toolRadius(const ToolData& tool) {
@@ -61,7 +61,7 @@ double toolHalfAngle(const ToolData& tool) {
 }
 
 int32_t threadMillTeeth(const ToolData& tool) {
-  if (tool.kind != tkThreadMill) return 1;
+  if (tool.kind != ToolKind::threadMill) return 1;
   if (!(tool.threadPitch > 0)) return 1;
   // The row count comes from tool files and other programs' libraries: a count no cutter has would
   // make every section built from it enormous, so it is held to kMaxThreadRows.
@@ -99,7 +99,7 @@ std::vector<Vec2> threadMillProfile(const ToolData& tool) {
 }
 
 std::vector<Vec2> cuttingProfile(const ToolData& tool) {
-  if (tool.kind == tkThreadMill) return threadMillProfile(tool);
+  if (tool.kind == ToolKind::threadMill) return threadMillProfile(tool);
   return tool.profile;
 }
 
@@ -118,7 +118,7 @@ double profileHeight(const ToolData& tool) {
 }
 
 double cutterTopRadius(const ToolData& tool) {
-  if (tool.kind == tkThreadMill) return threadMillProfile(tool).back().x;
+  if (tool.kind == ToolKind::threadMill) return threadMillProfile(tool).back().x;
   if (tool.profile.empty()) return tool.diameter * 0.5;
   return tool.profile.back().x;
 }
@@ -128,12 +128,12 @@ double shankRadius(const ToolData& tool) {
 }
 
 double toolReach(const ToolData& tool) {
-  if (tool.kind == tkLaser || !(tool.fluteLength > 0)) return kInf;
+  if (tool.kind == ToolKind::laser || !(tool.fluteLength > 0)) return kInf;
   return tool.fluteLength + std::max(tool.neckLength, 0.0);
 }
 
 bool shankLimitsReach(const ToolData& tool) {
-  if (tool.kind == tkLaser || !(tool.fluteLength > 0)) return false;
+  if (tool.kind == ToolKind::laser || !(tool.fluteLength > 0)) return false;
   if (std::isinf(toolReach(tool))) return false;
   return shankRadius(tool) >= tool.diameter * 0.5 - 1e-6;
 }
@@ -150,24 +150,24 @@ double toolHeightAt(const ToolData& tool, double r) {
   double t = tool.tipDiameter * 0.5;
   double h = toolHalfAngle(tool);
   switch (tool.kind) {
-    case tkBallNose: {
+    case ToolKind::ballNose: {
       double R = D / 2;
       if (x <= R) return R - std::sqrt(std::max(R * R - x * x, 0.0));
       return kInf;
     }
-    case tkVBit:
-    case tkEngraving:
-    case tkDrill:
+    case ToolKind::vBit:
+    case ToolKind::engraving:
+    case ToolKind::drill:
       if (x > D / 2 && D / 2 > 0) return kInf;
       if (x <= t) return 0;
       if (h <= 1e-6) return kInf;
       return (x - t) / std::tan(h);
-    case tkTaperedBallNose:
+    case ToolKind::taperedBallNose:
       if (x > D / 2 && D / 2 > 0) return kInf;
       if (x <= t * std::cos(h)) return t - std::sqrt(std::max(t * t - x * x, 0.0));
       if (h <= 1e-6) return kInf;
       return (x - t * std::cos(h)) / std::tan(h) + t * (1 - std::sin(h));
-    case tkRadiusedEndMill: {
+    case ToolKind::radiusedEndMill: {
       double R = D / 2;
       if (x > R) return kInf;
       double c = std::min(tool.cornerRadius, R);
@@ -175,7 +175,7 @@ double toolHeightAt(const ToolData& tool, double r) {
       double u = x - (R - c);
       return c - std::sqrt(std::max(c * c - u * u, 0.0));
     }
-    case tkFormTool:
+    case ToolKind::formTool:
       if (tool.profile.size() >= 2) return formToolHeightAt(tool, x);
       [[fallthrough]];
     default:
@@ -191,7 +191,7 @@ double toolRadiusAtHeight(const ToolData& tool, double z) {
     double w = t + z * std::tan(h);
     return D / 2 > 0 ? std::min(D / 2, w) : w;
   }
-  if (tool.kind == tkTaperedBallNose) {
+  if (tool.kind == ToolKind::taperedBallNose) {
     double b = (1 - std::sin(h)) * t;
     if (z <= b) return std::sqrt(std::max(t * t - (t - z) * (t - z), 0.0));
     double w = t * std::cos(h) + (z - b) * std::tan(h);

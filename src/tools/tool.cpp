@@ -61,7 +61,7 @@ std::vector<Vec2> normalizeFormProfile(const std::vector<Vec2>& points) {
 }
 
 std::string toolKindName(ToolKind kind) {
-  return kind <= tkLaser ? kToolKindNames[kind] : "";
+  return kind <= ToolKind::laser ? kToolKindNames[toolKindIndex(kind)] : "";
 }
 
 std::string feedUnitsName(FeedUnits units) {
@@ -69,9 +69,9 @@ std::string feedUnitsName(FeedUnits units) {
 }
 
 ToolKind parseToolKind(std::string_view text) {
-  for (int i = 0; i <= tkLaser; ++i)
-    if (text == kToolKindNames[i]) return static_cast<ToolKind>(i);
-  return tkEndMill;
+  for (int i = 0; i < kToolKindCount; ++i)
+    if (text == kToolKindNames[i]) return toToolKind(i);
+  return ToolKind::endMill;
 }
 
 FeedUnits parseFeedUnits(std::string_view text) {

@@ -14,18 +14,24 @@
 
 namespace mirsel {
 
-enum ToolKind : uint8_t {
-  tkEndMill = 0,
-  tkBallNose = 1,
-  tkVBit = 2,
-  tkTaperedBallNose = 3,
-  tkEngraving = 4,
-  tkRadiusedEndMill = 5,
-  tkDrill = 6,
-  tkThreadMill = 7,
-  tkFormTool = 8,
-  tkLaser = 9,
+enum class ToolKind : uint8_t {
+  endMill = 0,
+  ballNose = 1,
+  vBit = 2,
+  taperedBallNose = 3,
+  engraving = 4,
+  radiusedEndMill = 5,
+  drill = 6,
+  threadMill = 7,
+  formTool = 8,
+  laser = 9,
 };
+inline constexpr int kToolKindCount = 10;
+// The number a tool kind is saved as and tables are indexed by.
+constexpr int toolKindIndex(ToolKind kind) { return static_cast<int>(kind); }
+// The kind of a saved number; End Mill for a number no kind has.
+constexpr ToolKind toToolKind(int n) { return n >= 0 && n < kToolKindCount ? static_cast<ToolKind>(n) : ToolKind::endMill; }
+static_assert(toolKindIndex(ToolKind::laser) + 1 == kToolKindCount, "the count follows the last kind");
 
 enum FeedUnits : uint8_t {
   fuMmPerMin = 0,
@@ -52,7 +58,7 @@ struct FormToolAnalysis;
 struct ToolData {
   int32_t id = 0;
   std::string name;
-  ToolKind kind = tkEndMill;
+  ToolKind kind = ToolKind::endMill;
   bool inchUnits = false;
   double diameter = 0;
   double tipDiameter = 0;

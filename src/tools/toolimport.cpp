@@ -151,7 +151,7 @@ void appendBulgeArc(std::vector<Vec2>& points, Vec2 start, Vec2 end, double bulg
 }
 
 void coneFluteLength(ToolData& tool) {
-  if (tool.kind != tkVBit && tool.kind != tkEngraving) return;
+  if (tool.kind != ToolKind::vBit && tool.kind != ToolKind::engraving) return;
   if (!(tool.includedAngle > 0 && tool.includedAngle < 180)) return;
   double h = (tool.diameter - tool.tipDiameter) * 0.5 / std::tan(tool.includedAngle * 0.5 * M_PI / 180);
   if (h > tool.fluteLength) tool.fluteLength = h;
@@ -249,7 +249,7 @@ void guessShankDiameters(ToolImport& result, std::string_view fileName) {
   const double fileGuess = shankFromText(fileName);
   for (ImportedTool& it : result.tools) {
     ToolData& t = *it.tool;
-    if (t.shankDiameter > 0 || t.kind == tkLaser) continue;
+    if (t.shankDiameter > 0 || t.kind == ToolKind::laser) continue;
     double guess = shankFromText(t.name);
     if (!(guess > 0)) guess = shankFromText(it.description);
     if (!(guess > 0)) {

@@ -166,13 +166,13 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
     auto flatRule = [&] {
       if (cr > D / 2 + 1e-6) {
         std::vector<Vec2> p = cornerRoundProfile(D, cr, 0, fl);
-        t = newTool(name, tkFormTool, 2 * p.back().x);
+        t = newTool(name, ToolKind::formTool, 2 * p.back().x);
         setFormProfile(*t, p);
       } else if (cr > 0) {
-        t = newTool(name, tkRadiusedEndMill, D);
+        t = newTool(name, ToolKind::radiusedEndMill, D);
         t->cornerRadius = cr;
       } else {
-        t = newTool(name, tkEndMill, D);
+        t = newTool(name, ToolKind::endMill, D);
       }
     };
     auto taperedRule = [&] {
@@ -192,7 +192,7 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
       } else if (!known) {
         R = fl * std::tan(A * kDeg) + tipR;
       }
-      t = newTool(name, tkTaperedBallNose, 2 * R);
+      t = newTool(name, ToolKind::taperedBallNose, 2 * R);
       t->tipDiameter = 2 * tipR;
       t->includedAngle = 2 * h;
     };
@@ -203,20 +203,20 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
         flatRule();
     } else if (type == "end") {
       if (cr > 0) {
-        t = newTool(name, tkRadiusedEndMill, D);
+        t = newTool(name, ToolKind::radiusedEndMill, D);
         t->cornerRadius = cr;
       } else {
-        t = newTool(name, tkEndMill, D);
+        t = newTool(name, ToolKind::endMill, D);
       }
     } else if (type == "ball") {
       if (A > 0)
         taperedRule();
       else if (!(cr > 0) || cr >= D / 2 - 1e-6)
-        t = newTool(name, tkBallNose, D);
+        t = newTool(name, ToolKind::ballNose, D);
       else
         flatRule();
     } else if (type == "vee" || type == "engraver") {
-      t = newTool(name, tkVBit, D);
+      t = newTool(name, ToolKind::vBit, D);
       t->includedAngle = A > 0 ? A : 90;
       t->fluteLength = 0;
     } else {
@@ -225,7 +225,7 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
     }
     if (t->name.empty()) t->name = defaultToolName(t->kind, D, !metric);
     t->inchUnits = !metric;
-    if (fl > 0 && t->kind != tkVBit && t->kind != tkFormTool) t->fluteLength = fl;
+    if (fl > 0 && t->kind != ToolKind::vBit && t->kind != ToolKind::formTool) t->fluteLength = fl;
     if (sd > 0) t->shankDiameter = sd;
     double flutes = csv.number(row, "numflutes"), number = csv.number(row, "number");
     if (flutes > 0) t->numFlutes = wholePart(flutes);
@@ -233,7 +233,7 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
     t->feedUnits = metric ? fuMmPerMin : fuInchPerMin;
     const double depth = csv.number(row, "depth"), step3d = csv.number(row, "3dstepover");
     const bool rounded =
-        t->kind == tkBallNose || t->kind == tkTaperedBallNose || t->kind == tkRadiusedEndMill;
+        t->kind == ToolKind::ballNose || t->kind == ToolKind::taperedBallNose || t->kind == ToolKind::radiusedEndMill;
     ToolRates rec;
     rec.passDepth = depth > 0 ? depth * s : t->diameter / 2;
     rec.stepover = t->diameter * (rounded && step3d > 0 && step3d <= 100 ? step3d / 100 : 0.4);

@@ -154,7 +154,7 @@ ToolImport carvecoToolDatabase(std::string_view bytes) {
           a.archiveU32();
         }
         a.skip(25);
-        t = newTool(name, tkFormTool, D);
+        t = newTool(name, ToolKind::formTool, D);
         setFormProfile(*t, profile);
         if (!hasFormProfile(*t)) warning = "a form tool with no section";
       } else {
@@ -163,29 +163,29 @@ ToolImport carvecoToolDatabase(std::string_view bytes) {
         a.archiveF64();
         a.skip(13);
         if (cls == "tpmDB_SlotDrillTool") {
-          t = newTool(name, tkEndMill, D);
+          t = newTool(name, ToolKind::endMill, D);
         } else if (cls == "tpmDB_BallnoseTool") {
-          t = newTool(name, tkBallNose, D);
+          t = newTool(name, ToolKind::ballNose, D);
         } else if (cls == "tpmDB_RadiusedSlotDrillTool") {
           double cr = a.archiveF64() * s;
           if (!(cr > 0)) {
-            t = newTool(name, tkEndMill, D);
+            t = newTool(name, ToolKind::endMill, D);
           } else if (cr >= D / 2 - 1e-6) {
-            t = newTool(name, tkBallNose, D);
+            t = newTool(name, ToolKind::ballNose, D);
           } else {
-            t = newTool(name, tkRadiusedEndMill, D);
+            t = newTool(name, ToolKind::radiusedEndMill, D);
             t->cornerRadius = cr;
           }
         } else if (cls == "tpmDB_VBitTool") {
           double angle = a.archiveF64();
-          t = newTool(name, tkVBit, D);
+          t = newTool(name, ToolKind::vBit, D);
           t->includedAngle = angle;
           t->fluteLength = 0;
         } else if (cls == "tpmDB_FlatConicalTool") {
           double half = a.archiveF64();
           a.skip(1);
           double flat = a.archiveF64() * s;
-          t = newTool(name, flat > 0 ? tkEngraving : tkVBit, D);
+          t = newTool(name, flat > 0 ? ToolKind::engraving : ToolKind::vBit, D);
           t->includedAngle = 2 * half;
           t->fluteLength = 0;
           if (flat > 0) t->tipDiameter = flat;
@@ -193,12 +193,12 @@ ToolImport carvecoToolDatabase(std::string_view bytes) {
           double half = a.archiveF64();
           a.skip(1);
           double tipR = a.archiveF64() * s;
-          t = newTool(name, tkTaperedBallNose, D);
+          t = newTool(name, ToolKind::taperedBallNose, D);
           t->includedAngle = 2 * half;
           t->tipDiameter = 2 * tipR;
         } else if (cls == "tpmDB_RoundoverTool") {
           a.skip(1);
-          t = newTool(name, tkFormTool, D);
+          t = newTool(name, ToolKind::formTool, D);
           if (!(A * s > 0))
             warning = "a roundover bit with no radius";
           else

@@ -60,29 +60,29 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
   };
 
   if (type == "flat end mill" || type == "face mill" || type == "counter bore") {
-    make(tkEndMill, D);
+    make(ToolKind::endMill, D);
   } else if (type == "ball end mill") {
-    make(tkBallNose, D);
+    make(ToolKind::ballNose, D);
   } else if (type == "bull nose end mill") {
-    make(tkRadiusedEndMill, D);
+    make(ToolKind::radiusedEndMill, D);
     t->cornerRadius = RE;
   } else if (type == "chamfer mill" || type == "engrave mill") {
     double tip = jsonNumber(g, "tip-diameter") * s;
-    make(tip > 0 ? tkEngraving : tkVBit, D);
+    make(tip > 0 ? ToolKind::engraving : ToolKind::vBit, D);
     t->tipDiameter = tip;
     t->includedAngle = 2 * TA;
   } else if (type == "counter sink") {
-    make(tkVBit, D);
+    make(ToolKind::vBit, D);
     double sig = jsonNumber(g, "SIG");
     t->includedAngle = sig > 0 ? sig : TA > 0 ? 2 * TA : 90;
   } else if (type == "drill" || type == "spot drill" || type == "center drill") {
-    make(tkDrill, D);
+    make(ToolKind::drill, D);
     t->includedAngle = jsonHas(g, "SIG") ? jsonNumber(g, "SIG") : 118;
   } else if (type == "reamer") {
-    make(tkDrill, D);
+    make(ToolKind::drill, D);
     t->includedAngle = 180;
   } else if (type == "thread mill") {
-    make(tkThreadMill, D);
+    make(ToolKind::threadMill, D);
     double angle = jsonNumber(g, "thread-profile-angle");
     t->includedAngle = angle > 0 ? angle : 60;
     for (const char* key : {"thread-pitch", "TP", "TPX", "TPN"}) {
@@ -96,10 +96,10 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
     if (nt > 0) t->threadTeeth = nt;
   } else if (type == "laser cutter") {
     double cw = jsonNumber(g, "CW") * s;
-    make(tkLaser, cw > 0 ? cw : 0.1);
+    make(ToolKind::laser, cw > 0 ? cw : 0.1);
   } else if (type == "radius mill") {
     std::vector<Vec2> p = cornerRoundProfile(D, RE > 0 ? RE : 0.25 * D, jsonNumber(g, "tip-length") * s, LCF);
-    make(tkFormTool, 2 * p.back().x);
+    make(ToolKind::formTool, 2 * p.back().x);
     setFormProfile(*t, p);
     if (SFDM > 0) t->shankDiameter = SFDM;
   } else if (type == "tapered mill") {
@@ -113,26 +113,26 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
       Vec2 last = p.back();
       double H = std::max(last.y + 1, LCF);
       p.push_back({last.x + (H - last.y) * std::tan(TA * kDegToolimportFusion), H});
-      make(tkFormTool, 2 * p.back().x);
+      make(ToolKind::formTool, 2 * p.back().x);
       setFormProfile(*t, p);
       if (SFDM > 0) t->shankDiameter = SFDM;
     } else if (TA > 0 && RE > 0) {
-      make(tkTaperedBallNose, diameter);
+      make(ToolKind::taperedBallNose, diameter);
       t->tipDiameter = 2 * RE;
       t->includedAngle = 2 * TA;
     } else if (TA > 0) {
-      make(tkEngraving, diameter);
+      make(ToolKind::engraving, diameter);
       t->tipDiameter = D;
       t->includedAngle = 2 * TA;
     } else if (RE > 0) {
       if (std::fabs(2 * RE - D) < 0.01) {
-        make(tkBallNose, D);
+        make(ToolKind::ballNose, D);
       } else {
-        make(tkRadiusedEndMill, D);
+        make(ToolKind::radiusedEndMill, D);
         t->cornerRadius = RE;
       }
     } else {
-      make(tkEndMill, D);
+      make(ToolKind::endMill, D);
       t->cornerRadius = RE;
     }
   } else if (type == "slot mill" || type == "lollipop mill" || type == "dovetail mill") {
@@ -146,7 +146,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
       p = formShapeProfile(fsDovetail, D, LCF > 0 ? LCF : D / 2, neck, TA > 0 ? TA : 14);
       if (!p.empty() && p.back().x > neck / 2 + 1e-6) p.push_back({neck / 2, p.back().y});
     }
-    make(tkFormTool, D);
+    make(ToolKind::formTool, D);
     setFormProfile(*t, p);
     formNeck(neck);
   } else if (type == "form mill") {
@@ -158,7 +158,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
     }
     double cutD = 0;
     std::vector<Vec2> clipped = clipProfileAtHeight(points, LCF, cutD);
-    make(tkFormTool, D);
+    make(ToolKind::formTool, D);
     setFormProfile(*t, clipped);
     if (!hasFormProfile(*t)) return w(": a form mill with no section");
     t->shankDiameter = cutD > 0 ? cutD : SFDM > 0 ? SFDM : 0;
@@ -182,7 +182,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
   if (t->name.empty()) t->name = defaultToolName(t->kind, D, inch);
   t->inchUnits = inch;
   t->numFlutes = jsonInt32Or(g, "NOF", 2);
-  if (t->kind != tkFormTool) {
+  if (t->kind != ToolKind::formTool) {
     t->fluteLength = LCF;
     t->shankDiameter = SFDM;
     if (LCF > 0 && SL > LCF && SD > 0 && SD < std::max(SFDM, D) - 1e-6) t->neckLength = SL - LCF;

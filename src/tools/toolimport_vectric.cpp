@@ -220,28 +220,28 @@ ToolImport vectricToolDatabase(std::string_view bytes) {
     ToolKind kind;
     switch (type) {
       case 0:
-        kind = tkBallNose;
+        kind = ToolKind::ballNose;
         break;
       case 1:
-        kind = tkEndMill;
+        kind = ToolKind::endMill;
         break;
       case 2:
-        kind = tkRadiusedEndMill;
+        kind = ToolKind::radiusedEndMill;
         break;
       case 3:
-        kind = tkVBit;
+        kind = ToolKind::vBit;
         break;
       case 4:
-        kind = tkEngraving;
+        kind = ToolKind::engraving;
         break;
       case 5:
-        kind = tkTaperedBallNose;
+        kind = ToolKind::taperedBallNose;
         break;
       case 6:
-        kind = tkDrill;
+        kind = ToolKind::drill;
         break;
       case 8:
-        kind = tkFormTool;
+        kind = ToolKind::formTool;
         break;
       case 12:
         continue;
@@ -261,7 +261,7 @@ ToolImport vectricToolDatabase(std::string_view bytes) {
       case 4:
         t->includedAngle = geom.number(g, "included_angle", 90);
         t->tipDiameter = geom.number(g, "flat_diameter", 0) * scale;
-        if (!(t->tipDiameter > 0)) t->kind = tkVBit;
+        if (!(t->tipDiameter > 0)) t->kind = ToolKind::vBit;
         break;
       case 5:
         t->includedAngle = geom.number(g, "included_angle", 0);
@@ -290,9 +290,9 @@ ToolImport vectricToolDatabase(std::string_view bytes) {
     }
     t->inchUnits = inch;
     t->numFlutes = geom.integer(g, "num_flutes", 2);
-    if (t->kind != tkFormTool) {
+    if (t->kind != ToolKind::formTool) {
       if (geom.null(g, "flute_length")) {
-        if (t->kind == tkVBit || t->kind == tkEngraving) t->fluteLength = 0;
+        if (t->kind == ToolKind::vBit || t->kind == ToolKind::engraving) t->fluteLength = 0;
       } else {
         t->fluteLength = geom.number(g, "flute_length", 0) * scale;
       }

@@ -124,9 +124,9 @@ std::string toolSearchText(const ToolData& t) {
 }
 
 std::string toolDisplayName(const ToolData& t) {
-  if (t.kind == tkVBit || t.kind == tkEngraving) return t.name + " (" + fixedTextToolquery(t.includedAngle, 1) + "°)";
-  if (t.kind == tkLaser) return t.name + " (" + fixedTextToolquery(std::round(t.power), 0) + "%)";
-  if (t.kind == tkFormTool && t.profile.size() >= 2 && formToolUndercuts(t)) return t.name + " (undercut)";
+  if (t.kind == ToolKind::vBit || t.kind == ToolKind::engraving) return t.name + " (" + fixedTextToolquery(t.includedAngle, 1) + "°)";
+  if (t.kind == ToolKind::laser) return t.name + " (" + fixedTextToolquery(std::round(t.power), 0) + "%)";
+  if (t.kind == ToolKind::formTool && t.profile.size() >= 2 && formToolUndercuts(t)) return t.name + " (undercut)";
   return t.name;
 }
 
@@ -157,7 +157,7 @@ std::string filterFieldLabel(int index) {
 }
 
 double filterFieldValue(const ToolData& t, int index) {
-  bool laser = t.kind == tkLaser;
+  bool laser = t.kind == ToolKind::laser;
   switch (index) {
     case 0:
       return t.diameter;
@@ -169,11 +169,11 @@ double filterFieldValue(const ToolData& t, int index) {
       return t.overallLength > 0 ? t.overallLength : kNan;
     case 4:
       switch (t.kind) {
-        case tkVBit:
-        case tkTaperedBallNose:
-        case tkEngraving:
-        case tkDrill:
-        case tkThreadMill:
+        case ToolKind::vBit:
+        case ToolKind::taperedBallNose:
+        case ToolKind::engraving:
+        case ToolKind::drill:
+        case ToolKind::threadMill:
           return t.includedAngle;
         default:
           return kNan;
@@ -217,7 +217,7 @@ bool filterActive(const ToolFilter& f) {
 
 bool toolMatchesFilter(const ToolData& t, const ToolFilter& f) {
   if (!toolMatchesText(t, f.text)) return false;
-  if (f.kinds != 0 && (unsigned(t.kind) >= 16 || !(f.kinds & (1u << t.kind)))) return false;
+  if (f.kinds != 0 && (toolKindIndex(t.kind) >= 16 || !(f.kinds & toolKindBit(t.kind)))) return false;
   if (f.units == 2 && !t.inchUnits) return false;
   if (f.units != 0 && f.units != 2 && t.inchUnits) return false;
   for (int i = 0; i < kFilterFieldCount; ++i) {

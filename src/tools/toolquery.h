@@ -22,9 +22,12 @@ struct FilterRange {
 
 inline constexpr int kFilterFieldCount = 7;
 
+// The bit of a tool kind in a filter's kinds.
+constexpr uint16_t toolKindBit(ToolKind kind) { return static_cast<uint16_t>(1u << toolKindIndex(kind)); }
+
 struct ToolFilter {
   std::string text;
-  uint16_t kinds = 0;  // bit k: ToolKind k wanted; 0 = any kind
+  uint16_t kinds = 0;  // toolKindBit of each kind wanted; 0 = any kind
   uint8_t units = 0;   // 0 any, 1 mm tools only, 2 inch tools only
   std::array<FilterRange, kFilterFieldCount> ranges{};
 };
@@ -80,7 +83,7 @@ std::vector<ToolTreeRow> textTreeRows(const std::vector<Tool>& tools,
 struct ToolSearchStamp {
   const ToolData* tool = nullptr;
   std::string name, folder, notes;
-  ToolKind kind = tkEndMill;
+  ToolKind kind = ToolKind::endMill;
   bool inchUnits = false;
   double diameter = 0;
   int32_t toolNumber = 0;

@@ -40,7 +40,7 @@ bool iconButton(UiContext& ui, Icon icon, const std::string& tooltipText, double
 
 bool backButton(UiContext& ui, const std::string& label) {
   const Rect r = nextRect(ui, rowHeight(ui), 44 * ui.scale + textWidth(ui, label, 0, 0));
-  return buttonEx(ui, widgetId(ui, "back" + label), label, r, bkFlat, icChevronLeft, false, false);
+  return buttonEx(ui, widgetId(ui, "back" + label), label, r, ButtonKind::flat, icChevronLeft, false, false);
 }
 
 void drawLabelTone(UiContext& ui, const std::string& text, const Rect& rect, double align, TextTone tone,

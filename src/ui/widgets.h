@@ -48,7 +48,7 @@ std::string label(UiContext& ui, std::string_view text, double width = 0, double
                   TextTone tone = ttNormal, bool bold = false, const std::vector<TextLink>& links = {});
 
 // ---- buttons ----
-enum ButtonKind : uint8_t { bkNormal = 0, bkPrimary = 1, bkFlat = 2, bkDanger = 3 };
+enum class ButtonKind : uint8_t { normal = 0, primary = 1, flat = 2, danger = 3 };
 
 bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& rect, ButtonKind kind, Icon icon,
               bool disabled, bool selected);
@@ -56,7 +56,7 @@ bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, std::
                   bool selected, bool disabled);
 void progressBar(UiContext& ui, double fraction, const std::string& text);
 
-bool button(UiContext& ui, std::string_view label, ButtonKind kind = bkNormal, Icon icon = icNone,
+bool button(UiContext& ui, std::string_view label, ButtonKind kind = ButtonKind::normal, Icon icon = icNone,
             double width = 0, bool disabled = false);
 bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled = false,
               bool wrapAlways = false);

@@ -18,18 +18,18 @@ struct ButtonLook {
 };
 
 ButtonLook buttonLook(const Theme& t, ButtonKind kind, const ButtonState& s, bool disabled, bool selected) {
-  if (kind == bkFlat) {
+  if (kind == ButtonKind::flat) {
     const bool active = s.held || selected;
     const Color bg = active ? t.controlActiveBg : (s.hovered ? t.hoverBg : kClear);
     return {bg, selected ? t.border : kClear, disabled ? t.textFaint : t.text};
   }
   if (disabled) return {t.windowBg, t.border, t.textFaint};
   switch (kind) {
-    case bkPrimary: {
+    case ButtonKind::primary: {
       const Color bg = s.held ? t.accentPressed : (s.hovered ? t.accentHover : t.accent);
       return {bg, bg, t.accentText};
     }
-    case bkDanger: {
+    case ButtonKind::danger: {
       const Color bg = s.held ? darken(t.danger, 0.15) : (s.hovered ? lighten(t.danger, 0.1) : t.danger);
       return {bg, bg, kWhite};
     }
@@ -148,7 +148,7 @@ bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& re
 bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, std::string_view tooltipText,
                   bool selected, bool disabled) {
   disabled = disabled || uiDisabled(ui);
-  const bool clicked = buttonEx(ui, id, "", rect, bkFlat, icon, disabled, selected);
+  const bool clicked = buttonEx(ui, id, "", rect, ButtonKind::flat, icon, disabled, selected);
   if (!tooltipText.empty()) tooltip(ui, tooltipText);
   return clicked;
 }

@@ -38,7 +38,7 @@ const Color kDesign3DHandleLine{0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f, 1};
 Theme design3DTheme(const AppContext& app) { return app.ui ? app.ui->theme : lightTheme(); }
 
 bool selectionTakesHandles(AppContext& app) {
-  return app.document && app.edit.toolMode == tmSelect && !selectedObjects(*app.document).empty() &&
+  return app.document && app.edit.toolMode == ToolMode::select && !selectedObjects(*app.document).empty() &&
          !showComponentHandles(app, true);
 }
 
@@ -66,7 +66,7 @@ void drawFreehandFeedback3D(AppContext& app, Canvas& canvas, const ViewProjector
                             const PlanePick& p) {
   ViewsState& v = viewsOf(app);
   const Stroke& s = v.stroke;
-  if (app.edit.toolMode != tmFreehand || !strokeStarted(s)) return;
+  if (app.edit.toolMode != ToolMode::freehand || !strokeStarted(s)) return;
   if (s.points.size() >= 2) drawProjectedPolyline(canvas, proj, s.points, 1, withAlpha(theme.textMuted, 0.45), false);
   const Path fitted = strokePath(s);
   if (segmentCount(fitted) >= 1) {
@@ -81,7 +81,7 @@ void drawFreehandFeedback3D(AppContext& app, Canvas& canvas, const ViewProjector
 void drawBezierFeedback3D(AppContext& app, Canvas& canvas, const ViewProjector& proj, const Theme& theme,
                           bool pointerOver, double x, double y, const PlanePick& p) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode != tmBezier || v.bezierPath.verts.empty()) return;
+  if (app.edit.toolMode != ToolMode::bezier || v.bezierPath.verts.empty()) return;
   const Path real = v.bezierPath;
   Path copy = real;
   if (pointerOver && p.ok && !v.bezierPlacing) {
@@ -112,8 +112,8 @@ void drawPlacedPoints3D(AppContext& app, Canvas& canvas, const ViewProjector& pr
   const std::vector<Vec2> pts = v.drawPoints;
   if (pts.empty()) return;
   drawProjectedPolyline(canvas, proj, pts, 1.5, theme.accent, false);
-  const uint8_t t = app.edit.toolMode;
-  const bool collects = t == tmPolyline || t == tmMeasure || t == tmArc || t == tmDimension;
+  const ToolMode t = app.edit.toolMode;
+  const bool collects = t == ToolMode::polyline || t == ToolMode::measure || t == ToolMode::arc || t == ToolMode::dimension;
   if (collects && pointerOver && measureFollowsPointer(app) && p.ok) {
     const Vec2 c = cursorPoint3D(app, x, y, p.point.x, p.point.y);
     drawProjectedLine(canvas, proj, pts.back().x, pts.back().y, c.x, c.y, 1, withAlpha(theme.accent, 0.5));
@@ -133,13 +133,13 @@ void drawTextFeedback3D(AppContext& app, Canvas& canvas, const ViewProjector& pr
 
 void drawSnapMarker3D(AppContext& app, Canvas& canvas, const ViewProjector& proj, bool pointerOver, double x,
                       double y) {
-  const uint8_t t = app.edit.toolMode;
+  const ToolMode t = app.edit.toolMode;
   const bool shift = app.ui && shiftDown(*app.ui);
-  const bool candidate = t == tmText || t == tmMeasure || t == tmFreehand || (shift && drawingAnchor(app).found);
+  const bool candidate = t == ToolMode::text || t == ToolMode::measure || t == ToolMode::freehand || (shift && drawingAnchor(app).found);
   if (!candidate || !pointerOver || !(app.settings.snapObjects || app.settings.snapGrid)) return;
   const StockTopSnap s = snapOnStockTop(app, x, y);
   if (!s.hit || !s.didSnap) return;
-  if (t == tmText) {
+  if (t == ToolMode::text) {
     const OrbitCamera* camera = view3DCamera(app);
     const double top = app.document ? jobStockTopZ(app.document->job) : 0.0;
     const double k = std::max(pixelsPerMm(*camera, s.raw.x, s.raw.y, top), 1e-6);
@@ -202,7 +202,7 @@ void drawSelectionOverlay3D(AppContext& app, const Rect& viewRect) {
   const Theme theme = design3DTheme(app);
   ViewProjector proj = stockTopView(app, viewRect);
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmNodeEdit) {
+  if (app.edit.toolMode == ToolMode::nodeEdit) {
     for (const DocObject& o : selectedObjects(*app.document)) {
       if (o->kind != okPath) continue;
       drawNodes3D(canvas, proj, o->path, v.nodeEditObjectId == o->id ? v.nodeIndex : -1, theme);
@@ -251,8 +251,8 @@ void drawToolOverlay3D(AppContext& app, const Rect& viewRect, bool pointerOver, 
   drawAngleGuide3D(app, viewRect);
   ViewProjector proj = stockTopView(app, viewRect);
   ViewsState& v = viewsOf(app);
-  const uint8_t t = app.edit.toolMode;
-  if (app.edit.dragMode == kDrag3DDrawing && v.shapePreview.verts.size() >= 2 && t != tmBezier && t != tmFreehand)
+  const ToolMode t = app.edit.toolMode;
+  if (app.edit.dragMode == kDrag3DDrawing && v.shapePreview.verts.size() >= 2 && t != ToolMode::bezier && t != ToolMode::freehand)
     drawProjectedPath(canvas, proj, v.shapePreview, 1.5, theme.accent, v.shapePreview.closed);
   const PlanePick p = pointOnStockTop(app, x, y);
   drawFreehandFeedback3D(app, canvas, proj, theme, p);

@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPiDraw = std::numbers::pi;
 
-bool isShapeTool(uint8_t t) { return t >= tmRectangle && t <= tmStar; }
+bool isShapeTool(ToolMode t) { return t >= ToolMode::rectangle && t <= ToolMode::star; }
 
 // A path that may be degenerate becomes an object only with two vertices or more.
 void createIfPath(AppContext& app, const Path& path, const std::string& name) {
@@ -147,35 +147,35 @@ bool drawingToolPress(AppContext& app, double x, double y, bool nearFirst, bool 
   ViewsState& v = viewsOf(app);
   if (!app.document) return false;
   switch (app.edit.toolMode) {
-    case tmRectangle:
-    case tmCircle:
-    case tmEllipse:
-    case tmPolygon:
-    case tmStar:
+    case ToolMode::rectangle:
+    case ToolMode::circle:
+    case ToolMode::ellipse:
+    case ToolMode::polygon:
+    case ToolMode::star:
       v.dragStart = {x, y};
       return true;
-    case tmPolyline:
+    case ToolMode::polyline:
       pressPolyline(app, v, x, y, nearFirst, doubleClick, nearLast);
       return false;
-    case tmMeasure:
+    case ToolMode::measure:
       pressMeasure(app, v, x, y);
       return false;
-    case tmArc:
+    case ToolMode::arc:
       pressArc(app, v, x, y);
       return false;
-    case tmBezier:
+    case ToolMode::bezier:
       return pressBezier(app, v, x, y, nearFirst, doubleClick, nearLast);
-    case tmDimension:
+    case ToolMode::dimension:
       v.drawPoints.push_back({x, y});
       if (int32_t(v.drawPoints.size()) >= dimensionPointCount(v.dimension.kind)) {
         createDimension(app, int32_t(v.drawPoints.size()), v.drawPoints);
         v.drawPoints.clear();
       }
       return false;
-    case tmText:
+    case ToolMode::text:
       textToolClick(app, x, y, x, y, 0.5, doubleClick, false);
       return false;
-    case tmFreehand:
+    case ToolMode::freehand:
       initFreehandSettings(app);
       beginStroke(v.stroke, x, y, mmPerPixel, v.strokeSettings);
       return true;
@@ -186,7 +186,7 @@ bool drawingToolPress(AppContext& app, double x, double y, bool nearFirst, bool 
 
 void drawingToolDrag(AppContext& app, double x, double y, bool moved, bool shift, bool alt) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmBezier) {
+  if (app.edit.toolMode == ToolMode::bezier) {
     std::vector<PathVertex>& nodes = v.bezierPath.verts;
     if (!v.bezierPlacing || !moved || nodes.empty()) return;
     PathVertex& k = nodes.back();
@@ -200,7 +200,7 @@ void drawingToolDrag(AppContext& app, double x, double y, bool moved, bool shift
       }
       before.c2 = 2 * k.p - Vec2{x, y};  // the pointer mirrored through the new node: a smooth pair
     }
-  } else if (app.edit.toolMode == tmFreehand) {
+  } else if (app.edit.toolMode == ToolMode::freehand) {
     addStrokePoint(v.stroke, x, y);
   } else if (isShapeTool(app.edit.toolMode)) {
     v.shapePreview = shapeFromDrag(app, v.dragStart.x, v.dragStart.y, x, y, shift, alt);
@@ -209,11 +209,11 @@ void drawingToolDrag(AppContext& app, double x, double y, bool moved, bool shift
 
 void drawingToolRelease(AppContext& app, double x, double y, bool shift, bool alt) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmBezier) {
+  if (app.edit.toolMode == ToolMode::bezier) {
     v.bezierPlacing = false;
     if (!v.bezierPath.verts.empty() && v.bezierPath.verts.back().kind == skBezier)
       v.bezierPath.verts.back().c2 = v.bezierPath.verts.back().c1;
-  } else if (app.edit.toolMode == tmFreehand) {
+  } else if (app.edit.toolMode == ToolMode::freehand) {
     finishFreehand(app, x, y);
   } else if (isShapeTool(app.edit.toolMode)) {
     const Path path = shapeFromDrag(app, v.dragStart.x, v.dragStart.y, x, y, shift, alt);
@@ -245,16 +245,16 @@ Path shapeFromDrag(AppContext& app, double a, double b, double x, double y, bool
   const double r = std::hypot(x - a, y - b);
   const double rotation = std::atan2(y - b, x - a) - kPiDraw / 2;
   switch (app.edit.toolMode) {
-    case tmRectangle:
+    case ToolMode::rectangle:
       if (v.rectCornerRadius > 0) return roundedRectPath(minX, minY, maxX - minX, maxY - minY, v.rectCornerRadius);
       return rectPath(minX, minY, maxX - minX, maxY - minY);
-    case tmCircle:
+    case ToolMode::circle:
       return circlePath(a, b, r);
-    case tmEllipse:
+    case ToolMode::ellipse:
       return ellipsePath((minX + maxX) / 2, (minY + maxY) / 2, (maxX - minX) / 2, (maxY - minY) / 2);
-    case tmPolygon:
+    case ToolMode::polygon:
       return polygonPath(a, b, r, std::max(v.polygonSides, 3), rotation);
-    case tmStar:
+    case ToolMode::star:
       return starPath(a, b, r, std::clamp(v.starInnerPercent, 1.0, 99.0) * r / 100, std::max(v.starPoints, 3),
                       rotation);
     default:
@@ -278,16 +278,16 @@ void finishFreehand(AppContext& app, double x, double y) {
 void drawingToolEscape(AppContext& app) {
   if (!app.ui || !keyPressed(*app.ui, keyEscape, 0, false)) return;
   ViewsState& v = viewsOf(app);
-  const uint8_t t = app.edit.toolMode;
-  if (t == tmFreehand && strokeStarted(v.stroke)) {
+  const ToolMode t = app.edit.toolMode;
+  if (t == ToolMode::freehand && strokeStarted(v.stroke)) {
     v.stroke = Stroke{};
     if (app.edit.dragMode == 6 || app.edit.dragMode == 24) app.edit.dragMode = 0;
-  } else if (t == tmBezier && !v.bezierPath.verts.empty()) {
+  } else if (t == ToolMode::bezier && !v.bezierPath.verts.empty()) {
     v.bezierPath = newPath(false);
     v.bezierPlacing = false;
   } else if (!v.drawPoints.empty()) {
     v.drawPoints.clear();
-  } else if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFillet)) {
+  } else if ((t >= ToolMode::rectangle && t <= ToolMode::measure) || (t >= ToolMode::arc && t <= ToolMode::fillet)) {
     closeForm(app);
   } else if (app.formKind == FormKind::rope && v.ropePickCrossings) {
     // A pending pick on the canvas ends first; the form that asked for it stays open.
@@ -302,16 +302,16 @@ void drawingToolEscape(AppContext& app) {
                               (k >= 54 && k <= 56);
     closeForm(app);
     if (toolpathForm && app.document) clearSelection(*app.document);
-  } else if (t == tmSelect) {
+  } else if (t == ToolMode::select) {
     if (app.document) clearSelection(*app.document);
-  } else if (t == tmNodeEdit || t == tmPan) {
-    app.edit.toolMode = tmSelect;
+  } else if (t == ToolMode::nodeEdit || t == ToolMode::pan) {
+    app.edit.toolMode = ToolMode::select;
   }
   consumeKey(*app.ui, keyEscape);
 }
 
 void drawingToolKeys(AppContext& app) {
-  if (!app.ui || (app.edit.toolMode != tmPolyline && app.edit.toolMode != tmBezier)) return;
+  if (!app.ui || (app.edit.toolMode != ToolMode::polyline && app.edit.toolMode != ToolMode::bezier)) return;
   if (keyPressed(*app.ui, keyEnter, 0, false) && finishPolyline(app, false)) consumeKey(*app.ui, keyEnter);
   if (keyPressed(*app.ui, keyBackspace, 0, false) && removeLastPoint(app)) consumeKey(*app.ui, keyBackspace);
 }
@@ -319,12 +319,12 @@ void drawingToolKeys(AppContext& app) {
 bool finishPolyline(AppContext& app, bool closed) {
   ViewsState& v = viewsOf(app);
   const size_t need = closed ? 3 : 2;
-  if (app.edit.toolMode == tmBezier) {
+  if (app.edit.toolMode == ToolMode::bezier) {
     if (v.bezierPath.verts.size() < need) return false;
     v.bezierPath.closed = closed;
     if (v.bezierPath.verts.size() > 1) createVectorObject(app, v.bezierPath, "Bezier", true);
     v.bezierPath = newPath(false);
-  } else if (app.edit.toolMode == tmPolyline) {
+  } else if (app.edit.toolMode == ToolMode::polyline) {
     if (v.drawPoints.size() < need) return false;
     createIfPath(app, pathFromPoints(v.drawPoints, closed), "Polyline");
     v.drawPoints.clear();
@@ -337,11 +337,11 @@ bool finishPolyline(AppContext& app, bool closed) {
 
 bool removeLastPoint(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmBezier && !v.bezierPath.verts.empty()) {
+  if (app.edit.toolMode == ToolMode::bezier && !v.bezierPath.verts.empty()) {
     v.bezierPath.verts.pop_back();
     return true;
   }
-  if (app.edit.toolMode == tmPolyline && !v.drawPoints.empty()) {
+  if (app.edit.toolMode == ToolMode::polyline && !v.drawPoints.empty()) {
     v.drawPoints.pop_back();
     return true;
   }
@@ -350,8 +350,8 @@ bool removeLastPoint(AppContext& app) {
 
 int32_t drawingPointCount(AppContext& app) {
   const ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmPolyline) return int32_t(v.drawPoints.size());
-  if (app.edit.toolMode == tmBezier) return int32_t(v.bezierPath.verts.size());
+  if (app.edit.toolMode == ToolMode::polyline) return int32_t(v.drawPoints.size());
+  if (app.edit.toolMode == ToolMode::bezier) return int32_t(v.bezierPath.verts.size());
   return 0;
 }
 

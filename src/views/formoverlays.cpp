@@ -136,7 +136,7 @@ void drawLeads(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
 double gripRadius(const AppContext& app) { return app.ui ? touchSize(*app.ui, 12, 22) : 12; }
 
 void drawTextGrip(AppContext& app, Canvas& canvas, const ViewProjector& proj) {
-  if (app.formKind != FormKind::text || app.edit.toolMode != tmText) return;
+  if (app.formKind != FormKind::text || app.edit.toolMode != ToolMode::text) return;
   const TextRotateGrip g = formOverlaySources(app).textRotateGrip(app, proj);
   if (!g.ok) return;
   const uint8_t drag = app.edit.dragMode;

@@ -250,7 +250,7 @@ void drawNodes(Frame& f, const Path& path, int32_t hot) {
 }
 
 void drawNodeOverlay(Frame& f) {
-  if (f.app.edit.toolMode != tmNodeEdit) return;
+  if (f.app.edit.toolMode != ToolMode::nodeEdit) return;
   const ViewProjector proj = projectorOf(f, f.view.xform, 1);
   for (const DocObject& o : selectedObjects(f.doc)) {
     if (o->kind != okPath) continue;
@@ -262,7 +262,7 @@ void drawNodeOverlay(Frame& f) {
 // ---- the selection's frame and handles, the forms' reference box ----
 
 void drawSelectionFrame(Frame& f) {
-  if (f.app.edit.toolMode != tmSelect || !anySelected(f.doc)) return;
+  if (f.app.edit.toolMode != ToolMode::select || !anySelected(f.doc)) return;
   const Bounds b = handleBox(f.app, false);
   if (!isEmpty(b)) strokeRect(f.canvas, screenBox(f, b), 1, withAlpha(f.theme.accent, 0.7));
   for (const ScreenHandle2D& h : selectionHandles(f.app)) {
@@ -336,7 +336,7 @@ void drawDragFeedback(Frame& f) {
 
 // ---- what the tool shows ----
 
-bool isDrawingTool(uint8_t t) { return (t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand); }
+bool isDrawingTool(ToolMode t) { return (t >= ToolMode::rectangle && t <= ToolMode::measure) || (t >= ToolMode::arc && t <= ToolMode::freehand); }
 
 Vec2 snappedPointer(Frame& f, bool skipSelected, bool constrain) {
   const Vec2 m = f.v.mouseWorld;
@@ -347,7 +347,7 @@ Vec2 snappedPointer(Frame& f, bool skipSelected, bool constrain) {
 
 void drawBezierFeedback(Frame& f) {
   const Path& real = f.v.bezierPath;
-  if (f.app.edit.toolMode != tmBezier || real.verts.empty()) return;
+  if (f.app.edit.toolMode != ToolMode::bezier || real.verts.empty()) return;
   Path copy = real;
   if (f.over && f.app.edit.dragMode != dg2Drawing) {
     PathVertex last;
@@ -362,7 +362,7 @@ void drawBezierFeedback(Frame& f) {
 
 void drawFreehandFeedback(Frame& f) {
   const Stroke& s = f.v.stroke;
-  if (f.app.edit.toolMode != tmFreehand || !strokeStarted(s)) return;
+  if (f.app.edit.toolMode != ToolMode::freehand || !strokeStarted(s)) return;
   std::vector<Vec2> raw;
   raw.reserve(s.points.size());
   for (Vec2 p : s.points) raw.push_back(toScreen(f, p));
@@ -381,17 +381,17 @@ void drawFreehandFeedback(Frame& f) {
 }
 
 void drawPointsFeedback(Frame& f) {
-  const uint8_t t = f.app.edit.toolMode;
-  if (f.app.edit.dragMode == dg2Drawing && t != tmBezier && t != tmFreehand && f.v.shapePreview.verts.size() >= 2)
+  const ToolMode t = f.app.edit.toolMode;
+  if (f.app.edit.dragMode == dg2Drawing && t != ToolMode::bezier && t != ToolMode::freehand && f.v.shapePreview.verts.size() >= 2)
     drawViewPath(f.app, f.canvas, f.v.shapePreview, 1.5, f.theme.accent, false, 0);
   const std::vector<Vec2>& pts = f.v.drawPoints;
   if (pts.empty()) return;
   std::vector<Vec2> screen;
   for (Vec2 p : pts) screen.push_back(toScreen(f, p));
   if (screen.size() >= 2) drawPolyline(f.canvas, screen, 1.5, f.theme.accent, false);
-  const bool collects = t == tmPolyline || t == tmMeasure || t == tmArc || t == tmDimension;
+  const bool collects = t == ToolMode::polyline || t == ToolMode::measure || t == ToolMode::arc || t == ToolMode::dimension;
   if (collects && f.over && measureFollowsPointer(f.app))
-    drawLine(f.canvas, screen.back(), toScreen(f, snappedPointer(f, t != tmMeasure, true)), 1,
+    drawLine(f.canvas, screen.back(), toScreen(f, snappedPointer(f, t != ToolMode::measure, true)), 1,
              withAlpha(f.theme.accent, 0.5));
   for (Vec2 s : screen) fillCircle(f.canvas, s, 3, f.theme.accent);
 }
@@ -406,12 +406,12 @@ void drawTextFeedback(Frame& f) {
 
 // The Text tool's pointer over an editable text.
 bool overEditableText(Frame& f) {
-  if (f.app.edit.toolMode != tmText || !f.over) return false;
+  if (f.app.edit.toolMode != ToolMode::text || !f.over) return false;
   return textAt(f.app, f.v.mouseWorld.x, f.v.mouseWorld.y, mm(f, 6)).object != nullptr;
 }
 
 void drawSmartCutFeedback(Frame& f) {
-  if (f.app.edit.toolMode != tmSmartCut) return;
+  if (f.app.edit.toolMode != ToolMode::smartCut) return;
   SmartCutState& sc = f.v.smartCut;
   if (f.over && f.app.edit.dragMode == dg2None) {
     cutSectionPreview(f.app, f.v.mouseWorld.x, f.v.mouseWorld.y, mm(f, 6));
@@ -429,7 +429,7 @@ void drawSmartCutFeedback(Frame& f) {
 }
 
 void drawFilletFeedback(Frame& f) {
-  if (f.app.edit.toolMode != tmFillet) return;
+  if (f.app.edit.toolMode != ToolMode::fillet) return;
   if (!f.over || f.app.edit.dragMode != dg2None) {
     f.v.filletHover = FilletHover{};
     return;
@@ -439,18 +439,18 @@ void drawFilletFeedback(Frame& f) {
 }
 
 void drawSnapMarker(Frame& f, bool overText) {
-  const uint8_t t = f.app.edit.toolMode;
-  if (t == tmSelect || t == tmSmartCut || t == tmFillet || overText || !f.over) return;
+  const ToolMode t = f.app.edit.toolMode;
+  if (t == ToolMode::select || t == ToolMode::smartCut || t == ToolMode::fillet || overText || !f.over) return;
   if (!f.app.settings.snapObjects && !f.app.settings.snapGrid) return;
   const Vec2 m = f.v.mouseWorld;
-  const SnapResult s = snapPoint(f.app, m.x, m.y, mm(f, 8), t != tmMeasure);
+  const SnapResult s = snapPoint(f.app, m.x, m.y, mm(f, 8), t != ToolMode::measure);
   if (s.snapped) strokeCircle(f.canvas, toScreen(f, s.point), 5, 1.5, kPreview);
 }
 
 // The pointer is on the Text tool's rotate grip, or turning the text by it.
 bool onTextRotateGrip(Frame& f) {
   if (f.app.edit.dragMode == kDragTextRotate) return true;
-  if (f.app.edit.toolMode != tmText || !f.over) return false;
+  if (f.app.edit.toolMode != ToolMode::text || !f.over) return false;
   const TextRotateGrip g = formOverlaySources(f.app).textRotateGrip(f.app, projectorOf(f, f.view.xform, f.view.xform.zoom));
   const Vec2 p{f.app.ui->pointerX, f.app.ui->pointerY};
   return g.ok && dist(p, g.grip) <= touchSize(*f.app.ui, 12, 22);
@@ -472,8 +472,8 @@ bool drawToolFeedback(Frame& f) {
 // ---- the pointer's shape, and the frame's drawing time ----
 
 void pointerShape(Frame& f, bool overText, bool onGrip) {
-  const uint8_t t = f.app.edit.toolMode;
-  if (!pointerOverView2D(f.app) || t < tmRectangle || t == tmPan) return;
+  const ToolMode t = f.app.edit.toolMode;
+  if (!pointerOverView2D(f.app) || t < ToolMode::rectangle || t == ToolMode::pan) return;
   f.app.ui->cursor = onGrip ? curSizeAll : overText ? curIBeam : curCrosshair;
 }
 
@@ -538,7 +538,7 @@ bool drawLayers(Frame& f) {
   drawGuideLines(f.app);
   if (f.app.settings.showRulers) drawRulers(f.app);
   drawGuideDragReadout(f.app);
-  if (f.app.edit.toolMode == tmNodeEdit) drawNodeEditHints(f.app, f.canvas, f.view.xform.rect);
+  if (f.app.edit.toolMode == ToolMode::nodeEdit) drawNodeEditHints(f.app, f.canvas, f.view.xform.rect);
   return overText;
 }
 

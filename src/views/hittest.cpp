@@ -96,7 +96,7 @@ int32_t tiltFadeHandleAt(AppContext& app, const ViewProjector& proj, double px, 
 
 DocObject nodeEditTarget(AppContext& app) {
   const ViewsState& v = viewsOf(app);
-  if (!app.document || app.edit.toolMode != tmNodeEdit || v.nodeIndex < 0) return nullptr;
+  if (!app.document || app.edit.toolMode != ToolMode::nodeEdit || v.nodeIndex < 0) return nullptr;
   DocObject o = findObject(*app.document, v.nodeEditObjectId);
   if (!o || o->kind != okPath || size_t(v.nodeIndex) >= o->path.verts.size()) return nullptr;
   return o;

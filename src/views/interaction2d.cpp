@@ -91,7 +91,7 @@ Input2D readInput(AppContext& app) {
   in.editing = in.leads || in.tabs;
   in.corners = modes.corners && app.formKind == FormKind::moulding;
   in.crossings = modes.crossings && app.formKind == FormKind::rope;
-  in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == tmPan;
+  in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == ToolMode::pan;
   in.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
   return in;
 }
@@ -233,9 +233,9 @@ void pressNodeEdit(AppContext& app, Input2D& in) {
 
 // The snapped and Shift-constrained point a drawing tool receives; Freehand takes the snap only.
 Vec2 drawingPoint(AppContext& app, const Input2D& in) {
-  const bool measuring = in.e.toolMode == tmMeasure;
+  const bool measuring = in.e.toolMode == ToolMode::measure;
   const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), !measuring);
-  if (in.e.toolMode == tmFreehand) return s.point;
+  if (in.e.toolMode == ToolMode::freehand) return s.point;
   return constrainDrawPoint(app, in.P, s.point, s.snapped, in.shift);
 }
 
@@ -244,12 +244,12 @@ void pressDrawing(AppContext& app, Input2D& in) {
   const Vec2 point = drawingPoint(app, in);
   PolylineEnds ends;
   const auto toScreen = [&](Vec2 p) { return worldToScreen2D(in.x, p); };
-  if (app.edit.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, in.px.x, in.px.y);
-  else if (app.edit.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, in.px.x, in.px.y);
+  if (app.edit.toolMode == ToolMode::bezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, in.px.x, in.px.y);
+  else if (app.edit.toolMode == ToolMode::polyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, in.px.x, in.px.y);
   const bool drag = drawingToolPress(app, point.x, point.y, ends.nearFirst, in.ui.doubleClicked[mbLeft],
                                      mmFor(in, 1), ends.nearLast);
   if (!drag) return;
-  if (app.edit.toolMode == tmBezier || app.edit.toolMode == tmFreehand) {
+  if (app.edit.toolMode == ToolMode::bezier || app.edit.toolMode == ToolMode::freehand) {
     beginDrag(app, in, dg2Drawing, in.px, mbLeft);
   } else {
     beginDrag(app, in, dg2Drawing, worldToScreen2D(in.x, point), mbLeft);
@@ -268,13 +268,13 @@ bool onTextGrip(AppContext& app, const Input2D& in) {
 
 void pressByTool(AppContext& app, Input2D& in) {
   switch (in.e.toolMode) {
-    case tmSelect:
+    case ToolMode::select:
       pressSelect(app, in);
       break;
-    case tmNodeEdit:
+    case ToolMode::nodeEdit:
       pressNodeEdit(app, in);
       break;
-    case tmText: {
+    case ToolMode::text: {
       if (onTextGrip(app, in)) {
         beginTextCurveDrag(app, in.P.x, in.P.y);
         beginDrag(app, in, kDragTextRotate, in.px, mbLeft);
@@ -284,17 +284,17 @@ void pressByTool(AppContext& app, Input2D& in) {
       textToolClick(app, in.P.x, in.P.y, s.point.x, s.point.y, mmFor(in, 6), in.ui.doubleClicked[mbLeft], in.shift);
       break;
     }
-    case tmPan:
+    case ToolMode::pan:
       break;
-    case tmSmartCut:
+    case ToolMode::smartCut:
       beginSmartCut(app, in.P.x, in.P.y, mmFor(in, 6));
       beginDrag(app, in, dg2SmartCut, in.px, mbLeft);
       break;
-    case tmFillet:
+    case ToolMode::fillet:
       filletToolClick(app, in.P.x, in.P.y, mmFor(in, 10));
       break;
     default:
-      if (in.e.toolMode <= tmFillet) pressDrawing(app, in);
+      if (in.e.toolMode <= ToolMode::fillet) pressDrawing(app, in);
       break;
   }
 }
@@ -364,13 +364,13 @@ void rotateDrag(AppContext& app, Input2D& in) {
 }
 
 void drawingDrag(AppContext& app, Input2D& in) {
-  if (app.edit.toolMode == tmFreehand) {
+  if (app.edit.toolMode == ToolMode::freehand) {
     drawingToolDrag(app, in.P.x, in.P.y, true, in.shift, in.alt);
     return;
   }
   const Vec2 p = drawingPoint(app, in);
   drawingToolDrag(app, p.x, p.y, pressDistance(in) > 3, in.shift, in.alt);
-  if (app.edit.toolMode == tmBezier) app.redrawRequested = true;
+  if (app.edit.toolMode == ToolMode::bezier) app.redrawRequested = true;
 }
 
 void nodeDrag(AppContext& app, Input2D& in) {
@@ -437,7 +437,7 @@ void rightClick(AppContext& app, Input2D& in) {
   cc.pathObject = obj && obj->kind == okPath ? obj->id : 0;
   cc.tolerance = mmFor(in, 8);
   bool onNode = false;
-  if (app.edit.toolMode == tmNodeEdit) {
+  if (app.edit.toolMode == ToolMode::nodeEdit) {
     const NodePick pick = nearestNode(app, in.P.x, in.P.y, mmFor(in, 8));
     if (pick.objectId != 0 && pick.vertex >= 0) {
       v.nodeEditObjectId = pick.objectId;
@@ -553,12 +553,12 @@ void keys(AppContext& app, const Input2D& in) {
   if (!(in.over || in.e.dragMode != dg2None || !(ui.textInputOn || ui.wantTextInput))) return;
   drawingToolKeys(app);
   const bool tabsForm = app.formKind == FormKind::modelTabs;
-  if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == tmSelect &&
+  if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == ToolMode::select &&
       !selectedComponents(app).empty()) {
     deleteComponents(app, false);
     consumeDelete(ui);
   }
-  if (in.e.toolMode == tmNodeEdit) nodeEditKeys(app);
+  if (in.e.toolMode == ToolMode::nodeEdit) nodeEditKeys(app);
   if (!tabsForm && deletePressed(ui)) {
     deleteSelectedObjects(app);
     consumeDelete(ui);

@@ -149,7 +149,9 @@ int32_t nearestHandle(const std::vector<Handle>& handles, double x, double y, do
   return kind;
 }
 
-bool drawingTool(uint8_t mode) { return (mode >= 2 && mode <= 9) || (mode >= 11 && mode <= 14); }
+bool drawingTool(ToolMode mode) {
+  return (mode >= ToolMode::rectangle && mode <= ToolMode::measure) || (mode >= ToolMode::arc && mode <= ToolMode::freehand);
+}
 
 // ---- before any press: the drag left by the 2D view, the hover probe, the brush ----
 
@@ -192,11 +194,11 @@ void cutToolHover(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   if (s.in.machine || s.in.simShown || !app.settings.showVectors3D) return;
-  if (s.app.edit.toolMode != tmFillet && s.app.edit.toolMode != tmSmartCut) return;
+  if (s.app.edit.toolMode != ToolMode::fillet && s.app.edit.toolMode != ToolMode::smartCut) return;
   const PlanePick p = pointOnStockTop(app, s.in.lx, s.in.ly);
   const bool probe = p.ok && s.in.inputOk && s.app.edit.dragMode == dg3None;
   const Vec3 at{p.point.x, p.point.y, stockTop(s)};
-  if (s.app.edit.toolMode == tmFillet) {
+  if (s.app.edit.toolMode == ToolMode::fillet) {
     if (probe) {
       cornerPreview(app, p.point.x, p.point.y, mmAt(s, 10, at));
     } else {
@@ -245,7 +247,7 @@ void overlaysBeforePresses(Stage3D& s) {
   if (designEditing && drawingTool(s.app.edit.toolMode)) {
     drawToolOverlay3D(app, s.in.rect, s.in.inputOk, s.in.lx, s.in.ly);
     if (s.in.inputOk && s.app.edit.dragMode == dg3None) {
-      const bool onGrip = s.app.edit.toolMode == tmText && app.settings.showVectors3D && !s.brushActive &&
+      const bool onGrip = s.app.edit.toolMode == ToolMode::text && app.settings.showVectors3D && !s.brushActive &&
                           overTextRotateGrip(app, s.in.rect, s.px.x, s.px.y);
       s.ui.cursor = onGrip ? curSizeAll : curCrosshair;
     }
@@ -462,11 +464,11 @@ void designHits(Stage3D& s, PressHits& h) {
     const double radius = insideBounds3D(frame, h.p) ? touchSize(s.ui, 8, 10) : touchSize(s.ui, 8, 22);
     h.selHandle = nearestHandle(selectionHandles3D(app), s.px.x, s.px.y, radius);
   }
-  if (h.selHandle == -1 && s.app.edit.toolMode == tmNodeEdit)
+  if (h.selHandle == -1 && s.app.edit.toolMode == ToolMode::nodeEdit)
     h.node = nearestNode(app, h.p.x, h.p.y, mmAt(s, 8, {h.p.x, h.p.y, stockTop(s)}));
   if (h.selHandle != -1 || h.node.vertex != -1 || !app.settings.showVectors3D) return;
   h.object = under;
-  if (!h.object && s.ui.touchInput && insideBounds3D(frame, h.p) && s.app.edit.toolMode == tmSelect && !s.add)
+  if (!h.object && s.ui.touchInput && insideBounds3D(frame, h.p) && s.app.edit.toolMode == ToolMode::select && !s.add)
     h.object = touchGrab3D(s, h);
 }
 
@@ -554,7 +556,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
   AppContext& app = s.app;
   DocumentData& doc = *app.document;
   const DocObject& obj = h.object;
-  if (s.app.edit.toolMode == tmNodeEdit) {
+  if (s.app.edit.toolMode == ToolMode::nodeEdit) {
     pressObjectNodeEdit(s, h);
     return;
   }
@@ -624,7 +626,7 @@ void pressCutTool(Stage3D& s) {
   const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
   if (!q.ok) return;
   const double tol = mmAt(s, 1, {q.point.x, q.point.y, stockTop(s)});
-  if (s.app.edit.toolMode == tmFillet) {
+  if (s.app.edit.toolMode == ToolMode::fillet) {
     filletToolClick(app, q.point.x, q.point.y, 10 * tol);
     return;
   }
@@ -695,7 +697,7 @@ PlanePoint drawingPoint(Stage3D& s) {
   AppContext& app = s.app;
   const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
   if (!q.ok) return {};
-  if (s.app.edit.toolMode == tmFreehand) {
+  if (s.app.edit.toolMode == ToolMode::freehand) {
     const StockTopSnap snap = snapOnStockTop(app, s.in.lx, s.in.ly);
     const Vec2 p = snap.hit && snap.didSnap ? snap.snapped : q.point;
     return {true, {p.x, p.y, stockTop(s)}};
@@ -712,9 +714,9 @@ void pressDrawing(Stage3D& s) {
   PolylineEnds ends;
   const std::function<Vec2(double, double)> onTop = projectOnStockTop(app, s.in.rect);
   const auto toScreen = [&onTop](Vec2 p) { return onTop(p.x, p.y); };
-  if (s.app.edit.toolMode == tmBezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
-  else if (s.app.edit.toolMode == tmPolyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
-  const double scale = s.app.edit.toolMode == tmFreehand ? mmAt(s, 1, c.point) : 1;
+  if (s.app.edit.toolMode == ToolMode::bezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
+  else if (s.app.edit.toolMode == ToolMode::polyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
+  const double scale = s.app.edit.toolMode == ToolMode::freehand ? mmAt(s, 1, c.point) : 1;
   if (drawingToolPress(app, c.point.x, c.point.y, ends.nearFirst, s.ui.doubleClicked[mbLeft], scale, ends.nearLast)) {
     startDrag(s, dg3Drawing);
     v.dragPressWorld = {c.point.x, c.point.y};
@@ -754,14 +756,14 @@ void mainPress(Stage3D& s) {
   const bool left = leftPressed(s);
   const bool editing = !s.alt && !s.in.simShown && !s.in.machine;
   const bool drawingPress = left && editing && drawingTool(s.app.edit.toolMode);
-  const bool cutToolPress = left && editing && (s.app.edit.toolMode == tmSmartCut || s.app.edit.toolMode == tmFillet);
+  const bool cutToolPress = left && editing && (s.app.edit.toolMode == ToolMode::smartCut || s.app.edit.toolMode == ToolMode::fillet);
   const bool pickPress = left && editing && !drawingPress && !cutToolPress && !(s.brushActive && v.brushHit);
   app.redrawRequested = true;
   if (cutToolPress) {
     pressCutTool(s);
     return;
   }
-  if (drawingPress && s.app.edit.toolMode == tmText) {
+  if (drawingPress && s.app.edit.toolMode == ToolMode::text) {
     pressText(s);
     return;
   }
@@ -1171,7 +1173,7 @@ void keys(Stage3D& s) {
   if (!(s.in.inputOk || s.app.edit.dragMode != dg3None || ui.focusId == 0)) return;
   if (!s.in.simShown) {
     drawingToolKeys(app);
-    if (app.settings.showVectors3D && s.app.edit.toolMode == tmNodeEdit) {
+    if (app.settings.showVectors3D && s.app.edit.toolMode == ToolMode::nodeEdit) {
       // Node Edit's keys act on the node under the pointer on the stock top.
       const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
       v.hoverValid = q.ok && s.in.inputOk;
@@ -1180,7 +1182,7 @@ void keys(Stage3D& s) {
       nodeEditKeys(app);
     }
   }
-  if (!deletePressed(ui) || s.app.edit.toolMode != tmSelect) return;
+  if (!deletePressed(ui) || s.app.edit.toolMode != ToolMode::select) return;
   // Design objects go first; components only when no design object is selected.
   const bool designShown = !s.in.simShown && (app.settings.showVectors3D || app.settings.showImages3D);
   if (anySelected(*app.document)) {
@@ -1195,7 +1197,7 @@ void keys(Stage3D& s) {
 }
 
 bool nodeEditShown3D(const Stage3D& s) {
-  return s.app.edit.toolMode == tmNodeEdit && !s.in.simShown && !s.in.machine && !s.brushActive &&
+  return s.app.edit.toolMode == ToolMode::nodeEdit && !s.in.simShown && !s.in.machine && !s.brushActive &&
          s.app.settings.showVectors3D;
 }
 

@@ -173,7 +173,7 @@ LeadPreview leadPreview(AppContext& app, int32_t objectId, double tIn, double tO
   const bool ccwWalk = isHoleForProfile(app, *obj);
   w.forward = isCcw(w.loop) == ccwWalk;
   w.leadRight = profileLeadRight(params, ccwWalk);
-  w.offset = params.side == sdOnLine ? 0 : formToolRadius(app) + params.allowance;
+  w.offset = params.side == CutSide::onLine ? 0 : formToolRadius(app) + params.allowance;
 
   LeadPreview out;
   const LeadCutPoint in = leadCutPointAt(w, tIn);

@@ -101,7 +101,7 @@ struct HintLayout {
 
 HintLayout hintLayout(AppContext& app, const std::vector<HintRow>& rows, const Rect& viewRect) {
   HintLayout out;
-  if (app.edit.toolMode != tmNodeEdit || !app.settings.nodeHints || !app.ui || !app.ui->font) return out;
+  if (app.edit.toolMode != ToolMode::nodeEdit || !app.settings.nodeHints || !app.ui || !app.ui->font) return out;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   out.textSize = smallFontSize(ui);
@@ -241,7 +241,7 @@ void nodeEditKeys(AppContext& app) {
 }
 
 bool canReverse(AppContext& app) {
-  if (app.edit.toolMode != tmNodeEdit || !app.document) return false;
+  if (app.edit.toolMode != ToolMode::nodeEdit || !app.document) return false;
   if (nodeEditTarget(app)) return true;
   for (const DocObject& o : selectedObjects(*app.document))
     if (isPlainPath(o)) return true;

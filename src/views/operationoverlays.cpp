@@ -209,7 +209,7 @@ void drawChamferOverlay(AppContext& app, Canvas& canvas, const ViewProjector& pr
     }
   }
   const ChamferTickEnv env{&canvas, &proj, width, kOverlayChamfer, form.params};
-  const bool sideSet = form.params.side != 0;
+  const bool sideSet = form.params.side != CutSide::outside;
   for (size_t i = 0; i < rings.size(); ++i) {
     const bool right = (sideSet != isCcw(rings[i].points)) != (nestingDepth(rings, i) % 2 == 1);
     drawChamferTicks(rings[i].points, true, right, env);

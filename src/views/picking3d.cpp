@@ -159,7 +159,7 @@ Vec2 cursorPoint3D(AppContext& app, double x, double y, double fallbackX, double
   const StockTopSnap s = snapOnStockTop(app, x, y);
   ViewsState& v = viewsOf(app);
   const bool shift = app.ui && shiftDown(*app.ui);
-  if (s.hit && (app.edit.toolMode == tmMeasure || (shift && drawingAnchor(app).found)))
+  if (s.hit && (app.edit.toolMode == ToolMode::measure || (shift && drawingAnchor(app).found)))
     return constrainDrawPoint(app, s.raw, s.snapped, s.didSnap, shift);
   v.angleGuide.shown = false;
   return {fallbackX, fallbackY};

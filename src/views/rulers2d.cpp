@@ -171,7 +171,7 @@ bool startOnRuler(AppContext& app, const Pointer& P) {
 void startOnGuide(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode != tmSelect || keyHeld(ui, keySpace)) return;
+  if (app.edit.toolMode != ToolMode::select || keyHeld(ui, keySpace)) return;
   if (!app.settings.showRulers) return;  // no guide is grabbable then; spares the hit tests below
   if (pointerOnHandle(app, P.p.x, P.p.y) || objectOrComponentAt(app, P.p.x, P.p.y)) return;
   const std::vector<int32_t> near = guidesNear(app, P.p.x, P.p.y, true, true);
@@ -366,7 +366,7 @@ void drawGuideLines(AppContext& app) {
   int32_t emphasised = -1;
   if (app.edit.dragMode == kDragGuide) {
     emphasised = v.guideDragIndex;
-  } else if (app.edit.dragMode == 0 && app.edit.toolMode == tmSelect && mouseOver(ui, x.rect) &&
+  } else if (app.edit.dragMode == 0 && app.edit.toolMode == ToolMode::select && mouseOver(ui, x.rect) &&
              !objectOrComponentAt(app, ui.pointerX, ui.pointerY)) {
     const std::vector<int32_t> near = guidesNear(app, ui.pointerX, ui.pointerY, true, true);
     if (!near.empty()) emphasised = near.front();

@@ -182,20 +182,20 @@ SnapResult snapPoint(AppContext& app, double x, double y, double tolerance, bool
 DrawingAnchor drawingAnchor(AppContext& app) {
   ViewsState& v = viewsOf(app);
   switch (app.edit.toolMode) {
-    case tmPolygon:
-    case tmStar:
+    case ToolMode::polygon:
+    case ToolMode::star:
       // Only while a shape is being dragged out, in the 2D view (6) or the 3D view (24).
       if (app.edit.dragMode == 6 || app.edit.dragMode == 24) return {true, v.dragStart};
       return {};
-    case tmPolyline:
+    case ToolMode::polyline:
       if (!v.drawPoints.empty()) return {true, v.drawPoints.back()};
       return {};
-    case tmMeasure:
-    case tmArc:
-    case tmDimension:
+    case ToolMode::measure:
+    case ToolMode::arc:
+    case ToolMode::dimension:
       if (v.drawPoints.size() == 1) return {true, v.drawPoints.front()};
       return {};
-    case tmBezier:
+    case ToolMode::bezier:
       if (!v.bezierPath.verts.empty()) return {true, v.bezierPath.verts.back().p};
       return {};
     default:
@@ -214,8 +214,8 @@ Vec2 constrainDrawPoint(AppContext& app, Vec2 raw, Vec2 snapped, bool didSnap, b
     const Vec2 dir{std::cos(s.angle), std::sin(s.angle)};
     return a + dir * dot(snapped - a, dir);
   }
-  const uint8_t t = app.edit.toolMode;
-  if ((t >= tmRectangle && t <= tmMeasure) || (t >= tmArc && t <= tmFreehand)) v.angleGuide.shown = false;
+  const ToolMode t = app.edit.toolMode;
+  if ((t >= ToolMode::rectangle && t <= ToolMode::measure) || (t >= ToolMode::arc && t <= ToolMode::freehand)) v.angleGuide.shown = false;
   return snapped;
 }
 
@@ -238,7 +238,7 @@ Vec2 constrainMoveDelta(AppContext& app, double dx, double dy, bool shift, bool 
 
 bool measureFollowsPointer(AppContext& app) {
   const ViewsState& v = viewsOf(app);
-  return !(app.edit.toolMode == tmMeasure && v.drawPoints.size() >= 2);
+  return !(app.edit.toolMode == ToolMode::measure && v.drawPoints.size() >= 2);
 }
 
 double handleGrabRadius(const AppContext& app) {

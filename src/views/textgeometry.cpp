@@ -17,7 +17,7 @@ namespace mirsel {
 namespace {
 
 bool textToolOpen(AppContext& app) {
-  return app.edit.toolMode == tmText && app.formKind == FormKind::text;
+  return app.edit.toolMode == ToolMode::text && app.formKind == FormKind::text;
 }
 
 // The text object being edited; none when the id no longer names a text.

@@ -65,7 +65,7 @@ void selectAllOf(const std::vector<DocObject>& objs) {
 
 void vectorKeys(AppContext& app) {
   ViewsState& v = viewsOf(app);
-  if (!app.ui || app.edit.toolMode != tmNodeEdit || !v.hoverValid || ctrlDown(*app.ui)) return;
+  if (!app.ui || app.edit.toolMode != ToolMode::nodeEdit || !v.hoverValid || ctrlDown(*app.ui)) return;
   UiContext& ui = *app.ui;
   const double x = v.hoverPoint.x, y = v.hoverPoint.y, tol = v.hoverTolerance;
   if (keyPressed(ui, keyC, 0, false)) {
@@ -232,7 +232,7 @@ bool setStartPointAt(AppContext& app, double x, double y, double tolerance, cons
     setStatus(app, "Start point set: the open vector was turned round to start at that end");
   }
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode == tmNodeEdit) {
+  if (app.edit.toolMode == ToolMode::nodeEdit) {
     v.nodeEditObjectId = t.obj->id;
     v.nodeIndex = 0;
   }

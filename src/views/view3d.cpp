@@ -501,7 +501,7 @@ void machineTool(Frame3D& f, View3DResources& res) {
   const double angle = tool ? m.toolSpin(app, tool, spin.spinning, spin.direction) : 0;
   const Vec3 p = pos.position;
   if (mesh) drawMeshBatch(r, *mesh, mulMat4(translation3(p.x, p.y, p.z), rotationZ(angle)), 1, false, false, false, false);
-  if (tool && tool->kind == tkLaser && m.jobActive(app) && !m.currentMoveRapid(app))
+  if (tool && tool->kind == ToolKind::laser && m.jobActive(app) && !m.currentMoveRapid(app))
     drawLaserMarker(app, tool, p.x, p.y, p.z);
   if (!mesh)
     spindleLine(f, res, {p.x, p.y, p.z + 30}, {p.x, p.y, jobStockTopZ(app.document->job) + 70}, 120, 1);
@@ -532,7 +532,7 @@ void previewTool(Frame3D& f, View3DResources& res) {
                       false, false);
         meshDrawn = true;
       }
-      if (tool->kind == tkLaser && cutting) drawLaserMarker(app, tool, pos.x, pos.y, pos.z);
+      if (tool->kind == ToolKind::laser && cutting) drawLaserMarker(app, tool, pos.x, pos.y, pos.z);
     }
   }
   if (meshDrawn) return;

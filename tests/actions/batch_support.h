@@ -15,7 +15,7 @@ namespace mirsel {
 
 // What the worker saw of one request.
 struct SeenRequest {
-  uint8_t kind = 0;
+  OpKindCode kind{};
   int32_t stockStamp = 0;
   GridValues stockGrid, surfaceGrid;
   double surfaceTopZ = -1;

@@ -22,7 +22,7 @@ namespace {
 
 // An enabled toolpath of n short moves at z -1 in rows across the block.
 Toolpath rasterToolpath(DocumentData& doc, int32_t n) {
-  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 3", tkEndMill, 3));
+  Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 3", ToolKind::endMill, 3));
   tp->id = newId(doc);
   rapidMove(*tp, 10, 10, 5);
   feedMove(*tp, 10, 10, -1, 1000);
@@ -43,16 +43,16 @@ class BatchGl : public BatchTest {
   DocObject panelWithProfile() {
     DocObject r = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
     Operation profile = initOperation();
-    profile.profile.side = sdInside;
+    profile.profile.side = CutSide::inside;
     profile.profile.cutDepth = 6;
-    for (const Toolpath& tp : calculateOperationNow(app, ocProfile, profile, {r->id})) {
+    for (const Toolpath& tp : calculateOperationNow(app, OpKindCode::profile, profile, {r->id})) {
       tp->id = newId(*app.document);
       app.document->toolpaths.push_back(tp);
     }
     return r;
   }
   // One operation gathered as the batch preparation gathers it.
-  void gather(uint8_t kind, const Operation& op, const std::vector<int32_t>& sources) {
+  void gather(OpKindCode kind, const Operation& op, const std::vector<int32_t>& sources) {
     CalcRequest r;
     StockSimRequest s;
     gatherCalcRequest(app, kind, op, sources, 0, s, r);
@@ -75,9 +75,9 @@ TEST_F(BatchGl, SlicedStockEqualsTheStockSimulatedAtOnceAndIsSharedByStamp) {
   rest.pocket.cutDepth = 6;
   Operation draped = rest;
   draped.project = true;
-  gather(ocPocket, rest, {r->id});
-  gather(ocPocket, rest, {r->id});
-  gather(ocProfile, draped, {r->id});
+  gather(OpKindCode::pocket, rest, {r->id});
+  gather(OpKindCode::pocket, rest, {r->id});
+  gather(OpKindCode::profile, draped, {r->id});
   ASSERT_EQ(requests[0].stockStamp, requests[2].stockStamp);
   ASSERT_TRUE(sims[0].needed);
   HeightGridPtr atOnce = simulateStockNow(sims[0]);
@@ -109,7 +109,7 @@ TEST_F(BatchGl, AnEntryCancelledBeforeItsTurnIsNeverSimulated) {
   Toolpath second = rasterToolpath(*app.document, 100);
   for (int32_t stamp : {11, 22}) {
     CalcRequest r;
-    r.kind = stamp == 11 ? ocPocket : ocProfile;
+    r.kind = stamp == 11 ? OpKindCode::pocket : OpKindCode::profile;
     r.rest = true;
     r.stockStamp = stamp;
     requests.push_back(r);
@@ -138,7 +138,7 @@ TEST_F(BatchGl, AnEntryCancelledWhileSimulatedLeavesTheNextItsOwnStock) {
   Toolpath second = rasterToolpath(*app.document, 100);
   for (int32_t stamp : {11, 22}) {
     CalcRequest r;
-    r.kind = ocPocket;
+    r.kind = OpKindCode::pocket;
     r.rest = true;
     r.stockStamp = stamp;
     requests.push_back(r);
@@ -186,7 +186,7 @@ class NoCurrentContext {
 TEST_F(BatchGl, WithoutACurrentContextTheBatchIsRefusedInWords) {
   Toolpath tp = rasterToolpath(*app.document, 100);
   CalcRequest r;
-  r.kind = ocPocket;
+  r.kind = OpKindCode::pocket;
   r.rest = true;
   r.stockStamp = 11;
   requests.push_back(r);

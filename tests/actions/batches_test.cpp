@@ -9,14 +9,14 @@
 namespace mirsel {
 namespace {
 
-CalcRequest plainRequest(uint8_t kind, std::vector<int32_t> sources = {}) {
+CalcRequest plainRequest(OpKindCode kind, std::vector<int32_t> sources = {}) {
   CalcRequest r;
   r.kind = kind;
   r.sourceIds = std::move(sources);
   return r;
 }
 
-CalcBatchEntry entryFor(uint8_t kind) {
+CalcBatchEntry entryFor(OpKindCode kind) {
   CalcBatchEntry e;
   e.kind = kind;
   return e;
@@ -25,8 +25,8 @@ CalcBatchEntry entryFor(uint8_t kind) {
 TEST_F(BatchTest, ABatchWithoutRemainingStockIsHandedOverInTheSameCall) {
   DocObject r = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
   app.document->activeSheet = 0;
-  ASSERT_TRUE(prepareCalcBatch(app, {plainRequest(ocProfile, {r->id}), plainRequest(ocPocket)}, {},
-                               {entryFor(ocProfile), entryFor(ocPocket)}, "2 toolpath(s)", true));
+  ASSERT_TRUE(prepareCalcBatch(app, {plainRequest(OpKindCode::profile, {r->id}), plainRequest(OpKindCode::pocket)}, {},
+                               {entryFor(OpKindCode::profile), entryFor(OpKindCode::pocket)}, "2 toolpath(s)", true));
   CalcBatchState& b = calcBatchOf(app);
   EXPECT_FALSE(b.batchPending);
   EXPECT_TRUE(b.preparedRequests.empty());
@@ -41,17 +41,17 @@ TEST_F(BatchTest, ABatchWithoutRemainingStockIsHandedOverInTheSameCall) {
   EXPECT_EQ(simulations(), 0);
   std::vector<SeenRequest> saw = workerSaw();
   ASSERT_EQ(saw.size(), 2u);
-  EXPECT_EQ(saw[0].kind, ocProfile);
-  EXPECT_EQ(saw[1].kind, ocPocket);
+  EXPECT_EQ(saw[0].kind, OpKindCode::profile);
+  EXPECT_EQ(saw[1].kind, OpKindCode::pocket);
 }
 
 TEST_F(BatchTest, ABatchAskedForWhileOneRunsChangesNothing) {
-  ASSERT_TRUE(prepareCalcBatch(app, {plainRequest(ocProfile)}, {}, {entryFor(ocProfile)}, "Outline", true));
+  ASSERT_TRUE(prepareCalcBatch(app, {plainRequest(OpKindCode::profile)}, {}, {entryFor(OpKindCode::profile)}, "Outline", true));
   workerSaw();
   CalcBatchState& b = calcBatchOf(app);
   const size_t running = b.runningEntries.size();
-  EXPECT_FALSE(prepareCalcBatch(app, {plainRequest(ocPocket), plainRequest(ocDrill)}, {},
-                                {entryFor(ocPocket), entryFor(ocDrill)}, "2 toolpath(s)", false));
+  EXPECT_FALSE(prepareCalcBatch(app, {plainRequest(OpKindCode::pocket), plainRequest(OpKindCode::drill)}, {},
+                                {entryFor(OpKindCode::pocket), entryFor(OpKindCode::drill)}, "2 toolpath(s)", false));
   EXPECT_EQ(app.status.message, "Still calculating Outline; please wait");
   EXPECT_EQ(actionsOf(app).calcLabel, "Outline");
   EXPECT_TRUE(b.batchFromForm);
@@ -67,14 +67,14 @@ TEST_F(BatchTest, NoRequestsNoBatch) {
 }
 
 TEST_F(BatchTest, AnEntryWhoseToolpathIsGoneHasNoInputStamp) {
-  CalcBatchEntry gone = entryFor(ocProfile);
+  CalcBatchEntry gone = entryFor(OpKindCode::profile);
   gone.toolpathId = 999;
   EXPECT_EQ(calcInputStamp(app, gone), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(entryToolpath(app, gone), nullptr);
-  ASSERT_TRUE(prepareCalcBatch(app, {plainRequest(ocProfile)}, {}, {gone}, "1 toolpath(s)", false));
+  ASSERT_TRUE(prepareCalcBatch(app, {plainRequest(OpKindCode::profile)}, {}, {gone}, "1 toolpath(s)", false));
   EXPECT_EQ(calcBatchOf(app).runningEntries[0].inputStamp, 0);
   // A new operation's stand-in carries its kind's name and the entry's place.
-  CalcBatchEntry fresh = entryFor(ocFinish3d);
+  CalcBatchEntry fresh = entryFor(OpKindCode::finish3d);
   fresh.sheet = 1;
   fresh.side = 1;
   fresh.sourceIds = {4, 5};

@@ -21,14 +21,14 @@ class CalcTest : public ActionsTest {
     job.height = 200;
     job.thickness = 18;
     setJob(*app.document, job);
-    Tool mill = newTool("End Mill 6", tkEndMill, 6);
+    Tool mill = newTool("End Mill 6", ToolKind::endMill, 6);
     mill->id = 1;
     mill->passDepth = 3;
     mill->stepover = 2.4;
     mill->feedRate = 1500;
     mill->plungeRate = 500;
     mill->spindleSpeed = 18000;
-    Tool vbit = newTool("V-Bit 90", tkVBit, 12);
+    Tool vbit = newTool("V-Bit 90", ToolKind::vBit, 12);
     vbit->id = 2;
     vbit->includedAngle = 90;
     app.tools = {mill, vbit};
@@ -43,7 +43,7 @@ class CalcTest : public ActionsTest {
   }
   // An enabled toolpath with one cut, on the sheet and side.
   Toolpath addToolpath(int32_t sheet, int32_t side, double y = 10) {
-    Toolpath tp = newToolpath("Cut", "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath("Cut", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = newId(*app.document);
     tp->sheet = sheet;
     tp->side = side;

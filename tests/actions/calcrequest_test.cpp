@@ -24,7 +24,7 @@ class CalcRequestTest : public CalcTest {
     o->clearance = 2;
     return o;
   }
-  CalcRequest gather(uint8_t kind, const Operation& op, const std::vector<int32_t>& ids, int32_t toolpathId = 0) {
+  CalcRequest gather(OpKindCode kind, const Operation& op, const std::vector<int32_t>& ids, int32_t toolpathId = 0) {
     StockSimRequest sim;
     CalcRequest r;
     gatherCalcRequest(app, kind, op, ids, toolpathId, sim, r);
@@ -43,7 +43,7 @@ TEST_F(CalcRequestTest, SourcesGivePathsWithTheirOwners) {
   deleteObject(*app.document, goneId);
   const std::vector<int32_t> ids{a->id, goneId, group->id};
   Operation op = initOperation();
-  CalcRequest r = gather(ocProfile, op, ids);
+  CalcRequest r = gather(OpKindCode::profile, op, ids);
   // The deleted object adds nothing; the group gives its children's paths in order, not the area's.
   ASSERT_EQ(r.paths.size(), 3u);
   EXPECT_EQ(r.pathOwners, (std::vector<int32_t>{a->id, group->id, group->id}));
@@ -92,11 +92,11 @@ TEST_F(CalcRequestTest, ModelTabsGoOnlyToTheKindsThatKeepThem) {
   app.document->modelTabs.items.push_back(tab);
   Operation op = initOperation();
   op.keepTabs = true;
-  for (auto [kind, n] : {std::pair{ocProfile, 1}, {ocPocket, 1}, {ocRough3d, 1}, {ocFinish3d, 1}, {ocVCarve, 0},
-                         {ocDrill, 0}, {ocEngrave, 0}})
+  for (auto [kind, n] : {std::pair{OpKindCode::profile, 1}, {OpKindCode::pocket, 1}, {OpKindCode::rough3d, 1}, {OpKindCode::finish3d, 1}, {OpKindCode::vCarve, 0},
+                         {OpKindCode::drill, 0}, {OpKindCode::engrave, 0}})
     EXPECT_EQ(gather(kind, op, {}).modelTabs.size(), size_t(n)) << int(kind);
   op.keepTabs = false;
-  EXPECT_TRUE(gather(ocProfile, op, {}).modelTabs.empty());
+  EXPECT_TRUE(gather(OpKindCode::profile, op, {}).modelTabs.empty());
 }
 
 TEST_F(CalcRequestTest, FlagsFollowTheKind) {
@@ -104,13 +104,13 @@ TEST_F(CalcRequestTest, FlagsFollowTheKind) {
   Operation op = initOperation();
   op.project = true;
   op.rest = true;
-  op.spoilBoard = sbStop;
+  op.spoilBoard = SpoilBoardMode::stop;
   struct Case {
-    uint8_t kind;
+    OpKindCode kind;
     bool project, rest;
   };
-  for (const Case& c : {Case{ocProfile, true, true}, Case{ocThreadMill, false, false}, Case{ocRough3d, false, true},
-                        Case{ocFinish3d, false, true}, Case{ocLaserCut, true, true}}) {
+  for (const Case& c : {Case{OpKindCode::profile, true, true}, Case{OpKindCode::threadMill, false, false}, Case{OpKindCode::rough3d, false, true},
+                        Case{OpKindCode::finish3d, false, true}, Case{OpKindCode::laserCut, true, true}}) {
     CalcRequest r = gather(c.kind, op, {});
     EXPECT_EQ(r.projectOnSurface, c.project) << int(c.kind);
     EXPECT_EQ(r.rest, c.rest) << int(c.kind);
@@ -123,7 +123,7 @@ TEST_F(CalcRequestTest, FlagsFollowTheKind) {
 
 TEST_F(CalcRequestTest, AModelKindOnASideWithoutComponentsGetsAFlatBlock) {
   actionsOf(app).activeRelief->components.clear();
-  for (uint8_t kind : {ocRough3d, ocFinish3d}) {
+  for (OpKindCode kind : {OpKindCode::rough3d, OpKindCode::finish3d}) {
     CalcRequest r = gather(kind, initOperation(), {});
     EXPECT_GE(r.surfaceGrid.w, 2);
     EXPECT_GE(r.surfaceGrid.h, 2);
@@ -139,7 +139,7 @@ TEST_F(CalcRequestTest, AModelKindOnASideWithoutComponentsGetsAFlatBlock) {
     j.width = 0.001;
     j.height = 0.001;
   });
-  CalcRequest r = gather(ocRough3d, initOperation(), {});
+  CalcRequest r = gather(OpKindCode::rough3d, initOperation(), {});
   EXPECT_GE(r.surfaceGrid.w, 2);
   EXPECT_GE(r.surfaceGrid.h, 2);
 }
@@ -155,7 +155,7 @@ TEST_F(CalcRequestTest, PictureKindsTakeTheFirstPictureAmongTheirSources) {
   picture->bitmapOrigin = {30, 40};
   picture->bitmapSize = {20, 10};
   addObject(*app.document, picture);
-  for (uint8_t kind : {ocLaserPicture, ocPhotoVCarve}) {
+  for (OpKindCode kind : {OpKindCode::laserPicture, OpKindCode::photoVCarve}) {
     EXPECT_EQ(gather(kind, initOperation(), {line->id}).picture.width, 0) << int(kind);
     CalcRequest r = gather(kind, initOperation(), {line->id, picture->id});
     EXPECT_EQ(r.picture.width, 2);
@@ -163,7 +163,7 @@ TEST_F(CalcRequestTest, PictureKindsTakeTheFirstPictureAmongTheirSources) {
     EXPECT_EQ(r.picture.origin.x, 30);
     EXPECT_EQ(r.picture.size.y, 10);
   }
-  EXPECT_EQ(gather(ocProfile, initOperation(), {picture->id}).picture.width, 0);
+  EXPECT_EQ(gather(OpKindCode::profile, initOperation(), {picture->id}).picture.width, 0);
 }
 
 TEST_F(CalcRequestTest, ToolsTravelAsClonesAndACopiedRequestSharesNothingWithTheLibrary) {
@@ -176,13 +176,13 @@ TEST_F(CalcRequestTest, ToolsTravelAsClonesAndACopiedRequestSharesNothingWithThe
   op.vcarve.clearanceTool = app.tools[1];
   op.inlay.clearanceTool = app.tools[1];
   op.moulding.clearanceTool = app.tools[1];
-  CalcRequest r = gather(ocPocket, op, {rect(0, 0, 50, 50)->id});
+  CalcRequest r = gather(OpKindCode::pocket, op, {rect(0, 0, 50, 50)->id});
   ASSERT_TRUE(r.tool && r.clearanceTool);
   EXPECT_EQ(r.tool->name, "End Mill 6");
   EXPECT_EQ(r.tool->feedRate, 1234);
   EXPECT_EQ(r.clearanceTool->name, "V-Bit 90");
   for (const Tool& t : app.tools) EXPECT_TRUE(t.get() != r.tool.get() && t.get() != r.clearanceTool.get()) << t->name;
-  EXPECT_EQ(gather(ocPocket, initOperation(), {}).clearanceTool, nullptr);
+  EXPECT_EQ(gather(OpKindCode::pocket, initOperation(), {}).clearanceTool, nullptr);
   const long libraryUses = app.tools[1].use_count();
   const CalcRequest copy = r;
   for (const Tool* t : {&copy.operation.pocket.clearanceTool, &copy.operation.vcarve.clearanceTool,
@@ -212,7 +212,7 @@ TEST_F(CalcRequestTest, ARecalculationOnTheOtherSideUsesThatSideAndPutsTheDocume
   avoidArea(200, 10);  // on the top side
   Toolpath bottom = addToolpath(0, 1);
 
-  CalcRequest r = gather(ocRough3d, initOperation(), {}, bottom->id);
+  CalcRequest r = gather(OpKindCode::rough3d, initOperation(), {}, bottom->id);
   ASSERT_EQ(r.avoidShapes.size(), 1u);
   EXPECT_EQ(r.avoidShapes[0].polys[0][0].x, 10);
   const auto [lo, hi] = std::minmax_element(r.surfaceGrid.data.begin(), r.surfaceGrid.data.end());
@@ -224,7 +224,7 @@ TEST_F(CalcRequestTest, ARecalculationOnTheOtherSideUsesThatSideAndPutsTheDocume
   // A model that cannot be recomposed makes gathering fail; the side and model come back all the same.
   bottomModel->revision = INT32_MAX;
   bottomModel->dirty = true;
-  EXPECT_THROW(gather(ocRough3d, initOperation(), {}, bottom->id), OverflowError);
+  EXPECT_THROW(gather(OpKindCode::rough3d, initOperation(), {}, bottom->id), OverflowError);
   EXPECT_EQ(app.document->activeSide, 0);
   EXPECT_EQ(a.activeRelief, topModel);
 }
@@ -235,10 +235,10 @@ TEST_F(CalcRequestTest, ARecalculationOnAnotherSheetUsesItsAreasAndPutsTheSheetB
   DocObject second = avoidArea(10, 10);
   second->sheet = 1;
   Toolpath onSecond = addToolpath(1, 0), beyond = addToolpath(5, 0);
-  EXPECT_EQ(gather(ocProfile, initOperation(), {}, onSecond->id).avoidShapes.size(), 1u);
+  EXPECT_EQ(gather(OpKindCode::profile, initOperation(), {}, onSecond->id).avoidShapes.size(), 1u);
   EXPECT_EQ(app.document->activeSheet, 0);
   // A sheet index past the sheets is gathered on the active sheet.
-  EXPECT_EQ(gather(ocProfile, initOperation(), {}, beyond->id).avoidShapes.size(), 0u);
+  EXPECT_EQ(gather(OpKindCode::profile, initOperation(), {}, beyond->id).avoidShapes.size(), 0u);
   EXPECT_EQ(app.document->activeSheet, 0);
 }
 
@@ -260,14 +260,14 @@ TEST_F(CalcRequestTest, AModelKindOnAnotherSheetSeesThatSheetsComponents) {
     const auto [lo, hi] = std::minmax_element(r.surfaceGrid.data.begin(), r.surfaceGrid.data.end());
     return *hi - *lo;
   };
-  EXPECT_GT(spread(gather(ocRough3d, initOperation(), {}, onSecond->id)), 0.0f);
+  EXPECT_GT(spread(gather(OpKindCode::rough3d, initOperation(), {}, onSecond->id)), 0.0f);
   EXPECT_TRUE(c->viewHidden);
   EXPECT_EQ(app.document->activeSheet, 0);
-  EXPECT_EQ(spread(gather(ocRough3d, initOperation(), {})), 0.0f);
+  EXPECT_EQ(spread(gather(OpKindCode::rough3d, initOperation(), {})), 0.0f);
   // A layer that is hidden leaves its components out on every sheet.
   c->layerId = app.document->layers.front()->id;
   app.document->layers.front()->visible = false;
-  EXPECT_EQ(spread(gather(ocRough3d, initOperation(), {}, onSecond->id)), 0.0f);
+  EXPECT_EQ(spread(gather(OpKindCode::rough3d, initOperation(), {}, onSecond->id)), 0.0f);
 }
 
 TEST_F(CalcRequestTest, FinishingGetsAFinerGridOnlyWhereTheModelHasFinerDetail) {
@@ -277,24 +277,24 @@ TEST_F(CalcRequestTest, FinishingGetsAFinerGridOnlyWhereTheModelHasFinerDetail) 
   c->cellX = 100;
   c->cellY = 100;
   addComponent(model, c, true);
-  Tool fine = newTool("End Mill 0.5", tkEndMill, 0.5);
+  Tool fine = newTool("End Mill 0.5", ToolKind::endMill, 0.5);
   app.tools.push_back(fine);
   Operation op = initOperation();
   op.toolIdx = 2;
   // Detail no finer than the model's own cells: no finer grid.
-  EXPECT_TRUE(gather(ocFinish3d, op, {}).fineShapes.empty());
+  EXPECT_TRUE(gather(OpKindCode::finish3d, op, {}).fineShapes.empty());
   // Detail of half a cell: a finer grid over the component and the tool's reach around it.
   c->field->cell = model.cell / 2;
-  CalcRequest r = gather(ocFinish3d, op, {});
+  CalcRequest r = gather(OpKindCode::finish3d, op, {});
   ASSERT_EQ(r.fineShapes.size(), 1u);
   EXPECT_NEAR(r.fineCell, model.cell / 2, 1e-12);
   const double reach = 0.25 + 1;  // tool radius + 1 mm
   EXPECT_NEAR(r.fineX0, model.ox + 100 * model.cell - reach, 1e-9);
   EXPECT_EQ(r.fineCols, int32_t(std::ceil((40 * model.cell + 2 * reach) / r.fineCell - 1e-9)));
   // Roughing never asks for one, nor does a tool too coarse for the detail.
-  EXPECT_TRUE(gather(ocRough3d, op, {}).fineShapes.empty());
+  EXPECT_TRUE(gather(OpKindCode::rough3d, op, {}).fineShapes.empty());
   op.toolIdx = 0;
-  EXPECT_TRUE(gather(ocFinish3d, op, {}).fineShapes.empty());
+  EXPECT_TRUE(gather(OpKindCode::finish3d, op, {}).fineShapes.empty());
 }
 
 TEST_F(CalcRequestTest, TheSimulatedStockGoesWhereTheRequestWantsIt) {

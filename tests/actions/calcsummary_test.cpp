@@ -73,7 +73,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceStoresReportsAndTimes) {
   DocObject r = selectedRect(20, 20, 100, 50);
   clockReads({1'000'000'000, 1'250'000'000});
   actionsOf(app).operation.profile.cutDepth = 6;
-  ASSERT_TRUE(calculateAtOnce(app, ocProfile));
+  ASSERT_TRUE(calculateAtOnce(app, OpKindCode::profile));
   ASSERT_EQ(app.document->toolpaths.size(), 1u);
   const Toolpath& tp = app.document->toolpaths[0];
   EXPECT_FALSE(tp->moves.empty());
@@ -85,7 +85,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceStoresReportsAndTimes) {
 
 TEST_F(CalcSummaryTest, CalculateAtOnceWithNothingToCutStoresNothing) {
   selectedRect(20, 20, 2, 2);  // narrower than the 6 mm tool
-  ASSERT_FALSE(calculateAtOnce(app, ocPocket));
+  ASSERT_FALSE(calculateAtOnce(app, OpKindCode::pocket));
   EXPECT_TRUE(app.document->toolpaths.empty());
   EXPECT_EQ(app.messageTitle, "No toolpath made");
   EXPECT_EQ(app.status.message.rfind("No toolpath made: ", 0), 0u) << app.status.message;
@@ -100,7 +100,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceShowsAFailure) {
   op.rates.feedRate = 1000;
   op.rates.plungeRate = 300;
   op.rates.stepover = 0;  // a pocket cannot clear with no stepover
-  ASSERT_FALSE(calculateAtOnce(app, ocPocket));
+  ASSERT_FALSE(calculateAtOnce(app, OpKindCode::pocket));
   EXPECT_TRUE(app.document->toolpaths.empty());
   EXPECT_EQ(app.status.message, "Toolpath failed: The tool's stepover must be a number above 0: set it in the tool's settings.");
   // The selection and the form stay as they were.
@@ -109,7 +109,7 @@ TEST_F(CalcSummaryTest, CalculateAtOnceShowsAFailure) {
 }
 
 TEST_F(CalcSummaryTest, ASelectionThatDoesNotSuitCalculatesNothing) {
-  ASSERT_FALSE(calculateAtOnce(app, ocLaserPicture));
+  ASSERT_FALSE(calculateAtOnce(app, OpKindCode::laserPicture));
   EXPECT_TRUE(app.document->toolpaths.empty());
   EXPECT_FALSE(actionsOf(app).lastFormByKind[formKindIndex(FormKind::laserPicture)].set);
 }

@@ -23,7 +23,7 @@ void useSpinningOperations() {
   // that cancels meet it in either, between checks, and between operations.
   h.generate = [](const CalcRequest& r) -> std::vector<Toolpath> {
     // One entry in some batches runs until it is cancelled, so every run meets that cancel.
-    if (r.kind == 1)
+    if (r.kind == toOpKindCode(1))
       for (;;) testOpStop();
     for (int32_t i = 0; i < r.toolpathId * 20; ++i) checkOpStop(double(i) / (r.toolpathId * 20));
     return {newToolpath("Cut", "Profile", nullptr)};
@@ -46,7 +46,7 @@ TEST_F(CalcWorkerRace, CancelledEntriesNeverReturnToolpathsAndOthersAreUntouched
       r.stockStamp = int32_t(rng() % 200);
     }
     const int32_t waitEntry = rng() % 4 == 0 ? int32_t(rng() % uint32_t(n)) : -1;
-    if (waitEntry >= 0) requests[size_t(waitEntry)].kind = 1, ++waiting;
+    if (waitEntry >= 0) requests[size_t(waitEntry)].kind = toOpKindCode(1), ++waiting;
     std::vector<uint8_t> skip(size_t(n), 0);
     std::vector<bool> cancelled(size_t(n), false);
     // Some entries are skipped from the start, as a batch built with cancelled entries would be.

@@ -176,7 +176,7 @@ TEST_F(CalcWorkerRealBatch, AProfileAndAFailingRequestThroughTheRealSteps) {
   DocObject r = addPathObject(*app.document, rectPath(10, 10, 100, 50), "R");
   Operation op = initOperation();
   op.profile.cutDepth = 6;
-  CalcRequest good = buildCalcRequest(app, ocProfile, op, {r->id}, 0);
+  CalcRequest good = buildCalcRequest(app, OpKindCode::profile, op, {r->id}, 0);
   CalcRequest broken = good;
   broken.tool = nullptr;
   std::vector<CalcResult> results = runBatch({good, broken, good});

@@ -53,14 +53,14 @@ class CollectTest : public CalcTest {
 
   // A freshly calculated toolpath; without cuts it has a rapid move only.
   static Toolpath made(const std::string& name, bool cuts = true) {
-    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     rapidMove(*tp, 0, 0, 5);
     if (cuts) feedMove(*tp, 10, 0, -3, 1000);
     return tp;
   }
   static CalcBatchEntry entry(const std::string& name, int32_t toolpathId = 0) {
     CalcBatchEntry e;
-    e.kind = ocProfile;
+    e.kind = OpKindCode::profile;
     e.operation.name = name;
     e.operation.rest = false;
     e.toolpathId = toolpathId;
@@ -98,7 +98,7 @@ class CollectTest : public CalcTest {
     CalcWorkerHooks& h = calcWorkerState().hooks;
     h = defaultCalcWorkerHooks();
     h.generate = [pocketFailure](const CalcRequest& r) {
-      if (r.kind == ocPocket && !pocketFailure.empty()) throw std::runtime_error(pocketFailure);
+      if (r.kind == OpKindCode::pocket && !pocketFailure.empty()) throw std::runtime_error(pocketFailure);
       Toolpath tp = made(opKindName(r.kind));
       tp->opKind = opKindName(r.kind);
       tp->sourceIds = r.sourceIds;
@@ -405,15 +405,15 @@ TEST_F(CollectTest, AnOpenedProjectWithToolpathsWithoutMovesFinishesAfterTheirCa
     load.document->path = load.path;
     load.document->job = app.document->job;
     DocObject panel = addPathObject(*load.document, rectPath(20, 20, 100, 50), "Panel");
-    for (const auto& [name, kind] : {std::pair{"Profile 1", ocProfile}, std::pair{"Pocket 1", ocPocket},
-                                     std::pair{"Drill 1", ocDrill}}) {
+    for (const auto& [name, kind] : {std::pair{"Profile 1", OpKindCode::profile}, std::pair{"Pocket 1", OpKindCode::pocket},
+                                     std::pair{"Drill 1", OpKindCode::drill}}) {
       Operation op = initOperation();
       op.rest = false;  // no remaining stock to simulate: these tests have no graphics
       op.name = name;
       Toolpath tp = newToolpath(name, opKindName(kind), app.tools[0]);
       tp->id = newId(*load.document);
       tp->sourceIds = {panel->id};
-      tp->restEmptied = kind == ocDrill;  // emptied by rest machining: not missing
+      tp->restEmptied = kind == OpKindCode::drill;  // emptied by rest machining: not missing
       if (readable) stampOperationToolpaths(app, {tp}, kind, op);
       load.document->toolpaths.push_back(tp);
     }
@@ -457,7 +457,7 @@ TEST_F(CollectTest, ABatchOfTwoOperationsEndsInTheDocumentWithItsSummary) {
   std::vector<CalcRequest> requests;
   std::vector<StockSimRequest> sims;
   std::vector<CalcBatchEntry> entries;
-  for (const auto& [name, kind] : {std::pair{"Outline", ocProfile}, std::pair{"Recess", ocPocket}}) {
+  for (const auto& [name, kind] : {std::pair{"Outline", OpKindCode::profile}, std::pair{"Recess", OpKindCode::pocket}}) {
     Operation op = initOperation();
     op.rest = false;  // no remaining stock to simulate: these tests have no graphics
     op.name = name;
@@ -488,8 +488,8 @@ TEST_F(CollectTest, ABatchOfTwoOperationsEndsInTheDocumentWithItsSummary) {
     EXPECT_TRUE(anyMadeCuts({tp}));
     machining += toolpathTime(app, *tp);
   }
-  EXPECT_EQ(app.document->toolpaths[0]->opKind, opKindName(ocProfile));
-  EXPECT_EQ(app.document->toolpaths[1]->opKind, opKindName(ocPocket));
+  EXPECT_EQ(app.document->toolpaths[0]->opKind, opKindName(OpKindCode::profile));
+  EXPECT_EQ(app.document->toolpaths[1]->opKind, opKindName(OpKindCode::pocket));
   EXPECT_GT(machining, 0);
   EXPECT_EQ(app.status.message,
             "Calculated 2 toolpath(s) in 0.25 s, machining time " + formatDuration(machining));

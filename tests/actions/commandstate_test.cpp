@@ -94,12 +94,12 @@ class MoveOptionsTest : public BatchTest {
     Operation op = initOperation();
     op.rest = false;
     op.name = "Profile";
-    Toolpath tp = newToolpath(op.name, opKindName(ocProfile), app.tools[0]);
+    Toolpath tp = newToolpath(op.name, opKindName(OpKindCode::profile), app.tools[0]);
     tp->id = newId(*app.document);
     tp->sourceIds = {panel->id};
     rapidMove(*tp, 25, 30, 5);
     feedMove(*tp, 110, 30, -2, 1000);
-    stampOperationToolpaths(app, {tp}, ocProfile, op);
+    stampOperationToolpaths(app, {tp}, OpKindCode::profile, op);
     app.document->toolpaths.push_back(tp);
     return tp;
   }

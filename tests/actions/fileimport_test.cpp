@@ -450,9 +450,9 @@ TEST_F(FileImportTest, AnImportedOperationIsStoredOnlyWhenItCuts) {
   Operation op = initOperation();
   op.name = "Imported cut";
   op.profile.cutDepth = 3;
-  EXPECT_TRUE(calculateImportedOperation(app, ocProfile, op, {}).empty()) << "no source, no cuts";
+  EXPECT_TRUE(calculateImportedOperation(app, OpKindCode::profile, op, {}).empty()) << "no source, no cuts";
   EXPECT_TRUE(app.document->toolpaths.empty());
-  const std::vector<Toolpath> made = calculateImportedOperation(app, ocProfile, op, {panel->id});
+  const std::vector<Toolpath> made = calculateImportedOperation(app, OpKindCode::profile, op, {panel->id});
   ASSERT_EQ(made.size(), 1u);
   ASSERT_EQ(app.document->toolpaths.size(), 1u);
   EXPECT_EQ(app.document->toolpaths[0]->name, "Imported cut");

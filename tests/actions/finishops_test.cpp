@@ -14,7 +14,7 @@ namespace {
 class FinishOpsTest : public CalcTest {
  protected:
   Toolpath made(bool moves = true) {
-    Toolpath tp = newToolpath("T", "Profile", newTool("Mill", tkEndMill, 3));
+    Toolpath tp = newToolpath("T", "Profile", newTool("Mill", ToolKind::endMill, 3));
     if (moves) {
       rapidMove(*tp, 0, 0, 5);
       feedMove(*tp, 10, 0, -1, 500);
@@ -32,9 +32,9 @@ TEST_F(FinishOpsTest, ParamsHoldKindParametersFormAndName) {
   Operation op = initOperation();
   op.name = "Outline";
   op.toolIdx = 1;
-  op.spoilBoard = sbCut;
+  op.spoilBoard = SpoilBoardMode::cut;
   std::vector<Toolpath> one{made()};
-  stampOperationToolpaths(app, one, ocProfile, op);
+  stampOperationToolpaths(app, one, OpKindCode::profile, op);
   const Json& p = *one[0]->params;
   EXPECT_EQ(keysOf(p), (std::vector<std::string>{"op", "p", "form", "name"}));
   EXPECT_EQ(p["op"], "profile");
@@ -50,28 +50,28 @@ TEST_F(FinishOpsTest, ParamsHoldKindParametersFormAndName) {
   EXPECT_EQ(p["form"]["clearanceToolIdx"], 0);
   EXPECT_EQ(p["form"]["clearanceToolId"], 0);
   EXPECT_EQ(p["form"]["clearanceToolName"], "");
-  EXPECT_EQ(one[0]->spoilBoard, sbCut);
+  EXPECT_EQ(one[0]->spoilBoard, SpoilBoardMode::cut);
   // A tool index past the library names its first tool.
   op.toolIdx = 9;
-  stampOperationToolpaths(app, one, ocProfile, op);
+  stampOperationToolpaths(app, one, OpKindCode::profile, op);
   EXPECT_EQ((*one[0]->params)["form"]["toolName"], "End Mill 6");
 }
 
 TEST_F(FinishOpsTest, KindsAndTheirParameterMembers) {
   struct Case {
-    uint8_t kind;
+    OpKindCode kind;
     const char* op;
     std::vector<std::string> keys;
   };
   const std::vector<std::string> withP{"op", "p", "form", "name"};
   const Case cases[] = {
-      {ocEngrave, "engrave", {"op", "depth", "form", "name"}},
-      {ocLaserCut, "lasercut", withP},
-      {ocRough3d, "rough3d", withP},
-      {ocPhotoVCarve, "photovcarve", withP},
-      {ocThreadMill, "threadmill", withP},
-      {ocEdgeForm, "edgeform", withP},
-      {53, "", {"form", "name"}},
+      {OpKindCode::engrave, "engrave", {"op", "depth", "form", "name"}},
+      {OpKindCode::laserCut, "lasercut", withP},
+      {OpKindCode::rough3d, "rough3d", withP},
+      {OpKindCode::photoVCarve, "photovcarve", withP},
+      {OpKindCode::threadMill, "threadmill", withP},
+      {OpKindCode::edgeForm, "edgeform", withP},
+      {toOpKindCode(53), "", {"form", "name"}},
   };
   Operation op = initOperation();
   op.depth = 1.25;
@@ -86,13 +86,13 @@ TEST_F(FinishOpsTest, KindsAndTheirParameterMembers) {
     EXPECT_EQ(p["form"]["kind"], c.kind);
   }
   std::vector<Toolpath> engrave{made()};
-  stampOperationToolpaths(app, engrave, ocEngrave, op);
+  stampOperationToolpaths(app, engrave, OpKindCode::engrave, op);
   EXPECT_EQ((*engrave[0]->params)["depth"], 1.25);
 }
 
 TEST_F(FinishOpsTest, SeveralToolpathsCarryTheirIndexAndOwnCopies) {
   std::vector<Toolpath> three{made(), made(), made()};
-  stampOperationToolpaths(app, three, ocPocket, initOperation());
+  stampOperationToolpaths(app, three, OpKindCode::pocket, initOperation());
   for (int i = 0; i < 3; ++i) EXPECT_EQ((*three[size_t(i)]->params)["calcIndex"], i);
   EXPECT_NE(three[0]->params, three[1]->params);
   (*three[0]->params)["name"] = "changed";
@@ -102,8 +102,8 @@ TEST_F(FinishOpsTest, SeveralToolpathsCarryTheirIndexAndOwnCopies) {
 TEST_F(FinishOpsTest, ClearanceToolsAreWrittenFromTheLibrary) {
   Operation op = initOperation();
   op.clearanceToolIdx = 1;
-  op.pocket.clearanceTool = newTool("Stale", tkEndMill, 1);
-  for (uint8_t kind : {ocPocket, ocVCarve, ocInlay}) {
+  op.pocket.clearanceTool = newTool("Stale", ToolKind::endMill, 1);
+  for (OpKindCode kind : {OpKindCode::pocket, OpKindCode::vCarve, OpKindCode::inlay}) {
     std::vector<Toolpath> one{made()};
     stampOperationToolpaths(app, one, kind, op);
     const Json& p = *one[0]->params;
@@ -114,32 +114,32 @@ TEST_F(FinishOpsTest, ClearanceToolsAreWrittenFromTheLibrary) {
   // Without a clearance index the record's own tool is written.
   op.clearanceToolIdx = 0;
   std::vector<Toolpath> one{made()};
-  stampOperationToolpaths(app, one, ocPocket, op);
+  stampOperationToolpaths(app, one, OpKindCode::pocket, op);
   EXPECT_EQ((*one[0]->params)["p"]["clearanceTool"]["name"], "Stale");
 }
 
 TEST_F(FinishOpsTest, ProjectedAndRestedMarks) {
   struct Case {
     const char* what;
-    uint8_t kind;
+    OpKindCode kind;
     bool project, rest, moves, laser, emptied, wasProjected;
     bool projected, rested;
   };
   const Case cases[] = {
-      {"project with moves, no surface", ocProfile, true, false, true, false, false, false, true, false},
-      {"project without moves", ocProfile, true, false, false, false, false, false, false, false},
-      {"marked projected, operation not", ocProfile, false, false, true, false, false, true, false, false},
-      {"thread mill", ocThreadMill, true, true, true, false, false, true, false, false},
-      {"rest", ocPocket, false, true, true, false, false, false, false, true},
-      {"rest emptied", ocPocket, false, true, false, false, true, false, false, true},
-      {"rest laser", ocLaserCut, false, true, true, true, false, false, false, false},
+      {"project with moves, no surface", OpKindCode::profile, true, false, true, false, false, false, true, false},
+      {"project without moves", OpKindCode::profile, true, false, false, false, false, false, false, false},
+      {"marked projected, operation not", OpKindCode::profile, false, false, true, false, false, true, false, false},
+      {"thread mill", OpKindCode::threadMill, true, true, true, false, false, true, false, false},
+      {"rest", OpKindCode::pocket, false, true, true, false, false, false, false, true},
+      {"rest emptied", OpKindCode::pocket, false, true, false, false, true, false, false, true},
+      {"rest laser", OpKindCode::laserCut, false, true, true, true, false, false, false, false},
   };
   for (const Case& c : cases) {
     Operation op = initOperation();
     op.project = c.project;
     op.rest = c.rest;
     Toolpath tp = made(c.moves);
-    if (c.laser) tp->tool = newTool("Laser", tkLaser, 0.2);
+    if (c.laser) tp->tool = newTool("Laser", ToolKind::laser, 0.2);
     tp->restEmptied = c.emptied;
     tp->projected = c.wasProjected;
     stampOperationToolpaths(app, {tp}, c.kind, op);
@@ -153,9 +153,9 @@ TEST_F(FinishOpsTest, AProfileWithZZeroOnTheBedIsLiftedByTheThickness) {
   Operation op = initOperation();
   op.name = "Panel outline";
   op.profile.cutDepth = 9;
-  std::vector<Toolpath> onTop = calculateOperationNow(app, ocProfile, op, {r->id});
+  std::vector<Toolpath> onTop = calculateOperationNow(app, OpKindCode::profile, op, {r->id});
   setJobField([](Job& j) { j.zZero = zzMachineBed; });
-  std::vector<Toolpath> onBed = calculateOperationNow(app, ocProfile, op, {r->id});
+  std::vector<Toolpath> onBed = calculateOperationNow(app, OpKindCode::profile, op, {r->id});
   ASSERT_EQ(onTop.size(), 1u);
   ASSERT_EQ(onBed.size(), 1u);
   const ToolpathData &a = *onTop[0], &b = *onBed[0];

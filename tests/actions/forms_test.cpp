@@ -49,7 +49,7 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
   const std::string noImage = "Select an image first (File > Import Image)";
   struct Case {
     const char* what;
-    uint8_t kind;
+    OpKindCode kind;
     std::vector<DocObject> picked;
     std::function<void(Operation&)> setUp;
     bool ok;
@@ -58,30 +58,30 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
   };
   const auto none = [](Operation&) {};
   const std::vector<Case> cases = {
-      {"laser picture with vectors", ocLaserPicture, {a, picture}, none, true, {picture->id}, ""},
-      {"laser picture without image", ocLaserPicture, {a}, none, false, {}, noImage},
-      {"photo v-carve: the image, then the vectors in document order", ocPhotoVCarve, {b, picture, a}, none, true,
+      {"laser picture with vectors", OpKindCode::laserPicture, {a, picture}, none, true, {picture->id}, ""},
+      {"laser picture without image", OpKindCode::laserPicture, {a}, none, false, {}, noImage},
+      {"photo v-carve: the image, then the vectors in document order", OpKindCode::photoVCarve, {b, picture, a}, none, true,
        {picture->id, a->id, b->id}, ""},
-      {"photo v-carve without image", ocPhotoVCarve, {a}, none, false, {}, noImage},
-      {"photo v-carve following vectors, none picked", ocPhotoVCarve, {picture},
+      {"photo v-carve without image", OpKindCode::photoVCarve, {a}, none, false, {}, noImage},
+      {"photo v-carve following vectors, none picked", OpKindCode::photoVCarve, {picture},
        [](Operation& o) { o.photoVCarve.lines = plVectors; }, false, {},
        "Select the vectors to follow with the image (Shift-click), or pick other lines"},
-      {"moulding with one vector", ocMoulding, {a}, none, false, {},
+      {"moulding with one vector", OpKindCode::moulding, {a}, none, false, {},
        "Select the drive rail(s), then the profile vector last (Shift-click)"},
-      {"moulding with a closed profile", ocMoulding, {a, b, rect}, none, false, {},
+      {"moulding with a closed profile", OpKindCode::moulding, {a, b, rect}, none, false, {},
        "The profile (the last selected vector) must be an open vector"},
-      {"moulding: rails in picking order, then the profile", ocMoulding, {rect, b, a}, none, true,
+      {"moulding: rails in picking order, then the profile", OpKindCode::moulding, {rect, b, a}, none, true,
        {rect->id, b->id, a->id}, ""},
-      {"profile of avoid areas", ocProfile, {avoid}, none, false, {},
+      {"profile of avoid areas", OpKindCode::profile, {avoid}, none, false, {},
        "Avoid areas can't be used for toolpaths: select other vectors"},
-      {"profile of nothing", ocProfile, {}, none, false, {}, "Select vectors first"},
-      {"profile of vectors and an avoid area", ocProfile, {avoid, b, a}, none, true, {a->id, b->id}, ""},
-      {"3D roughing inside the model boundary", ocRough3d, {a},
-       [](Operation& o) { o.rough3d.boundary = bkModel; }, true, {}, ""},
-      {"3D roughing inside nothing selected", ocRough3d, {},
-       [](Operation& o) { o.rough3d.boundary = bkSelection; }, true, {}, ""},
-      {"3D finishing inside the selected vectors", ocFinish3d, {a},
-       [](Operation& o) { o.finish3d.boundary = bkSelection; }, true, {a->id}, ""},
+      {"profile of nothing", OpKindCode::profile, {}, none, false, {}, "Select vectors first"},
+      {"profile of vectors and an avoid area", OpKindCode::profile, {avoid, b, a}, none, true, {a->id, b->id}, ""},
+      {"3D roughing inside the model boundary", OpKindCode::rough3d, {a},
+       [](Operation& o) { o.rough3d.boundary = BoundaryKind::model; }, true, {}, ""},
+      {"3D roughing inside nothing selected", OpKindCode::rough3d, {},
+       [](Operation& o) { o.rough3d.boundary = BoundaryKind::selection; }, true, {}, ""},
+      {"3D finishing inside the selected vectors", OpKindCode::finish3d, {a},
+       [](Operation& o) { o.finish3d.boundary = BoundaryKind::selection; }, true, {a->id}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -103,7 +103,7 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
 class FormToolsTest : public FormsTest {
  protected:
   FormToolsTest() {
-    app.tools = {newTool("V 60", tkVBit, 12), newTool("End Mill 6", tkEndMill, 6), newTool("Ball 3", tkBallNose, 3)};
+    app.tools = {newTool("V 60", ToolKind::vBit, 12), newTool("End Mill 6", ToolKind::endMill, 6), newTool("Ball 3", ToolKind::ballNose, 3)};
     for (size_t i = 0; i < app.tools.size(); ++i) app.tools[i]->id = int32_t(i + 1);
     for (int i = 0; i < 4; ++i) toolpathWithMoves(*app.document, "Cut", 0, 0, 1);
   }
@@ -260,9 +260,9 @@ TEST_F(FormToolsTest, AToolpathsStoredFormComesBackWithItsTools) {
       {"nothing matches and the project has no such tool", R"({"form": {"kind": 21, "toolIdx": 40, "toolId": 77,
        "toolName": "Lost"}, "p": {}})", nullptr, true, 40, 0, libraryTools},
       {"id 0 matches the project's tool by name", R"({"form": {"kind": 21, "toolIdx": 0, "toolId": 0,
-       "toolName": "End Mill 6"}, "p": {}})", newTool("End Mill 6", tkEndMill, 6), true, 1, 0, libraryTools},
+       "toolName": "End Mill 6"}, "p": {}})", newTool("End Mill 6", ToolKind::endMill, 6), true, 1, 0, libraryTools},
       {"same name, another diameter: a new library tool", R"({"form": {"kind": 21, "toolIdx": 0, "toolId": 0,
-       "toolName": "Ball 3"}, "p": {}})", newTool("Ball 3", tkBallNose, 3.5), true, 3, 0, libraryTools + 1},
+       "toolName": "Ball 3"}, "p": {}})", newTool("Ball 3", ToolKind::ballNose, 3.5), true, 3, 0, libraryTools + 1},
       {"no clearance index: no clearance tool", R"({"form": {"kind": 22, "toolIdx": 1, "clearanceToolIdx": 0,
        "clearanceToolId": 1, "clearanceToolName": "V 60"}, "p": {}})", nullptr, true, 1, 0, libraryTools},
       {"a clearance tool", R"({"form": {"kind": 22, "toolIdx": 1, "clearanceToolIdx": 3,
@@ -294,7 +294,7 @@ TEST_F(FormToolsTest, StoredParametersAndSourcesComeBackAsTheyStillAre) {
   deleteObject(*app.document, gone->id);
   const RestoredForm e = formFromToolpath(app, *engrave);
   ASSERT_TRUE(e.valid);
-  EXPECT_EQ(e.kind, ocEngrave);
+  EXPECT_EQ(e.kind, OpKindCode::engrave);
   EXPECT_EQ(e.operation.depth, 0.5);
   EXPECT_EQ(e.operation.name, "Lettering");
   EXPECT_EQ(e.sourceIds, std::vector<int32_t>{kept->id});

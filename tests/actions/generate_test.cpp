@@ -17,7 +17,7 @@ namespace {
 
 class GenerateTest : public CalcTest {
  protected:
-  CalcRequest gather(uint8_t kind, const Operation& op, const std::vector<int32_t>& ids) {
+  CalcRequest gather(OpKindCode kind, const Operation& op, const std::vector<int32_t>& ids) {
     StockSimRequest sim;
     CalcRequest r;
     gatherCalcRequest(app, kind, op, ids, 0, sim, r);
@@ -73,11 +73,11 @@ TEST_F(GenerateTest, MouldingTakesTheLastSourceAsProfileAndTheOthersAsRails) {
   addObject(*app.document, empty);
   Operation op = initOperation();
   op.toolIdx = 0;
-  const std::vector<Toolpath> plain = generateOperation(gather(ocMoulding, op, {rail->id, solo->id}));
+  const std::vector<Toolpath> plain = generateOperation(gather(OpKindCode::moulding, op, {rail->id, solo->id}));
   ASSERT_FALSE(plain.empty());
   ASSERT_FALSE(plain[0]->moves.empty());
   // A profile object with three paths: the first is the profile, the other two are dropped.
-  const std::vector<Toolpath> grouped = generateOperation(gather(ocMoulding, op, {rail->id, profileGroup->id}));
+  const std::vector<Toolpath> grouped = generateOperation(gather(OpKindCode::moulding, op, {rail->id, profileGroup->id}));
   ASSERT_EQ(grouped.size(), plain.size());
   for (size_t i = 0; i < plain.size(); ++i) {
     ASSERT_EQ(grouped[i]->moves.size(), plain[i]->moves.size());
@@ -89,14 +89,14 @@ TEST_F(GenerateTest, MouldingTakesTheLastSourceAsProfileAndTheOthersAsRails) {
     EXPECT_EQ(grouped[i]->params, nullptr);
   }
   // No profile: the last source has no path, or there is no source at all.
-  EXPECT_TRUE(generateOperation(gather(ocMoulding, op, {rail->id, empty->id})).empty());
-  EXPECT_TRUE(generateOperation(gather(ocMoulding, op, {})).empty());
+  EXPECT_TRUE(generateOperation(gather(OpKindCode::moulding, op, {rail->id, empty->id})).empty());
+  EXPECT_TRUE(generateOperation(gather(OpKindCode::moulding, op, {})).empty());
 }
 
 TEST_F(GenerateTest, KindsWithoutGeneratorGiveNothing) {
   DocObject r = addPathObject(*app.document, rectPath(10, 10, 50, 30), "R");
-  for (uint8_t kind : {uint8_t(53), uint8_t(30), uint8_t(28), uint8_t(47), uint8_t(0)})
-    EXPECT_TRUE(generateOperation(gather(kind, initOperation(), {r->id})).empty()) << int(kind);
+  for (int kind : {53, 30, 28, 47, 0})
+    EXPECT_TRUE(generateOperation(gather(toOpKindCode(kind), initOperation(), {r->id})).empty()) << kind;
 }
 
 TEST_F(GenerateTest, TheMaterialModelIsRebuiltFromThePlainValues) {
@@ -122,7 +122,7 @@ TEST_F(GenerateTest, AProfileRequestBecomesAProfileOfItsSources) {
   DocObject r = addPathObject(*app.document, rectPath(10, 10, 100, 50), "R");
   Operation op = initOperation();
   op.profile.cutDepth = 6;
-  const std::vector<Toolpath> out = generateOperation(gather(ocProfile, op, {r->id}));
+  const std::vector<Toolpath> out = generateOperation(gather(OpKindCode::profile, op, {r->id}));
   ASSERT_EQ(out.size(), 1u);
   const Bounds3 b = cutBounds(*out[0]);
   // Outside a 100 x 50 rectangle with a 6 mm cutter, 6 mm deep.

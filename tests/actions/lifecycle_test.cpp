@@ -59,7 +59,7 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
     log.calls.clear();
     // Where the window stood in the project before: the 3D view with the Text tool, a drag and
     // the simulation playing, and a dock tab remembered.
-    app.edit = EditState{MainView::model3D, tmText, 3, true, true, true};
+    app.edit = EditState{MainView::model3D, ToolMode::text, 3, true, true, true};
     app.lastShownTab = 2;
     newDocument(app, jobOf(600, 400, 18, c.units));
     const ActionsState& a = actionsOf(app);
@@ -75,7 +75,7 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
     EXPECT_EQ(app.settings.inches, c.units == unInches);
     EXPECT_TRUE(a.modelUndo.empty());
     EXPECT_EQ(app.edit.mainView, MainView::design2D);
-    EXPECT_EQ(app.edit.toolMode, tmSelect);
+    EXPECT_EQ(app.edit.toolMode, ToolMode::select);
     EXPECT_EQ(app.edit.dragMode, 0);
     EXPECT_FALSE(app.edit.simPlaying || app.edit.simRunningToEnd || app.edit.simMovingTo);
     EXPECT_EQ(app.lastShownTab, -1);

@@ -205,15 +205,15 @@ TEST_F(ModelCommands, SettingThePlaneOfTheSheet) {
 TEST_F(ModelCommands, TheOtherSideFollowsOnlyWhereItBuildsUp) {
   struct Case {
     const char* name;
-    uint8_t otherMode;
+    CombineMode otherMode;
     double otherPlane;
   };
   const std::vector<Case> table = {
-      {"an Add component on the other side", cmAdd, 15},
-      {"a Merge High component", cmMergeHigh, 15},
+      {"an Add component on the other side", CombineMode::add, 15},
+      {"a Merge High component", CombineMode::mergeHigh, 15},
       // No model builds up there: the sheet keeps no plane of its own and shows the level this side
       // leaves it.
-      {"only a Subtract component", cmSubtract, 15},
+      {"only a Subtract component", CombineMode::subtract, 15},
   };
   for (const Case& tc : table) {
     SCOPED_TRACE(tc.name);
@@ -231,7 +231,7 @@ TEST_F(ModelCommands, TheOtherSideFollowsOnlyWhereItBuildsUp) {
     EXPECT_NEAR(planeHeight(*bottom, 0), tc.otherPlane, 1e-12);
     EXPECT_NEAR(pairedPlaneHeight(*bottom, 0), 15, 1e-12);
     // What the other side leaves this one: its own level where it builds up, nothing otherwise.
-    if (tc.otherMode == cmSubtract)
+    if (tc.otherMode == CombineMode::subtract)
       EXPECT_TRUE(std::isnan(pairedPlaneHeight(*top, 0)));
     else
       EXPECT_NEAR(pairedPlaneHeight(*top, 0), 5, 1e-12);

@@ -15,7 +15,7 @@ namespace {
 class ModelPlanes : public ImportTest {
  protected:
   // A raised block standing `gap` below its sheet's plane (sheet: 0 follows the model's sheet).
-  static ComponentPtr addBlock(Relief& model, float height, double gap, int32_t sheet = 0, uint8_t mode = cmAdd) {
+  static ComponentPtr addBlock(Relief& model, float height, double gap, int32_t sheet = 0, CombineMode mode = CombineMode::add) {
     ComponentPtr c = newComponent(model, "Block", "shape");
     c->field = newHeightGrid(6, 4, 0, 0, model.cell, height);
     c->cellX = 3;
@@ -72,22 +72,22 @@ TEST_F(ModelPlanes, ALaterModelStandsOnThePlaneOfTheSheet) {
     bool doubleSided;
     int32_t side;      // where the block stands
     int32_t sheet;     // the block's own sheet (0 the model's)
-    uint8_t mode;
+    CombineMode mode;
     bool legacy, preview;
     double level;      // the level any model gets
   };
   // The block: 6 high, 2 below the plane: the plane is at 8. The model asked for: 10 high, sliced at 3,
   // typed plane depth 12, which counts only on an empty sheet.
   const std::vector<Case> table = {
-      {"a block on the sheet", false, 0, 0, cmAdd, false, false, 8},
-      {"a Merge Low block", false, 0, 0, cmMergeLow, false, false, 8},
-      {"a block on another sheet", false, 0, 2, cmAdd, false, false, 12},
-      {"a Subtract block", false, 0, 0, cmSubtract, false, false, 12},
-      {"a block of an older project", false, 0, 0, cmAdd, true, false, 12},
-      {"the import preview", false, 0, 0, cmAdd, false, true, 12},
+      {"a block on the sheet", false, 0, 0, CombineMode::add, false, false, 8},
+      {"a Merge Low block", false, 0, 0, CombineMode::mergeLow, false, false, 8},
+      {"a block on another sheet", false, 0, 2, CombineMode::add, false, false, 12},
+      {"a Subtract block", false, 0, 0, CombineMode::subtract, false, false, 12},
+      {"a block of an older project", false, 0, 0, CombineMode::add, true, false, 12},
+      {"the import preview", false, 0, 0, CombineMode::add, false, true, 12},
       // The other side's plane at 8 leaves 18 - 8 on this side.
-      {"a block on the other side", true, 1, 0, cmAdd, false, false, 10},
-      {"a block on the unused side of a single-sided job", false, 1, 0, cmAdd, false, false, 12},
+      {"a block on the other side", true, 1, 0, CombineMode::add, false, false, 10},
+      {"a block on the unused side of a single-sided job", false, 1, 0, CombineMode::add, false, false, 12},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.name);

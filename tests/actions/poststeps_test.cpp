@@ -24,7 +24,7 @@ HeightGridPtr randomGrid(uint32_t seed, int32_t w, int32_t h, double ox, double 
 }
 
 Toolpath straightToolpath(bool laser) {
-  Toolpath tp = newToolpath("T", "Profile", laser ? newTool("Laser", tkLaser, 0.2) : newTool("Mill", tkEndMill, 3));
+  Toolpath tp = newToolpath("T", "Profile", laser ? newTool("Laser", ToolKind::laser, 0.2) : newTool("Mill", ToolKind::endMill, 3));
   tp->homeX = 1;
   tp->homeY = -1;
   tp->homeZ = 20;
@@ -100,7 +100,7 @@ TEST(Drape, PiecesCarryTheMovesRatePowerAndLastDwell) {
 TEST(Drape, EdgeCases) {
   const HeightGridPtr grid = newHeightGrid(10, 10, 0, 0, 1, -1.0f);
   // Only rapids: unchanged, but projected.
-  Toolpath rapids = newToolpath("R", "Profile", newTool("Mill", tkEndMill, 3));
+  Toolpath rapids = newToolpath("R", "Profile", newTool("Mill", ToolKind::endMill, 3));
   rapidMove(*rapids, 1, 1, 5);
   rapidMove(*rapids, 2, 2, 5);
   const std::vector<Move> before = rapids->moves;
@@ -115,13 +115,13 @@ TEST(Drape, EdgeCases) {
   drapeToolpath(*rapids, nullptr, 0);
   // A laser cut that starts where its rapid already put it on the surface needs no extra rapid: with
   // the surface at -1 and the offset -1, a source Z of -1 lies at -1.
-  Toolpath laser = newToolpath("L", "Laser", newTool("Laser", tkLaser, 0.2));
+  Toolpath laser = newToolpath("L", "Laser", newTool("Laser", ToolKind::laser, 0.2));
   rapidMove(*laser, 3, 3, -1);
   feedMove(*laser, 6, 3, 0, 500);
   drapeToolpath(*laser, grid.get(), -1);
   ASSERT_EQ(laser->moves.size(), 3u);  // rapid, then two pieces of 2 mm or less
   EXPECT_EQ(laser->moves[1].kind, MoveKind::feed);
-  Toolpath high = newToolpath("L", "Laser", newTool("Laser", tkLaser, 0.2));
+  Toolpath high = newToolpath("L", "Laser", newTool("Laser", ToolKind::laser, 0.2));
   rapidMove(*high, 3, 3, 2);
   feedMove(*high, 4, 3, 0, 500);
   drapeToolpath(*high, grid.get(), 0);
@@ -134,7 +134,7 @@ class PostStepsTest : public CalcTest {
  protected:
   ~PostStepsTest() override { setOpStop(false); }
   static Toolpath cutToolpath(double y, double z) {
-    Toolpath tp = newToolpath("P", "Profile", newTool("Mill", tkEndMill, 3));
+    Toolpath tp = newToolpath("P", "Profile", newTool("Mill", ToolKind::endMill, 3));
     rapidMove(*tp, 0, y, 5);
     plungeMove(*tp, 0, y, z, 300);
     for (int i = 1; i <= 20; ++i) feedMove(*tp, i * 2.0, y, z, 900);

@@ -22,7 +22,7 @@ class ReachTest : public CalcTest {
   }
 
   // An end mill whose shank and flute length say how deep it reaches (flute mm below the shank).
-  static Tool reachTool(double diameter, double shank, double flute, ToolKind kind = tkEndMill) {
+  static Tool reachTool(double diameter, double shank, double flute, ToolKind kind = ToolKind::endMill) {
     Tool t = newTool("End Mill", kind, diameter);
     t->shankDiameter = shank;
     t->fluteLength = flute;

@@ -38,7 +38,7 @@ TEST_F(ReachTest, OnlyCutsBelowTheReachArePosted) {
          t->neckLength = 5;
          return t;
        }(), -14, false, false},
-      {"a laser", reachTool(6, 6, 10, tkLaser), -20, false, false},
+      {"a laser", reachTool(6, 6, 10, ToolKind::laser), -20, false, false},
   };
   for (const PostCase& c : cases) {
     app.document->toolpaths.clear();

@@ -21,7 +21,7 @@ class RecalcTest : public BatchTest {
   RecalcTest() { panel = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel"); }
 
   // A toolpath as a calculation of the operation would have stored it, its stock stamp current.
-  Toolpath stored(uint8_t kind, bool rest, bool withMoves = true, double y = 30) {
+  Toolpath stored(OpKindCode kind, bool rest, bool withMoves = true, double y = 30) {
     Operation op = initOperation();
     op.rest = rest;
     op.name = "Op " + std::to_string(app.document->toolpaths.size() + 1);
@@ -52,11 +52,11 @@ class RecalcTest : public BatchTest {
 };
 
 TEST_F(RecalcTest, OnlyMissingSkipsARestToolpathEmptiedForNothingToCut) {
-  Toolpath p = stored(ocProfile, false, false);
-  Toolpath r = stored(ocPocket, true, false);
+  Toolpath p = stored(OpKindCode::profile, false, false);
+  Toolpath r = stored(OpKindCode::pocket, true, false);
   r->restEmptied = true;
-  Toolpath withMoves = stored(ocProfile, false, true);
-  Toolpath q = stored(ocPocket, false, false);
+  Toolpath withMoves = stored(OpKindCode::profile, false, true);
+  Toolpath q = stored(OpKindCode::pocket, false, false);
   (void)withMoves;
   ASSERT_TRUE(recalculateToolpaths(app, true, false, {}));
   EXPECT_EQ(runningIds(), (std::vector<int32_t>{p->id, q->id}));
@@ -65,7 +65,7 @@ TEST_F(RecalcTest, OnlyMissingSkipsARestToolpathEmptiedForNothingToCut) {
 }
 
 TEST_F(RecalcTest, FiltersCombine) {
-  Toolpath a = stored(ocProfile, false), b = stored(ocProfile, false), c = stored(ocProfile, false, false);
+  Toolpath a = stored(OpKindCode::profile, false), b = stored(OpKindCode::profile, false), c = stored(OpKindCode::profile, false, false);
   a->stale = true;
   c->stale = true;
   (void)b;
@@ -77,8 +77,8 @@ TEST_F(RecalcTest, FiltersCombine) {
 }
 
 TEST_F(RecalcTest, ToolpathsRestingOnOthersOfTheSetWait) {
-  Toolpath a = stored(ocProfile, false), b = stored(ocPocket, false), c = stored(ocProfile, false);
-  Toolpath d = stored(ocPocket, true), e = stored(ocPocket, true);
+  Toolpath a = stored(OpKindCode::profile, false), b = stored(OpKindCode::pocket, false), c = stored(OpKindCode::profile, false);
+  Toolpath d = stored(OpKindCode::pocket, true), e = stored(OpKindCode::pocket, true);
   ASSERT_TRUE(recalculateToolpaths(app, false, false, {}));
   EXPECT_EQ(runningIds(), (std::vector<int32_t>{a->id, b->id, c->id}));
   EXPECT_EQ(actionsOf(app).calcLabel, "5 toolpath(s)");
@@ -86,7 +86,7 @@ TEST_F(RecalcTest, ToolpathsRestingOnOthersOfTheSetWait) {
 }
 
 TEST_F(RecalcTest, AToolpathWithoutAReadableOperationIsLeftOut) {
-  Toolpath a = stored(ocProfile, false), b = stored(ocProfile, false);
+  Toolpath a = stored(OpKindCode::profile, false), b = stored(OpKindCode::profile, false);
   (*b->params)["form"] = "not a form";
   ASSERT_TRUE(recalculateToolpaths(app, false, false, {}));
   EXPECT_EQ(runningIds(), (std::vector<int32_t>{a->id}));
@@ -94,55 +94,55 @@ TEST_F(RecalcTest, AToolpathWithoutAReadableOperationIsLeftOut) {
 }
 
 TEST_F(RecalcTest, NothingFollowsAnUnchangedStock) {
-  Toolpath a = stored(ocProfile, false), b = stored(ocPocket, true);
+  Toolpath a = stored(OpKindCode::profile, false), b = stored(OpKindCode::pocket, true);
   (void)b;
   EXPECT_FALSE(applyCalcResults(app, {}));
   // A was recalculated to the same moves: B's stamp still matches.
   EXPECT_FALSE(applyCalcResults(app, {a->id}));
   EXPECT_FALSE(actionsOf(app).calculating);
   // A toolpath that is neither projected nor rested never follows.
-  Toolpath plain = stored(ocPocket, false);
+  Toolpath plain = stored(OpKindCode::pocket, false);
   a->moves[2].x = 100;
   markMovesChanged(*a);
   EXPECT_FALSE(applyCalcResults(app, {plain->id}));
 }
 
 TEST_F(RecalcTest, DepthChoices) {
-  Toolpath deep = stored(ocProfile, false);
+  Toolpath deep = stored(OpKindCode::profile, false);
   deep->moves[2].z = -20;  // 2 mm into the spoilboard below the 18 mm stock
   markMovesChanged(*deep);
   const std::vector<Move> asProgrammed = deep->moves;
   app.document->modified = false;
-  applyDepthChoice(app, {deep->id}, 1);
-  EXPECT_EQ(deep->spoilBoard, sbCut);
+  applyDepthChoice(app, {deep->id}, SpoilBoardMode::cut);
+  EXPECT_EQ(deep->spoilBoard, SpoilBoardMode::cut);
   EXPECT_EQ(deep->moves.size(), asProgrammed.size());
   EXPECT_EQ(deep->moves[2].z, -20);
   EXPECT_TRUE(app.document->modified);
   EXPECT_EQ(app.status.message, "Cutting into the spoilboard as programmed");
   EXPECT_FALSE(actionsOf(app).vectorsChanged2D);
 
-  applyDepthChoice(app, {deep->id}, 2);
-  EXPECT_EQ(deep->spoilBoard, sbStop);
+  applyDepthChoice(app, {deep->id}, SpoilBoardMode::stop);
+  EXPECT_EQ(deep->spoilBoard, SpoilBoardMode::stop);
   EXPECT_EQ(deep->moves[2].z, -18);
   EXPECT_GT(deep->time, 0);
   EXPECT_TRUE(actionsOf(app).vectorsChanged2D);
   EXPECT_EQ(app.status.message, "Stopped at the material bottom");
 
   // A laser keeps its moves but records the choice.
-  Toolpath laser = stored(ocLaserCut, false);
-  laser->tool = newTool("Laser", tkLaser, 0.2);
+  Toolpath laser = stored(OpKindCode::laserCut, false);
+  laser->tool = newTool("Laser", ToolKind::laser, 0.2);
   laser->moves[2].z = -20;
-  applyDepthChoice(app, {laser->id}, 2);
-  EXPECT_EQ(laser->spoilBoard, sbStop);
+  applyDepthChoice(app, {laser->id}, SpoilBoardMode::stop);
+  EXPECT_EQ(laser->spoilBoard, SpoilBoardMode::stop);
   EXPECT_EQ(laser->moves[2].z, -20);
   // The texts are said also when no toolpath matched.
   app.status.message.clear();
-  applyDepthChoice(app, {9999}, 1);
+  applyDepthChoice(app, {9999}, SpoilBoardMode::cut);
   EXPECT_EQ(app.status.message, "Cutting into the spoilboard as programmed");
 }
 
 TEST_F(RecalcTest, NoTopSideStockWithoutTopToolpaths) {
-  stored(ocProfile, false);
+  stored(OpKindCode::profile, false);
   StockSnapshot single = stockAfterTopSide(app, 0);  // single-sided: no top side to speak of
   EXPECT_EQ(single.cols, 0);
   EXPECT_EQ(single.rows, 0);
@@ -161,9 +161,9 @@ class RecalcChainGl : public RecalcTest {
 };
 
 TEST_F(RecalcChainGl, AChainIsCalculatedOneLayerAfterAnother) {
-  Toolpath a = stored(ocProfile, false, true, 30);
-  Toolpath b = stored(ocPocket, true, true, 40);
-  Toolpath c = stored(ocPocket, true, true, 50);
+  Toolpath a = stored(OpKindCode::profile, false, true, 30);
+  Toolpath b = stored(OpKindCode::pocket, true, true, 40);
+  Toolpath c = stored(OpKindCode::pocket, true, true, 50);
   a->moves[2].x = 90;  // A was recalculated and cuts less now
   markMovesChanged(*a);
   ASSERT_TRUE(applyCalcResults(app, {a->id}));
@@ -182,8 +182,8 @@ TEST_F(RecalcChainGl, AChainIsCalculatedOneLayerAfterAnother) {
 // A recalculated toolpath whose rest toolpath follows it: the summary of the calculation waits
 // until the follower is in too, instead of standing beside the follower's progress bar.
 TEST_F(RecalcChainGl, TheSummaryWaitsForTheToolpathsThatFollow) {
-  Toolpath a = stored(ocProfile, false, true, 30);
-  Toolpath b = stored(ocPocket, true, true, 40);
+  Toolpath a = stored(OpKindCode::profile, false, true, 30);
+  Toolpath b = stored(OpKindCode::pocket, true, true, 40);
   // Every calculation cuts a shorter groove than the one A has now, so B's stock changes.
   calcWorkerState().hooks.generate = [tool = app.tools[0]](const CalcRequest& r) {
     Toolpath tp = newToolpath("Op", opKindName(r.kind), tool);
@@ -207,9 +207,9 @@ TEST_F(RecalcChainGl, TheSummaryWaitsForTheToolpathsThatFollow) {
 }
 
 TEST_F(RecalcChainGl, ARefusedFollowUpKeepsOnlyTheIdsThatWaited) {
-  Toolpath a = stored(ocProfile, false, true, 30);
-  Toolpath b = stored(ocPocket, true, true, 40);
-  Toolpath c = stored(ocPocket, true, true, 50);
+  Toolpath a = stored(OpKindCode::profile, false, true, 30);
+  Toolpath b = stored(OpKindCode::pocket, true, true, 40);
+  Toolpath c = stored(OpKindCode::pocket, true, true, 50);
   a->moves[2].x = 90;
   markMovesChanged(*a);
   ASSERT_TRUE(applyCalcResults(app, {a->id}));
@@ -220,22 +220,22 @@ TEST_F(RecalcChainGl, ARefusedFollowUpKeepsOnlyTheIdsThatWaited) {
 }
 
 TEST_F(RecalcChainGl, StoppingAtTheBottomRecalculatesWhatFollows) {
-  Toolpath a = stored(ocProfile, false, true, 30);
+  Toolpath a = stored(OpKindCode::profile, false, true, 30);
   a->moves[2].z = -20;
   markMovesChanged(*a);
-  Toolpath b = stored(ocPocket, true, true, 40);
-  applyDepthChoice(app, {a->id}, 2);
+  Toolpath b = stored(OpKindCode::pocket, true, true, 40);
+  applyDepthChoice(app, {a->id}, SpoilBoardMode::stop);
   EXPECT_EQ(runningIds(), (std::vector<int32_t>{b->id}));
   EXPECT_EQ(actionsOf(app).calcLabel, "1 toolpath(s) after it");
 }
 
 TEST_F(RecalcChainGl, TheTopSidesStockForTheBottom) {
   setJobField([](Job& j) { j.doubleSided = true; });
-  Toolpath through = stored(ocProfile, false, true, 30);  // on the top side, cut through
+  Toolpath through = stored(OpKindCode::profile, false, true, 30);  // on the top side, cut through
   for (Move& m : through->moves)
     if (m.z < 0) m.z = -18;
   markMovesChanged(*through);
-  stored(ocProfile, false, true, 60);  // a groove 2 deep, also from the top
+  stored(OpKindCode::profile, false, true, 60);  // a groove 2 deep, also from the top
   StockSnapshot s = stockAfterTopSide(app, 0);
   ASSERT_GT(s.cols, 0);
   ASSERT_GT(s.rows, 0);

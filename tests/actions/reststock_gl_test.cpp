@@ -23,7 +23,7 @@ class StockGl : public CalcTest {
   void SetUp() override { ensureGlContext(); }
 
   // The operation's toolpaths made and kept in the document as the next toolpaths of sheet 0.
-  std::vector<Toolpath> calculateAndKeep(uint8_t kind, const Operation& op, int32_t source) {
+  std::vector<Toolpath> calculateAndKeep(OpKindCode kind, const Operation& op, int32_t source) {
     std::vector<Toolpath> out = calculateOperationNow(app, kind, op, {source});
     for (const Toolpath& tp : out) {
       tp->id = newId(*app.document);
@@ -94,16 +94,16 @@ class RestMachiningGl : public StockGl {};
 TEST_F(RestMachiningGl, ARestPocketAfterAProfileCutsOnlyWhereMaterialRemains) {
   DocObject r = addPathObject(*app.document, rectPath(20, 20, 100, 50), "Panel");
   Operation profile = initOperation();
-  profile.profile.side = sdInside;
+  profile.profile.side = CutSide::inside;
   profile.profile.cutDepth = 6;
-  ASSERT_EQ(calculateAndKeep(ocProfile, profile, r->id).size(), 1u);
+  ASSERT_EQ(calculateAndKeep(OpKindCode::profile, profile, r->id).size(), 1u);
 
   Operation pocket = initOperation();
   pocket.pocket.cutDepth = 6;
   pocket.rest = false;
-  std::vector<Toolpath> plain = calculateOperationNow(app, ocPocket, pocket, {r->id});
+  std::vector<Toolpath> plain = calculateOperationNow(app, OpKindCode::pocket, pocket, {r->id});
   pocket.rest = true;
-  std::vector<Toolpath> rest = calculateOperationNow(app, ocPocket, pocket, {r->id});
+  std::vector<Toolpath> rest = calculateOperationNow(app, OpKindCode::pocket, pocket, {r->id});
   ASSERT_EQ(plain.size(), 1u);
   ASSERT_EQ(rest.size(), 1u);
   EXPECT_TRUE(rest[0]->rested);

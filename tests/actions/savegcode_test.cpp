@@ -56,7 +56,7 @@ class SaveGcodeTest : public CalcTest {
   }
   // A toolpath cutting a line at y with a tool of the number; its end point is (60, y, -2 + top).
   Toolpath cut(const std::string& name, int32_t toolNumber, double y) {
-    Tool tool = newTool("Mill T" + std::to_string(toolNumber), tkEndMill, 3 + toolNumber);
+    Tool tool = newTool("Mill T" + std::to_string(toolNumber), ToolKind::endMill, 3 + toolNumber);
     tool->toolNumber = toolNumber;
     tool->feedRate = 1200;
     tool->plungeRate = 400;
@@ -298,12 +298,12 @@ TEST_F(SaveGcodeTest, ProbeCornerAndCentreMarkFollowTheJobOrigin) {
   struct Case {
     Origin origin;
     ProbeCorner corner;
-    uint8_t centre;
+    CentreMode centre;
   };
   const Case cases[] = {
-      {orBottomLeft, pcFrontLeft, cmNone}, {orBottomRight, pcFrontRight, cmNone},
-      {orTopRight, pcBackRight, cmNone},   {orTopLeft, pcBackLeft, cmNone},
-      {orCenter, pcFrontLeft, cmMark},
+      {orBottomLeft, pcFrontLeft, CentreMode::none}, {orBottomRight, pcFrontRight, CentreMode::none},
+      {orTopRight, pcBackRight, CentreMode::none},   {orTopLeft, pcBackLeft, CentreMode::none},
+      {orCenter, pcFrontLeft, CentreMode::mark},
   };
   for (const Case& k : cases) {
     setJobField([&](Job& j) { j.origin = k.origin; });

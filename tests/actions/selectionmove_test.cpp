@@ -125,7 +125,7 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
     const char* what;
     bool vectorSelected;
     bool componentSelected;
-    uint8_t toolMode;
+    ToolMode toolMode;
     FormKind form;
     bool scalesToLast;
     bool vectors3D, components2D;
@@ -133,21 +133,21 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
     bool expected;
   };
   const Case cases[] = {
-      {"vectors and components selected", true, true, 0, FormKind::none, false, true, true, false, true},
-      {"the same in the 3D view", true, true, 0, FormKind::none, false, true, true, true, true},
-      {"only components selected", false, true, 0, FormKind::none, false, true, true, false, false},
-      {"no component selected", true, false, 0, FormKind::none, false, true, true, false, false},
-      {"another drawing tool", true, true, tmRectangle, FormKind::none, false, true, true, false, false},
-      {"components hidden in the 2D view", true, true, 0, FormKind::none, false, true, false, false, false},
-      {"vectors hidden in the 3D view", true, true, 0, FormKind::none, false, false, true, true, false},
-      {"the 3D view ignores the 2D option", true, true, 0, FormKind::none, false, true, false, true, true},
-      {"the Align form picks", true, true, 0, FormKind::align, false, true, true, false, false},
-      {"the component Align form picks", true, true, 0, FormKind::compAlign, false, true, true, false, false},
-      {"Cut by Vectors picks", true, true, 0, FormKind::compCut, false, true, true, false, false},
-      {"Scale to the last selected object", true, true, 0, FormKind::scale, true, true, true, false, false},
-      {"Scale to a size", true, true, 0, FormKind::scale, false, true, true, false, true},
-      {"component Size to the last selected", true, true, 0, FormKind::compSize, true, true, true, false, false},
-      {"another form", true, true, 0, FormKind::rotate, true, true, true, false, true},
+      {"vectors and components selected", true, true, ToolMode::select, FormKind::none, false, true, true, false, true},
+      {"the same in the 3D view", true, true, ToolMode::select, FormKind::none, false, true, true, true, true},
+      {"only components selected", false, true, ToolMode::select, FormKind::none, false, true, true, false, false},
+      {"no component selected", true, false, ToolMode::select, FormKind::none, false, true, true, false, false},
+      {"another drawing tool", true, true, ToolMode::rectangle, FormKind::none, false, true, true, false, false},
+      {"components hidden in the 2D view", true, true, ToolMode::select, FormKind::none, false, true, false, false, false},
+      {"vectors hidden in the 3D view", true, true, ToolMode::select, FormKind::none, false, false, true, true, false},
+      {"the 3D view ignores the 2D option", true, true, ToolMode::select, FormKind::none, false, true, false, true, true},
+      {"the Align form picks", true, true, ToolMode::select, FormKind::align, false, true, true, false, false},
+      {"the component Align form picks", true, true, ToolMode::select, FormKind::compAlign, false, true, true, false, false},
+      {"Cut by Vectors picks", true, true, ToolMode::select, FormKind::compCut, false, true, true, false, false},
+      {"Scale to the last selected object", true, true, ToolMode::select, FormKind::scale, true, true, true, false, false},
+      {"Scale to a size", true, true, ToolMode::select, FormKind::scale, false, true, true, false, true},
+      {"component Size to the last selected", true, true, ToolMode::select, FormKind::compSize, true, true, true, false, false},
+      {"another form", true, true, ToolMode::select, FormKind::rotate, true, true, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,7 +12,7 @@ class SpoilboardTest : public CalcTest {
   SpoilboardTest() { clearSpoilboardCache(); }
   // The job's material runs from 0 down to -18.
   Toolpath withMoves(std::vector<Move> moves, const std::string& name = "Profile 1") {
-    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = newId(*app.document);
     tp->homeZ = 20;
     tp->moves = std::move(moves);
@@ -40,7 +40,7 @@ TEST_F(SpoilboardTest, DepthBelowTheMaterialBottom) {
     EXPECT_NEAR(spoilboardDepth(app, *tp), c.depth, 1e-9) << c.what;
   }
   Toolpath laser = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::feed, 10, 0, -25, 900)});
-  laser->tool = newTool("Laser", tkLaser, 0.1);
+  laser->tool = newTool("Laser", ToolKind::laser, 0.1);
   EXPECT_EQ(spoilboardDepth(app, *laser), 0);
 }
 
@@ -82,9 +82,9 @@ TEST_F(SpoilboardTest, OneQuestionNamesEveryToolpathAndTheDeepestCut) {
 
 TEST_F(SpoilboardTest, GoneAndAnsweredToolpathsAreDroppedSilently) {
   Toolpath cut = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -19, 300)});
-  cut->spoilBoard = sbCut;
+  cut->spoilBoard = SpoilBoardMode::cut;
   Toolpath stop = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -19, 300)});
-  stop->spoilBoard = sbStop;
+  stop->spoilBoard = SpoilBoardMode::stop;
   Toolpath shallow = withMoves({rapidTo(0, 0, 5), newMove(MoveKind::plunge, 0, 0, -2, 300)});
   actionsOf(app).spoilboardAskIds = {cut->id, 9999, stop->id, shallow->id};
   askSpoilboardQuestion(app);

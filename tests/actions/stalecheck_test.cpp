@@ -24,7 +24,7 @@ class StaleTest : public CalcTest {
     updateRelief(*actionsOf(app).activeRelief);
   }
   Toolpath add(const std::string& opKind, std::vector<int32_t> sources, int32_t sheet = 0, int32_t side = 0) {
-    Toolpath tp = newToolpath(opKind + " 1", opKind, newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath(opKind + " 1", opKind, newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = newId(*app.document);
     tp->sourceIds = std::move(sources);
     tp->sheet = sheet;

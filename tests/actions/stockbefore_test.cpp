@@ -107,7 +107,7 @@ TEST_F(StockBeforeTest, TheStampChangesWithEverythingTheStockDependsOn) {
       // Moved in place, with the same number of moves: the revision says so.
       {"moves", [&] { b->moves[1].x += 10; markMovesChanged(*b); }, [&] { b->moves[1].x = oldX; markMovesChanged(*b); }},
       {"burn depth", [&] { a->burnDepth = 0.5; }, [&] { a->burnDepth = 0; }},
-      {"tool", [&] { b->tool = newTool("End Mill 3", tkEndMill, 3); }, [&] { b->tool = oldTool; }},
+      {"tool", [&] { b->tool = newTool("End Mill 3", ToolKind::endMill, 3); }, [&] { b->tool = oldTool; }},
   };
   for (const Change& c : changes) {
     c.apply();
@@ -198,13 +198,13 @@ TEST_F(StockBeforeTest, ARequestWithoutToolpathsMakesNoSimulation) {
   // A rest operation with nothing before it runs without a remaining-stock grid.
   Operation op = initOperation();
   op.rest = true;
-  CalcRequest r = buildCalcRequest(app, ocProfile, op, {}, 0);
+  CalcRequest r = buildCalcRequest(app, OpKindCode::profile, op, {}, 0);
   EXPECT_TRUE(r.rest);
   EXPECT_EQ(r.stockGrid.w, 0);
   // With an earlier toolpath the simulation runs on the GPU and its grid is stored, top-zero.
   ensureGlContext();
   addToolpath(0, 0);
-  r = buildCalcRequest(app, ocProfile, op, {}, 0);
+  r = buildCalcRequest(app, OpKindCode::profile, op, {}, 0);
   SimGrid g = simGridFor(300, 200, jobSimCells(app.document->job));
   EXPECT_EQ(r.stockGrid.w, g.cols);
   EXPECT_EQ(r.stockGrid.h, g.rows);

@@ -18,7 +18,7 @@ class StoreTest : public CalcTest {
   }
   // A freshly calculated toolpath, not yet in the document; cutZ below -18 cuts the spoilboard.
   static Toolpath made(const std::string& name, double cutZ = -3) {
-    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     rapidMove(*tp, 0, 0, 5);
     feedMove(*tp, 10, 0, cutZ, 1000);
     return tp;
@@ -38,7 +38,7 @@ class StoreTest : public CalcTest {
   }
   CalcBatchEntry entry(int32_t toolpathId, int32_t editGroup = 0) {
     CalcBatchEntry e;
-    e.kind = ocProfile;
+    e.kind = OpKindCode::profile;
     e.operation.name = "Profile 1";
     e.operation.rest = false;
     e.operation.editGroup = editGroup;
@@ -187,7 +187,7 @@ TEST_F(StoreTest, ToolpathsIntoTheSpoilboardAreAskedAboutOnce) {
   // Shallow toolpaths, a chosen mode and a project's first calculation are not asked about.
   actionsOf(app).spoilboardAskIds.clear();
   CalcBatchEntry cut = entry(0);
-  cut.operation.spoilBoard = sbCut;
+  cut.operation.spoilBoard = SpoilBoardMode::cut;
   ASSERT_TRUE(storeCalcResult(app, cut, {made("Deep", -20)}));
   ASSERT_TRUE(storeCalcResult(app, entry(0), {made("Shallow", -2)}));
   actionsOf(app).calcPurpose = "load";

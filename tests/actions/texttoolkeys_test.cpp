@@ -80,7 +80,7 @@ class TextToolKeysTest : public ActionsTest {
     t.textBaseline = text;
     t.text = text;
     app.formKind = FormKind::text;
-    app.edit.toolMode = tmText;
+    app.edit.toolMode = ToolMode::text;
     return obj;
   }
   DocObject plainText(const std::string& text) {
@@ -90,7 +90,7 @@ class TextToolKeysTest : public ActionsTest {
   }
   DocObject existingText(const std::string& text) {
     DocObject obj = plainText(text);
-    app.edit.toolMode = tmText;
+    app.edit.toolMode = ToolMode::text;
     editTextObject(app, obj);
     return obj;
   }
@@ -167,7 +167,7 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   const DocObject obj = plainText("Hi");
   pushDocUndo(doc, "Move");
   transformObject(*vector, translation(50, 0));
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   editTextObject(app, obj);
   frame(typedText("!"));
   EXPECT_EQ(app.textTool.text, "Hi!");
@@ -184,7 +184,7 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   // The text is open again on the restored document.
   EXPECT_EQ(app.textTool.editingId, obj->id);
   EXPECT_EQ(app.formKind, FormKind::text);
-  EXPECT_EQ(app.edit.toolMode, tmText);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::text);
   EXPECT_EQ(editorText(rawTextToolEditor(app)), "Hi");
 
   // Ctrl+Y redoes the editor's typing first, then the project's step.
@@ -248,7 +248,7 @@ TEST_F(TextToolKeysTest, EscapeFirstStopsThePathPickThenClosesTheForm) {
   frame({keyEvent(keyEscape)});
   EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(app.textTool.editingId, 0);
-  EXPECT_EQ(app.edit.toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   EXPECT_EQ(ui->focusId, 0u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
        },
        false},
       {"a popup is open", [this] { ui->popupId = 55; }, false},
-      {"another tool", [this] { app.edit.toolMode = tmSelect; }, false},
+      {"another tool", [this] { app.edit.toolMode = ToolMode::select; }, false},
       {"another form", [this] { app.formKind = FormKind::rect; }, false},
   };
   for (const Case& c : cases) {
@@ -277,7 +277,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
     ui->focusId = 0;
     ui->popupId = 0;
     app.textTool.formFieldId = 0;
-    app.edit.toolMode = tmText;
+    app.edit.toolMode = ToolMode::text;
     app.formKind = FormKind::text;
     setEditorText(rawTextToolEditor(app), "Abc");
     app.textTool.text = app.textTool.syncedTextToolText = "Abc";
@@ -345,7 +345,7 @@ TEST_F(TextToolKeysTest, OpeningATextTakesItsSettingsAndAMissingFontsName) {
   EXPECT_FALSE(t.pendingBox);
   EXPECT_FALSE(t.undoTaken);
   EXPECT_EQ(app.formKind, FormKind::text);
-  EXPECT_EQ(app.edit.toolMode, tmText);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::text);
   EXPECT_TRUE(textToolTyping(app));
 
   // Without a family the stored file's name stands for the font.

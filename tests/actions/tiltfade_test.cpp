@@ -24,7 +24,7 @@ class TiltFade : public ModelActionsTest {
   TiltFade() { setStock(200, 100, false); }
 
   // A dome of w x h cells peaking at peak mm, with its first cell at (x, y).
-  ComponentPtr addDome(int32_t x, int32_t y, int32_t w, int32_t h, float peak, uint8_t mode = cmAdd) {
+  ComponentPtr addDome(int32_t x, int32_t y, int32_t w, int32_t h, float peak, CombineMode mode = CombineMode::add) {
     ComponentPtr c = addBlock(*top, x, y, w, h, 0, 0);
     c->mode = mode;
     for (int32_t j = 0; j < h; ++j)
@@ -41,7 +41,7 @@ class TiltFade : public ModelActionsTest {
     actionsOf(app).activeComponentId = ids.empty() ? 0 : ids.back();
   }
   // The form opened in the mode with the settings, over the selection.
-  TiltFadeState& open(uint8_t mode, double amount, bool smooth) {
+  TiltFadeState& open(TiltFadeMode mode, double amount, bool smooth) {
     openTiltFadeForm(app, mode);
     TiltFadeState& st = tiltFadeOf(app);
     st.tiltFadeAmount = amount;
@@ -57,7 +57,7 @@ class TiltFade : public ModelActionsTest {
 };
 
 TEST_F(TiltFade, DraggingRecomputesFromTheOriginalsAndTheStartGivesThemBack) {
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {TiltFadeMode::fade, TiltFadeMode::tilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     top->components.clear();
     const ComponentPtr a = addDome(30, 40, 60, 50, 6);
@@ -127,7 +127,7 @@ TEST_F(TiltFade, StackedAddComponentsShareTheRampDepth) {
     std::vector<HeightGrid> before;
     for (const ComponentPtr& c : comps) before.push_back(*c->field);
     select({comps[0]->id, comps[1]->id, comps[2]->id});
-    TiltFadeState& st = open(tfTilt, tc.amount, tc.smooth);
+    TiltFadeState& st = open(TiltFadeMode::tilt, tc.amount, tc.smooth);
     st.startX = 10;
     st.startY = 10;
     st.endX = 90;
@@ -173,11 +173,11 @@ TEST_F(TiltFade, StackedAddComponentsShareTheRampDepth) {
 // A Subtract component never shares the map: with both selected, each tilts exactly as it does
 // alone (the Subtract one comes first, so sharing would take from what the Add one may lose).
 TEST_F(TiltFade, ASubtractComponentTiltsOnItsOwn) {
-  const ComponentPtr cut = addDome(50, 40, 60, 50, 5, cmSubtract);
-  const ComponentPtr add = addDome(55, 45, 60, 50, 5, cmAdd);
+  const ComponentPtr cut = addDome(50, 40, 60, 50, 5, CombineMode::subtract);
+  const ComponentPtr add = addDome(55, 45, 60, 50, 5, CombineMode::add);
   auto tiltOf = [&](const std::vector<int32_t>& ids) {
     select(ids);
-    TiltFadeState& st = open(tfTilt, 100, false);
+    TiltFadeState& st = open(TiltFadeMode::tilt, 100, false);
     st.startX = 15;
     st.startY = 15;
     st.endX = 60;
@@ -202,7 +202,7 @@ TEST_F(TiltFade, AGroupIsPreviewedThroughItsLeavesAndKeepsItsTop) {
   composeGroup(*top, *group);
   const double groupTop = topOf(group), topA = topOf(a), topB = topOf(b);
   select({group->id});
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {TiltFadeMode::fade, TiltFadeMode::tilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     TiltFadeState& st = open(mode, 70, true);
     frame();
@@ -220,7 +220,7 @@ TEST_F(TiltFade, AmountZeroChangesNothing) {
   const ComponentPtr a = addDome(30, 30, 50, 40, 6);
   const HeightGrid copy = *a->field;
   select({a->id});
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {TiltFadeMode::fade, TiltFadeMode::tilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     open(mode, 0, true);
     frame();
@@ -239,7 +239,7 @@ TEST_F(TiltFade, LeavingTheFormPutsBackTheExactFields) {
   const HeightGridPtr fa = a->field, fb = b->field;
   const double gapA = a->topGap;
   select({a->id, b->id});
-  for (uint8_t mode : {uint8_t(tfFade), uint8_t(tfTilt)}) {
+  for (TiltFadeMode mode : {TiltFadeMode::fade, TiltFadeMode::tilt}) {
     SCOPED_TRACE(tiltFadeModeName(mode));
     TiltFadeState& st = open(mode, 90, false);
     frame();
@@ -268,7 +268,7 @@ TEST_F(TiltFade, ThePointsFollowASelectionFarAway) {
   const ComponentPtr near = addDome(50, 30, 30, 30, 6);
   const ComponentPtr far = addDome(450, 200, 30, 30, 6);
   select({a->id});
-  TiltFadeState& st = open(tfFade, 50, true);
+  TiltFadeState& st = open(TiltFadeMode::fade, 50, true);
   frame();
   const Bounds ba = componentGridBounds(app, *a);
   EXPECT_NEAR(st.startX, (ba.minX + ba.maxX) / 2, 1e-9);

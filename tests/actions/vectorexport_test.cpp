@@ -31,7 +31,7 @@ class VectorExportTest : public ActionsTest {
     job.thickness = 6;
     job.origin = orCenter;
     setJob(*app.document, job);
-    laser = newTool("Diode", tkLaser, 0.1);
+    laser = newTool("Diode", ToolKind::laser, 0.1);
     laser->power = 80;
     laser->feedRate = 1200;
     laser->feedUnits = fuMmPerMin;
@@ -248,7 +248,7 @@ TEST_F(VectorExportTest, LightBurnLayersCarryTheirLaserToolpaths) {
   second.passes = 3;
   addLaserToolpath("Cut 2", "lasercut", laserCutToJson(second), {cutSquare->id});
   // A milling toolpath on the plain layer does not make it a laser layer.
-  Toolpath profile = newToolpath("Profile", "Profile", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath profile = newToolpath("Profile", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
   profile->params = std::make_shared<Json>(Json::parse(R"({"op": "lasercut", "p": {}})"));
   profile->sourceIds = {plain->id};
   doc.toolpaths.push_back(profile);

@@ -192,7 +192,7 @@ class AgreementOverFrames : public apptest::LoopFrames {
            (chooser && chooser->open ? "chooser, " : "") + (setup && setup->open ? "job setup, " : "") +
            (app->document.get() == document ? "" : "another document, ") +
            (app->document->modified ? "modified" : "saved") + ", view " + std::to_string(int(app->edit.mainView)) +
-           ", tool " + std::to_string(app->edit.toolMode) +
+           ", tool " + std::to_string(toolModeIndex(app->edit.toolMode)) +
            (app->settings.showToolpaths2D ? "" : ", toolpaths hidden");
   }
   void agree() {
@@ -280,7 +280,7 @@ class NoticeFrames : public AgreementFrames {
     job.height = 200;
     job.thickness = 18;
     setJob(*doc, job);
-    Tool mill = newTool("End Mill 6", tkEndMill, 6);
+    Tool mill = newTool("End Mill 6", ToolKind::endMill, 6);
     mill->id = 1;
     mill->passDepth = 3;
     mill->feedRate = 1500;
@@ -292,10 +292,10 @@ class NoticeFrames : public AgreementFrames {
     DocObject panel = addPathObject(*doc, rectPath(20, 20, 100, 50), "Panel");
     Operation op = initOperation();
     op.name = "Outline";
-    Toolpath tp = newToolpath(op.name, opKindName(ocProfile), mill);
+    Toolpath tp = newToolpath(op.name, opKindName(OpKindCode::profile), mill);
     tp->id = newId(*doc);
     tp->sourceIds = {panel->id};
-    stampOperationToolpaths(app(), {tp}, ocProfile, op);
+    stampOperationToolpaths(app(), {tp}, OpKindCode::profile, op);
     doc->toolpaths.push_back(tp);
   }
 };

@@ -58,7 +58,7 @@ bool writeRectangleProject(const std::string& path, bool stalePocket) {
   if (stalePocket) {
     rect->selected = true;
     openOperationForm(app, FormKind::pocket, "Pocket");
-    if (!saveOperationUncalculated(app, ocPocket) || doc.toolpaths.size() != 1) return false;
+    if (!saveOperationUncalculated(app, OpKindCode::pocket) || doc.toolpaths.size() != 1) return false;
     clearSelection(doc);
     ToolpathData& tp = *doc.toolpaths[0];
     tp.params->erase("needsCalc");

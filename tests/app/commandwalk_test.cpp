@@ -79,7 +79,7 @@ State stateOf(AppContext& app) {
   State s;
   const ViewsState& v = viewsOf(app);
   s["form"] = std::to_string(formKindIndex(app.formKind));
-  s["tool"] = std::to_string(app.edit.toolMode);
+  s["tool"] = std::to_string(toolModeIndex(app.edit.toolMode));
   s["view"] = std::to_string(int(app.edit.mainView));
   s["tab"] = std::to_string(app.lastShownTab);
   s["status"] = app.status.message;
@@ -214,7 +214,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
     groupObjects(doc, {addPathObject(doc, rectPath(200, 120, 10, 10), "G1"),
                        addPathObject(doc, rectPath(220, 120, 10, 10), "G2")});
     addObject(doc, newTextObject("CNC", 20, 40, 150, "", false, false, taLeft));
-    Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = newId(doc);
     rapidMove(*tp, 0, 0, 5);
     feedMove(*tp, 20, 20, -3, 1000);
@@ -253,7 +253,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
     // text and the open lines too), with the Rectangle form open and a step to redo.
     for (const DocObject& o : app->document->objects) o->selected = place == 1 || o->name == "Panel" || o->name == "Round";
     app->formKind = place == 0 ? FormKind::none : FormKind::rect;
-    app->edit.toolMode = place == 0 ? 0 : 2;
+    app->edit.toolMode = place == 0 ? ToolMode::select : ToolMode::rectangle;
     app->edit.mainView = place == 0 ? MainView::design2D : MainView::model3D;
     // Both views off their fit, so that a fit shows.
     ViewsState& views = viewsOf(*app);

@@ -142,8 +142,8 @@ TEST_F(DemoScriptTest, TheProjectHoldsTheSignWithItsFiveToolpathsAndNothingSelec
     else EXPECT_LT(lowestZ(tp), 0);
   }
   // The through cut was calculated cutting into the spoilboard; the form asks again afterwards.
-  EXPECT_EQ(doc.toolpaths[4]->spoilBoard, sbCut);
-  EXPECT_EQ(actionsOf(*app).operation.spoilBoard, sbAsk);
+  EXPECT_EQ(doc.toolpaths[4]->spoilBoard, SpoilBoardMode::cut);
+  EXPECT_EQ(actionsOf(*app).operation.spoilBoard, SpoilBoardMode::ask);
   // Tabs hold the border: some of its cuts at full depth stop short of it.
   const double tabTop = -18.2 + 2;
   EXPECT_TRUE(std::any_of(doc.toolpaths[4]->moves.begin(), doc.toolpaths[4]->moves.end(),

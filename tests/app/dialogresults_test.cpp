@@ -336,7 +336,7 @@ TEST_F(DialogResults, ACancelledSaveAsDropsTheWaitingQuit) {
 TEST_F(DialogResults, AnswerKeysRunTheirActions) {
   // A tool folder to delete, and the clipart library's answer recorded.
   for (const char* folder : {"Metric: 1/8\"", "Other"}) {
-    Tool t = newTool(std::string("in ") + folder, tkEndMill, 3);
+    Tool t = newTool(std::string("in ") + folder, ToolKind::endMill, 3);
     t->folder = folder;
     app.tools.push_back(t);
   }

@@ -31,7 +31,7 @@ class EditHooksTest : public ::testing::Test {
     shellOf(app).welcomeShown = false;
     text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);
     addObject(*app.document, text);
-    app.edit.toolMode = tmText;
+    app.edit.toolMode = ToolMode::text;
     editTextObject(app, text);
   }
   void TearDown() override {
@@ -74,7 +74,7 @@ TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   n.kind = ieText;
   n.rune = 'n';
   press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
-  EXPECT_EQ(app.edit.toolMode, tmText);  // plain N would switch to node editing
+  EXPECT_EQ(app.edit.toolMode, ToolMode::text);  // plain N would switch to node editing
   EXPECT_TRUE(left.empty());
   EXPECT_EQ(app.document->objects.size(), 1u);  // Delete took no object away
   textToolEditor(app);  // as the Text form does each frame

@@ -120,7 +120,7 @@ class FirstProjectPage : public apptest::SetUpProgramTest {
   }
   int32_t flatEndMill(double diameter) {
     for (size_t i = 0; i < app->tools.size(); ++i)
-      if (app->tools[i]->kind == tkEndMill && std::abs(app->tools[i]->diameter - diameter) < 1e-9) return int32_t(i);
+      if (app->tools[i]->kind == ToolKind::endMill && std::abs(app->tools[i]->diameter - diameter) < 1e-9) return int32_t(i);
     return -1;
   }
 };
@@ -164,7 +164,7 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
   app->toolIndex = tool;
   op.profile.startDepth = 0;
   op.profile.cutDepth = kBoardT;
-  op.profile.side = sdOutside;
+  op.profile.side = CutSide::outside;
   op.profile.tabs.enabled = true;
   click("Calculate");
   for (int i = 0; i < 600 && app->document->toolpaths.empty(); ++i) {

@@ -495,8 +495,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
          ASSERT_EQ(doc->objects.size(), 1u);
          EXPECT_EQ(doc->objects[0]->path.verts.size(), 3u);
        }},
-      {"Vectors", "Smart Cut", "", tmSmartCut, FormKind::smartCut, 0, 0},
-      {"Vectors", "Fillet Corners", "", tmFillet, FormKind::fillet, 0, 0},
+      {"Vectors", "Smart Cut", "", toolModeIndex(ToolMode::smartCut), FormKind::smartCut, 0, 0},
+      {"Vectors", "Fillet Corners", "", toolModeIndex(ToolMode::fillet), FormKind::fillet, 0, 0},
       {"Vectors", "Weld", "", 0, FormKind::none, 0, -1,
        [&] {
          rect(0, 0, "A");
@@ -571,9 +571,9 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Model", "Smooth Components...", "", 0, FormKind::smoothComponents, 1, 1},
       {"Model", "Reduce Height...", "", 0, FormKind::reduceHeight, 1, 1},
       {"Model", "Tilt Components...", "", 0, FormKind::tiltFade, 1, 1, none,
-       [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfTilt); }},
+       [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, TiltFadeMode::tilt); }},
       {"Model", "Fade Components...", "", 0, FormKind::tiltFade, 1, 1, none,
-       [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, tfFade); }},
+       [&] { EXPECT_EQ(tiltFadeOf(app).tiltFadeMode, TiltFadeMode::fade); }},
       {"Model", "Delete Selected Component", "", 0, FormKind::none, 0, -1, [&] { selectBlocks(1); },
        [&] { EXPECT_EQ(components(), ""); }},
       {"Toolpaths", "Tool Database...", "toolDatabase 0"},
@@ -662,7 +662,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     welcome(false);
     actionsOf(app).selectedComponentIds.clear();
     actionsOf(app).activeComponentId = 0;
-    app.edit.toolMode = 0;
+    app.edit.toolMode = ToolMode::select;
     app.edit.mainView = MainView::design2D;
     app.formKind = FormKind::none;
     app.lastShownTab = -1;
@@ -676,7 +676,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
     if (const std::string opened = apptest::openedAndSaid(app); !opened.empty())
       effects += (effects.empty() ? "" : " ") + opened;
     EXPECT_EQ(effects, r.effects);
-    EXPECT_EQ(app.edit.toolMode, r.tool);
+    EXPECT_EQ(toolModeIndex(app.edit.toolMode), r.tool);
     EXPECT_EQ(app.formKind, r.form);
     EXPECT_EQ(int(app.edit.mainView), r.view);
     EXPECT_EQ(app.lastShownTab, r.panel < 0 ? -1 : resolveTab(app, r.panel));

@@ -159,7 +159,7 @@ TEST_F(ModalWindows, ClosingTheDialogsWindowMovesTheDialogToTheMainWindow) {
 // pass neither draws nor answers it, the click in the extra window answers it there.
 TEST_F(ModalWindows, AnAnswerInAnExtraWindowIsTakenInThatWindowsPass) {
   // The folder the answer deletes, with its tool.
-  Tool inMetric = newTool("in Metric", tkEndMill, 3);
+  Tool inMetric = newTool("in Metric", ToolKind::endMill, 3);
   inMetric->folder = "Metric";
   app.tools.push_back(inMetric);
   const auto folders = [&] {
@@ -301,7 +301,7 @@ TEST_F(ModalWindows, AToolPickedInTheDatabaseGoesToTheForm) {
   int32_t& second = actionsOf(app).operation.clearanceToolIdx;
   purpose = 0;
   second = 0;
-  for (int i = 0; i < 4; ++i) app.tools.push_back(newTool("T" + std::to_string(i), tkEndMill, 3 + i));
+  for (int i = 0; i < 4; ++i) app.tools.push_back(newTool("T" + std::to_string(i), ToolKind::endMill, 3 + i));
   struct Row {
     int purpose, index, toolIndex, second;
   };

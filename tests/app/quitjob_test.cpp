@@ -41,7 +41,7 @@ TEST_F(QuitDuringJob, StopTheJobAndCloseHoldsAndResetsTheMachineBeforeTheLinkClo
   const std::unique_ptr<linktest::Peer> peer = linktest::Peer::doubleOnPty({"--rate", "40"});
   app->machines = {newMachineProfile("Router")};
   MachineProfile& router = app->machines[0];
-  router.conn = tkSerial;
+  router.conn = TransportKind::serial;
   router.port = peer->tty;
   router.pollMs = 50;
   router.resetOnConnect = false;

@@ -161,11 +161,11 @@ TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) 
   app.document->objects[0]->selected = false;
   app.document->objects[1]->selected = false;
   // A plain key in the same frame as a Ctrl press keeps its own meaning: N switches to node editing.
-  app.edit.toolMode = 0;
+  app.edit.toolMode = ToolMode::select;
   press({keyEvent(keyControl, modControl), keyEvent(keyA, modControl), keyUp(keyA, modControl),
          keyUp(keyControl, 0), keyEvent(keyN, 0)});
   EXPECT_EQ(names(), "A* A*");
-  EXPECT_EQ(app.edit.toolMode, 1);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::nodeEdit);
 }
 
 TEST_F(ShortcutsTest, UndoAndRedoMarkTheVectorsChanged) {
@@ -211,11 +211,11 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
 }
 
 TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
-  app.edit.toolMode = 2;
+  app.edit.toolMode = ToolMode::rectangle;
   press({keyEvent(keyN)});
-  EXPECT_EQ(app.edit.toolMode, 1);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::nodeEdit);
   press({keyEvent(keyN, modShift)});
-  EXPECT_EQ(app.edit.toolMode, 0);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   press({keyEvent(keyF3)});
   EXPECT_EQ(app.edit.mainView, MainView::model3D);
   apptest::unfitCamera3D(app);
@@ -262,7 +262,7 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   EXPECT_EQ(left, std::vector<uint8_t>{keyS});
   // The focus of the text typed on the canvas.
   frames.ui().focusId = kTextToolFocusId;
-  app.edit.toolMode = 8;
+  app.edit.toolMode = ToolMode::text;
   app.formKind = FormKind::text;
   app.textTool.pendingBox = true;
   ASSERT_TRUE(textToolTyping(app));
@@ -351,10 +351,10 @@ TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
   EXPECT_TRUE(arrowLeft());
   // A drawing tool: the arrows are not read for nudging even with a selection.
   rect(0, 0, "R");
-  app.edit.toolMode = 2;
+  app.edit.toolMode = ToolMode::rectangle;
   EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{}));
   EXPECT_TRUE(arrowLeft());
-  app.edit.toolMode = 0;
+  app.edit.toolMode = ToolMode::select;
   press({keyEvent(keyLeft)});
   EXPECT_FALSE(arrowLeft());
 }

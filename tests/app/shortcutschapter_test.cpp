@@ -200,7 +200,7 @@ class ShortcutsChapter : public ::testing::Test {
     app.document->objects.clear();
     app.document->job.doubleSided = true;
     app.document->activeSide = 0;
-    app.edit.toolMode = 0;
+    app.edit.toolMode = ToolMode::select;
     app.settings.gridSpacing = 2;
     // In the Machine view the arrows are the jog's once nothing is selected to nudge.
     apptest::addRectangle(app, 0, 0, 20, 10, place != Place::jog);
@@ -297,7 +297,7 @@ TEST_F(ShortcutsChapter, EveryListedKeyRunsTheCommandItsRowNames) {
         },
         objects("R* S*")}},
       {{Place::work, "N"},
-       {"node editing", nothing, [](AppContext& a, const std::string&) { return a.edit.toolMode == 1; }}},
+       {"node editing", nothing, [](AppContext& a, const std::string&) { return a.edit.toolMode == ToolMode::nodeEdit; }}},
       {{Place::work, "Left"}, {"grid step", nothing, moved(-2, 0)}},
       {{Place::work, "Right"}, {"grid step", nothing, moved(2, 0)}},
       {{Place::work, "Up"}, {"grid step", nothing, moved(0, 2)}},

@@ -25,7 +25,7 @@ class ToolDbSetup : public ::testing::Test {
   void SetUp() override {
     installDialogs();
     for (const char* folder : {"", "B", "B/C", ""}) {
-      Tool t = newTool(std::string("tool in ") + folder, tkEndMill, 6);
+      Tool t = newTool(std::string("tool in ") + folder, ToolKind::endMill, 6);
       t->folder = folder;
       t->id = int32_t(app.tools.size()) + 1;
       app.tools.push_back(t);
@@ -63,7 +63,7 @@ TEST_F(ToolDbSetup, OpensAtTheFormsToolsAndServesTheShell) {
 
   // The library read again: the selection stays in range and holds the new objects.
   toolDbOf(app).toolIndex = 1;
-  app.tools = {newTool("fresh", tkBallNose, 3)};
+  app.tools = {newTool("fresh", ToolKind::ballNose, 3)};
   settingsSeams().clampToolDbSelection(app, 1);
   EXPECT_EQ(toolDbOf(app).toolIndex, 0);
   EXPECT_EQ(toolDbOf(app).tool, app.tools[0]);

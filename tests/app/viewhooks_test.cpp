@@ -150,11 +150,11 @@ TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
   EXPECT_FALSE(src.keepModelTabs(app));
   op.moulding.gapAbove = 2.5;
   EXPECT_DOUBLE_EQ(src.mouldingForm(app).gapAbove, 2.5);
-  op.chamfer.side = sdOutside;
+  op.chamfer.side = CutSide::outside;
   op.chamfer.width = 3.25;
   op.toolIdx = 2;
   const ChamferFormState chamfer = src.chamferForm(app);
-  EXPECT_EQ(chamfer.params.side, sdOutside);
+  EXPECT_EQ(chamfer.params.side, CutSide::outside);
   EXPECT_DOUBLE_EQ(chamfer.params.width, 3.25);
   EXPECT_EQ(chamfer.toolIndex, 2);
   resetFormOverlaySources(app);

@@ -41,7 +41,7 @@ class MaterialDbFrames : public dialogstest::DialogsFixture {
     DialogsFixture::drawDialogs();
   }
   Tool toolWithRates(const std::vector<std::string>& materials) {
-    Tool t = newTool("T" + std::to_string(app.tools.size()), tkEndMill, 6);
+    Tool t = newTool("T" + std::to_string(app.tools.size()), ToolKind::endMill, 6);
     for (const std::string& m : materials) setToolRates(*t, m, toolDefaultRates(*t));
     app.tools.push_back(t);
     return t;

@@ -45,7 +45,7 @@ std::vector<std::string> tddTexts(const ToolDiagram& d) {
 }
 
 TEST(ToolDiagramTexts, VBitAngleWithTipBelowIt) {
-  Tool t = newTool("V", tkVBit, 12);
+  Tool t = newTool("V", ToolKind::vBit, 12);
   t->includedAngle = 90;
   t->tipDiameter = 0.2;
   const ToolDiagram d = toolProfileDiagram(*t, tddOptions());
@@ -63,11 +63,11 @@ TEST(ToolDiagramTexts, KindTexts) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {tkTaperedBallNose, 5.4, 0, "2.7° taper"},
-      {tkThreadMill, 60, 0, "any pitch"},
-      {tkThreadMill, 60, 1.25, "pitch 1.25 mm"},
-      {tkDrill, 118, 0, "118°"},
-      {tkEngraving, 30.04, 0, "30°"},
+      {ToolKind::taperedBallNose, 5.4, 0, "2.7° taper"},
+      {ToolKind::threadMill, 60, 0, "any pitch"},
+      {ToolKind::threadMill, 60, 1.25, "pitch 1.25 mm"},
+      {ToolKind::drill, 118, 0, "118°"},
+      {ToolKind::engraving, 30.04, 0, "30°"},
   };
   for (const Case& c : cases) {
     Tool t = newTool("T", c.kind, 6);
@@ -82,7 +82,7 @@ TEST(ToolDiagramTexts, KindTexts) {
 }
 
 TEST(ToolDiagramTexts, LaserHasNoFlutesCutLengthOrShank) {
-  Tool t = newTool("Laser", tkLaser, 0.2);
+  Tool t = newTool("Laser", ToolKind::laser, 0.2);
   t->focalLength = 12;
   const ToolDiagram d = toolProfileDiagram(*t, tddOptions());
   ASSERT_FALSE(d.silhouette.empty());
@@ -98,7 +98,7 @@ TEST(ToolDiagramTexts, LaserHasNoFlutesCutLengthOrShank) {
 
 TEST(ToolDiagramShapes, FluteCurvesAtMostSix) {
   for (const auto& [flutes, curves] : std::vector<std::pair<int, size_t>>{{1, 1}, {3, 3}, {6, 6}, {7, 6}, {0, 0}}) {
-    Tool t = newTool("E", tkEndMill, 6);
+    Tool t = newTool("E", ToolKind::endMill, 6);
     t->numFlutes = flutes;
     EXPECT_EQ(toolProfileDiagram(*t, tddOptions()).fluteCurves.size(), curves) << flutes << " flutes";
   }
@@ -106,7 +106,7 @@ TEST(ToolDiagramShapes, FluteCurvesAtMostSix) {
 
 TEST(ToolDiagramShapes, ReachLineOnlyWhereNoOtherMarkShowsIt) {
   // An End Mill's reach is its flute plus neck, where the neck dimension already ends.
-  Tool mill = newTool("E", tkEndMill, 6);
+  Tool mill = newTool("E", ToolKind::endMill, 6);
   mill->fluteLength = 10;
   mill->neckLength = 5;
   mill->shankDiameter = 6;
@@ -117,7 +117,7 @@ TEST(ToolDiagramShapes, ReachLineOnlyWhereNoOtherMarkShowsIt) {
   EXPECT_TRUE(tddLabel(d, "40 mm"));
   // A form tool whose profile is shorter than its flute length reaches past what the cutting part
   // and the neck show: the reach is marked.
-  Tool form = newTool("F", tkFormTool, 6);
+  Tool form = newTool("F", ToolKind::formTool, 6);
   setFormProfile(*form, {{0, 0}, {3, 0}, {3, 5}});
   form->fluteLength = 20;
   form->shankDiameter = 6;
@@ -135,7 +135,7 @@ TEST(ToolDiagramShapes, ReachLineOnlyWhereNoOtherMarkShowsIt) {
 }
 
 TEST(ToolDiagramShapes, FitsTheBoxAndCentresUnderAWideText) {
-  Tool t = newTool("E", tkEndMill, 6);
+  Tool t = newTool("E", ToolKind::endMill, 6);
   t->overallLength = 50;
   const ToolDiagram d = toolProfileDiagram(*t, tddOptions(300, 400));
   EXPECT_LE(d.height, 400 + 1e-9);
@@ -171,7 +171,7 @@ TEST(ToolDiagramLabels, SpreadColumn) {
 }
 
 TEST(ToolDiagramShapes, OutlineOfOnePointIsEmpty) {
-  Tool t = newTool("E", tkEndMill, 6);
+  Tool t = newTool("E", ToolKind::endMill, 6);
   for (const std::vector<Vec2>& outline : {std::vector<Vec2>{}, std::vector<Vec2>{{3, 0}}}) {
     const ToolDiagram d = toolDiagramOfOutline(*t, outline, tddOptions());
     EXPECT_EQ(d.width, 0);

@@ -51,7 +51,7 @@ class ToolEditorPixels : public dialogstest::DialogGlFixture {
   }
   // Reads the picture of the End Mill and checks the cutting part and the shank.
   void checkPicture(const std::string& png) {
-    Tool t = newTool("End Mill 6mm", tkEndMill, 6);
+    Tool t = newTool("End Mill 6mm", ToolKind::endMill, 6);
     t->id = 1;
     t->fluteLength = 18;
     t->overallLength = 50;

@@ -59,7 +59,7 @@ class ToolEditorFrames : public ToolDbFixture {
 };
 
 TEST_F(ToolEditorFrames, SizesShownInInchesAndTypedBackInMillimetres) {
-  Tool t = start(tkEndMill, 6, 2);
+  Tool t = start(ToolKind::endMill, 6, 2);
   EXPECT_TRUE(has("Kept in mm, shown in inches (Show sizes in, at the bottom)."));
   click("Diameter (D)");
   EXPECT_EQ(focusedText(), "0.2362");
@@ -73,7 +73,7 @@ TEST_F(ToolEditorFrames, SizesShownInInchesAndTypedBackInMillimetres) {
 }
 
 TEST_F(ToolEditorFrames, ToolUnitsKeepTheSpeeds) {
-  Tool t = start(tkEndMill, 6);
+  Tool t = start(ToolKind::endMill, 6);
   t->feedRate = 1500;
   pickCombo("Units", 1);
   EXPECT_TRUE(t->inchUnits);
@@ -95,7 +95,7 @@ TEST_F(ToolEditorFrames, ThreadMillSentence) {
       {0, 0,
        "Pitch 0: a single-point thread mill, one row of teeth that cuts any pitch, one turn of thread per turn round."},
   };
-  Tool t = start(tkThreadMill, 6, 1);
+  Tool t = start(ToolKind::threadMill, 6, 1);
   for (const Case& c : cases) {
     t->threadPitch = c.pitch;
     t->threadTeeth = c.rows;
@@ -106,7 +106,7 @@ TEST_F(ToolEditorFrames, ThreadMillSentence) {
 }
 
 TEST_F(ToolEditorFrames, StepoverAsPercentOfTheDiameter) {
-  Tool t = start(tkEndMill, 6, 1);
+  Tool t = start(ToolKind::endMill, 6, 1);
   t->stepover = 2.4;
   draw();
   reveal("stepoverpct");
@@ -123,7 +123,7 @@ TEST_F(ToolEditorFrames, MaterialValuesOfTheirOwn) {
     m->name = name;
     app.materials.push_back(m);
   }
-  Tool t = start(tkEndMill, 6, 1);
+  Tool t = start(ToolKind::endMill, 6, 1);
   const double defaultDepth = t->passDepth;
   pickCombo("tooldbmat", 1);
   EXPECT_EQ(db().materialIndex, 1);
@@ -152,7 +152,7 @@ TEST_F(ToolEditorFrames, MaterialValuesOfTheirOwn) {
 }
 
 TEST_F(ToolEditorFrames, GuessedShankConfirmedSavesAtOnce) {
-  Tool t = start(tkEndMill, 6, 1);
+  Tool t = start(ToolKind::endMill, 6, 1);
   t->shankGuessed = true;
   t->shankDiameter = 6;
   draw();
@@ -170,7 +170,7 @@ TEST_F(ToolEditorFrames, GuessedShankConfirmedSavesAtOnce) {
 TEST_F(ToolEditorFrames, DesignProfileOpensTheDesigner) {
   std::vector<Tool> designed;
   settingsSeams().openFormToolDesigner = [&](AppContext&, const Tool& tool) { designed.push_back(tool); };
-  Tool t = start(tkFormTool, 6, 1);
+  Tool t = start(ToolKind::formTool, 6, 1);
   EXPECT_TRUE(has("No profile yet: the tool cuts as a flat end mill of its diameter. Design the cutter's "
                   "half-section, from a drawn vector or a preset."));
   click("Design profile...");
@@ -184,16 +184,16 @@ TEST_F(ToolEditorFrames, FieldsOfTheKind) {
     std::vector<std::string> shown, hidden;
   };
   const std::vector<Case> cases = {
-      {tkLaser,
+      {ToolKind::laser,
        {"Beam width (kerf)", "Line interval", "Power", "Focal length", "Speed"},
        {"Diameter (D)", "Flute length", "Shank diameter", "Neck length", "Overall length", "flutes", "Pass depth"}},
-      {tkVBit,
+      {ToolKind::vBit,
        {"Diameter (D)", "Included angle (A)", "Tip (flat) diameter", "Flute length", "flutes", "Pass depth"},
        {"Beam width (kerf)", "Corner radius", "Line interval"}},
-      {tkTaperedBallNose, {"Ball diameter", "Taper angle (incl.)"}, {"Included angle (A)"}},
-      {tkRadiusedEndMill, {"Corner radius"}, {"Tip (flat) diameter"}},
+      {ToolKind::taperedBallNose, {"Ball diameter", "Taper angle (incl.)"}, {"Included angle (A)"}},
+      {ToolKind::radiusedEndMill, {"Corner radius"}, {"Tip (flat) diameter"}},
   };
-  Tool t = start(tkEndMill, 6, 1);
+  Tool t = start(ToolKind::endMill, 6, 1);
   for (const Case& c : cases) {
     t->kind = c.kind;
     draw();
@@ -207,7 +207,7 @@ TEST_F(ToolEditorFrames, FieldsOfTheKind) {
 
 TEST_F(ToolEditorFrames, PassDeeperThanTheFlutesWarns) {
   const std::string warning = "The pass depth is more than the flute length: each pass would bury the flutes.";
-  Tool t = start(tkEndMill, 6, 1);
+  Tool t = start(ToolKind::endMill, 6, 1);
   t->fluteLength = 10;
   t->passDepth = 10;
   draw();
@@ -215,7 +215,7 @@ TEST_F(ToolEditorFrames, PassDeeperThanTheFlutesWarns) {
   typeAt("Pass depth", U"10.5");
   EXPECT_EQ(t->passDepth, 10.5);
   EXPECT_TRUE(has(warning));
-  t->kind = tkLaser;
+  t->kind = ToolKind::laser;
   draw();
   EXPECT_FALSE(has(warning));
 }

@@ -31,7 +31,7 @@ struct LibraryTool {
   std::string name;
   std::string folder;
   int32_t id = 0;
-  ToolKind kind = tkEndMill;
+  ToolKind kind = ToolKind::endMill;
 };
 
 class ToolDbFixture : public dialogstest::DialogsFixture {

@@ -32,7 +32,7 @@ class ToolDbImportExport : public ToolDbFixture {
     return out;
   }
   Tool tool(const std::string& name, double diameter, const std::string& folder = "") {
-    Tool t = newTool(name, tkEndMill, diameter);
+    Tool t = newTool(name, ToolKind::endMill, diameter);
     t->folder = folder;
     return t;
   }

@@ -24,7 +24,7 @@ class ToolDbPagesPixels : public dialogstest::DialogGlFixture {
     startGl(980, 760);
     int32_t id = 1;
     for (const auto& [name, kind, folder] : std::vector<std::tuple<std::string, ToolKind, std::string>>{
-             {"Flat 6mm", tkEndMill, "Router"}, {"Ball 3mm", tkBallNose, "Router"}, {"V-Bit 60", tkVBit, ""}}) {
+             {"Flat 6mm", ToolKind::endMill, "Router"}, {"Ball 3mm", ToolKind::ballNose, "Router"}, {"V-Bit 60", ToolKind::vBit, ""}}) {
       Tool t = newTool(name, kind, 6);
       t->id = id++;
       t->folder = folder;
@@ -49,7 +49,7 @@ class ToolDbPagesPixels : public dialogstest::DialogGlFixture {
 TEST_F(ToolDbPagesPixels, ImportPageAndItsPrimaryButton) {
   ToolDbState& db = toolDbOf(app);
   for (const char* name : {"Spiral 1/4", "Spiral 1/8", "Compression 6mm"}) {
-    Tool t = newTool(name, tkEndMill, 6.35);
+    Tool t = newTool(name, ToolKind::endMill, 6.35);
     t->folder = "Amana/Spiral";
     db.importTools.push_back(t);
   }
@@ -67,7 +67,7 @@ TEST_F(ToolDbPagesPixels, ImportPageAndItsPrimaryButton) {
 TEST_F(ToolDbPagesPixels, SearchPage) {
   ToolDbState& db = toolDbOf(app);
   db.advancedOpen = true;
-  db.query.kinds = uint16_t(1u << tkVBit);
+  db.query.kinds = toolKindBit(ToolKind::vBit);
   db.rangeTexts[4] = {"60", "90"};
   db.rangeTexts[1][0] = "abc";
   const Pixels p = frames();

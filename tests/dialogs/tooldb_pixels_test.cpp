@@ -28,13 +28,13 @@ class ToolDbPixels : public dialogstest::DialogGlFixture {
 
 TEST_F(ToolDbPixels, SelectedRowAndWindowPicture) {
   const std::vector<std::pair<std::string, ToolKind>> kinds = {
-      {"Flat 6mm", tkEndMill}, {"Ball 3mm", tkBallNose}, {"V-Bit 60", tkVBit}, {"Drill 5mm", tkDrill},
-      {"Laser 0.1", tkLaser}};
+      {"Flat 6mm", ToolKind::endMill}, {"Ball 3mm", ToolKind::ballNose}, {"V-Bit 60", ToolKind::vBit}, {"Drill 5mm", ToolKind::drill},
+      {"Laser 0.1", ToolKind::laser}};
   int32_t id = 1;
   for (const auto& [name, kind] : kinds) {
     Tool t = newTool(name, kind, 6);
     t->id = id++;
-    t->folder = kind == tkEndMill || kind == tkBallNose ? "Router/Bits" : "";
+    t->folder = kind == ToolKind::endMill || kind == ToolKind::ballNose ? "Router/Bits" : "";
     app.tools.push_back(t);
   }
   app.settings.toolFolders = {"Engraving"};

@@ -58,15 +58,15 @@ TEST_F(ToolDbSearchPage, RangesTypesAndUnitsNarrowTheTree) {
       {"mm with an inch mark reads the same", false, {}, 0, U"1/4\"", U"1/4\"", {"Quarter"}, "1 tool matches."},
       {"a typed unit wins over the inches choice", true, {}, 0, U"6.35mm", U"", {"Quarter", "V90", "V120"},
        "3 tools match."},
-      {"V-bits of 60 to 90 degrees", false, {tkVBit}, 4, U"60", U"90", {"V60", "V90"}, "2 tools match."},
-      {"an end mill has no angle", false, {tkEndMill}, 4, U"0", U"180", {}, "0 tools match."},
+      {"V-bits of 60 to 90 degrees", false, {ToolKind::vBit}, 4, U"60", U"90", {"V60", "V90"}, "2 tools match."},
+      {"an end mill has no angle", false, {ToolKind::endMill}, 4, U"0", U"180", {}, "0 tools match."},
   };
-  add("Quarter", tkEndMill, 6.35);
-  add("Six", tkEndMill, 6);
-  add("V30", tkVBit, 3, 30);
-  add("V60", tkVBit, 3, 60);
-  add("V90", tkVBit, 12.7, 90);
-  add("V120", tkVBit, 20, 120);
+  add("Quarter", ToolKind::endMill, 6.35);
+  add("Six", ToolKind::endMill, 6);
+  add("V30", ToolKind::vBit, 3, 30);
+  add("V60", ToolKind::vBit, 3, 60);
+  add("V90", ToolKind::vBit, 12.7, 90);
+  add("V120", ToolKind::vBit, 20, 120);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clearAdvancedSearch(app);
@@ -92,17 +92,17 @@ TEST_F(ToolDbSearchPage, RangesTypesAndUnitsNarrowTheTree) {
   EXPECT_EQ(treeNames().size(), app.tools.size());
   EXPECT_TRUE(has("6 tools match."));
   // Done closes the page and keeps the criteria.
-  db().query.kinds = uint16_t(1u << tkVBit);
+  db().query.kinds = toolKindBit(ToolKind::vBit);
   click("Done");
   EXPECT_FALSE(db().advancedOpen);
   EXPECT_TRUE(has("Advanced search on"));
 }
 
 TEST_F(ToolDbSearchPage, WordsAndUnreadableTexts) {
-  add("Zed", tkBallNose, 6);
-  add("Zed inch", tkBallNose, 6, 0, true);
-  add("Plain", tkEndMill, 6);
-  add("Round 3", tkBallNose, 3);
+  add("Zed", ToolKind::ballNose, 6);
+  add("Zed inch", ToolKind::ballNose, 6, 0, true);
+  add("Plain", ToolKind::endMill, 6);
+  add("Round 3", ToolKind::ballNose, 3);
   openSearch();
   db().search = "6mm ball";
   draw();

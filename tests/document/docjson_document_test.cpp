@@ -116,7 +116,7 @@ TEST(ProjectJson, PythonFixtureOpensWithTheExpectedDocument) {
   EXPECT_FALSE(tp.enabled);
   EXPECT_TRUE(tp.rested && tp.colorSet);
   EXPECT_EQ(tp.sheet, 1);
-  EXPECT_EQ(tp.spoilBoard, sbStop);
+  EXPECT_EQ(tp.spoilBoard, SpoilBoardMode::stop);
   // The fixture's fingerprint carries no make: it reads as unknown, to be adopted by the first check.
   EXPECT_EQ(tp.sourceHash, 0);
   EXPECT_EQ(tp.time, 12.25);
@@ -384,7 +384,7 @@ TEST(ProjectJson, ConditionalKeys) {
   EXPECT_FALSE(documentToJson(d).contains("demo"));
   EXPECT_FALSE(documentToJson(d).contains("mirselVersion"));
   // A NaN safe height travels as "nan" and comes back as the default.
-  Toolpath tp = newToolpath("t", "Drill", newTool("d", tkDrill, 3));
+  Toolpath tp = newToolpath("t", "Drill", newTool("d", ToolKind::drill, 3));
   tp->safeZ = std::nan("");
   d.toolpaths.push_back(tp);
   Json saved = documentToJson(d);

@@ -29,7 +29,7 @@ std::string le(std::initializer_list<double> values) {
 }
 
 Toolpath sampleToolpath() {
-  Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
   return tp;
 }
 
@@ -167,7 +167,7 @@ TEST(ToolpathJson, EntryKeysInOrder) {
   tp->tabsDropped = 3;
   tp->leadsDropped = 4;
   tp->restEmptied = true;
-  tp->spoilBoard = sbStop;
+  tp->spoilBoard = SpoilBoardMode::stop;
   feedMove(*tp, 1, 1, 1, 0);
   Json e = toolpathToJson(*tp);
   std::vector<std::string> keys;
@@ -177,7 +177,7 @@ TEST(ToolpathJson, EntryKeysInOrder) {
                                      "liftsInMaterial", "tabsDropped", "leadsDropped", "restEmptied",
                                      "spoilBoard", "moves"));
   EXPECT_EQ(jsonText(e["burnDepth"]), "\"nan\"");
-  tp->spoilBoard = sbCut;
+  tp->spoilBoard = SpoilBoardMode::cut;
   EXPECT_FALSE(toolpathToJson(*tp).contains("spoilBoard"));
 }
 
@@ -187,7 +187,7 @@ TEST(ToolpathJson, EntryReadingRules) {
       R"("params":{"op":"profile"},"sourceIds":[3,1.5]})"));
   EXPECT_EQ(tp->safeZ, 5);
   EXPECT_EQ(tp->homeZ, 20);
-  EXPECT_EQ(tp->spoilBoard, sbCut);
+  EXPECT_EQ(tp->spoilBoard, SpoilBoardMode::cut);
   EXPECT_EQ(tp->sourceHash, 0);
   EXPECT_EQ(tp->color, (std::array<float, 3>{1, 0.5f, 0}));
   EXPECT_EQ(tp->tool->name, "T");
@@ -197,8 +197,8 @@ TEST(ToolpathJson, EntryReadingRules) {
   // A fingerprint of another make, or of none, is unknown.
   EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7})"))->sourceHash, 0);
   EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"sourceHash":-7,"sourceHashVersion":1})"))->sourceHash, 0);
-  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->spoilBoard, sbCut);
-  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"spoilBoard":"ask"})"))->spoilBoard, sbAsk);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->spoilBoard, SpoilBoardMode::cut);
+  EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{},"spoilBoard":"ask"})"))->spoilBoard, SpoilBoardMode::ask);
   EXPECT_EQ(toolpathFromJson(parseToolpaths(R"({"tool":{}})"))->color, (std::array<float, 3>{0.2f, 0.5f, 1.0f}));
 
   EXPECT_THROW(toolpathFromJson(parseToolpaths(R"({"name":"x"})")), KeyError);

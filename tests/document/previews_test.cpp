@@ -194,9 +194,9 @@ TEST(PickToolsForPicture, CommonKindsFirstThenRoundRobinInListOrder) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"ten end mills, three V-bits", toolsOf({{tkEndMill, 10}, {tkVBit, 3}}), {"0", "1", "2", "10", "11"}},
-      {"only thread mills", toolsOf({{tkThreadMill, 7}}), {"0", "1", "2", "3", "4"}},
-      {"thread mills after the common kinds", toolsOf({{tkThreadMill, 3}, {tkDrill, 2}, {tkBallNose, 1}, {tkLaser, 1}}),
+      {"ten end mills, three V-bits", toolsOf({{ToolKind::endMill, 10}, {ToolKind::vBit, 3}}), {"0", "1", "2", "10", "11"}},
+      {"only thread mills", toolsOf({{ToolKind::threadMill, 7}}), {"0", "1", "2", "3", "4"}},
+      {"thread mills after the common kinds", toolsOf({{ToolKind::threadMill, 3}, {ToolKind::drill, 2}, {ToolKind::ballNose, 1}, {ToolKind::laser, 1}}),
        {"0", "3", "4", "5", "6"}},
       {"none", {}, {}},
   };
@@ -209,7 +209,7 @@ TEST(PickToolsForPicture, CommonKindsFirstThenRoundRobinInListOrder) {
 }
 
 TEST(ToolsPicture, PngPassesPngcheckAndShowsTheBar) {
-  const std::string png = toolsPicturePng(toolsOf({{tkEndMill, 2}, {tkVBit, 1}, {tkBallNose, 1}}));
+  const std::string png = toolsPicturePng(toolsOf({{ToolKind::endMill, 2}, {ToolKind::vBit, 1}, {ToolKind::ballNose, 1}}));
   const std::string path = rasterTmpPath("tools.png");
   writeWholeFile(path, png.data(), png.size());
   EXPECT_EQ(runProgram({"/usr/bin/pngcheck", "-q", path}, true), 0);
@@ -222,7 +222,7 @@ TEST(ToolsPicture, PngPassesPngcheckAndShowsTheBar) {
 
 // A 2 mm cutter 60 mm long is drawn at most four and a half diameters tall.
 TEST(ToolsPicture, LongToolIsShortened) {
-  Tool tool = newTool("Long", tkEndMill, 2);
+  Tool tool = newTool("Long", ToolKind::endMill, 2);
   tool->fluteLength = 60;
   tool->shankDiameter = 2;
   tool->overallLength = 100;

@@ -28,8 +28,8 @@ TEST(MachineProfiles, ReadingKeepsDefaultsAndClamps) {
       {R"({"pollMs": 5000})", [](MachineProfile& p) { p.pollMs = 2000; }},
       {R"({"pollMs": "10"})", [](MachineProfile&) {}},
       {R"({"pollMs": 10.5})", [](MachineProfile&) {}},
-      {R"({"conn": 7, "wcs": 9, "firmware": -3})", [](MachineProfile& p) { p.conn = tkDemo; p.wcs = 5; }},
-      {R"({"conn": -1})", [](MachineProfile& p) { p.conn = tkSerial; }},
+      {R"({"conn": 7, "wcs": 9, "firmware": -3})", [](MachineProfile& p) { p.conn = TransportKind::demo; p.wcs = 5; }},
+      {R"({"conn": -1})", [](MachineProfile& p) { p.conn = TransportKind::serial; }},
       {R"({"baud": 1099511627776, "tcpPort": -2147483649})", [](MachineProfile&) {}},
       {R"({"baud": 2147483647})", [](MachineProfile& p) { p.baud = 2147483647; }},
       {R"({"travel": [300, 200]})", [](MachineProfile& p) { p.travel = {300, 200, 0}; }},
@@ -98,7 +98,7 @@ TEST(MachineProfiles, MachinesFile) {
   }
 
   std::vector<MachineProfile> list = {newMachineProfile("Router"), demoCncProfile(), demoLaserProfile()};
-  list[0].conn = tkTcp;
+  list[0].conn = TransportKind::tcp;
   list[0].motion = {{120, "500"}};
   std::filesystem::remove_all(dir.str("cfg"));
   saveMachines(path, list);
@@ -129,7 +129,7 @@ TEST(MachineProfiles, DemoMachines) {
   EXPECT_EQ(addDemoMachines(list), 0);
 
   const MachineProfile cnc = demoCncProfile();
-  EXPECT_EQ(cnc.conn, tkDemo);
+  EXPECT_EQ(cnc.conn, TransportKind::demo);
   EXPECT_EQ(cnc.firmware, fwGrbl);
   EXPECT_EQ(cnc.travel, (std::array<double, 3>{800, 760, 100}));
   EXPECT_FALSE(cnc.resetOnConnect);

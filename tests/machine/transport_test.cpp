@@ -105,7 +105,7 @@ TEST(SerialTransport, RoundTripOverAPseudoTerminalPair) {
   TransportPtr b = openSerialTransport(pair.b, 921600);
   EXPECT_TRUE(isOpen(a));
   EXPECT_EQ(transportLabel(a), pair.a + " @ 115200");
-  EXPECT_EQ(a->kind, tkSerial);
+  EXPECT_EQ(a->kind, TransportKind::serial);
 
   // Every byte value passes unchanged: the line is raw in both directions (no CR/LF translation,
   // no software flow control eating 0x11 and 0x13, no signals from 0x03).
@@ -230,7 +230,7 @@ TEST(TcpTransport, RoundTripAndTheRemoteSideClosing) {
   TransportPtr t = openTcpTransport("127.0.0.1", server.port, 3000);
   const int peer = server.accept();
   ASSERT_GE(peer, 0);
-  EXPECT_EQ(t->kind, tkTcp);
+  EXPECT_EQ(t->kind, TransportKind::tcp);
   EXPECT_EQ(transportLabel(t), "127.0.0.1:" + std::to_string(server.port));
 
   write(t, "$$\n");

@@ -26,9 +26,9 @@ class FileWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     machinejobstest::setUpRouterApp(app, dir);
-    Tool t = newTool("Vee 60", tkVBit, 12);
+    Tool t = newTool("Vee 60", ToolKind::vBit, 12);
     t->toolNumber = 5;
-    app.tools = {newTool("End Mill 3mm", tkEndMill, 3), t};
+    app.tools = {newTool("End Mill 3mm", ToolKind::endMill, 3), t};
   }
   void TearDown() override { fileWorkerSeams() = FileWorkerSeams{}; }
   void waitForFileWork() { ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app)) << "the worker never answered"; }

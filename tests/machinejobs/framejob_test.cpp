@@ -30,7 +30,7 @@ class FrameJobBench : public machinejobstest::MachineCommandBench {
   // A job cutting x 10..90, y 20..50 with a 6 mm tool whose toolpath's safe height is given.
   void installFrameJob(double toolpathSafeZ) {
     auto job = std::make_shared<JobProgram>();
-    Toolpath tp = newToolpath("Pocket", "Pocket", newTool("Flat", tkEndMill, 6));
+    Toolpath tp = newToolpath("Pocket", "Pocket", newTool("Flat", ToolKind::endMill, 6));
     tp->safeZ = toolpathSafeZ;
     job->toolpaths.push_back(tp);
     job->moveBounds.min = {0, 0, -3};

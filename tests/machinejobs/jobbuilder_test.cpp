@@ -32,7 +32,7 @@ std::string jbMarker(const std::string& message) { return std::string(1, kPauseM
 std::vector<Toolpath> jbTwoToolpaths() {
   std::vector<Toolpath> out;
   for (int32_t k = 1; k <= 2; ++k) {
-    Tool t = newTool("Mill " + std::to_string(k), tkEndMill, 3);
+    Tool t = newTool("Mill " + std::to_string(k), ToolKind::endMill, 3);
     t->toolNumber = k;
     out.push_back(newToolpath(k == 1 ? "Rough" : "Finish", "Profile", t));
   }

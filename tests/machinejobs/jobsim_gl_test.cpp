@@ -172,7 +172,7 @@ TEST_F(JobSimGl, TheWholeJobCutsThePreviewsStock) {
 
 TEST_F(JobSimGl, ASpindleLeftRunningCarriesIntoTheNextTool) {
   // Laser lines that give S on every move: the second tool's burn only when the beam stays on.
-  Tool laser1 = newTool("Laser 1", tkLaser, 0.2), laser2 = newTool("Laser 2", tkLaser, 0.2);
+  Tool laser1 = newTool("Laser 1", ToolKind::laser, 0.2), laser2 = newTool("Laser 2", ToolKind::laser, 0.2);
   for (bool stopped : {false, true}) {
     SCOPED_TRACE(stopped ? "M5 between the tools" : "the beam left on");
     Toolpath a = newToolpath("A", "Laser Cut", laser1), b = newToolpath("B", "Laser Cut", laser2);
@@ -203,7 +203,7 @@ TEST_F(JobSimGl, ASpindleLeftRunningCarriesIntoTheNextTool) {
 }
 
 TEST_F(JobSimGl, A2DLaserProgramBurnsAtTheJobsCuttingHeight) {
-  Tool laser = newTool("Diode", tkLaser, 0.2);
+  Tool laser = newTool("Diode", ToolKind::laser, 0.2);
   Toolpath tp = newToolpath("Engrave", "Laser Cut", laser);
   tp->homeX = tp->homeY = 0;
   tp->homeZ = 20;

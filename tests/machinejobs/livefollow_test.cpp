@@ -87,7 +87,7 @@ class MachineViewFollow : public ::testing::Test {
     auto job = std::make_shared<JobProgram>();
     job->lines = {{"G1 X10", 0}, {"G1 X20", 0}, {"G1 X30", 0}};
     job->codeLines = {0, 1, 2};
-    job->toolpaths.push_back(newToolpath("A", "Profile", newTool("A", tkEndMill, 6)));
+    job->toolpaths.push_back(newToolpath("A", "Profile", newTool("A", ToolKind::endMill, 6)));
     mj.job = job;
     mj.jobSim = newStockSim(0, 0, 40, 10, -5, 0, 50);
     mj.liveMoves = mvtStraightMoves();
@@ -214,7 +214,7 @@ TEST_F(MachineViewFollow, AnotherJobIsNotFollowed) {
 }
 
 TEST_F(MachineViewFollow, SpindleToolReleasedAtItsMove) {
-  const Tool loaded = newTool("Loaded", tkBallNose, 4);
+  const Tool loaded = newTool("Loaded", ToolKind::ballNose, 4);
   mj().spindleTool = loaded;
   mj().spindleToolUntil = 1;
   report(5, 0);

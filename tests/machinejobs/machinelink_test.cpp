@@ -45,7 +45,7 @@ std::string twoToolProgram() {
   PostDef post = loadPostFile(MIRSEL_SOURCE_DIR "/assets/posts/OpenBuilds_mm.pp", {});
   std::vector<Toolpath> tps;
   for (int k = 1; k <= 2; ++k) {
-    Tool t = newTool(k == 1 ? "Rougher" : "Finisher", tkEndMill, k == 1 ? 6 : 3);
+    Tool t = newTool(k == 1 ? "Rougher" : "Finisher", ToolKind::endMill, k == 1 ? 6 : 3);
     t->toolNumber = k;
     Toolpath tp = newToolpath(k == 1 ? "Pocket" : "Profile", "Profile", t);
     rapidMove(*tp, 10 * k, 10, 5);
@@ -85,8 +85,8 @@ std::string hashOfLines(const std::vector<std::string>& lines) {
 PrepareOptions postOptions(bool keepM6) {
   PrepareOptions o;
   o.name = "two tools";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
-  Tool finish = newTool("Finisher", tkEndMill, 3);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
+  Tool finish = newTool("Finisher", ToolKind::endMill, 3);
   finish->toolNumber = 2;
   o.libraryTools = {finish};
   o.withoutComments = true;
@@ -203,7 +203,7 @@ TEST_F(MachineJobsOnLink, ABuiltJobPausesAtEachToolChange) {
 
 TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
   useLink();
-  app.machines[0].conn = tkDemo;
+  app.machines[0].conn = TransportKind::demo;
   app.machines[0].startup = {"G55"};
   connectMachine(app);
   EXPECT_EQ(app.status.message, "Connecting to the built-in demo controller...");
@@ -219,7 +219,7 @@ TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
 
   PrepareOptions o;
   o.name = "demo";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   startJob(prepareProgram("G21 G90\nG0 Z2\nG1 Z-0.2 F3000\nM0 (Check the depth)\nG1 X2 F3000\nG0 Z2\n", o));
   std::vector<std::string> seen;
   auto note = [&](const ControllerStatus&) {
@@ -251,7 +251,7 @@ class IncrementalResumeOnLink : public MachineJobsOnLink {
 void IncrementalResumeOnLink::endsWhereUnpaused(const std::function<std::unique_ptr<Peer>()>& peerOf) {
   PrepareOptions o;
   o.name = "incremental";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   const JobProgram unpaused = prepareProgram("G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nG1 X5 Y3\nG1 Z1\nG1 X-2\n", o);
   const JobProgram paused =
       prepareProgram("G21 G90 G0 X0 Y0 Z0\nG91 G1 Z-2 F600\nM0 (Look)\nG1 X5 Y3\nG1 Z1\nG1 X-2\n", o);
@@ -342,7 +342,7 @@ TEST_F(MachineJobsOnLink, TheResumeLeadInPutsTheMachineBackAtThePoint) {
     for (const std::string& l : lines) text += l + "\n";
     PrepareOptions o;
     o.name = "resume";
-    o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+    o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
     const JobProgram p = prepareProgram(text, o);
     const size_t skip = 4 + p.codeLines.size() - std::min(hashLast, p.codeLines.size());
     peer = Peer::doubleOnPty({"--modal", "--skip", std::to_string(skip)});

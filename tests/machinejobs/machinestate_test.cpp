@@ -63,7 +63,7 @@ class MachineJobsFrame : public ::testing::Test {
   void loadJob(const std::string& text, int32_t acked) {
     PrepareOptions o;
     o.name = "job";
-    o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+    o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
     machineJobsOf(app).job = std::make_shared<JobProgram>(prepareProgram(text, o));
     app.machineStatus.linesAcked = acked;
   }
@@ -123,7 +123,7 @@ TEST_F(MachineJobsFrame, ResumeLiftsAboveABedZeroedStock) {
 TEST_F(MachineJobsFrame, JobToolpathsByScope) {
   // ids 1..4: with moves and visible; hidden; disabled; without moves.
   for (int id = 1; id <= 4; ++id) {
-    Toolpath tp = newToolpath("T" + std::to_string(id), "Profile", newTool("Flat", tkEndMill, 3));
+    Toolpath tp = newToolpath("T" + std::to_string(id), "Profile", newTool("Flat", ToolKind::endMill, 3));
     tp->id = id;
     if (id != 4) rapidMove(*tp, 1, 1, 5);
     tp->visible = id != 2;
@@ -166,7 +166,7 @@ TEST_F(MachineJobsFrame, CutsAndTimesOfTheCurrentJob) {
 TEST_F(MachineJobsFrame, StopResetsTheToolChange) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.toolChangeStep = 2;
-  mj.toolChangeTool = newTool("T", tkEndMill, 3);
+  mj.toolChangeTool = newTool("T", ToolKind::endMill, 3);
   mj.toolChangeProbe = true;
   stopJob(app);
   EXPECT_EQ(mj.toolChangeStep, 0);
@@ -332,11 +332,11 @@ TEST_F(MachineJobsFrame, ConnectRequests) {
     int32_t wcs;
   };
   const std::vector<Case> cases = {
-      {"serial without a port", tkSerial, "", {}, "Choose a serial port first", false, 0, 0},
-      {"serial port not listed", tkSerial, "/dev/ttyUSB7", {}, "Connecting to /dev/ttyUSB7...", true, 0, 0},
-      {"tcp", tkTcp, "", {}, "Connecting to 10.0.0.5:23...", true, 1, 0},
-      {"demo", tkDemo, "", {}, "Connecting to the built-in demo controller...", true, 0, 0},
-      {"startup G55", tkDemo, "", {"G21", "G55"}, "Connecting to the built-in demo controller...", true, 0, 1},
+      {"serial without a port", TransportKind::serial, "", {}, "Choose a serial port first", false, 0, 0},
+      {"serial port not listed", TransportKind::serial, "/dev/ttyUSB7", {}, "Connecting to /dev/ttyUSB7...", true, 0, 0},
+      {"tcp", TransportKind::tcp, "", {}, "Connecting to 10.0.0.5:23...", true, 1, 0},
+      {"demo", TransportKind::demo, "", {}, "Connecting to the built-in demo controller...", true, 0, 0},
+      {"startup G55", TransportKind::demo, "", {"G21", "G55"}, "Connecting to the built-in demo controller...", true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,7 +357,7 @@ TEST_F(MachineJobsFrame, ConnectRequests) {
     if (!c.posted) continue;
     const ConnectParams& cp = link.posted[0].conn;
     EXPECT_EQ(link.posted[0].kind, MsgKind::mkConnect);
-    EXPECT_EQ(cp.demo, c.conn == tkDemo);
+    EXPECT_EQ(cp.demo, c.conn == TransportKind::demo);
     EXPECT_TRUE(cp.demoLaser);
     EXPECT_EQ(cp.connKind, c.connKind);
     EXPECT_EQ(cp.wcs, c.wcs);
@@ -370,7 +370,7 @@ TEST_F(MachineJobsFrame, AskingForAPortWithoutAnOutsideListEndsWithNoPortChosen)
   for (const bool connectAfter : {false, true}) {
     SCOPED_TRACE(connectAfter);
     link.posted.clear();
-    app.machines[0].conn = tkSerial;
+    app.machines[0].conn = TransportKind::serial;
     app.machines[0].port = "/dev/ttyUSB3";
     askForPort(app, false, connectAfter);
     EXPECT_EQ(app.status.message, "Choose the machine's port in the browser's list");
@@ -387,7 +387,7 @@ TEST_F(MachineJobsFrame, AskingForAPortWithoutAnOutsideListEndsWithNoPortChosen)
 
 TEST_F(MachineJobsFrame, PickedToolOfAToolNumber) {
   auto numbered = [](const char* name, int32_t number) {
-    Tool t = newTool(name, tkEndMill, 6);
+    Tool t = newTool(name, ToolKind::endMill, 6);
     t->toolNumber = number;
     return t;
   };

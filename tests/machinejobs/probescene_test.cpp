@@ -23,7 +23,7 @@ ProbeSceneParams sceneParams(bool zeroOnStock) {
   return p;
 }
 
-ProbeSetup sceneSetup(bool x, bool y, bool z, uint8_t centreMode = cmNone, bool zOnBed = false) {
+ProbeSetup sceneSetup(bool x, bool y, bool z, CentreMode centreMode = CentreMode::none, bool zOnBed = false) {
   ProbeSetup s;
   s.probeX = x;
   s.probeY = y;
@@ -45,7 +45,7 @@ std::vector<ProbeAnimStep> probingSteps(const ProbeScene& sc) {
 }
 
 TEST(ProbeSceneSteps, ZOnlyOnTheBedStartsOverTheBedPlate) {
-  const ProbeScene sc = buildProbeScene(sceneSetup(false, false, true, cmNone, true), sceneParams(false));
+  const ProbeScene sc = buildProbeScene(sceneSetup(false, false, true, CentreMode::none, true), sceneParams(false));
   EXPECT_EQ(sc.sizeX, 170);
   EXPECT_EQ(sc.sizeY, 125);
   EXPECT_EQ(sc.initialPlate, pmOnBed);
@@ -73,7 +73,7 @@ TEST(ProbeSceneSteps, XOnlyStartsBesideTheLipAndTouchesIt) {
 }
 
 TEST(ProbeSceneSteps, TwoCornersTravelToTheBackRightAndProbeItMirrored) {
-  const ProbeScene sc = buildProbeScene(sceneSetup(true, false, false, cmTwoCorners), sceneParams(true));
+  const ProbeScene sc = buildProbeScene(sceneSetup(true, false, false, CentreMode::twoCorners), sceneParams(true));
   EXPECT_TRUE(sc.centred);
   EXPECT_EQ(sc.origin, (std::array<double, 2>{85, 62.5}));
   EXPECT_EQ(sc.bedPlateCentre, (std::array<double, 2>{-42.5, 62.5}));
@@ -101,7 +101,7 @@ TEST(ProbeSceneSteps, TwoCornersTravelToTheBackRightAndProbeItMirrored) {
 }
 
 TEST(ProbeSceneSteps, TwoCornersOnABedZeroedJobEndWithTheBedStep) {
-  const ProbeScene sc = buildProbeScene(sceneSetup(true, true, true, cmTwoCorners), sceneParams(false));
+  const ProbeScene sc = buildProbeScene(sceneSetup(true, true, true, CentreMode::twoCorners), sceneParams(false));
   ASSERT_GE(sc.steps.size(), 2u);
   const ProbeAnimStep& touch = sc.steps[sc.steps.size() - 2];
   EXPECT_EQ(touch.kind, 1);
@@ -126,7 +126,7 @@ TEST(ProbeSceneSteps, CornerTouchOfThePlateTopIsNotZeroed) {
 }
 
 TEST(ProbeSceneSteps, CentreMarkLaysThePlateUnderTheTool) {
-  const ProbeScene sc = buildProbeScene(sceneSetup(true, true, true, cmMark), sceneParams(true));
+  const ProbeScene sc = buildProbeScene(sceneSetup(true, true, true, CentreMode::mark), sceneParams(true));
   EXPECT_EQ(sc.initialPlate, pmNone);
   EXPECT_EQ(sc.start, (std::array<double, 3>{85, 62.5, 2}));
   const std::vector<ProbeAnimStep> probes = probingSteps(sc);
@@ -144,9 +144,9 @@ TEST(ProbeSceneSteps, NoTravelStandsStill) {
       sceneSetup(true, false, true),
       sceneSetup(false, true, false),
       sceneSetup(true, true, true),
-      sceneSetup(true, true, false, cmTwoCorners),
-      sceneSetup(false, true, true, cmTwoCorners),
-      sceneSetup(true, false, true, cmMark, true),
+      sceneSetup(true, true, false, CentreMode::twoCorners),
+      sceneSetup(false, true, true, CentreMode::twoCorners),
+      sceneSetup(true, false, true, CentreMode::mark, true),
   };
   for (bool onStock : {true, false}) {
     for (const ProbeSetup& s : setups) {

@@ -48,7 +48,7 @@ class ProbingOnLink : public MachineJobsOnLink {
   void tick(bool x, bool y, bool z) { machinejobstest::tickProbeAxes(app, x, y, z); }
   void connectDemo() {
     useLink();
-    app.machines[0].conn = tkDemo;
+    app.machines[0].conn = TransportKind::demo;
     connectMachine(app);
     ASSERT_TRUE(frameUntil([](const ControllerStatus& s) {
       return s.connState == csConnected && s.statusCount > 0 && s.bytesInFlight == 0;
@@ -320,7 +320,7 @@ TEST_F(ProbeFailOnDouble, GrblHalToolStateAtTheM6) {
     app.machines[0].safeZ = -100;
     PrepareOptions o;
     o.name = "change";
-    o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+    o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
     o.withoutComments = true;
     o.pauseAtM6 = c.announced;
     o.keepM6 = true;

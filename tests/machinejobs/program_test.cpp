@@ -12,7 +12,7 @@ namespace mirsel {
 namespace {
 
 Tool numberedTool(const std::string& name, int32_t number, double diameter = 3) {
-  Tool t = newTool(name, tkEndMill, diameter);
+  Tool t = newTool(name, ToolKind::endMill, diameter);
   t->toolNumber = number;
   return t;
 }
@@ -21,7 +21,7 @@ PrepareOptions plainOptions() {
   PrepareOptions o;
   o.name = "job";
   o.path = "/tmp/job.gcode";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   return o;
 }
 

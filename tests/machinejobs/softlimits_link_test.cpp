@@ -138,7 +138,7 @@ TEST_F(SoftLimitsOnDouble, MovesStayInsideTheTravel) {
   // A job inside the travel runs to its end.
   PrepareOptions o;
   o.name = "square";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   JobProgram job = prepareProgram("G90 G21\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\nG1 X60 F900\nG1 Y60\nG0 Z5\nG0 X0 Y0\n", o);
   job.toolKnown.assign(job.toolpaths.size(), true);
   machineJobsOf(app).job = std::make_shared<JobProgram>(job);

@@ -32,7 +32,7 @@ class StartBench : public MachineCommandBench {
   // A job of one toolpath that cuts a slot from x0 to x1 at y 20, home at (homeX, homeY, 20).
   std::shared_ptr<JobProgram> slotJob(double x0, double x1, double homeX = 0, double homeY = 0) {
     auto job = std::make_shared<JobProgram>();
-    Toolpath tp = newToolpath("Slot", "Profile", newTool("End Mill 6mm", tkEndMill, 6));
+    Toolpath tp = newToolpath("Slot", "Profile", newTool("End Mill 6mm", ToolKind::endMill, 6));
     tp->homeX = homeX;
     tp->homeY = homeY;
     rapidMove(*tp, x0, 20, 5);
@@ -120,9 +120,9 @@ TEST_F(StartBench, RefusalsInTheirOrder) {
 TEST_F(StartBench, UnknownTools) {
   auto job = slotJob(10, 50);
   job->source = 1;
-  Toolpath rapidsOnly = newToolpath("T4", "Profile", newTool("End Mill 6mm", tkEndMill, 6));
+  Toolpath rapidsOnly = newToolpath("T4", "Profile", newTool("End Mill 6mm", ToolKind::endMill, 6));
   rapidMove(*rapidsOnly, 0, 0, 5);
-  Toolpath second = newToolpath("T5", "Profile", newTool("End Mill 6mm", tkEndMill, 6));
+  Toolpath second = newToolpath("T5", "Profile", newTool("End Mill 6mm", ToolKind::endMill, 6));
   feedMove(*second, 1, 1, -1, 300);
   job->toolpaths = {job->toolpaths[0], rapidsOnly, second};
   job->toolNumbers = {3, 4, 5};

@@ -76,7 +76,7 @@ TEST_F(StockFitTest, AProjectWithContentIsOnlyWarned) {
 
 TEST_F(StockFitTest, TheTopOfTheCutsComesFromSidewaysFeeds) {
   JobProgram program;
-  Toolpath tp = newToolpath("a", "Profile", newTool("m", tkEndMill, 3));
+  Toolpath tp = newToolpath("a", "Profile", newTool("m", ToolKind::endMill, 3));
   tp->homeX = 5;
   tp->homeY = 5;
   feedMove(*tp, 5, 5, 30, 100);   // straight down from home: not sideways

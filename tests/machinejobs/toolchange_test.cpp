@@ -27,8 +27,8 @@ class ToolChangeBench : public MachineCommandBench {
     MachineCommandBench::SetUp();
     app.document = makeDocument();
     auto job = std::make_shared<JobProgram>();
-    first = newTool("Rougher", tkEndMill, 6);
-    second = newTool("Finisher", tkEndMill, 3);
+    first = newTool("Rougher", ToolKind::endMill, 6);
+    second = newTool("Finisher", ToolKind::endMill, 3);
     job->toolpaths = {newToolpath("A", "Profile", first), newToolpath("B", "Profile", second)};
     job->lines = {{"G0 X1", 0}, {"G1 X2", 0}, {markerLine("Tool change: load T2 Finisher"), 1}, {"M5", 1},
                   {"G0 X3", 1}, {"G1 X4", 1}};
@@ -127,7 +127,7 @@ TEST_F(ToolChangeBench, UnknownToolIsAPlaceholderOfTheProbingSize) {
   const Tool& t = machineJobsOf(app).toolChangeTool;
   ASSERT_TRUE(t);
   EXPECT_EQ(t->name, "Tool");
-  EXPECT_EQ(t->kind, tkEndMill);
+  EXPECT_EQ(t->kind, ToolKind::endMill);
   EXPECT_EQ(t->diameter, 4.5);
   EXPECT_EQ(app.status.message,
             "Tool changed: probe Z with it (plate flat on the bed beside the stock, lip up), then complete the change "

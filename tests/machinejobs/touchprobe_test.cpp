@@ -83,11 +83,11 @@ TEST_F(TouchProbeBench, CentreModeFollowsTheOriginAndTheCentreMarkPreference) {
   struct Case {
     Origin origin;
     bool x, z, mark;
-    uint8_t mode;
+    CentreMode mode;
   };
   const Case cases[] = {
-      {orCenter, true, false, false, cmTwoCorners}, {orCenter, true, false, true, cmMark},
-      {orCenter, false, true, true, cmNone},        {orBottomLeft, true, true, true, cmNone},
+      {orCenter, true, false, false, CentreMode::twoCorners}, {orCenter, true, false, true, CentreMode::mark},
+      {orCenter, false, true, true, CentreMode::none},        {orBottomLeft, true, true, true, CentreMode::none},
   };
   for (const Case& c : cases) {
     app.document->job.origin = c.origin;
@@ -134,9 +134,9 @@ TEST_F(TouchProbeBench, ProbingToolDiameterFallsBackInOrder) {
   EXPECT_EQ(probeToolDiameter(app), 6) << "no toolpath has a tool";
   Toolpath bare = newToolpath("No tool", "Profile", nullptr);
   bare->id = 7;
-  Toolpath first = newToolpath("First", "Profile", newTool("A", tkEndMill, 3.175));
+  Toolpath first = newToolpath("First", "Profile", newTool("A", ToolKind::endMill, 3.175));
   first->id = 8;
-  Toolpath current = newToolpath("Current", "Profile", newTool("B", tkEndMill, 12));
+  Toolpath current = newToolpath("Current", "Profile", newTool("B", ToolKind::endMill, 12));
   current->id = 9;
   app.document->toolpaths = {bare, first, current};
   EXPECT_EQ(probeToolDiameter(app), 3.175);
@@ -386,7 +386,7 @@ TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
   app.document->job.origin = orCenter;
   tick(true, false, false);
   app.machines[0].probeLipX = 10;
-  Toolpath tp = newToolpath("Cut", "Profile", newTool("Six", tkEndMill, 6));
+  Toolpath tp = newToolpath("Cut", "Profile", newTool("Six", ToolKind::endMill, 6));
   app.document->toolpaths = {tp};
   startProbe(app);
   ASSERT_EQ(run().nextStep, pnBackRight);

@@ -78,7 +78,7 @@ TEST_F(JobPanelPixels, BuildBarThenTheLoadedJob) {
   MachineJobsState& mj = machineJobsOf(app);
   PrepareOptions o;
   o.name = o.path = "two.nc";
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   mj.job = std::make_shared<const JobProgram>(
       prepareProgram("G21\nT3 M6\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10\nT5 M6\nG1 X40 Y10 Z-2\nBAD$\n", o));
   mj.jobFilePath = "two.nc";

@@ -86,7 +86,7 @@ class JobPanelOnLink : public machineuitest::MachineUiOnLink {
     frame();
   }
   void addLibraryTool(const std::string& name, int32_t number) {
-    Tool t = newTool(name, tkEndMill, 3);
+    Tool t = newTool(name, ToolKind::endMill, 3);
     t->toolNumber = number;
     app.tools.push_back(t);
   }

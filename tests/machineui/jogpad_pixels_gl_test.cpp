@@ -23,7 +23,7 @@ class JogPadPixels : public ::testing::Test, public PanelsGlWindow {
     openGlWindow(640, 480, 1.0);
     ui->recordRects = true;
     app.machines = {newMachineProfile("Demo CNC")};
-    app.machines[0].conn = tkDemo;
+    app.machines[0].conn = TransportKind::demo;
     machineJobsHooks().post = [](ControllerMsg) {};
     machineJobsHooks().postJog = [](const std::string&) {};
     ControllerStatus& s = app.machineStatus;

@@ -24,7 +24,7 @@ class MachinePanelPixels : public machineuitest::MachineUiPixels {
   void SetUp() override {
     openPixelsWindow(1000, 720);
     app.machines = {newMachineProfile("Demo CNC")};
-    app.machines[0].conn = tkDemo;
+    app.machines[0].conn = TransportKind::demo;
     ControllerStatus& s = app.machineStatus;
     s.connState = csConnected;
     s.firmware = fwGrbl;

@@ -249,7 +249,7 @@ TEST_F(MachinePanelFrames, TheBaudListIsWhatTheSerialPortAccepts) {
 }
 
 TEST_F(MachinePanelFrames, ProfileRowsByConnectionKind) {
-  app.machines[0].conn = tkTcp;
+  app.machines[0].conn = TransportKind::tcp;
   app.machines[0].host = "cnc.local";
   app.machines[0].tcpPort = 23;
   frame();

@@ -160,7 +160,7 @@ TEST_F(MachineScanFrames, ClicksPickAllButTheConnectedMachineAndCutLinesGetATool
 }
 
 TEST_F(MachineScanFrames, PickingInTheConnectionSectionFillsTheAddressAndConnects) {
-  app.machines[0].conn = tkTcp;
+  app.machines[0].conn = TransportKind::tcp;
   app.machines[0].host = "192.168.1.10";
   draw = [this] { connectionSection(app); };
   frame();

@@ -84,7 +84,7 @@ TEST_F(MachineViewGl, BedJobLineAndTintedCutterDrawn) {
   ASSERT_TRUE(bed);
   LineBatchRef lines = jobLinesBatch(app);
   // The tool past the travel's right edge (work x 100) by a millimetre.
-  const Tool tool = newTool("Flat", tkEndMill, 10);
+  const Tool tool = newTool("Flat", ToolKind::endMill, 10);
   tool->numFlutes = 2;
   tool->fluteLength = 15;
   MeshBatchRef cutter = cutterMesh(app, tool, true);
@@ -126,7 +126,7 @@ TEST_F(MachineViewLive, StreamedJobCutsTheSameStockAsTheWholeSimulation) {
   app.machines[0].resetOnConnect = false;
   app.ui = std::make_shared<UiContext>();
   useLink();
-  app.machines[0].conn = tkDemo;
+  app.machines[0].conn = TransportKind::demo;
   connectMachine(app);
   ASSERT_TRUE(frameUntil([](const ControllerStatus& s) {
     return s.connState == csConnected && s.statusCount > 0 && s.bytesInFlight == 0;

@@ -68,7 +68,7 @@ class MachineViewBatches : public machinejobstest::MachineCommandBench {
 
 TEST_F(MachineViewBatches, JobLinesInRapidAndToolpathColours) {
   auto job = std::make_shared<JobProgram>();
-  Toolpath tp = newToolpath("Slot", "Profile", newTool("A", tkEndMill, 6));
+  Toolpath tp = newToolpath("Slot", "Profile", newTool("A", ToolKind::endMill, 6));
   tp->color = {0.5f, 0.25f, 1.0f};
   tp->homeX = 1;
   tp->homeY = 2;
@@ -176,7 +176,7 @@ TEST_F(MachineViewBatches, TouchPlateInItsThreeModes) {
 
 TEST_F(MachineViewBatches, CutterTintedPastTheTravel) {
   // Machine x runs from -800 to 0: work x 400 is its edge.
-  const Tool tool = newTool("Flat", tkEndMill, 6);
+  const Tool tool = newTool("Flat", ToolKind::endMill, 6);
   tool->numFlutes = 2;
   tool->fluteLength = 12;
   toolAt(400.04, 0, 20);
@@ -203,7 +203,7 @@ TEST_F(MachineViewBatches, CutterTintedPastTheTravel) {
 TEST_F(MachineViewBatches, SpinAtMostThirtyPercentOfAFlutePitch) {
   app.ui = std::make_shared<UiContext>();
   app.settings.spinTools = true;
-  const Tool tool = newTool("Flat", tkEndMill, 6);
+  const Tool tool = newTool("Flat", ToolKind::endMill, 6);
   tool->numFlutes = 4;
   const double turn = 2 * std::numbers::pi;
   app.ui->time = 1;
@@ -218,13 +218,13 @@ TEST_F(MachineViewBatches, SpinAtMostThirtyPercentOfAFlutePitch) {
   // A laser and a stopped spindle do not turn.
   app.ui->time = 2;
   EXPECT_EQ(spinAngle(app, tool, false, 1), next);
-  const Tool laser = newTool("Beam", tkLaser, 0.2);
+  const Tool laser = newTool("Beam", ToolKind::laser, 0.2);
   app.ui->time = 2.05;
   EXPECT_EQ(spinAngle(app, laser, true, 1), next);
 }
 
 TEST_F(MachineViewBatches, LaserHeadAboveItsFocus) {
-  const Tool laser = newTool("Beam", tkLaser, 0.2);
+  const Tool laser = newTool("Beam", ToolKind::laser, 0.2);
   EXPECT_EQ(laserHeadLift(*laser), 25);
   MeshBatch m;
   buildCutterSolid(*laser, m);

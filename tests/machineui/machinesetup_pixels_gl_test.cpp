@@ -21,9 +21,9 @@ class MachineSetupPixels : public machineuitest::MachineUiPixels {
   void SetUp() override {
     openPixelsWindow(1000, 720);
     MachineProfile router = newMachineProfile("Router");
-    router.conn = tkTcp;
+    router.conn = TransportKind::tcp;
     MachineProfile demo = newMachineProfile("Demo CNC");
-    demo.conn = tkDemo;
+    demo.conn = TransportKind::demo;
     app.machines = {router, demo};
   }
 };

@@ -115,9 +115,9 @@ TEST_F(MachineSetupFrames, EachConnectionShowsItsOwnRows) {
   };
   const std::string demoNote = "No port: the controller runs inside Mirsel.";
   const std::vector<Case> cases = {
-      {"serial", tkSerial, {"mport", "mportname", "Baud rate"}, {"mhost", "TCP port", demoNote, "demo notice"}},
-      {"network", tkTcp, {"mhost", "TCP port", "Scan"}, {"mport", "Baud rate", demoNote}},
-      {"demo", tkDemo, {demoNote, "demo notice"}, {"mport", "mportname", "Baud rate", "mhost", "TCP port"}},
+      {"serial", TransportKind::serial, {"mport", "mportname", "Baud rate"}, {"mhost", "TCP port", demoNote, "demo notice"}},
+      {"network", TransportKind::tcp, {"mhost", "TCP port", "Scan"}, {"mport", "Baud rate", demoNote}},
+      {"demo", TransportKind::demo, {demoNote, "demo notice"}, {"mport", "mportname", "Baud rate", "mhost", "TCP port"}},
   };
   openMachineSetup(app);
   for (const Case& c : cases) {

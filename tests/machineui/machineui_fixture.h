@@ -41,7 +41,7 @@ class MachineUiTest : public uitest::UiFixture {
     app.document = std::make_shared<DocumentData>();
     MachineProfile router = newMachineProfile("Router");
     MachineProfile demo = newMachineProfile("Demo CNC");
-    demo.conn = tkDemo;
+    demo.conn = TransportKind::demo;
     app.machines = {router, demo};
     useUi(420, 900, 1.0);
     MachineJobsHooks& h = machineJobsHooks();

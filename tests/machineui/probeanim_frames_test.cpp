@@ -20,7 +20,7 @@ class ProbeAnimFrames : public machineuitest::MachineUiTest {
  protected:
   void SetUp() override {
     MachineUiTest::SetUp();
-    setup = probetest::setupOf(true, true, true, pcFrontLeft, cmNone, false);
+    setup = probetest::setupOf(true, true, true, pcFrontLeft, CentreMode::none, false);
     sizes = probetest::sizesFor(false);
     draw = [this] { probeAnimation(app, area, setup, sizes); };
   }
@@ -135,7 +135,7 @@ TEST_F(ProbeAnimFrames, TargetsFollowThePicturesPixelSize) {
 
 TEST_F(ProbeAnimFrames, StartAndEndLabels) {
   // Two corners end at the far corner.
-  setup.centreMode = cmTwoCorners;
+  setup.centreMode = CentreMode::twoCorners;
   scrubTo(0.999);
   EXPECT_EQ(probeAnimationView().segment,
             0 + int32_t(probeTimeline(probeIllustrationScene(setup, sizes)).segments.size()) - 1);
@@ -148,7 +148,7 @@ TEST_F(ProbeAnimFrames, StartAndEndLabels) {
 
   // Z alone on the stock ends over where it began.
   setup.probeX = setup.probeY = false;
-  setup.centreMode = cmNone;
+  setup.centreMode = CentreMode::none;
   scrubTo(0.999);
   frame();
   EXPECT_TRUE(has("Start and end"));

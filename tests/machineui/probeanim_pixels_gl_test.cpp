@@ -31,7 +31,7 @@ class ProbeAnimPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     openGlWindow(640, 480, 1.0);
-    setup = probetest::setupOf(true, true, true, pcFrontLeft, cmNone, false);
+    setup = probetest::setupOf(true, true, true, pcFrontLeft, CentreMode::none, false);
     sizes = probetest::sizesFor(false);
   }
   void TearDown() override {
@@ -109,7 +109,7 @@ TEST_F(ProbeAnimPixels, LitTopsAndPathColours) {
   std::array<Kind, 3> kinds = {Kind{"probing", {45, 127, 224, 120}}, Kind{"by hand", {214, 140, 30, 110}},
                                Kind{"other", {90, 96, 106, 90}}};
   for (const bool bed : {false, true}) {
-    setup.centreMode = bed ? cmNone : cmTwoCorners;
+    setup.centreMode = bed ? CentreMode::none : CentreMode::twoCorners;
     setup.zOnBed = bed;
     sizes.zeroOnTop = !bed;
     drawOnce();

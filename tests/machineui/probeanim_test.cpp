@@ -16,7 +16,7 @@ namespace {
 struct ProbeAnimCase {
   const char* what;
   bool x, y, z;
-  uint8_t mode;
+  CentreMode mode;
   bool zOnBed;
 };
 
@@ -48,28 +48,28 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
     std::vector<std::string> captions;
   };
   const std::vector<Case> cases = {
-      {{"corner XYZ", true, true, true, cmNone, false},
+      {{"corner XYZ", true, true, true, CentreMode::none, false},
        {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y", "End: take the plate off"}},
-      {{"XY with the bed", true, true, false, cmNone, true},
+      {{"XY with the bed", true, true, false, CentreMode::none, true},
        {"Start: put the tool here", "1. Find the plate's top", "2. Probe X", "3. Probe Y",
         "End: take the plate off"}},
-      {{"two corners", true, true, true, cmTwoCorners, false},
+      {{"two corners", true, true, true, CentreMode::twoCorners, false},
        {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y",
         "Pause: plate on the opposite corner", "Jog to the opposite corner", "Jog to the opposite corner",
         "4. Find the plate's top", "5. Probe X (2nd corner)", "6. Probe Y (2nd corner)",
         "End: zero half way between the corners"}},
-      {{"centre mark with Z", true, true, true, cmMark, false},
+      {{"centre mark with Z", true, true, true, CentreMode::mark, false},
        {"Start: tool over the centre mark", "Raise the tool", "Pause: plate under the tool", "1. Probe Z",
         "End: take the plate off"}},
-      {{"centre mark without Z", true, true, false, cmMark, false},
+      {{"centre mark without Z", true, true, false, CentreMode::mark, false},
        {"Start: tool over the centre mark", "End: X and Y zeroed here"}},
-      {{"Z on the stock", false, false, true, cmNone, false},
+      {{"Z on the stock", false, false, true, CentreMode::none, false},
        {"Start: put the tool here", "1. Probe Z", "End: take the plate off"}},
-      {{"Z on the bed", false, false, true, cmNone, true},
+      {{"Z on the bed", false, false, true, CentreMode::none, true},
        {"Start: put the tool here", "1. Probe Z", "End: take the plate off"}},
       // Not a setup the panel makes (Z goes alone with the plate on the bed), but the scene plays
       // it and the captions name the bed step.
-      {{"two corners, Z on the bed", true, true, true, cmTwoCorners, true},
+      {{"two corners, Z on the bed", true, true, true, CentreMode::twoCorners, true},
        {"Start: put the tool here", "1. Probe Z", "2. Probe X", "3. Probe Y",
         "Pause: plate on the opposite corner", "Jog to the opposite corner", "Jog to the opposite corner",
         "4. Find the plate's top", "5. Probe X (2nd corner)", "6. Probe Y (2nd corner)",
@@ -135,7 +135,7 @@ TEST(ProbeAnimTimeline, ShortMovesPlainPausesAndJogs) {
   touch.axis = 0;
   touch.plate = pmFrontLeft;
   scene.steps = {nudge, jog, touch};
-  const ProbeSetup s = probeAnimTestSetup({"X", true, false, false, cmNone, false});
+  const ProbeSetup s = probeAnimTestSetup({"X", true, false, false, CentreMode::none, false});
   const ProbeTimeline tl = probeTimeline(scene);
   ASSERT_EQ(tl.segments.size(), 6u);
   EXPECT_NEAR(tl.segments[1].end - tl.segments[1].start, 0.12, 1e-12);

@@ -22,7 +22,7 @@ class RunPanelPixels : public machineuitest::MachineUiPixels {
   void SetUp() override {
     openPixelsWindow(360, 760);
     app.machines = {newMachineProfile("Demo CNC")};
-    app.machines[0].conn = tkDemo;
+    app.machines[0].conn = TransportKind::demo;
     machineJobsOf(app).job = runpaneltest::rpTwoToolJob("part", true);
     ControllerStatus& s = app.machineStatus;
     s.connState = csConnected;

@@ -26,7 +26,7 @@ inline const char* const kRpTwoToolProgram =
     "G0 Z5\n";
 
 inline Tool rpNumberedTool(const std::string& name, int32_t number) {
-  Tool t = newTool(name, tkEndMill, 6);
+  Tool t = newTool(name, ToolKind::endMill, 6);
   t->toolNumber = number;
   return t;
 }
@@ -38,7 +38,7 @@ inline std::shared_ptr<JobProgram> rpTwoToolJob(const std::string& name, bool wi
   o.name = name;
   o.withoutComments = true;
   o.pauseAtM6 = true;
-  o.defaultTool = newTool("End Mill 6mm", tkEndMill, 6);
+  o.defaultTool = newTool("End Mill 6mm", ToolKind::endMill, 6);
   if (withTools) o.libraryTools = {rpNumberedTool("Mill 1", 1), rpNumberedTool("Mill 2", 2)};
   return std::make_shared<JobProgram>(prepareProgram(kRpTwoToolProgram, o));
 }

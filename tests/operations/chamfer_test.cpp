@@ -19,7 +19,7 @@ using camtest::OracleCase;
 using camtest::ringsByZ;
 
 Tool vbit90(double passDepth, double stepover) {
-  Tool t = newTool("v", tkVBit, 12.7);
+  Tool t = newTool("v", ToolKind::vBit, 12.7);
   t->includedAngle = 90;
   t->passDepth = passDepth;
   t->stepover = stepover;
@@ -28,7 +28,7 @@ Tool vbit90(double passDepth, double stepover) {
 }
 
 Tool flat(double diameter, double stepover) {
-  Tool t = newTool("e", tkEndMill, diameter);
+  Tool t = newTool("e", ToolKind::endMill, diameter);
   t->passDepth = 0;
   t->stepover = stepover;
   t->fluteLength = 0;
@@ -73,7 +73,7 @@ TEST(Chamfer, Plans) {
   noFlutes->tipDiameter = 0;
   ChamferPlan nr = chamferPlan(noFlutes, p);
   EXPECT_FALSE(nr.noReach);  // the tip itself still reaches
-  Tool ball = newTool("b", tkBallNose, 6);
+  Tool ball = newTool("b", ToolKind::ballNose, 6);
   ball->fluteLength = 1e-9;
   ball->includedAngle = 0;
   EXPECT_GT(chamferPlan(ball, p).passCount, 0);
@@ -123,11 +123,11 @@ TEST(Chamfer, Json) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(chamferFromJson(parseJson(c.json))), c.want) << c.json;
   p.overcut = 1.5;
-  p.lead.kind = lkArc;
+  p.lead.kind = LeadKind::arc;
   p.lead.positions.push_back({1, 0.5, 0.5});
   ChamferParams back = chamferFromJson(chamferToJson(p));
   EXPECT_EQ(back.overcut, 1.5);
-  EXPECT_EQ(back.lead.kind, lkArc);
+  EXPECT_EQ(back.lead.kind, LeadKind::arc);
   EXPECT_TRUE(back.lead.positions.empty());
 }
 
@@ -148,9 +148,9 @@ TEST(Chamfer, PassesLieAtTheirOffsets) {
     bool sharp;
   };
   const Case cases[] = {
-      {"flat, inside", flat(6, 1), sdInside, 0, true},
-      {"flat, outside, round", flat(6, 1), sdOutside, 0, false},
-      {"V-bit with passes, outside, slope 1", vbit90(1, 0), sdOutside, 1, true},
+      {"flat, inside", flat(6, 1), CutSide::inside, 0, true},
+      {"flat, outside, round", flat(6, 1), CutSide::outside, 0, false},
+      {"V-bit with passes, outside, slope 1", vbit90(1, 0), CutSide::outside, 1, true},
   };
   for (const Case& c : cases) {
     ChamferParams p = initChamferParams();
@@ -167,7 +167,7 @@ TEST(Chamfer, PassesLieAtTheirOffsets) {
       ASSERT_TRUE(rings.count(z)) << c.what << " " << z;
       OracleCase q;
       q.region(paths);
-      q.param("distance", plan.offsets[static_cast<size_t>(k)] * (c.side == sdInside ? -1 : 1));
+      q.param("distance", plan.offsets[static_cast<size_t>(k)] * (c.side == CutSide::inside ? -1 : 1));
       q.param("mitre", c.sharp);
       for (const Polyline& r : rings[z]) q.ring(r);
       EXPECT_LT(q.ask("offset").at("hausdorff"), 0.03) << c.what << " pass " << k;
@@ -198,7 +198,7 @@ TEST(Chamfer, EntriesAndEmptyInput) {
   EXPECT_EQ(ramp->moves.back().kind, MoveKind::rapid);
   // Leads in and out at the start of a closed ring.
   p.ramp.kind = RampKind::rkNone;
-  p.lead.kind = lkArc;
+  p.lead.kind = LeadKind::arc;
   Toolpath leads = chamferOp({rectPath(0, 0, 20, 20)}, vbit90(0, 0), p, setup, "C");
   size_t feeds = 0;
   for (const Move& m : leads->moves) feeds += m.kind == MoveKind::feed;

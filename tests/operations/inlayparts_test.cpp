@@ -30,7 +30,7 @@ OpSetup setup() {
 }
 
 Tool vbitInlay(double angle) {
-  Tool t = newTool("v", tkVBit, 12);
+  Tool t = newTool("v", ToolKind::vBit, 12);
   t->includedAngle = angle;
   t->passDepth = 0;
   t->stepover = 1;
@@ -38,7 +38,7 @@ Tool vbitInlay(double angle) {
 }
 
 Tool endMillInlay(double d) {
-  Tool t = newTool("e", tkEndMill, d);
+  Tool t = newTool("e", ToolKind::endMill, d);
   t->stepover = 0.4 * d;
   t->passDepth = 0;
   return t;

@@ -13,7 +13,7 @@ namespace mirsel {
 namespace {
 
 Tool laser(double power) {
-  Tool t = newTool("laser", tkLaser, 0.2);
+  Tool t = newTool("laser", ToolKind::laser, 0.2);
   t->power = power;
   t->focalLength = 2;
   t->stepover = 0.1;
@@ -99,7 +99,7 @@ TEST(LaserCut, NoPathsGiveNoMoves) {
 }
 
 TEST(LaserCut, OutsideContourHalfTheBeamAway) {
-  for (CutSide side : {sdOutside, sdInside}) {
+  for (CutSide side : {CutSide::outside, CutSide::inside}) {
     LaserCutParams p;
     p.side = side;
     Tool t = laser(80);
@@ -107,7 +107,7 @@ TEST(LaserCut, OutsideContourHalfTheBeamAway) {
     const Toolpath tp = laserCutOp({rectPath(0, 0, 20, 10)}, t, p, setup6(), "cut", {1});
     camtest::LaserOracle o;
     o.ring({{0, 0}, {20, 0}, {20, 10}, {0, 10}});
-    o.param("r", side == sdOutside ? 0.2 : -0.2);
+    o.param("r", side == CutSide::outside ? 0.2 : -0.2);
     Vec3 at{tp->homeX, tp->homeY, tp->homeZ};
     int burning = 0;
     for (const Move& m : linearMoves(*tp, 0.0005)) {
@@ -124,7 +124,7 @@ TEST(LaserCut, OutsideContourHalfTheBeamAway) {
       std::map<std::string, double> a = o.ask("offset");
       // The contours are Profile's, whose arcs are fitted within the setup's tolerance.
       EXPECT_LT(a["maxdev"], 0.01);
-      EXPECT_EQ(a["outside"], side == sdOutside ? 1 : 0);
+      EXPECT_EQ(a["outside"], side == CutSide::outside ? 1 : 0);
       EXPECT_LT(a["hausdorff"], 0.01);
     }
   }

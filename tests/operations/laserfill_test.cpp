@@ -14,7 +14,7 @@ namespace mirsel {
 namespace {
 
 Tool laserFill(double power, double interval) {
-  Tool t = newTool("laser", tkLaser, 0.1);
+  Tool t = newTool("laser", ToolKind::laser, 0.1);
   t->power = power;
   t->stepover = interval;
   t->focalLength = 1;

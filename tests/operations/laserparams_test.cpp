@@ -41,7 +41,7 @@ TEST(LaserParams, KeysInTableOrder) {
 
 TEST(LaserParams, WrittenAndReadBackUnchanged) {
   LaserCutParams c;
-  c.side = sdInside;
+  c.side = CutSide::inside;
   c.direction = cdConventional;
   c.passes = 3;
   c.zOffset = -0.25;
@@ -123,7 +123,7 @@ TEST(LaserParams, ReadingRules) {
                                                {R"({"passes": 2.0})", 2, 1, 4, 10},
                                                {R"({"passes": 5, "tabCount": 2})", 2, 5, 2, 10}}) {
     const LaserCutParams p = laserCutFromJson(parseJson(k.json));
-    EXPECT_EQ(p.side, k.side) << k.json;
+    EXPECT_EQ(int(p.side), k.side) << k.json;
     EXPECT_EQ(p.passes, k.passes) << k.json;
     EXPECT_EQ(p.tabCount, k.tabCount) << k.json;
     EXPECT_EQ(p.tabCountMax, k.tabCountMax) << k.json;

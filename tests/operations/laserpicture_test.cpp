@@ -14,7 +14,7 @@ namespace mirsel {
 namespace {
 
 Tool laserPicture(double interval) {
-  Tool t = newTool("laser", tkLaser, 0.1);
+  Tool t = newTool("laser", ToolKind::laser, 0.1);
   t->power = 50;  // not used: the powers come from the parameters
   t->stepover = interval;
   t->focalLength = 3;

@@ -21,7 +21,7 @@ namespace {
 using camtest::mv;
 
 Toolpath pathWith(double toolDiameter, std::vector<Move> moves) {
-  Toolpath tp = newToolpath("t", "Profile", newTool("e", tkEndMill, toolDiameter));
+  Toolpath tp = newToolpath("t", "Profile", newTool("e", ToolKind::endMill, toolDiameter));
   // Home lies far from the tabs, so the first move comes straight to the test's start.
   tp->homeX = -30;
   tp->homeY = 30;

@@ -32,14 +32,14 @@ OpSetup setupMoulding() {
 }
 
 Tool ball(double d, double stepover) {
-  Tool t = newTool("ball", tkBallNose, d);
+  Tool t = newTool("ball", ToolKind::ballNose, d);
   t->stepover = stepover;
   t->passDepth = 3;
   return t;
 }
 
 Tool endMillMoulding(double d, double passDepth) {
-  Tool t = newTool("end", tkEndMill, d);
+  Tool t = newTool("end", ToolKind::endMill, d);
   t->passDepth = passDepth;
   t->stepover = 0.4 * d;
   return t;

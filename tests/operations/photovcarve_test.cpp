@@ -16,7 +16,7 @@ namespace mirsel {
 namespace {
 
 Tool vbit(double angle, double diameter) {
-  Tool t = newTool("v", tkVBit, diameter);
+  Tool t = newTool("v", ToolKind::vBit, diameter);
   t->includedAngle = angle;
   t->tipDiameter = 0;
   t->fluteLength = 0;
@@ -179,12 +179,12 @@ TEST(PhotoDepth, TablesAndSpacing) {
   EXPECT_NEAR(depthFromTable(v, 7), 1, 1e-9);
   EXPECT_NEAR(depthFromTable(v, std::nan("")), 0, 1e-9);
 
-  Tool ball = newTool("b", tkBallNose, 6);
+  Tool ball = newTool("b", ToolKind::ballNose, 6);
   p.maxDepth = 3;
   EXPECT_NEAR(depthFromTable(photoDepthTable(ball, p), 0.5), 3 - std::sqrt(9 - 2.25), 1e-6);
   EXPECT_TRUE(photoToolVariesWidth(ball, p));
 
-  Tool end = newTool("e", tkEndMill, 6);
+  Tool end = newTool("e", ToolKind::endMill, 6);
   const PhotoDepthTable e = photoDepthTable(end, p);
   EXPECT_NEAR(e[128], 1.5, 1e-12);
   EXPECT_FALSE(photoToolVariesWidth(end, p));

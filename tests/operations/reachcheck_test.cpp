@@ -20,7 +20,7 @@ namespace {
 
 // A 6 mm end mill with 10 mm of flutes and a shank of the given diameter.
 Tool slotMill(double shank, double neck = 0) {
-  Tool t = newTool("e", tkEndMill, 6);
+  Tool t = newTool("e", ToolKind::endMill, 6);
   t->fluteLength = 10;
   t->shankDiameter = shank;
   t->neckLength = neck;
@@ -50,7 +50,7 @@ std::string mm(double v) {
 }
 
 TEST(ReachCheck, OnlyToolsWhoseShankLimitsTheReachAreChecked) {
-  Toolpath laser = slot(newTool("l", tkLaser, 0.2), -15);
+  Toolpath laser = slot(newTool("l", ToolKind::laser, 0.2), -15);
   Tool noFlutes = slotMill(6);
   noFlutes->fluteLength = 0;  // reach unknown
   Tool narrowShank = slotMill(4);  // the shank passes wherever the cutter went

@@ -19,7 +19,7 @@ namespace mirsel {
 namespace {
 
 Tool endMillRestmachining(double d) {
-  Tool t = newTool("e", tkEndMill, d);
+  Tool t = newTool("e", ToolKind::endMill, d);
   t->fluteLength = 20;
   return t;
 }
@@ -69,7 +69,7 @@ void expectMovesRestmachining(const std::vector<Move>& got, const std::vector<Mo
 }
 
 TEST(RestMachining, LeavesLasersToollessAndEmptyToolpathsAlone) {
-  Tool laser = newTool("l", tkLaser, 0.1);
+  Tool laser = newTool("l", ToolKind::laser, 0.1);
   std::vector<Move> air{mv(MoveKind::feed, -50, -50, 10)};
   Toolpath a = pathWithRestmachining(laser, air), b = pathWithRestmachining(nullptr, air), c = pathWithRestmachining(endMillRestmachining(6), {});
   for (const Toolpath& tp : {a, b, c}) {
@@ -167,7 +167,7 @@ TEST(RestMachining, OwnEarlierPassesCountOnlyWithASurface) {
 }
 
 TEST(RestMachining, VBitBesideRisingMaterialStays) {
-  Tool v = newTool("v", tkVBit, 12);
+  Tool v = newTool("v", ToolKind::vBit, 12);
   v->includedAngle = 90;
   // The tip runs in the pocket's air 3 mm from its wall, where the cone's flank meets the wall; the
   // second cut runs in the pocket's middle, clear of everything.
@@ -277,7 +277,7 @@ TEST(RestMachining, DamagedCoordinatesFinish) {
       EXPECT_GE(damaged, std::isfinite(bad) ? 0 : 1);
     }
   }
-  Tool huge = newTool("h", tkEndMill, 1e300);
+  Tool huge = newTool("h", ToolKind::endMill, 1e300);
   Toolpath tp = pathWithRestmachining(huge, {mv(MoveKind::feed, 10, 10, -2)});
   applyRestMachining(*tp, pocketStock(), 1e-4);
 }

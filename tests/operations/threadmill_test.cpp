@@ -22,7 +22,7 @@ OpSetup setupThreadmill() {
 }
 
 Tool threadMill(double diameter, int32_t rows, double pitch) {
-  Tool t = newTool("thread", tkThreadMill, diameter);
+  Tool t = newTool("thread", ToolKind::threadMill, diameter);
   t->threadTeeth = rows;
   t->threadPitch = pitch;
   t->feedRate = 600;
@@ -41,7 +41,7 @@ TEST(ThreadMillJson, DefaultsAndClamps) {
   const ThreadMillParams p = threadMillFromJson(parseJson("{}"));
   EXPECT_EQ(p.startDepth, 0);
   EXPECT_EQ(p.cutDepth, 10);
-  EXPECT_EQ(p.side, tsInternal);
+  EXPECT_EQ(p.side, ThreadSide::internal);
   EXPECT_EQ(p.hand, ThreadHand::thRight);
   EXPECT_EQ(p.direction, cdClimb);
   EXPECT_TRUE(p.useVectorSize);
@@ -51,8 +51,8 @@ TEST(ThreadMillJson, DefaultsAndClamps) {
   EXPECT_EQ(p.threadDepth, 0);
   EXPECT_EQ(p.passes, 1);
   EXPECT_FALSE(p.springPass);
-  EXPECT_EQ(threadMillFromJson(parseJson("{\"side\":5}")).side, tsExternal);
-  EXPECT_EQ(threadMillFromJson(parseJson("{\"side\":-3}")).side, tsInternal);
+  EXPECT_EQ(threadMillFromJson(parseJson("{\"side\":5}")).side, ThreadSide::external);
+  EXPECT_EQ(threadMillFromJson(parseJson("{\"side\":-3}")).side, ThreadSide::internal);
   EXPECT_EQ(threadMillFromJson(parseJson("{\"passes\":-2}")).passes, 1);
   EXPECT_EQ(threadMillFromJson(parseJson("{\"pitch\":2}")).pitch, 2);
   EXPECT_EQ(threadMillFromJson(parseJson("{\"pitch\":true}")).pitch, 1);
@@ -90,9 +90,9 @@ TEST(ThreadMill, Presets) {
 TEST(ThreadMill, DerivedValues) {
   ThreadMillParams p = initThreadMillParams();
   EXPECT_NEAR(threadPrepDiameter(p, 6), 4.9174, 1e-12);
-  p.side = tsExternal;
+  p.side = ThreadSide::external;
   EXPECT_EQ(threadPrepDiameter(p, 6), 6);
-  EXPECT_NEAR(defaultThreadDepth(2, tsExternal), 1.2268, 1e-12);
+  EXPECT_NEAR(defaultThreadDepth(2, ThreadSide::external), 1.2268, 1e-12);
   p.threadDepth = 0.4;
   EXPECT_EQ(threadDepthOf(p), 0.4);
   const auto [s, f] = threadRadii(p, 10);
@@ -100,10 +100,10 @@ TEST(ThreadMill, DerivedValues) {
   EXPECT_NEAR(f, 4.6, 1e-12);
 
   const Tool t = threadMill(4.8, 1, 1);
-  p.side = tsInternal;
+  p.side = ThreadSide::internal;
   EXPECT_TRUE(threadToolFits(*t, p, 6));
   EXPECT_FALSE(threadToolFits(*t, p, 4.801));
-  p.side = tsExternal;
+  p.side = ThreadSide::external;
   EXPECT_TRUE(threadToolFits(*t, p, 1));
 
   EXPECT_NEAR(vectorThreadDiameter(ellipsePath(0, 0, 3, 2)), 5, 1e-6);
@@ -121,10 +121,10 @@ struct DirectionRow {
 TEST(ThreadMill, DirectionTable) {
   using enum ThreadHand;
   const DirectionRow rows[] = {
-      {tsInternal, cdClimb, thRight, true, true},          {tsInternal, cdClimb, thLeft, true, false},
-      {tsInternal, cdConventional, thRight, false, false}, {tsInternal, cdConventional, thLeft, false, true},
-      {tsExternal, cdClimb, thRight, false, false},        {tsExternal, cdClimb, thLeft, false, true},
-      {tsExternal, cdConventional, thRight, true, true},   {tsExternal, cdConventional, thLeft, true, false},
+      {ThreadSide::internal, cdClimb, thRight, true, true},          {ThreadSide::internal, cdClimb, thLeft, true, false},
+      {ThreadSide::internal, cdConventional, thRight, false, false}, {ThreadSide::internal, cdConventional, thLeft, false, true},
+      {ThreadSide::external, cdClimb, thRight, false, false},        {ThreadSide::external, cdClimb, thLeft, false, true},
+      {ThreadSide::external, cdConventional, thRight, true, true},   {ThreadSide::external, cdConventional, thLeft, true, false},
   };
   const std::vector<Path> circle{circlePath(10, 20, 3)};
   for (const DirectionRow& r : rows) {
@@ -179,7 +179,7 @@ TEST(ThreadMill, SixMillimetreCircle) {
   // Too big a cutter for the hole: nothing; the same cutter outside a stud: cut.
   EXPECT_TRUE(threadMillOp({circlePath(0, 0, 2.4)}, tool, initThreadMillParams(), setupThreadmill(), "T")->moves.empty());
   ThreadMillParams ext = initThreadMillParams();
-  ext.side = tsExternal;
+  ext.side = ThreadSide::external;
   EXPECT_FALSE(threadMillOp({circlePath(0, 0, 2.4)}, tool, ext, setupThreadmill(), "T")->moves.empty());
 }
 

@@ -183,7 +183,7 @@ TEST_F(CalcBarTest, CountsTakeTheSheetAndSideBeingEdited) {
 }
 
 TEST_F(CalcBarTest, ShankDetailsInTheUsersUnits) {
-  Toolpath tp = newToolpath("Deep", "Profile", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath tp = newToolpath("Deep", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
   EXPECT_EQ(shankWarningDetails(app, *tp), "");
   tp->shankCheck.hit = 5;
   tp->shankCheck.excess = 2.54;

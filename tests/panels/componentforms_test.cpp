@@ -175,13 +175,13 @@ TEST_F(ComponentFormsTest, FadeAndTiltLinesPointsAndDone) {
   select({a});
   TiltFadeState& st = tiltFadeOf(app);
   const uint64_t before = hashOf(a);
-  openTiltFadeForm(app, tfFade);
+  openTiltFadeForm(app, TiltFadeMode::fade);
   st.tiltFadeAmount = 30;
   frame();
   EXPECT_TRUE(shown.count("Fade Components"));
   EXPECT_TRUE(shown.count("  Past the end point: 70 % of the height"));
   click("Tilt");
-  EXPECT_EQ(st.tiltFadeMode, tfTilt);
+  EXPECT_EQ(st.tiltFadeMode, TiltFadeMode::tilt);
   frame();
   EXPECT_TRUE(shown.count("Tilt Components"));
   EXPECT_TRUE(shown.count("  Past the end point: 6 mm lower"));
@@ -210,12 +210,12 @@ TEST_F(ComponentFormsTest, FadeAndTiltLinesPointsAndDone) {
   EXPECT_EQ(hashOf(a), before);
   EXPECT_TRUE(modelSteps().empty());
 
-  for (uint8_t mode : {tfFade, tfTilt}) {
+  for (TiltFadeMode mode : {TiltFadeMode::fade, TiltFadeMode::tilt}) {
     openTiltFadeForm(app, mode);
     frame();
     click("Done");
     EXPECT_EQ(app.formKind, FormKind::none);
-    EXPECT_EQ(modelSteps().back(), mode == tfTilt ? "Tilt components" : "Fade components");
+    EXPECT_EQ(modelSteps().back(), mode == TiltFadeMode::tilt ? "Tilt components" : "Fade components");
   }
   EXPECT_EQ(modelSteps().size(), 2u);
 }
@@ -235,10 +235,10 @@ TEST_F(ComponentFormsTest, CountLinesAndNoticesForOneThreeAndNoTargets) {
       {[&] { openReduceHeightForm(app); }, " components selected, each lowered on its own",
        "Select the components to lower (Component Tree, 2D or 3D view). A group lowers every component in it.",
        "Apply"},
-      {[&] { openTiltFadeForm(app, tfFade); }, " components selected, changed together",
+      {[&] { openTiltFadeForm(app, TiltFadeMode::fade); }, " components selected, changed together",
        "Select the components to fade (Component Tree, 2D or 3D view). A group changes every component in it.",
        "Done"},
-      {[&] { openTiltFadeForm(app, tfTilt); }, " components selected, changed together",
+      {[&] { openTiltFadeForm(app, TiltFadeMode::tilt); }, " components selected, changed together",
        "Select the components to tilt (Component Tree, 2D or 3D view). A group changes every component in it.",
        "Done"},
   };
@@ -531,7 +531,7 @@ TEST_F(ComponentFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
       {[&] { app.formKind = FormKind::compMove; }, "X", [&] { return v.moveX; }, -100000, 100000},
       {[&] { app.formKind = FormKind::compMove; }, "Y", [&] { return v.moveY; }, -100000, 100000},
       {[&] { app.formKind = FormKind::compRotate; }, "Angle", [&] { return v.rotateAngle; }, 0.01, 360},
-      {[&] { openTiltFadeForm(app, tfFade); }, "Start X", [&] { return st.startX; }, -100000, 100000},
+      {[&] { openTiltFadeForm(app, TiltFadeMode::fade); }, "Start X", [&] { return st.startX; }, -100000, 100000},
       {[&] { app.formKind = FormKind::tiltFade; }, "Start Y", [&] { return st.startY; }, -100000, 100000},
       {[&] { app.formKind = FormKind::tiltFade; }, "End X", [&] { return st.endX; }, -100000, 100000},
       {[&] { app.formKind = FormKind::tiltFade; }, "End Y", [&] { return st.endY; }, -100000, 100000},

@@ -99,10 +99,10 @@ TEST_F(PlacementPanelFrames, APartInsideAGroupShowsItsNoteAndNothingToPlaceIt) {
 
 TEST_F(PlacementPanelFrames, OnlyBuildingModesGetTheDiagramRows) {
   struct Case {
-    uint8_t mode;
+    CombineMode mode;
     bool rows;
   };
-  for (const Case c : {Case{cmAdd, true}, Case{cmSubtract, false}, Case{cmMultiply, false}, Case{cmMergeHigh, true}}) {
+  for (const Case c : {Case{CombineMode::add, true}, Case{CombineMode::subtract, false}, Case{CombineMode::multiply, false}, Case{CombineMode::mergeHigh, true}}) {
     SCOPED_TRACE(int(c.mode));
     target = block("Part");
     target->mode = c.mode;

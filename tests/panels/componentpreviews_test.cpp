@@ -189,10 +189,10 @@ TEST_F(PreviewFormsTest, RefusalsChangeNothing) {
   EXPECT_EQ(app.status.message, "Select the components to smooth");
   applyReduceHeight(app);
   EXPECT_EQ(app.status.message, "Select the components to lower");
-  tiltFadeOf(app).tiltFadeMode = tfFade;
+  tiltFadeOf(app).tiltFadeMode = TiltFadeMode::fade;
   applyFadeTilt(app);
   EXPECT_EQ(app.status.message, "Select the components to fade");
-  tiltFadeOf(app).tiltFadeMode = tfTilt;
+  tiltFadeOf(app).tiltFadeMode = TiltFadeMode::tilt;
   applyFadeTilt(app);
   EXPECT_EQ(app.status.message, "Select the components to tilt");
   EXPECT_EQ(modelSteps(), steps);
@@ -330,7 +330,7 @@ TEST_F(PreviewFormsTest, ReductionAgreesWithNumpy) {
 
 TEST_F(PreviewFormsTest, FadeDoneRecordsOneStepFromTheOriginals) {
   selectComponents({a->id, c->id});
-  openTiltFadeForm(app, tfFade);
+  openTiltFadeForm(app, TiltFadeMode::fade);
   TiltFadeState& st = tiltFadeOf(app);
   st.tiltFadeAmount = 60;
   const Picture before = picture();
@@ -377,7 +377,7 @@ TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     selectComponents({a->id});
-    if (k.form == FormKind::tiltFade) openTiltFadeForm(app, tfFade);
+    if (k.form == FormKind::tiltFade) openTiltFadeForm(app, TiltFadeMode::fade);
     app.formKind = k.form;
     const Json want = reliefToJson(*top);
     const std::vector<float> original = heights(a);

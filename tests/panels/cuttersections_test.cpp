@@ -55,18 +55,18 @@ Json cutterSectionOracle(const std::string& program) {
 class CutterSectionRows : public ToolpathEditorPanel {
  protected:
   CutterSectionRows() {
-    Tool ball = newTool("Ball 6", tkBallNose, 6);
+    Tool ball = newTool("Ball 6", ToolKind::ballNose, 6);
     ball->id = 4;
-    Tool engraver = newTool("Engraver 30", tkEngraving, 3);
+    Tool engraver = newTool("Engraver 30", ToolKind::engraving, 3);
     engraver->id = 5;
     engraver->includedAngle = 30;
-    Tool vbit60 = newTool("V-Bit 60", tkVBit, 12);
+    Tool vbit60 = newTool("V-Bit 60", ToolKind::vBit, 12);
     vbit60->id = 6;
     vbit60->includedAngle = 60;
-    Tool metric = newTool("Thread Mill M10", tkThreadMill, 6);
+    Tool metric = newTool("Thread Mill M10", ToolKind::threadMill, 6);
     metric->id = 7;
     metric->threadPitch = 1.5;
-    Tool unc = newTool("Thread Mill UNC", tkThreadMill, 6);
+    Tool unc = newTool("Thread Mill UNC", ToolKind::threadMill, 6);
     unc->id = 8;
     unc->threadPitch = 25.4 / 20;
     for (const Tool& t : {ball, engraver, vbit60, metric, unc}) app.tools.push_back(t);
@@ -286,10 +286,10 @@ TEST_F(CutterSectionRows, ChamferPassLineAndNotices) {
   EXPECT_FALSE(has("Lead length/radius"));
   EXPECT_FALSE(has("Set lead positions"));
   click("Outside / Right");
-  EXPECT_EQ(op().chamfer.side, sdOutside);
+  EXPECT_EQ(op().chamfer.side, CutSide::outside);
   click("Down away from the vector");
   EXPECT_EQ(op().chamfer.slope, 1);
-  op().chamfer.lead.kind = lkArc;
+  op().chamfer.lead.kind = LeadKind::arc;
   frame();
   EXPECT_TRUE(has("Lead length/radius"));
   EXPECT_TRUE(has("Overlap"));
@@ -467,7 +467,7 @@ TEST_F(CutterSectionRows, ThreadDirectionLineForEveryCombination) {
     click(sides[side]);
     click(hands[hand]);
     click(directions[direction]);
-    EXPECT_EQ(thread().side, side);
+    EXPECT_EQ(int(thread().side), side);
     EXPECT_EQ(int(thread().hand), hand);
     EXPECT_EQ(thread().direction, direction);
     frame();
@@ -596,7 +596,7 @@ TEST_F(CutterSectionRows, SectionNumberRowsRefuseBadTextAndClamp) {
     vc.flatDepth = 1;
     op().chamfer = initChamferParams();
     ch.ramp.kind = RampKind::rkLinear;
-    ch.lead.kind = lkStraight;
+    ch.lead.kind = LeadKind::straight;
     th.useVectorSize = false;
     th.tpi = perInch;
     th.pitch = 25.4 / 20;

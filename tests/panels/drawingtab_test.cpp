@@ -147,19 +147,19 @@ TEST_F(DrawingTabTest, FileTilesAskTheChooserOrSaveAtOnce) {
 TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
   struct Case {
     const char* tile;
-    uint8_t tool;
+    ToolMode tool;
     FormKind kind;
   };
   const std::vector<Case> cases = {
-      {"Rectangle", tmRectangle, FormKind::rect}, {"Circle", tmCircle, FormKind::circle},      {"Ellipse", tmEllipse, FormKind::ellipse},
-      {"Polygon", tmPolygon, FormKind::polygon},  {"Star", tmStar, FormKind::star},            {"Polyline", tmPolyline, FormKind::polyline},
-      {"Bezier", tmBezier, FormKind::polyline},   {"Freehand", tmFreehand, FormKind::freehand}, {"Arc", tmArc, FormKind::none},
-      {"Text", tmText, FormKind::text},           {"Measure", tmMeasure, FormKind::measure},   {"Dimension", tmDimension, FormKind::dimension},
+      {"Rectangle", ToolMode::rectangle, FormKind::rect}, {"Circle", ToolMode::circle, FormKind::circle},      {"Ellipse", ToolMode::ellipse, FormKind::ellipse},
+      {"Polygon", ToolMode::polygon, FormKind::polygon},  {"Star", ToolMode::star, FormKind::star},            {"Polyline", ToolMode::polyline, FormKind::polyline},
+      {"Bezier", ToolMode::bezier, FormKind::polyline},   {"Freehand", ToolMode::freehand, FormKind::freehand}, {"Arc", ToolMode::arc, FormKind::none},
+      {"Text", ToolMode::text, FormKind::text},           {"Measure", ToolMode::measure, FormKind::measure},   {"Dimension", ToolMode::dimension, FormKind::dimension},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tile);
     app.formKind = FormKind::none;
-    app.edit.toolMode = tmSelect;
+    app.edit.toolMode = ToolMode::select;
     views().drawPoints = {{1, 2}, {3, 4}};
     clickTile("create", c.tile);
     EXPECT_EQ(app.edit.toolMode, c.tool);
@@ -169,11 +169,11 @@ TEST_F(DrawingTabTest, ToolTilesStartTheirToolAndFormAndLookSelectedWhileOn) {
       EXPECT_EQ(t.selected && t.selected(app), std::string(t.label) == c.tile) << t.label;
   }
   // "Select" closes the open form before it takes up the select tool.
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   app.formKind = FormKind::move;
   clickTile("create", "Select");
   EXPECT_EQ(app.formKind, FormKind::none);
-  EXPECT_EQ(app.edit.toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
 }
 
 TEST_F(DrawingTabTest, TilesGiveTheirFormsFirstValuesOnlyWhenUnset) {
@@ -264,10 +264,10 @@ TEST_F(DrawingTabTest, TransformAndEditTilesOpenTheirForms) {
 
 TEST_F(DrawingTabTest, NodeEditTwiceReturnsToSelect) {
   clickTile("edit", "Node\nEdit");
-  EXPECT_EQ(app.edit.toolMode, tmNodeEdit);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::nodeEdit);
   EXPECT_TRUE(drawingTiles(dtgEdit)[0].selected(app));
   clickTile("edit", "Node\nEdit");
-  EXPECT_EQ(app.edit.toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   EXPECT_FALSE(drawingTiles(dtgEdit)[0].selected(app));
 }
 

@@ -177,7 +177,7 @@ TEST_F(VectorToolForms, TurningCornersOffHidesTheAngleAndKeepsIt) {
 TEST_F(VectorToolForms, SmartCutOpensWithFirstValuesAndKeepsItsCountersWhenOpenedAgain) {
   openSmartCut(app);
   EXPECT_EQ(app.formKind, FormKind::smartCut);
-  EXPECT_EQ(app.edit.toolMode, tmSmartCut);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::smartCut);
   SmartCutState& sc = views().smartCut;
   EXPECT_EQ(sc.mode, scTakeOutSection);
   EXPECT_EQ(sc.cutWith, 0);
@@ -213,7 +213,7 @@ TEST_F(VectorToolForms, SmartCutOpensWithFirstValuesAndKeepsItsCountersWhenOpene
   EXPECT_EQ(sc.cutPieceIds.size(), 2u);
   // Opened from another tool, the counters start again and the options stay.
   sc.cutWith = 1;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   app.formKind = FormKind::none;
   openSmartCut(app);
   EXPECT_EQ(sc.vectorsCutIntoPieces, 0);
@@ -249,11 +249,11 @@ TEST_F(VectorToolForms, ToolFormsCloseOnceTheirToolIsPutAway) {
     SCOPED_TRACE(int(c.kind));
     c.open();
     frame();
-    app.edit.toolMode = tmPan;
+    app.edit.toolMode = ToolMode::pan;
     frame();
     EXPECT_EQ(app.formKind, c.kind);
     EXPECT_TRUE(shown.count("Close"));
-    app.edit.toolMode = tmSelect;  // as Esc leaves it
+    app.edit.toolMode = ToolMode::select;  // as Esc leaves it
     frame();
     EXPECT_EQ(app.formKind, FormKind::none);
     EXPECT_FALSE(shown.count("Close"));
@@ -282,7 +282,7 @@ TEST_F(VectorToolForms, EndingSmartCutJoinsThePiecesThatMeetAsOneStep) {
     if (c.otherLayer) b->layer = addLayer(*app.document, "Second")->id;
     line({20, -10}, {20, 10}, "cutter");
     line({80, -10}, {80, 10}, "cutter");
-    app.edit.toolMode = tmSelect;
+    app.edit.toolMode = ToolMode::select;
     app.formKind = FormKind::none;
     openSmartCut(app);
     vectorToolsOf(app).joinCutPieces = c.join;
@@ -294,7 +294,7 @@ TEST_F(VectorToolForms, EndingSmartCutJoinsThePiecesThatMeetAsOneStep) {
     frame();  // the counts moved the footer down
     click("Close");
     EXPECT_EQ(app.formKind, FormKind::none);
-    EXPECT_EQ(app.edit.toolMode, tmSelect);
+    EXPECT_EQ(app.edit.toolMode, ToolMode::select);
     EXPECT_EQ(views().smartCut.sectionsTakenOut, 0);
     EXPECT_TRUE(views().smartCut.cutPieceIds.empty());
     size_t lines = 0;
@@ -330,7 +330,7 @@ TEST_F(VectorToolForms, FilletFirstValuesFollowTheJobsUnitsOnlyOnce) {
     app.document->job.units = c.first;
     openFilletCorners(app);
     EXPECT_EQ(app.formKind, FormKind::fillet);
-    EXPECT_EQ(app.edit.toolMode, tmFillet);
+    EXPECT_EQ(app.edit.toolMode, ToolMode::fillet);
     const FilletToolSettings& f = views().fillet;
     EXPECT_EQ(f.kind, 0);
     EXPECT_EQ(f.radius, c.radius);
@@ -407,7 +407,7 @@ TEST_F(VectorToolForms, EveryCornerOfTheSelectionReportsAndCountsOnce) {
     SCOPED_TRACE(c.name);
     app.document = makeDocument();
     app.formKind = FormKind::none;
-    app.edit.toolMode = tmSelect;
+    app.edit.toolMode = ToolMode::select;
     openFilletCorners(app);
     c.select();
     const int32_t stepBefore = undoTopId(*app.document);

@@ -37,10 +37,10 @@ class FitModelWindowTest : public FitModelFixture {
   DialogState& dialog() { return *panelsOf(app).fitModelDialog; }
   bool open() { return forms().fitWindowOpen; }
   // A toolpath as a calculation would have stored it, with moves or without.
-  int32_t storedToolpath(const std::string& name, uint8_t kind, bool withMoves) {
+  int32_t storedToolpath(const std::string& name, OpKindCode kind, bool withMoves) {
     Operation op = initOperation();
     op.name = name;
-    if (app.tools.empty()) app.tools = {newTool("Ball Nose 6", tkBallNose, 6)};
+    if (app.tools.empty()) app.tools = {newTool("Ball Nose 6", ToolKind::ballNose, 6)};
     Toolpath tp = newToolpath(name, opKindName(kind), app.tools[0]);
     tp->id = newId(*app.document);
     if (withMoves) {
@@ -211,10 +211,10 @@ TEST_F(FitModelWindowTest, ApplyShowsTheModelToolpathsWithMovesAndRecalculatesEx
   calcWorkerState().hooks.generate = [](const CalcRequest&) { return std::vector<Toolpath>{}; };
   fitBlock(*top, "Swell", 20, 20, 10, 0);
   standOn(10);
-  const int32_t finish = storedToolpath("Finish", ocFinish3d, true);
-  storedToolpath("Outline", ocProfile, true);
-  storedToolpath("Finish again", ocFinish3d, false);
-  const int32_t rough = storedToolpath("Rough", ocRough3d, true);
+  const int32_t finish = storedToolpath("Finish", OpKindCode::finish3d, true);
+  storedToolpath("Outline", OpKindCode::profile, true);
+  storedToolpath("Finish again", OpKindCode::finish3d, false);
+  const int32_t rough = storedToolpath("Rough", OpKindCode::rough3d, true);
   openFitModelWindow(app);
   // Apply is refused until something changes.
   windowFrame();

@@ -25,7 +25,7 @@ class FormToolDesignerTest : public PanelsTest {
 
   // A 20 mm T-slot-like form tool in the library, opened in the designer.
   Tool openLibraryFormTool() {
-    const Tool t = newTool("Slot cutter", tkFormTool, 20);
+    const Tool t = newTool("Slot cutter", ToolKind::formTool, 20);
     t->id = 7;
     setFormProfile(*t, {{0, 0}, {10, 0}, {10, 5}, {4, 5}});
     app.tools.push_back(t);

@@ -28,7 +28,7 @@ class FormToolPreviewPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     openGlWindow(1000, 720, 1.0);
-    const Tool t = newTool("Slot cutter", tkFormTool, 20);
+    const Tool t = newTool("Slot cutter", ToolKind::formTool, 20);
     setFormProfile(*t, {{0, 0}, {10, 0}, {10, 5}, {4, 5}});
     t->neckLength = 8;
     t->shankDiameter = 8;

@@ -38,15 +38,15 @@ TEST_F(FormToolDesignerTest, ToolWithoutSectionOpensOnAPlainCutter) {
                                          {0.2, 0, {{0, 0}, {0.3, 0}, {0.3, 0.6}}},
                                          {nan, 5, {{0, 0}, {0.3, 0}, {0.3, 5}}}}) {
     SCOPED_TRACE(c.diameter);
-    const Tool t = newTool("End mill", tkEndMill, c.diameter);
+    const Tool t = newTool("End mill", ToolKind::endMill, c.diameter);
     t->fluteLength = c.fluteLength;
     t->shankDiameter = 6;
     openFormToolDesigner(app, t);
     FormToolDesignerState& d = designer();
     ASSERT_TRUE(d.working);
     EXPECT_NE(d.working.get(), t.get());
-    EXPECT_EQ(d.working->kind, tkFormTool);
-    EXPECT_EQ(t->kind, tkEndMill);
+    EXPECT_EQ(d.working->kind, ToolKind::formTool);
+    EXPECT_EQ(t->kind, ToolKind::endMill);
     expectSection(section(), c.want);
     EXPECT_EQ(d.sizeDiameter, d.working->diameter);
     EXPECT_EQ(d.presetDiameter, d.working->diameter);
@@ -70,7 +70,7 @@ TEST_F(FormToolDesignerTest, ThinTopWithoutShankGetsOne) {
                                          {20, 2, 0.2, 2, 4},
                                          {20, 0, 0.5, 0, 4}}) {
     SCOPED_TRACE(c.diameter);
-    const Tool t = newTool("Ball on a neck", tkFormTool, c.diameter);
+    const Tool t = newTool("Ball on a neck", ToolKind::formTool, c.diameter);
     t->profile = {{0, 0}, {c.diameter / 2, 3}, {c.topRadius, 6}};
     t->diameter = c.diameter;
     t->shankDiameter = c.shank;
@@ -83,7 +83,7 @@ TEST_F(FormToolDesignerTest, ThinTopWithoutShankGetsOne) {
 }
 
 TEST_F(FormToolDesignerTest, NewToolFromTheSelectedVector) {
-  app.tools.push_back(newTool("End Mill 6mm", tkEndMill, 6));
+  app.tools.push_back(newTool("End Mill 6mm", ToolKind::endMill, 6));
   app.tools.back()->id = 4;
   EXPECT_FALSE(startFormToolDesigner(app));
   EXPECT_EQ(app.status.message,
@@ -109,7 +109,7 @@ TEST_F(FormToolDesignerTest, NewToolFromTheSelectedVector) {
   const Tool made = app.tools.back();
   EXPECT_EQ(made->name, "Form tool 2");
   EXPECT_EQ(made->id, 5);
-  EXPECT_EQ(made->kind, tkFormTool);
+  EXPECT_EQ(made->kind, ToolKind::formTool);
   expectSection(made->profile, {{0, 0}, {5, 10}});
   EXPECT_EQ(made->diameter, 10);
   EXPECT_EQ(made->fluteLength, 10);

@@ -186,7 +186,7 @@ TEST_F(ViewMenusTest, LeadPopupFollowsTheLeadPositions) {
 
 class NodeMenuTest : public ViewMenusTest {
  protected:
-  NodeMenuTest() { app.edit.toolMode = tmNodeEdit; }
+  NodeMenuTest() { app.edit.toolMode = ToolMode::nodeEdit; }
   void pickNode(const DocObject& o, int32_t index) {
     views().nodeEditObjectId = o->id;
     views().nodeIndex = index;
@@ -213,7 +213,7 @@ TEST_F(NodeMenuTest, HeadingsByMode) {
   openMenu("view2d");
   EXPECT_EQ(rows.front().label, "Node 3 of 4");
   clickRow("Done Editing Nodes");
-  EXPECT_EQ(app.edit.toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
 }
 
 TEST_F(NodeMenuTest, RowsEnabledByThePickedNode) {

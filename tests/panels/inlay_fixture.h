@@ -60,12 +60,12 @@ class InlayWizardFixture : public PanelsTest {
   InlayWizardState& wizard() { return inlayWizardOf(app); }
 
   static Tool vbit(const std::string& name, double angle, double diameter = 12) {
-    Tool t = newTool(name, tkVBit, diameter);
+    Tool t = newTool(name, ToolKind::vBit, diameter);
     t->includedAngle = angle;
     return t;
   }
   static Tool endMill(double diameter) {
-    return newTool("End Mill " + formatFixedTrimmed(diameter, 3), tkEndMill, diameter);
+    return newTool("End Mill " + formatFixedTrimmed(diameter, 3), ToolKind::endMill, diameter);
   }
 
   DocObject addRect(double x, double y, double w, double h, bool selected = true) {

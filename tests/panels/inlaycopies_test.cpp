@@ -157,7 +157,7 @@ TEST_F(InlayCopiesTest, TheFirstInlayToolIsASixtyOrNinetyDegreeVBit) {
       {"no V-bit: the current tool", {endMill(6), endMill(3)}, 1, 1},
       {"no V-bit and no current tool: the first", {endMill(6), endMill(3)}, -1, 0},
       {"an engraving tool counts", {endMill(6), [] {
-                                       Tool t = newTool("Engraver", tkEngraving, 3);
+                                       Tool t = newTool("Engraver", ToolKind::engraving, 3);
                                        t->includedAngle = 60;
                                        return t;
                                      }()},
@@ -192,7 +192,7 @@ TEST_F(InlayCopiesTest, TheClearanceEndMillFitsTheStepAndNeverPassesAQuarterInch
     SCOPED_TRACE(row.name);
     app.tools = {row.inlayTool};
     for (double d : row.mills) app.tools.push_back(endMill(d));
-    app.tools.push_back(newTool("Ball 6", tkBallNose, 6));
+    app.tools.push_back(newTool("Ball 6", ToolKind::ballNose, 6));
     app.toolIndex = 0;
     InlayParams p;
     p.stepWidth = row.stepWidth;

@@ -28,15 +28,15 @@ namespace {
 class InlayPhotoRows : public ToolpathEditorPanel {
  protected:
   InlayPhotoRows() {
-    Tool ball = newTool("Ball 3", tkBallNose, 3);
+    Tool ball = newTool("Ball 3", ToolKind::ballNose, 3);
     ball->id = 4;
-    Tool v60 = newTool("V-Bit 60", tkVBit, 12);
+    Tool v60 = newTool("V-Bit 60", ToolKind::vBit, 12);
     v60->id = 5;
     v60->includedAngle = 60;
-    Tool v6 = newTool("V-Bit 6", tkVBit, 6);
+    Tool v6 = newTool("V-Bit 6", ToolKind::vBit, 6);
     v6->id = 6;
     v6->includedAngle = 90;
-    Tool flat = newTool("Engraver 180", tkEngraving, 6);
+    Tool flat = newTool("Engraver 180", ToolKind::engraving, 6);
     flat->id = 7;
     flat->includedAngle = 180;
     app.tools.push_back(ball);
@@ -78,10 +78,10 @@ TEST_F(InlayPhotoRows, InlayRowsByPartAndTool) {
     const char* stepRow;  // male only
   };
   const Case cases[] = {
-      {kMill, ikFemale, "Pocket depth", nullptr},
-      {kMill, ikMale, "Pocket depth", "Extra step depth"},
-      {kVBit60, ikFemale, "Flat depth", nullptr},
-      {kVBit60, ikMale, "Flat depth", "Gap above surface"},
+      {kMill, InlayKind::female, "Pocket depth", nullptr},
+      {kMill, InlayKind::male, "Pocket depth", "Extra step depth"},
+      {kVBit60, InlayKind::female, "Flat depth", nullptr},
+      {kVBit60, InlayKind::male, "Flat depth", "Gap above surface"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tool) + " " + std::to_string(int(c.kind)));
@@ -90,7 +90,7 @@ TEST_F(InlayPhotoRows, InlayRowsByPartAndTool) {
     frame();
     EXPECT_TRUE(has(c.depthRow));
     EXPECT_FALSE(has(std::string(c.depthRow) == "Flat depth" ? "Pocket depth" : "Flat depth"));
-    for (const std::string& r : maleRows) EXPECT_EQ(has(r), c.kind == ikMale) << r;
+    for (const std::string& r : maleRows) EXPECT_EQ(has(r), c.kind == InlayKind::male) << r;
     EXPECT_EQ(has("Extra step depth"), c.stepRow && std::string(c.stepRow) == "Extra step depth");
     EXPECT_EQ(has("Gap above surface"), c.stepRow && std::string(c.stepRow) == "Gap above surface");
     for (const char* row : {"Inlay Wizard...", "Inlay type", "Side glue gap", "Tool", "Clear", "Rest machining"})
@@ -102,7 +102,7 @@ TEST_F(InlayPhotoRows, InlayDepthLineAndConeAgainstPython) {
   open(FormKind::inlay);
   InlayParams& p = op().inlay;
   useTool(kVBit90);
-  p.kind = ikMale;
+  p.kind = InlayKind::male;
   p.depth = 5;
   p.bottomGap = 1;
   p.sideGap = 0.5;
@@ -127,7 +127,7 @@ TEST_F(InlayPhotoRows, InlayDepthLineAndConeAgainstPython) {
   const std::vector<double> cone = pythonNumbers("print(round(3 / math.tan(math.radians(45)), 3))\n");
   ASSERT_EQ(cone.size(), 1u);
   useTool(kVBit6);
-  p.kind = ikFemale;
+  p.kind = InlayKind::female;
   p.depth = 10;
   frame();
   std::snprintf(want, sizeof want, "its cone ends at %g mm", cone[0]);
@@ -148,7 +148,7 @@ TEST_F(InlayPhotoRows, InlaySurfaceGapAdviceAndUnusableAngle) {
   const std::string angle = "Pick a V-bit with an included angle for a chamfered inlay.";
   open(FormKind::inlay);
   InlayParams& p = op().inlay;
-  p.kind = ikMale;
+  p.kind = InlayKind::male;
   p.depth = 2;
   struct Case {
     int32_t tool;
@@ -157,9 +157,9 @@ TEST_F(InlayPhotoRows, InlaySurfaceGapAdviceAndUnusableAngle) {
     bool raised, angled;
   };
   const Case cases[] = {
-      {kVBit90, ikMale, 0.4, true, false},    {kVBit90, ikMale, 0.5, false, false},
-      {kVBit90, ikFemale, 0.4, false, false}, {kMill, ikMale, 0.4, false, false},
-      {kFlatEngraver, ikMale, 0.4, false, true},
+      {kVBit90, InlayKind::male, 0.4, true, false},    {kVBit90, InlayKind::male, 0.5, false, false},
+      {kVBit90, InlayKind::female, 0.4, false, false}, {kMill, InlayKind::male, 0.4, false, false},
+      {kFlatEngraver, InlayKind::male, 0.4, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tool) + " " + std::to_string(c.gap));
@@ -337,7 +337,7 @@ TEST_F(InlayPhotoRows, NumberRowsRefuseBadTextAndClamp) {
     SCOPED_TRACE(row.label);
     open(row.kind);
     useTool(kVBit90);
-    n.kind = ikMale;
+    n.kind = InlayKind::male;
     v.lines = plWave;
     frame();
     expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);

@@ -59,10 +59,10 @@ TEST_F(InlayToolpathsTest, OneBatchOfTwoFemaleFirstWithTheMirrorOfTheCopies) {
     ASSERT_EQ(entries().size(), 2u);
     const CalcBatchEntry& female = entries()[0];
     const CalcBatchEntry& male = entries()[1];
-    EXPECT_EQ(female.kind, ocInlay);
-    EXPECT_EQ(male.kind, ocInlay);
-    EXPECT_EQ(female.operation.inlay.kind, ikFemale);
-    EXPECT_EQ(male.operation.inlay.kind, ikMale);
+    EXPECT_EQ(female.kind, OpKindCode::inlay);
+    EXPECT_EQ(male.kind, OpKindCode::inlay);
+    EXPECT_EQ(female.operation.inlay.kind, InlayKind::female);
+    EXPECT_EQ(male.operation.inlay.kind, InlayKind::male);
     EXPECT_EQ(female.operation.name, "Lid");
     EXPECT_EQ(male.operation.name, "Lid");
     EXPECT_EQ(female.sourceIds, std::vector<int32_t>{f->id});

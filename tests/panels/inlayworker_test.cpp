@@ -69,7 +69,7 @@ InlayFitRequest inlayWorkerRequest(const std::string& key, double depth) {
   InlayFitRequest r;
   r.key = key;
   r.design = {rectPath(0, 0, 20, 10)};
-  r.tool = newTool("V-bit 60", tkVBit, 12);
+  r.tool = newTool("V-bit 60", ToolKind::vBit, 12);
   r.params.depth = depth;
   return r;
 }
@@ -154,7 +154,7 @@ TEST_F(InlayWorkerTest, TheNewestWaitingRequestRunsAndAnOvertakenCheckPublishesN
 TEST_F(InlayWorkerTest, ASearchPublishesEvenWithANewerRequestWaiting) {
   inlayProbe().setGate(false);
   InlayFitRequest search = inlayWorkerRequest(kInlaySearchKey, 5);
-  search.candidates = {search.tool, newTool("End Mill 3", tkEndMill, 3)};
+  search.candidates = {search.tool, newTool("End Mill 3", ToolKind::endMill, 3)};
   postInlayFitRequest(search);
   inlayProbe().waitEntered(1);
   InlayFitRequest check = inlayWorkerRequest("check", 6);
@@ -256,7 +256,7 @@ TEST_F(InlayWorkerTest, BusyHoldsFromThePostUntilTheResultIsPublished) {
 // The real fit check behind the worker, on a design it can cut: the same answer as a direct call.
 TEST_F(InlayWorkerTest, TheRealFitCheckAnswersAsADirectCall) {
   resetInlayWorkerJobs();
-  Tool vbit = newTool("V-bit 60", tkVBit, 12);
+  Tool vbit = newTool("V-bit 60", ToolKind::vBit, 12);
   vbit->includedAngle = 60;
   InlayFitRequest r;
   r.key = "real";

@@ -39,9 +39,9 @@ TEST_F(LaserSectionRows, LaserCutListsTheLineFirstAndWarnsWithoutALaser) {
   EXPECT_LT(rectOf("On the line").y, rectOf("Outside / Right").y);
   EXPECT_LT(rectOf("Outside / Right").y, rectOf("Inside / Left").y);
   click("Inside / Left");
-  EXPECT_EQ(op().laserCut.side, sdInside);
+  EXPECT_EQ(op().laserCut.side, CutSide::inside);
   click("On the line");
-  EXPECT_EQ(op().laserCut.side, sdOnLine);
+  EXPECT_EQ(op().laserCut.side, CutSide::onLine);
   click("Conventional");
   EXPECT_EQ(op().laserCut.direction, cdConventional);
   for (const char* row : {"laserpasses", "Wobble", "Perforate", "Tabs", "Cut order", "Inner shapes first",

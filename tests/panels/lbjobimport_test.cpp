@@ -37,7 +37,7 @@ std::string lbRect(int index, double w, double h, double x, double y) {
 
 // One operation as the import asked for it.
 struct LbAsked {
-  uint8_t kind = 0;
+  OpKindCode kind{};
   Operation operation;
   std::vector<int32_t> ids;
 };
@@ -55,8 +55,8 @@ class LbJobImportTest : public ::testing::Test {
   }
   // A laser whose feeds are in mm/s, after an end mill, as a library holds them.
   void addLaser() {
-    app.tools.push_back(newTool("End Mill 6", tkEndMill, 6));
-    Tool laser = newTool("Diode", tkLaser, 0.2);
+    app.tools.push_back(newTool("End Mill 6", ToolKind::endMill, 6));
+    Tool laser = newTool("Diode", ToolKind::laser, 0.2);
     laser->feedUnits = fuMmPerSec;
     laser->feedRate = 20;
     laser->stepover = 0.15;
@@ -68,7 +68,7 @@ class LbJobImportTest : public ::testing::Test {
   }
   // The real calculation, recording what it was asked.
   LbCalculate recorder() {
-    return [this](AppContext& a, uint8_t kind, const Operation& op, const std::vector<int32_t>& ids) {
+    return [this](AppContext& a, OpKindCode kind, const Operation& op, const std::vector<int32_t>& ids) {
       asked.push_back({kind, op, ids});
       return calculateImportedOperation(a, kind, op, ids);
     };
@@ -158,14 +158,14 @@ TEST_F(LbJobImportTest, LayersAndSubLayersBecomeLaserOperationsInPriorityOrder) 
   ASSERT_EQ(askedNames(), (std::vector<std::string>{"Tack", "C01", "C01 Line"}));
 
   const LbAsked& tack = asked[0];
-  EXPECT_EQ(tack.kind, ocLaserCut);
+  EXPECT_EQ(tack.kind, OpKindCode::laserCut);
   EXPECT_EQ(tack.operation.laserCut.passes, 2);
   EXPECT_FALSE(tack.operation.ratesCustom) << "nothing of the cutting data was set";
   EXPECT_EQ(tack.operation.toolIdx, 1);
   EXPECT_EQ(tack.operation.clearanceToolIdx, 0);
 
   const LbAsked& fill = asked[1];
-  EXPECT_EQ(fill.kind, ocLaserFill);
+  EXPECT_EQ(fill.kind, OpKindCode::laserFill);
   EXPECT_TRUE(fill.operation.ratesCustom);
   EXPECT_DOUBLE_EQ(fill.operation.rates.stepover, 0.1);
   EXPECT_DOUBLE_EQ(fill.operation.rates.power, 40);
@@ -175,7 +175,7 @@ TEST_F(LbJobImportTest, LayersAndSubLayersBecomeLaserOperationsInPriorityOrder) 
 
   // The Cut sub-layer keeps the laser's line interval: only fills take the layer's.
   const LbAsked& line = asked[2];
-  EXPECT_EQ(line.kind, ocLaserCut);
+  EXPECT_EQ(line.kind, OpKindCode::laserCut);
   EXPECT_DOUBLE_EQ(line.operation.rates.power, 90);
   EXPECT_DOUBLE_EQ(line.operation.rates.stepover, 0.15);
   EXPECT_EQ(line.ids, fill.ids);
@@ -260,7 +260,7 @@ TEST_F(LbJobImportTest, GroupsKeepTheirChildrenAndTakeTheirLayer) {
 
 TEST_F(LbJobImportTest, AnOperationThatCannotBeCalculatedIsReportedAndTheOthersAreMade) {
   addLaser();
-  const LbCalculate failing = [this](AppContext& a, uint8_t kind, const Operation& op,
+  const LbCalculate failing = [this](AppContext& a, OpKindCode kind, const Operation& op,
                                      const std::vector<int32_t>& ids) -> std::vector<Toolpath> {
     if (op.name == "Score" || op.name == "Mark") throw ValueError("The tool's stepover must be a number above 0");
     return calculateImportedOperation(a, kind, op, ids);

@@ -31,7 +31,7 @@ class MachTimeFrames : public PanelsTest {
   }
 
   Toolpath add(const std::string& name, int32_t side = 0) {
-    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+    Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = newId(*app.document);
     tp->side = side;
     rapidMove(*tp, 0, 0, 5);

@@ -33,9 +33,9 @@ class MouldingInlayPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     openGlWindow(kSectionPixelsW, kSectionPixelsH, 1.0);
-    Tool ball = newTool("Ball 6", tkBallNose, 6);
+    Tool ball = newTool("Ball 6", ToolKind::ballNose, 6);
     ball->id = 1;
-    Tool vbit = newTool("V-Bit 6", tkVBit, 6);
+    Tool vbit = newTool("V-Bit 6", ToolKind::vBit, 6);
     vbit->id = 2;
     vbit->includedAngle = 90;
     app.tools = {ball, vbit};
@@ -90,7 +90,7 @@ TEST_F(MouldingInlayPixels, InlayMaleDepthsAndConeWarning) {
   openOperationForm(app, FormKind::inlay, "Inlay");
   app.toolIndex = 1;
   InlayParams& in = op().inlay;
-  in.kind = ikMale;
+  in.kind = InlayKind::male;
   in.depth = 5;
   in.bottomGap = 1;
   in.sideGap = 0.5;

@@ -42,7 +42,7 @@ class EdgeMouldingRows : public ToolpathEditorPanel {
       if (t->name == "Round-Over 6.35mm radius") roundOver = t;
     }
     EXPECT_TRUE(lollipop && roundOver);
-    Tool ball = newTool("Ball 3", tkBallNose, 3);
+    Tool ball = newTool("Ball 3", ToolKind::ballNose, 3);
     ball->id = 6;
     app.tools.push_back(lollipop);
     app.tools.push_back(roundOver);
@@ -102,7 +102,7 @@ TEST_F(EdgeMouldingRows, EdgeFormPlungeRowsAndToolNotices) {
   frame();
   EXPECT_TRUE(has("Every"));
   click("On the line (slot)");
-  EXPECT_EQ(op().edgeForm.side, sdOnLine);
+  EXPECT_EQ(op().edgeForm.side, CutSide::onLine);
   click("Plunge at the start (keyhole slot: down, along, back and up through the hole)");
   EXPECT_FALSE(op().edgeForm.plunge);
 }

@@ -50,7 +50,7 @@ class OpenFilesTest : public WorkerTest {
     job.width = 300;
     job.height = 200;
     setJob(*app.document, job);
-    app.tools.push_back(newTool("Diode", tkLaser, 0.2));
+    app.tools.push_back(newTool("Diode", ToolKind::laser, 0.2));
   }
   ~OpenFilesTest() override {
     resetPanelHooks();

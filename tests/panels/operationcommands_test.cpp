@@ -21,20 +21,20 @@
 namespace mirsel {
 namespace {
 
-const uint8_t kOperationKinds[] = {ocProfile, ocPocket,   ocDrill,        ocVCarve,   ocEngrave,  ocRough3d, ocFinish3d,
-                                   ocFluting, ocPrism,    ocInlay,        ocTexture,  ocLaserCut, ocLaserFill,
-                                   ocLaserPicture, ocEdgeForm, ocMoulding, ocThreadMill, ocChamfer, ocPhotoVCarve};
+const OpKindCode kOperationKinds[] = {OpKindCode::profile, OpKindCode::pocket,   OpKindCode::drill,        OpKindCode::vCarve,   OpKindCode::engrave,  OpKindCode::rough3d, OpKindCode::finish3d,
+                                   OpKindCode::fluting, OpKindCode::prism,    OpKindCode::inlay,        OpKindCode::texture,  OpKindCode::laserCut, OpKindCode::laserFill,
+                                   OpKindCode::laserPicture, OpKindCode::edgeForm, OpKindCode::moulding, OpKindCode::threadMill, OpKindCode::chamfer, OpKindCode::photoVCarve};
 
 class OpCommandsTest : public PanelCommandsTest {
  protected:
   OpCommandsTest() {
-    Tool mill = newTool("End Mill 6", tkEndMill, 6);
+    Tool mill = newTool("End Mill 6", ToolKind::endMill, 6);
     mill->id = 11;
     mill->passDepth = 3;
     mill->stepover = 2.4;
     mill->feedRate = 1500;
     mill->plungeRate = 500;
-    Tool vbit = newTool("V-Bit 90", tkVBit, 12);
+    Tool vbit = newTool("V-Bit 90", ToolKind::vBit, 12);
     vbit->id = 12;
     vbit->includedAngle = 90;
     vbit->feedRate = 900;
@@ -46,7 +46,7 @@ class OpCommandsTest : public PanelCommandsTest {
   }
   Operation& op() { return actionsOf(app).operation; }
   // A toolpath made from the operation of the kind, as a calculation stamps it.
-  Toolpath stamped(uint8_t kind, const Operation& operation, const std::vector<int32_t>& sources = {}) {
+  Toolpath stamped(OpKindCode kind, const Operation& operation, const std::vector<int32_t>& sources = {}) {
     Toolpath tp = newToolpath("Made", opKindName(kind), toolAt(app, operation.toolIdx));
     tp->id = newId(*app.document);
     tp->sourceIds = sources;
@@ -59,7 +59,7 @@ class OpCommandsTest : public PanelCommandsTest {
   std::string formText() {
     ActionsState& a = actionsOf(app);
     Json j = storedFormJson(app, a.operation);
-    for (uint8_t kind : kOperationKinds) j[std::to_string(kind)] = paramsToJson(a.operation, kind);
+    for (OpKindCode kind : kOperationKinds) j[std::to_string(opKindNumber(kind))] = paramsToJson(a.operation, kind);
     j["name"] = a.operation.name;
     j["editGroup"] = a.operation.editGroup;
     j["spoil"] = a.operation.spoilBoard;
@@ -76,9 +76,9 @@ class OpCommandsTest : public PanelCommandsTest {
 };
 
 TEST_F(OpCommandsTest, EveryKindReadsBackWhatWasWritten) {
-  for (uint8_t kind : kOperationKinds) {
+  for (OpKindCode kind : kOperationKinds) {
     Operation written = initOperation();
-    written.name = "Op " + std::to_string(kind);
+    written.name = "Op " + std::to_string(opKindNumber(kind));
     written.toolIdx = 1;
     written.project = true;
     written.rest = false;
@@ -86,15 +86,15 @@ TEST_F(OpCommandsTest, EveryKindReadsBackWhatWasWritten) {
     written.ratesCustom = true;
     written.rates = ratesForMaterial(*app.tools[1], "");
     written.rates.feedRate = 777;
-    written.spoilBoard = 2;
+    written.spoilBoard = SpoilBoardMode::stop;
     written.depth = 1.25;
     Toolpath tp = stamped(kind, written);
     op() = initOperation();
-    ASSERT_EQ(operationFormFromJson(app, *tp), kind);
+    ASSERT_EQ(operationFormFromJson(app, *tp), opKindNumber(kind));
     EXPECT_EQ(jsonText(paramsToJson(op(), kind)), jsonText(paramsToJson(written, kind))) << int(kind);
     EXPECT_EQ(jsonText(storedFormJson(app, op())), jsonText(storedFormJson(app, written))) << int(kind);
     EXPECT_EQ(op().name, written.name);
-    EXPECT_EQ(op().spoilBoard, 2);
+    EXPECT_EQ(op().spoilBoard, SpoilBoardMode::stop);
     EXPECT_EQ(op().editGroup, tp->id);
     EXPECT_EQ(actionsOf(app).formToolpathId, tp->id);
   }
@@ -112,7 +112,7 @@ TEST_F(OpCommandsTest, MissingKeysTakeTheirDefaultsAndTheSourcesBecomeTheSelecti
   op().rates.feedRate = 5;
   actionsOf(app).tabPicked = true;
   actionsOf(app).rangePicked = true;
-  ASSERT_EQ(operationFormFromJson(app, *tp), ocProfile);
+  ASSERT_EQ(operationFormFromJson(app, *tp), opKindNumber(OpKindCode::profile));
   EXPECT_TRUE(op().rest);
   EXPECT_TRUE(op().keepTabs);
   EXPECT_FALSE(op().ratesCustom);
@@ -164,24 +164,24 @@ TEST_F(OpCommandsTest, SaveForLaterRewritesTheWholeGroupAndNamesTheFirst) {
   made.name = "Group";
   std::vector<Toolpath> group;
   for (const char* name : {"Group a", "Group b", "Group c"}) {
-    Toolpath tp = stamped(ocProfile, made);
+    Toolpath tp = stamped(OpKindCode::profile, made);
     tp->name = name;
     group.push_back(tp);
   }
-  Toolpath other = stamped(ocProfile, made);
+  Toolpath other = stamped(OpKindCode::profile, made);
   other->name = "Other";
   for (size_t i = 0; i < group.size(); ++i) {
     (*group[i]->params)["calcGroup"] = group[0]->id;
     (*group[i]->params)["editGroup"] = group[0]->id;
     (*group[i]->params)["calcIndex"] = 7;
   }
-  ASSERT_EQ(operationFormFromJson(app, *group[1]), ocProfile);
+  ASSERT_EQ(operationFormFromJson(app, *group[1]), opKindNumber(OpKindCode::profile));
   op().name = "Renamed";
   op().profile.cutDepth = 2.5;
   selectObjectsById(*app.document, {v->id});
   app.formKind = FormKind::profile;
   app.document->modified = false;
-  ASSERT_TRUE(saveOperationUncalculated(app, ocProfile));
+  ASSERT_TRUE(saveOperationUncalculated(app, OpKindCode::profile));
   for (size_t i = 0; i < group.size(); ++i) {
     const Json& p = *group[i]->params;
     EXPECT_EQ(jsonInt(p, "calcIndex", -1), int32_t(i));
@@ -208,7 +208,7 @@ TEST_F(OpCommandsTest, SaveForLaterRewritesTheWholeGroupAndNamesTheFirst) {
 
 TEST_F(OpCommandsTest, SaveForLaterOfANewOperationAppendsOne) {
   DocumentData& doc = *app.document;
-  for (int i = 0; i < 3; ++i) stamped(ocProfile, initOperation());
+  for (int i = 0; i < 3; ++i) stamped(OpKindCode::profile, initOperation());
   DocObject v = square(10, "V");
   doc.activeSide = 1;
   doc.activeSheet = 0;
@@ -220,11 +220,11 @@ TEST_F(OpCommandsTest, SaveForLaterOfANewOperationAppendsOne) {
   op().ratesCustom = true;
   op().rates.feedRate = 640;
   selectObjectsById(doc, {v->id});
-  ASSERT_TRUE(saveOperationUncalculated(app, ocPocket));
+  ASSERT_TRUE(saveOperationUncalculated(app, OpKindCode::pocket));
   ASSERT_EQ(doc.toolpaths.size(), 4u);
   const Toolpath& tp = doc.toolpaths.back();
   EXPECT_EQ(tp->name, "Pocket 4");
-  EXPECT_EQ(tp->opKind, opKindName(ocPocket));
+  EXPECT_EQ(tp->opKind, opKindName(OpKindCode::pocket));
   EXPECT_EQ(tp->color, toolpathPalette[3]);
   EXPECT_EQ(tp->side, 1);
   EXPECT_EQ(tp->sheet, 0);
@@ -239,7 +239,7 @@ TEST_F(OpCommandsTest, SaveForLaterOfANewOperationAppendsOne) {
 
   // Nothing selected: nothing saved, and the reason in the status line.
   clearSelection(doc);
-  EXPECT_FALSE(saveOperationUncalculated(app, ocPocket));
+  EXPECT_FALSE(saveOperationUncalculated(app, OpKindCode::pocket));
   EXPECT_EQ(doc.toolpaths.size(), 4u);
   EXPECT_EQ(app.status.message, "Select vectors first");
 }
@@ -252,7 +252,7 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
   op() = initOperation();
   op().name = "Profile 1";
   op().editGroup = 0;
-  ASSERT_TRUE(calculateOperationForm(app, ocProfile));
+  ASSERT_TRUE(calculateOperationForm(app, OpKindCode::profile));
   ActionsState& a = actionsOf(app);
   EXPECT_TRUE(a.calculating);
   EXPECT_EQ(a.calcLabel, "Profile 1");
@@ -260,7 +260,7 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
   EXPECT_EQ(a.formKindAtCalc, FormKind::profile);
   EXPECT_EQ(a.editGroupAtCalc, 0);
   EXPECT_TRUE(calcBatchOf(app).batchFromForm);
-  EXPECT_TRUE(a.lastFormByKind[ocProfile].set);
+  EXPECT_TRUE(a.lastFormByKind[formKindIndex(FormKind::profile)].set);
   const std::vector<CalcBatchEntry>& entries =
       calcBatchOf(app).batchPending ? calcBatchOf(app).preparedEntries : calcBatchOf(app).runningEntries;
   ASSERT_EQ(entries.size(), 1u);
@@ -270,11 +270,11 @@ TEST_F(OpCommandsTest, CalculateHandsOneEntryOverAndRemembersTheForm) {
 
   // A second Calculate is refused while the first runs, and keeps the form open.
   op().name = "Profile 2";
-  EXPECT_FALSE(calculateOperationForm(app, ocProfile));
+  EXPECT_FALSE(calculateOperationForm(app, OpKindCode::profile));
   EXPECT_EQ(app.status.message, "Still calculating Profile 1; please wait");
   EXPECT_EQ(app.formKind, FormKind::profile);
   // So is a recalculation of a listed toolpath.
-  Toolpath listed = stamped(ocProfile, op(), {v->id});
+  Toolpath listed = stamped(OpKindCode::profile, op(), {v->id});
   EXPECT_FALSE(recalculateToolpath(app, *listed));
 }
 
@@ -369,21 +369,21 @@ TEST_F(OpCommandsTest, MouldingCornersAndDirections) {
 
 TEST_F(OpCommandsTest, ClosedVectorRule) {
   struct Case {
-    uint8_t kind;
+    OpKindCode kind;
     bool want;
   };
-  for (const Case& c : {Case{ocPocket, true}, Case{ocVCarve, true}, Case{ocPrism, true}, Case{ocInlay, true},
-                        Case{ocLaserFill, true}, Case{ocProfile, false}, Case{ocDrill, false},
-                        Case{ocLaserCut, false}, Case{ocRough3d, false}, Case{ocFinish3d, false}})
+  for (const Case& c : {Case{OpKindCode::pocket, true}, Case{OpKindCode::vCarve, true}, Case{OpKindCode::prism, true}, Case{OpKindCode::inlay, true},
+                        Case{OpKindCode::laserFill, true}, Case{OpKindCode::profile, false}, Case{OpKindCode::drill, false},
+                        Case{OpKindCode::laserCut, false}, Case{OpKindCode::rough3d, false}, Case{OpKindCode::finish3d, false}})
     EXPECT_EQ(needsClosedVectors(app, c.kind), c.want) << int(c.kind);
-  op().rough3d.boundary = bkSelection;
-  op().finish3d.boundary = bkSelection;
+  op().rough3d.boundary = BoundaryKind::selection;
+  op().finish3d.boundary = BoundaryKind::selection;
   op().texture.useSelection = false;
-  EXPECT_TRUE(needsClosedVectors(app, ocRough3d));
-  EXPECT_TRUE(needsClosedVectors(app, ocFinish3d));
-  EXPECT_FALSE(needsClosedVectors(app, ocTexture));
+  EXPECT_TRUE(needsClosedVectors(app, OpKindCode::rough3d));
+  EXPECT_TRUE(needsClosedVectors(app, OpKindCode::finish3d));
+  EXPECT_FALSE(needsClosedVectors(app, OpKindCode::texture));
   op().texture.useSelection = true;
-  EXPECT_TRUE(needsClosedVectors(app, ocTexture));
+  EXPECT_TRUE(needsClosedVectors(app, OpKindCode::texture));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::vector<Tool> library() {
   const std::vector<std::pair<const char*, double>> mills = {{"End Mill 3", 3}, {"End Mill 6", 6}, {"End Mill 8", 8}};
   int32_t id = 40;
   for (const auto& [name, d] : mills) {
-    Tool t = newTool(name, tkEndMill, d);
+    Tool t = newTool(name, ToolKind::endMill, d);
     t->id = id++;
     t->feedRate = 900 + d;
     t->passDepth = d / 2;

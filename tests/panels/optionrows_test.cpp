@@ -25,7 +25,7 @@ namespace {
 class PassesOptionRowsTest : public PanelsTest {
  protected:
   PassesOptionRowsTest() {
-    app.tools = {newTool("End Mill 6", tkEndMill, 6)};
+    app.tools = {newTool("End Mill 6", ToolKind::endMill, 6)};
     setOperationFormDefaults(app);
     app.document->job.thickness = 6;
   }
@@ -33,7 +33,7 @@ class PassesOptionRowsTest : public PanelsTest {
 
 TEST_F(PassesOptionRowsTest, FinishingPassRows) {
   FinishPass finish;
-  Tool tool = newTool("End Mill 6", tkEndMill, 6);
+  Tool tool = newTool("End Mill 6", ToolKind::endMill, 6);
   bool onTheLine = false;
   double height = 0;
   draw = [&] {
@@ -90,20 +90,20 @@ TEST_F(PassesOptionRowsTest, FinishingPassRows) {
   EXPECT_EQ(finish.allowance, 3);
   typeInto("Finishing allowance", "0");
   EXPECT_EQ(finish.allowance, 0.01);
-  tool = newTool("Nothing", tkEndMill, 0);
+  tool = newTool("Nothing", ToolKind::endMill, 0);
   typeInto("Finishing allowance", "1");
   EXPECT_EQ(finish.allowance, 0.01);
-  EXPECT_FALSE(finishAllowanceTooLarge(2.0, newTool("End Mill 6", tkEndMill, 6)));
-  EXPECT_TRUE(finishAllowanceTooLarge(2.0 + 2e-9, newTool("End Mill 6", tkEndMill, 6)));
+  EXPECT_FALSE(finishAllowanceTooLarge(2.0, newTool("End Mill 6", ToolKind::endMill, 6)));
+  EXPECT_TRUE(finishAllowanceTooLarge(2.0 + 2e-9, newTool("End Mill 6", ToolKind::endMill, 6)));
 }
 
 TEST_F(PassesOptionRowsTest, MaterialBottomWarnings) {
-  Tool vbit = newTool("V 90", tkVBit, 20);
+  Tool vbit = newTool("V 90", ToolKind::vBit, 20);
   vbit->includedAngle = 90;
-  Tool fullTip = newTool("V tip", tkVBit, 6);
+  Tool fullTip = newTool("V tip", ToolKind::vBit, 6);
   fullTip->includedAngle = 60;
   fullTip->tipDiameter = 6;
-  app.tools = {newTool("End Mill 6", tkEndMill, 6), vbit, fullTip};
+  app.tools = {newTool("End Mill 6", ToolKind::endMill, 6), vbit, fullTip};
   struct Case {
     const char* what;
     FormKind kind;
@@ -154,12 +154,12 @@ TEST_F(PassesOptionRowsTest, PastTheMaterialBottomExplainsStopAtOnce) {
     below = layoutCursorY(*ui);
   };
   // The explanation follows the choice in the frame that shows it: two lines and more under the row.
-  for (uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+  for (SpoilBoardMode mode : {SpoilBoardMode::ask, SpoilBoardMode::cut, SpoilBoardMode::stop}) {
     SCOPED_TRACE(int(mode));
     op().spoilBoard = mode;
     frame();
     const Rect row = rectOf("Past the material bottom");
-    EXPECT_EQ(below - (row.y + row.h) > 2 * itemHeight(*ui), mode == 2);
+    EXPECT_EQ(below - (row.y + row.h) > 2 * itemHeight(*ui), mode == SpoilBoardMode::stop);
   }
 }
 
@@ -183,7 +183,7 @@ TEST_F(PassesOptionRowsTest, AdaptiveAndLaserRows) {
     EXPECT_EQ(plunge.helixAngle, c.angle);
   }
 
-  Tool laser = newTool("Diode", tkLaser, 0.1);
+  Tool laser = newTool("Diode", ToolKind::laser, 0.1);
   draw = [&] { laserFocusRows(app, laser); };
   const std::string atFocus =
       "  Z zero at the focus (no focal length set on the tool; set one for a machine with Z that zeroes on the "
@@ -194,7 +194,7 @@ TEST_F(PassesOptionRowsTest, AdaptiveAndLaserRows) {
   frame();
   EXPECT_TRUE(
       shown.count("  Z zero at the surface: the module runs 25 mm above the focus (the tool's focal length)."));
-  laser = newTool("End Mill", tkEndMill, 6);
+  laser = newTool("End Mill", ToolKind::endMill, 6);
   frame();
   EXPECT_FALSE(shown.count(atFocus));
   EXPECT_TRUE(shown.count("Project onto the machined surface"));

@@ -49,14 +49,14 @@ TEST(PassesGeometry, MatchesTheOracleForVAndFlatCuttersAtTwoScales) {
   for (double s : {1.0, 1.5}) {
     const std::string tag = s == 1 ? "s1" : "s15";
     const Rect r{40 * s, 60 * s, 330 * s, 430 * s};
-    cases.push_back({"vbit" + tag, s, r, 0, 6, 20, tkVBit, 12, 60, 0.2, {2, 4, 6}, 4});
-    cases.push_back({"vdeep" + tag, s, r, 1, 18, 20, tkVBit, 6.35, 90, 0, {5, 10, 14, 18}, 18});
-    cases.push_back({"flat" + tag, s, r, 0.5, 12, 20, tkEndMill, 6, 0, 0, {3.5, 6.5, 9.5, 11, 12}, 6.5});
-    cases.push_back({"tinyflat" + tag, s, r, 0, 3, 40, tkEndMill, 0.5, 0, 0, {1, 1.05, 3}, 3});
+    cases.push_back({"vbit" + tag, s, r, 0, 6, 20, ToolKind::vBit, 12, 60, 0.2, {2, 4, 6}, 4});
+    cases.push_back({"vdeep" + tag, s, r, 1, 18, 20, ToolKind::vBit, 6.35, 90, 0, {5, 10, 14, 18}, 18});
+    cases.push_back({"flat" + tag, s, r, 0.5, 12, 20, ToolKind::endMill, 6, 0, 0, {3.5, 6.5, 9.5, 11, 12}, 6.5});
+    cases.push_back({"tinyflat" + tag, s, r, 0, 3, 40, ToolKind::endMill, 0.5, 0, 0, {1, 1.05, 3}, 3});
   }
   std::string question;
   for (const PassesGeometryCase& c : cases) {
-    const bool vee = c.kind == tkVBit;
+    const bool vee = c.kind == ToolKind::vBit;
     question += c.name + " " + passNum(c.scale) + " " + passNum(c.rect.x) + " " + passNum(c.rect.y) + " " +
                 passNum(c.rect.w) + " " + passNum(c.rect.h) + " " + passNum(c.start) + " " + passNum(c.cut) + " " +
                 passNum(c.thickness) + " " + (vee ? "1" : "0") + " " + passNum(c.diameter / 2) + " " +
@@ -74,7 +74,7 @@ TEST(PassesGeometry, MatchesTheOracleForVAndFlatCuttersAtTwoScales) {
   for (const PassesGeometryCase& c : cases) {
     SCOPED_TRACE(c.name);
     const PassDiagramGeometry g = passDiagramGeometry(passesCaseInfo(c), c.thickness, c.rect, c.scale);
-    EXPECT_EQ(g.vee, c.kind == tkVBit);
+    EXPECT_EQ(g.vee, c.kind == ToolKind::vBit);
     expect(c.name + ".range", g.range);
     expect(c.name + ".showBottom", g.showBottom ? 1 : 0);
     expect(c.name + ".p", g.p);
@@ -96,7 +96,7 @@ TEST(PassesGeometry, MatchesTheOracleForVAndFlatCuttersAtTwoScales) {
       expect(k + "label." + n, tops[i]);
     }
     const std::vector<Vec2> cutter = cutterOutline(g, c.cutterDepth);
-    ASSERT_EQ(cutter.size(), c.kind == tkVBit ? 6u : 4u);
+    ASSERT_EQ(cutter.size(), c.kind == ToolKind::vBit ? 6u : 4u);
     for (size_t corner = 0; corner < cutter.size(); ++corner) {
       expect(c.name + ".cutter." + std::to_string(corner) + ".x", cutter[corner].x);
       expect(c.name + ".cutter." + std::to_string(corner) + ".y", cutter[corner].y);

@@ -37,7 +37,7 @@ class PassesPixels : public ::testing::Test, public PanelsGlWindow {
   void SetUp() override {
     openGlWindow(1000, 760, 1.0);
     app.document->job.thickness = 20;
-    Tool t = newTool("End Mill 6", tkEndMill, 6);
+    Tool t = newTool("End Mill 6", ToolKind::endMill, 6);
     t->passDepth = 3;
     app.tools = {t};
     setOperationFormDefaults(app);

@@ -15,7 +15,7 @@ namespace mirsel {
 class PassesFormTest : public PanelsTest {
  protected:
   PassesFormTest() {
-    Tool t = newTool("End Mill 6", tkEndMill, 6);
+    Tool t = newTool("End Mill 6", ToolKind::endMill, 6);
     t->passDepth = 2;
     app.tools = {t};
     setOperationFormDefaults(app);

@@ -34,16 +34,16 @@ TEST_F(PassesModelTest, SummaryDescribesThePassesOfPassDepths) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"equal passes", 0, 6, 2, {}, false, sdOutside, "3 passes of 2 mm"},
-      {"a thin last pass and a finishing pass", 0, 9.5, 3, newPassSettings(pmPassDepth, 0, 0.5, {}), true, sdOutside,
+      {"equal passes", 0, 6, 2, {}, false, CutSide::outside, "3 passes of 2 mm"},
+      {"a thin last pass and a finishing pass", 0, 9.5, 3, newPassSettings(pmPassDepth, 0, 0.5, {}), true, CutSide::outside,
        "4 passes, last 0.5 mm + finishing pass"},
-      {"unequal passes by hand", 0, 7, 2, newPassSettings(pmByHand, 0, 0, {2, 5}), false, sdOutside,
+      {"unequal passes by hand", 0, 7, 2, newPassSettings(pmByHand, 0, 0, {2, 5}), false, CutSide::outside,
        "3 passes of up to 3 mm"},
-      {"two passes, the last thinner", 0, 5, 2, newPassSettings(pmByHand, 0, 0, {4}), false, sdOutside,
+      {"two passes, the last thinner", 0, 5, 2, newPassSettings(pmByHand, 0, 0, {4}), false, CutSide::outside,
        "2 passes, last 1 mm"},
-      {"a cut equal to its start", 2, 2, 1, {}, false, sdOutside, "1 pass of 0 mm"},
-      {"the finishing pass is none on the line", 0, 6, 2, {}, true, sdOnLine, "3 passes of 2 mm"},
-      {"evenly spaced from a start depth", 1, 7, 0, newPassSettings(pmEven, 4, 0, {}), false, sdOutside,
+      {"a cut equal to its start", 2, 2, 1, {}, false, CutSide::outside, "1 pass of 0 mm"},
+      {"the finishing pass is none on the line", 0, 6, 2, {}, true, CutSide::onLine, "3 passes of 2 mm"},
+      {"evenly spaced from a start depth", 1, 7, 0, newPassSettings(pmEven, 4, 0, {}), false, CutSide::outside,
        "4 passes of 1.5 mm"},
   };
   for (const Case& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(PassesModelTest, ThickestPassIgnoresAThinLastPass) {
 
 TEST_F(PassesModelTest, FluteAndShankNotices) {
   auto tool = [](double flutes, double shank) {
-    Tool t = newTool("Cutter", tkEndMill, 6);
+    Tool t = newTool("Cutter", ToolKind::endMill, 6);
     t->fluteLength = flutes;
     t->shankDiameter = shank;
     return t;
@@ -104,7 +104,7 @@ TEST_F(PassesModelTest, FluteAndShankNotices) {
       {"a pass equal to the flutes", tool(10, 6), 8, 10, {}},
       {"0.000002 mm over the flutes", tool(10, 6), 8, 10.000002, {buried}},
       {"no flute length, deep cut", tool(0, 6), 50, 40, {}},
-      {"a laser", [] { Tool t = newTool("Laser", tkLaser, 0.1); t->fluteLength = 1; return t; }(), 5, 5, {}},
+      {"a laser", [] { Tool t = newTool("Laser", ToolKind::laser, 0.1); t->fluteLength = 1; return t; }(), 5, 5, {}},
       {"no tool", nullptr, 50, 50, {}},
       {"a shank as wide as the cutter rubs", tool(10, 6), 12, 2,
        {"The cut goes 12 mm deep but the tool reaches only 10 mm below its 6 mm shank: the shank rubs the walls unless "

@@ -44,7 +44,7 @@ class FormPixels : public ::testing::TestWithParam<double>, public PanelsGlWindo
     scale = GetParam();
     openGlWindow(int32_t(std::lround(420 * scale)), int32_t(std::lround(700 * scale)), scale);
     ui->helpLookup = [](const std::string&, const std::string& label) { return label == "Profile Toolpath" ? 3 : -1; };
-    Tool t = newTool("End Mill 6", tkEndMill, 6);
+    Tool t = newTool("End Mill 6", ToolKind::endMill, 6);
     t->id = 1;
     t->feedRate = 1200;
     t->passDepth = 2;

@@ -70,7 +70,7 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     top = jobStockTopZ(app.document->job);
     // Three grooves across the stock at y = 20, 50 and 80.
     for (const auto& [name, y] : std::vector<std::pair<std::string, double>>{{"A", 20}, {"B", 50}, {"C", 80}}) {
-      Tool tool = newTool("End Mill 6", tkEndMill, 6);
+      Tool tool = newTool("End Mill 6", ToolKind::endMill, 6);
       tool->feedRate = 1200;
       Toolpath tp = newToolpath(name, "Profile", tool);
       tp->id = newId(*app.document);

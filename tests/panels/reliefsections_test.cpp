@@ -62,12 +62,12 @@ TEST_F(ReliefSectionRows, RoughingRowsByStrategyAndProfilePass) {
 TEST_F(ReliefSectionRows, FinishingHasNoPassesRampOrProfilePass) {
   open(FormKind::finish3D);
   Finish3dParams& p = op().finish3d;
-  for (FinishStrategy s : {fsRaster, fsOffset}) {
+  for (FinishStrategy s : {FinishStrategy::raster, FinishStrategy::offset}) {
     SCOPED_TRACE(int(s));
     p.strategy = s;
     frame();
-    EXPECT_EQ(has("Raster angle"), s == fsRaster);
-    EXPECT_EQ(has("Climb"), s == fsOffset);
+    EXPECT_EQ(has("Raster angle"), s == FinishStrategy::raster);
+    EXPECT_EQ(has("Climb"), s == FinishStrategy::offset);
     for (const char* row : {"Profile pass", "Ramp plunge", "Return lift"}) EXPECT_FALSE(has(row)) << row;
     for (const char* row : {"Boundary", "Boundary offset", "Cut past the base", "Allowance", "Rest machining",
                             kReliefNoModel})
@@ -78,11 +78,11 @@ TEST_F(ReliefSectionRows, FinishingHasNoPassesRampOrProfilePass) {
 TEST_F(ReliefSectionRows, FlutingRampLengthOnlyForPartRamps) {
   open(FormKind::fluting);
   FlutingParams& p = op().fluting;
-  for (FlutingRamp r : {frNone, frStart, frEnd, frBoth, frFull}) {
+  for (FlutingRamp r : {FlutingRamp::none, FlutingRamp::start, FlutingRamp::end, FlutingRamp::both, FlutingRamp::full}) {
     SCOPED_TRACE(int(r));
     p.ramp = r;
     frame();
-    EXPECT_EQ(has("Ramp length"), r == frStart || r == frEnd || r == frBoth);
+    EXPECT_EQ(has("Ramp length"), r == FlutingRamp::start || r == FlutingRamp::end || r == FlutingRamp::both);
     for (const char* row : {"Start depth", "Cut depth", "Rest machining", "Ramp", "Smooth ramp", "Forward", "Reverse"})
       EXPECT_TRUE(has(row)) << row;
   }
@@ -160,8 +160,8 @@ TEST_F(ReliefSectionRows, NumberRowsRefuseBadTextAndClamp) {
     SCOPED_TRACE(formKindName(row.kind) + " " + row.label);
     open(row.kind);
     r.strategy = stRaster;
-    f.strategy = fsRaster;
-    l.ramp = frBoth;
+    f.strategy = FinishStrategy::raster;
+    l.ramp = FlutingRamp::both;
     frame();
     expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
   }

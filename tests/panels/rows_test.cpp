@@ -43,11 +43,11 @@ class Rows : public PanelsTest {
  protected:
   Rows() {
     app.tools = {
-        makeTool(11, "End Mill 6", tkEndMill, 6, 3, "Metric/End Mills"),
-        makeTool(12, "End Mill 16", tkEndMill, 16, 12, "Metric/End Mills"),
-        makeTool(13, "Quarter Down-cut", tkEndMill, 6.35, 120, "Imperial"),
-        makeTool(14, "Ball 3", tkBallNose, 3, 0, ""),
-        makeTool(15, "Diode 5W", tkLaser, 0.1, 0, ""),
+        makeTool(11, "End Mill 6", ToolKind::endMill, 6, 3, "Metric/End Mills"),
+        makeTool(12, "End Mill 16", ToolKind::endMill, 16, 12, "Metric/End Mills"),
+        makeTool(13, "Quarter Down-cut", ToolKind::endMill, 6.35, 120, "Imperial"),
+        makeTool(14, "Ball 3", ToolKind::ballNose, 3, 0, ""),
+        makeTool(15, "Diode 5W", ToolKind::laser, 0.1, 0, ""),
     };
     setOperationFormDefaults(app);
     app.toolIndex = 0;
@@ -160,7 +160,7 @@ TEST_F(Rows, ToolSearchFindsByWordsFractionsAndNumbers) {
     EXPECT_EQ(texts(toolSearchItems(app.tools, folders, c.search, c.none, "None", c.chosen)), c.want);
   }
   // A library whose tools all lack folders shows no headers at all.
-  std::vector<Tool> loose = {makeTool(1, "A", tkEndMill, 6, 0, ""), makeTool(2, "B", tkEndMill, 3, 0, "")};
+  std::vector<Tool> loose = {makeTool(1, "A", ToolKind::endMill, 6, 0, ""), makeTool(2, "B", ToolKind::endMill, 3, 0, "")};
   EXPECT_EQ(texts(toolSearchItems(loose, {}, "", false, "None", 0)), (std::vector<std::string>{"A *", "B"}));
 }
 
@@ -179,7 +179,7 @@ TEST_F(Rows, TheOpenDropDownFollowsTheLibrary) {
   };
   const std::vector<Case> cases = {
       {"a tool renamed in place", [&] { app.tools[1]->name = "Slot 16"; }, "End Mill 16", "Slot 16"},
-      {"a tool added", [&] { app.tools.push_back(makeTool(16, "Vee 90", tkVBit, 12, 0, "Metric")); }, "",
+      {"a tool added", [&] { app.tools.push_back(makeTool(16, "Vee 90", ToolKind::vBit, 12, 0, "Metric")); }, "",
        "Vee 90"},
       {"a tool removed", [&] { app.tools.erase(app.tools.begin() + 3); }, "Ball 3", ""},
   };
@@ -248,7 +248,7 @@ TEST_F(Rows, TheChosenToolSurvivesChangesOfTheLibrary) {
       {"the chosen tool given a new id is found by its name",
        [&] {
          app.tools[2]->id = 99;
-         app.tools.insert(app.tools.begin(), makeTool(50, "New", tkEndMill, 8, 0, ""));
+         app.tools.insert(app.tools.begin(), makeTool(50, "New", ToolKind::endMill, 8, 0, ""));
        },
        3, 99},
   };

@@ -60,7 +60,7 @@ class SaveFormFrames : public PanelsTest {
     app.posts[size_t(app.postIndex)] = post;
   }
   Toolpath add(const std::string& name, int32_t toolNumber, const std::string& toolName = "", int32_t toolId = 0) {
-    Tool tool = newTool(toolName.empty() ? "Mill " + std::to_string(toolNumber) : toolName, tkEndMill,
+    Tool tool = newTool(toolName.empty() ? "Mill " + std::to_string(toolNumber) : toolName, ToolKind::endMill,
                         2.0 + toolNumber);
     tool->id = toolId ? toolId : toolNumber;
     tool->toolNumber = toolNumber;
@@ -316,7 +316,7 @@ TEST_F(SaveFormFrames, LaserNoticesFollowThePostAndTheToolpaths) {
       "This is a laser post: spindle toolpaths will be written without spindle or Z commands.";
   Toolpath cut = add("Cut", 1);
   Toolpath burn = add("Burn", 3);
-  burn->tool->kind = tkLaser;
+  burn->tool->kind = ToolKind::laser;
   ASSERT_TRUE(isLaserToolpath(*burn));
   struct Case {
     std::string post;
@@ -390,7 +390,7 @@ TEST_F(SaveFormFrames, ProbeExplanationsByAxesAndOrigin) {
   ProbeSetup zOnly;
   zOnly.probeZ = true;
   ProbeSetup centre = corner;
-  centre.centreMode = cmMark;
+  centre.centreMode = CentreMode::mark;
   struct Case {
     ProbeSetup setup;
     std::string middle, end;

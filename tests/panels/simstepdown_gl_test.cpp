@@ -30,7 +30,7 @@ class CalcBarStepDownGl : public PanelCommandsTest {
     ensureGlContext();
     setStock(100, 100, false);
     const double top = jobStockTopZ(app.document->job);
-    Tool tool = newTool("End Mill 6", tkEndMill, 6);
+    Tool tool = newTool("End Mill 6", ToolKind::endMill, 6);
     tool->feedRate = 1200;
     Toolpath tp = newToolpath("Groove", "Profile", tool);
     tp->id = newId(*app.document);

@@ -36,7 +36,7 @@ class TextToolFrameTest : public PanelCommandsTest {
 TEST_F(TextToolFrameTest, AnEditRecordsOneStepAndAppliesOnlyWhatChanged) {
   const DocObject obj = openText("Hello");
   ASSERT_EQ(app.formKind, FormKind::text);
-  ASSERT_EQ(app.edit.toolMode, tmText);
+  ASSERT_EQ(app.edit.toolMode, ToolMode::text);
   const std::string opened = design();
   const size_t steps = docSteps();
   // The first frame takes the marker: nothing is applied.
@@ -114,7 +114,7 @@ TEST_F(TextToolFrameTest, AnEditedObjectThatWentEndsTheEdit) {
 
 TEST_F(TextToolFrameTest, APendingClickGetsItsTextOnceSomethingIsTyped) {
   app.formKind = FormKind::text;
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   TextToolState& t = app.textTool;
   t.pendingBox = true;
   t.pendingPoint = {12, 8};
@@ -136,7 +136,7 @@ TEST_F(TextToolFrameTest, APendingClickGetsItsTextOnceSomethingIsTyped) {
   // Another tool: the pending state goes.
   t.editingId = 0;
   t.pendingBox = true;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   textToolFrame(app);
   EXPECT_FALSE(t.pendingBox);
 }

@@ -35,15 +35,15 @@ struct EditorNumberRow {
 class ToolpathEditorPanel : public PanelsTest {
  protected:
   ToolpathEditorPanel() {
-    Tool mill = newTool("End Mill 6", tkEndMill, 6);
+    Tool mill = newTool("End Mill 6", ToolKind::endMill, 6);
     mill->id = 1;
     mill->passDepth = 3;
     mill->stepover = 2.4;
     mill->feedRate = 1500;
-    Tool vbit = newTool("V-Bit 90", tkVBit, 12);
+    Tool vbit = newTool("V-Bit 90", ToolKind::vBit, 12);
     vbit->id = 2;
     vbit->includedAngle = 90;
-    Tool laser = newTool("Diode 5W", tkLaser, 0.1);
+    Tool laser = newTool("Diode 5W", ToolKind::laser, 0.1);
     laser->id = 3;
     app.tools = {mill, vbit, laser};
     setOperationFormDefaults(app);

@@ -158,11 +158,11 @@ TEST_F(ToolpathEditorFlow, CancelWhileHeldThenCalculateToThePreview) {
   }
   ASSERT_EQ(taken.size(), 1u);
   const CalcRequest& r = taken[0];
-  EXPECT_EQ(r.kind, ocProfile);
+  EXPECT_EQ(r.kind, OpKindCode::profile);
   EXPECT_EQ(r.sourceIds, std::vector<int32_t>{rect->id});
   ASSERT_EQ(r.paths.size(), 1u);
   EXPECT_NEAR(pathLength(r.paths[0]), 300, 1e-9);
-  EXPECT_EQ(jsonText(paramsToJson(r.operation, ocProfile)), jsonText(paramsToJson(op(), ocProfile)));
+  EXPECT_EQ(jsonText(paramsToJson(r.operation, OpKindCode::profile)), jsonText(paramsToJson(op(), OpKindCode::profile)));
   const Tool tool = cloneTool(*r.tool);
   EXPECT_EQ(tool->diameter, 6);
   std::vector<Toolpath> made0 = {profileOp(r.paths, r.pathOwners, tool, r.operation.profile, r.setup, r.operation.name)};

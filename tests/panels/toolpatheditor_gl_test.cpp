@@ -37,7 +37,7 @@ class ToolpathEditorPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     openGlWindow(kEditorPixelsW, kEditorPixelsH, 1.0);
-    Tool mill = newTool("End Mill 6", tkEndMill, 6);
+    Tool mill = newTool("End Mill 6", ToolKind::endMill, 6);
     mill->id = 1;
     mill->passDepth = 3;
     mill->stepover = 2.4;
@@ -76,7 +76,7 @@ TEST_F(ToolpathEditorPixels, ProfileWithTabsAndLeadsOpen) {
   openOperationForm(app, FormKind::profile, "Profile");
   op().profile.tabs.enabled = true;
   op().profile.tabs.count = 3;
-  op().profile.lead.kind = lkArc;
+  op().profile.lead.kind = LeadKind::arc;
   editTabPositions(app);
   endTabEditing(app);
   editLeadPositions(app);
@@ -127,7 +127,7 @@ TEST_F(ToolpathEditorPixels, PocketStepoverWarningAndSaveDisabledWhileCalculatin
 }
 
 TEST_F(ToolpathEditorPixels, ChamferAngleDisabledWhileTheVBitSetsIt) {
-  Tool vbitTool = newTool("V-Bit 90", tkVBit, 12);
+  Tool vbitTool = newTool("V-Bit 90", ToolKind::vBit, 12);
   vbitTool->id = 2;
   vbitTool->includedAngle = 90;
   openWithTool(vbitTool, FormKind::chamfer, "Chamfer");
@@ -158,7 +158,7 @@ TEST_F(ToolpathEditorPixels, ChamferAngleDisabledWhileTheVBitSetsIt) {
 }
 
 TEST_F(ToolpathEditorPixels, ThreadMillTooBigForTheHole) {
-  Tool threadMill = newTool("Thread Mill 6", tkThreadMill, 6);
+  Tool threadMill = newTool("Thread Mill 6", ToolKind::threadMill, 6);
   threadMill->id = 3;
   threadMill->threadPitch = 1;
   openWithTool(threadMill, FormKind::threadMill, "Thread");

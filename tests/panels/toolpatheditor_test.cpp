@@ -291,7 +291,7 @@ TEST_F(ToolpathEditorRows, ProfileLeadRowsAndTheirEditingMode) {
   EXPECT_TRUE(has("Lead in/out"));
   EXPECT_FALSE(has("Lead length/radius"));
   EXPECT_FALSE(has("Set lead positions"));
-  op().profile.lead.kind = lkArc;
+  op().profile.lead.kind = LeadKind::arc;
   frame();
   EXPECT_TRUE(has("Lead length/radius"));
   EXPECT_TRUE(has("Set lead positions"));
@@ -321,7 +321,7 @@ TEST_F(ToolpathEditorRows, ProfileLeadRowsAndTheirEditingMode) {
 
   // "None" hides the length and the buttons; Close ends every editing mode.
   click("Set lead positions");
-  op().profile.lead.kind = lkNone;
+  op().profile.lead.kind = LeadKind::none;
   frame();
   EXPECT_FALSE(has("Lead length/radius"));
   EXPECT_FALSE(has("Set lead positions"));
@@ -338,11 +338,11 @@ TEST_F(ToolpathEditorRows, ProfileSideTellsTheFinishingRowsOfTheLine) {
   EXPECT_TRUE(has("Machine vectors"));
   EXPECT_TRUE(has("Finishing allowance"));
   click("On the line");
-  EXPECT_EQ(op().profile.side, sdOnLine);
+  EXPECT_EQ(op().profile.side, CutSide::onLine);
   frame();
   EXPECT_FALSE(has("Finishing allowance"));
   click("Inside / Left");
-  EXPECT_EQ(op().profile.side, sdInside);
+  EXPECT_EQ(op().profile.side, CutSide::inside);
   frame();
   EXPECT_TRUE(has("Finishing allowance"));
   click("Conventional");
@@ -415,7 +415,7 @@ TEST_F(ToolpathEditorRows, PocketStepoverNoticeAtSeventyPercent) {
     EXPECT_EQ(has(notice), c.warned);
   }
   // A tool without a diameter never warns.
-  Tool bare = newTool("Bare", tkEndMill, 0);
+  Tool bare = newTool("Bare", ToolKind::endMill, 0);
   EXPECT_FALSE(stepoverTooWide(100, bare));
   EXPECT_FALSE(stepoverTooWide(100, nullptr));
 }
@@ -440,7 +440,7 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
   expectRowsRefuseAndClamp(rows, [&] {
     op().profile.tabs.enabled = true;
     op().profile.ramp.kind = RampKind::rkLinear;
-    op().profile.lead.kind = lkStraight;
+    op().profile.lead.kind = LeadKind::straight;
     op().pocket.strategy = psRaster;
     op().pocket.ramp.kind = RampKind::rkLinear;
   });

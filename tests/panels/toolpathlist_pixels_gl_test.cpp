@@ -33,7 +33,7 @@ class TpListPixels : public ::testing::Test, public PanelsGlWindow {
   void SetUp() override {
     openGlWindow(kTpListPixelsW, kTpListPixelsH, 1.0);
     for (const char* name : {"Profile 1", "Pocket 1", "Drill 1"}) {
-      Tool tool = newTool("End Mill 6", tkEndMill, 6);
+      Tool tool = newTool("End Mill 6", ToolKind::endMill, 6);
       tool->toolNumber = 1;
       Toolpath tp = newToolpath(name, "Profile", tool);
       tp->id = newId(*app.document);
@@ -91,7 +91,7 @@ TEST_F(TpListPixels, RowsShowSelectionWarningAndTheirOwnColours) {
 TEST_F(TpListPixels, SaveToolpathsFormPicture) {
   app.builtinPostsDir = MIRSEL_SOURCE_DIR "/assets/posts";
   loadPosts(app);
-  app.document->toolpaths[1]->tool = newTool("V-bit 60", tkVBit, 12);
+  app.document->toolpaths[1]->tool = newTool("V-bit 60", ToolKind::vBit, 12);
   app.document->toolpaths[1]->tool->toolNumber = 2;
   app.document->toolpaths[1]->stale = true;
   app.settings.toolChangeMode = 2;

@@ -37,7 +37,7 @@ class TpListFrames : public PanelsTest {
 
   Toolpath add(const std::string& name, int32_t sheet = 0, bool withTool = true) {
     Tool tool;
-    if (withTool) tool = newTool("End Mill 6", tkEndMill, 6);
+    if (withTool) tool = newTool("End Mill 6", ToolKind::endMill, 6);
     Toolpath tp = newToolpath(name, "Profile", tool);
     tp->id = newId(*app.document);
     tp->sheet = sheet;

@@ -32,7 +32,7 @@ class OpCommandsListTest : public PanelCommandsTest {
 
   // A toolpath cutting a line at y with a tool of the number.
   Toolpath cut(const std::string& name, int32_t sheet, int32_t side, int32_t toolNumber = 1, double y = 10) {
-    Tool tool = newTool("Mill T" + std::to_string(toolNumber), tkEndMill, 3 + toolNumber);
+    Tool tool = newTool("Mill T" + std::to_string(toolNumber), ToolKind::endMill, 3 + toolNumber);
     tool->toolNumber = toolNumber;
     tool->feedRate = 1200;
     tool->plungeRate = 400;
@@ -194,7 +194,7 @@ TEST_F(OpCommandsListTest, PreviewThatCannotBeMadeSaysWhy) {
   t->tool.reset();
   EXPECT_EQ(gcodePreviewText(app, {t}), "(error: toolpath 'First' has no tool assigned)");
   // A chosen post past the list's end takes its last one.
-  t->tool = newTool("Mill", tkEndMill, 6);
+  t->tool = newTool("Mill", ToolKind::endMill, 6);
   app.postIndex = 7;
   EXPECT_EQ(gcodePreviewText(app, {t}).rfind("(error", 0), std::string::npos);
 }

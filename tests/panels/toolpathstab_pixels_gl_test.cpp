@@ -32,7 +32,7 @@ class TpTabPixels : public ::testing::Test, public PanelsGlWindow {
     app.safeZ = 0;
     app.homeZ = 20;
     for (const char* name : {"Profile 1", "Pocket 1"}) {
-      Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+      Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
       tp->id = newId(*app.document);
       rapidMove(*tp, 5, 5, 5);
       feedMove(*tp, 5, 5, -2, 500);

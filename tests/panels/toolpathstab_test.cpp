@@ -48,7 +48,7 @@ class TpTabFrames : public PanelsTest {
   }
 
   Toolpath add(const std::string& name, const std::string& toolName = "End Mill 6") {
-    Toolpath tp = newToolpath(name, "Profile", newTool(toolName, tkEndMill, 6));
+    Toolpath tp = newToolpath(name, "Profile", newTool(toolName, ToolKind::endMill, 6));
     tp->id = newId(*app.document);
     tp->params = std::make_shared<Json>(Json::object());
     rapidMove(*tp, 5, 5, 5);

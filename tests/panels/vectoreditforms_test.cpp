@@ -315,7 +315,7 @@ TEST_F(VectorEditFormsTest, UseMaterialCentreTakesTheStockRectanglesCentre) {
 
 TEST_F(VectorEditFormsTest, PolylineButtonsFollowThePointCount) {
   ViewsState& v = views();
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   v.drawPoints = {{0, 0}};
   open(FormKind::polyline);
   EXPECT_TRUE(shown.count("Draw Polyline"));
@@ -345,7 +345,7 @@ TEST_F(VectorEditFormsTest, PolylineButtonsFollowThePointCount) {
 
 TEST_F(VectorEditFormsTest, BezierOfTwoNodesFinishesAsAVectorAndTheTitleFollowsTheTool) {
   ViewsState& v = views();
-  app.edit.toolMode = tmBezier;
+  app.edit.toolMode = ToolMode::bezier;
   v.bezierPath = pathFromPoints({{0, 0}, {30, 10}}, false);
   open(FormKind::polyline);
   EXPECT_TRUE(shown.count("Draw Bezier Curve"));
@@ -355,7 +355,7 @@ TEST_F(VectorEditFormsTest, BezierOfTwoNodesFinishesAsAVectorAndTheTitleFollowsT
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Create Bezier"});
   EXPECT_TRUE(v.bezierPath.verts.empty());
 
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   frame();
   EXPECT_TRUE(shown.count("Draw Polyline"));
   EXPECT_FALSE(shown.count("Draw Bezier Curve"));

@@ -66,7 +66,7 @@ TEST_F(ViewMenusTest, DispatcherChoosesTheMenuByState) {
          views().contextGuide = 0;
        },
        "view2d", "Edit line..."},
-      {"node editing, nothing selected", [&] { app.edit.toolMode = tmNodeEdit; }, "view2d",
+      {"node editing, nothing selected", [&] { app.edit.toolMode = ToolMode::nodeEdit; }, "view2d",
        "Node editing: click a vector"},
       {"vectors", [&] { path(rectPath(0, 0, 10, 10)); }, "view2d", "1 vector selected"},
       {"vectors and components",
@@ -82,7 +82,7 @@ TEST_F(ViewMenusTest, DispatcherChoosesTheMenuByState) {
     SCOPED_TRACE(c.name);
     app.document = makeDocument();
     actionsOf(app) = ActionsState{};
-    app.edit.toolMode = tmSelect;
+    app.edit.toolMode = ToolMode::select;
     views().contextGuides.clear();
     resetViewHooks();
     c.setUp();
@@ -110,7 +110,7 @@ TEST_F(ViewMenusTest, GuideRowsCountTheLinesAndDeleteExactlyThose) {
 
 // Node editing with nothing selected: the node menu, a separator, then the view menu.
 TEST_F(ViewMenusTest, NodeEditingWithNothingSelectedAddsTheViewMenu) {
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   openMenu("view2d");
   const std::vector<std::string> l = labels();
   const auto done = std::find(l.begin(), l.end(), "Done Editing Nodes");

@@ -135,7 +135,7 @@ Move arc(MoveKind kind, double x, double y, double z, double cx, double cy) {
 }
 
 std::vector<Toolpath> routerFixture() {
-  Tool mill = newTool("6mm (flat)", tkEndMill, 6);
+  Tool mill = newTool("6mm (flat)", ToolKind::endMill, 6);
   mill->toolNumber = 3;
   mill->feedRate = 1200;
   mill->plungeRate = 400;
@@ -161,7 +161,7 @@ std::vector<Toolpath> routerFixture() {
 }
 
 std::vector<Toolpath> laserFixture() {
-  Tool beam = newTool("Diode", tkLaser, 0.2);
+  Tool beam = newTool("Diode", ToolKind::laser, 0.2);
   beam->toolNumber = 1;
   beam->feedRate = 3000;
   beam->power = 40;
@@ -264,7 +264,7 @@ std::string checkRoundTrip(const std::string& file, const std::vector<Toolpath>&
 // Arcs that end where they start: a full turn, a full turn going down (a helical ramp entry), and
 // an arc whose end differs from its start by less than the post writes.
 std::vector<Toolpath> fullTurnFixture(bool laser) {
-  Tool tool = laser ? newTool("Diode", tkLaser, 0.2) : newTool("6mm (flat)", tkEndMill, 6);
+  Tool tool = laser ? newTool("Diode", ToolKind::laser, 0.2) : newTool("6mm (flat)", ToolKind::endMill, 6);
   tool->toolNumber = 1;
   tool->feedRate = 1200;
   tool->plungeRate = 400;

@@ -309,7 +309,7 @@ TEST_F(PostFolder, ListingSortsAndSkipsBrokenFiles) {
 TEST(PostGroups, GroupByToolNumber) {
   std::vector<Toolpath> tps;
   for (int n : {3, 1, 3, 2, -1}) {
-    Tool t = n < 0 ? nullptr : newTool("t" + std::to_string(n), tkEndMill, 3);
+    Tool t = n < 0 ? nullptr : newTool("t" + std::to_string(n), ToolKind::endMill, 3);
     if (t) t->toolNumber = n;
     tps.push_back(newToolpath("p", "Profile", t));
   }

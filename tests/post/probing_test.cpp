@@ -123,7 +123,7 @@ TEST(Probing, XYWithoutZFindsThePlateTop) {
 
 TEST(Probing, CentreMarkInchAndLimits) {
   ProbeSetup s = plate(true, true, false);
-  s.centreMode = cmMark;
+  s.centreMode = CentreMode::mark;
   EXPECT_THAT(body(probingGcode(s, 6, stock(), false)),
               ElementsAre("G90", "G21", "G10 P0 L20 X0 Y0 (the centre mark)",
                           "(Probe done: remove the plate and its clip, then resume)", "M0"));
@@ -175,7 +175,7 @@ TEST(Probing, NamesAndAfterChange) {
 TEST(Probing, WrittenAtTheStartOfAProgram) {
   PostDef post =
       buildPost("LINE_ENDING = [10]\nbegin HEADER\n\"(head)\"\nbegin RAPID_MOVE\n\"G0\"\n", "p.pp", 0, {});
-  Tool t = newTool("6mm", tkEndMill, 6);
+  Tool t = newTool("6mm", ToolKind::endMill, 6);
   Toolpath tp = newToolpath("A", "Profile", t);
   tp->moves.push_back(Move{MoveKind::rapid, 1, 1, 1, 0, 0, 0, 0, 0});
   GcodeOptions opt;

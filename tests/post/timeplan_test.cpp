@@ -76,7 +76,7 @@ TEST(TimePlan, SegmentsRespectEachAxis) {
 
 TEST(TimePlan, ToolpathEstimate) {
   Kinematics k{6000, 6000, 6000, 100, 100, 100, 0.01};
-  Tool t = newTool("t", tkEndMill, 6);
+  Tool t = newTool("t", ToolKind::endMill, 6);
   t->feedRate = 3000;
   t->plungeRate = 600;
   Toolpath tp = newToolpath("p", "Profile", t);

@@ -45,7 +45,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 Toolpath toolpath(const std::string& name, int32_t number, std::vector<Move> moves,
-                  ToolKind kind = tkEndMill) {
+                  ToolKind kind = ToolKind::endMill) {
   Tool t = newTool("Tool " + std::to_string(number), kind, 6);
   t->toolNumber = number;
   t->feedRate = 1000;
@@ -167,7 +167,7 @@ TEST(Motion, LaserJetOnPowerOff) {
   auto tp = toolpath("L", 1,
                      {mvWriter(MoveKind::rapid, 0, 0, 0), mvWriter(MoveKind::feed, 1, 0, 0), mvWriter(MoveKind::feed, 2, 0, 0), strong,
                       mvWriter(MoveKind::rapid, 3, 0, 0), mvWriter(MoveKind::rapid, 5, 0, 0), mvWriter(MoveKind::feed, 6, 0, 0)},
-                     tkLaser);
+                     ToolKind::laser);
   GcodeJob job;
   EXPECT_THAT(program(laser, {tp}, {}, job),
               ElementsAre("M3S40", "G1X1.000Y0.000F1000", "G1X2.000", "M3S80 again", "G1X3.000", "M5",
@@ -320,7 +320,7 @@ TEST(Program, TextValuesAndNotes) {
       "\"[XMIN] [ZMAX] [P] [TOOL_DIAMETER] [TOOL_RADIUS]\"\n\"(note "
       "[FILE_NOTES])\"\n\"([TOOL_NOTES]|[TOOLPATH_NOTES])\"\n"
       "\"[DATE] [TIME]\"\nbegin RAPID_MOVE\n\"G0\"\n";
-  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, -4, 0, 7), mvWriter(MoveKind::rapid, 8, 2, std::nan(""))}, tkLaser);
+  auto a = toolpath("A", 1, {mvWriter(MoveKind::rapid, -4, 0, 7), mvWriter(MoveKind::rapid, 8, 2, std::nan(""))}, ToolKind::laser);
   a->tool->notes = "keep (sharp)\nline two";
   (*a->params)["notes"] = "tp note";
   GcodeJob job;

@@ -52,7 +52,7 @@ TEST_F(PostEditorPreview, ALaserPostWritesOnlyTheProfileAtZeroWithItsPowers) {
   const std::vector<Toolpath> laser = sampleToolpaths(true);
   ASSERT_EQ(laser.size(), 1u);
   EXPECT_EQ(laser[0]->name, "Sample profile");
-  EXPECT_EQ(laser[0]->tool->kind, tkLaser);
+  EXPECT_EQ(laser[0]->tool->kind, ToolKind::laser);
   for (const Move& m : laser[0]->moves) {
     if (m.kind == MoveKind::rapid) continue;
     EXPECT_EQ(m.z, 0);

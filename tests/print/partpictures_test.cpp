@@ -57,7 +57,7 @@ TEST(PartPictureKey, ChangesWithEveryChangeOfThePart) {
        }},
       {"moves rewritten in place", [&] { markMovesChanged(*doc.toolpaths[1]); }},
       {"the stock thickness", [&] { setStockThickness(doc, 19); }},
-      {"the tool", [&] { doc.toolpaths[1]->tool = newTool("3 mm", tkEndMill, 3); }},
+      {"the tool", [&] { doc.toolpaths[1]->tool = newTool("3 mm", ToolKind::endMill, 3); }},
       {"the material", [&] { doc.job.skin = "Oak"; }},
   };
   std::string last = before;

@@ -20,7 +20,7 @@
 namespace mirsel::picturetest {
 
 inline Tool endMill6() {
-  Tool tool = newTool("6 mm end mill", tkEndMill, 6);
+  Tool tool = newTool("6 mm end mill", ToolKind::endMill, 6);
   tool->toolNumber = 1;
   tool->fluteLength = 25;
   tool->passDepth = 6;

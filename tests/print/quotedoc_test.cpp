@@ -41,7 +41,7 @@ AppContextRef quoteShop() {
   sheetstest::useDejaVuFonts(*app);
   DocumentData& doc = *app->document;
   setStockSetup(doc, 600, 400, 18, orBottomLeft, zzMaterialSurface);
-  Tool mill = sheetstest::fixtureTool("6 mm end mill", tkEndMill, 1, 6);
+  Tool mill = sheetstest::fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   doc.toolpaths = {sheetstest::fixtureCut("Pocket", mill, 0, 0, -2), sheetstest::fixtureCut("Profile", mill, 0, 0, -18)};
   app->settings.quoting.footer = "Thank you for your business";
   return app;

@@ -42,7 +42,7 @@ double timeOf(AppContext& app, const Toolpath& tp) { return toolpathTime(app, *t
 
 TEST(ProjectQuoteJob, WithoutCountingToolpathsTheActiveSheetStandsAlone) {
   AppContextRef app = snapshotProject();
-  Tool mill = fixtureTool("6 mm end mill", tkEndMill, 1, 6);
+  Tool mill = fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   struct Row {
     const char* name;
     std::function<void(DocumentData&)> add;
@@ -86,8 +86,8 @@ TEST(ProjectQuoteJob, WithoutCountingToolpathsTheActiveSheetStandsAlone) {
 
 TEST(ProjectQuoteJob, ToolChangesCountEachSwitchOnASideAndTheFirstTool) {
   AppContextRef app = snapshotProject();
-  Tool a = fixtureTool("6 mm end mill", tkEndMill, 1, 6);
-  Tool b = fixtureTool("V-Bit 90", tkVBit, 2, 12);
+  Tool a = fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
+  Tool b = fixtureTool("V-Bit 90", ToolKind::vBit, 2, 12);
   struct Row {
     std::vector<Tool> tools;
     int32_t changes;
@@ -122,7 +122,7 @@ TEST(ProjectQuoteJob, ToolChangesCountEachSwitchOnASideAndTheFirstTool) {
 
 TEST(ProjectQuoteJob, SidesCountApartOnlyInADoubleSidedJob) {
   AppContextRef app = snapshotProject();
-  Tool a = fixtureTool("6 mm end mill", tkEndMill, 1, 6);
+  Tool a = fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   DocumentData& doc = *app->document;
   // The same tool on both sides: each side counts its own first tool.
   doc.toolpaths = {fixtureCut("Top", a, 0, 0, -1), fixtureCut("Bottom", a, 0, 1, -2), fixtureCut("Odd", a, 0, 5, -2)};
@@ -148,17 +148,17 @@ TEST(ProjectQuoteJob, SidesCountApartOnlyInADoubleSidedJob) {
 
 TEST(ProjectQuoteJob, ToolsAreKeptApartByNameAndNumberAndPricedFromTheLibrary) {
   AppContextRef app = snapshotProject();
-  Tool own = fixtureTool("6 mm end mill", tkEndMill, 1, 6);
+  Tool own = fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   own->price = 20;
   own->lifeHours = 4;
-  Tool renamed = fixtureTool("6 mm spiral", tkEndMill, 1, 6);
+  Tool renamed = fixtureTool("6 mm spiral", ToolKind::endMill, 1, 6);
   renamed->price = 30;
-  Tool laser = fixtureTool("Diode 5W", tkLaser, 3, 0.2);
+  Tool laser = fixtureTool("Diode 5W", ToolKind::laser, 3, 0.2);
   // The library's copy of the end mill (same kind, size and name) sets its price and life.
-  Tool library = fixtureTool("6 mm end mill", tkEndMill, 7, 6 + 1e-7);
+  Tool library = fixtureTool("6 mm end mill", ToolKind::endMill, 7, 6 + 1e-7);
   library->price = 25;
   library->lifeHours = 8;
-  app->tools = {fixtureTool("6 mm end mill", tkVBit, 1, 6), library};
+  app->tools = {fixtureTool("6 mm end mill", ToolKind::vBit, 1, 6), library};
   DocumentData& doc = *app->document;
   doc.toolpaths = {fixtureCut("A", own, 0, 0, -1), fixtureCut("B", renamed, 1, 0, -1), fixtureCut("C", laser, 1, 0, -1),
                    fixtureCut("D", own, 1, 0, -1)};

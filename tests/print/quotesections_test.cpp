@@ -182,7 +182,7 @@ TEST_F(QuoteSectionFrames, DatesAreStoredOnlyWhenTypedAsDatesAndTrimmed) {
 TEST_F(QuoteSectionFrames, AFrozenSnapshotSaysWhyAndUpdatesFromTheProject) {
   DocumentData& doc = *app.document;
   setStockSetup(doc, 600, 400, 18, orBottomLeft, zzMaterialSurface);
-  Tool mill = sheetstest::fixtureTool("6 mm end mill", tkEndMill, 1, 6);
+  Tool mill = sheetstest::fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   doc.toolpaths = {sheetstest::fixtureCut("Profile", mill, 0, 0, -18)};
   const std::string leftDraft = "Its times, tools and material are kept as they were when it left Draft.";
   const std::string invoiced = "Its times, tools and material are kept as they were when it was invoiced.";

@@ -86,10 +86,10 @@ inline AppContextRef sheetsProject() {
   doc.notes = kJobNotes;
   setNotes(doc, 1, kSheetTwoNotes);
   doc.noteFiles.push_back({"mark.png", fixturePicturePng()});
-  Tool vbit = fixtureTool("V-Bit 90", tkVBit, 1, 12);
+  Tool vbit = fixtureTool("V-Bit 90", ToolKind::vBit, 1, 12);
   vbit->includedAngle = 90;
-  Tool laser = fixtureTool("Diode 5W", tkLaser, 2, 0.2);
-  Tool thread = fixtureTool("Thread mill", tkThreadMill, 3, 8);
+  Tool laser = fixtureTool("Diode 5W", ToolKind::laser, 2, 0.2);
+  Tool thread = fixtureTool("Thread mill", ToolKind::threadMill, 3, 8);
   thread->threadPitch = 0;
   doc.toolpaths = {fixtureCut("Face", vbit, 0, 0, -1),
                    fixtureCut("Chamfer", vbit, 1, 0, -2),

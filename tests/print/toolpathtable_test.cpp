@@ -26,7 +26,7 @@ Tool toolOf(const char* name, ToolKind kind, int32_t number) {
 }
 
 // A short cut from the surface down to depth (negative) and along.
-Toolpath cutTo(const std::string& name, double depth, Tool tool = toolOf("End Mill 6mm", tkEndMill, 1)) {
+Toolpath cutTo(const std::string& name, double depth, Tool tool = toolOf("End Mill 6mm", ToolKind::endMill, 1)) {
   static int32_t nextId = 100;
   Toolpath tp = newToolpath(name, "Profile", std::move(tool));
   tp->id = nextId++;
@@ -60,8 +60,8 @@ TEST(ToolpathTableCells, NotesAndRatesByToolpath) {
   hits->shankCheck.hit = 1;
   Toolpath through = cutTo("Cut out", -18.4);
   through->shankCheck.hit = 1;
-  Toolpath laser = cutTo("Mark", -0.1, toolOf("Diode", tkLaser, 3));
-  Toolpath rapids = newToolpath("Moves only", "Drill", toolOf("Drill 3mm", tkDrill, 7));
+  Toolpath laser = cutTo("Mark", -0.1, toolOf("Diode", ToolKind::laser, 3));
+  Toolpath rapids = newToolpath("Moves only", "Drill", toolOf("Drill 3mm", ToolKind::drill, 7));
   rapids->moves = {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::rapid, 10, 0, 5}};
   struct Case {
     Toolpath tp;

@@ -32,9 +32,9 @@ TEST(ToolGrouping, SameNumberNameAndDiameter) {
     size_t groups;
   };
   for (const Case& c : {Case{6, 1}, Case{6.0000000001, 1}, Case{6.001, 2}}) {
-    Toolpath a = sheetstest::fixtureCut("A", sheetstest::fixtureTool("End mill", tkEndMill, 1, 6), 0, 0, -2);
-    Toolpath b = sheetstest::fixtureCut("B", sheetstest::fixtureTool("End mill", tkEndMill, 1, c.second), 0, 0, -2);
-    Toolpath other = sheetstest::fixtureCut("C", sheetstest::fixtureTool("End mill", tkEndMill, 2, 6), 0, 0, -2);
+    Toolpath a = sheetstest::fixtureCut("A", sheetstest::fixtureTool("End mill", ToolKind::endMill, 1, 6), 0, 0, -2);
+    Toolpath b = sheetstest::fixtureCut("B", sheetstest::fixtureTool("End mill", ToolKind::endMill, 1, c.second), 0, 0, -2);
+    Toolpath other = sheetstest::fixtureCut("C", sheetstest::fixtureTool("End mill", ToolKind::endMill, 2, 6), 0, 0, -2);
     std::vector<ToolGroup> groups = groupToolpathsByTool({a, other, b});
     ASSERT_EQ(groups.size(), c.groups + 1) << c.second;
     EXPECT_EQ(groups[0].toolpaths.front(), a);
@@ -60,22 +60,22 @@ TEST(ToolRows, ByKind) {
     return head;
   };
   const Case cases[] = {
-      {tkLaser, with({"Type", "Beam width", "Power"}, true)},
-      {tkVBit, with({"Type", "Diameter", "Included angle", "Tip diameter"})},
-      {tkTaperedBallNose, with({"Type", "Diameter", "Ball diameter", "Taper angle"})},
-      {tkRadiusedEndMill, with({"Type", "Diameter", "Corner radius"})},
-      {tkThreadMill, with({"Type", "Diameter", "Pitch", "Rows of teeth", "Flutes"})},
-      {tkEndMill, with({"Type", "Diameter", "Flutes"})},
+      {ToolKind::laser, with({"Type", "Beam width", "Power"}, true)},
+      {ToolKind::vBit, with({"Type", "Diameter", "Included angle", "Tip diameter"})},
+      {ToolKind::taperedBallNose, with({"Type", "Diameter", "Ball diameter", "Taper angle"})},
+      {ToolKind::radiusedEndMill, with({"Type", "Diameter", "Corner radius"})},
+      {ToolKind::threadMill, with({"Type", "Diameter", "Pitch", "Rows of teeth", "Flutes"})},
+      {ToolKind::endMill, with({"Type", "Diameter", "Flutes"})},
   };
   for (const Case& c : cases) {
     Tool tool = sheetstest::fixtureTool("T", c.kind, 1, 6);
     EXPECT_EQ(rowLabels(toolValueRows(*app, *tool)), c.labels) << toolKindName(c.kind);
   }
-  Tool thread = sheetstest::fixtureTool("T", tkThreadMill, 1, 6);
+  Tool thread = sheetstest::fixtureTool("T", ToolKind::threadMill, 1, 6);
   EXPECT_EQ(toolValueRows(*app, *thread)[2].value, "any (single point)");
   thread->threadPitch = 1.5;
   EXPECT_EQ(toolValueRows(*app, *thread)[2].value, "1.5 mm");
-  Tool mill = sheetstest::fixtureTool("T", tkEndMill, 1, 6);
+  Tool mill = sheetstest::fixtureTool("T", ToolKind::endMill, 1, 6);
   mill->neckLength = 10;
   mill->overallLength = 50;
   std::vector<std::string> labels = rowLabels(toolValueRows(*app, *mill));
@@ -125,7 +125,7 @@ TEST(ToolSheetPages, EmptySideMovesAndBreaks) {
   EXPECT_EQ(allPageTexts(*flow.doc, 0).back(), "No toolpaths yet.");
 
   // Rapids only: the entry is the toolpath's name alone.
-  Toolpath rapids = newToolpath("Moves only", "Drill", sheetstest::fixtureTool("Drill", tkDrill, 4, 3));
+  Toolpath rapids = newToolpath("Moves only", "Drill", sheetstest::fixtureTool("Drill", ToolKind::drill, 4, 3));
   rapids->moves = {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::rapid, 10, 0, 5}};
   PageFlow one = printtest::a4Flow("Tool Sheet");
   startPage(*app, one);
@@ -137,7 +137,7 @@ TEST(ToolSheetPages, EmptySideMovesAndBreaks) {
   std::vector<Toolpath> list;
   for (int32_t i = 0; i < 7; ++i)
     list.push_back(sheetstest::fixtureCut("Cut " + std::to_string(i),
-                                          sheetstest::fixtureTool("Mill", tkEndMill, i + 1, 6), 0, 0, -2));
+                                          sheetstest::fixtureTool("Mill", ToolKind::endMill, i + 1, 6), 0, 0, -2));
   PageFlow many = printtest::a4Flow("Tool Sheet");
   startPage(*app, many);
   drawToolSheet(*app, many, list);
@@ -207,7 +207,7 @@ TEST(ToolDiagramPainting, OrderColoursAndLabels) {
 TEST(ToolDiagramPainting, LaidOutForTheBox) {
   AppContextRef app = sheetstest::sheetsProject();
   PdfDocPtr doc = printtest::dejaVuDoc();
-  Tool vbit = sheetstest::fixtureTool("V", tkVBit, 1, 12);
+  Tool vbit = sheetstest::fixtureTool("V", ToolKind::vBit, 1, 12);
   vbit->includedAngle = 90;
   ToolDiagram d = layoutToolDiagram(*app, *doc, *vbit, 50, 42);
   EXPECT_GT(d.width, 0);

@@ -24,7 +24,7 @@ std::vector<int32_t> idsOf(const std::vector<ComponentPtr>& list) {
 
 TEST(CropToMask, TrimsToTheMaskedCells) {
   // 4 x 3, mask set at (1, 1) and (2, 1) only.
-  auto c = fieldComponent(1, 4, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10, 20, cmAdd,
+  auto c = fieldComponent(1, 4, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 10, 20, CombineMode::add,
                           Mask{0, 0, 0, 0, 0, 255, 7, 0, 0, 0, 0, 0}, 0.5);
   cropComponentToMask(*c);
   EXPECT_EQ(c->field->w, 2);
@@ -37,7 +37,7 @@ TEST(CropToMask, TrimsToTheMaskedCells) {
   EXPECT_EQ(c->field->oy, 10.5);
   // Nothing to crop: an all-zero mask, no mask, a full mask, a mask of another size.
   for (Mask m : {Mask(4, 0), Mask{}, Mask(4, 1), Mask(3, 1)}) {
-    auto d = fieldComponent(2, 2, 2, {1, 2, 3, 4}, 0, 0, cmAdd, m);
+    auto d = fieldComponent(2, 2, 2, {1, 2, 3, 4}, 0, 0, CombineMode::add, m);
     cropComponentToMask(*d);
     EXPECT_EQ(d->field->w, 2);
     EXPECT_EQ(d->mask, m);
@@ -76,7 +76,7 @@ TEST(Merge, PositionsAndRemovals) {
 
 TEST(VisibleModel, BakesTheShownComponents) {
   auto r = relieftest::latticeRelief(6, 4);
-  auto a = fieldComponent(1, 2, 2, {1, 1, 1, 1}, 0, 0, cmAdd, Mask{1, 0, 1, 1});
+  auto a = fieldComponent(1, 2, 2, {1, 1, 1, 1}, 0, 0, CombineMode::add, Mask{1, 0, 1, 1});
   auto b = fieldComponent(2, 2, 1, {2, 2}, 5, 3);  // its second cell lies off the lattice
   auto hidden = fieldComponent(3, 1, 1, {5}, 3, 0);
   hidden->visible = false;
@@ -106,9 +106,9 @@ TEST(Groups, GroupAndUngroupGapArithmetic) {
   auto add = fieldComponent(1, 1, 1, {1}, 0, 0);
   add->topGap = 3;
   add->layerId = 4;
-  auto high = fieldComponent(2, 1, 1, {1}, 2, 0, cmMergeHigh);
+  auto high = fieldComponent(2, 1, 1, {1}, 2, 0, CombineMode::mergeHigh);
   high->topGap = 1;
-  auto sub = fieldComponent(3, 1, 1, {1}, 4, 0, cmSubtract);
+  auto sub = fieldComponent(3, 1, 1, {1}, 4, 0, CombineMode::subtract);
   sub->topGap = 0.5;
   auto other = fieldComponent(4, 1, 1, {1}, 6, 0);
   r->components = {other, add, high, sub};
@@ -202,7 +202,7 @@ TEST(Visibility, HidingAChildKeepsTheOthersInPlace) {
 }
 
 TEST(Raise, MaskWeightsAndTheSourceLink) {
-  auto c = fieldComponent(1, 4, 1, {0, 0, 0, 0}, 0, 0, cmAdd, Mask{1, 255, 128, 0});
+  auto c = fieldComponent(1, 4, 1, {0, 0, 0, 0}, 0, 0, CombineMode::add, Mask{1, 255, 128, 0});
   c->zScale = 2;
   ensureSourceRef(*c);
   ASSERT_TRUE(fieldMatchesRef(*c));

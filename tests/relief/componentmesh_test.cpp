@@ -141,7 +141,7 @@ TEST(MeshComponents, AddMeshComponent) {
   EXPECT_TRUE(r->components.empty());
   EXPECT_EQ(c->kind, "mesh");
   EXPECT_EQ(c->name, "Teapot");
-  EXPECT_EQ(c->mode, cmMergeHigh);
+  EXPECT_EQ(c->mode, CombineMode::mergeHigh);
   EXPECT_EQ(c->ref, p.ref);
   EXPECT_EQ(c->cellX, p.cellX);
   EXPECT_EQ(c->field->cell, 0.5);

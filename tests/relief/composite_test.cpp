@@ -23,11 +23,11 @@ TEST(Composite, EveryModeWithMasksNaNAndAFieldHalfOffTheLattice) {
   // byte 17 (counted whole) at (2, 2). Its highest cell (10) lies off the lattice.
   const float N = kNaNf;
   struct Case {
-    uint8_t mode;
+    CombineMode mode;
     float c11, c21, c12, c22;
   } cases[] = {
-      {cmAdd, 12, N, 8, 15},      {cmSubtract, -2, N, 8, 3}, {cmMergeHigh, 7, 6, 8, 9},
-      {cmMergeLow, 5, 6, 8, 6},   {cmMultiply, 35, N, 8, 54},
+      {CombineMode::add, 12, N, 8, 15},      {CombineMode::subtract, -2, N, 8, 3}, {CombineMode::mergeHigh, 7, 6, 8, 9},
+      {CombineMode::mergeLow, 5, 6, 8, 6},   {CombineMode::multiply, 35, N, 8, 54},
   };
   for (const Case& c : cases) {
     auto r = latticeRelief(3, 3);
@@ -49,8 +49,8 @@ TEST(Composite, EveryModeWithMasksNaNAndAFieldHalfOffTheLattice) {
 TEST(Composite, MergeOverNaNAndScaledHeights) {
   auto r = latticeRelief(2, 1);
   ComponentPtr a = fieldComponent(1, 2, 1, {kNaNf, kNaNf});
-  ComponentPtr low = fieldComponent(2, 1, 1, {4}, 0, 0, cmMergeLow);
-  ComponentPtr add = fieldComponent(3, 1, 1, {4}, 1, 0, cmAdd);
+  ComponentPtr low = fieldComponent(2, 1, 1, {4}, 0, 0, CombineMode::mergeLow);
+  ComponentPtr add = fieldComponent(3, 1, 1, {4}, 1, 0, CombineMode::add);
   low->zScale = 0.5;
   r->components = {a, low, add};
   updateComposite(*r);
@@ -87,7 +87,7 @@ TEST(Composite, EmptyReliefAndPlanes) {
 
 TEST(Placement, OneSheetThenASecondComponent) {
   ReliefPtr r = newRelief(10, 10, 0, 0, 16);
-  ComponentPtr a = fieldComponent(1, 2, 2, {10, 1, 1, 1}, 0, 0, cmAdd, {}, r->cell);
+  ComponentPtr a = fieldComponent(1, 2, 2, {10, 1, 1, 1}, 0, 0, CombineMode::add, {}, r->cell);
   a->sheet = 1;
   addComponent(*r, a, false);
   EXPECT_EQ(a->topGap, 0);  // top was 0
@@ -98,7 +98,7 @@ TEST(Placement, OneSheetThenASecondComponent) {
   EXPECT_EQ(a->placedZ, 0);
   EXPECT_EQ(r->composite->data[0], 10);
 
-  ComponentPtr b = fieldComponent(2, 1, 1, {4}, 5, 5, cmAdd, {}, r->cell);
+  ComponentPtr b = fieldComponent(2, 1, 1, {4}, 5, 5, CombineMode::add, {}, r->cell);
   addComponent(*r, b, false);
   EXPECT_EQ(b->topGap, 6);
   updateRelief(*r);
@@ -106,7 +106,7 @@ TEST(Placement, OneSheetThenASecondComponent) {
   EXPECT_EQ(r->composite->data[5 * r->width + 5], 4);
 
   // A Subtract component lowers the composite and is placed at 0.
-  ComponentPtr s = fieldComponent(3, 1, 1, {2}, 0, 0, cmSubtract, {}, r->cell);
+  ComponentPtr s = fieldComponent(3, 1, 1, {2}, 0, 0, CombineMode::subtract, {}, r->cell);
   addComponent(*r, s, false);
   updateRelief(*r);
   EXPECT_EQ(s->placedZ, 0);
@@ -128,13 +128,13 @@ TEST(Placement, TwoSheetsMeetAtTheTop) {
   EXPECT_EQ(r->composite->data[1], 10);
   // The first sheet loses its component: its plane falls back to the paired plane (none: NaN).
   r->pairedPlanes = {kNaNf, 2};
-  a->mode = cmSubtract;
+  a->mode = CombineMode::subtract;
   updateComposite(*r);
   EXPECT_TRUE(std::isnan(r->planes[0]));
   EXPECT_EQ(r->planes[1], 6);
   EXPECT_EQ(r->top, 6);
   // A hidden building-up component still marks its sheet used, so the plane stays.
-  a->mode = cmAdd;
+  a->mode = CombineMode::add;
   a->viewHidden = true;
   r->planes = {10, 6};
   updateComposite(*r);
@@ -178,7 +178,7 @@ TEST(ZPlacement, TopLevelChildrenAndMoves) {
   ComponentPtr y = fieldComponent(2, 1, 1, {1}, 1, 0);
   y->topGap = 2;
   ComponentPtr g = groupOf(3, {x, y});
-  ComponentPtr s = fieldComponent(4, 1, 1, {2}, 3, 3, cmSubtract);
+  ComponentPtr s = fieldComponent(4, 1, 1, {2}, 3, 3, CombineMode::subtract);
   s->topGap = 1.5;
   r->components = {g, s};
 

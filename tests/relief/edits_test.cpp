@@ -24,7 +24,7 @@ TEST(NewComponent, IdsAndDefaults) {
   EXPECT_EQ(c->name, "Dome");
   EXPECT_EQ(c->kind, "shape");
   EXPECT_TRUE(c->visible);
-  EXPECT_EQ(c->mode, cmAdd);
+  EXPECT_EQ(c->mode, CombineMode::add);
   EXPECT_EQ(c->zScale, 1);
   ASSERT_TRUE(c->params);
   EXPECT_TRUE(c->params->is_object());
@@ -128,7 +128,7 @@ TEST(MaskBounds, Cases) {
 
 TEST(Flatten, BakesTopLevelComponentsAsTheComposite) {
   auto r = latticeRelief(6, 6);
-  ComponentPtr a = fieldComponent(1, 2, 1, {3, 3}, 1, 1, cmAdd, {255, 0});
+  ComponentPtr a = fieldComponent(1, 2, 1, {3, 3}, 1, 1, CombineMode::add, {255, 0});
   ComponentPtr b = fieldComponent(2, 2, 2, {3, 3, 3, 3}, 0, 1);
   ComponentPtr child = fieldComponent(4, 1, 1, {1}, 5, 5);
   r->components = {a, b, groupOf(3, {child})};
@@ -182,7 +182,7 @@ TEST(Snapshot, RestoreWithAnotherCell) {
 }
 
 TEST(Centre, ComponentCentreAndTiltFadeNames) {
-  ComponentPtr c = fieldComponent(1, 4, 2, std::vector<float>(8, 0), 10, 20, cmAdd, {}, 0.5);
+  ComponentPtr c = fieldComponent(1, 4, 2, std::vector<float>(8, 0), 10, 20, CombineMode::add, {}, 0.5);
   auto ref = std::make_shared<SourceRef>();
   ref->ox = 0.25;
   ref->oy = -0.5;
@@ -190,9 +190,9 @@ TEST(Centre, ComponentCentreAndTiltFadeNames) {
   Vec2 p = componentCentre(*c);
   EXPECT_EQ(p.x, 12.5);
   EXPECT_EQ(p.y, 20);
-  EXPECT_EQ(tiltFadeModeName(0), "Fade");
-  EXPECT_EQ(tiltFadeModeName(1), "Tilt");
-  EXPECT_EQ(tiltFadeModeName(2), "");
+  EXPECT_EQ(tiltFadeModeName(TiltFadeMode::fade), "Fade");
+  EXPECT_EQ(tiltFadeModeName(TiltFadeMode::tilt), "Tilt");
+  EXPECT_EQ(tiltFadeModeName(static_cast<TiltFadeMode>(2)), "");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(ComposeGroup, ChildrenKeepTheirDistanceBelowTheGroupTop) {
   ComponentPtr tall = fieldComponent(1, 2, 1, {4, 3}, 0, 0);
   ComponentPtr low = fieldComponent(2, 2, 1, {1, 1}, 1, 0);
   low->topGap = 2;
-  ComponentPtr sub = fieldComponent(3, 1, 1, {5}, 3, 2, cmSubtract);
+  ComponentPtr sub = fieldComponent(3, 1, 1, {5}, 3, 2, CombineMode::subtract);
   sub->topGap = 10;
   ComponentPtr g = groupOf(4, {tall, low, sub});
   composeGroup(*r, *g);
@@ -45,8 +45,8 @@ TEST(ComposeGroup, ChildrenKeepTheirDistanceBelowTheGroupTop) {
 TEST(ComposeGroup, ModesNaNAndPartialMasksInsideAGroup) {
   auto r = latticeRelief(4, 4);
   // Merge Low onto cells nothing else covers gives min(0, v); partial mask bytes count whole.
-  ComponentPtr a = fieldComponent(1, 2, 1, {kNaNf, 2}, 0, 0, cmAdd, {255, 30});
-  ComponentPtr b = fieldComponent(2, 3, 1, {1, 7, 3}, 0, 0, cmMergeLow);
+  ComponentPtr a = fieldComponent(1, 2, 1, {kNaNf, 2}, 0, 0, CombineMode::add, {255, 30});
+  ComponentPtr b = fieldComponent(2, 3, 1, {1, 7, 3}, 0, 0, CombineMode::mergeLow);
   ComponentPtr g = groupOf(3, {a, b});
   composeGroup(*r, *g);
   // T = max(2 + 0, 7 + 0) = 7: a is placed at 5, b at 0.
@@ -129,7 +129,7 @@ TEST(ComposeGroup, ChildrenFarApartAreRefusedNotAllocated) {
 }
 
 TEST(MaxComponentHeight, MasksNaNAndScale) {
-  ComponentPtr c = fieldComponent(1, 3, 1, {9, kNaNf, 3}, 0, 0, cmAdd, {0, 255, 2});
+  ComponentPtr c = fieldComponent(1, 3, 1, {9, kNaNf, 3}, 0, 0, CombineMode::add, {0, 255, 2});
   EXPECT_EQ(maxComponentHeight(c.get()), 3);
   c->zScale = 2;
   EXPECT_EQ(maxComponentHeight(c.get()), 6);
@@ -139,11 +139,11 @@ TEST(MaxComponentHeight, MasksNaNAndScale) {
   c->field.reset();
   EXPECT_EQ(maxComponentHeight(c.get()), 0);
   Component m;
-  for (uint8_t mode : {0, 2, 3}) {
+  for (CombineMode mode : {CombineMode::add, CombineMode::mergeHigh, CombineMode::mergeLow}) {
     m.mode = mode;
     EXPECT_TRUE(modeBuildsUp(m));
   }
-  for (uint8_t mode : {1, 4}) {
+  for (CombineMode mode : {CombineMode::subtract, CombineMode::multiply}) {
     m.mode = mode;
     EXPECT_FALSE(modeBuildsUp(m));
   }

@@ -25,7 +25,7 @@ inline HeightGridPtr gridOf(int32_t w, int32_t h, std::vector<float> data, doubl
 
 // A component with the given field at lattice (cellX, cellY) of a relief with origin (0, 0).
 inline ComponentPtr fieldComponent(int32_t id, int32_t w, int32_t h, std::vector<float> data, int32_t cellX = 0,
-                                   int32_t cellY = 0, uint8_t mode = cmAdd, Mask mask = {}, double cell = 1) {
+                                   int32_t cellY = 0, CombineMode mode = CombineMode::add, Mask mask = {}, double cell = 1) {
   auto c = std::make_shared<Component>();
   c->id = id;
   c->mode = mode;

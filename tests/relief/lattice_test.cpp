@@ -21,7 +21,7 @@ ReliefPtr stockRelief() { return newRelief(20, 10, 0, 0, 40); }
 ComponentPtr linkedComponent(int32_t id, int32_t w, int32_t h, int32_t cellX, int32_t cellY, double cell) {
   std::vector<float> d;
   for (int32_t k = 0; k < w * h; ++k) d.push_back(static_cast<float>(k % 5) + 0.5f);
-  ComponentPtr c = fieldComponent(id, w, h, d, cellX, cellY, cmAdd, Mask(static_cast<size_t>(w * h), 255), cell);
+  ComponentPtr c = fieldComponent(id, w, h, d, cellX, cellY, CombineMode::add, Mask(static_cast<size_t>(w * h), 255), cell);
   ensureSourceRef(*c);
   return c;
 }

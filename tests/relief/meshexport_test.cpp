@@ -81,7 +81,7 @@ TEST(ComponentExport, NothingSelectedAndProposedNames) {
 }
 
 TEST(ComponentExport, ThreeByTwoCountsAndStatus) {
-  ComponentPtr c = fieldComponent(1, 3, 2, std::vector<float>(6, 1.0f), 5, 5, cmAdd, {}, 1);
+  ComponentPtr c = fieldComponent(1, 3, 2, std::vector<float>(6, 1.0f), 5, 5, CombineMode::add, {}, 1);
   c->name = "Leaf";
   Mesh m = componentTriangles(*c, kExportVertexBudget);
   EXPECT_EQ(m.vertices.size(), 24u);
@@ -102,7 +102,7 @@ TEST(ComponentExport, ThreeByTwoCountsAndStatus) {
 }
 
 TEST(ComponentExport, EmptyMaskAndWriteFailure) {
-  RecordingHost h = hostWith(fieldComponent(1, 2, 2, {1, 1, 1, 1}, 0, 0, cmAdd, {0, 0, 0, 0}));
+  RecordingHost h = hostWith(fieldComponent(1, 2, 2, {1, 1, 1, 1}, 0, 0, CombineMode::add, {0, 0, 0, 0}));
   exportComponentMesh(h, tmp("empty.stl"));
   EXPECT_EQ(h.statuses.back(), "The component is empty");
   RecordingHost f = hostWith(fieldComponent(1, 2, 2, {1, 1, 1, 1}));
@@ -115,7 +115,7 @@ TEST(ComponentExport, StlPassesAdmeshWithVolume) {
   if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
   Mask mask(30, 255);
   mask[7] = mask[8] = mask[22] = 0;  // holes, one touching another
-  ComponentPtr c = fieldComponent(1, 6, 5, std::vector<float>(30, 1.5f), 2, 3, cmAdd, mask, 0.5);
+  ComponentPtr c = fieldComponent(1, 6, 5, std::vector<float>(30, 1.5f), 2, 3, CombineMode::add, mask, 0.5);
   c->zScale = 2;
   RecordingHost h = hostWith(c);
   h.model->cell = 0.5;
@@ -133,7 +133,7 @@ TEST(ComponentExport, StlPassesAdmeshWithVolume) {
 TEST(ComponentExport, ObjReadBackByPython) {
   std::vector<float> d;
   for (int i = 0; i < 12; ++i) d.push_back(static_cast<float>(i % 5) * 0.25f + 0.5f);
-  ComponentPtr c = fieldComponent(1, 4, 3, d, 0, 0, cmAdd, {}, 1);
+  ComponentPtr c = fieldComponent(1, 4, 3, d, 0, 0, CombineMode::add, {}, 1);
   c->name = "two words";
   RecordingHost h = hostWith(c);
   std::string path = tmp("shape.OBJ"), out;
@@ -167,12 +167,12 @@ TEST(ComponentExport, ObjReadBackByPython) {
 }
 
 TEST(ComponentExport, ThousandCellsExportAtFactorTwo) {
-  ComponentPtr c = fieldComponent(1, 1000, 1000, std::vector<float>(1000000, 1.0f), 0, 0, cmAdd, {}, 0.1);
+  ComponentPtr c = fieldComponent(1, 1000, 1000, std::vector<float>(1000000, 1.0f), 0, 0, CombineMode::add, {}, 0.1);
   Mesh m = componentTriangles(*c, kExportVertexBudget);
   EXPECT_DOUBLE_EQ(m.sampleStep, 0.2);
   EXPECT_EQ(m.vertices.size(), 2u * 501u * 501u);
   EXPECT_NEAR(m.boundsMax.x, 100, 1e-9);
-  ComponentPtr small = fieldComponent(1, 546, 547, std::vector<float>(546 * 547, 1.0f), 0, 0, cmAdd, {}, 1);
+  ComponentPtr small = fieldComponent(1, 546, 547, std::vector<float>(546 * 547, 1.0f), 0, 0, CombineMode::add, {}, 1);
   EXPECT_DOUBLE_EQ(componentTriangles(*small, kExportVertexBudget).sampleStep, 1.0);  // 2 x 547 x 548 fits
 }
 

@@ -72,7 +72,7 @@ TEST(FieldHash, PinnedValuesAndSensitivity) {
 }
 
 TEST(SourceRef, MatchIdentityAndEnsure) {
-  ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 0, 0, cmAdd, {}, 0.5);
+  ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 0, 0, CombineMode::add, {}, 0.5);
   EXPECT_FALSE(fieldMatchesRef(*c));
   ensureSourceRef(*c);
   ASSERT_TRUE(c->ref);

@@ -43,7 +43,7 @@ ReliefPtr randomRelief(std::mt19937& rng) {
       mask.resize(data.size());
       for (uint8_t& m : mask) m = static_cast<uint8_t>(pick(rng) < 3 ? 0 : (pick(rng) < 5 ? 255 : 100));
     }
-    ComponentPtr c = fieldComponent(k + 1, w, h, data, pos(rng), pos(rng), static_cast<uint8_t>(mode(rng)), mask);
+    ComponentPtr c = fieldComponent(k + 1, w, h, data, pos(rng), pos(rng), static_cast<CombineMode>(mode(rng)), mask);
     c->zScale = 0.5 + pick(rng) * 0.25;
     c->zOffset = pick(rng) * 0.1;
     c->visible = pick(rng) != 0;
@@ -102,8 +102,8 @@ TEST(ReliefQueries, MergeHighKeepsHeightUnderNaNWhileAddGivesNaN) {
   ReliefPtr r = latticeRelief(2, 1);
   r->legacyZ = true;
   r->components.push_back(fieldComponent(1, 2, 1, {3, 3}));
-  r->components.push_back(fieldComponent(2, 1, 1, {kNaNf}, 0, 0, cmMergeHigh));
-  r->components.push_back(fieldComponent(3, 1, 1, {kNaNf}, 1, 0, cmAdd));
+  r->components.push_back(fieldComponent(2, 1, 1, {kNaNf}, 0, 0, CombineMode::mergeHigh));
+  r->components.push_back(fieldComponent(3, 1, 1, {kNaNf}, 1, 0, CombineMode::add));
   updateComposite(*r);
   updateCompositeRegion(*r, 0, 0, 1, 0);
   EXPECT_EQ(r->composite->data[0], 3.0f);
@@ -134,7 +134,7 @@ TEST(ReliefQueries, HeightAtPointsAndRanges) {
   ReliefPtr r = latticeRelief(10, 10, 0.5);
   r->ox = 2;
   r->oy = -1;
-  ComponentPtr c = fieldComponent(1, 2, 2, {1, 2, 3, 4}, 3, 4, cmAdd, {}, 0.5);
+  ComponentPtr c = fieldComponent(1, 2, 2, {1, 2, 3, 4}, 3, 4, CombineMode::add, {}, 0.5);
   // Lattice cell (3, 4) has its centre at (2 + 1.75, -1 + 2.25); the next cell 0.5 mm further.
   EXPECT_DOUBLE_EQ(componentHeightAtPoint(*r, c.get(), 3.75, 1.25), 1.0);
   EXPECT_DOUBLE_EQ(componentHeightAtPoint(*r, c.get(), 4.0, 1.25), 1.5);
@@ -157,7 +157,7 @@ TEST(ReliefQueries, VerticalRangeComparesAgainstWhatLiesBelow) {
   ReliefPtr r = latticeRelief(6, 2);
   r->legacyZ = true;
   ComponentPtr low = fieldComponent(1, 3, 1, {2, 5, 1});
-  ComponentPtr high = fieldComponent(2, 3, 1, {1, 1, kNaNf}, 1, 0, cmAdd);
+  ComponentPtr high = fieldComponent(2, 3, 1, {1, 1, kNaNf}, 1, 0, CombineMode::add);
   r->components = {low, high};
   VerticalRange a = componentVerticalRange(*r, low);  // lowest: against a base of 0
   EXPECT_TRUE(a.found);
@@ -175,7 +175,7 @@ TEST(ReliefQueries, VerticalRangeComparesAgainstWhatLiesBelow) {
 }
 
 TEST(ReliefQueries, CombineCellHonoursFieldAndMask) {
-  ComponentPtr c = fieldComponent(1, 2, 1, {2, 3}, 5, 5, cmSubtract, {1, 0});
+  ComponentPtr c = fieldComponent(1, 2, 1, {2, 3}, 5, 5, CombineMode::subtract, {1, 0});
   std::vector<float> heights(4, 10.0f);
   CellWindow w{5, 2, 5};
   EXPECT_TRUE(combineCell(*c, heights, 5, 5, w));

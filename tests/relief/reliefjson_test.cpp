@@ -61,7 +61,7 @@ TEST(ReliefJson, CanonicalModelReadsAndWritesTheSameBytes) {
   EXPECT_EQ(left->sheet, 1);
   EXPECT_EQ(right->sheet, 3);
   EXPECT_EQ(right->part, 3);
-  EXPECT_EQ(right->mode, cmMergeHigh);
+  EXPECT_EQ(right->mode, CombineMode::mergeHigh);
   // Both links name source 0: one shared GridSource after reading.
   ASSERT_TRUE(left->ref && right->ref);
   EXPECT_EQ(left->ref->source, right->ref->source);
@@ -72,7 +72,7 @@ TEST(ReliefJson, CanonicalModelReadsAndWritesTheSameBytes) {
   EXPECT_EQ(left->ref->source->grid.cell, 1);
   const ComponentPtr& dish = r->components[1];
   EXPECT_FALSE(dish->visible);
-  EXPECT_EQ(dish->mode, cmSubtract);
+  EXPECT_EQ(dish->mode, CombineMode::subtract);
   EXPECT_EQ(dish->heightAnchor, 2);
   EXPECT_EQ(dish->layerId, 7);
   EXPECT_EQ(dish->ref->m[0], -0.5);
@@ -87,8 +87,8 @@ TEST(ReliefJson, CanonicalModelReadsAndWritesTheSameBytes) {
 
 TEST(ReliefJson, WritingRules) {
   auto r = relieftest::latticeRelief(4, 4);
-  ComponentPtr a = fieldComponent(1, 2, 1, {1, 2}, 0, 0, cmAdd, {255, 255}, 1);
-  ComponentPtr b = fieldComponent(2, 2, 1, {1, 2}, 0, 0, cmAdd, {255, 255}, 1);
+  ComponentPtr a = fieldComponent(1, 2, 1, {1, 2}, 0, 0, CombineMode::add, {255, 255}, 1);
+  ComponentPtr b = fieldComponent(2, 2, 1, {1, 2}, 0, 0, CombineMode::add, {255, 255}, 1);
   r->components = {a, b};
   Json j = reliefToJson(*r);
   EXPECT_FALSE(j.contains("sources"));
@@ -150,7 +150,7 @@ TEST(ReliefJson, OlderAndDamagedForms) {
   auto& c = r->components;
   ASSERT_EQ(c.size(), 11u);
   // The Add sweep with "invert": Subtract, the covered height negated, the key gone.
-  EXPECT_EQ(c[0]->mode, cmSubtract);
+  EXPECT_EQ(c[0]->mode, CombineMode::subtract);
   EXPECT_EQ(c[0]->field->data, (std::vector<float>{2, -3}));
   EXPECT_FALSE(c[0]->params->contains("invert"));
   EXPECT_TRUE(c[0]->params->contains("keep"));
@@ -162,12 +162,12 @@ TEST(ReliefJson, OlderAndDamagedForms) {
     EXPECT_EQ(c[i]->field->data, (std::vector<float>{2, 3})) << i;
     EXPECT_TRUE(c[i]->params->contains("invert")) << i;
   }
-  EXPECT_EQ(c[1]->mode, cmMergeHigh);
-  EXPECT_EQ(c[2]->mode, cmAdd);
-  EXPECT_EQ(c[3]->mode, cmMultiply);
+  EXPECT_EQ(c[1]->mode, CombineMode::mergeHigh);
+  EXPECT_EQ(c[2]->mode, CombineMode::add);
+  EXPECT_EQ(c[3]->mode, CombineMode::multiply);
   EXPECT_EQ(c[3]->heightAnchor, 2);
   EXPECT_EQ(c[3]->field->data[0], 1);  // "invert": 1 is not true
-  EXPECT_EQ(c[4]->mode, cmAdd);
+  EXPECT_EQ(c[4]->mode, CombineMode::add);
   EXPECT_EQ(c[4]->heightAnchor, 0);
   EXPECT_EQ(c[4]->sheet, 1);
   // Short heights are all 0, a short mask all outside; every bad link is dropped.
@@ -197,7 +197,7 @@ TEST(ReliefJson, InvertConversionLeavesTheLinkStale) {
   j["kind"] = "sweep";
   j["params"] = {{"invert", true}};
   ComponentPtr c = componentFromJson(j, {});
-  EXPECT_EQ(c->mode, cmSubtract);
+  EXPECT_EQ(c->mode, CombineMode::subtract);
   EXPECT_EQ(c->field->data, (std::vector<float>{-2, -4}));
   ASSERT_TRUE(c->ref);
   EXPECT_FALSE(fieldMatchesRef(*c));

@@ -84,7 +84,7 @@ TEST(RopeSurface, LinkScaledAndSpacedOnALoop) {
       m[static_cast<size_t>(j * 22 + i)] = 1;
       d[static_cast<size_t>(j * 22 + i)] = i <= 10 ? 0.0f : 2.0f;
     }
-  ComponentPtr link = relieftest::fieldComponent(9, 22, 12, d, 0, 0, cmAdd, m);
+  ComponentPtr link = relieftest::fieldComponent(9, 22, 12, d, 0, 0, CombineMode::add, m);
   LinkShape shape = linkFromComponent(link.get(), 12);
   ASSERT_TRUE(shape.found);
   EXPECT_DOUBLE_EQ(shape.scale, 1.2);
@@ -103,7 +103,7 @@ TEST(RopeSurface, LinkScaledAndSpacedOnALoop) {
   EXPECT_DOUBLE_EQ(loop.spacings[0], 25);
   EXPECT_EQ(ropeHeightAt(loop, 0, 24.5, 0), -1);  // the gap between two links
   Mask none(22 * 12, 0);
-  ComponentPtr empty = relieftest::fieldComponent(9, 22, 12, d, 0, 0, cmAdd, none);
+  ComponentPtr empty = relieftest::fieldComponent(9, 22, 12, d, 0, 0, CombineMode::add, none);
   RopeContext no;
   EXPECT_FALSE(prepareRopeContext(no, kLine, p, empty.get()));
 }
@@ -185,7 +185,7 @@ TEST(RopeBuilder, CircleWithoutSeamAndSquareCorner) {
 TEST(RopeBuilder, EmptyResults) {
   RopeParams p = defaultRopeParams();
   p.link = rlComponent;
-  ComponentPtr link = relieftest::fieldComponent(9, 2, 2, {1, 1, 1, 1}, 0, 0, cmAdd, {0, 0, 0, 0});
+  ComponentPtr link = relieftest::fieldComponent(9, 2, 2, {1, 1, 1, 1}, 0, 0, CombineMode::add, {0, 0, 0, 0});
   Built b = build(kLine, p, link.get());
   ASSERT_TRUE(b.c->field);
   EXPECT_EQ(b.c->field->w, 1);

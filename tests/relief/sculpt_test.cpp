@@ -24,7 +24,7 @@ Scene flatScene(int32_t w, int32_t h, double cell, float height = 1.0f) {
   Scene s;
   s.relief = latticeRelief(w, h, cell);
   s.relief->legacyZ = true;
-  s.c = fieldComponent(1, w, h, std::vector<float>(static_cast<size_t>(w * h), height), 0, 0, cmAdd, {}, cell);
+  s.c = fieldComponent(1, w, h, std::vector<float>(static_cast<size_t>(w * h), height), 0, 0, CombineMode::add, {}, cell);
   s.relief->components.push_back(s.c);
   updateComposite(*s.relief);
   return s;

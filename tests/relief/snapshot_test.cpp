@@ -29,7 +29,7 @@ ComponentPtr randomLeaf(std::mt19937& rng, int32_t id, int32_t latticeW, int32_t
     if (masked) m.push_back(p < 3 ? 0 : (p < 6 ? static_cast<uint8_t>(17 * p) : (p < 8 ? 1 : 255)));
   }
   ComponentPtr c = fieldComponent(id, w, h, d, pos(rng), std::uniform_int_distribution<int32_t>(-4, latticeH)(rng),
-                                  static_cast<uint8_t>(mode(rng)), m);
+                                  static_cast<CombineMode>(mode(rng)), m);
   c->topGap = pick(rng) < 5 ? 1.5 : 0;
   c->zScale = pick(rng) < 4 ? 0.5 : 1;
   return c;
@@ -48,7 +48,7 @@ TEST(Snapshots, RasterOnTheReliefLatticeIsTheComposite) {
         for (int q = 0; q < 3; ++q) kids.push_back(randomLeaf(rng, id++, 12, 9));
         if (rng() % 3 == 0) kids[0]->visible = false;
         c = groupOf(id++, kids);
-        c->mode = static_cast<uint8_t>(rng() % 5);
+        c->mode = static_cast<CombineMode>(rng() % 5);
       } else {
         c = randomLeaf(rng, id++, 12, 9);
         if (rng() % 3 == 0) ensureSourceRef(*c);  // rasterised from its (identity) source
@@ -90,7 +90,7 @@ TEST(Snapshots, TurnedComponentsRasteriseAsTheirFields) {
 
 TEST(Snapshots, AFinerLatticeRendersFromTheSource) {
   auto r = relieftest::latticeRelief(10, 10, 1);
-  ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 2, 3, cmAdd, Mask(6, 255));
+  ComponentPtr c = fieldComponent(1, 3, 2, {1, 2, 3, 4, 5, 6}, 2, 3, CombineMode::add, Mask(6, 255));
   ensureSourceRef(*c);
   r->components = {c};
   std::vector<ComponentSnapshot> s = snapshotComponents(*r, Bounds{0, 0, 10, 10}, {});
@@ -148,7 +148,7 @@ TEST(Snapshots, Highlights) {
 }
 
 TEST(Snapshots, CombiningAndEmptyPieces) {
-  auto make = [](uint8_t mode, double zOffset) {
+  auto make = [](CombineMode mode, double zOffset) {
     ComponentSnapshot s;
     s.mode = mode;
     s.zOffset = zOffset;
@@ -161,13 +161,13 @@ TEST(Snapshots, CombiningAndEmptyPieces) {
     s.centreY = 0.5;
     return s;
   };
-  auto [g, hl] = rasterizeSnapshots({make(cmAdd, 0), make(cmAdd, 2)}, 0, 0, 1, 3, 1);
+  auto [g, hl] = rasterizeSnapshots({make(CombineMode::add, 0), make(CombineMode::add, 2)}, 0, 0, 1, 3, 1);
   EXPECT_EQ(g.data, (std::vector<float>{0, 8, 0}));
-  EXPECT_EQ(rasterizeSnapshotHeights({make(cmSubtract, 0)}, 0, 0, 1, 3, 1).data, (std::vector<float>{0, -3, 0}));
+  EXPECT_EQ(rasterizeSnapshotHeights({make(CombineMode::subtract, 0)}, 0, 0, 1, 3, 1).data, (std::vector<float>{0, -3, 0}));
   // A singular map, short heights and a group without children contribute nothing.
-  ComponentSnapshot flat = make(cmAdd, 0);
+  ComponentSnapshot flat = make(CombineMode::add, 0);
   flat.m[3] = 0;
-  ComponentSnapshot shortHeights = make(cmAdd, 0);
+  ComponentSnapshot shortHeights = make(CombineMode::add, 0);
   shortHeights.heights.clear();
   ComponentSnapshot emptyGroup;
   emptyGroup.w = 0;

@@ -115,7 +115,7 @@ void expectClosed(const AdmeshReport& r, double parts) {
 }
 
 TEST(ComponentSolid, OneCellCounts) {
-  ComponentPtr c = fieldComponent(1, 1, 1, {2}, 0, 0, cmAdd, {255});
+  ComponentPtr c = fieldComponent(1, 1, 1, {2}, 0, 0, CombineMode::add, {255});
   Mesh m = componentSolidMesh(c.get());
   EXPECT_EQ(m.vertices.size(), 2u * 4u + 1u);
   EXPECT_EQ(m.triangles.size(), 4u + 2u + 8u);
@@ -135,7 +135,7 @@ TEST(ComponentSolid, FlatFieldsWithHolesAgainstAdmesh) {
     size_t n = static_cast<size_t>(k.w * k.h);
     Mask mask(n, 255);
     for (int h : k.holes) mask[static_cast<size_t>(h)] = 0;
-    ComponentPtr c = fieldComponent(1, k.w, k.h, std::vector<float>(n, static_cast<float>(k.height)), 3, -2, cmAdd,
+    ComponentPtr c = fieldComponent(1, k.w, k.h, std::vector<float>(n, static_cast<float>(k.height)), 3, -2, CombineMode::add,
                                     mask, k.cell);
     c->zScale = k.zScale;
     Mesh m = componentSolidMesh(c.get());
@@ -155,7 +155,7 @@ TEST(ComponentSolid, BumpyFieldWithNaNAndNegativeCellsIsClosed) {
   Mask mask(63, 255);
   mask[0] = mask[8] = mask[31] = 0;
   mask[20] = 100;
-  ComponentPtr c = fieldComponent(1, 9, 7, d, 0, 0, cmAdd, mask, 0.3);
+  ComponentPtr c = fieldComponent(1, 9, 7, d, 0, 0, CombineMode::add, mask, 0.3);
   Mesh m = componentSolidMesh(c.get());
   for (const Vec3& v : m.vertices) ASSERT_TRUE(std::isfinite(v.z));
   expectClosed(admesh(m, "bumpy"), 1);
@@ -185,9 +185,9 @@ std::string clipError(const Json& j) {
 
 TEST(ClipSolid, TwoSidedBothFlipsHaveTwoShells) {
   if (access("/usr/bin/admesh", X_OK) != 0) GTEST_FAIL() << "admesh is not installed";
-  ComponentPtr front = fieldComponent(1, 3, 2, {1, 2, 1, 1, 3, 1}, 0, 0, cmAdd, {}, 1);
+  ComponentPtr front = fieldComponent(1, 3, 2, {1, 2, 1, 1, 3, 1}, 0, 0, CombineMode::add, {}, 1);
   front->field->ox = 0;
-  ComponentPtr back = fieldComponent(2, 3, 2, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, 0, 0, cmAdd, {}, 1);
+  ComponentPtr back = fieldComponent(2, 3, 2, {0.5, 0.5, 0.5, 0.5, 0.5, 0.5}, 0, 0, CombineMode::add, {}, 1);
   const Json yes = true, no = false;
   for (const Json* flip : {static_cast<const Json*>(nullptr), &yes, &no}) {
     Mesh m = clipSolid(clipJson(*front, back.get(), flip, nullptr));

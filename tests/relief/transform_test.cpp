@@ -21,7 +21,7 @@ ComponentPtr ramp(int32_t w, int32_t h, int32_t cellX, int32_t cellY, double cel
     d.push_back(static_cast<float>(k) * 0.37f + 1);
     m.push_back(k % 4 == 3 ? 0 : 255);
   }
-  return fieldComponent(1, w, h, d, cellX, cellY, cmAdd, m, cell);
+  return fieldComponent(1, w, h, d, cellX, cellY, CombineMode::add, m, cell);
 }
 
 void expectSameCells(const Component& a, const Component& b) {

@@ -54,7 +54,7 @@ MachiningModel carvedModel(double cell) {
 }
 
 Tool ballNose() {
-  Tool t = newTool("Ball Nose 3", tkBallNose, 3);
+  Tool t = newTool("Ball Nose 3", ToolKind::ballNose, 3);
   t->stepover = 0.5;
   t->passDepth = 1;
   t->feedRate = 1000;
@@ -181,8 +181,8 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
     FinishStrategy strategy;
     double angle;
   };
-  const std::vector<Case> cases = {{"raster along x", fsRaster, 0}, {"raster at 30 degrees", fsRaster, 30},
-                                   {"offset rings", fsOffset, 0}};
+  const std::vector<Case> cases = {{"raster along x", FinishStrategy::raster, 0}, {"raster at 30 degrees", FinishStrategy::raster, 30},
+                                   {"offset rings", FinishStrategy::offset, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Finish3dParams params = resetFinish3dParams();
@@ -239,7 +239,7 @@ TEST(FinishCut, BallNoseFinishCutAsTheToolpathSweepsIt) {
     std::printf("%s: below the model %.4f mm (the toolpath %.4f mm), rest off the toolpath %.4f mm\n", c.name,
                 deepest, pathBelow, worstRest);
 
-    if (c.strategy == fsRaster && c.angle == 0) {
+    if (c.strategy == FinishStrategy::raster && c.angle == 0) {
       const std::string png = ts::scratchPath("finish-cut-stock.png");
       saveShadedStock(*sim, stock, readStockColours(*sim), png);
       std::printf("the cut stock: %s\n", png.c_str());

@@ -26,12 +26,12 @@ Toolpath pathWith(Tool tool, double homeX, double homeY) {
 
 TEST(SimFeed, OutsideChainOnlyCuttingMovesAndAnEmptyToolpathsRun) {
   StockSim sim;
-  Toolpath empty = pathWith(newTool("e", tkEndMill, 6), 0, 0);
+  Toolpath empty = pathWith(newTool("e", ToolKind::endMill, 6), 0, 0);
   EXPECT_TRUE(appendToolpathMoves(sim, *empty, kColour).empty());
   ASSERT_EQ(sim.toolRuns.size(), 1u);
   EXPECT_EQ(sim.toolRuns[0].moveCount, 0);
 
-  Toolpath tp = pathWith(newTool("e", tkEndMill, 6), 1, 2);
+  Toolpath tp = pathWith(newTool("e", ToolKind::endMill, 6), 1, 2);
   rapidMove(*tp, 10, 10, 5);
   plungeMove(*tp, 10, 10, -1, 300);
   feedMove(*tp, 30, 10, -1, 1000);
@@ -75,7 +75,7 @@ TEST(SimFeed, LaserDepthsAndDwells) {
   };
   for (const Case& c : {Case{50, 10.1}, Case{2, 10.01}, Case{0, 10.2}}) {
     StockSim sim;
-    Tool laser = newTool("l", tkLaser, 0.2);
+    Tool laser = newTool("l", ToolKind::laser, 0.2);
     laser->focalLength = 10;
     Toolpath tp = pathWith(laser, 0, 0);
     tp->burnDepth = 0.2;
@@ -88,7 +88,7 @@ TEST(SimFeed, LaserDepthsAndDwells) {
     EXPECT_NEAR(simMoveEnd(sim, 0).z, 0, 1e-5);
   }
   StockSim sim;
-  Toolpath tp = pathWith(newTool("e", tkEndMill, 6), 0, 0);
+  Toolpath tp = pathWith(newTool("e", ToolKind::endMill, 6), 0, 0);
   Move m = newMove(MoveKind::feed, 10, 0, 0, 600);
   m.dwell = 2;
   tp->moves.push_back(m);
@@ -99,7 +99,7 @@ TEST(SimFeed, LaserDepthsAndDwells) {
 TEST(SimFeed, ArcsBecomeStraightPieces) {
   StockSim sim;
   sim.cell = 0.5;
-  Toolpath tp = pathWith(newTool("e", tkEndMill, 6), 10, 0);
+  Toolpath tp = pathWith(newTool("e", ToolKind::endMill, 6), 10, 0);
   tp->homeZ = 0;
   arcMove(*tp, -10, 0, 0, 0, 0, true, 500);
   appendToolpathMoves(sim, *tp, kColour);
@@ -131,7 +131,7 @@ TEST(SimFeed, ChainedLeadInsFollowTheRoutedRapids) {
   AvoidShape square;
   square.polys = {{{40, 30}, {60, 30}, {60, 70}, {40, 70}}};
   sim.avoidShapes = {square};
-  Tool tool = newTool("e", tkEndMill, 6);
+  Tool tool = newTool("e", ToolKind::endMill, 6);
   Toolpath first = pathWith(tool, 0, 0);
   rapidMove(*first, 20, 50, 5);
   plungeMove(*first, 20, 50, -1, 300);

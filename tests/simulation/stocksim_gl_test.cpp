@@ -195,7 +195,7 @@ TEST(StockGrid, DrawStateComesBackWhenAPassRaises) {
 }
 
 TEST_F(StockGl, ResetGivesTheUncutTopInThePattern) {
-  addRun(*sim, makeTool(tkEndMill, 6), {cutMove(10, 10, 5, 50, 10, 5)});
+  addRun(*sim, makeTool(ToolKind::endMill, 6), {cutMove(10, 10, 5, 50, 10, 5)});
   EXPECT_EQ(stepSim(*sim, -1), 1);
   resetStock(*sim);
   EXPECT_EQ(sim->done, 0);
@@ -246,23 +246,23 @@ std::string carveQuestion(const StockSim& sim, const CarveCase& c, double r, con
 }
 
 TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
-  Tool form = makeTool(tkFormTool, 8);
+  Tool form = makeTool(ToolKind::formTool, 8);
   setFormProfile(*form, {{0, 0}, {1.5, 0.2}, {2.5, 1.2}, {4, 1.5}, {4, 10}});
-  Tool laser = makeTool(tkLaser, 0.1);
-  Tool tslot = makeTool(tkFormTool, 10);
+  Tool laser = makeTool(ToolKind::laser, 0.1);
+  Tool tslot = makeTool(ToolKind::formTool, 10);
   setFormProfile(*tslot, {{0, 0}, {5, 0}, {5, 2}, {2, 2}, {2, 20}});
-  Tool thread = makeTool(tkThreadMill, 8);
+  Tool thread = makeTool(ToolKind::threadMill, 8);
   thread->threadPitch = 1.5;
   thread->threadTeeth = 2;
   thread->fluteLength = 6;
   ASSERT_TRUE(formToolUndercuts(*tslot));
   ASSERT_TRUE(formToolUndercuts(*thread));
   std::vector<CarveCase> cases = {
-      {"flat", makeTool(tkEndMill, 6), 0},
-      {"ball", makeTool(tkBallNose, 6), 1},
-      {"vee", makeTool(tkVBit, 12, 0.4, 60), 2},
-      {"tapered ball", makeTool(tkTaperedBallNose, 6, 1, 20), 3},
-      {"radiused", makeTool(tkRadiusedEndMill, 8, 0, 0, 1.5), 4},
+      {"flat", makeTool(ToolKind::endMill, 6), 0},
+      {"ball", makeTool(ToolKind::ballNose, 6), 1},
+      {"vee", makeTool(ToolKind::vBit, 12, 0.4, 60), 2},
+      {"tapered ball", makeTool(ToolKind::taperedBallNose, 6, 1, 20), 3},
+      {"radiused", makeTool(ToolKind::radiusedEndMill, 8, 0, 0, 1.5), 4},
       {"form profile", form, 5},
       {"laser", laser, 0},
       {"T-slot", tslot, 6},
@@ -292,7 +292,7 @@ TEST_F(StockGl, CuttersAgainstTheCarvingReference) {
     addRun(*sim, c.tool, job);
     EXPECT_EQ(stepSim(*sim, -1), int32_t(job.size()));
     std::vector<float> got = readStockHeights(*sim);
-    double r = c.tool->kind == tkLaser ? std::max(toolRadius(*c.tool), 0.75 * sim->cell) : toolRadius(*c.tool);
+    double r = c.tool->kind == ToolKind::laser ? std::max(toolRadius(*c.tool), 0.75 * sim->cell) : toolRadius(*c.tool);
     if (c.kind == 6) {
       double reach = 0;
       for (int i = 0; i <= 256; ++i)
@@ -340,9 +340,9 @@ TEST_F(StockGl, LevelMovesEqualTheClosedForm) {
     Tool tool;
     double z;
   };
-  std::vector<Case> cases = {{"flat", makeTool(tkEndMill, 6), 5},
-                             {"ball", makeTool(tkBallNose, 6), 5},
-                             {"vee", makeTool(tkVBit, 20, 0, 90), -3}};
+  std::vector<Case> cases = {{"flat", makeTool(ToolKind::endMill, 6), 5},
+                             {"ball", makeTool(ToolKind::ballNose, 6), 5},
+                             {"vee", makeTool(ToolKind::vBit, 20, 0, 90), -3}};
   const double y = 32.125;  // a cell centre
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,12 +363,12 @@ TEST_F(StockGl, LevelMovesEqualTheClosedForm) {
   // V-bit at z = -3 leaves -1 two millimetres beside it.
   clearSimJob(*sim);
   resetStock(*sim);
-  addRun(*sim, makeTool(tkBallNose, 6), {cutMove(10, y, 5, 50, y, 5)});
+  addRun(*sim, makeTool(ToolKind::ballNose, 6), {cutMove(10, y, 5, 50, y, 5)});
   stepSim(*sim, -1);
   EXPECT_NEAR(at(readStockHeights(*sim), 128, 128 + 12), 8.0, 1e-4);
   clearSimJob(*sim);
   resetStock(*sim);
-  addRun(*sim, makeTool(tkVBit, 20, 0, 90), {cutMove(10, y, -3, 50, y, -3)});
+  addRun(*sim, makeTool(ToolKind::vBit, 20, 0, 90), {cutMove(10, y, -3, 50, y, -3)});
   stepSim(*sim, -1);
   EXPECT_NEAR(at(readStockHeights(*sim), 128, 128 + 8), -1.0, 1e-4);
 }
@@ -376,7 +376,7 @@ TEST_F(StockGl, LevelMovesEqualTheClosedForm) {
 TEST_F(StockGl, PlungesTravelsAndTheRadiusBoundary) {
   const double c = 32.125;
   // A travel cuts nothing; a 6 mm flat plunge takes every cell within 3 mm (the boundary included).
-  addRun(*sim, makeTool(tkEndMill, 6), {cutMove(10, 10, -5, 50, 50, -5, 0), cutMove(c, c, 20, c, c, 12)});
+  addRun(*sim, makeTool(ToolKind::endMill, 6), {cutMove(10, 10, -5, 50, 50, -5, 0), cutMove(c, c, 20, c, c, 12)});
   EXPECT_EQ(stepSim(*sim, -1), 2);
   std::vector<float> h = readStockHeights(*sim);
   for (int32_t row = 0; row < sim->rows; ++row)
@@ -387,7 +387,7 @@ TEST_F(StockGl, PlungesTravelsAndTheRadiusBoundary) {
 }
 
 TEST_F(StockGl, OffGridAndNotANumberMovesCutAndMarkNothing) {
-  addRun(*sim, makeTool(tkEndMill, 6),
+  addRun(*sim, makeTool(ToolKind::endMill, 6),
          {cutMove(1e30, 1e30, 0, 2e30, 2e30, 0), cutMove(NAN, 5, 0, 10, NAN, 0), cutMove(-1e12, 5, 0, -1e12 + 1, 5, 0)});
   EXPECT_EQ(stepSim(*sim, -1), 3);
   for (float z : readStockHeights(*sim)) ASSERT_EQ(z, float(kTop));
@@ -407,7 +407,7 @@ std::vector<SimMove> zigzag(int n) {
 }
 
 TEST_F(StockGl, RewindToASnapshotAndForwardIsBitIdentical) {
-  addRun(*sim, makeTool(tkBallNose, 3), zigzag(200));
+  addRun(*sim, makeTool(ToolKind::ballNose, 3), zigzag(200));
   EXPECT_EQ(stepSim(*sim, -1), 200);
   EXPECT_EQ(sim->snapshotInterval, 200 / 9 + 1);
   std::vector<float> direct = readStockHeights(*sim);
@@ -443,8 +443,8 @@ std::vector<uint8_t> textureColours(StockSim& sim) {
 // Large batches are cut in bands of rows across the cores; one move at a time is cut on the calling
 // thread. Both give the same block, bit for bit, with a tool change and a rubbing shank among them.
 TEST_F(StockGl, BandsAcrossTheCoresCutAsOneMoveAtATime) {
-  Tool vee = makeTool(tkVBit, 12, 0.4, 60);
-  Tool narrow = makeTool(tkEndMill, 2);
+  Tool vee = makeTool(ToolKind::vBit, 12, 0.4, 60);
+  Tool narrow = makeTool(ToolKind::endMill, 2);
   narrow->shankDiameter = 6;
   narrow->fluteLength = 2;
   std::vector<SimMove> diagonal;
@@ -453,7 +453,7 @@ TEST_F(StockGl, BandsAcrossTheCoresCutAsOneMoveAtATime) {
   auto load = [&](StockSim& s) {
     s.noSnapshots = true;
     s.checkShank = true;
-    addRun(s, makeTool(tkBallNose, 3), zigzag(200));
+    addRun(s, makeTool(ToolKind::ballNose, 3), zigzag(200));
     addRun(s, vee, diagonal);
     addRun(s, narrow, {cutMove(8, 33, 17.5, 56, 35, 17.5), cutMove(30, 8, 18, 34, 58, 17)});
   };
@@ -474,7 +474,7 @@ TEST_F(StockGl, BandsAcrossTheCoresCutAsOneMoveAtATime) {
 // The block cut on the processor reaches the textures that the views draw from, through cutting,
 // a move cut in part, a rewind and a written patch.
 TEST_F(StockGl, TexturesHoldWhatWasCut) {
-  addRun(*sim, makeTool(tkBallNose, 3), zigzag(200));
+  addRun(*sim, makeTool(ToolKind::ballNose, 3), zigzag(200));
   auto same = [&](const char* when) {
     SCOPED_TRACE(when);
     ASSERT_TRUE(sim->cutCopyHeld);
@@ -498,7 +498,7 @@ TEST_F(StockGl, TexturesHoldWhatWasCut) {
 }
 
 TEST_F(StockGl, RewindPicksTheLatestSnapshotAtOrBeforeTheTarget) {
-  addRun(*sim, makeTool(tkBallNose, 3), zigzag(1000));
+  addRun(*sim, makeTool(ToolKind::ballNose, 3), zigzag(1000));
   uploadSimMoves(*sim);
   EXPECT_EQ(sim->snapshotInterval, 112);
   EXPECT_EQ(stepSim(*sim, -1), 1000);
@@ -511,7 +511,7 @@ TEST_F(StockGl, RewindPicksTheLatestSnapshotAtOrBeforeTheTarget) {
 }
 
 TEST_F(StockGl, PartialMoveCutsItsFirstPart) {
-  Tool tool = makeTool(tkEndMill, 3);
+  Tool tool = makeTool(ToolKind::endMill, 3);
   addRun(*sim, tool, {cutMove(10, 32, 15, 20, 32, 15), cutMove(20, 32, 15, 30, 32, 15, 0)});
   cutPartialMove(*sim, 0, 0.5);
   EXPECT_EQ(sim->done, 0);
@@ -575,7 +575,7 @@ TEST(StockTurning, TurnedCellIndex) {
 
 TEST_F(StockGl, TurningOverAFreshBlockAPocketAndAHole) {
   // A pocket 3 mm deep at the left, a hole through at the right.
-  Tool tool = makeTool(tkEndMill, 4);
+  Tool tool = makeTool(ToolKind::endMill, 4);
   addRun(*sim, tool, {cutMove(10, 32, kTop - 3, 12, 32, kTop - 3), cutMove(50, 32, kBottom, 50, 32, kBottom)});
   stepSim(*sim, -1);
   std::vector<uint8_t> cutColours = readStockColours(*sim);
@@ -604,7 +604,7 @@ TEST_F(StockGl, TurningOverAFreshBlockAPocketAndAHole) {
 }
 
 TEST_F(StockGl, DoubleSidedJobTurnsAtTheMark) {
-  Tool tool = makeTool(tkEndMill, 4);
+  Tool tool = makeTool(ToolKind::endMill, 4);
   addRun(*sim, tool, {cutMove(10, 10, 15, 20, 10, 15), cutMove(10, 50, 15, 20, 50, 15)});
   sim->mark = 1;
   EXPECT_EQ(stepSim(*sim, 1), 1);
@@ -675,7 +675,7 @@ namespace {
 TEST_F(StockGl, StepCountsSnapshotsAndTravels) {
   std::vector<SimMove> travels;
   for (int i = 0; i < 10; ++i) travels.push_back(cutMove(10 + i, 10, -5, 11 + i, 30, -5, 0));
-  addRun(*sim, makeTool(tkEndMill, 6), travels);
+  addRun(*sim, makeTool(ToolKind::endMill, 6), travels);
   EXPECT_EQ(stepSim(*sim, 0), 0);
   EXPECT_TRUE(sim->movesUploaded);
   EXPECT_EQ(stepSim(*sim, -1), 10);
@@ -683,11 +683,11 @@ TEST_F(StockGl, StepCountsSnapshotsAndTravels) {
   for (float z : readStockHeights(*sim)) ASSERT_EQ(z, float(kTop));
 
   clearSimJob(*sim);
-  addRun(*sim, makeTool(tkEndMill, 6), zigzag(64));
+  addRun(*sim, makeTool(ToolKind::endMill, 6), zigzag(64));
   uploadSimMoves(*sim);
   EXPECT_EQ(sim->snapshotInterval, 0);
   clearSimJob(*sim);
-  addRun(*sim, makeTool(tkEndMill, 6), zigzag(65));
+  addRun(*sim, makeTool(ToolKind::endMill, 6), zigzag(65));
   uploadSimMoves(*sim);
   EXPECT_EQ(sim->snapshotInterval, 65 / (sim->maxSnapshots + 1) + 1);
   resetStock(*sim);
@@ -697,7 +697,7 @@ TEST_F(StockGl, StepCountsSnapshotsAndTravels) {
 }
 
 TEST_F(StockGl, AWideShankRubsRed) {
-  Tool tool = makeTool(tkEndMill, 3);
+  Tool tool = makeTool(ToolKind::endMill, 3);
   tool->shankDiameter = 6;
   tool->fluteLength = 5;
   sim->checkShank = true;

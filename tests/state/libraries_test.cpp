@@ -62,14 +62,14 @@ TEST_F(Libraries, NoFileGivesBuiltInAtLevelFive) {
 }
 
 TEST_F(Libraries, LevelOneGetsLasersAfterTheLargestId) {
-  writeTools({element("End Mill 3mm", tkEndMill, 3, 3), element("Old", tkEndMill, 6, 10)});
+  writeTools({element("End Mill 3mm", ToolKind::endMill, 3, 3), element("Old", ToolKind::endMill, 6, 10)});
   app->settings.toolLibraryVersion = 1;
   loadTools(*app);
   int lasers = 0;
-  for (const Tool& t : defaultToolLibrary()) lasers += t->kind == tkLaser;
+  for (const Tool& t : defaultToolLibrary()) lasers += t->kind == ToolKind::laser;
   ASSERT_GT(lasers, 0);
   ASSERT_GE(app->tools.size(), size_t(2 + lasers));
-  EXPECT_EQ(app->tools[2]->kind, tkLaser);
+  EXPECT_EQ(app->tools[2]->kind, ToolKind::laser);
   EXPECT_EQ(app->tools[2]->id, 11);
   EXPECT_EQ(app->tools[1 + lasers]->id, 10 + lasers);
   EXPECT_EQ(app->settings.toolLibraryVersion, 5);
@@ -77,19 +77,19 @@ TEST_F(Libraries, LevelOneGetsLasersAfterTheLargestId) {
 }
 
 TEST_F(Libraries, IdsRenumbered) {
-  writeTools({element("A", tkEndMill, 1, 7), element("B", tkEndMill, 2, 7), element("C", tkEndMill, 3, -2)});
+  writeTools({element("A", ToolKind::endMill, 1, 7), element("B", ToolKind::endMill, 2, 7), element("C", ToolKind::endMill, 3, -2)});
   app->settings.toolLibraryVersion = 5;
   loadTools(*app);
   EXPECT_EQ(ids(), (std::vector<int32_t>{7, 8, 9}));
   // The largest 32-bit id leaves no room above it: the first free id below serves.
-  writeTools({element("A", tkEndMill, 1, 2147483647), element("B", tkEndMill, 2, 1), element("C", tkEndMill, 3, 1)});
+  writeTools({element("A", ToolKind::endMill, 1, 2147483647), element("B", ToolKind::endMill, 2, 1), element("C", ToolKind::endMill, 3, 1)});
   loadTools(*app);
   EXPECT_EQ(ids(), (std::vector<int32_t>{2147483647, 1, 2}));
   EXPECT_EQ(nextToolId(*app), 3);
 }
 
 TEST_F(Libraries, KeyDerivedUidIsTheSameInTwoProcesses) {
-  writeTools({element("End Mill 6mm", tkEndMill, 6, 1), element("End Mill 6mm", tkEndMill, 6, 2)});
+  writeTools({element("End Mill 6mm", ToolKind::endMill, 6, 1), element("End Mill 6mm", ToolKind::endMill, 6, 2)});
   app->settings.toolLibraryVersion = 5;
   std::string uids[2];
   for (std::string& uid : uids) {
@@ -143,9 +143,9 @@ TEST_F(Libraries, DamagedFilesAreKeptAside) {
   EXPECT_EQ(readFileBytes(toolsPath() + ".broken"), R"({"not": "an array"})");
   EXPECT_NE(app->status.message.find("tools.json.broken"), std::string::npos);
 
-  Json bad = element("Bad", tkEndMill, 2, 2);
+  Json bad = element("Bad", ToolKind::endMill, 2, 2);
   bad["id"] = 4294967296LL;  // an integer past 32 bits fails this element only
-  writeTools({element("A", tkEndMill, 1, 1), bad, element("C", tkBallNose, 3, 3)});
+  writeTools({element("A", ToolKind::endMill, 1, 1), bad, element("C", ToolKind::ballNose, 3, 3)});
   std::string original = readFileBytes(toolsPath());
   loadTools(*app);
   ASSERT_EQ(app->tools.size(), 2u);
@@ -211,14 +211,14 @@ TEST_F(Libraries, CurrentToolAndJobDefaults) {
 }
 
 TEST_F(Libraries, ResolveToolIndex) {
-  app->tools = {newTool("End Mill 6mm", tkEndMill, 6), newTool("V 90", tkVBit, 12)};
+  app->tools = {newTool("End Mill 6mm", ToolKind::endMill, 6), newTool("V 90", ToolKind::vBit, 12)};
   app->tools[0]->id = 4;
   app->tools[1]->id = 9;
-  Tool project = newTool("End Mill 6mm", tkEndMill, 6);
+  Tool project = newTool("End Mill 6mm", ToolKind::endMill, 6);
   EXPECT_EQ(resolveToolIndex(*app, -1, 77, "End Mill 6mm", project), 0);  // found by name
   EXPECT_EQ(resolveToolIndex(*app, -1, 9, "", nullptr), 1);
   EXPECT_EQ(resolveToolIndex(*app, 5, 0, "nothing", nullptr), 5);
-  Tool other = newTool("X", tkBallNose, 6);
+  Tool other = newTool("X", ToolKind::ballNose, 6);
   EXPECT_EQ(resolveToolIndex(*app, -1, 4, "X", other), 2);  // id 4 is another kind: added
   EXPECT_EQ(app->tools[2]->id, 10);
   EXPECT_NE(app->tools[2], other);
@@ -226,7 +226,7 @@ TEST_F(Libraries, ResolveToolIndex) {
   EXPECT_TRUE(fs::exists(toolsPath()));
 
   app->document = std::make_shared<DocumentData>();
-  for (Tool t : {other, newTool("Y", tkEndMill, 2), newTool("Y", tkEndMill, 2), Tool()}) {
+  for (Tool t : {other, newTool("Y", ToolKind::endMill, 2), newTool("Y", ToolKind::endMill, 2), Tool()}) {
     auto tp = std::make_shared<ToolpathData>();
     tp->tool = t;
     app->document->toolpaths.push_back(tp);
@@ -244,7 +244,7 @@ TEST_F(Libraries, ThreadMillFormFollowsThePitch) {
     double pitch;
     bool tpi;
   } cases[] = {{1.27, true}, {1.5875, true}, {1.0, false}, {1.25, false}, {6.35, false}};
-  app->tools = {newTool("Mill", tkThreadMill, 6)};
+  app->tools = {newTool("Mill", ToolKind::threadMill, 6)};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pitch);
     app->threadMillForm.pitch = 9;
@@ -261,7 +261,7 @@ TEST_F(Libraries, ThreadMillFormFollowsThePitch) {
   syncThreadMillForm(*app);
   EXPECT_EQ(app->threadMillForm.pitch, 1.27);
   EXPECT_TRUE(app->threadMillForm.tpi);
-  app->tools[0]->kind = tkEndMill;
+  app->tools[0]->kind = ToolKind::endMill;
   app->tools[0]->threadPitch = 1.0;
   syncThreadMillForm(*app);
   EXPECT_EQ(app->threadMillForm.pitch, 1.27);
@@ -269,10 +269,10 @@ TEST_F(Libraries, ThreadMillFormFollowsThePitch) {
 }
 
 TEST_F(Libraries, PickThreadMillTool) {
-  Tool mill1 = newTool("Mill 1", tkThreadMill, 6), mill2 = newTool("Mill 2", tkThreadMill, 8);
+  Tool mill1 = newTool("Mill 1", ToolKind::threadMill, 6), mill2 = newTool("Mill 2", ToolKind::threadMill, 8);
   mill1->threadPitch = 1.5875;
   mill2->threadPitch = 1.0;
-  app->tools = {newTool("End Mill 6mm", tkEndMill, 6), mill1, newTool("V 90", tkVBit, 12), mill2};
+  app->tools = {newTool("End Mill 6mm", ToolKind::endMill, 6), mill1, newTool("V 90", ToolKind::vBit, 12), mill2};
   app->toolIndex = 2;
   pickThreadMillTool(*app);
   EXPECT_EQ(app->toolIndex, 1);
@@ -285,7 +285,7 @@ TEST_F(Libraries, PickThreadMillTool) {
   EXPECT_EQ(app->threadMillForm.pitch, 1.0);
   EXPECT_FALSE(app->threadMillForm.tpi);
   // No Thread Mill in the library: the index and the form stay.
-  app->tools = {newTool("End Mill 6mm", tkEndMill, 6), newTool("V 90", tkVBit, 12)};
+  app->tools = {newTool("End Mill 6mm", ToolKind::endMill, 6), newTool("V 90", ToolKind::vBit, 12)};
   app->toolIndex = 1;
   app->threadMillForm.pitch = 7;
   pickThreadMillTool(*app);
@@ -300,8 +300,8 @@ TEST_F(Libraries, PickThreadMillTool) {
   app->tools = defaultToolLibrary();
   app->toolIndex = 0;
   pickThreadMillTool(*app);
-  ASSERT_EQ(app->tools[size_t(app->toolIndex)]->kind, tkThreadMill);
-  for (int32_t i = 0; i < app->toolIndex; ++i) EXPECT_NE(app->tools[size_t(i)]->kind, tkThreadMill);
+  ASSERT_EQ(app->tools[size_t(app->toolIndex)]->kind, ToolKind::threadMill);
+  for (int32_t i = 0; i < app->toolIndex; ++i) EXPECT_NE(app->tools[size_t(i)]->kind, ToolKind::threadMill);
   EXPECT_EQ(app->threadMillForm.pitch, app->tools[size_t(app->toolIndex)]->threadPitch);
 }
 

@@ -145,7 +145,7 @@ TEST_F(MachineState, SourcesOfMotionLimits) {
 }
 
 Toolpath squareToolpath(int32_t id) {
-  Toolpath tp = newToolpath("Square", "Profile", newTool("End Mill 6mm", tkEndMill, 6));
+  Toolpath tp = newToolpath("Square", "Profile", newTool("End Mill 6mm", ToolKind::endMill, 6));
   tp->id = id;
   rapidMove(*tp, 0, 0, 5);
   plungeMove(*tp, 0, 0, -1, 300);

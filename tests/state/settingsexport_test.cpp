@@ -216,7 +216,7 @@ class Transfer : public ::testing::Test {
     writeFile(logo, "\x89PNG fake logo");
     app.settings.companyLogo = logo;
     app.settings.eulaAccepted = "1.1.2";
-    Tool t = newTool("Test Cutter", tkEndMill, 3.175);
+    Tool t = newTool("Test Cutter", ToolKind::endMill, 3.175);
     t->id = nextToolId(app);
     app.tools.push_back(t);
     auto m = std::make_shared<MaterialData>();
@@ -253,7 +253,7 @@ TEST_F(Transfer, ExportOnOneDeviceImportOnAnotherInBothModes) {
   AppContext& b = device("B");
   clock = 2000;
   // Something only device B has, and its own view of the grid.
-  b.tools.push_back(newTool("B only", tkEndMill, 9));
+  b.tools.push_back(newTool("B only", ToolKind::endMill, 9));
   b.tools.back()->id = nextToolId(b);
   saveTools(b, clock);
   SettingsFile f = readSettingsFile(file);

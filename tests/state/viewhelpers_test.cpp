@@ -29,10 +29,9 @@ TEST(Vocabularies, NamesAndIcons) {
     tp.opKind = c.kind;
     EXPECT_EQ(operationIcon(tp), c.icon) << c.kind;
   }
-  EXPECT_EQ(toolModeName(0), "Select");
-  EXPECT_EQ(toolModeName(16), "Fillet");
-  EXPECT_EQ(toolModeName(17), "");
-  EXPECT_EQ(toolModeName(-1), "");
+  EXPECT_EQ(toolModeName(ToolMode::select), "Select");
+  EXPECT_EQ(toolModeName(ToolMode::fillet), "Fillet");
+  EXPECT_EQ(toolModeName(static_cast<ToolMode>(kToolModeCount)), "");
   EXPECT_EQ(preferencesPageTitle(8), "Quotes and invoices");
   EXPECT_EQ(preferencesPageTitle(9), "");
   EXPECT_EQ(formKindName(toFormKind(21)), "fkProfile");

@@ -18,7 +18,7 @@ Polyline squareAvoid(double x0, double y0, double x1, double y1) {
 
 // A toolpath for a 2 mm cutter (radius 1, so areas grow by 1.02 mm) with safe Z 5.
 Toolpath makePath(Vec3 home, std::vector<Move> moves) {
-  Toolpath tp = newToolpath("Profile 1", "Profile", newTool("2mm", tkEndMill, 2));
+  Toolpath tp = newToolpath("Profile 1", "Profile", newTool("2mm", ToolKind::endMill, 2));
   tp->homeX = home.x;
   tp->homeY = home.y;
   tp->homeZ = home.z;

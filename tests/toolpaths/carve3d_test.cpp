@@ -88,7 +88,7 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
   applyPastBase(m, 3);
   Rough3dParams p = initRough3dParams();
   p.allowance = 0.5;
-  const Tool tool = makeTool(tkEndMill, 3, 1.2, 1);
+  const Tool tool = makeTool(ToolKind::endMill, 3, 1.2, 1);
   const Toolpath tp = rough3dOp(m, tool, p, squareCarve(0, 0, 20, 10), jobSetup(), "R");
   EXPECT_EQ(tp->opKind, "3D Roughing");
   std::set<double> zs;
@@ -114,8 +114,8 @@ TEST(Rough3d, FlatModelSlicesDownToTheLowestTip) {
 
 TEST(Rough3d, EmptySelectionGivesNothing) {
   const MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
-  const Polygons none = machiningBoundary(bkSelection, {0, 0, 20, 10}, m, {}, 0, 0.01);
-  const Toolpath tp = rough3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), initRough3dParams(), none, jobSetup(), "R");
+  const Polygons none = machiningBoundary(BoundaryKind::selection, {0, 0, 20, 10}, m, {}, 0, 0.01);
+  const Toolpath tp = rough3dOp(m, makeTool(ToolKind::endMill, 3, 1.2, 1), initRough3dParams(), none, jobSetup(), "R");
   EXPECT_TRUE(tp->moves.empty());
   EXPECT_EQ(tp->time, 0);
 }
@@ -123,15 +123,15 @@ TEST(Rough3d, EmptySelectionGivesNothing) {
 TEST(Rough3d, ModelWithoutHeightsGivesNothing) {
   MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
   m.grid = newHeightGrid(0, 0, 0, 0, 0.5, 0);
-  EXPECT_TRUE(rough3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), initRough3dParams(), squareCarve(0, 0, 20, 10), jobSetup(), "R")->moves.empty());
-  EXPECT_TRUE(finish3dOp(m, makeTool(tkEndMill, 3, 1.2, 1), {}, squareCarve(0, 0, 20, 10), jobSetup(), "F")->moves.empty());
+  EXPECT_TRUE(rough3dOp(m, makeTool(ToolKind::endMill, 3, 1.2, 1), initRough3dParams(), squareCarve(0, 0, 20, 10), jobSetup(), "R")->moves.empty());
+  EXPECT_TRUE(finish3dOp(m, makeTool(ToolKind::endMill, 3, 1.2, 1), {}, squareCarve(0, 0, 20, 10), jobSetup(), "F")->moves.empty());
 }
 
 TEST(Rough3d, ZeroStepoverIsRefused) {
   const MachiningModel m = flatMachiningModel(20, 10, 0, 0, 0.5, 0, 0, -10);
-  EXPECT_THROW(rough3dOp(m, makeTool(tkEndMill, 3, 0, 1), initRough3dParams(), squareCarve(0, 0, 20, 10), jobSetup(), "R"),
+  EXPECT_THROW(rough3dOp(m, makeTool(ToolKind::endMill, 3, 0, 1), initRough3dParams(), squareCarve(0, 0, 20, 10), jobSetup(), "R"),
                ValueError);
-  EXPECT_THROW(finish3dOp(m, makeTool(tkBallNose, 3, 0, 1), {}, squareCarve(0, 0, 20, 10), jobSetup(), "F"), ValueError);
+  EXPECT_THROW(finish3dOp(m, makeTool(ToolKind::ballNose, 3, 0, 1), {}, squareCarve(0, 0, 20, 10), jobSetup(), "F"), ValueError);
 }
 
 // No cut goes below the tip surface plus the allowance, and every slice clears what the tool can reach.
@@ -143,7 +143,7 @@ TEST(Rough3d, NeverGougesAndClearsEverySlice) {
     ToolKind kind;
     ClearStrategy strategy;
   };
-  for (const Case& c : {Case{tkEndMill, stOffset}, Case{tkBallNose, stRaster}, Case{tkEndMill, stAdaptive}}) {
+  for (const Case& c : {Case{ToolKind::endMill, stOffset}, Case{ToolKind::ballNose, stRaster}, Case{ToolKind::endMill, stAdaptive}}) {
     const Tool tool = makeTool(c.kind, 3, 1.2, 1.5);
     Rough3dParams p = initRough3dParams();
     p.strategy = c.strategy;
@@ -236,8 +236,8 @@ struct FinishRun {
 };
 
 TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
-  for (FinishStrategy strategy : {fsRaster, fsOffset}) {
-    FinishRun r{reliefFixture(0.25), makeTool(tkBallNose, 3, 0.8, 1), {}, squareCarve(1, 1, 29, 19)};
+  for (FinishStrategy strategy : {FinishStrategy::raster, FinishStrategy::offset}) {
+    FinishRun r{reliefFixture(0.25), makeTool(ToolKind::ballNose, 3, 0.8, 1), {}, squareCarve(1, 1, 29, 19)};
     r.params.strategy = strategy;
     r.params.allowance = 0.2;
     r.params.rasterAngle = 30;
@@ -276,15 +276,15 @@ TEST(Finish3d, NeverCutsIntoTheModelBeyondTheTolerance) {
     double tolerance, allowance;
   };
   const Case cases[] = {
-      {"ball nose, fine tolerance", reliefFixture(0.25), tkBallNose, 3, 0.8, fsRaster, 0.002, 0},
-      {"small ball nose, rings", reliefFixture(0.25), tkBallNose, 1, 0.4, fsOffset, 0.01, 0},
-      {"ball nose with allowance", reliefFixture(0.25), tkBallNose, 3, 0.8, fsRaster, 0.01, 0.2},
-      {"end mill over walls", steppedFixture(), tkEndMill, 3, 1.2, fsRaster, 0.01, 0},
-      {"radiused end mill over walls", steppedFixture(), tkRadiusedEndMill, 4, 1.2, fsOffset, 0.005, 0},
+      {"ball nose, fine tolerance", reliefFixture(0.25), ToolKind::ballNose, 3, 0.8, FinishStrategy::raster, 0.002, 0},
+      {"small ball nose, rings", reliefFixture(0.25), ToolKind::ballNose, 1, 0.4, FinishStrategy::offset, 0.01, 0},
+      {"ball nose with allowance", reliefFixture(0.25), ToolKind::ballNose, 3, 0.8, FinishStrategy::raster, 0.01, 0.2},
+      {"end mill over walls", steppedFixture(), ToolKind::endMill, 3, 1.2, FinishStrategy::raster, 0.01, 0},
+      {"radiused end mill over walls", steppedFixture(), ToolKind::radiusedEndMill, 4, 1.2, FinishStrategy::offset, 0.005, 0},
   };
   for (const Case& c : cases) {
     Tool tool = makeTool(c.kind, c.diameter, c.stepover, 1);
-    if (c.kind == tkRadiusedEndMill) tool->cornerRadius = 1;
+    if (c.kind == ToolKind::radiusedEndMill) tool->cornerRadius = 1;
     Finish3dParams params;
     params.strategy = c.strategy;
     params.rasterAngle = 30;
@@ -314,7 +314,7 @@ TEST(Finish3d, NeverCutsIntoTheModelBeyondTheTolerance) {
 }
 
 TEST(Finish3d, AllowanceOnAFlatModelIsClampedToTheTop) {
-  FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(tkBallNose, 3, 1, 1), {}, squareCarve(0, 0, 10, 10)};
+  FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(ToolKind::ballNose, 3, 1, 1), {}, squareCarve(0, 0, 10, 10)};
   r.params.allowance = 0.5;
   const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
   ASSERT_FALSE(tp->moves.empty());
@@ -348,7 +348,7 @@ TEST(Finish3d, IslandSplitLinksOrLifts) {
     Polygons boundary = squareCarve(0, 0, 20, 20);
     Polyline hole{{10 - c.half, 10 - c.half}, {10 - c.half, 10 + c.half}, {10 + c.half, 10 + c.half}, {10 + c.half, 10 - c.half}};
     boundary.push_back(hole);
-    FinishRun r{flatMachiningModel(20, 20, 0, 0, 1, 0, 0, -5), makeTool(tkBallNose, 3, 1, 1), {}, boundary};
+    FinishRun r{flatMachiningModel(20, 20, 0, 0, 1, 0, 0, -5), makeTool(ToolKind::ballNose, 3, 1, 1), {}, boundary};
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
     size_t rapids = 0;
     for (const Move& m : tp->moves) rapids += m.kind == MoveKind::rapid;
@@ -362,8 +362,8 @@ TEST(Finish3d, IslandSplitLinksOrLifts) {
 TEST(Finish3d, ConventionalRunsRingsReversed) {
   double area[2];
   for (int k = 0; k < 2; ++k) {
-    FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(tkEndMill, 3, 4, 1), {}, squareCarve(0, 0, 10, 10)};
-    r.params.strategy = fsOffset;
+    FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(ToolKind::endMill, 3, 4, 1), {}, squareCarve(0, 0, 10, 10)};
+    r.params.strategy = FinishStrategy::offset;
     r.params.direction = k == 0 ? cdClimb : cdConventional;
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
     // The last ring cut is the boundary itself, four sides after the retract is left off: its
@@ -405,7 +405,7 @@ TEST(Carve3dParams, JsonKeysDefaultsAndClamping) {
   r.strategy = stAdaptive;
   r.passes.mode = pmEven;
   r.passes.count = 3;
-  r.boundary = bkModel;
+  r.boundary = BoundaryKind::model;
   r.pastBase = 1.5;
   const Rough3dParams back = rough3dParamsFromJson(rough3dParamsToJson(r));
   EXPECT_EQ(jsonText(rough3dParamsToJson(back)), jsonText(rough3dParamsToJson(r)));
@@ -414,7 +414,7 @@ TEST(Carve3dParams, JsonKeysDefaultsAndClamping) {
 
   const Rough3dParams odd = rough3dParamsFromJson(parseJson(
       R"({"boundary":7,"strategy":-2,"rasterAngle":-90,"pastBase":-4,"allowance":"x","ramp":3,"direction":1.5})"));
-  EXPECT_EQ(odd.boundary, bkSelection);
+  EXPECT_EQ(odd.boundary, BoundaryKind::selection);
   EXPECT_EQ(odd.strategy, stOffset);
   EXPECT_EQ(odd.rasterAngle, 270);
   EXPECT_EQ(odd.pastBase, 0);
@@ -427,12 +427,12 @@ TEST(Carve3dParams, JsonKeysDefaultsAndClamping) {
   EXPECT_EQ(jsonText(finish3dParamsToJson(f)),
             R"({"boundary":0,"boundaryOffset":0.0,"allowance":0.0,"strategy":0,"rasterAngle":0.0,"direction":0,)"
             R"("pastBase":0.0})");
-  f.strategy = fsOffset;
+  f.strategy = FinishStrategy::offset;
   f.direction = cdConventional;
   f.allowance = 0.1;
   EXPECT_EQ(jsonText(finish3dParamsToJson(finish3dParamsFromJson(finish3dParamsToJson(f)))),
             jsonText(finish3dParamsToJson(f)));
-  EXPECT_EQ(finish3dParamsFromJson(parseJson(R"({"strategy":5,"rasterAngle":720.5})")).strategy, fsOffset);
+  EXPECT_EQ(finish3dParamsFromJson(parseJson(R"({"strategy":5,"rasterAngle":720.5})")).strategy, FinishStrategy::offset);
   EXPECT_EQ(finish3dParamsFromJson(parseJson(R"({"strategy":5,"rasterAngle":720.5})")).rasterAngle, 0.5);
 }
 

@@ -189,9 +189,9 @@ TEST(Clearing, AreasAndTheirIslands) {
 }
 
 TEST(Clearing, FlatRadius) {
-  Tool v = newTool("v", tkVBit, 12);
+  Tool v = newTool("v", ToolKind::vBit, 12);
   v->tipDiameter = 0.4;
-  Tool e = newTool("e", tkEndMill, 6);
+  Tool e = newTool("e", ToolKind::endMill, 6);
   EXPECT_DOUBLE_EQ(flatRadius(v, 9), 0.2);
   EXPECT_DOUBLE_EQ(flatRadius(e, 9), 3);
   EXPECT_DOUBLE_EQ(flatRadius(nullptr, 9), 9);
@@ -200,7 +200,7 @@ TEST(Clearing, FlatRadius) {
 TEST(Clearing, NarrowRegionGetsItsMiddleCut) {
   // 3 mm wide, stepover 2.5: one level (the wall) and a tiny triangle at the middle.
   Toolpath tp = freshToolpath();
-  tp->tool = newTool("e", tkEndMill, 2);
+  tp->tool = newTool("e", ToolKind::endMill, 2);
   clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, cdClimb, ppLast, -1, 5, 0.01,
               RampSettings{RampKind::rkNone, 0}, 0.5, AdaptiveSettings{});
   bool middle = false;
@@ -238,7 +238,7 @@ TEST(AdaptiveMoves, HelixHalfTurns) {
 }
 
 TEST(AdaptiveMoves, LiftedReturn) {
-  Tool tool = newTool("e", tkEndMill, 6);
+  Tool tool = newTool("e", ToolKind::endMill, 6);
   Toolpath tp = newToolpath("t", "Pocket", tool);
   AdaptiveSettings s;
   struct Case {
@@ -267,7 +267,7 @@ TEST(AdaptiveMoves, LiftedReturn) {
 }
 
 TEST(AdaptiveMoves, LongWaysBackRetractInstead) {
-  Tool tool = newTool("e", tkEndMill, 6);
+  Tool tool = newTool("e", ToolKind::endMill, 6);
   tool->feedRate = 1000;
   tool->plungeRate = 300;
   Toolpath tp = newToolpath("t", "Pocket", tool);
@@ -294,7 +294,7 @@ TEST(CarveLinks, SimplifyPolyline3) {
 
 TEST(CarveLinks, LinkHeight) {
   CarveLinkCtx ctx;
-  ctx.tool = newTool("v", tkVBit, 12);
+  ctx.tool = newTool("v", ToolKind::vBit, 12);
   ctx.tool->includedAngle = 90;
   ctx.tanHalfAngle = 1;
   ctx.setup.pathOpt.gap = 2;

@@ -26,21 +26,21 @@ OpSetup jobSetupInlay() {
 }
 
 Tool vbit(double angle) {
-  Tool t = newTool("v", tkVBit, 12);
+  Tool t = newTool("v", ToolKind::vBit, 12);
   t->includedAngle = angle;
   t->passDepth = 0;
   return t;
 }
 
 Tool endMillInlay(double d) {
-  Tool t = newTool("e", tkEndMill, d);
+  Tool t = newTool("e", ToolKind::endMill, d);
   t->stepover = 0.4 * d;
   t->passDepth = 0;
   return t;
 }
 
 TEST(Inlay, VBitTest) {
-  Tool engraving = newTool("g", tkEngraving, 3);
+  Tool engraving = newTool("g", ToolKind::engraving, 3);
   engraving->includedAngle = 0;
   struct Case {
     const char* what;
@@ -72,7 +72,7 @@ TEST(Inlay, DepthRules) {
 TEST(Inlay, HalvesGoByTheTool) {
   const std::vector<Path> paths = lettersOf("B");
   InlayParams p = initInlayParams();
-  p.kind = ikFemale;
+  p.kind = InlayKind::female;
   std::vector<Toolpath> pocket = inlayOp(paths, endMillInlay(2), p, jobSetupInlay(), "I");
   ASSERT_EQ(pocket.size(), 1u);
   EXPECT_EQ(pocket[0]->name, "I (Female)");
@@ -86,7 +86,7 @@ TEST(Inlay, HalvesGoByTheTool) {
   deepest = 0;
   for (const Move& m : carve[0]->moves) deepest = std::min(deepest, m.z);
   EXPECT_NEAR(deepest, -4, 1e-9);  // the flat floor at "depth"
-  p.kind = ikMale;
+  p.kind = InlayKind::male;
   std::vector<Toolpath> male = inlayOp(paths, vbit(60), p, jobSetupInlay(), "I");
   EXPECT_EQ(male.back()->name, "I (Male)");
   // Only open vectors: one empty toolpath with the suffix and the setup's heights.
@@ -109,7 +109,7 @@ TEST(Inlay, MaleBand) {
     double width;  // the band's width
   };
   InlayParams p = initInlayParams();
-  p.kind = ikMale;
+  p.kind = InlayKind::male;
   const double vWidth = (inlayMaleCutDepth(vbit(60), p) - inlayWallDepth(vbit(60), p)) * 2 *
                             std::tan(std::numbers::pi / 6) + 0.2;
   const Case cases[] = {
@@ -131,7 +131,7 @@ TEST(Inlay, MaleBand) {
     EXPECT_NEAR(polygonsArea(band), m.at("area"), 0.002 * m.at("area")) << c.what;
   }
   // The female half cuts the region as it is.
-  p.kind = ikFemale;
+  p.kind = InlayKind::female;
   EXPECT_EQ(inlayCutRegion(region, endMillInlay(6), p, 0.01), region);
 }
 

@@ -16,7 +16,7 @@ namespace {
 using camtest::jobSetup;
 
 Tool endMillLine() {
-  Tool t = newTool("e", tkEndMill, 6);
+  Tool t = newTool("e", ToolKind::endMill, 6);
   t->passDepth = 0;
   return t;
 }
@@ -119,9 +119,9 @@ TEST(Fluting, SamplesAndDepths) {
   std::vector<double> full;
   for (int k = 0; k <= 12; ++k) full.push_back(0.5 * k);
   const Case cases[] = {
-      {"none", frNone, 100, 20, {0, 100}, 0},
-      {"full length, 6 mm: step 0.5", frFull, 6, 20, full, 0},
-      {"start, 100 mm: steps of 20/24", frStart, 100, 20, {}, 20.0 / 24},
+      {"none", FlutingRamp::none, 100, 20, {0, 100}, 0},
+      {"full length, 6 mm: step 0.5", FlutingRamp::full, 6, 20, full, 0},
+      {"start, 100 mm: steps of 20/24", FlutingRamp::start, 100, 20, {}, 20.0 / 24},
   };
   for (const Case& c : cases) {
     FlutingParams p = initFlutingParams();
@@ -144,7 +144,7 @@ TEST(Fluting, SamplesAndDepths) {
   }
   // Both ends on 30 mm: the ramps meet at 15, the only point at the full depth.
   FlutingParams p = initFlutingParams();
-  p.ramp = frBoth;
+  p.ramp = FlutingRamp::both;
   p.smooth = false;
   FluteRampState r = fluteRamps(p, 30);
   EXPECT_EQ(r.rampIn, 15);
@@ -158,7 +158,7 @@ TEST(Fluting, SamplesAndDepths) {
 
 TEST(Fluting, Passes) {
   FlutingParams p = initFlutingParams();
-  p.ramp = frFull;
+  p.ramp = FlutingRamp::full;
   p.smooth = false;
   p.cutDepth = 3;
   p.passDepth = 1.5;

@@ -221,7 +221,7 @@ TEST(Links, RegionAndWalkHelpers) {
 TEST(Links, ClearanceHeightFollowsTheCutterShape) {
   // Three carved lines 1 mm apart: a ball nose may come down over them by its rise beside the
   // carved cells; a flat end mill's edge still meets the uncarved cells two rows away.
-  for (ToolKind kind : {tkEndMill, tkBallNose}) {
+  for (ToolKind kind : {ToolKind::endMill, ToolKind::ballNose}) {
     Toolpath tp = emptyJob(6);
     tp->tool = newTool("t", kind, 6);
     line(*tp, {0, 0}, {40, 0}, -4);
@@ -229,7 +229,7 @@ TEST(Links, ClearanceHeightFollowsTheCutterShape) {
     EXPECT_EQ(clearanceHeightAt(g, 20, 0), 0) << "untouched before carving";
     for (double y : {-1.0, 0.0, 1.0}) carveSegment(g, {0, y, -4}, {40, y, -4});
     double h = clearanceHeightAt(g, 20, 0);
-    if (kind == tkEndMill) {
+    if (kind == ToolKind::endMill) {
       EXPECT_EQ(h, 0);
     } else {
       EXPECT_NEAR(h, -(3 - std::sqrt(8.0)), 1e-6) << "the ball's rise one cell beyond the carve";

@@ -52,17 +52,17 @@ struct ToolCase {
 };
 
 std::vector<ToolCase> oracleTools() {
-  Tool vbit = makeToolMachmodel(tkVBit, 4);
+  Tool vbit = makeToolMachmodel(ToolKind::vBit, 4);
   vbit->includedAngle = 60;
-  Tool tbn = makeToolMachmodel(tkTaperedBallNose, 4);
+  Tool tbn = makeToolMachmodel(ToolKind::taperedBallNose, 4);
   tbn->tipDiameter = 1;
   tbn->includedAngle = 20;
-  Tool rem = makeToolMachmodel(tkRadiusedEndMill, 4);
+  Tool rem = makeToolMachmodel(ToolKind::radiusedEndMill, 4);
   rem->cornerRadius = 1;
-  Tool form = makeToolMachmodel(tkFormTool, 4);
+  Tool form = makeToolMachmodel(ToolKind::formTool, 4);
   setFormProfile(*form, formShapeProfile(fsCove, 4, 2, 0, 0));
-  return {{"End Mill", makeToolMachmodel(tkEndMill, 3.3)},
-          {"Ball Nose", makeToolMachmodel(tkBallNose, 3)},
+  return {{"End Mill", makeToolMachmodel(ToolKind::endMill, 3.3)},
+          {"Ball Nose", makeToolMachmodel(ToolKind::ballNose, 3)},
           {"Radiused End Mill", rem},
           {"V-Bit", vbit},
           {"Tapered Ball Nose", tbn},
@@ -120,7 +120,7 @@ TEST(ToolTipSurface, RunningMaxRowMatchesMaximumFilter) {
 
 TEST(ToolTipSurface, NoCutterReachBeyondTheCentreCellGivesTheModel) {
   const MachiningModel model = randomModel(9, 7, 1.0, 3);
-  const Tool cases[] = {makeToolMachmodel(tkEndMill, 0), makeToolMachmodel(tkEndMill, 1.6), makeToolMachmodel(tkBallNose, 0)};
+  const Tool cases[] = {makeToolMachmodel(ToolKind::endMill, 0), makeToolMachmodel(ToolKind::endMill, 1.6), makeToolMachmodel(ToolKind::ballNose, 0)};
   for (const Tool& t : cases) {
     const HeightGridPtr tip = toolTipSurface(model, *t, 0.25, 0, 0);
     for (size_t k = 0; k < tip->data.size(); ++k)
@@ -132,7 +132,7 @@ TEST(ToolTipSurface, BallNoseOverASpike) {
   MachiningModel model = flatMachiningModel(10, 10, 0, 0, 0.25, 0, 0, -10);
   const int32_t sx = 20, sy = 20;
   model.grid->data[size_t(sy) * 40 + sx] = 1.5f;
-  const Tool ball = makeToolMachmodel(tkBallNose, 3);
+  const Tool ball = makeToolMachmodel(ToolKind::ballNose, 3);
   const HeightGridPtr tip = toolTipSurface(model, *ball, 0, 0, 0);
   for (int32_t y = 0; y < 40; ++y)
     for (int32_t x = 0; x < 40; ++x) {
@@ -146,7 +146,7 @@ TEST(ToolTipSurface, HugeStoredRadiusStaysWithinTheGrid) {
   const MachiningModel model = randomModel(31, 12, 0.1, 5);
   float top = -1e30f;
   for (float v : model.grid->data) top = std::max(top, v);
-  const Tool huge = makeToolMachmodel(tkEndMill, 2e9);
+  const Tool huge = makeToolMachmodel(ToolKind::endMill, 2e9);
   const HeightGridPtr tip = toolTipSurface(model, *huge, 0.5, 0, 0);
   for (float v : tip->data) EXPECT_EQ(v, top + 0.5f);
   // The ring never holds more rows than the grid has.
@@ -157,14 +157,14 @@ TEST(ToolTipSurface, HugeStoredRadiusStaysWithinTheGrid) {
 
 TEST(ToolTipSurface, StopRaisesWithTheRangeRestored) {
   const MachiningModel model = randomModel(20, 40, 0.5, 9);
-  const Tool ball = makeToolMachmodel(tkBallNose, 3);
+  const Tool ball = makeToolMachmodel(ToolKind::ballNose, 3);
   setOpStop(true);
   std::thread worker([&] {
     enableOpStop();
     NarrowProgress outer(0.2, 0.8);
     const ProgressRange before = currentProgressRange();
     EXPECT_THROW(toolTipSurface(model, *ball, 0, 0, 0.35), OpStopped);
-    const Tool flat = makeToolMachmodel(tkEndMill, 3);
+    const Tool flat = makeToolMachmodel(ToolKind::endMill, 3);
     EXPECT_THROW(toolTipSurface(model, *flat, 0, 0, 0.35), OpStopped);
     const ProgressRange after = currentProgressRange();
     EXPECT_EQ(before.rangeStart, after.rangeStart);
@@ -189,9 +189,9 @@ TEST(MachiningModel, FlatModelPastBaseAndBoundary) {
   const Bounds stock{1, 2, 21.2, 11.75};
   const Polygons want{{{1, 2}, {21.2, 2}, {21.2, 11.75}, {1, 11.75}}};
   const MachiningModel flat = flatMachiningModel(20.2, 9.75, 1, 2, 0.5, 0, 0, -12);
-  EXPECT_EQ(machiningBoundary(bkModel, stock, flat, {}, 0, 0.01), want);
-  EXPECT_EQ(machiningBoundary(bkMaterial, stock, flat, {}, 0, 0.01), want);
-  EXPECT_TRUE(machiningBoundary(bkSelection, stock, flat, {}, 0, 0.01).empty());
+  EXPECT_EQ(machiningBoundary(BoundaryKind::model, stock, flat, {}, 0, 0.01), want);
+  EXPECT_EQ(machiningBoundary(BoundaryKind::material, stock, flat, {}, 0, 0.01), want);
+  EXPECT_TRUE(machiningBoundary(BoundaryKind::selection, stock, flat, {}, 0, 0.01).empty());
 }
 
 TEST(MachiningModel, FineGridPlanTable) {
@@ -221,9 +221,9 @@ TEST(MachiningModel, FineGridPlanTable) {
 }
 
 TEST(MachiningModel, ToolSampleStep) {
-  Tool vbit = makeToolMachmodel(tkVBit, 6);
-  Tool ball = makeToolMachmodel(tkBallNose, 6);
-  Tool tiny = makeToolMachmodel(tkEndMill, 0.01);
+  Tool vbit = makeToolMachmodel(ToolKind::vBit, 6);
+  Tool ball = makeToolMachmodel(ToolKind::ballNose, 6);
+  Tool tiny = makeToolMachmodel(ToolKind::endMill, 0.01);
   EXPECT_DOUBLE_EQ(toolSampleStep(*vbit), 0.05);
   EXPECT_DOUBLE_EQ(toolSampleStep(*ball), 0.75);
   EXPECT_DOUBLE_EQ(toolSampleStep(*tiny), 0.02);

@@ -16,10 +16,13 @@ Json parse(const std::string& s) {
 }
 
 TEST(OpParams, KindNames) {
-  EXPECT_EQ(opKindName(ocProfile), "Profile");
-  EXPECT_EQ(opKindName(ocRough3d), "3D Roughing");
-  EXPECT_EQ(opKindName(ocPhotoVCarve), "Photo V-Carve");
+  EXPECT_EQ(opKindName(OpKindCode::profile), "Profile");
+  EXPECT_EQ(opKindName(OpKindCode::rough3d), "3D Roughing");
+  EXPECT_EQ(opKindName(OpKindCode::photoVCarve), "Photo V-Carve");
   for (int code : {0, 20, 28, 30, 34, 38, 47, 53, 57, 63}) EXPECT_EQ(opKindName(code), "") << code;
+  // A stored number past a byte names no kind, though its low byte would be Profile's.
+  EXPECT_EQ(toOpKindCode(21), OpKindCode::profile);
+  for (int code : {277, -235, 1 << 20}) EXPECT_EQ(opKindName(toOpKindCode(code)), "") << code;
 }
 
 // Each case reads one JSON text and looks at one value.
@@ -190,7 +193,7 @@ TEST(OpParams, WrittenText) {
   EXPECT_EQ(back.adaptive.helixAngle, 5);
   EXPECT_FALSE(back.clearanceTool);
   k.strategy = psAdaptive;
-  k.clearanceTool = newTool("Big", tkEndMill, 12);
+  k.clearanceTool = newTool("Big", ToolKind::endMill, 12);
   std::vector<std::string> keys;
   Json aj = pocketParamsToJson(k);
   for (auto it = aj.begin(); it != aj.end(); ++it) keys.push_back(it.key());
@@ -200,7 +203,7 @@ TEST(OpParams, WrittenText) {
 
   VCarveParams v = initVCarveParams();
   v.clearanceStrategy = 1;
-  v.clearanceTool = newTool("Flat", tkEndMill, 6);
+  v.clearanceTool = newTool("Flat", ToolKind::endMill, 6);
   Json vj = vcarveParamsToJson(v);
   EXPECT_FALSE(vj.contains("adaptive"));
   v.clearanceStrategy = 2;
@@ -234,7 +237,7 @@ TEST(OpParams, WrittenText) {
 
 TEST(OpParams, EveryRecordSurvivesItsJson) {
   OpParamSet s = initOpParamSet();
-  s.profile.side = sdOnLine;
+  s.profile.side = CutSide::onLine;
   s.profile.tabs.manual = true;
   s.profile.passes = {pmCount, 3, 0.2, {}};
   s.profile.finish = {true, 0.1, true};
@@ -243,19 +246,19 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
   s.drill.peckDepth = 2;
   s.engraveDepth = 0.75;
   s.vcarve.useFlatDepth = true;
-  s.rough3d.boundary = bkSelection;
+  s.rough3d.boundary = BoundaryKind::selection;
   s.rough3d.strategy = stAdaptive;
   s.rough3d.rasterAngle = 30;
   s.rough3d.ramp = {RampKind::rkLinear, 6};
   s.rough3d.passes = {pmCount, 4, 0.5, {}};
   s.rough3d.adaptive = {0.5, 10};
-  s.finish3d.strategy = fsOffset;
+  s.finish3d.strategy = FinishStrategy::offset;
   s.finish3d.boundaryOffset = -1.5;
   s.finish3d.pastBase = 2;
-  s.fluting.ramp = frFull;
+  s.fluting.ramp = FlutingRamp::full;
   s.edgeForm.clearChips = true;
   s.prism.passes = {pmList, 1, 0, {1, 2}};
-  s.inlay.kind = ikMale;
+  s.inlay.kind = InlayKind::male;
   s.texture.seed = -5;
   for (int code : {21, 22, 23, 24, 25, 26, 27, 31, 32, 33, 37, 51}) {
     std::string text = jsonText(opParamsToJson(code, s));
@@ -264,11 +267,11 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
     EXPECT_EQ(jsonText(opParamsToJson(code, read)), text) << code;
   }
   // The 3D kinds write their own records, with what was set above.
-  EXPECT_EQ(jsonText(opParamsToJson(ocRough3d, s)),
+  EXPECT_EQ(jsonText(opParamsToJson(OpKindCode::rough3d, s)),
             R"({"boundary":2,"boundaryOffset":0.0,"allowance":0.5,"strategy":2,"rasterAngle":30.0,"direction":0,)"
             R"("profilePass":0,"pastBase":0.0,"ramp":{"kind":1,"distance":6.0},)"
             R"("passes":{"mode":1,"count":4,"lastPass":0.5,"depths":[]},"adaptive":{"lift":0.5,"helixAngle":10.0}})");
-  EXPECT_EQ(jsonText(opParamsToJson(ocFinish3d, s)),
+  EXPECT_EQ(jsonText(opParamsToJson(OpKindCode::finish3d, s)),
             R"({"boundary":0,"boundaryOffset":-1.5,"allowance":0.0,"strategy":1,"rasterAngle":0.0,"direction":0,)"
             R"("pastBase":2.0})");
   // Kinds without a record of their own write {} and read nothing.
@@ -276,9 +279,9 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
     EXPECT_EQ(jsonText(opParamsToJson(code, s)), "{}") << code;
     OpParamSet read = s;
     EXPECT_FALSE(opParamsFromJson(code, parse(R"({"depth":3})"), read)) << code;
-    EXPECT_EQ(jsonText(opParamsToJson(ocEngrave, read)), R"({"depth":0.75})");
+    EXPECT_EQ(jsonText(opParamsToJson(OpKindCode::engrave, read)), R"({"depth":0.75})");
   }
-  EXPECT_EQ(jsonText(opParamsToJson(ocEngrave, s)), R"({"depth":0.75})");
+  EXPECT_EQ(jsonText(opParamsToJson(OpKindCode::engrave, s)), R"({"depth":0.75})");
 }
 
 TEST(OpParams, ReadFailures) {
@@ -290,7 +293,7 @@ TEST(OpParams, ReadFailures) {
   // A failed read leaves the form's record as it was.
   OpParamSet s = initOpParamSet();
   s.profile.cutDepth = 9;
-  EXPECT_THROW(opParamsFromJson(ocProfile, parse(R"({"cutDepth":1,"direction":9999999999})"), s),
+  EXPECT_THROW(opParamsFromJson(OpKindCode::profile, parse(R"({"cutDepth":1,"direction":9999999999})"), s),
                OverflowError);
   EXPECT_EQ(s.profile.cutDepth, 9);
   // Tabs given as something else than an object read every tab value as its default.
@@ -344,8 +347,8 @@ TEST(OpParams, ReadingCasesOfTheTables) {
       {"edge form depth", edgeFormParamsFromJson(empty).depth, 6},
       {"prism depth", prismParamsFromJson(empty).depth, 4},
       {"inlay depth", inlayParamsFromJson(empty).depth, 4},
-      {"side -1", double(profileParamsFromJson(parse(R"({"side":-1})")).side), sdOutside},
-      {"side 1.0 is no integer", double(profileParamsFromJson(parse(R"({"side":1.0})")).side), sdOutside},
+      {"side -1", double(profileParamsFromJson(parse(R"({"side":-1})")).side), double(CutSide::outside)},
+      {"side 1.0 is no integer", double(profileParamsFromJson(parse(R"({"side":1.0})")).side), double(CutSide::outside)},
       {"finish missing", pocketParamsFromJson(empty).finish.allowance, 0.25},
       {"lift -1", pocketParamsFromJson(parse(R"({"adaptive":{"lift":-1}})")).adaptive.lift, 0},
       {"raster -90", pocketParamsFromJson(parse(R"({"rasterAngle":-90})")).rasterAngle, 270},
@@ -377,10 +380,10 @@ TEST(OpParams, PassSettingsAndProfileSides) {
     bool reverse, want;
   };
   const Case cases[] = {
-      {sdOnLine, cdClimb, false, true},          {sdOnLine, cdConventional, false, false},
-      {sdInside, cdClimb, false, true},          {sdInside, cdConventional, false, false},
-      {sdOutside, cdClimb, false, false},        {sdOutside, cdConventional, false, true},
-      {sdOutside, cdConventional, true, false},  {sdInside, cdClimb, true, false},
+      {CutSide::onLine, cdClimb, false, true},          {CutSide::onLine, cdConventional, false, false},
+      {CutSide::inside, cdClimb, false, true},          {CutSide::inside, cdConventional, false, false},
+      {CutSide::outside, cdClimb, false, false},        {CutSide::outside, cdConventional, false, true},
+      {CutSide::outside, cdConventional, true, false},  {CutSide::inside, cdClimb, true, false},
   };
   for (const Case& c : cases) {
     ProfileParams q = initProfileParams();

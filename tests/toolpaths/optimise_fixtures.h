@@ -13,7 +13,7 @@
 namespace mirsel::camtest {
 
 inline Tool endMill(double diameter) {
-  return newTool("end mill", tkEndMill, diameter);
+  return newTool("end mill", ToolKind::endMill, diameter);
 }
 
 inline Toolpath emptyJob(double diameter, double safeZ = 5) {

@@ -277,8 +277,8 @@ TEST(OptimiseProperties, ProfileOperationOutput) {
     ProfileParams params;
     params.cutDepth = 6;
     params.passDepth = 2;
-    params.side = seed % 3 == 0 ? sdInside : sdOutside;
-    if (seed % 2 == 0) params.lead.kind = lkArc;
+    params.side = seed % 3 == 0 ? CutSide::inside : CutSide::outside;
+    if (seed % 2 == 0) params.lead.kind = LeadKind::arc;
     if (seed % 3 == 1) params.ramp.kind = RampKind::rkLinear;
     OpSetup setup;
     setup.safeZ = 5;

@@ -66,7 +66,7 @@ TEST(Optimise, LeftExactlyAsItIs) {
 
 TEST(Optimise, LaserGetsOnlyTheStraightRunMerge) {
   Toolpath tp = emptyJob(6);
-  tp->tool = newTool("laser", tkLaser, 0.2);
+  tp->tool = newTool("laser", ToolKind::laser, 0.2);
   cutSquare(*tp, {0, 0}, 10, -1);
   feedMove(*tp, -10, 0, -1, 0);  // collinear with the next: merged
   feedMove(*tp, -10, 10, -1, 0);

@@ -26,7 +26,7 @@ using camtest::OracleCase;
 using camtest::pieces;
 
 Tool endMillPocket(double diameter, double stepover, double passDepth = 0) {
-  Tool t = newTool("end mill", tkEndMill, diameter);
+  Tool t = newTool("end mill", ToolKind::endMill, diameter);
   t->stepover = stepover;
   t->passDepth = passDepth;
   t->feedRate = 1000;

@@ -180,7 +180,7 @@ std::vector<double> levelDepths(const std::vector<Seg>& segs, double tabTop) {
 }
 
 Tool endMill6() {
-  Tool t = newTool("End Mill 6mm", tkEndMill, 6);
+  Tool t = newTool("End Mill 6mm", ToolKind::endMill, 6);
   t->passDepth = 3;
   return t;
 }
@@ -215,64 +215,64 @@ TEST(ProfileOp, EveryPassFollowsTheOffsetAtItsDepth) {
   auto none = [](ProfileParams&) {};
   const double noFinal = std::nan("");
   const GeometryCase cases[] = {
-      {"square outside", "square", sdOutside, none, 3, noFinal},
-      {"square inside", "square", sdInside, none, -3, noFinal},
-      {"square on the line", "square", sdOnLine, none, 0, noFinal},
-      {"square conventional, reversed", "square", sdOutside,
+      {"square outside", "square", CutSide::outside, none, 3, noFinal},
+      {"square inside", "square", CutSide::inside, none, -3, noFinal},
+      {"square on the line", "square", CutSide::onLine, none, 0, noFinal},
+      {"square conventional, reversed", "square", CutSide::outside,
        [](ProfileParams& p) {
          p.direction = cdConventional;
          p.reverse = true;
        },
        3, noFinal},
-      {"circle outside", "circle", sdOutside, none, 3, noFinal},
-      {"circle inside", "circle", sdInside, none, -3, noFinal},
-      {"circle on the line", "circle", sdOnLine, none, 0, noFinal},
-      {"open L, right", "L-line", sdOutside, none, 3, noFinal},
-      {"open L, left", "L-line", sdInside, none, -3, noFinal},
-      {"open L, on the line", "L-line", sdOnLine, none, 0, noFinal},
-      {"hole in an outline, outside", "nested", sdOutside, none, 3, noFinal},
-      {"hole in an outline, inside", "nested", sdInside, none, -3, noFinal},
-      {"L with a tight inside corner, outside", "L-poly", sdOutside, none, 3, noFinal},
-      {"L with a tight inside corner, inside", "L-poly", sdInside, none, -3, noFinal},
-      {"flat tabs", "square", sdOutside,
+      {"circle outside", "circle", CutSide::outside, none, 3, noFinal},
+      {"circle inside", "circle", CutSide::inside, none, -3, noFinal},
+      {"circle on the line", "circle", CutSide::onLine, none, 0, noFinal},
+      {"open L, right", "L-line", CutSide::outside, none, 3, noFinal},
+      {"open L, left", "L-line", CutSide::inside, none, -3, noFinal},
+      {"open L, on the line", "L-line", CutSide::onLine, none, 0, noFinal},
+      {"hole in an outline, outside", "nested", CutSide::outside, none, 3, noFinal},
+      {"hole in an outline, inside", "nested", CutSide::inside, none, -3, noFinal},
+      {"L with a tight inside corner, outside", "L-poly", CutSide::outside, none, 3, noFinal},
+      {"L with a tight inside corner, inside", "L-poly", CutSide::inside, none, -3, noFinal},
+      {"flat tabs", "square", CutSide::outside,
        [](ProfileParams& p) {
          p.tabs.enabled = true;
          p.tabs.ramped = false;
          p.tabs.height = 1.5;
        },
        3, noFinal},
-      {"ramped tabs", "square", sdOutside,
+      {"ramped tabs", "square", CutSide::outside,
        [](ProfileParams& p) {
          p.tabs.enabled = true;
          p.tabs.height = 1.5;
        },
        3, noFinal},
-      {"linear ramp", "square", sdOutside,
+      {"linear ramp", "square", CutSide::outside,
        [](ProfileParams& p) {
          p.ramp.kind = RampKind::rkLinear;
          p.ramp.distance = 30;
        },
        3, noFinal},
-      {"zigzag ramp", "circle", sdInside,
+      {"zigzag ramp", "circle", CutSide::inside,
        [](ProfileParams& p) {
          p.ramp.kind = RampKind::rkZigzag;
          p.ramp.distance = 20;
        },
        -3, noFinal},
-      {"zigzag ramp on an open L", "L-line", sdOutside,
+      {"zigzag ramp on an open L", "L-line", CutSide::outside,
        [](ProfileParams& p) {
          p.ramp.kind = RampKind::rkLinear;
          p.ramp.distance = 10;
        },
        3, noFinal},
-      {"counted passes with a last pass", "circle", sdOutside,
+      {"counted passes with a last pass", "circle", CutSide::outside,
        [](ProfileParams& p) {
          p.passes.mode = pmCount;
          p.passes.count = 3;
          p.passes.lastPass = 0.5;
        },
        3, noFinal},
-      {"finishing pass", "square", sdOutside,
+      {"finishing pass", "square", CutSide::outside,
        [](ProfileParams& p) {
          p.finish.enabled = true;
          p.finish.allowance = 0.25;
@@ -349,7 +349,7 @@ TEST(ProfileOp, TabsSitAtTheirHeightWithTheirLength) {
   const Source& src = sources().at("square");
   for (bool ramped : {false, true}) {
     SCOPED_TRACE(ramped ? "ramped" : "flat");
-    ProfileParams p = params(sdOutside);
+    ProfileParams p = params(CutSide::outside);
     p.tabs.enabled = true;
     p.tabs.ramped = ramped;
     p.tabs.count = 3;
@@ -386,7 +386,7 @@ TEST(ProfileOp, TabsSitAtTheirHeightWithTheirLength) {
     }
   }
   // A contour too short for its tabs is cut without them and counted.
-  ProfileParams p = params(sdOutside);
+  ProfileParams p = params(CutSide::outside);
   p.tabs.enabled = true;
   p.tabs.count = 20;
   Toolpath tp = profileOp(src.paths, {}, endMill6(), p, setup(), "Profile");
@@ -422,7 +422,7 @@ std::vector<Descent> descents(const std::vector<Seg>& segs) {
 TEST(ProfileOp, RampsDescendAlongTheContour) {
   const Source& src = sources().at("square");
   const double L = polylineLength(offsetOf("square", 3).rings[0], true);
-  ProfileParams p = params(sdOutside);
+  ProfileParams p = params(CutSide::outside);
   p.ramp.kind = RampKind::rkLinear;
   p.ramp.distance = 30;
   Toolpath tp = profileOp(src.paths, {}, endMill6(), p, setup(), "Profile");
@@ -479,7 +479,7 @@ bool onFreeSide(Vec2 p, const Polygons& edges, CutSide side) {
   int inside = 0;
   for (const Polyline& ring : edges) inside += insidePolygon(ring, p.x, p.y) ? 1 : 0;
   bool inRegion = inside % 2 == 1;
-  return side == sdInside ? inRegion : !inRegion;
+  return side == CutSide::inside ? inRegion : !inRegion;
 }
 
 // The least distance from the cut's tool centres to the part's edge, over every cutting move.
@@ -501,15 +501,15 @@ struct LeadCase {
 
 TEST(ProfileOp, LeadsStayOnTheFreeSide) {
   const LeadCase cases[] = {
-      {"straight, square outside", "square", sdOutside, lkStraight, 3, 0},
-      {"arc, square outside", "square", sdOutside, lkArc, 3, 0},
-      {"arc, square inside", "square", sdInside, lkArc, 3, 0},
-      {"arc, circle inside", "circle", sdInside, lkArc, 5, 0},
-      {"arc at a tight inside corner", "L-poly", sdOutside, lkArc, 3, 0},
-      {"straight at a tight inside corner", "L-poly", sdOutside, lkStraight, 3, 0},
-      {"arc, L inside", "L-poly", sdInside, lkArc, 3, 0},
-      {"arc, hole in an outline", "nested", sdOutside, lkArc, 3, 0},
-      {"an arc too large for anywhere", "square", sdInside, lkArc, 100, 1},
+      {"straight, square outside", "square", CutSide::outside, LeadKind::straight, 3, 0},
+      {"arc, square outside", "square", CutSide::outside, LeadKind::arc, 3, 0},
+      {"arc, square inside", "square", CutSide::inside, LeadKind::arc, 3, 0},
+      {"arc, circle inside", "circle", CutSide::inside, LeadKind::arc, 5, 0},
+      {"arc at a tight inside corner", "L-poly", CutSide::outside, LeadKind::arc, 3, 0},
+      {"straight at a tight inside corner", "L-poly", CutSide::outside, LeadKind::straight, 3, 0},
+      {"arc, L inside", "L-poly", CutSide::inside, LeadKind::arc, 3, 0},
+      {"arc, hole in an outline", "nested", CutSide::outside, LeadKind::arc, 3, 0},
+      {"an arc too large for anywhere", "square", CutSide::inside, LeadKind::arc, 100, 1},
   };
   for (const LeadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -532,7 +532,7 @@ TEST(ProfileOp, LeadsStayOnTheFreeSide) {
     for (const Move& m : tp->moves) plunges += m.kind == MoveKind::plunge;
     int contours = 0;
     for (const Offset& o : sources().at(c.source).offsets)
-      if (o.distance == (c.side == sdInside ? -3 : 3)) contours = static_cast<int>(o.rings.size());
+      if (o.distance == (c.side == CutSide::inside ? -3 : 3)) contours = static_cast<int>(o.rings.size());
     EXPECT_EQ(plunges, 3 * contours);
   }
 }
@@ -540,9 +540,9 @@ TEST(ProfileOp, LeadsStayOnTheFreeSide) {
 TEST(ProfileOp, HandPlacedLeadStartsAndOverlaps) {
   // Inside the 40 x 30 rectangle (id 7), climb: the cut runs the rectangle's own way round. The
   // lead in is placed a tenth of the way along it and the lead out a fifth.
-  ProfileParams p = params(sdInside);
+  ProfileParams p = params(CutSide::inside);
   p.cutDepth = 2;
-  p.lead.kind = lkArc;
+  p.lead.kind = LeadKind::arc;
   p.lead.length = 3;
   p.lead.positions = {{3, 0.9, 0.95}, {7, 0.1, 0.2}};
   Toolpath tp = profileOp(sources().at("square").paths, {7}, endMill6(), p, setup(), "Profile");
@@ -572,7 +572,7 @@ TEST(ProfileOp, HoleIsCutBeforeItsOutlineWithPartsFirst) {
     SCOPED_TRACE(partsFirst ? "parts first" : "nearest first");
     OpSetup s = setup();
     s.pathOpt.partsFirst = partsFirst;
-    Toolpath tp = profileOp(src.paths, {}, endMill6(), params(sdOutside), s, "Profile");
+    Toolpath tp = profileOp(src.paths, {}, endMill6(), params(CutSide::outside), s, "Profile");
     // The first plunge: inside the hole with parts first, at the outline (nearer home) without.
     const Move* first = nullptr;
     for (const Move& m : tp->moves)
@@ -595,10 +595,10 @@ TEST(ProfileOp, DirectionFollowsSideAndMilling) {
     bool reverse;
     bool clockwise;
   } cases[] = {
-      {sdOutside, cdClimb, false, true},       {sdOutside, cdConventional, false, false},
-      {sdInside, cdClimb, false, false},       {sdInside, cdConventional, false, true},
-      {sdOutside, cdClimb, true, false},       {sdOnLine, cdClimb, false, false},
-      {sdOnLine, cdConventional, false, true},
+      {CutSide::outside, cdClimb, false, true},       {CutSide::outside, cdConventional, false, false},
+      {CutSide::inside, cdClimb, false, false},       {CutSide::inside, cdConventional, false, true},
+      {CutSide::outside, cdClimb, true, false},       {CutSide::onLine, cdClimb, false, false},
+      {CutSide::onLine, cdConventional, false, true},
   };
   const Source& src = sources().at("square");
   for (const Case& c : cases) {
@@ -617,7 +617,7 @@ TEST(ProfileOp, DirectionFollowsSideAndMilling) {
 
 TEST(ProfileOp, FinishingRun) {
   const Source& src = sources().at("square");
-  ProfileParams p = params(sdOutside);
+  ProfileParams p = params(CutSide::outside);
   p.finish.enabled = true;
   p.finish.allowance = 0.25;
   p.finish.reverse = true;
@@ -652,7 +652,7 @@ TEST(ProfileOp, FinishingRun) {
 
   // On the line, or with no allowance to speak of, there is no finishing run.
   for (auto tweak :
-       {+[](ProfileParams& q) { q.side = sdOnLine; }, +[](ProfileParams& q) { q.finish.allowance = 1e-9; }}) {
+       {+[](ProfileParams& q) { q.side = CutSide::onLine; }, +[](ProfileParams& q) { q.finish.allowance = 1e-9; }}) {
     ProfileParams q = p;
     tweak(q);
     ProfileParams plain = q;
@@ -665,19 +665,19 @@ TEST(ProfileOp, FinishingRun) {
 TEST(ProfileOp, NothingToCut) {
   Path dot = newPath(false);
   moveTo(dot, 1, 1);
-  Toolpath tp = profileOp({dot, newPath(true)}, {}, endMill6(), params(sdOutside), setup(), "Profile");
+  Toolpath tp = profileOp({dot, newPath(true)}, {}, endMill6(), params(CutSide::outside), setup(), "Profile");
   EXPECT_TRUE(tp->moves.empty());
   EXPECT_EQ(tp->time, 0);
   EXPECT_EQ(tp->tabsDropped, 0);
   EXPECT_EQ(tp->leadsDropped, 0);
   // A closed vector of two vertices is cut as an open one.
   Path two = pathFromPoints({{0, 0}, {10, 0}}, true);
-  tp = profileOp({two}, {}, endMill6(), params(sdOnLine), setup(), "Profile");
+  tp = profileOp({two}, {}, endMill6(), params(CutSide::onLine), setup(), "Profile");
   ASSERT_FALSE(tp->moves.empty());
   for (const Move& m : tp->moves) EXPECT_GE(m.x, -1e-9);
   // On the line, closed vectors are merged by the even-odd union and no lead is tested or dropped.
-  ProfileParams p = params(sdOnLine);
-  p.lead.kind = lkArc;
+  ProfileParams p = params(CutSide::onLine);
+  p.lead.kind = LeadKind::arc;
   p.lead.length = 100;
   tp = profileOp(sources().at("square").paths, {}, endMill6(), p, setup(), "Profile");
   EXPECT_EQ(tp->leadsDropped, 0);

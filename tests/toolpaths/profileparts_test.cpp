@@ -18,16 +18,16 @@ LeadSettings lead(LeadKind kind, double length) {
 
 TEST(ProfileLeads, PointsOfStraightAndArcLeads) {
   const Vec2 p{10, 5}, t{1, 0}, left{0, 1};
-  std::vector<Vec2> s = leadInPoints(p, t, left, lead(lkStraight, 3));
+  std::vector<Vec2> s = leadInPoints(p, t, left, lead(LeadKind::straight, 3));
   ASSERT_EQ(s.size(), 1u);
   EXPECT_TRUE(s[0] == Vec2(7, 6.5));
-  std::vector<Vec2> so = leadOutPoints(p, t, left, lead(lkStraight, 3));
+  std::vector<Vec2> so = leadOutPoints(p, t, left, lead(LeadKind::straight, 3));
   ASSERT_EQ(so.size(), 1u);
   EXPECT_TRUE(so[0] == Vec2(13, 6.5));
-  EXPECT_TRUE(leadInPoints(p, t, left, lead(lkNone, 3)).empty());
+  EXPECT_TRUE(leadInPoints(p, t, left, lead(LeadKind::none, 3)).empty());
 
   for (Vec2 n : {left, Vec2{0, -1}}) {
-    std::vector<Vec2> in = leadInPoints(p, t, n, lead(lkArc, 3));
+    std::vector<Vec2> in = leadInPoints(p, t, n, lead(LeadKind::arc, 3));
     ASSERT_EQ(in.size(), 12u);
     // Starts a quarter turn away: 3 behind and 3 to the side, on a circle of radius 3 about p + 3n.
     EXPECT_NEAR(in[0].x, 7, 1e-12);
@@ -38,7 +38,7 @@ TEST(ProfileLeads, PointsOfStraightAndArcLeads) {
     EXPECT_GT(dot(lastStep, t), 0.99);
     for (size_t i = 1; i < in.size(); ++i) EXPECT_LT(dist(in[i], p), dist(in[i - 1], p));
 
-    std::vector<Vec2> out = leadOutPoints(p, t, n, lead(lkArc, 3));
+    std::vector<Vec2> out = leadOutPoints(p, t, n, lead(LeadKind::arc, 3));
     ASSERT_EQ(out.size(), 12u);
     EXPECT_NEAR(out[11].x, 13, 1e-12);
     EXPECT_NEAR(out[11].y, 5 + 3 * n.y, 1e-12);
@@ -51,28 +51,28 @@ TEST(ProfileLeads, LeadsFitOnlyOnTheFreeSide) {
   const Polyline ring = {{-1, 5}, {-1, 11}, {11, 11}, {11, -1}, {-1, -1}};
   auto outside = [](double x, double y) { return !(x > 0 && x < 10 && y > 0 && y < 10); };
   // Travelling clockwise, the free side is on the left.
-  EXPECT_TRUE(leadsFit(ring, false, lead(lkArc, 3), outside, 0.01));
-  EXPECT_TRUE(leadsFit(ring, false, lead(lkStraight, 3), outside, 0.01));
-  EXPECT_FALSE(leadsFit(ring, true, lead(lkArc, 3), outside, 0.01));
-  EXPECT_FALSE(leadsFit(ring, true, lead(lkStraight, 3), outside, 0.01));
+  EXPECT_TRUE(leadsFit(ring, false, lead(LeadKind::arc, 3), outside, 0.01));
+  EXPECT_TRUE(leadsFit(ring, false, lead(LeadKind::straight, 3), outside, 0.01));
+  EXPECT_FALSE(leadsFit(ring, true, lead(LeadKind::arc, 3), outside, 0.01));
+  EXPECT_FALSE(leadsFit(ring, true, lead(LeadKind::straight, 3), outside, 0.01));
   // A lead too long for a narrow gap.
   auto gap = [](double x, double) { return x < 0 && x > -4; };
-  EXPECT_TRUE(leadsFit(ring, false, lead(lkArc, 1), gap, 0.01));
-  EXPECT_FALSE(leadsFit(ring, false, lead(lkArc, 3), gap, 0.01));
+  EXPECT_TRUE(leadsFit(ring, false, lead(LeadKind::arc, 1), gap, 0.01));
+  EXPECT_FALSE(leadsFit(ring, false, lead(LeadKind::arc, 3), gap, 0.01));
   EXPECT_TRUE(leadsFit(
-      {{0, 0}, {1, 0}}, true, lead(lkArc, 3), [](double, double) { return false; }, 0.01));
+      {{0, 0}, {1, 0}}, true, lead(LeadKind::arc, 3), [](double, double) { return false; }, 0.01));
   EXPECT_TRUE(leadsFit(
-      ring, true, lead(lkNone, 3), [](double, double) { return false; }, 0.01));
+      ring, true, lead(LeadKind::none, 3), [](double, double) { return false; }, 0.01));
 }
 
 TEST(ProfileLeads, HandPlacedPositions) {
-  LeadSettings l = lead(lkArc, 3);
+  LeadSettings l = lead(LeadKind::arc, 3);
   l.positions = {{4, 0.1, 0.2}, {7, 0.5, 0.6}, {7, 0.9, 0.95}};
   ASSERT_NE(findLeadPosition(l, 7), nullptr);
   EXPECT_EQ(findLeadPosition(l, 7)->in, 0.5);
   EXPECT_EQ(findLeadPosition(l, 5), nullptr);
   EXPECT_EQ(findLeadPosition(l, 0), nullptr);
-  l.kind = lkNone;
+  l.kind = LeadKind::none;
   EXPECT_EQ(findLeadPosition(l, 7), nullptr);
 }
 

@@ -26,7 +26,7 @@ double hausdorff(const std::vector<Path>& paths, const std::vector<Polyline>& ri
 }
 
 Tool vbitShapeops(double tip) {
-  Tool t = newTool("v", tkVBit, 20);
+  Tool t = newTool("v", ToolKind::vBit, 20);
   t->includedAngle = 90;
   t->tipDiameter = tip;
   t->passDepth = 1;
@@ -70,7 +70,7 @@ EdgeFormParams edgeParams() {
 }
 
 TEST(EdgeForm, PassOffsets) {
-  Tool tool = newTool("form", tkFormTool, 6);
+  Tool tool = newTool("form", ToolKind::formTool, 6);
   EdgeFormParams p = edgeParams();
   p.passes = 3;
   p.reach = 3;
@@ -82,7 +82,7 @@ TEST(EdgeForm, PassOffsets) {
   p.allowance = 0.5;
   EXPECT_DOUBLE_EQ(edgeFormOffset(tool, p, 2), 3.5);
   const std::vector<Path> paths{rectPath(0, 0, 30, 20), rectPath(10, 5, 5, 5)};
-  for (uint8_t side : {sdOutside, sdInside}) {
+  for (CutSide side : {CutSide::outside, CutSide::inside}) {
     EdgeFormParams q = edgeParams();
     q.passes = 3;
     q.reach = 3;
@@ -94,17 +94,17 @@ TEST(EdgeForm, PassOffsets) {
     ASSERT_EQ(cuts.size(), 6u);
     for (int k = 0; k < 3; ++k) {
       const double d = 2 - k;
-      EXPECT_LT(hausdorff(paths, {cuts[2 * k], cuts[2 * k + 1]}, side == sdOutside ? d : -d), 0.03)
+      EXPECT_LT(hausdorff(paths, {cuts[2 * k], cuts[2 * k + 1]}, side == CutSide::outside ? d : -d), 0.03)
           << int(side) << " pass " << k;
     }
   }
 }
 
 TEST(EdgeForm, KeyholeAndExitHole) {
-  Tool tool = newTool("form", tkFormTool, 6);
+  Tool tool = newTool("form", ToolKind::formTool, 6);
   const std::vector<Path> line{pathFromPoints({{0, 0}, {30, 0}}, false)};
   EdgeFormParams p = edgeParams();
-  p.side = sdOnLine;
+  p.side = CutSide::onLine;
   p.plunge = true;
   Toolpath back = edgeFormOp(line, tool, p, jobSetup(), "E");
   // To the end and back to the keyhole, then up through it.
@@ -123,9 +123,9 @@ TEST(EdgeForm, KeyholeAndExitHole) {
 }
 
 TEST(EdgeForm, ChipClearingBacksOut) {
-  Tool tool = newTool("form", tkFormTool, 6);
+  Tool tool = newTool("form", ToolKind::formTool, 6);
   EdgeFormParams p = edgeParams();
-  p.side = sdOnLine;
+  p.side = CutSide::onLine;
   p.clearChips = true;
   p.clearEvery = 20;
   Toolpath tp = edgeFormOp({pathFromPoints({{0, 0}, {50, 0}}, false)}, tool, p, jobSetup(), "E");
@@ -179,7 +179,7 @@ ChipWalk chipWalk(const ToolpathData& tp) {
 // A back-out falls every interval of track, but never where the track ends: from there the tool
 // leaves in one go, even when the length is a multiple of the interval or misses it by rounding.
 TEST(EdgeForm, ChipClearingNeverBacksOutAtTheEnd) {
-  Tool tool = newTool("form", tkFormTool, 6);
+  Tool tool = newTool("form", ToolKind::formTool, 6);
   struct Case {
     const char* what;
     double length;  // of the straight open vector from (0, 0) along x
@@ -204,7 +204,7 @@ TEST(EdgeForm, ChipClearingNeverBacksOutAtTheEnd) {
   };
   for (const Case& c : cases) {
     EdgeFormParams p = edgeParams();
-    p.side = sdOnLine;
+    p.side = CutSide::onLine;
     p.lead = c.lead;
     p.clearChips = true;
     p.clearEvery = c.every;
@@ -233,7 +233,7 @@ TEST(EdgeForm, ChipClearingNeverBacksOutAtTheEnd) {
 
 // The same end rule on a closed vector (the track comes back to its start) and through a keyhole.
 TEST(EdgeForm, ChipClearingEndsOfRingsAndKeyholes) {
-  Tool tool = newTool("form", tkFormTool, 6);
+  Tool tool = newTool("form", ToolKind::formTool, 6);
   struct Case {
     const char* what;
     Path path;
@@ -253,7 +253,7 @@ TEST(EdgeForm, ChipClearingEndsOfRingsAndKeyholes) {
   };
   for (const Case& c : cases) {
     EdgeFormParams p = edgeParams();
-    p.side = sdOnLine;
+    p.side = CutSide::onLine;
     p.plunge = c.plunge;
     p.exitHole = c.exitHole;
     p.clearChips = true;
@@ -267,7 +267,7 @@ TEST(EdgeForm, ChipClearingEndsOfRingsAndKeyholes) {
 }
 
 TEST(EdgeForm, LeadsInTheStockAndHostileIntervals) {
-  Tool tool = newTool("form", tkFormTool, 6);
+  Tool tool = newTool("form", ToolKind::formTool, 6);
   EdgeFormParams p = edgeParams();
   p.lead = 5;
   p.passes = 2;

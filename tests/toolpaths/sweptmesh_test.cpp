@@ -65,12 +65,12 @@ TEST(UndercutProfile, BuiltInThreadMill) {
   EXPECT_GT(crests, 5);
   EXPECT_NEAR(p.maxUndercut, crest - root, 0.03);
 
-  for (ToolKind k : {tkEndMill, tkBallNose, tkVBit}) {
+  for (ToolKind k : {ToolKind::endMill, ToolKind::ballNose, ToolKind::vBit}) {
     Tool t = newTool("plain", k, 6);
     t->includedAngle = 90;
     const UndercutProfile none = undercutProfile(t);
-    EXPECT_TRUE(none.outer.empty()) << k;
-    EXPECT_EQ(none.maxUndercut, 0) << k;
+    EXPECT_TRUE(none.outer.empty()) << int(k);
+    EXPECT_EQ(none.maxUndercut, 0) << int(k);
     EXPECT_TRUE(undercutSection(none).vertices.empty());
   }
   EXPECT_TRUE(undercutProfile(nullptr).outer.empty());
@@ -163,7 +163,7 @@ TEST(SweptMesh, PiecesOfMoves) {
   EXPECT_EQ(mesh.moveToSegment[4], 18);
 
   // No undercut, no pieces; pieces above the stock are left out, an infinite stock top keeps all.
-  EXPECT_TRUE(feedSegments(*withMoves(newTool("e", tkEndMill, 6), tp->moves)).empty());
+  EXPECT_TRUE(feedSegments(*withMoves(newTool("e", ToolKind::endMill, 6), tp->moves)).empty());
   EXPECT_EQ(undercutSegments(*tp, std::numeric_limits<double>::infinity()).size(), 18u);
   const double start = undercutHeight(*tool);
   EXPECT_EQ(undercutSegments(*tp, -3 + start + 0.0005).size(), 2u);  // only the short arc at -5

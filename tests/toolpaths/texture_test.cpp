@@ -16,7 +16,7 @@ namespace {
 using camtest::jobSetup;
 
 Tool ballNose() {
-  return newTool("ball", tkBallNose, 6);
+  return newTool("ball", ToolKind::ballNose, 6);
 }
 
 TEST(Texture, GeneratorMatchesAnIndependentOne) {

@@ -13,7 +13,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 Toolpath pathWithTool(double feed = 600, double plunge = 300) {
-  Tool t = newTool("6mm", tkEndMill, 6);
+  Tool t = newTool("6mm", ToolKind::endMill, 6);
   t->feedRate = feed;
   t->plungeRate = plunge;
   Toolpath tp = newToolpath("Profile 1", "Profile", t);
@@ -24,7 +24,7 @@ Toolpath pathWithTool(double feed = 600, double plunge = 300) {
 }
 
 TEST(Toolpath, NewToolpathDefaults) {
-  Tool t = newTool("t", tkEndMill, 3);
+  Tool t = newTool("t", ToolKind::endMill, 3);
   Toolpath tp = newToolpath("Pocket 1", "Pocket", t);
   EXPECT_EQ(tp->id, 0);
   EXPECT_EQ(tp->safeZ, 5);
@@ -36,7 +36,7 @@ TEST(Toolpath, NewToolpathDefaults) {
   EXPECT_EQ(tp->color[0], 0.2f);
   EXPECT_EQ(tp->color[1], 0.5f);
   EXPECT_EQ(tp->color[2], 1.0f);
-  EXPECT_EQ(tp->spoilBoard, sbAsk);
+  EXPECT_EQ(tp->spoilBoard, SpoilBoardMode::ask);
   ASSERT_TRUE(tp->params);
   EXPECT_EQ(jsonText(*tp->params), "{}");
   EXPECT_EQ(tp->tool, t);
@@ -237,7 +237,7 @@ TEST(Toolpath, DepthClampAndBounds) {
   EXPECT_FALSE(clampToFloor(*tp, -2));
 
   Toolpath laser = pathWithTool();
-  laser->tool->kind = tkLaser;
+  laser->tool->kind = ToolKind::laser;
   feedMove(*laser, 1, 0, -5, 0);
   EXPECT_EQ(depthBelow(*laser, 0), 0);
   EXPECT_FALSE(clampToFloor(*laser, 0));
@@ -246,9 +246,9 @@ TEST(Toolpath, DepthClampAndBounds) {
 }
 
 TEST(Toolpath, SpoilBoardModeNames) {
-  EXPECT_EQ(spoilBoardModeName(sbAsk), "ask");
-  EXPECT_EQ(spoilBoardModeName(sbCut), "cut");
-  EXPECT_EQ(spoilBoardModeName(sbStop), "stop");
+  EXPECT_EQ(spoilBoardModeName(SpoilBoardMode::ask), "ask");
+  EXPECT_EQ(spoilBoardModeName(SpoilBoardMode::cut), "cut");
+  EXPECT_EQ(spoilBoardModeName(SpoilBoardMode::stop), "stop");
   EXPECT_EQ(spoilBoardModeName(static_cast<SpoilBoardMode>(3)), "");
 }
 

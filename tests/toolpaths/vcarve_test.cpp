@@ -30,7 +30,7 @@ OpSetup jobSetup(bool stayDown) {
 }
 
 Tool vbitVcarve(double diameter, double angle, double tip, double passDepth = 0) {
-  Tool t = newTool("v-bit", tkVBit, diameter);
+  Tool t = newTool("v-bit", ToolKind::vBit, diameter);
   t->includedAngle = angle;
   t->tipDiameter = tip;
   t->passDepth = passDepth;
@@ -115,7 +115,7 @@ TEST(VCarve, ClearanceToolClearsTheFloorFirst) {
   VCarveParams p = initVCarveParams();
   p.useFlatDepth = true;
   p.flatDepth = 2;
-  p.clearanceTool = newTool("end mill", tkEndMill, 6);
+  p.clearanceTool = newTool("end mill", ToolKind::endMill, 6);
   p.clearanceTool->stepover = 2.5;
   std::vector<Toolpath> out = vcarveOp(paths, tool, p, jobSetup(true), "V");
   ASSERT_EQ(out.size(), 2u);
@@ -137,7 +137,7 @@ TEST(VCarve, ClearanceToolClearsTheFloorFirst) {
 
 TEST(VCarve, NarrowRegionCarvesItsCentreLineOnly) {
   VCarveParams p = initVCarveParams();
-  p.clearanceTool = newTool("end mill", tkEndMill, 3);
+  p.clearanceTool = newTool("end mill", ToolKind::endMill, 3);
   p.clearanceTool->stepover = 1;
   std::vector<Toolpath> out = vcarveOp(lettersOf("i"), vbitVcarve(12, 90, 0), p, jobSetup(true), "V");
   ASSERT_EQ(out.size(), 1u);
@@ -201,7 +201,7 @@ TEST(VCarve, EmptyStopsAndRefusals) {
   bad->stepover = std::nan("");
   EXPECT_THROW(vcarveOp(lettersOf("O"), bad, initVCarveParams(), jobSetup(true), "V"), ValueError);
   VCarveParams p = initVCarveParams();
-  p.clearanceTool = newTool("end mill", tkEndMill, 6);
+  p.clearanceTool = newTool("end mill", ToolKind::endMill, 6);
   p.clearanceTool->stepover = 0;
   try {
     vcarveOp(lettersOf("O"), vbitVcarve(12, 90, 0), p, jobSetup(true), "V");
@@ -216,7 +216,7 @@ TEST(VCarve, EmptyStopsAndRefusals) {
 }
 
 TEST(VCarve, ToolWithoutConeRunsAtTheStartDepth) {
-  Tool flat = newTool("end mill", tkEndMill, 6);
+  Tool flat = newTool("end mill", ToolKind::endMill, 6);
   flat->includedAngle = 0;
   flat->passDepth = 0;
   VCarveParams p = initVCarveParams();

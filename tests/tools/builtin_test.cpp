@@ -27,19 +27,19 @@ struct StandardCase {
 
 TEST(BuiltinTools, StandardTools) {
   const StandardCase want[] = {
-      {"End Mill 6mm", tkEndMill, 6, 0, 90, 22, 2, 3, 2.4, 1500, 500, 1, 6, 57},
-      {"End Mill 3.175mm (1/8\")", tkEndMill, 3.175, 0, 90, 12.7, 2, 1.5, 1.2, 1500, 500, 2, 3.175, 38},
-      {"End Mill 1.5mm", tkEndMill, 1.5, 0, 90, 4.5, 2, 0.75, 0.6, 800, 300, 3, 3.175, 38},
-      {"Ball Nose 6mm", tkBallNose, 6, 0, 90, 22, 2, 3, 0.6, 1500, 500, 4, 6, 57},
-      {"Ball Nose 3.175mm (1/8\")", tkBallNose, 3.175, 0, 90, 9.525, 2, 1.5, 0.3, 1500, 500, 5, 3.175, 38},
-      {"Ball Nose 1.5mm", tkBallNose, 1.5, 0, 90, 4.5, 2, 0.75, 0.15, 1000, 500, 6, 3.175, 38},
-      {"V-Bit 90deg 12.7mm", tkVBit, 12.7, 0, 90, 12.7, 2, 3, 1, 1200, 400, 7, 6.35, 50},
-      {"V-Bit 60deg 12.7mm", tkVBit, 12.7, 0, 60, 19, 2, 3, 1, 1200, 400, 8, 6.35, 50},
-      {"V-Bit 30deg 6.35mm", tkVBit, 6.35, 0, 30, 15, 2, 2, 0.5, 1000, 300, 9, 6.35, 50},
-      {"Tapered Ball Nose 1mm 5.4deg", tkTaperedBallNose, 6, 1, 10.8, 25, 2, 2, 0.1, 1500, 500, 10, 6.35, 75},
-      {"Engraving 0.2mm 20deg", tkEngraving, 3.175, 0.2, 20, 10, 2, 0.5, 0.1, 600, 200, 11, 3.175, 38},
-      {"Drill 3mm", tkDrill, 3, 0, 118, 33, 2, 3, 1, 300, 300, 12, 3, 61},
-      {"Laser 0.1mm", tkLaser, 0.1, 0, 90, 0, 0, 0, 0.1, 1000, 1000, 20, 0, 0},
+      {"End Mill 6mm", ToolKind::endMill, 6, 0, 90, 22, 2, 3, 2.4, 1500, 500, 1, 6, 57},
+      {"End Mill 3.175mm (1/8\")", ToolKind::endMill, 3.175, 0, 90, 12.7, 2, 1.5, 1.2, 1500, 500, 2, 3.175, 38},
+      {"End Mill 1.5mm", ToolKind::endMill, 1.5, 0, 90, 4.5, 2, 0.75, 0.6, 800, 300, 3, 3.175, 38},
+      {"Ball Nose 6mm", ToolKind::ballNose, 6, 0, 90, 22, 2, 3, 0.6, 1500, 500, 4, 6, 57},
+      {"Ball Nose 3.175mm (1/8\")", ToolKind::ballNose, 3.175, 0, 90, 9.525, 2, 1.5, 0.3, 1500, 500, 5, 3.175, 38},
+      {"Ball Nose 1.5mm", ToolKind::ballNose, 1.5, 0, 90, 4.5, 2, 0.75, 0.15, 1000, 500, 6, 3.175, 38},
+      {"V-Bit 90deg 12.7mm", ToolKind::vBit, 12.7, 0, 90, 12.7, 2, 3, 1, 1200, 400, 7, 6.35, 50},
+      {"V-Bit 60deg 12.7mm", ToolKind::vBit, 12.7, 0, 60, 19, 2, 3, 1, 1200, 400, 8, 6.35, 50},
+      {"V-Bit 30deg 6.35mm", ToolKind::vBit, 6.35, 0, 30, 15, 2, 2, 0.5, 1000, 300, 9, 6.35, 50},
+      {"Tapered Ball Nose 1mm 5.4deg", ToolKind::taperedBallNose, 6, 1, 10.8, 25, 2, 2, 0.1, 1500, 500, 10, 6.35, 75},
+      {"Engraving 0.2mm 20deg", ToolKind::engraving, 3.175, 0.2, 20, 10, 2, 0.5, 0.1, 600, 200, 11, 3.175, 38},
+      {"Drill 3mm", ToolKind::drill, 3, 0, 118, 33, 2, 3, 1, 300, 300, 12, 3, 61},
+      {"Laser 0.1mm", ToolKind::laser, 0.1, 0, 90, 0, 0, 0, 0.1, 1000, 1000, 20, 0, 0},
   };
   std::vector<Tool> lib = defaultToolLibrary();
   ASSERT_EQ(lib.size(), 25u);
@@ -69,7 +69,7 @@ TEST(BuiltinTools, StandardTools) {
     EXPECT_EQ(t.price, 0);
     EXPECT_EQ(t.cornerRadius, 0);
     EXPECT_TRUE(t.profile.empty());
-    if (w.kind == tkLaser) {
+    if (w.kind == ToolKind::laser) {
       EXPECT_EQ(t.spindleSpeed, 0);
       EXPECT_EQ(t.power, 100);
       EXPECT_EQ(t.notes, "Diameter = beam width (kerf), stepover = line interval");
@@ -121,7 +121,7 @@ TEST(BuiltinTools, FormTools) {
     EXPECT_EQ(lib[13 + i]->id, static_cast<int32_t>(14 + i));
     EXPECT_EQ(lib[13 + i]->name, w.name);
     EXPECT_EQ(t.name, w.name);
-    EXPECT_EQ(t.kind, tkFormTool);
+    EXPECT_EQ(t.kind, ToolKind::formTool);
     EXPECT_NEAR(t.diameter, w.d, 1e-12);
     EXPECT_NEAR(t.fluteLength, w.flute, 1e-3);
     EXPECT_EQ(t.shankDiameter, w.shankD);
@@ -177,7 +177,7 @@ TEST(BuiltinTools, ThreadMills) {
     EXPECT_EQ(t.id, 0);
     EXPECT_EQ(lib[21 + i]->id, static_cast<int32_t>(22 + i));
     EXPECT_EQ(t.name, w.name);
-    EXPECT_EQ(t.kind, tkThreadMill);
+    EXPECT_EQ(t.kind, ToolKind::threadMill);
     EXPECT_EQ(t.diameter, w.d);
     EXPECT_EQ(t.threadTeeth, w.teeth);
     EXPECT_EQ(t.fluteLength, w.flute);
@@ -239,7 +239,7 @@ TEST(ToolFiles, ReadingPlainListsAndRefusingOthers) {
   std::vector<Tool> one = toolsFromMirstool(R"([{"name": "Only a name"}])");
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0]->name, "Only a name");
-  EXPECT_EQ(one[0]->kind, tkEndMill);
+  EXPECT_EQ(one[0]->kind, ToolKind::endMill);
   EXPECT_EQ(one[0]->diameter, 0);
   EXPECT_EQ(one[0]->feedRate, 0);
   EXPECT_TRUE(toolsFromMirstool(toolsToFile({}, "")).empty());

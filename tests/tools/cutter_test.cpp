@@ -27,29 +27,29 @@ struct HeightCase {
 
 TEST(CutterGeometry, HeightOfTheCuttingSurface) {
   const HeightCase cases[] = {
-      {"end mill at its edge", makeTool(tkEndMill, 6), 3, 0},
-      {"end mill just past its edge", makeTool(tkEndMill, 6), 3.0001, kInf},
-      {"end mill, negative r", makeTool(tkEndMill, 6), -2, 0},
-      {"thread mill is flat here", makeTool(tkThreadMill, 4.8, 0, 60), 2, 0},
-      {"6 mm ball at r = 3", makeTool(tkBallNose, 6), 3, 3},
-      {"6 mm ball at r = 0", makeTool(tkBallNose, 6), 0, 0},
-      {"6 mm ball past its edge", makeTool(tkBallNose, 6), 3.01, kInf},
-      {"90 degree V-bit at r = 2", makeTool(tkVBit, 12.7), 2, 2},
-      {"90 degree V-bit past its edge", makeTool(tkVBit, 12.7), 6.36, kInf},
-      {"V-bit of no diameter runs on", makeTool(tkVBit, 0), 40, 40},
-      {"engraving flat tip", makeTool(tkEngraving, 3.175, 0.2, 20), 0.1, 0},
-      {"engraving cone", makeTool(tkEngraving, 3.175, 0.2, 20), 0.6, 0.5 / std::tan(10 * M_PI / 180)},
-      {"V-bit of angle 0 never reaches out", makeTool(tkVBit, 6, 0, 0), 1, kInf},
-      {"tapered ball inside the ball", makeTool(tkTaperedBallNose, 6, 1, 10.8), 0.4, 0.2},
-      {"tapered ball on the taper", makeTool(tkTaperedBallNose, 6, 1, 10.8), 1, 5.765868095264077},
-      {"tapered ball past its diameter", makeTool(tkTaperedBallNose, 6, 1, 10.8), 3.1, kInf},
-      {"radiused end mill flat part", makeTool(tkRadiusedEndMill, 6, 0, 90, 1), 2, 0},
-      {"radiused end mill corner", makeTool(tkRadiusedEndMill, 6, 0, 90, 1), 2.5, 0.1339745962155614},
-      {"radiused end mill, corner above the radius is a ball", makeTool(tkRadiusedEndMill, 6, 0, 90, 9), 3,
+      {"end mill at its edge", makeTool(ToolKind::endMill, 6), 3, 0},
+      {"end mill just past its edge", makeTool(ToolKind::endMill, 6), 3.0001, kInf},
+      {"end mill, negative r", makeTool(ToolKind::endMill, 6), -2, 0},
+      {"thread mill is flat here", makeTool(ToolKind::threadMill, 4.8, 0, 60), 2, 0},
+      {"6 mm ball at r = 3", makeTool(ToolKind::ballNose, 6), 3, 3},
+      {"6 mm ball at r = 0", makeTool(ToolKind::ballNose, 6), 0, 0},
+      {"6 mm ball past its edge", makeTool(ToolKind::ballNose, 6), 3.01, kInf},
+      {"90 degree V-bit at r = 2", makeTool(ToolKind::vBit, 12.7), 2, 2},
+      {"90 degree V-bit past its edge", makeTool(ToolKind::vBit, 12.7), 6.36, kInf},
+      {"V-bit of no diameter runs on", makeTool(ToolKind::vBit, 0), 40, 40},
+      {"engraving flat tip", makeTool(ToolKind::engraving, 3.175, 0.2, 20), 0.1, 0},
+      {"engraving cone", makeTool(ToolKind::engraving, 3.175, 0.2, 20), 0.6, 0.5 / std::tan(10 * M_PI / 180)},
+      {"V-bit of angle 0 never reaches out", makeTool(ToolKind::vBit, 6, 0, 0), 1, kInf},
+      {"tapered ball inside the ball", makeTool(ToolKind::taperedBallNose, 6, 1, 10.8), 0.4, 0.2},
+      {"tapered ball on the taper", makeTool(ToolKind::taperedBallNose, 6, 1, 10.8), 1, 5.765868095264077},
+      {"tapered ball past its diameter", makeTool(ToolKind::taperedBallNose, 6, 1, 10.8), 3.1, kInf},
+      {"radiused end mill flat part", makeTool(ToolKind::radiusedEndMill, 6, 0, 90, 1), 2, 0},
+      {"radiused end mill corner", makeTool(ToolKind::radiusedEndMill, 6, 0, 90, 1), 2.5, 0.1339745962155614},
+      {"radiused end mill, corner above the radius is a ball", makeTool(ToolKind::radiusedEndMill, 6, 0, 90, 9), 3,
        3},
       {"form tool of one point is flat",
        [] {
-         Tool t = makeTool(tkFormTool, 6);
+         Tool t = makeTool(ToolKind::formTool, 6);
          t->profile = {{3, 0}};
          return t;
        }(),
@@ -65,7 +65,7 @@ TEST(CutterGeometry, HeightOfTheCuttingSurface) {
 }
 
 TEST(CutterGeometry, TaperedBallEndsWhereTheTaperBegins) {
-  Tool t = makeTool(tkTaperedBallNose, 6, 1, 10.8);
+  Tool t = makeTool(ToolKind::taperedBallNose, 6, 1, 10.8);
   double edge = 0.5 * std::cos(toolHalfAngle(*t));
   EXPECT_NEAR(edge, 0.49778, 1e-5);
   // The two pieces meet: no step where the ball hands over to the cone.
@@ -77,10 +77,10 @@ TEST(CutterGeometry, TaperedBallEndsWhereTheTaperBegins) {
 }
 
 TEST(CutterGeometry, RadiusAtHeight) {
-  EXPECT_NEAR(toolRadiusAtHeight(*makeTool(tkVBit, 12.7), 2), 2, 1e-12);
-  EXPECT_DOUBLE_EQ(toolRadiusAtHeight(*makeTool(tkVBit, 12.7), 20), 6.35);
-  EXPECT_NEAR(toolRadiusAtHeight(*makeTool(tkVBit, 0), 20), 20, 1e-9);
-  EXPECT_DOUBLE_EQ(toolRadiusAtHeight(*makeTool(tkBallNose, 6), 0.1), 3);
+  EXPECT_NEAR(toolRadiusAtHeight(*makeTool(ToolKind::vBit, 12.7), 2), 2, 1e-12);
+  EXPECT_DOUBLE_EQ(toolRadiusAtHeight(*makeTool(ToolKind::vBit, 12.7), 20), 6.35);
+  EXPECT_NEAR(toolRadiusAtHeight(*makeTool(ToolKind::vBit, 0), 20), 20, 1e-9);
+  EXPECT_DOUBLE_EQ(toolRadiusAtHeight(*makeTool(ToolKind::ballNose, 6), 0.1), 3);
 }
 
 TEST(CutterGeometry, ThreadMillTeeth) {
@@ -91,14 +91,14 @@ TEST(CutterGeometry, ThreadMillTeeth) {
     ToolKind kind;
     int32_t rows;
   } cases[] = {
-      {1.25, 0, 15, tkThreadMill, 12},
-      {1.25, 0, 1, tkThreadMill, 1},
-      {0, 8, 15, tkThreadMill, 1},
-      {1, 5, 15, tkThreadMill, 5},
-      {1, 0, 0, tkThreadMill, 1},
-      {1, 5, 15, tkEndMill, 1},
-      {1, 2000000000, 15, tkThreadMill, kMaxThreadRows},
-      {1e-300, 0, 1e300, tkThreadMill, kMaxThreadRows},
+      {1.25, 0, 15, ToolKind::threadMill, 12},
+      {1.25, 0, 1, ToolKind::threadMill, 1},
+      {0, 8, 15, ToolKind::threadMill, 1},
+      {1, 5, 15, ToolKind::threadMill, 5},
+      {1, 0, 0, ToolKind::threadMill, 1},
+      {1, 5, 15, ToolKind::endMill, 1},
+      {1, 2000000000, 15, ToolKind::threadMill, kMaxThreadRows},
+      {1e-300, 0, 1e300, ToolKind::threadMill, kMaxThreadRows},
   };
   for (const Case& c : cases) {
     Tool t = makeTool(c.kind, 4.8, 0, 60);
@@ -110,7 +110,7 @@ TEST(CutterGeometry, ThreadMillTeeth) {
 }
 
 TEST(CutterGeometry, M6ThreadMillProfile) {
-  Tool t = makeTool(tkThreadMill, 4.8, 0, 60);
+  Tool t = makeTool(ToolKind::threadMill, 4.8, 0, 60);
   t->threadPitch = 1;
   t->threadTeeth = 12;
   t->fluteLength = 12;
@@ -191,7 +191,7 @@ TEST(CutterGeometry, ProfileFromPolylineFacesEitherWay) {
 }
 
 TEST(CutterGeometry, ScaleAndSync) {
-  Tool t = newTool("f", tkFormTool, 1);
+  Tool t = newTool("f", ToolKind::formTool, 1);
   setFormProfile(*t, formShapeProfile(fsTSlot, 20, 5, 8, 14));
   t->neckLength = 20;
   t->shankDiameter = 8;
@@ -213,7 +213,7 @@ TEST(CutterGeometry, ScaleAndSync) {
 }
 
 TEST(CutterGeometry, ReachAndLengths) {
-  Tool e = makeTool(tkEndMill, 6);
+  Tool e = makeTool(ToolKind::endMill, 6);
   e->fluteLength = 22;
   e->neckLength = 5;
   EXPECT_EQ(toolReach(*e), 27);
@@ -223,11 +223,11 @@ TEST(CutterGeometry, ReachAndLengths) {
   e->fluteLength = 0;
   EXPECT_TRUE(std::isinf(toolReach(*e)));
   EXPECT_FALSE(shankLimitsReach(*e));
-  Tool l = makeTool(tkLaser, 0.1);
+  Tool l = makeTool(ToolKind::laser, 0.1);
   EXPECT_TRUE(std::isinf(toolReach(*l)));
   EXPECT_FALSE(shankLimitsReach(*l));
 
-  Tool d = makeTool(tkEndMill, 6);
+  Tool d = makeTool(ToolKind::endMill, 6);
   d->fluteLength = 22;
   d->shankDiameter = 6;
   EXPECT_EQ(toolDrawLength(*d), 22 + 25);
@@ -236,7 +236,7 @@ TEST(CutterGeometry, ReachAndLengths) {
 }
 
 TEST(CutterGeometry, OutlineOfAnEndMillWithoutCuttingLength) {
-  Tool t = makeTool(tkEndMill, 6);
+  Tool t = makeTool(ToolKind::endMill, 6);
   t->fluteLength = 0;
   std::vector<Vec2> o = toolOutline(*t, 12);
   // Flat tip along the axis, then the side up to 3 x radius, the shank and back to the axis.
@@ -249,7 +249,7 @@ TEST(CutterGeometry, OutlineOfAnEndMillWithoutCuttingLength) {
 }
 
 TEST(CutterGeometry, OutlineOfAFormToolFollowsItsSection) {
-  Tool t = newTool("f", tkFormTool, 1);
+  Tool t = newTool("f", ToolKind::formTool, 1);
   setFormProfile(*t, formShapeProfile(fsTSlot, 20, 5, 8, 14));
   t->neckLength = 20;
   t->shankDiameter = 8;

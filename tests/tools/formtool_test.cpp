@@ -13,7 +13,7 @@ namespace {
 constexpr double kInfFormtool = std::numeric_limits<double>::infinity();
 
 Tool formTool(FormShape shape, double d, double h, double neckD, double shankD, double neckLen) {
-  Tool t = newTool("form", tkFormTool, d);
+  Tool t = newTool("form", ToolKind::formTool, d);
   setFormProfile(*t, formShapeProfile(shape, d, h, neckD, 14));
   t->shankDiameter = shankD;
   t->neckLength = neckLen;
@@ -83,7 +83,7 @@ TEST(FormToolAnalysis, RoundOverDoesNotUndercut) {
 
 TEST(FormToolAnalysis, DovetailAndThreadMillUndercut) {
   EXPECT_TRUE(formToolUndercuts(*formTool(fsDovetail, 12.7, 12.7, 6.35, 6.35, 5)));
-  Tool tm = newTool("M6", tkThreadMill, 4.8);
+  Tool tm = newTool("M6", ToolKind::threadMill, 4.8);
   tm->includedAngle = 60;
   tm->threadPitch = 1;
   tm->threadTeeth = 12;
@@ -96,7 +96,7 @@ TEST(FormToolAnalysis, DovetailAndThreadMillUndercut) {
 }
 
 TEST(FormToolAnalysis, SinglePointSectionIsNotAnalysed) {
-  Tool t = newTool("one", tkFormTool, 6);
+  Tool t = newTool("one", ToolKind::formTool, 6);
   t->profile = {{3, 0}};
   EXPECT_FALSE(formToolUndercuts(*t));
   EXPECT_TRUE(formToolBands(*t).empty());

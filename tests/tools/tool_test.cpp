@@ -15,7 +15,7 @@ constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfTool = std::numeric_limits<double>::infinity();
 
 Tool fullTool() {
-  Tool t = newTool("Form 1/4", tkFormTool, 6.35);
+  Tool t = newTool("Form 1/4", ToolKind::formTool, 6.35);
   t->id = 42;
   t->inchUnits = true;
   t->tipDiameter = 0.5;
@@ -93,10 +93,17 @@ void expectSameJsonFields(const ToolData& a, const ToolData& b) {
   }
 }
 
+TEST(Tool, KindNumbers) {
+  EXPECT_EQ(toToolKind(toolKindIndex(ToolKind::laser)), ToolKind::laser);
+  EXPECT_EQ(toToolKind(toolKindIndex(ToolKind::vBit)), ToolKind::vBit);
+  // A number no kind has, as a damaged or newer file may hold, reads as an end mill.
+  for (int n : {-1, kToolKindCount, 255, 256 + 2}) EXPECT_EQ(toToolKind(n), ToolKind::endMill) << n;
+}
+
 TEST(Tool, NewToolDefaults) {
-  Tool t = newTool("6mm", tkBallNose, 6);
+  Tool t = newTool("6mm", ToolKind::ballNose, 6);
   EXPECT_EQ(t->id, 0);
-  EXPECT_EQ(t->kind, tkBallNose);
+  EXPECT_EQ(t->kind, ToolKind::ballNose);
   EXPECT_EQ(t->includedAngle, 90);
   EXPECT_EQ(t->fluteLength, 18);
   EXPECT_EQ(t->numFlutes, 2);
@@ -133,12 +140,12 @@ TEST(ToolJson, RoundTripsEveryField) {
   EXPECT_EQ(back->modified, 0);
 
   // A plain end mill with every optional key absent comes back the same too.
-  Tool plain = newTool("3mm", tkEndMill, 3);
+  Tool plain = newTool("3mm", ToolKind::endMill, 3);
   expectSameJsonFields(*plain, *toolFromJson(parseJson(jsonText(toolToJson(*plain)))));
 }
 
 TEST(ToolJson, RoundTripExceptions) {
-  Tool t = newTool("odd", tkLaser, kNan);
+  Tool t = newTool("odd", ToolKind::laser, kNan);
   t->feedRate = kInfTool;
   t->plungeRate = -kInfTool;
   t->price = -5;
@@ -166,7 +173,7 @@ TEST(ToolJson, ShankAndNeckWrittenOnlyWithProfileOrValue) {
     bool writesShank, writesNeck;
   } cases[] = {{false, 0, false, false}, {true, 0, true, true}, {false, 6, true, false}};
   for (const auto& c : cases) {
-    Tool t = newTool("t", c.profile ? tkFormTool : tkEndMill, 6);
+    Tool t = newTool("t", c.profile ? ToolKind::formTool : ToolKind::endMill, 6);
     if (c.profile) t->profile = {{0, 0}, {3, 5}};
     t->shankDiameter = c.shank;
     Json j = toolToJson(*t);
@@ -183,19 +190,19 @@ TEST(ToolJson, ReadingByKind) {
     int32_t flutes;
     double diameter;
   } cases[] = {
-      {R"({"units":"  Inches "})", true, tkEndMill, 0, 0},
-      {R"({"units":"in"})", true, tkEndMill, 0, 0},
-      {R"({"units":"mm"})", false, tkEndMill, 0, 0},
-      {R"({"inchUnits":false,"units":"in"})", false, tkEndMill, 0, 0},
-      {R"({"inchUnits":1,"units":"inch"})", true, tkEndMill, 0, 0},
-      {R"({"kind":"end mill"})", false, tkEndMill, 0, 0},
-      {R"({"kind":"Laser "})", false, tkEndMill, 0, 0},
-      {R"({"kind":"Laser"})", false, tkLaser, 0, 0},
-      {R"({"kind":"Tapered Ball Nose"})", false, tkTaperedBallNose, 0, 0},
-      {R"({"numFlutes":3.0,"diameter":6})", false, tkEndMill, 0, 6},
-      {R"({"numFlutes":3,"diameter":"6"})", false, tkEndMill, 3, 0},
-      {R"([1,2])", false, tkEndMill, 0, 0},
-      {R"(null)", false, tkEndMill, 0, 0},
+      {R"({"units":"  Inches "})", true, ToolKind::endMill, 0, 0},
+      {R"({"units":"in"})", true, ToolKind::endMill, 0, 0},
+      {R"({"units":"mm"})", false, ToolKind::endMill, 0, 0},
+      {R"({"inchUnits":false,"units":"in"})", false, ToolKind::endMill, 0, 0},
+      {R"({"inchUnits":1,"units":"inch"})", true, ToolKind::endMill, 0, 0},
+      {R"({"kind":"end mill"})", false, ToolKind::endMill, 0, 0},
+      {R"({"kind":"Laser "})", false, ToolKind::endMill, 0, 0},
+      {R"({"kind":"Laser"})", false, ToolKind::laser, 0, 0},
+      {R"({"kind":"Tapered Ball Nose"})", false, ToolKind::taperedBallNose, 0, 0},
+      {R"({"numFlutes":3.0,"diameter":6})", false, ToolKind::endMill, 0, 6},
+      {R"({"numFlutes":3,"diameter":"6"})", false, ToolKind::endMill, 3, 0},
+      {R"([1,2])", false, ToolKind::endMill, 0, 0},
+      {R"(null)", false, ToolKind::endMill, 0, 0},
   };
   for (const auto& c : cases) {
     Tool t = toolFromJson(parseJson(c.json));
@@ -270,7 +277,7 @@ TEST(Tool, FeedUnits) {
 }
 
 TEST(Tool, SetInchUnitsConvertsRatesOnce) {
-  Tool t = newTool("t", tkEndMill, 6);
+  Tool t = newTool("t", ToolKind::endMill, 6);
   t->feedUnits = fuMmPerSec;
   t->feedRate = 254;
   t->plungeRate = 25.4;
@@ -291,7 +298,7 @@ TEST(Tool, SetInchUnitsConvertsRatesOnce) {
 }
 
 TEST(Tool, RatesPerMaterial) {
-  Tool t = newTool("t", tkEndMill, 6);
+  Tool t = newTool("t", ToolKind::endMill, 6);
   ToolRates r{"ignored", 1, 2, 3, 4, 5, 6};
   setToolRates(*t, "MDF", r);
   setToolRates(*t, "Oak", r);
@@ -330,8 +337,8 @@ TEST(Tool, CloneAndComparisons) {
   b->notes += ".";
   EXPECT_FALSE(toolSettingsEqual(*a, *b));
 
-  Tool c = newTool("c", tkVBit, 6);
-  Tool d = newTool("d", tkVBit, 6 + 5e-7);
+  Tool c = newTool("c", ToolKind::vBit, 6);
+  Tool d = newTool("d", ToolKind::vBit, 6 + 5e-7);
   EXPECT_TRUE(sameToolSize(c, d));
   EXPECT_FALSE(sameTool(c, d));
   EXPECT_FALSE(sameToolSize(c, nullptr));

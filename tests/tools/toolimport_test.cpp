@@ -90,7 +90,7 @@ TEST(ToolImportShared, MaterialCategories) {
 }
 
 TEST(ToolImportShared, MergeCutRates) {
-  Tool t = newTool("t", tkEndMill, 6);
+  Tool t = newTool("t", ToolKind::endMill, 6);
   ToolRates a{"ignored", 1, 2, 3, 4, 5, 6};
   mergeCutRates(*t, {"Hardwood", "hardwood"}, a);
   ASSERT_EQ(t->rates.size(), 1u);
@@ -104,7 +104,7 @@ TEST(ToolImportShared, MergeCutRates) {
   EXPECT_EQ(ratesText(t->rates[1]), "MDF(9 9 9 9 9)");
   EXPECT_EQ(t->rates[0].passDepth, 1);
   EXPECT_EQ(t->passDepth, 1);
-  Tool u = newTool("u", tkEndMill, 6);
+  Tool u = newTool("u", ToolKind::endMill, 6);
   mergeCutRates(*u, {}, b);
   EXPECT_TRUE(u->rates.empty());
   EXPECT_EQ(u->feedRate, 9);
@@ -121,8 +121,8 @@ TEST(ToolImportShared, TextsAndNames) {
   const Dec decs[] = {{6.35, 3, "6.35"}, {6, 3, "6"},       {0.25, 4, "0.25"}, {1234.56789, 3, "1234.568"},
                       {0, 4, "0"},       {-1.5, 3, "-1.5"}, {100, 3, "100"}};
   for (const Dec& d : decs) EXPECT_EQ(trimmedDecimal(d.x, d.n), d.text) << d.x;
-  EXPECT_EQ(defaultToolName(tkEndMill, 6.35, false), "End Mill 6.35mm");
-  EXPECT_EQ(defaultToolName(tkBallNose, 6.35, true), "Ball Nose 0.25\"");
+  EXPECT_EQ(defaultToolName(ToolKind::endMill, 6.35, false), "End Mill 6.35mm");
+  EXPECT_EQ(defaultToolName(ToolKind::ballNose, 6.35, true), "Ball Nose 0.25\"");
   EXPECT_EQ(collapseSpace(" a \t b\n"), "a b");
 }
 
@@ -154,7 +154,7 @@ TEST(ToolImportShared, BulgeArcs) {
 }
 
 TEST(ToolImportShared, ConeFluteLengthAndCornerRound) {
-  Tool v = newTool("v", tkVBit, 12.7);
+  Tool v = newTool("v", ToolKind::vBit, 12.7);
   v->includedAngle = 90;
   v->fluteLength = 3;
   coneFluteLength(*v);
@@ -162,11 +162,11 @@ TEST(ToolImportShared, ConeFluteLengthAndCornerRound) {
   v->fluteLength = 10;
   coneFluteLength(*v);
   EXPECT_EQ(v->fluteLength, 10);
-  Tool e = newTool("e", tkEndMill, 12.7);
+  Tool e = newTool("e", ToolKind::endMill, 12.7);
   e->fluteLength = 1;
   coneFluteLength(*e);
   EXPECT_EQ(e->fluteLength, 1);
-  Tool flat = newTool("f", tkVBit, 12.7);
+  Tool flat = newTool("f", ToolKind::vBit, 12.7);
   flat->includedAngle = 180;
   flat->fluteLength = 1;
   coneFluteLength(*flat);
@@ -232,7 +232,7 @@ TEST(Vectric, Outline) {
 }
 
 TEST(Vectric, NameTemplates) {
-  Tool t = newTool("", tkVBit, 6.35);
+  Tool t = newTool("", ToolKind::vBit, 6.35);
   t->includedAngle = 22.5;
   t->tipDiameter = 0.5;
   t->cornerRadius = 0.125;
@@ -253,7 +253,7 @@ TEST(Vectric, NameTemplates) {
       {"a } b {Diameter}", false, "a } b 6.35"},
   };
   for (const Case& c : cases) EXPECT_EQ(expandNameTemplate(c.tmpl, *t, c.inch), c.name) << c.tmpl;
-  Tool big = newTool("", tkEndMill, 12);
+  Tool big = newTool("", ToolKind::endMill, 12);
   EXPECT_EQ(expandNameTemplate("{Diameter}", *big, false), "12");
 }
 
@@ -631,7 +631,7 @@ TEST(ToolLibraryImport, ShankFromText) {
 TEST(ToolLibraryImport, GuessesShanks) {
   auto imported = [](const char* name, double d, bool inch, const char* desc, const char* folder) {
     ImportedTool it;
-    it.tool = newTool(name, tkEndMill, d);
+    it.tool = newTool(name, ToolKind::endMill, d);
     it.tool->inchUnits = inch;
     it.description = desc;
     it.folder = folder;
@@ -647,7 +647,7 @@ TEST(ToolLibraryImport, GuessesShanks) {
   r.tools.push_back(imported("Known", 6, false, "8mm shank", ""));
   r.tools[6].tool->shankDiameter = 5;
   ImportedTool laser = imported("Beam 1/4 in shank", 0.1, false, "", "");
-  laser.tool->kind = tkLaser;
+  laser.tool->kind = ToolKind::laser;
   r.tools.push_back(laser);
   guessShankDiameters(r, "");
   struct Expect {

@@ -50,8 +50,8 @@ TEST(ToolQuery, FolderPaths) {
   EXPECT_EQ(folderParent("a/b/c"), "a/b");
   EXPECT_EQ(folderParent("c"), "");
 
-  std::vector<Tool> tools = {newTool("1", tkEndMill, 1), newTool("2", tkEndMill, 1),
-                             newTool("3", tkEndMill, 1)};
+  std::vector<Tool> tools = {newTool("1", ToolKind::endMill, 1), newTool("2", ToolKind::endMill, 1),
+                             newTool("3", ToolKind::endMill, 1)};
   tools[0]->folder = "a";
   tools[1]->folder = "a/b";
   EXPECT_EQ(countToolsInFolder(tools, "a"), 2);
@@ -77,13 +77,13 @@ TEST(ToolQuery, NumberTexts) {
 }
 
 TEST(ToolQuery, SearchAndNames) {
-  Tool ball = newTool("Ball Nose 3.175mm (1/8\")", tkBallNose, 3.175);
+  Tool ball = newTool("Ball Nose 3.175mm (1/8\")", ToolKind::ballNose, 3.175);
   ball->folder = "Router/Finishing";
   ball->toolNumber = 4;
   ball->notes = "Two flute, Carbide";
-  Tool end6 = newTool("Flat", tkEndMill, 6);
+  Tool end6 = newTool("Flat", ToolKind::endMill, 6);
   end6->toolNumber = 0;
-  Tool named6 = newTool("End mill 6mm", tkEndMill, 6.35);
+  Tool named6 = newTool("End mill 6mm", ToolKind::endMill, 6.35);
   struct Case {
     const char* query;
     bool ball, end6, named6;
@@ -109,17 +109,17 @@ TEST(ToolQuery, SearchAndNames) {
   }
   EXPECT_EQ(toolSearchText(*end6), "flat  end mill metric 6.0mm 6mm 0.236in  ");
 
-  Tool v = newTool("V", tkVBit, 12);
+  Tool v = newTool("V", ToolKind::vBit, 12);
   v->includedAngle = 60;
   EXPECT_EQ(toolDisplayName(*v), "V (60.0°)");
-  Tool laser = newTool("Beam", tkLaser, 0.1);
+  Tool laser = newTool("Beam", ToolKind::laser, 0.1);
   laser->power = 35.5;
   EXPECT_EQ(toolDisplayName(*laser), "Beam (36%)");
-  Tool tslot = newTool("T", tkFormTool, 20);
+  Tool tslot = newTool("T", ToolKind::formTool, 20);
   setFormProfile(*tslot, {{0, 0}, {10, 0}, {10, 5}, {4, 5}});
   tslot->shankDiameter = 8;
   EXPECT_EQ(toolDisplayName(*tslot), "T (undercut)");
-  Tool round = newTool("R", tkFormTool, 20);
+  Tool round = newTool("R", ToolKind::formTool, 20);
   setFormProfile(*round, {{0, 0}, {5, 0}, {10, 5}});
   EXPECT_EQ(toolDisplayName(*round), "R");
   EXPECT_EQ(toolDisplayName(*ball), ball->name);
@@ -143,29 +143,31 @@ TEST(ToolQuery, Filters) {
   EXPECT_FALSE(rangeOn(makeRange(kNanToolquery, kNanToolquery)));
 
   std::vector<Tool> all;
-  for (int k = 0; k <= tkLaser; ++k) all.push_back(newTool("t", ToolKind(k), 6));
+  for (int k = 0; k < kToolKindCount; ++k) all.push_back(newTool("t", toToolKind(k), 6));
   auto kept = [&](const ToolFilter& f) {
-    std::vector<int> out;
+    std::vector<ToolKind> out;
     for (const Tool& t : all)
       if (toolMatchesFilter(*t, f)) out.push_back(t->kind);
     return out;
   };
   ToolFilter flute;
   flute.ranges[1] = makeRange(0, 1000);
-  EXPECT_EQ(kept(flute), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(kept(flute), (std::vector<ToolKind>{ToolKind::endMill, ToolKind::ballNose, ToolKind::vBit, ToolKind::taperedBallNose,
+                                                ToolKind::engraving, ToolKind::radiusedEndMill, ToolKind::drill,
+                                                ToolKind::threadMill, ToolKind::formTool}));
   ToolFilter angle;
   angle.ranges[4] = makeRange(0, 1000);
-  EXPECT_EQ(kept(angle), (std::vector<int>{tkVBit, tkTaperedBallNose, tkEngraving, tkDrill, tkThreadMill}));
+  EXPECT_EQ(kept(angle), (std::vector<ToolKind>{ToolKind::vBit, ToolKind::taperedBallNose, ToolKind::engraving, ToolKind::drill, ToolKind::threadMill}));
   ToolFilter kinds;
-  kinds.kinds = (1 << tkBallNose) | (1 << tkLaser);
-  EXPECT_EQ(kept(kinds), (std::vector<int>{tkBallNose, tkLaser}));
+  kinds.kinds = toolKindBit(ToolKind::ballNose) | toolKindBit(ToolKind::laser);
+  EXPECT_EQ(kept(kinds), (std::vector<ToolKind>{ToolKind::ballNose, ToolKind::laser}));
   ToolFilter overall;
   overall.ranges[3] = makeRange(kNanToolquery, 100);
   EXPECT_TRUE(kept(overall).empty());  // no overall length known
 
-  Tool inch = newTool("i", tkEndMill, 6.35);
+  Tool inch = newTool("i", ToolKind::endMill, 6.35);
   inch->inchUnits = true;
-  Tool mm = newTool("m", tkEndMill, 6);
+  Tool mm = newTool("m", ToolKind::endMill, 6);
   for (uint8_t units : {0, 1, 2, 3}) {
     ToolFilter u;
     u.units = units;
@@ -175,12 +177,12 @@ TEST(ToolQuery, Filters) {
 
   ToolFilter dia;
   dia.ranges[0] = makeRange(6, 6);
-  EXPECT_TRUE(toolMatchesFilter(*newTool("a", tkEndMill, 6.0005), dia));
-  EXPECT_FALSE(toolMatchesFilter(*newTool("b", tkEndMill, 6.002), dia));
-  EXPECT_FALSE(toolMatchesFilter(*newTool("c", tkEndMill, 5.998), dia));
+  EXPECT_TRUE(toolMatchesFilter(*newTool("a", ToolKind::endMill, 6.0005), dia));
+  EXPECT_FALSE(toolMatchesFilter(*newTool("b", ToolKind::endMill, 6.002), dia));
+  EXPECT_FALSE(toolMatchesFilter(*newTool("c", ToolKind::endMill, 5.998), dia));
   ToolFilter shank;
   shank.ranges[2] = makeRange(8, 8);
-  Tool s = newTool("s", tkEndMill, 6);
+  Tool s = newTool("s", ToolKind::endMill, 6);
   EXPECT_FALSE(toolMatchesFilter(*s, shank));  // the shank counts as the cutter's width when unknown
   s->shankDiameter = 8;
   EXPECT_TRUE(toolMatchesFilter(*s, shank));
@@ -190,8 +192,8 @@ TEST(ToolQuery, Filters) {
 }
 
 TEST(ToolQuery, FolderListOrder) {
-  std::vector<Tool> tools = {newTool("1", tkEndMill, 1), newTool("2", tkEndMill, 1),
-                             newTool("3", tkEndMill, 1)};
+  std::vector<Tool> tools = {newTool("1", ToolKind::endMill, 1), newTool("2", ToolKind::endMill, 1),
+                             newTool("3", ToolKind::endMill, 1)};
   tools[0]->folder = "a/b";
   tools[1]->folder = "A";
   tools[2]->folder = " a / b ";
@@ -212,8 +214,8 @@ std::string rowsText(const std::vector<ToolTreeRow>& rows) {
 }
 
 TEST(ToolQuery, TreeRows) {
-  std::vector<Tool> tools = {newTool("top", tkEndMill, 3), newTool("vee", tkVBit, 12),
-                             newTool("ball", tkBallNose, 6), newTool("deep", tkVBit, 6)};
+  std::vector<Tool> tools = {newTool("top", ToolKind::endMill, 3), newTool("vee", ToolKind::vBit, 12),
+                             newTool("ball", ToolKind::ballNose, 6), newTool("deep", ToolKind::vBit, 6)};
   tools[1]->folder = "Bits";
   tools[2]->folder = "Bits/Round";
   tools[3]->folder = "Bits/Round/Deep";
@@ -236,7 +238,7 @@ TEST(ToolQuery, TreeRows) {
             "tool  0\n");
   // While searching, folders without a match disappear and the normal collapsed list does not apply.
   ToolFilter vbits;
-  vbits.kinds = 1 << tkVBit;
+  vbits.kinds = toolKindBit(ToolKind::vBit);
   EXPECT_EQ(rowsText(toolTreeRows(tools, extra, vbits, {"Bits/Round"}, {})),
             "dir Bits 2\n"
             "  dir Bits/Round 1\n"
@@ -252,8 +254,8 @@ TEST(ToolQuery, TreeRows) {
 // The kept index answers as the library does now, whatever was changed in it and through which
 // holder of a tool; an unchanged library keeps it (and its revision) as it was.
 TEST(ToolQuery, SearchIndexFollowsEveryChangeOfTheLibrary) {
-  std::vector<Tool> tools = {newTool("Flat 6", tkEndMill, 6), newTool("Vee", tkVBit, 12),
-                             newTool("Ball 3", tkBallNose, 3)};
+  std::vector<Tool> tools = {newTool("Flat 6", ToolKind::endMill, 6), newTool("Vee", ToolKind::vBit, 12),
+                             newTool("Ball 3", ToolKind::ballNose, 3)};
   tools[1]->folder = "Bits";
   tools[2]->folder = "Bits/Round";
   std::vector<std::string> extra = {"Empty"};
@@ -274,10 +276,10 @@ TEST(ToolQuery, SearchIndexFollowsEveryChangeOfTheLibrary) {
       {"moved to another folder", [&] { tools[0]->folder = "Bits/Round"; }},
       {"notes written", [&] { tools[2]->notes = "keep for oak"; }},
       {"another diameter", [&] { tools[2]->diameter = 6.35; }},
-      {"another kind", [&] { tools[1]->kind = tkBallNose; }},
+      {"another kind", [&] { tools[1]->kind = ToolKind::ballNose; }},
       {"inch units", [&] { tools[1]->inchUnits = true; }},
       {"a tool number", [&] { tools[0]->toolNumber = 7; }},
-      {"a tool added", [&] { tools.push_back(newTool("Round 8", tkBallNose, 8)); }},
+      {"a tool added", [&] { tools.push_back(newTool("Round 8", ToolKind::ballNose, 8)); }},
       {"a tool removed", [&] { tools.erase(tools.begin()); }},
       {"a tool replaced by a copy renamed", [&] {
          tools[0] = cloneTool(*tools[0]);

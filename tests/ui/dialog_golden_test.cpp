@@ -44,7 +44,7 @@ struct DialogScene {
     beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
     skipCell(ui);
     button(ui, "Cancel");
-    button(ui, "Export", bkPrimary);
+    button(ui, "Export", ButtonKind::primary);
     endRow(ui);
     endDialog(ui);
   }

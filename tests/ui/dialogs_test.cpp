@@ -263,7 +263,7 @@ TEST_F(DialogTest, TinyWindowNeverShowsADialogNotYetPlaced) {
 
 TEST_F(DialogTest, LowerLayersGetNoPointerUnderAModal) {
   bool clicked = false;
-  before = [&] { clicked |= buttonEx(*ui, 5, "Below", {20, 20, 80, 24}, bkNormal, icNone, false, false); };
+  before = [&] { clicked |= buttonEx(*ui, 5, "Below", {20, 20, 80, 24}, ButtonKind::normal, icNone, false, false); };
   run();
   run();
   run({pressAt(30, 30)});
@@ -317,7 +317,7 @@ TEST_F(DialogTest, AFooterWhoseRowStacksIsMeasuredForTheNextFrame) {
     dialogFooter(*ui, 0);
     beginRow(*ui, rowHeight(*ui), {120, 120});  // wider than the 224-pixel footer: stacked
     button(*ui, "Cancel");
-    button(*ui, "Save", bkPrimary);
+    button(*ui, "Save", ButtonKind::primary);
     endRow(*ui);
   };
   run();
@@ -331,7 +331,7 @@ TEST_F(DialogTest, AFooterWhoseRowStacksIsMeasuredForTheNextFrame) {
   // A footer that fits again is measured as nothing, and the asked height comes back.
   content = [&] {
     dialogFooter(*ui, 0);
-    button(*ui, "Close", bkPrimary);
+    button(*ui, "Close", ButtonKind::primary);
   };
   run();
   EXPECT_EQ(dlg->footerMeasured, 0);
@@ -469,7 +469,7 @@ TEST_F(DialogTest, ABigScrolledDialogDrawsInAFewDraws) {
       }
     }
     dialogFooter(*ui, 0);
-    button(*ui, "Close", bkPrimary);
+    button(*ui, "Close", ButtonKind::primary);
   };
   run();
   run();

@@ -248,10 +248,10 @@ TEST_F(UiFixture, IconButtonAndBackButtonSizes) {
   WidgetId idA = 0, idNoTip = 0;
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 300, 500});
-    iconButton(*ui, icClose, "Close", 0, false, false, bkFlat);
+    iconButton(*ui, icClose, "Close", 0, false, false, ButtonKind::flat);
     a = ui->lastRect;
     idA = ui->lastId;
-    iconButton(*ui, icClose, "", 0, false, false, bkFlat);
+    iconButton(*ui, icClose, "", 0, false, false, ButtonKind::flat);
     idNoTip = ui->lastId;
     backButton(*ui, "Back");
     back = ui->lastRect;
@@ -266,7 +266,7 @@ TEST_F(UiFixture, IconButtonAndBackButtonSizes) {
   makeUi(800, 600, 2.0);
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 300, 500});
-    iconButton(*ui, icClose, "Close", 20, false, false, bkFlat);
+    iconButton(*ui, icClose, "Close", 20, false, false, ButtonKind::flat);
     b = ui->lastRect;
     popLayout(*ui);
   });

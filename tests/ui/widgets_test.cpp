@@ -60,33 +60,33 @@ TEST_F(WidgetTest, ButtonLooksByState) {
   };
   const Theme& t = ui->theme;
   // Primary: hovered, then held even when the pointer leaves while held.
-  frame({moveTo(60, 60)}, draw(bkPrimary, false, false));
+  frame({moveTo(60, 60)}, draw(ButtonKind::primary, false, false));
   EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accentHover));
-  frame({pressAt(60, 60)}, draw(bkPrimary, false, false));
+  frame({pressAt(60, 60)}, draw(ButtonKind::primary, false, false));
   EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accentPressed));
-  frame({moveTo(300, 300)}, draw(bkPrimary, false, false));
+  frame({moveTo(300, 300)}, draw(ButtonKind::primary, false, false));
   EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accentPressed));
-  frame({releaseAt(300, 300)}, draw(bkPrimary, false, false));
+  frame({releaseAt(300, 300)}, draw(ButtonKind::primary, false, false));
   EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accent));
   // Flat: selected shows the active background with a border; idle draws nothing but content.
-  frame({}, draw(bkFlat, false, true));
+  frame({}, draw(ButtonKind::flat, false, true));
   EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.controlActiveBg));
   EXPECT_TRUE(drewColor(*canvas, t.border, dmRoundRectStroke));
-  frame({}, draw(bkFlat, false, false));
+  frame({}, draw(ButtonKind::flat, false, false));
   EXPECT_EQ(firstColor(*canvas, dmRoundRect)[3], 0);
   EXPECT_FALSE(drewColor(*canvas, t.border, dmRoundRectStroke));
   // Danger: white text in both palettes.
   for (const Theme& theme : {lightTheme(), darkTheme()}) {
     ui->theme = theme;
-    frame({}, draw(bkDanger, false, false));
+    frame({}, draw(ButtonKind::danger, false, false));
     EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(theme.danger));
     EXPECT_EQ(firstColor(*canvas, dmGlyph), (std::array<uint8_t, 4>{255, 255, 255, 255})) << theme.name;
   }
   // Disabled: the pointer changes nothing and a click is not reported.
   ui->cursor = curWait;
   bool clicked = false;
-  frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, bkNormal, icNone, true, false); });
-  frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, bkNormal, icNone, true, false); });
+  frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
+  frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
   EXPECT_FALSE(clicked);
   EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(ui->theme.windowBg));
 }
@@ -158,7 +158,7 @@ TEST_F(WidgetTest, ButtonSizingAndWrapping) {
   const std::string longLabel = "a rather long label for a narrow button";
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 120, 500});
-    button(*ui, "", bkNormal, icClose);
+    button(*ui, "", ButtonKind::normal, icClose);
     iconOnly = ui->lastRect;
     button(*ui, longLabel);
     wrapped = ui->lastRect;
@@ -528,9 +528,9 @@ TEST_F(WidgetTest, AClickGoesToTheButtonSeenUnderThePointerWhileTheLayoutMoves) 
     Rect startRect, cancelRect;
     const auto draw = [&] {
       if (busy) progressBar(*ui, 0.3, "Calculating");
-      start = start || button(*ui, "Start", bkNormal, icNone, 120);
+      start = start || button(*ui, "Start", ButtonKind::normal, icNone, 120);
       startRect = ui->lastRect;
-      cancel = cancel || button(*ui, "Cancel", bkNormal, icNone, 120);
+      cancel = cancel || button(*ui, "Cancel", ButtonKind::normal, icNone, 120);
       cancelRect = ui->lastRect;
     };
     inColumn({}, draw);

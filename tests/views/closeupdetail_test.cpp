@@ -93,7 +93,7 @@ TEST(CatchUpSim, SlicesOf4000MovesAndAReplayAfterARewind) {
   StockSimRef sim = newStockSim(0, 0, 20, 20, -5, 0, 64);
   resetStock(*sim);
   SimToolRun run;
-  run.tool = newTool("t", tkEndMill, 1);
+  run.tool = newTool("t", ToolKind::endMill, 1);
   run.firstMove = 0;
   run.moveCount = 9000;
   for (int i = 0; i < 9000; ++i) {
@@ -314,7 +314,7 @@ class CloseUpSim : public CloseUpModel {
     main = newStockSim(0, 0, 100, 50, -10, 0, 200);  // the model's 0.5 mm cells
     resetStock(*main);
     SimToolRun run;
-    run.tool = newTool("t", tkBallNose, 1);
+    run.tool = newTool("t", ToolKind::ballNose, 1);
     run.moveCount = kMoves;
     for (int32_t i = 0; i < kMoves; ++i) {
       SimMove m;

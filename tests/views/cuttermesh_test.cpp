@@ -66,7 +66,7 @@ TEST(CutterMesh, EveryCutterIsAClosedSolid) {
   std::vector<std::pair<std::string, std::string>> meshes;
   for (const CutterCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Tool t = newTool(c.name, tkFormTool, c.diameter);
+    const Tool t = newTool(c.name, ToolKind::formTool, c.diameter);
     t->profile = c.profile;
     t->fluteLength = c.fluteLength;
     t->numFlutes = c.flutes;
@@ -85,7 +85,7 @@ TEST(CutterMesh, EveryCutterIsAClosedSolid) {
 }
 
 TEST(CutterMesh, RingsOfTheSectionNeckAndShank) {
-  const Tool t = newTool("plain", tkEndMill, 6);
+  const Tool t = newTool("plain", ToolKind::endMill, 6);
   t->fluteLength = 20;
   t->neckLength = -2;
   // No section: a plain cutter of radius 3 up to max(4r, flute length) = 20.
@@ -127,7 +127,7 @@ TEST(CutterMesh, SteelShadesAndFlutes) {
     EXPECT_EQ(steelShade(s.t + 1), s.want) << s.t;
     EXPECT_EQ(steelShade(s.t - 3), s.want) << s.t;
   }
-  const Tool t = newTool("f", tkFormTool, 8);
+  const Tool t = newTool("f", ToolKind::formTool, 8);
   t->profile = {{0, 0}, {4, 0}, {4, 10}};
   for (const auto& [flutes, shaded] : std::vector<std::pair<int32_t, double>>{{0, 1}, {1, 1}, {4, 4}, {9, 6}}) {
     t->numFlutes = flutes;
@@ -141,7 +141,7 @@ TEST(CutterMesh, SteelShadesAndFlutes) {
 TEST(CutterMesh, RefillsTheGivenBatch) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
-  const Tool t = newTool("f", tkFormTool, 8);
+  const Tool t = newTool("f", ToolKind::formTool, 8);
   t->profile = {{0, 0}, {4, 0}, {4, 10}};
   const MeshBatchRef first = buildCutterMesh(*t, nullptr);
   const size_t count = first->indices.size();

@@ -232,7 +232,7 @@ TEST_F(Dimensions, NotesAndWhatMakesNothing) {
 TEST_F(Dimensions, ClickedPointsMakeOneSelectedGroupThatOneUndoRemoves) {
   const DocObject other = addPath(pathFromPoints({{0, 0}, {5, 5}}, false));
   other->selected = true;
-  app.edit.toolMode = tmDimension;
+  app.edit.toolMode = ToolMode::dimension;
   views().dimension.kind = dkAligned;
   for (const Vec2 p : {Vec2{0, 0}, Vec2{100, 0}}) {
     EXPECT_FALSE(drawingToolPress(app, p.x, p.y, false, false, 0.1, false));

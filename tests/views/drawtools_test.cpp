@@ -32,7 +32,7 @@ using DrawTools = ViewsFixture;
 constexpr double kPiT = std::numbers::pi;
 
 // One shape drag: press at (a, b), a move, and the release at (x, y).
-DocObject dragShape(AppContext& app, uint8_t tool, Vec2 press, Vec2 release, bool shift = false, bool alt = false) {
+DocObject dragShape(AppContext& app, ToolMode tool, Vec2 press, Vec2 release, bool shift = false, bool alt = false) {
   ViewsState& v = viewsOf(app);
   app.edit.toolMode = tool;
   const size_t before = app.document->objects.size();
@@ -50,7 +50,7 @@ DocObject dragShape(AppContext& app, uint8_t tool, Vec2 press, Vec2 release, boo
 
 struct ShapeCase {
   const char* name;     // the object's name and the undo label's tail
-  uint8_t tool;
+  ToolMode tool;
   Vec2 press, release;
   bool shift, alt;
   std::string oracle;   // the shape for shapely, as JSON
@@ -69,16 +69,16 @@ TEST_F(DrawTools, ShapesAgainstShapely) {
     return s.str();
   };
   const std::vector<ShapeCase> cases = {
-      {"Rectangle", tmRectangle, {20, 10}, {33, 19}, false, false, R"({"kind":"rect","box":[20,10,33,19]})"},
-      {"Rectangle", tmRectangle, {10, 10}, {4, 7}, true, false, R"({"kind":"rect","box":[4,4,10,10]})"},
-      {"Rectangle", tmRectangle, {20, 10}, {23, 15}, true, true, R"({"kind":"rect","box":[17,5,27,15]})"},
-      {"Rectangle", tmRectangle, {20, 10}, {23, 15}, false, true, R"({"kind":"rect","box":[17,5,23,15]})"},
-      {"Circle", tmCircle, {20, 10}, {33, 19}, true, true, R"({"kind":"circle","c":[20,10],"r":)" + num(r) + "}"},
-      {"Ellipse", tmEllipse, {20, 10}, {33, 19}, false, false, R"({"kind":"ellipse","c":[26.5,14.5],"rx":6.5,"ry":4.5})"},
-      {"Ellipse", tmEllipse, {20, 10}, {33, 19}, false, true, R"({"kind":"ellipse","c":[20,10],"rx":13,"ry":9})"},
-      {"Polygon", tmPolygon, {20, 10}, {33, 19}, false, false,
+      {"Rectangle", ToolMode::rectangle, {20, 10}, {33, 19}, false, false, R"({"kind":"rect","box":[20,10,33,19]})"},
+      {"Rectangle", ToolMode::rectangle, {10, 10}, {4, 7}, true, false, R"({"kind":"rect","box":[4,4,10,10]})"},
+      {"Rectangle", ToolMode::rectangle, {20, 10}, {23, 15}, true, true, R"({"kind":"rect","box":[17,5,27,15]})"},
+      {"Rectangle", ToolMode::rectangle, {20, 10}, {23, 15}, false, true, R"({"kind":"rect","box":[17,5,23,15]})"},
+      {"Circle", ToolMode::circle, {20, 10}, {33, 19}, true, true, R"({"kind":"circle","c":[20,10],"r":)" + num(r) + "}"},
+      {"Ellipse", ToolMode::ellipse, {20, 10}, {33, 19}, false, false, R"({"kind":"ellipse","c":[26.5,14.5],"rx":6.5,"ry":4.5})"},
+      {"Ellipse", ToolMode::ellipse, {20, 10}, {33, 19}, false, true, R"({"kind":"ellipse","c":[20,10],"rx":13,"ry":9})"},
+      {"Polygon", ToolMode::polygon, {20, 10}, {33, 19}, false, false,
        R"({"kind":"polygon","c":[20,10],"n":7,"r":)" + num(r) + R"(,"rot":)" + num(rot) + "}"},
-      {"Star", tmStar, {20, 10}, {33, 19}, false, false,
+      {"Star", ToolMode::star, {20, 10}, {33, 19}, false, false,
        R"({"kind":"star","c":[20,10],"n":5,"r":)" + num(r) + R"(,"inner":)" + num(0.4 * r) + R"(,"rot":)" +
            num(rot) + "}"},
   };
@@ -113,7 +113,7 @@ TEST_F(DrawTools, ShapesAgainstShapely) {
     const double area = w["area"].get<double>(), len = w["length"].get<double>();
     // The kernel draws an ellipse with four cubic Béziers, whose outline lies up to 0.027 % outside
     // the true one; arcs and straight sides are exact.
-    const double rel = cases[i].tool == tmEllipse ? 4e-4 : 1e-4;  // and a flattening of 0.0005 mm
+    const double rel = cases[i].tool == ToolMode::ellipse ? 4e-4 : 1e-4;  // and a flattening of 0.0005 mm
     EXPECT_NEAR(std::fabs(polygonArea(flat)), area, rel * area);
     EXPECT_NEAR(polylineLength(flat, true), len, rel * len);
     const Bounds b = pathBounds(p);
@@ -126,7 +126,7 @@ TEST_F(DrawTools, ShapesAgainstShapely) {
 
 TEST_F(DrawTools, ShapeSettingsAtTheirLimits) {
   // Inner radius 0 percent is taken as 1; two sides make a triangle; a corner radius rounds.
-  app.edit.toolMode = tmStar;
+  app.edit.toolMode = ToolMode::star;
   views().starInnerPercent = 0;
   views().starPoints = 2;
   Path star = shapeFromDrag(app, 0, 0, 0, 10, false, false);
@@ -134,20 +134,20 @@ TEST_F(DrawTools, ShapeSettingsAtTheirLimits) {
   EXPECT_NEAR(length(star.verts[1].p), 0.1, 1e-12);
   EXPECT_NEAR(star.verts[0].p.x, 0, 1e-12);  // the first point towards the pointer
   EXPECT_NEAR(star.verts[0].p.y, 10, 1e-12);
-  app.edit.toolMode = tmPolygon;
+  app.edit.toolMode = ToolMode::polygon;
   views().polygonSides = 2;
   Path tri = shapeFromDrag(app, 0, 0, 10, 0, false, false);
   ASSERT_EQ(tri.verts.size(), 3u);
   EXPECT_NEAR(tri.verts[0].p.x, 10, 1e-12);
   EXPECT_NEAR(tri.verts[0].p.y, 0, 1e-12);
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   views().rectCornerRadius = 2;
   Path rr = shapeFromDrag(app, 0, 0, 10, 10, false, false);
   EXPECT_NEAR(std::fabs(polygonArea(flattenPath(rr, 1e-4))), 100 - (4 - kPiT) * 4, 1e-3);
 }
 
 TEST_F(DrawTools, ClickWithoutDragLeavesNothing) {
-  for (uint8_t tool : {tmRectangle, tmCircle, tmEllipse, tmPolygon, tmStar}) {
+  for (ToolMode tool : {ToolMode::rectangle, ToolMode::circle, ToolMode::ellipse, ToolMode::polygon, ToolMode::star}) {
     app.edit.toolMode = tool;
     EXPECT_TRUE(drawingToolPress(app, 5, 5, false, false, 0.1, false));
     drawingToolRelease(app, 5, 5, false, false);
@@ -160,7 +160,7 @@ TEST_F(DrawTools, ClickWithoutDragLeavesNothing) {
 }
 
 TEST_F(DrawTools, MeasureReportsAndRestarts) {
-  app.edit.toolMode = tmMeasure;
+  app.edit.toolMode = ToolMode::measure;
   drawingToolPress(app, 0, 0, false, false, 0.1, false);
   views().angleGuide.shown = true;
   drawingToolPress(app, 3, 4, false, false, 0.1, false);
@@ -174,7 +174,7 @@ TEST_F(DrawTools, MeasureReportsAndRestarts) {
 }
 
 TEST_F(DrawTools, ArcThroughThreePoints) {
-  app.edit.toolMode = tmArc;
+  app.edit.toolMode = ToolMode::arc;
   for (Vec2 p : {Vec2{-1, 0}, Vec2{1, 0}, Vec2{0, -1}}) drawingToolPress(app, p.x, p.y, false, false, 0.1, false);
   ASSERT_EQ(doc().objects.size(), 1u);
   const DocObject arc = doc().objects.back();
@@ -197,7 +197,7 @@ TEST_F(DrawTools, ArcThroughThreePoints) {
 }
 
 TEST_F(DrawTools, PolylineClosesFinishesAndIgnores) {
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   auto press = [&](Vec2 p, bool nearFirst, bool dbl, bool nearLast) {
     return drawingToolPress(app, p.x, p.y, nearFirst, dbl, 0.1, nearLast);
   };
@@ -230,7 +230,7 @@ TEST_F(DrawTools, PolylineClosesFinishesAndIgnores) {
 }
 
 TEST_F(DrawTools, BezierNodesHandlesAndDoubleClick) {
-  app.edit.toolMode = tmBezier;
+  app.edit.toolMode = ToolMode::bezier;
   // P1, P2 (dragged to pull handles), P3, then a double-click at P4.
   EXPECT_TRUE(drawingToolPress(app, 0, 0, false, false, 0.1, false));
   drawingToolRelease(app, 0, 0, false, false);
@@ -268,7 +268,7 @@ TEST_F(DrawTools, BezierNodesHandlesAndDoubleClick) {
 }
 
 TEST_F(DrawTools, FreehandStrokeMakesAFittedPath) {
-  app.edit.toolMode = tmFreehand;
+  app.edit.toolMode = ToolMode::freehand;
   EXPECT_FALSE(views().strokeSettingsReady);
   EXPECT_TRUE(drawingToolPress(app, 10, 0, false, false, 0.05, false));
   EXPECT_TRUE(views().strokeSettingsReady);
@@ -331,7 +331,7 @@ class DrawKeys : public ViewsFixture {
 // A pending pick on the canvas (the Rope form's crossings, the Moulding form's corners, the Text
 // tool's wait for a vector) ends with Escape before the form itself closes; the next Escape closes it.
 TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   struct Case {
     const char* what;
     FormKind form;
@@ -356,26 +356,26 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
 }
 
 TEST_F(DrawKeys, EscapeSteps) {
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   views().drawPoints = {{0, 0}, {1, 1}};
   key(keyEscape);
   drawingToolEscape(app);
   EXPECT_TRUE(views().drawPoints.empty());
-  EXPECT_EQ(app.edit.toolMode, tmPolyline);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::polyline);
   EXPECT_TRUE(app.ui->keyEvents.empty());
   key(keyEscape);
   drawingToolEscape(app);
-  EXPECT_EQ(app.edit.toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   // The Select tool deselects; Node Edit goes back to Select.
   DocObject o = addPath(pathFromPoints({{0, 0}, {1, 1}}, false));
   o->selected = true;
   key(keyEscape);
   drawingToolEscape(app);
   EXPECT_FALSE(o->selected);
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   key(keyEscape);
   drawingToolEscape(app);
-  EXPECT_EQ(app.edit.toolMode, tmSelect);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   // A toolpath form closes and clears the selection.
   o->selected = true;
   app.formKind = FormKind::profile;
@@ -384,7 +384,7 @@ TEST_F(DrawKeys, EscapeSteps) {
   EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_FALSE(o->selected);
   // Freehand with a stroke: the stroke goes, the settings stay, the drawing drag ends.
-  app.edit.toolMode = tmFreehand;
+  app.edit.toolMode = ToolMode::freehand;
   drawingToolPress(app, 0, 0, false, false, 0.1, false);
   app.edit.dragMode = 6;
   key(keyEscape);
@@ -395,11 +395,11 @@ TEST_F(DrawKeys, EscapeSteps) {
   // Without Escape nothing happens.
   app.ui->keyEvents.clear();
   drawingToolEscape(app);
-  EXPECT_EQ(app.edit.toolMode, tmFreehand);
+  EXPECT_EQ(app.edit.toolMode, ToolMode::freehand);
 }
 
 TEST_F(DrawKeys, EnterAndBackspace) {
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   views().drawPoints = {{0, 0}};
   key(keyEnter);
   drawingToolKeys(app);
@@ -419,7 +419,7 @@ TEST_F(DrawKeys, EnterAndBackspace) {
   // finishPolyline closed needs three points.
   views().drawPoints = {{0, 0}, {3, 0}};
   EXPECT_FALSE(finishPolyline(app, true));
-  app.edit.toolMode = tmBezier;
+  app.edit.toolMode = ToolMode::bezier;
   views().bezierPath = pathFromPoints({{0, 0}, {1, 0}, {1, 1}}, false);
   EXPECT_TRUE(finishPolyline(app, true));
   EXPECT_TRUE(doc().objects.back()->path.closed);

@@ -73,7 +73,7 @@ class FormInput2D : public uitest::UiFixture {
     src.formTabs = [this](const AppContext& a) {
       return a.formKind == FormKind::laserCut ? laser.tabPositions : profile.tabs.positions;
     };
-    src.leadsEnabled = [this](const AppContext&) { return profile.lead.kind != lkNone; };
+    src.leadsEnabled = [this](const AppContext&) { return profile.lead.kind != LeadKind::none; };
     src.leadPositions = [this](const AppContext&) { return profile.lead.positions; };
     src.leadGeometry = [](AppContext& a, const LeadPosition& lead) { return leadShapeOf(a, lead); };
   }
@@ -128,7 +128,7 @@ class LeadInput2D : public FormInput2D {
   void SetUp() override {
     FormInput2D::SetUp();
     app.formKind = FormKind::profile;
-    profile.lead.kind = lkStraight;
+    profile.lead.kind = LeadKind::straight;
     modes.leads = true;
     viewtest::setFormEditModes(app, modes);
     vec = addVector();
@@ -205,7 +205,7 @@ TEST_F(LeadInput2D, LeadsAreNotEditedWithoutALeadOrWithTheSwitchOff) {
     LeadKind kind;
     bool editing;
   };
-  for (const Case& c : {Case{"no lead in or out", lkNone, true}, Case{"the switch off", lkStraight, false}}) {
+  for (const Case& c : {Case{"no lead in or out", LeadKind::none, true}, Case{"the switch off", LeadKind::straight, false}}) {
     SCOPED_TRACE(c.what);
     SetUp();
     profile.lead.kind = c.kind;
@@ -501,7 +501,7 @@ TEST_F(ModelTabInput2D, PressesNeverReachTheSelection) {
   EXPECT_NEAR(views().viewCentreX, 50 - 10, 1e-9);
   EXPECT_FALSE(o->selected);
   // The Pan tool pans even on a tab.
-  app.edit.toolMode = tmPan;
+  app.edit.toolMode = ToolMode::pan;
   drag(px(70, 30), {px(70, 32), px(70, 34)});
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Add tab"});
   EXPECT_NEAR(doc().modelTabs.items[0].y, 30, 1e-9);

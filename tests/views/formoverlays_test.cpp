@@ -225,7 +225,7 @@ TEST_F(FormOverlays, LeadsInOutAndOverlap) {
 
 TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
   app.formKind = FormKind::text;
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   Vec2 dir{0, -1};
   formOverlaySources(app).textRotateGrip = [&](AppContext&, const ViewProjector&) {
     return TextRotateGrip{true, {200, 200}, {200, 211}, dir};
@@ -275,7 +275,7 @@ TEST_F(FormOverlays, TextGripArrowheadsAndHover) {
   }
   // Only with the Text tool itself.
   restart();
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   drawFormOverlays(app, canvas, flat());
   EXPECT_TRUE(canvas.vertices.empty());
 }

@@ -332,7 +332,7 @@ TEST_F(Handles3D, SelectionHandlesOnlyWhenTheComponentBoxDoesNotCoverThem) {
   selected = component;
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "components shown together";
   selected.clear();
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   EXPECT_TRUE(selectionHandles3D(app).empty()) << "a drawing tool";
 }
 

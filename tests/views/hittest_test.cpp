@@ -158,7 +158,7 @@ TEST_F(ComponentHits, PickComponentTable) {
 
 TEST_F(HitTests, NodeEditTarget) {
   DocObject p = addPath(pathFromPoints({{0, 0}, {1, 0}, {1, 1}}, false));
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   views().nodeEditObjectId = p->id;
   struct Case {
     int32_t index;
@@ -169,9 +169,9 @@ TEST_F(HitTests, NodeEditTarget) {
     EXPECT_EQ(nodeEditTarget(app) != nullptr, c.found) << c.index;
   }
   views().nodeIndex = 1;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   EXPECT_EQ(nodeEditTarget(app), nullptr);
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   DocObject img = imageAt(doc(), {0, 0}, {1, 1});
   views().nodeEditObjectId = img->id;
   EXPECT_EQ(nodeEditTarget(app), nullptr);
@@ -195,7 +195,7 @@ TEST_F(ComponentHits, HandleBoxJoinsComponentsOnlyWhenShown) {
   // A selected component over (-4.5, 1.5) to (3.5, 27.5), its handles not shown in the 2D view.
   ComponentPtr c = component(1, -4, 2, 8, 26);
   actionsOf(app).selectedComponentIds = {c->id};
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   app.settings.showComponents2D = false;
   Bounds b = handleBox(app, false);
   EXPECT_EQ(b.minX, 0);

@@ -152,7 +152,8 @@ TEST_F(Interaction2D, MoveBeginsPastTwoPixelsAndRecordsOneStep) {
 }
 
 TEST_F(Interaction2D, SpaceDragPansInEveryTool) {
-  for (uint8_t tool = tmSelect; tool <= tmFillet; ++tool) {
+  for (int i = 0; i < kToolModeCount; ++i) {
+    const ToolMode tool = static_cast<ToolMode>(i);
     SetUp();
     addSquare(45, 20, 55, 30);  // under the press: Space wins over the object
     app.edit.toolMode = tool;
@@ -255,7 +256,7 @@ TEST_F(Interaction2D, DeleteWithOnlyComponentsDeletesThem) {
   EXPECT_TRUE(doc().objects.empty());
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Delete"});
   // Another tool than Select leaves components alone.
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   step({keyEvent(keyDelete)});
   EXPECT_TRUE(findComponent(*a.activeRelief, c->id));
 }
@@ -357,7 +358,7 @@ TEST_F(Interaction2D, ScaleAndRotateHandles) {
 }
 
 TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   drag(px(10, 10), {{px(20, 15)}, {px(40, 30)}});
   ASSERT_EQ(doc().objects.size(), 1u);
   const Bounds b = objectBounds(*doc().objects.front());
@@ -372,7 +373,7 @@ TEST_F(Interaction2D, ShapeToolDrawsOneRectangle) {
 // The Text tool's grip slides a text along the curve it follows: a press within reach of the grip
 // drags the text's place on the curve with the pointer; a press away from it does not.
 TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   app.formKind = FormKind::text;
   TextToolState& t = app.textTool;
   t.text = "Abc";

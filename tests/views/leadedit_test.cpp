@@ -22,7 +22,7 @@ class LeadEdit : public ViewsFixture {
   void SetUp() override {
     ViewsFixture::SetUp();
     app.formKind = FormKind::profile;
-    profile.lead.kind = lkStraight;
+    profile.lead.kind = LeadKind::straight;
     // A 40 x 10 rectangle from (0, 0): its loop is 100 mm, so fractions read as millimetres / 100.
     square = addPath(rectPath(0, 0, 40, 10));
     square->selected = true;
@@ -144,7 +144,7 @@ TEST_F(LeadEdit, TabsGoToTheOpenFormsList) {
 
 TEST_F(LeadEdit, LeadMenuQuestionsAndCommands) {
   // Climb outside: the rectangle (counter-clockwise) is walked clockwise, against its points.
-  profile.side = sdOutside;
+  profile.side = CutSide::outside;
   profile.direction = cdClimb;
   struct Case {
     const char* what;

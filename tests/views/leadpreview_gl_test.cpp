@@ -50,11 +50,11 @@ TEST_F(LeadPreviewGl, LeadAndTabReadBackWhereThePreviewPutsThem) {
   // so along its bottom edge the cut runs from right to left, 3 mm below it.
   const DocObject part = addPath(rectPath(20, 20, 60, 40));
   part->selected = true;
-  app.tools = {newTool("End Mill 6mm", tkEndMill, 6)};
+  app.tools = {newTool("End Mill 6mm", ToolKind::endMill, 6)};
   ProfileParams& profile = actionsOf(app).operation.profile;
-  profile.side = sdOutside;
+  profile.side = CutSide::outside;
   profile.direction = cdClimb;
-  profile.lead.kind = lkStraight;
+  profile.lead.kind = LeadKind::straight;
   profile.lead.length = 8;
   profile.lead.positions = {{part->id, 0.15, 0.05}};  // lead-in at x = 50, lead-out at x = 30
   profile.tabs.positions = {{part->id, 0.6}};         // on the top edge at x = 60

@@ -28,7 +28,7 @@ class LeadPreviewTest : public ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    Tool t = newTool("End Mill 6mm", tkEndMill, 6);
+    Tool t = newTool("End Mill 6mm", ToolKind::endMill, 6);
     t->passDepth = 3;
     app.tools = {t};
     app.toolIndex = 0;
@@ -111,9 +111,9 @@ TEST_F(LeadPreviewTest, OnlyLoopsOfThreePointsOrMoreTakeLeads) {
 }
 
 TEST_F(LeadPreviewTest, OverlapRunsFromLeadInToLeadOutInTheWalkingDirection) {
-  profile.side = sdOnLine;  // the cut on the vector: the overlap lies on it
+  profile.side = CutSide::onLine;  // the cut on the vector: the overlap lies on it
   profile.direction = cdClimb;
-  profile.lead.kind = lkStraight;
+  profile.lead.kind = LeadKind::straight;
   const DocObject small = addSelected(rectPath(0, 0, 40, 10));  // 100 mm, walked forward
   const DocObject huge = addSelected(rectPath(200, 0, 1000, 1000));
   ASSERT_TRUE(profileTravel(profile).ccwOutlines);
@@ -143,8 +143,8 @@ TEST_F(LeadPreviewTest, OverlapRunsFromLeadInToLeadOutInTheWalkingDirection) {
 }
 
 TEST_F(LeadPreviewTest, AVectorInsideAnotherIsWalkedTheOtherWay) {
-  profile.side = sdOutside;
-  profile.lead.kind = lkStraight;
+  profile.side = CutSide::outside;
+  profile.lead.kind = LeadKind::straight;
   profile.lead.length = 2;
   const DocObject inner = addSelected(rectPath(10, 10, 20, 20));
   const LeadPreview alone = leadPreview(app, inner->id, 0.125, 0.125);  // middle of the bottom edge
@@ -182,14 +182,14 @@ TEST_F(LeadPreviewTest, LeadsAreWhereTheProfileToolpathEntersAndLeaves) {
   };
   // A 40 x 30 rectangle: its loop is 140 mm; the fractions sit in the middle of its edges.
   const std::vector<Case> cases = {
-      {"outside, climb, straight", sdOutside, cdClimb, false, lkStraight, 20.0 / 140},
-      {"outside, conventional, straight", sdOutside, cdConventional, false, lkStraight, 55.0 / 140},
-      {"outside, climb, reversed, arc", sdOutside, cdClimb, true, lkArc, 90.0 / 140},
-      {"inside, climb, straight", sdInside, cdClimb, false, lkStraight, 20.0 / 140},
-      {"inside, conventional, arc", sdInside, cdConventional, false, lkArc, 125.0 / 140},
-      {"inside, conventional, reversed", sdInside, cdConventional, true, lkStraight, 55.0 / 140},
-      {"on the line, climb", sdOnLine, cdClimb, false, lkStraight, 20.0 / 140},
-      {"on the line, conventional, reversed, arc", sdOnLine, cdConventional, true, lkArc, 90.0 / 140},
+      {"outside, climb, straight", CutSide::outside, cdClimb, false, LeadKind::straight, 20.0 / 140},
+      {"outside, conventional, straight", CutSide::outside, cdConventional, false, LeadKind::straight, 55.0 / 140},
+      {"outside, climb, reversed, arc", CutSide::outside, cdClimb, true, LeadKind::arc, 90.0 / 140},
+      {"inside, climb, straight", CutSide::inside, cdClimb, false, LeadKind::straight, 20.0 / 140},
+      {"inside, conventional, arc", CutSide::inside, cdConventional, false, LeadKind::arc, 125.0 / 140},
+      {"inside, conventional, reversed", CutSide::inside, cdConventional, true, LeadKind::straight, 55.0 / 140},
+      {"on the line, climb", CutSide::onLine, cdClimb, false, LeadKind::straight, 20.0 / 140},
+      {"on the line, conventional, reversed, arc", CutSide::onLine, cdConventional, true, LeadKind::arc, 90.0 / 140},
   };
   const DocObject o = addSelected(rectPath(10, 10, 40, 30));
   OpSetup setup;

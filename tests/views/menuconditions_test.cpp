@@ -17,7 +17,7 @@ namespace {
 class MenuConditions : public ViewsFixture {
  protected:
   void edit(const DocObject& o, int32_t node) {
-    app.edit.toolMode = tmNodeEdit;
+    app.edit.toolMode = ToolMode::nodeEdit;
     views().nodeEditObjectId = o->id;
     views().nodeIndex = node;
   }
@@ -63,14 +63,14 @@ TEST_F(MenuConditions, NothingIsEnabledWithoutANodeToEdit) {
   const DocObject o = addPath(rectPath(0, 0, 20, 10));
   struct Case {
     const char* what;
-    uint8_t tool;
+    ToolMode tool;
     int32_t object, node;
   };
   const std::vector<Case> cases = {
-      {"another tool", tmSelect, o->id, 1},
-      {"no node", tmNodeEdit, o->id, -1},
-      {"a node past the end", tmNodeEdit, o->id, 4},
-      {"a vanished object", tmNodeEdit, o->id + 10, 1},
+      {"another tool", ToolMode::select, o->id, 1},
+      {"no node", ToolMode::nodeEdit, o->id, -1},
+      {"a node past the end", ToolMode::nodeEdit, o->id, 4},
+      {"a vanished object", ToolMode::nodeEdit, o->id + 10, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

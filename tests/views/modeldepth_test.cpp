@@ -22,7 +22,7 @@ namespace {
 class ModelDepth : public viewtest::ModelFixture {
  protected:
   // A flat top-level component of the height over 10 x 10 cells, standing topGap below the model top.
-  ComponentPtr slab(double height, double topGap, uint8_t mode = cmAdd) {
+  ComponentPtr slab(double height, double topGap, CombineMode mode = CombineMode::add) {
     ComponentPtr c = addField(10, 10, 10, 10, [height](int32_t, int32_t) { return height; });
     c->mode = mode;
     c->topGap = topGap;
@@ -68,7 +68,7 @@ TEST_F(ModelDepth, WarningSentencesThresholdsAndUnits) {
 
 TEST_F(ModelDepth, TopGapCountsBuildingUpComponentsOnly) {
   // A subtracting component alone: no building-up component, so 0 whatever its gap says.
-  ComponentPtr cut = slab(4, -3, cmSubtract);
+  ComponentPtr cut = slab(4, -3, CombineMode::subtract);
   EXPECT_EQ(modelTopGap(app), 0);
   ComponentPtr add = slab(4, 1.5);
   EXPECT_DOUBLE_EQ(modelTopGap(app), std::min(1.5, modelTopGap(*relief)));

@@ -183,8 +183,8 @@ class CutSweepItems : public viewtest::ViewsFixture {
  protected:
   void SetUp() override {
     ViewsFixture::SetUp();
-    Tool endMill = newTool("end mill", tkEndMill, 6);
-    Tool tSlot = newTool("t-slot", tkFormTool, 20);
+    Tool endMill = newTool("end mill", ToolKind::endMill, 6);
+    Tool tSlot = newTool("t-slot", ToolKind::formTool, 20);
     setFormProfile(*tSlot, formShapeProfile(fsTSlot, 20, 5, 8, 14));
     tSlot->shankDiameter = 8;
     tSlot->neckLength = 20;

@@ -57,7 +57,7 @@ TEST_F(NodeCutGl, HintCardAndCornerPreviewReadBack) {
   const ViewProjector proj = newViewProjection([=](double x, double y) { return Vec2{20 + zoom * x, 300 - zoom * y}; }, zoom);
   DocObject sq = addPath(rectPath(5, 5, 40, 40));
   sq->selected = true;
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   views().fillet.kind = 0;
   views().fillet.radius = 10;
 

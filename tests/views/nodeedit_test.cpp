@@ -134,7 +134,7 @@ class HintCard : public NodeEdit {
     app.ui->font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_TRUE(app.ui->font);
     app.ui->scale = 1.5;
-    app.edit.toolMode = tmNodeEdit;
+    app.edit.toolMode = ToolMode::nodeEdit;
   }
   // The colours of the glyphs drawn in each row band of the card (title first).
   std::vector<std::vector<Color>> rowColours(const Canvas& c, const Rect& card, size_t rows) {
@@ -254,7 +254,7 @@ TEST_F(HintCard, OnlyTextsSelectedAndViewsTooSmall) {
   app.settings.nodeHints = false;
   drawNodeEditHints(app, c, {0, 0, 400, 300});
   app.settings.nodeHints = true;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   drawNodeEditHints(app, c, {0, 0, 400, 300});
   EXPECT_TRUE(c.vertices.empty());
 }
@@ -266,7 +266,7 @@ Path openPath(std::vector<Vec2> pts) { return pathFromPoints(pts, false); }
 struct NodeOpCase {
   const char* name;
   Path path;
-  uint8_t tool;
+  ToolMode tool;
   int32_t node;  // -1 none picked
   std::vector<uint8_t> keys;
   uint8_t modifiers;
@@ -280,41 +280,41 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
   arcTo(arc, 4, 0, 0.3);
   lineTo(arc, 4, 4);
   const std::vector<NodeOpCase> cases = {
-      {"Delete on a two-node vector is taken and removes nothing", openPath({{0, 0}, {5, 0}}), tmNodeEdit, 0,
+      {"Delete on a two-node vector is taken and removes nothing", openPath({{0, 0}, {5, 0}}), ToolMode::nodeEdit, 0,
        {keyDelete}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext& ui) {
          EXPECT_EQ(p.verts.size(), 2u);
          EXPECT_FALSE(deletePressed(ui));
        }},
-      {"Delete on three nodes", openPath({{0, 0}, {5, 0}, {5, 5}}), tmNodeEdit, 1, {keyDelete}, 0, {"Delete node"},
+      {"Delete on three nodes", openPath({{0, 0}, {5, 0}, {5, 5}}), ToolMode::nodeEdit, 1, {keyDelete}, 0, {"Delete node"},
        [](const Path& p, const ViewsState& v, const UiContext&) {
          EXPECT_EQ(p.verts.size(), 2u);
          EXPECT_EQ(p.verts[1].p, (Vec2{5, 5}));
          EXPECT_EQ(v.nodeIndex, -1);
        }},
-      {"R with Ctrl is left to others", openPath({{0, 0}, {5, 0}}), tmNodeEdit, 0, {keyR}, modControl, {},
+      {"R with Ctrl is left to others", openPath({{0, 0}, {5, 0}}), ToolMode::nodeEdit, 0, {keyR}, modControl, {},
        [](const Path& p, const ViewsState&, const UiContext& ui) {
          EXPECT_EQ(p.verts[0].p, (Vec2{0, 0}));
          EXPECT_TRUE(keyPressed(ui, keyR, 0, false));
        }},
-      {"R in the Select tool does nothing here", openPath({{0, 0}, {5, 0}}), tmSelect, 0, {keyR}, 0, {},
+      {"R in the Select tool does nothing here", openPath({{0, 0}, {5, 0}}), ToolMode::select, 0, {keyR}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].p, (Vec2{0, 0})); }},
-      {"R keeps the same node of a closed square", rectPath(0, 0, 10, 10), tmNodeEdit, 1, {keyR}, 0,
+      {"R keeps the same node of a closed square", rectPath(0, 0, 10, 10), ToolMode::nodeEdit, 1, {keyR}, 0,
        {"Reverse direction"},
        [](const Path& p, const ViewsState& v, const UiContext&) {
          EXPECT_EQ(v.nodeIndex, 3);
          EXPECT_EQ(p.verts[0].p, (Vec2{0, 0}));
          EXPECT_EQ(p.verts[3].p, (Vec2{10, 0}));
        }},
-      {"R without a picked node reverses the selected vectors", openPath({{0, 0}, {5, 0}, {5, 5}}), tmNodeEdit, -1,
+      {"R without a picked node reverses the selected vectors", openPath({{0, 0}, {5, 0}, {5, 5}}), ToolMode::nodeEdit, -1,
        {keyR}, 0, {"Reverse direction"},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].p, (Vec2{5, 5})); }},
-      {"A twice gives the arc back", arc, tmNodeEdit, 0, {keyA, keyA}, 0, {"Convert to arc", "Convert to arc"},
+      {"A twice gives the arc back", arc, ToolMode::nodeEdit, 0, {keyA, keyA}, 0, {"Convert to arc", "Convert to arc"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, skArc);
          EXPECT_EQ(p.verts[0].bulge, 0.3);
        }},
-      {"A on a line swings right", openPath({{0, 0}, {2, 0}}), tmNodeEdit, 0, {keyA}, 0, {"Convert to arc"},
+      {"A on a line swings right", openPath({{0, 0}, {2, 0}}), ToolMode::nodeEdit, 0, {keyA}, 0, {"Convert to arc"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, skArc);
          EXPECT_NEAR(p.verts[0].bulge, std::tan(kPiN / 8), 1e-15);
@@ -322,7 +322,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_NEAR(m.x, 1, 1e-9);
          EXPECT_NEAR(m.y, -0.41421356237309503, 1e-9);
        }},
-      {"B on a line", openPath({{0, 0}, {3, 0}}), tmNodeEdit, 0, {keyB}, 0, {"Convert to bezier"},
+      {"B on a line", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, 0, {keyB}, 0, {"Convert to bezier"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, skBezier);
          EXPECT_NEAR(p.verts[0].c1.x, 0.99, 1e-12);
@@ -330,12 +330,12 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_EQ(p.verts[0].c1.y, 0);
          EXPECT_EQ(p.verts[0].c2.y, 0);
        }},
-      {"L on an arc", arc, tmNodeEdit, 0, {keyL}, 0, {"Convert to line"},
+      {"L on an arc", arc, ToolMode::nodeEdit, 0, {keyL}, 0, {"Convert to line"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, skLine);
          EXPECT_EQ(p.verts[0].bulge, 0);
        }},
-      {"S on the middle node", openPath({{0, 0}, {1, 1}, {2, 0}}), tmNodeEdit, 1, {keyS}, 0, {"Smooth node"},
+      {"S on the middle node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 1, {keyS}, 0, {"Smooth node"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          ASSERT_EQ(p.verts[0].kind, skBezier);
          ASSERT_EQ(p.verts[1].kind, skBezier);
@@ -346,11 +346,11 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_EQ(p.verts[0].c1, (Vec2{0, 0}));
          EXPECT_EQ(p.verts[1].c2, (Vec2{2, 0}));
        }},
-      {"S on the first node of an open vector", openPath({{0, 0}, {1, 1}, {2, 0}}), tmNodeEdit, 0, {keyS}, 0, {},
+      {"S on the first node of an open vector", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 0, {keyS}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, skLine); }},
-      {"S on the last node", openPath({{0, 0}, {1, 1}, {2, 0}}), tmNodeEdit, 2, {keyS}, 0, {},
+      {"S on the last node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 2, {keyS}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[1].kind, skLine); }},
-      {"L with no node picked", openPath({{0, 0}, {3, 0}}), tmNodeEdit, -1, {keyB}, 0, {},
+      {"L with no node picked", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, -1, {keyB}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, skLine); }},
   };
   app.ui = std::make_shared<UiContext>();
@@ -376,7 +376,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
 TEST_F(NodeEdit, SmoothWithNoDirectionKeepsItsStep) {
   // Three nodes on one spot: the step is made, nothing else changes.
   DocObject o = addPath(openPath({{1, 1}, {1, 1}, {1, 1}}));
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   views().nodeEditObjectId = o->id;
   views().nodeIndex = 1;
   smoothNode(app);

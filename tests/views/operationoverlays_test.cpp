@@ -162,7 +162,7 @@ TEST_F(OperationOverlays, ChamferHoleTickedOppositeItsContour) {
   ChamferFormState form;
   form.params.width = 4;
   form.params.keep = 0;
-  form.params.side = sdOutside;
+  form.params.side = CutSide::outside;
   formOverlaySources(app).chamferForm = [&](const AppContext&) { return form; };
   const std::vector<Vec2> hole{{40, 40}, {60, 40}, {60, 60}, {40, 60}};  // counter-clockwise like the outer
   struct Case {
@@ -172,9 +172,9 @@ TEST_F(OperationOverlays, ChamferHoleTickedOppositeItsContour) {
     bool holeTicksInward;
   };
   const std::vector<Case> cases = {
-      {"a hole in an outer contour", true, sdOutside, true},
-      {"the same ring alone", false, sdOutside, false},
-      {"a hole, the other side", true, sdInside, false},
+      {"a hole in an outer contour", true, CutSide::outside, true},
+      {"the same ring alone", false, CutSide::outside, false},
+      {"a hole, the other side", true, CutSide::inside, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,7 +199,7 @@ TEST_F(OperationOverlays, ChamferHoleTickedOppositeItsContour) {
     EXPECT_EQ(holeIn + holeOut, 3);
     EXPECT_EQ(c.holeTicksInward ? holeIn : holeOut, 3);
     if (c.withOuter) {
-      EXPECT_EQ(c.side == sdOutside ? outerOut : outerIn, 13);
+      EXPECT_EQ(c.side == CutSide::outside ? outerOut : outerIn, 13);
     }
   }
 }
@@ -209,7 +209,7 @@ TEST_F(OperationOverlays, ChamferArrowheadsAndWidth) {
   selectPath({{0, 50}, {100, 50}}, false);  // open: the outside side is to the right, -y here
   ChamferFormState form;
   form.params.keep = 0;
-  form.params.side = sdOutside;
+  form.params.side = CutSide::outside;
   formOverlaySources(app).chamferForm = [&](const AppContext&) { return form; };
   struct Case {
     const char* what;

@@ -76,7 +76,7 @@ TEST_F(Overlays3D, AngleGuideHighlightsTheConstrainedLine) {
 
 TEST_F(Overlays3D, NodeEditMarksPathsOnly) {
   pose(topView({50, 25, 0}, 150));
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   const DocObject p = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 30}}, false));
   p->selected = true;
   drawSelectionOverlay3D(app, {0, 0, 800, 600});
@@ -121,16 +121,16 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   const Rgba green = rgbaOf(0x2FA84B);
   struct Case {
     const char* name;
-    uint8_t tool;
+    ToolMode tool;
     bool snapObjects, snapGrid;
     bool marker;
   };
   const Case cases[] = {
-      {"Measure over a node", tmMeasure, true, false, true},
-      {"both snap options off", tmMeasure, false, false, false},
-      {"the grid alone still snaps", tmMeasure, false, true, true},
-      {"Rectangle without Shift: no marker", tmRectangle, true, false, false},
-      {"Freehand", tmFreehand, true, false, true},
+      {"Measure over a node", ToolMode::measure, true, false, true},
+      {"both snap options off", ToolMode::measure, false, false, false},
+      {"the grid alone still snaps", ToolMode::measure, false, true, true},
+      {"Rectangle without Shift: no marker", ToolMode::rectangle, true, false, false},
+      {"Freehand", ToolMode::freehand, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +148,7 @@ TEST_F(Overlays3D, SnapMarkerAndRubberLine) {
   }
   // Measure with one point follows the pointer; with two it stops.
   app.settings.snapObjects = false;
-  app.edit.toolMode = tmMeasure;
+  app.edit.toolMode = ToolMode::measure;
   const Rgba rubber = rgbaOf(withAlpha(app.ui->theme.accent, 0.5));
   viewsOf(app).drawPoints = {{60, 40}};
   restart();

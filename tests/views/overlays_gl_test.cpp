@@ -44,7 +44,7 @@ TEST_F(OverlaysGl, ChamferTicksLeadAndTabReadBack) {
   ChamferFormState chamfer;
   chamfer.params.width = 6;
   chamfer.params.keep = 0;
-  chamfer.params.side = sdOutside;
+  chamfer.params.side = CutSide::outside;
   formOverlaySources(app).chamferForm = [&](const AppContext&) { return chamfer; };
   beginCanvas(*canvas, kOverlayW, kOverlayH);
   app.formKind = FormKind::chamfer;

@@ -318,11 +318,11 @@ TEST_F(Rulers, WhatAPressOnAGuideLeavesAlone) {
   EXPECT_EQ(app.edit.dragMode, 0);
   app.settings.showRulers = true;
   // Another tool than Select.
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   step({moveTo(400, 300), pressAt(400, 300)});
   step({releaseAt(400, 300)});
   EXPECT_EQ(app.edit.dragMode, 0);
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   // A design object within 6 px of the press: the object wins.
   addPathObject(doc(), pathFromPoints({{2, -50}, {2, 50}}, false), "line");
   EXPECT_TRUE(objectOrComponentAt(app, 400, 300));

@@ -164,18 +164,18 @@ TEST_F(Snapping, DrawingAnchorPerTool) {
   v.dragStart = {7, 8};
   v.bezierPath = pathFromPoints({{3, 4}, {5, 6}}, false);
   struct Case {
-    uint8_t tool;
+    ToolMode tool;
     uint8_t dragMode;
     size_t points;
     bool found;
     Vec2 at;
   };
   const std::vector<Case> cases = {
-      {tmPolygon, 6, 1, true, {7, 8}},   {tmStar, 24, 1, true, {7, 8}},    {tmPolygon, 0, 1, false, {}},
-      {tmPolyline, 0, 1, true, {1, 2}},  {tmPolyline, 0, 0, false, {}},    {tmPolyline, 0, 2, true, {9, 9}},
-      {tmMeasure, 0, 1, true, {1, 2}},   {tmMeasure, 0, 2, false, {}},     {tmArc, 0, 1, true, {1, 2}},
-      {tmDimension, 0, 1, true, {1, 2}}, {tmBezier, 0, 0, true, {5, 6}},   {tmRectangle, 6, 1, false, {}},
-      {tmSelect, 0, 1, false, {}},
+      {ToolMode::polygon, 6, 1, true, {7, 8}},   {ToolMode::star, 24, 1, true, {7, 8}},    {ToolMode::polygon, 0, 1, false, {}},
+      {ToolMode::polyline, 0, 1, true, {1, 2}},  {ToolMode::polyline, 0, 0, false, {}},    {ToolMode::polyline, 0, 2, true, {9, 9}},
+      {ToolMode::measure, 0, 1, true, {1, 2}},   {ToolMode::measure, 0, 2, false, {}},     {ToolMode::arc, 0, 1, true, {1, 2}},
+      {ToolMode::dimension, 0, 1, true, {1, 2}}, {ToolMode::bezier, 0, 0, true, {5, 6}},   {ToolMode::rectangle, 6, 1, false, {}},
+      {ToolMode::select, 0, 1, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.tool));
@@ -189,14 +189,14 @@ TEST_F(Snapping, DrawingAnchorPerTool) {
       EXPECT_EQ(a.point, c.at);
     }
   }
-  app.edit.toolMode = tmBezier;
+  app.edit.toolMode = ToolMode::bezier;
   v.bezierPath = Path{};
   EXPECT_FALSE(drawingAnchor(app).found);
 }
 
 TEST_F(Snapping, ConstrainDrawPoint) {
   ViewsState& v = views();
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   v.drawPoints = {{10, 10}};
   doc().job.zZero = zzMachineBed;
   doc().job.thickness = 12;
@@ -220,11 +220,11 @@ TEST_F(Snapping, ConstrainDrawPoint) {
   EXPECT_FALSE(v.angleGuide.shown);
   // The Select tool leaves the guide as it is.
   v.angleGuide.shown = true;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   constrainDrawPoint(app, {15, 16}, {14, 18}, true, false);
   EXPECT_TRUE(v.angleGuide.shown);
   // Shift without an anchor is no constraint.
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   v.drawPoints.clear();
   EXPECT_EQ(constrainDrawPoint(app, {15, 16}, {14, 18}, true, true), (Vec2{14, 18}));
 }
@@ -259,12 +259,12 @@ TEST_F(Snapping, ConstrainMoveDeltaCtrlAgainstSnapGrid) {
 }
 
 TEST_F(Snapping, MeasureFollowsAndGrabRadius) {
-  app.edit.toolMode = tmMeasure;
+  app.edit.toolMode = ToolMode::measure;
   views().drawPoints = {{0, 0}};
   EXPECT_TRUE(measureFollowsPointer(app));
   views().drawPoints.push_back({1, 1});
   EXPECT_FALSE(measureFollowsPointer(app));
-  app.edit.toolMode = tmPolyline;
+  app.edit.toolMode = ToolMode::polyline;
   EXPECT_TRUE(measureFollowsPointer(app));
   EXPECT_DOUBLE_EQ(handleGrabRadius(app), 12);
 }

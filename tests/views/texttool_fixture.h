@@ -36,7 +36,7 @@ class TextToolFixture : public ViewsFixture {
     const std::string root = root_;
     fontRegistry().folders = [root] { return std::vector<std::string>{root}; };
     app.formKind = FormKind::text;
-    app.edit.toolMode = tmText;
+    app.edit.toolMode = ToolMode::text;
   }
   void TearDown() override {
     fontRegistry() = FontRegistry{};

@@ -165,7 +165,7 @@ TEST_F(TextPlacement, NothingIsShownOutsideTheTextTool) {
   app.formKind = FormKind::none;
   EXPECT_TRUE(textEditGeometry(app).caretLines.empty());
   app.formKind = FormKind::text;
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   EXPECT_TRUE(textEditGeometry(app).caretLines.empty());
 }
 
@@ -333,7 +333,7 @@ TEST_F(TextTool, ClicksInSpacePlaceThePanelsTextAtEachSnappedPoint) {
   EXPECT_EQ(undoNames(), (std::vector<std::string>{"Create text", "Create text"}));
   // The drawing tools' press hands the Text tool the same click.
   finishTextEdit(app);
-  app.edit.toolMode = tmText;
+  app.edit.toolMode = ToolMode::text;
   EXPECT_FALSE(drawingToolPress(app, 60, 30, false, false, 0.1, false));
   EXPECT_EQ(doc().objects.size(), 3u);
 }
@@ -521,7 +521,7 @@ TEST_F(TextTool, EscapeEndsTheWaitForTheCurveBeforeTheForm) {
   // With the Text form open under the Select tool, the first Escape only stops waiting for the
   // vector; the next one closes the form.
   app.ui = std::make_shared<UiContext>();
-  app.edit.toolMode = tmSelect;
+  app.edit.toolMode = ToolMode::select;
   tool().pickCurve = true;
   app.ui->keyEvents = {{keyEscape, 0, 0}};
   drawingToolEscape(app);

@@ -129,7 +129,7 @@ TEST_F(ToolpathDisplay, LinesFromHomeWithRapidsRedAndCutsRaised) {
 TEST_F(ToolpathDisplay, SweptMeshOnlyForACutterThatCuts) {
   const Tool mill = threadMill();
   ASSERT_TRUE(mill);
-  Tool flat = newTool("zero", tkEndMill, 0);
+  Tool flat = newTool("zero", ToolKind::endMill, 0);
   doc().toolpaths = {zigzag(mill, 2, 20, -8), zigzag(flat, 2, 20, -8), zigzag(nullptr, 2, 20, -8)};
   refresh();
   ASSERT_EQ(views().toolpathSweeps.size(), 3u);
@@ -244,7 +244,7 @@ TEST_F(ToolpathDisplay, MarkerSizes) {
   const Case cases[] = {{-1, 4.5}, {0.5, 1.5}, {1.0, 1.5}, {1.01, 1.515}, {6, 9}, {std::nan(""), 1.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.diameter);
-    Toolpath tp = zigzag(c.diameter < 0 ? nullptr : newTool("t", tkEndMill, c.diameter), 2, 10, -1);
+    Toolpath tp = zigzag(c.diameter < 0 ? nullptr : newTool("t", ToolKind::endMill, c.diameter), 2, 10, -1);
     EXPECT_DOUBLE_EQ(hoverMarkerSizeMm(*tp), c.mm);
   }
 }

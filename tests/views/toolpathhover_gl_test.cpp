@@ -63,7 +63,7 @@ bool near(const uint8_t* p, int r, int g, int b, int tol = 40) {
 
 TEST_F(ToolpathHoverGl, ToolpathMarkersAndModelTabReadBackWhereProjected) {
   // A blue cut along y = 10 from x = 10 to 90, with a 6 mm tool: 9 mm markers.
-  Toolpath tp = newToolpath("line", "profile", newTool("t", tkEndMill, 6));
+  Toolpath tp = newToolpath("line", "profile", newTool("t", ToolKind::endMill, 6));
   tp->homeX = 10, tp->homeY = 10, tp->homeZ = 0;
   tp->color = {0, 0, 1};
   tp->moves = {newMove(MoveKind::feed, 90, 10, 0)};

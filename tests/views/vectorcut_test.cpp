@@ -67,7 +67,7 @@ TEST_F(VectorCut, KeysAtThePointer) {
        "Start point set: the vector's toolpaths now start there once recalculated", {"Set start point"}, {5}, {true}},
   };
   app.ui = std::make_shared<UiContext>();
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   views().hoverValid = true;
   views().hoverTolerance = 0.5;
   for (const KeyCase& c : cases) {

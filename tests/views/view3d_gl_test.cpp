@@ -256,16 +256,16 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
     bool objectSelected, componentSelected;
     MainView mainView;
     FormKind formKind;
-    uint8_t toolMode;
+    ToolMode toolMode;
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {"object and component", true, true, MainView::model3D, FormKind::none, tmSelect, {"objects"}},
-      {"component alone", false, true, MainView::model3D, FormKind::none, tmSelect, {"components"}},
-      {"nothing", false, false, MainView::model3D, FormKind::none, tmSelect, {}},
-      {"machine view", true, true, MainView::machine, FormKind::none, tmSelect, {}},
-      {"tabs form", true, true, MainView::model3D, FormKind::modelTabs, tmSelect, {}},
-      {"another tool", true, true, MainView::model3D, FormKind::none, tmNodeEdit, {}},
+      {"object and component", true, true, MainView::model3D, FormKind::none, ToolMode::select, {"objects"}},
+      {"component alone", false, true, MainView::model3D, FormKind::none, ToolMode::select, {"components"}},
+      {"nothing", false, false, MainView::model3D, FormKind::none, ToolMode::select, {}},
+      {"machine view", true, true, MainView::machine, FormKind::none, ToolMode::select, {}},
+      {"tabs form", true, true, MainView::model3D, FormKind::modelTabs, ToolMode::select, {}},
+      {"another tool", true, true, MainView::model3D, FormKind::none, ToolMode::nodeEdit, {}},
   };
   // One component of the model, which the component selection names when a case selects it.
   ActionsState& a = actionsOf(app);
@@ -340,7 +340,7 @@ TEST_F(View3DGl, TheRectangleToolDrawsOnTheStockTop) {
   c.distance = 200;
   c.yaw = 0;
   c.pitch = 1.5707963267948966;
-  app.edit.toolMode = tmRectangle;
+  app.edit.toolMode = ToolMode::rectangle;
   frame();
   const Vec2 a = projectToScreen(c, {10, 10, 0}), b = projectToScreen(c, {30, 22, 0});
   const size_t before = doc().objects.size();
@@ -438,7 +438,7 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
 TEST_F(View3DGl, NodeEditMovesNodesOnTheGridOrAlongFortyFiveDegrees) {
   app.settings.snapObjects = false;
   lookStraightDown(camera());
-  app.edit.toolMode = tmNodeEdit;
+  app.edit.toolMode = ToolMode::nodeEdit;
   DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
   const Path original = bar->path;
   struct Case {
@@ -518,7 +518,7 @@ TEST_F(View3DGl, TheFilletToolRoundsTheCornerUnderAClick) {
   app.settings.snapGrid = false;
   app.settings.snapObjects = false;
   lookStraightDown(camera());
-  app.edit.toolMode = tmFillet;
+  app.edit.toolMode = ToolMode::fillet;
   DocObject bar = addPath(pathFromPoints({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, true));
   const size_t nodes = bar->path.verts.size();
   frame();

@@ -113,7 +113,7 @@ struct OnGrbl : ::testing::Test {
 
 // A program of the built-in Grbl post: a zigzag of many short cuts in two passes.
 std::vector<std::string> postProgram(int moves) {
-  Tool mill = newTool("3mm (flat)", tkEndMill, 3);
+  Tool mill = newTool("3mm (flat)", ToolKind::endMill, 3);
   mill->toolNumber = 1;
   mill->feedRate = 1500;
   mill->plungeRate = 300;

@@ -72,7 +72,7 @@ inline ReliefPtr useOneComponentModel(AppContext& app, float height, int32_t cel
 }
 
 inline Toolpath toolpathWithMoves(DocumentData& doc, const std::string& name, int32_t sheet, int32_t side, int moves) {
-  Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", tkEndMill, 6));
+  Toolpath tp = newToolpath(name, "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
   tp->id = newId(doc);
   tp->sheet = sheet;
   tp->side = side;

@@ -20,7 +20,7 @@ inline const char* const kGrblPostName = "Grbl (mm) (*.gcode)";
 // A slot along y from x0 to x1 at the depth, with a tool of the number and diameter.
 inline Toolpath addSlotToolpath(AppContext& app, const std::string& name, int32_t toolNumber, double diameter,
                                 double y, double x0, double x1, double depth) {
-  Tool tool = newTool("Mill " + std::to_string(toolNumber), tkEndMill, diameter);
+  Tool tool = newTool("Mill " + std::to_string(toolNumber), ToolKind::endMill, diameter);
   tool->toolNumber = toolNumber;
   tool->feedRate = 1200;
   tool->plungeRate = 400;

@@ -67,7 +67,7 @@ class MachineJobsOnLink : public ::testing::Test {
     return false;
   }
   void connectTo(const Peer& p) {
-    app.machines[0].conn = tkSerial;
+    app.machines[0].conn = TransportKind::serial;
     app.machines[0].port = p.tty;
     connectMachine(app);
     EXPECT_EQ(app.status.message, "Connecting to " + p.tty + "...");
