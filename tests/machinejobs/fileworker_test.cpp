@@ -137,7 +137,7 @@ TEST_F(FileWorkerTest, TheWorkerUsesTheLibraryAsItWasWhenAsked) {
   vee->name = "Vee 90";
   vee->diameter = 20;
   mill->name = "Edited mill";
-  app.tools = {newTool("Newcomer", tkEndMill, 1)};
+  app.tools = {newTool("Newcomer", ToolKind::endMill, 1)};
   app.tools.front()->toolNumber = 5;
   {
     std::lock_guard<std::mutex> lock(mu);

@@ -177,13 +177,13 @@ TEST(ResumeProgramBuild, TheSavedJobsToolsGoWithTheRequest) {
   AppContext app;
   machinejobstest::setUpRouterApp(app, dir);
   MachineJobsState& mj = machineJobsOf(app);
-  Tool vee = newTool("Vee 90", tkVBit, 20);
+  Tool vee = newTool("Vee 90", ToolKind::vBit, 20);
   vee->toolNumber = 4;
   Json job = resumeJobOf({"G21", "T4 M6", "G1 X1 F500", "M0 (Tool change: load T2)", "G1 X2", "G1 X3"}, 4);
   job["tools"] = Json::array({toolToJson(*vee), Json()});
   job["toolpathNames"] = Json::array({"Carve", "Clear"});
   job["lineTools"] = {0, 0, 0, 1, 1, 1};
-  job["toolJson"] = toolToJson(*newTool("Flat 2", tkEndMill, 2));
+  job["toolJson"] = toolToJson(*newTool("Flat 2", ToolKind::endMill, 2));
   mj.savedJob = std::make_shared<Json>(job);
 
   std::mutex mu;
