@@ -19,6 +19,7 @@
 #include "geometry/vec.h"
 #include "panels/importmodelform.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/placement.h"
 #include "state/viewhelpers.h"
 
@@ -49,15 +50,15 @@ Bounds centreObjects(std::vector<DocObject>& objects) {
 }
 
 void loadContentByExtension(ClipItem& item) {
-  const std::string ext = clipExtension(item.path);
-  if (isClipImageExtension(ext)) {
+  const FileKind kind = fileKindOf(item.path);
+  if (kind == FileKind::image) {
     Image image = loadImage(item.path);
     if (Image thumb = squareThumbnail(image, kClipThumbSize)) item.png = encodePng(thumb, true);
     item.size[0] = image->width;
     item.size[1] = image->height;
-  } else if (ext == ".svg" || ext == ".dxf" || ext == ".lbrn2") {
-    item.objects = readVectorClipFile(item.path, ext, item.name);
-  } else if (ext == ".mirselclip") {
+  } else if (kind == FileKind::vectors || kind == FileKind::lightBurn) {
+    item.objects = readVectorClipFile(item.path, item.name);
+  } else if (kind == FileKind::clip) {
     loadClipFileContent(item);
   }
   if (item.objects.empty()) return;
@@ -112,23 +113,10 @@ bool addClipVectors(AppContext& app, const ClipItem& item, Vec2 point) {
 
 }  // namespace
 
-std::string clipExtension(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return lowerText(path.substr(dot));
-}
-
-bool isClipImageExtension(const std::string& lowerExt) {
-  for (const char* e : {".png", ".bmp", ".jpeg", ".jpg", ".tif", ".tiff", ".gif", ".webp"})
-    if (lowerExt == e) return true;
-  return false;
-}
-
-std::vector<DocObject> readVectorClipFile(const std::string& path, const std::string& lowerExt,
-                                          const std::string& defaultName) {
-  if (lowerExt != ".svg" && lowerExt != ".dxf" && lowerExt != ".lbrn2") return {};
-  return vectorsFromFile(lowerExt, readFileBytes(path), defaultName);
+std::vector<DocObject> readVectorClipFile(const std::string& path, const std::string& defaultName) {
+  const FileKind kind = fileKindOf(path);
+  if (kind != FileKind::vectors && kind != FileKind::lightBurn) return {};
+  return vectorsFromFile(lowerExtension(path), readFileBytes(path), defaultName);
 }
 
 std::vector<DocObject> clipObjectsOf(const Json& clip, bool strict) {

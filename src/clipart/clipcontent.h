@@ -25,10 +25,9 @@ void loadClipContent(ClipItem& item);
 // True when something was added or the import form opened. Refusals leave the document untouched.
 bool addClipToJob(AppContext& app, ClipItem& item, double x, double y, bool atPoint);
 
-// The objects of an ".svg", ".dxf" or ".lbrn2" file; other extensions give none. Shapes without a
+// The objects of a drawing file (SVG, DXF, LightBurn); other files give none. Shapes without a
 // name of their own take defaultName.
-std::vector<DocObject> readVectorClipFile(const std::string& path, const std::string& lowerExt,
-                                          const std::string& defaultName);
+std::vector<DocObject> readVectorClipFile(const std::string& path, const std::string& defaultName);
 // The objects of a vector clip's JSON; "objects" that is not an array raises with strict.
 std::vector<DocObject> clipObjectsOf(const Json& clip, bool strict);
 // An n x n RGBA picture with the image centred in it at its aspect; null for an empty image.
@@ -37,9 +36,5 @@ Image squareThumbnail(const Image& image, int n);
 std::vector<Polyline> previewRings(const std::vector<Path>& paths, const Bounds& bounds);
 // Every object's paths, in object order.
 std::vector<Path> clipObjectPaths(const std::vector<DocObject>& objects);
-// Whether a lower-case extension is one of the picture formats the library takes.
-bool isClipImageExtension(const std::string& lowerExt);
-// The extension with its dot, lower-cased.
-std::string clipExtension(const std::string& path);
 
 }  // namespace mirsel

@@ -23,6 +23,7 @@
 #include "gpu/gpu.h"
 #include "state/appcontext.h"
 #include "state/assets.h"
+#include "state/filekinds.h"
 #include "ui/collapsing.h"
 #include "ui/context.h"
 #include "ui/widgets.h"
@@ -220,7 +221,7 @@ std::vector<ClipFolder*> ownFolders(AppContext& app) {
   return out;
 }
 
-bool needsSidecar(const ClipItem& item) { return clipExtension(item.path) != ".mirselclip"; }
+bool needsSidecar(const ClipItem& item) { return fileKindOf(item.path) != FileKind::clip; }
 
 void rescanAndSelect(AppContext& app, const std::string& folderPath, const std::string& clipPath) {
   rescanClipart({findResourceDir("clipart"), userClipartDir(app), clipCacheDir(app.configDir)});
@@ -300,7 +301,7 @@ void clipDialog(AppContext& app) {
 
 std::string clipBytesForPack(ClipItem& item) {
   try {
-    if (clipExtension(item.path) == ".mirselclip") {
+    if (fileKindOf(item.path) == FileKind::clip) {
       std::string bytes = readFileBytes(item.path);
       unpackMirsel(bytes, "clip");
       return bytes;

@@ -11,6 +11,7 @@
 #include "base/jsontree.h"
 #include "base/text.h"
 #include "document/mirselfile.h"
+#include "state/filekinds.h"
 
 namespace mirsel {
 
@@ -48,8 +49,8 @@ bool sidecarShared(const std::string& path) {
     std::string other = entry.path().filename().string();
     if (other == editFileName(path)) continue;
     auto [otherStem, otherExt] = splitExtension(other);
-    std::string lower = lowerText(otherExt);
-    if (otherStem == stem && lower != ".mirselclip" && isLibraryExtension(lower)) return true;
+    const FileKind kind = extensionKind(otherExt);
+    if (otherStem == stem && kind != FileKind::clip && isClipItemKind(kind)) return true;
   }
   return false;
 }
@@ -76,13 +77,6 @@ void rewriteClip(const std::string& path, const std::string& name, const std::st
 
 }  // namespace
 
-bool isLibraryExtension(const std::string& lowerExt) {
-  for (const char* e : {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp",
-                        ".bmp", ".stl", ".obj", ".mirselclip"})
-    if (lowerExt == e) return true;
-  return false;
-}
-
 ClipEditResult saveClipEdit(ClipItem& item, const std::string& name, const std::string& description,
                             const std::vector<std::string>& tags, const std::string& folder) {
   ClipEditResult result;
@@ -91,7 +85,7 @@ ClipEditResult saveClipEdit(ClipItem& item, const std::string& name, const std::
     std::string newName(trimSpace(name));
     if (newName.empty()) newName = item.name;
     auto [stem, ext] = splitExtension(item.path);
-    bool clip = lowerText(ext) == ".mirselclip";
+    bool clip = fileKindOf(item.path) == FileKind::clip;
     if (clip) rewriteClip(item.path, newName, description, tags);
 
     std::string path = item.path;

@@ -43,9 +43,6 @@ struct ClipItem {
 };
 using ClipItemPtr = std::shared_ptr<ClipItem>;
 
-// Accepted library file extensions, lower-cased, in the order the scan lists them.
-bool isLibraryExtension(const std::string& lowerExt);
-
 // Another plain library file beside path reads the same sidecar (rose.svg and rose.png share rose.txt);
 // a clip file never reads one.
 bool sidecarShared(const std::string& path);

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "document/mirselfile.h"
 #include "relief/meshexport.h"
+#include "state/filekinds.h"
 
 namespace mirsel {
 
@@ -29,13 +30,6 @@ std::string_view trimClipSpace(std::string_view s) {
 std::string fileNameOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The extension with its dot, lower-cased; empty when the file name has none.
-std::string lowerExtension(const std::string& path) {
-  std::string name = fileNameOf(path);
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
 }
 
 bool pathTaken(const std::string& path, bool foldersToo) {
@@ -72,11 +66,11 @@ std::string clipKindName(ClipKind kind) {
 }
 
 ClipKind clipKindOfExtension(const std::string& path) {
-  std::string ext = lowerExtension(path);
-  for (const char* e : {".png", ".bmp", ".jpeg", ".jpg", ".tif", ".tiff", ".gif", ".webp"})
-    if (ext == e) return ckBitmap;
-  if (ext == ".stl" || ext == ".obj") return ckModel;
-  return ckVectors;
+  switch (fileKindOf(path)) {
+    case FileKind::image: return ckBitmap;
+    case FileKind::model: return ckModel;
+    default: return ckVectors;
+  }
 }
 
 void checkClip(const Json& json) {
@@ -96,7 +90,7 @@ void checkClip(const Json& json) {
 ClipInfo readClipInfo(const std::string& path) {
   ClipInfo info;
   info.name = clipDisplayName(path);
-  if (lowerExtension(path) == ".mirselclip") {
+  if (fileKindOf(path) == FileKind::clip) {
     try {
       readClipJsonInto(path, info);
     } catch (...) {

@@ -14,6 +14,7 @@
 #include "clipart/clipthumbs.h"
 #include "state/appcontext.h"
 #include "state/assets.h"
+#include "state/filekinds.h"
 #include "state/placement.h"
 
 namespace mirsel {
@@ -33,7 +34,7 @@ bool addFileToLibrary(AppContext& app, const std::string& path) {
     const ClipLibrary& lib = clipLibrary();
     const std::string target =
         lib.selectedFolder && lib.selectedFolder->own ? lib.selectedFolder->path : userClipartDir(app);
-    if (lowerText(std::filesystem::path(path).extension().string()) == ".mirselclips")
+    if (fileKindOf(path) == FileKind::clipPack)
       return addClipPack(app, path, target);
     const std::string dest = copyIntoLibrary(path, target);
     rescanAndSelect(app, target, dest);

@@ -12,6 +12,7 @@
 #include "base/fileio.h"
 #include "base/text.h"
 #include "clipart/clipindex.h"
+#include "state/filekinds.h"
 
 namespace mirsel {
 
@@ -25,11 +26,6 @@ std::string lastPart(const std::string& path) {
 std::string stemOf(const std::string& name) {
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string lowerExtOf(const std::string& name) {
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
 }
 
 bool lessIgnoringCase(const std::string& a, const std::string& b) {
@@ -60,7 +56,7 @@ void listFolder(const std::string& path, std::vector<std::string>& folders, std:
     switch (entryType(full, e->d_type)) {
       case EntryType::folder: folders.push_back(name); break;
       case EntryType::file:
-        if (isLibraryExtension(lowerExtOf(name))) files.push_back(name);
+        if (isClipItemKind(fileKindOf(name))) files.push_back(name);
         break;
       case EntryType::skip: break;
     }
@@ -146,7 +142,7 @@ ClipFolderPtr scanFolder(const std::string& path, bool own, int depth, std::vect
 }
 
 FileStamp sideStamp(const std::string& path) {
-  if (lowerExtOf(lastPart(path)) == ".mirselclip") return {0, 0};
+  if (fileKindOf(path) == FileKind::clip) return {0, 0};
   return fileStamp(sidecarTextPath(path));
 }
 

@@ -18,6 +18,7 @@
 #include "clipart/clipthumbs.h"
 #include "dialogs/filechooser.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/assets.h"
 #include "state/links.h"
 #include "state/placement.h"
@@ -105,11 +106,7 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   const bool add = button(ui, "Add file...", ButtonKind::normal, icImport);
   const bool rescan = button(ui, "Rescan", ButtonKind::normal, icReset, 0, scan.shown);
   endRow(ui);
-  if (add)
-    chooseFile(app, fpAddToClipart,
-               {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl",
-                ".obj", ".mirselclip", ".mirselclips"},
-               "", "");
+  if (add) chooseFile(app, fpAddToClipart, clipartExtensions(), "", "");
   if (rescan) requestClipartScan(panelScanDirs(app));
   const bool noItems = !lib.selectedFolder || lib.selectedFolder->items.empty();
   if (button(ui, "Export folder as clip pack...", ButtonKind::normal, icExport, layoutRemainingWidth(ui), noItems) &&

@@ -20,6 +20,7 @@
 #include "gpu/gpu.h"
 #include "importexport/storedpreview.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "ui/context.h"
 #include "ui/widgets.h"
 
@@ -96,27 +97,27 @@ void componentPreviewInto(const std::string& path, ClipPreview& preview) {
 }
 
 void makeThumbnailInto(const std::string& path, bool componentClip, ClipPreview& preview) {
-  const std::string ext = clipExtension(path);
+  const FileKind kind = fileKindOf(path);
   std::vector<DocObject> objects;
-  if (isClipImageExtension(ext)) {
+  if (kind == FileKind::image) {
     Image picture = loadImage(path);
     if (Image thumb = squareThumbnail(picture, kClipThumbSize)) preview.png = encodePng(thumb, false);
     preview.size[0] = picture->width;
     preview.size[1] = picture->height;
     return;
   }
-  if (ext == ".mirselclip" && componentClip) {
+  if (kind == FileKind::clip && componentClip) {
     componentPreviewInto(path, preview);
     return;
   }
-  if (ext == ".mirselclip") {
+  if (kind == FileKind::clip) {
     Json json = parseMirselJson(readMirselFile(path, "clip").json);
     checkClip(json);
     objects = clipObjectsOf(json, true);
-  } else if (ext == ".stl" || ext == ".obj") {
+  } else if (kind == FileKind::model) {
     return;
   } else {
-    objects = readVectorClipFile(path, ext, clipDisplayName(path));
+    objects = readVectorClipFile(path, clipDisplayName(path));
   }
   const Bounds b = objectsBounds(objects);
   if (isEmpty(b)) return;

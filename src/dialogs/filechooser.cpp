@@ -25,11 +25,6 @@ namespace mirsel {
 
 namespace {
 
-std::vector<std::string> withoutLast(std::vector<std::string> v) {
-  v.pop_back();
-  return v;
-}
-
 const std::vector<FilePurposeInfo>& purposeTable() {
   static const std::vector<std::string> importable = importExtensions();
   static const std::vector<std::string> images = extensionsOf({FileKind::image});
@@ -43,12 +38,12 @@ const std::vector<FilePurposeInfo>& purposeTable() {
       {fpSaveToolpaths, "Save Toolpaths (G-code)", cmSave, {".nc"}},
       {fpSaveImage, "Save Image", cmSave, {".png"}},
       {fpExportComponent, "Export Component", cmSave, {".stl", ".obj"}},
-      {fpAddToClipart, "Add to Clipart Library", cmOpen, withoutLast(importable)},
+      {fpAddToClipart, "Add to Clipart Library", cmOpen, clipartExtensions()},
       {fpOpenGcode, "Open G-code File", cmOpen, gcode},
       {fpSaveSheetsPdf, "Save Sheets as PDF", cmSave, {".pdf"}},
       {fpChooseLogo, "Choose Company Logo", cmOpen, images},
       {fpExportControllerSettings, "Export Controller Settings", cmSave, {".txt"}},
-      {fpImportControllerSettings, "Import Controller Settings", cmOpen, {".txt", ".nc", ".gcode"}},
+      {fpImportControllerSettings, "Import Controller Settings", cmOpen, controllerSettingsExtensions()},
       {fpSaveJobAtPoint, "Save Job At This Point", cmSave, {".mirseljob"}},
       {fpLoadSavedJob, "Load Saved Job", cmOpen, extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text})},
       {fpInsertImage, "Insert Image", cmOpen, images},
@@ -309,9 +304,7 @@ const std::vector<GpuTexture>& loadChooserPreviews(const FileChooserState& choos
   if (path == held.path) return held.textures;
   releaseChooserPreviews();
   held.path = path;
-  const std::string ext = lowerText(nameExtension(path.substr(path.rfind('/') + 1)));
-  if (ext != ".mirsel" && ext != ".mirselclip" && ext != ".mirselclips" && ext != ".mirseltools")
-    return held.textures;
+  if (!hasPreviewPicture(path)) return held.textures;
   const std::vector<SheetPreviewRecord> records = sheetPreviewRecords(path);
   const std::vector<std::string> labels = previewSheetLabels(records);
   // A picture wider or taller than the GPU's textures may be is skipped like a damaged one.

@@ -15,6 +15,7 @@
 #include "help/richinline.h"
 #include "help/richtables.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/settingsseams.h"
 #include "ui/context.h"
 #include "ui/dialogs.h"
@@ -144,9 +145,7 @@ void runNotesCommand(AppContext& app, uint8_t code) {
     case 15: insertTable(ed, 3, 3); break;
     case 16:
       if (settingsSeams().chooseFile)
-        settingsSeams().chooseFile(app, fpInsertImage,
-                                   {".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"}, "",
-                                   "Insert Image");
+        settingsSeams().chooseFile(app, fpInsertImage, extensionsOf({FileKind::image}), "", "Insert Image");
       break;
     case 17:
       if (cur) undoEdit(*cur);

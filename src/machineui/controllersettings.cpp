@@ -14,6 +14,7 @@
 #include "machinejobs/machinestate.h"
 #include "machineui/machineuistate.h"
 #include "state/appcontext.h"
+#include "state/filekinds.h"
 #include "state/machines.h"
 #include "state/settingsseams.h"
 #include "ui/canvas.h"
@@ -153,7 +154,7 @@ void csFooter(AppContext& app, MachineUiState& m) {
   if (button(ui, "Export...", ButtonKind::normal, icNone, 0, app.settingsCopy.values.empty()) && seams.chooseFile)
     seams.chooseFile(app, fpExportControllerSettings, {".txt"}, controllerSettingsFileName(app), "");
   if (button(ui, "Import...", ButtonKind::normal, icNone, 0, !connected) && seams.chooseFile)
-    seams.chooseFile(app, fpImportControllerSettings, {".txt", ".nc", ".gcode"}, "", "");
+    seams.chooseFile(app, fpImportControllerSettings, controllerSettingsExtensions(), "", "");
   if (button(ui, "Close")) m.controllerSettings.open = false;
   endRow(ui);
 }

@@ -8,24 +8,46 @@ namespace mirsel {
 
 namespace {
 
-// Import's list is the table's head, in the order its chooser shows it; the project comes last so
-// that the clipart library, which takes everything Import does but projects, drops one row.
+// Import's list is the table's head, in the order its chooser shows it, the project last; the
+// clipart library's list is the same less the project.
 constexpr FileKindRow kFileKinds[] = {
-    {".svg", FileKind::vectors},         {".dxf", FileKind::vectors},       {".lbrn2", FileKind::lightBurn},
-    {".png", FileKind::image},           {".jpg", FileKind::image},         {".jpeg", FileKind::image},
-    {".gif", FileKind::image},           {".tif", FileKind::image},         {".tiff", FileKind::image},
-    {".webp", FileKind::image},          {".bmp", FileKind::image},         {".stl", FileKind::model},
-    {".obj", FileKind::model},           {".mirselclip", FileKind::clip},   {".mirselclips", FileKind::clipPack},
-    {".mirsel", FileKind::project},      {".mirseljob", FileKind::savedJob}, {".gcode", FileKind::gcode},
-    {".nc", FileKind::gcode},            {".ngc", FileKind::gcode},         {".tap", FileKind::gcode},
-    {".txt", FileKind::text},            {".cnc", FileKind::gcode},         {".mirseltools", FileKind::toolLibrary},
-    {".json", FileKind::toolLibrary},    {".tools", FileKind::toolLibrary}, {".vtdb", FileKind::toolLibrary},
-    {".tdb", FileKind::toolLibrary},     {".csv", FileKind::toolLibrary},   {".mirselsettings", FileKind::settings},
+    {".svg", FileKind::vectors},
+    {".dxf", FileKind::vectors},
+    {".lbrn2", FileKind::lightBurn},
+    {".png", FileKind::image},
+    {".jpg", FileKind::image},
+    {".jpeg", FileKind::image},
+    {".gif", FileKind::image},
+    {".tif", FileKind::image},
+    {".tiff", FileKind::image},
+    {".webp", FileKind::image},
+    {".bmp", FileKind::image},
+    {".stl", FileKind::model},
+    {".obj", FileKind::model},
+    {".mirselclip", FileKind::clip, true},
+    {".mirselclips", FileKind::clipPack, true},
+    {".mirsel", FileKind::project, true},
+    {".mirseljob", FileKind::savedJob},
+    {".gcode", FileKind::gcode},
+    {".nc", FileKind::gcode},
+    {".ngc", FileKind::gcode},
+    {".tap", FileKind::gcode},
+    {".txt", FileKind::text},
+    {".cnc", FileKind::gcode},
+    {".mirseltools", FileKind::toolLibrary, true},
+    {".json", FileKind::toolLibrary},
+    {".tools", FileKind::toolLibrary},
+    {".vtdb", FileKind::toolLibrary},
+    {".tdb", FileKind::toolLibrary},
+    {".csv", FileKind::toolLibrary},
+    {".mirselsettings", FileKind::settings},
 };
 
 }  // namespace
 
-std::span<const FileKindRow> fileKindTable() { return kFileKinds; }
+std::span<const FileKindRow> fileKindTable() {
+  return kFileKinds;
+}
 
 std::string lowerExtension(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -41,7 +63,9 @@ FileKind extensionKind(std::string_view extension) {
   return FileKind::unknown;
 }
 
-FileKind fileKindOf(std::string_view path) { return extensionKind(lowerExtension(path)); }
+FileKind fileKindOf(std::string_view path) {
+  return extensionKind(lowerExtension(path));
+}
 
 bool isImportKind(FileKind kind) {
   switch (kind) {
@@ -70,6 +94,38 @@ std::vector<std::string> importExtensions() {
   for (const FileKindRow& row : kFileKinds)
     if (isImportKind(row.kind)) out.emplace_back(row.extension);
   return out;
+}
+
+bool hasPreviewPicture(std::string_view path) {
+  const std::string ext = lowerExtension(path);
+  for (const FileKindRow& row : kFileKinds)
+    if (row.extension == ext) return row.preview;
+  return false;
+}
+
+bool isClipItemKind(FileKind kind) {
+  switch (kind) {
+    case FileKind::vectors:
+    case FileKind::lightBurn:
+    case FileKind::image:
+    case FileKind::model:
+    case FileKind::clip:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<std::string> clipartExtensions() {
+  std::vector<std::string> out;
+  for (const FileKindRow& row : kFileKinds)
+    if (isClipItemKind(row.kind) || row.kind == FileKind::clipPack) out.emplace_back(row.extension);
+  return out;
+}
+
+std::vector<std::string> controllerSettingsExtensions() {
+  // The exported form first; of the G-code extensions, the two the program and most others write.
+  return {".txt", ".nc", ".gcode"};
 }
 
 }  // namespace mirsel

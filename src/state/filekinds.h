@@ -30,6 +30,9 @@ enum class FileKind : uint8_t {
 struct FileKindRow {
   std::string_view extension;  // lower case, with its "."
   FileKind kind;
+  // The file opens with a picture of what it holds, which a chooser shows before it is opened:
+  // Mirsel's own containers (projects, clips, clip packs, tool files).
+  bool preview = false;
 };
 
 // Every extension the program knows, each once; kinds in the order their choosers list them.
@@ -48,5 +51,15 @@ bool isImportKind(FileKind kind);
 std::vector<std::string> extensionsOf(std::initializer_list<FileKind> kinds);
 // The extensions of every kind Import opens, in table order, the project's last.
 std::vector<std::string> importExtensions();
+// Whether the file, by its extension, opens with a preview picture of what it holds.
+bool hasPreviewPicture(std::string_view path);
+// What the clipart library lists as its items: drawings, pictures, models and single clips. A
+// clip pack is not an item: adding one unpacks its clips.
+bool isClipItemKind(FileKind kind);
+// What may be added to the clipart library, in table order: its items' extensions and clip packs'.
+std::vector<std::string> clipartExtensions();
+// What a file of controller settings may be read from: the text the program exports them as, and
+// the G-code files such settings are most often found in.
+std::vector<std::string> controllerSettingsExtensions();
 
 }  // namespace mirsel

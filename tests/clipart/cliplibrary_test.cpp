@@ -7,8 +7,10 @@
 #include <set>
 #include <thread>
 
+#include "base/text.h"
 #include "clipart/clipindex.h"
 #include "clipfixture.h"
+#include "state/filekinds.h"
 
 namespace mirsel {
 namespace {
@@ -94,6 +96,29 @@ class ClipLibraryScan : public ::testing::Test {
   void SetUp() override { releaseClipIndex(); }
   void TearDown() override { releaseClipIndex(); }
 };
+
+TEST_F(ClipLibraryScan, ListsDrawingsPicturesModelsAndClipsInAnyCaseAndNothingElse) {
+  const std::set<std::string> items = {".svg", ".dxf", ".lbrn2", ".png",  ".jpg", ".jpeg", ".gif",
+                                       ".tif", ".tiff", ".webp", ".bmp", ".stl", ".obj",  ".mirselclip"};
+  const std::string top = freshFolder("clipkinds");
+  const std::string user = top + "/user";
+  fs::create_directories(user);
+  // Every extension the program knows, once in lower and once in upper case; a pack is added by
+  // unpacking it, so it is no item either.
+  for (const FileKindRow& row : fileKindTable()) {
+    const std::string ext(row.extension);
+    writeFile(user + "/a" + ext, "x");
+    writeFile(user + "/B" + upperText(ext), "x");
+  }
+  const std::vector<ClipFolderPtr> roots =
+      scanLibrary(top + "/none", user, top + "/cache", 2, [](const std::string&) { return ClipInfo{}; });
+  std::multiset<std::string> listed;
+  for (const ClipFolderPtr& root : roots)
+    for (const ClipItemPtr& item : root->items) listed.insert(lowerText(fs::path(item->path).extension().string()));
+  std::multiset<std::string> expected;
+  for (const std::string& ext : items) expected.insert({ext, ext});
+  EXPECT_EQ(listed, expected);
+}
 
 TEST_F(ClipLibraryScan, ScansToTheListingAndRereadsOnlyWhatChanged) {
   TestLibrary lib = makeLibrary();

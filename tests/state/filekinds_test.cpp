@@ -88,5 +88,38 @@ TEST(FileKinds, ChooserListsKeepTheirOrder) {
   EXPECT_EQ(extensionsOf({FileKind::vectors, FileKind::lightBurn}), (std::vector<std::string>{".svg", ".dxf", ".lbrn2"}));
 }
 
+TEST(FileKinds, OnlyMirselContainersHaveAPreviewPicture) {
+  const std::set<std::string> containers = {".mirsel", ".mirselclip", ".mirselclips", ".mirseltools"};
+  for (const ExtensionKind& c : kEveryExtension) {
+    const std::string ext = c.extension;
+    for (const std::string& path : {"/home/u/Part" + ext, "/a.b/C" + upperText(ext)})
+      EXPECT_EQ(hasPreviewPicture(path), containers.count(ext) == 1) << path;
+  }
+  for (const char* path : {"", ".mirsel", "/home/u/.mirsel", "a.mirsel.bak", "folder.mirsel/x", "a.mirselclipz"})
+    EXPECT_FALSE(hasPreviewPicture(path)) << '"' << path << '"';
+}
+
+TEST(FileKinds, TheClipartLibraryTakesImportsButProjects) {
+  // Its items are what Import opens less projects and packs; a pack may be added, which unpacks it.
+  for (const ExtensionKind& c : kEveryExtension)
+    EXPECT_EQ(isClipItemKind(c.kind), isImportKind(c.kind) && c.kind != FileKind::project &&
+                                          c.kind != FileKind::clipPack)
+        << c.extension;
+  EXPECT_FALSE(isClipItemKind(FileKind::unknown));
+  std::vector<std::string> expected = importExtensions();
+  std::erase(expected, ".mirsel");
+  EXPECT_EQ(clipartExtensions(), expected);
+}
+
+TEST(FileKinds, ControllerSettingsAreReadFromTextAndGcode) {
+  // The exported form comes first; each one offered is a file the table reads as a program or text.
+  const std::vector<std::string> offered = controllerSettingsExtensions();
+  EXPECT_EQ(offered, (std::vector<std::string>{".txt", ".nc", ".gcode"}));
+  for (const std::string& ext : offered) {
+    const FileKind kind = extensionKind(ext);
+    EXPECT_TRUE(kind == FileKind::text || kind == FileKind::gcode) << ext;
+  }
+}
+
 }  // namespace
 }  // namespace mirsel
