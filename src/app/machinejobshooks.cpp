@@ -1,8 +1,5 @@
 #include "app/machinejobshooks.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "actions/actionhooks.h"
 #include "machine/keepawake.h"
 #include "app/shell.h"
@@ -11,7 +8,6 @@
 #include "machinejobs/jobsim.h"
 #include "machinejobs/machinecommands.h"
 #include "machinejobs/machinestate.h"
-#include "machinejobs/livefollow.h"
 #include "machineui/machinescene.h"
 #include "machinejobs/savedjob.h"
 #include "machineui/consolepanel.h"
@@ -21,7 +17,6 @@
 #include "machineui/jobpanel.h"
 #include "machineui/machinepanel.h"
 #include "platform/window.h"
-#include "simulation/stocksim.h"
 #include "ui/workspace.h"
 #include "state/machines.h"
 #include "views/machineview3d.h"
@@ -55,48 +50,12 @@ void installMachineJobsHooks() {
 }
 
 void installMachine3DSources(AppContext& app) {
+  // What the Machine panel's scene makes for the Machine view: the loaded program's lines and the
+  // tool's model turning with the spindle.
   Machine3DSources& m = machine3DSources(app);
-  m.machineSimCurrent = stockKeyMatches;
-  m.buildMachineSim = prepareJobSimulation;
-  m.machineSim = [](AppContext& app) { return machineJobsOf(app).jobSim.get(); };
-  m.dropMachineSim = [](AppContext& app) {
-    MachineJobsState& mj = machineJobsOf(app);
-    if (mj.jobSim) releaseSimGpu(*mj.jobSim);
-    mj.jobSim.reset();
-    mj.liveEnabled = false;
-  };
-  // The machine's side of the job in the Machine view: the stock cut live, the job's lines, the
-  // travel box, the bed, the touch plate and the tool at the machine.
-  m.followMachineJob = advanceLiveStock;
-  m.machineSimShown = [](AppContext& app) { return machineJobsOf(app).liveEnabled; };
-  m.machineJobShown = [](AppContext& app) {
-    const MachineJobsState& mj = machineJobsOf(app);
-    return mj.stockPlaced || (mj.job && mj.liveJobId > 0);
-  };
-  m.jobToolpathIds = [](AppContext& app) {
-    const MachineJobsState& mj = machineJobsOf(app);
-    return mj.job ? mj.job->toolpathIds : std::vector<int32_t>{};
-  };
-  m.programToolpathCount = [](AppContext& app) {
-    const MachineJobsState& mj = machineJobsOf(app);
-    return mj.job ? int32_t(mj.job->toolpaths.size()) : int32_t(0);
-  };
   m.programLines = jobLinesBatch;
-  m.machinePosition = [](AppContext& app) {
-    const MachineToolPos p = machineToolPosition(app);
-    return MachinePosition3D{p.valid, p.position};
-  };
-  m.beyondTravel = machineToolOutsideTravel;
-  m.machineTool = machineTool;
   m.toolMesh = cutterMesh;
   m.toolSpin = spinAngle;
-  m.jobActive = [](AppContext& app) { return jobActive(app); };
-  m.currentMoveRapid = [](AppContext& app) {
-    const MachineJobsState& mj = machineJobsOf(app);
-    return mj.tracking && mj.shownMove >= 0 && mj.shownMove < int32_t(mj.liveMoves.size()) &&
-           mj.liveMoves[size_t(mj.shownMove)].noCut;
-  };
-  m.probeMarkerShown = [](AppContext& app) { return machineJobsOf(app).probe.routineActive; };
 }
 
 }  // namespace mirsel

@@ -6,8 +6,8 @@ namespace mirsel {
 struct AppContext;
 
 void installMachineJobsHooks();
-// The Machine view of the context's 3D view reads the machine jobs' simulation, program, position
-// and tool through these.
+// The Machine view of the context's 3D view draws the loaded program and the tool's model, made by
+// the Machine panel's scene, through these.
 void installMachine3DSources(AppContext& app);
 
 }  // namespace mirsel

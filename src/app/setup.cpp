@@ -23,7 +23,6 @@
 #include "app/shell.h"
 #include "app/splash.h"
 #include "app/startpages.h"
-#include "app/view3dframe.h"
 #include "app/viewsources.h"
 #include "base/fileio.h"
 #include "base/jsontree.h"
@@ -171,7 +170,6 @@ AppContextRef setupApp(const WindowRef& window) {
   app->window = window;
   installViewSources(*app);
   installMachine3DSources(*app);
-  installView3DFrame(*app);
   ShellState& shell = shellOf(*app);
   findFolders(*app);
   app->canvas = newCanvasPipeline();

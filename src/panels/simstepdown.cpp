@@ -23,7 +23,7 @@ bool previewShowing(AppContext& app) {
 }
 
 bool machineViewShowing(AppContext& app) {
-  return machine3DSources(app).machineSim(app) != nullptr || app.edit.mainView == MainView::machine;
+  return machineViewSim(app) != nullptr || app.edit.mainView == MainView::machine;
 }
 
 // The OpenGL backend names no device; the sentence goes without it then.
@@ -43,7 +43,7 @@ bool stepDownSimResolution(AppContext& app) {
 
   resetPreviewPlayback(app);
   dropStockSim(app);
-  machine3DSources(app).dropMachineSim(app);
+  dropMachineViewSim(app);
 
   const int32_t r0 = app.settings.simResolution;
   const int32_t r1 = simResolutionStep(i - 1);

@@ -2,8 +2,9 @@
 
 #include <memory>
 
+#include "machinejobs/machinestate.h"
+#include "simulation/stocksim.h"
 #include "state/appcontext.h"
-#include "toolpaths/toolpath.h"
 #include "views/batches.h"
 
 namespace mirsel {
@@ -12,25 +13,9 @@ namespace {
 
 Machine3DSources defaultMachine3DSources() {
   Machine3DSources s;
-  s.machineSimCurrent = [](AppContext&) { return true; };
-  s.buildMachineSim = [](AppContext&) {};
-  s.followMachineJob = [](AppContext&) {};
-  s.machineSim = [](AppContext&) -> StockSim* { return nullptr; };
-  s.machineSimShown = [](AppContext&) { return false; };
-  s.machineJobShown = [](AppContext&) { return false; };
-  s.dropMachineSim = [](AppContext&) {};
-  s.jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{}; };
-  s.programToolpathCount = [](AppContext&) { return int32_t(0); };
   s.programLines = [](AppContext&) { return std::shared_ptr<LineBatch>{}; };
-  s.machinePosition = [](AppContext&) { return MachinePosition3D{}; };
-  s.beyondTravel = [](AppContext&) { return false; };
-  s.machineTool = [](AppContext&) { return Tool{}; };
   s.toolMesh = [](AppContext&, const Tool&, bool) { return std::shared_ptr<MeshBatch>{}; };
   s.toolSpin = [](AppContext&, const Tool&, bool, double) { return 0.0; };
-  s.jobActive = [](AppContext&) { return false; };
-  s.currentMoveRapid = [](AppContext&) { return false; };
-  s.probeMarkerShown = [](AppContext&) { return false; };
-  s.spoilboardDepth = [](AppContext&, const ToolpathData&) { return 0.0; };
   return s;
 }
 
@@ -43,5 +28,39 @@ Machine3DSources& machine3DSources(AppContext& app) {
 }
 
 void resetMachine3DSources(AppContext& app) { app.machine3DSources.reset(); }
+
+StockSim* machineViewSim(AppContext& app) { return machineJobsOf(app).jobSim.get(); }
+
+bool machineViewSimShown(AppContext& app) { return machineJobsOf(app).liveEnabled; }
+
+void dropMachineViewSim(AppContext& app) {
+  MachineJobsState& mj = machineJobsOf(app);
+  if (mj.jobSim) releaseSimGpu(*mj.jobSim);
+  mj.jobSim.reset();
+  mj.liveEnabled = false;
+}
+
+bool machineJobShown(AppContext& app) {
+  const MachineJobsState& mj = machineJobsOf(app);
+  return mj.stockPlaced || (mj.job && mj.liveJobId > 0);
+}
+
+std::vector<int32_t> machineJobToolpathIds(AppContext& app) {
+  const MachineJobsState& mj = machineJobsOf(app);
+  return mj.job ? mj.job->toolpathIds : std::vector<int32_t>{};
+}
+
+int32_t machineProgramToolpathCount(AppContext& app) {
+  const MachineJobsState& mj = machineJobsOf(app);
+  return mj.job ? int32_t(mj.job->toolpaths.size()) : int32_t(0);
+}
+
+bool machineMoveRapid(AppContext& app) {
+  const MachineJobsState& mj = machineJobsOf(app);
+  return mj.tracking && mj.shownMove >= 0 && mj.shownMove < int32_t(mj.liveMoves.size()) &&
+         mj.liveMoves[size_t(mj.shownMove)].noCut;
+}
+
+bool probeMarkerShown(AppContext& app) { return machineJobsOf(app).probe.routineActive; }
 
 }  // namespace mirsel

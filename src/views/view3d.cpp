@@ -11,11 +11,15 @@
 #include "actions/actionsstate.h"
 #include "actions/imagetrace.h"
 #include "actions/simstart.h"
+#include "actions/spoilboard.h"
 #include "base/errors.h"
 #include "codecs/png.h"
 #include "document/document.h"
 #include "geometry/vec.h"
 #include "gpu/gpu.h"
+#include "machinejobs/jobsim.h"
+#include "machinejobs/livefollow.h"
+#include "machinejobs/machinestate.h"
 #include "relief/relief.h"
 #include "simulation/heightsurface.h"
 #include "simulation/stocksim.h"
@@ -163,10 +167,9 @@ void cameraInput(Frame3D& f) {
 
 void simulationStep(Frame3D& f) {
   AppContext& app = f.app;
-  Machine3DSources& m = machine3DSources(app);
   if (app.edit.mainView == MainView::machine) {
-    if (!m.machineSimCurrent(app)) m.buildMachineSim(app);
-    m.followMachineJob(app);
+    if (!stockKeyMatches(app)) prepareJobSimulation(app);
+    advanceLiveStock(app);
   } else {
     advanceSimulation(app);
   }
@@ -174,7 +177,7 @@ void simulationStep(Frame3D& f) {
 
 void checkGpuMemory(Frame3D& f) {
   const bool simExists =
-      simStartOf(f.app).stockSim.get() != nullptr || machine3DSources(f.app).machineSim(f.app) != nullptr;
+      simStartOf(f.app).stockSim.get() != nullptr || machineViewSim(f.app) != nullptr;
   if (simExists && gpuHadError()) throw GpuMemoryError("The GPU is out of memory");
 }
 
@@ -182,7 +185,7 @@ void displayFlags(Frame3D& f) {
   AppContext& app = f.app;
   f.machine = app.edit.mainView == MainView::machine;
   f.previewSim = simStartOf(app).stockSim.get();
-  f.machineSim = machine3DSources(app).machineSim(app);
+  f.machineSim = machineViewSim(app);
   f.previewShown = app.formKind == FormKind::preview && f.previewSim != nullptr;
   f.simPreview = f.previewShown && !f.machine;
   f.modelSurface = modelViewOf(app).terrain.get();
@@ -201,7 +204,7 @@ void blockClasses(Frame3D& f) {
     updateSimBlockClasses(*f.previewSim, r);
     if (f.detailSim) updateSimBlockClasses(*f.detailSim, r);
   } else if (f.machine) {
-    if (f.machineSim && machine3DSources(f.app).machineSimShown(f.app))
+    if (f.machineSim && machineViewSimShown(f.app))
       updateSimBlockClasses(*f.machineSim, r);
   } else if (reliefShown(f.app) && f.modelSurface) {
     const bool plane = modelToolpathsShown(f.app);
@@ -248,8 +251,8 @@ void putReliefCounts(FrameStats& st, const TerrainFrameCounts& c) {
 
 void passFlags(Frame3D& f) {
   AppContext& app = f.app;
-  f.machineJob = f.machine ? machine3DSources(app).machineJobShown(app) : true;
-  f.machineSimVisible = f.machine && f.machineSim && machine3DSources(app).machineSimShown(app) && f.machineJob;
+  f.machineJob = f.machine ? machineJobShown(app) : true;
+  f.machineSimVisible = f.machine && f.machineSim && machineViewSimShown(app) && f.machineJob;
   f.simShown = f.simPreview || f.machineSimVisible;
   f.seeThrough = f.simPreview && !f.machineSimVisible && !app.settings.simSolidSides;
   f.design = !f.machine && !f.simShown;
@@ -342,7 +345,7 @@ LineSurfaces lineSurfaces(Frame3D& f) {
 }
 
 double clipZFor(Frame3D& f, const ToolpathData& tp) {
-  return jobStockBottomZ(f.app.document->job) - machine3DSources(f.app).spoilboardDepth(f.app, tp) - 0.001;
+  return jobStockBottomZ(f.app.document->job) - spoilboardDepth(f.app, tp) - 0.001;
 }
 
 LineBatch* toolpathLineOf(const ViewsState& v, size_t i) {
@@ -406,17 +409,16 @@ void hoveredMove(Frame3D& f) {
 
 void machineToolpaths(Frame3D& f, const LineSurfaces& surfaces) {
   AppContext& app = f.app;
-  Machine3DSources& m = machine3DSources(app);
   Renderer3D& r = *f.renderer;
   const DocumentData& doc = *app.document;
   if (app.settings.showToolpathsMachine && f.machineJob) {
-    if (m.programToolpathCount(app) > 0) {
-      if (std::shared_ptr<LineBatch> lines = m.programLines(app)) {
+    if (machineProgramToolpathCount(app) > 0) {
+      if (std::shared_ptr<LineBatch> lines = machine3DSources(app).programLines(app)) {
         drawLineBatch(r, *lines, true, 1, f.simShown, jobStockBottomZ(doc.job) - 0.001, 0, surfaces);
         f.segments = lineVertexCount(*lines) / 2;
       }
     } else {
-      const std::vector<int32_t> ids = m.jobToolpathIds(app);
+      const std::vector<int32_t> ids = machineJobToolpathIds(app);
       ViewsState& v = viewsOf(app);
       for (size_t i = 0; i < doc.toolpaths.size(); ++i) {
         const Toolpath& tp = doc.toolpaths[i];
@@ -484,24 +486,24 @@ void spindleLine(Frame3D& f, View3DResources& res, Vec3 from, Vec3 to, uint8_t a
   drawLineBatch(*f.renderer, *res.spindleLine, false, width, false, 0, 0, {});
 }
 
-void machineTool(Frame3D& f, View3DResources& res) {
+void toolAtMachine(Frame3D& f, View3DResources& res) {
   AppContext& app = f.app;
   Machine3DSources& m = machine3DSources(app);
   Renderer3D& r = *f.renderer;
-  if (m.probeMarkerShown(app))
+  if (probeMarkerShown(app))
     if (std::shared_ptr<MeshBatch> marker = viewHooks().probeMarkerMesh(app))
       drawMeshBatch(r, *marker, mat4Identity(), 1, false, false, false, false);
-  const MachinePosition3D pos = m.machinePosition(app);
+  const MachineToolPos pos = machineToolPosition(app);
   if (!pos.valid) return;
-  const Tool tool = m.machineTool(app);
-  const bool beyond = m.beyondTravel(app);
+  const Tool tool = machineTool(app);
+  const bool beyond = machineToolOutsideTravel(app);
   std::shared_ptr<MeshBatch> mesh = tool ? m.toolMesh(app, tool, beyond) : nullptr;
   const StatusReport& report = app.machineStatus.report;
   const SpindleSpin spin = spindleSpinFromStatus(report.accessories, report.hasFs, report.spindle);
   const double angle = tool ? m.toolSpin(app, tool, spin.spinning, spin.direction) : 0;
   const Vec3 p = pos.position;
   if (mesh) drawMeshBatch(r, *mesh, mulMat4(translation3(p.x, p.y, p.z), rotationZ(angle)), 1, false, false, false, false);
-  if (tool && tool->kind == ToolKind::laser && m.jobActive(app) && !m.currentMoveRapid(app))
+  if (tool && tool->kind == ToolKind::laser && jobActive(app) && !machineMoveRapid(app))
     drawLaserMarker(app, tool, p.x, p.y, p.z);
   if (!mesh)
     spindleLine(f, res, {p.x, p.y, p.z + 30}, {p.x, p.y, jobStockTopZ(app.document->job) + 70}, 120, 1);
@@ -543,7 +545,7 @@ void previewTool(Frame3D& f, View3DResources& res) {
 
 void tool(Frame3D& f, View3DResources& res) {
   if (f.machine) {
-    machineTool(f, res);
+    toolAtMachine(f, res);
   } else if (f.simShown && viewsOf(f.app).toolPositionValid) {
     previewTool(f, res);
   }

@@ -13,7 +13,6 @@
 #include "actions/opforms.h"
 #include "actions/simstart.h"
 #include "app/actionhooks.h"
-#include "app/machinejobshooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
 #include "app/viewsources.h"
@@ -34,19 +33,16 @@
 namespace mirsel {
 namespace {
 
-// The Machine view reads the machine job of the context it draws: a context the machine jobs were
-// never put into (a second window's, a test's) keeps the views' own answers, whatever its job.
+// The Machine view reads the machine job of the context it draws: a second window's context shows
+// its own job, not the first one's.
 TEST(ViewHooksFilled, TheMachineViewReadsTheJobOfItsOwnContext) {
-  AppContext filled, plain;
-  installMachine3DSources(filled);
-  for (AppContext* app : {&filled, &plain}) {
-    machineJobsOf(*app).stockPlaced = true;
-    machineJobsOf(*app).liveEnabled = true;
-  }
-  EXPECT_TRUE(machine3DSources(filled).machineJobShown(filled));
-  EXPECT_TRUE(machine3DSources(filled).machineSimShown(filled));
-  EXPECT_FALSE(machine3DSources(plain).machineJobShown(plain));
-  EXPECT_FALSE(machine3DSources(plain).machineSimShown(plain));
+  AppContext placed, plain;
+  machineJobsOf(placed).stockPlaced = true;
+  machineJobsOf(placed).liveEnabled = true;
+  EXPECT_TRUE(machineJobShown(placed));
+  EXPECT_TRUE(machineViewSimShown(placed));
+  EXPECT_FALSE(machineJobShown(plain));
+  EXPECT_FALSE(machineViewSimShown(plain));
 }
 
 // The Profile form's switches hand the 2D view's clicks to its tab and lead handles, and the dock

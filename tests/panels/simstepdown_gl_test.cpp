@@ -18,7 +18,7 @@
 #include "state/settings.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
-#include "views/machineview3d.h"
+#include "machinejobs/machinestate.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -163,22 +163,15 @@ TEST_F(CalcBarStepDownGl, NothingShowingNothingChanges) {
 // The Machine view's own simulation is dropped too, not only freed on the GPU: the view must not
 // go on drawing a stock whose textures are gone, and builds it anew at the lower resolution.
 TEST_F(CalcBarStepDownGl, TheMachineViewsSimulationIsDropped) {
-  std::shared_ptr<StockSim> machineSim = newStockSim(0, 0, 100, 100, -18, 0, 768);
-  bool holdsJobStock = true;
-  Machine3DSources& m = machine3DSources(app);
-  m.machineSim = [&](AppContext&) { return machineSim.get(); };
-  m.dropMachineSim = [&](AppContext&) {
-    releaseSimGpu(*machineSim);
-    machineSim.reset();
-    holdsJobStock = false;
-  };
+  MachineJobsState& mj = machineJobsOf(app);
+  mj.jobSim = newStockSim(0, 0, 100, 100, -18, 0, 768);
+  mj.liveEnabled = true;
   app.settings.simResolution = 1536;
   app.edit.mainView = MainView::machine;
   const bool handled = stepDownSimResolution(app);
-  resetMachine3DSources(app);
   EXPECT_TRUE(handled);
-  EXPECT_FALSE(machineSim);
-  EXPECT_FALSE(holdsJobStock);
+  EXPECT_FALSE(mj.jobSim);
+  EXPECT_FALSE(mj.liveEnabled);
   EXPECT_EQ(app.settings.simResolution, 768);
 }
 

@@ -25,6 +25,7 @@
 #include "gl_window.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
+#include "machinejobs/machinestate.h"
 #include "platform/recordingwindow.h"
 #include "platform/window.h"
 #include "relief/relief.h"
@@ -566,18 +567,13 @@ class View3DToolpathsGl : public View3DGl {
 };
 
 TEST_F(View3DToolpathsGl, TheMachineViewDrawsTheLoadedProgramInPlaceOfTheJobsToolpaths) {
-  Machine3DSources& m = machine3DSources(app);
-  bool jobShown = true;
-  int32_t programPaths = 0;
   LineBatchRef program = segments(7);
-  m.machineJobShown = [&jobShown](AppContext&) { return jobShown; };
-  m.jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{100, 102}; };
-  m.programToolpathCount = [&programPaths](AppContext&) { return programPaths; };
-  m.programLines = [program](AppContext&) { return program; };
+  machine3DSources(app).programLines = [program](AppContext&) { return program; };
+  MachineJobsState& mj = machineJobsOf(app);
   app.edit.mainView = MainView::machine;
   struct Case {
     const char* name;
-    bool showMachine, jobShown;
+    bool showMachine, stockPlaced;
     int32_t programPaths;
     int64_t want;
   };
@@ -589,11 +585,18 @@ TEST_F(View3DToolpathsGl, TheMachineViewDrawsTheLoadedProgramInPlaceOfTheJobsToo
   };
   for (const Case& c : cases) {
     app.settings.showToolpathsMachine = c.showMachine;
-    jobShown = c.jobShown;
-    programPaths = c.programPaths;
+    // The machine job runs the first and third toolpaths; a loaded program holds its own.
+    auto job = std::make_shared<JobProgram>();
+    job->toolpathIds = {100, 102};
+    for (int32_t k = 0; k < c.programPaths; ++k) job->toolpaths.push_back(std::make_shared<ToolpathData>());
+    mj.job = job;
+    mj.stockPlaced = c.stockPlaced;
     frame();
     EXPECT_EQ(drawnSegments(), c.want) << c.name;
   }
+  resetMachine3DSources(app);
+  dropMachineViewSim(app);
+  mj.job.reset();
 }
 
 TEST_F(View3DToolpathsGl, ADoubleSidedPreviewAlsoDrawsTheOtherSidesToolpaths) {
