@@ -375,11 +375,11 @@ void quadVertices(CanvasVertex* out, float fx0, float fy0, float fx1, float fy1,
   out[5] = placed(fx0, fy1, u0, v1);
 }
 
-}  // namespace
-
-void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
-              double uMin, double vMin, double uMax, double vMax) {
+// pushQuad's body, which the glyphs of a text also take inline, one call saved for each.
+[[gnu::always_inline]] inline void recordQuad(Canvas& canvas, double x0, double y0, double x1, double y1,
+                                              const Color& color, const QuadShapeParams& p, double qx, double qy,
+                                              float mode, const GpuTexture& texture, double uMin, double vMin,
+                                              double uMax, double vMax) {
   DrawBatch& b = batchFor(canvas, texture);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
   CanvasVertex corners[6];
@@ -396,6 +396,14 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   b.top = std::min(b.top, std::min(fy0, fy1));
   b.right = std::max(b.right, std::max(fx0, fx1));
   b.bottom = std::max(b.bottom, std::max(fy0, fy1));
+}
+
+}  // namespace
+
+void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              double uMin, double vMin, double uMax, double vMax) {
+  recordQuad(canvas, x0, y0, x1, y1, color, p, qx, qy, mode, texture, uMin, vMin, uMax, vMax);
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -589,8 +597,8 @@ void drawRun(Canvas& canvas, GlyphAtlas& atlas, const TextRun& run, double x, do
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
     const double gx = roundHalfAway(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
-             e.vMin, e.uMax, e.vMax);
+    recordQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
+               e.vMin, e.uMax, e.vMax);
   }
 }
 
