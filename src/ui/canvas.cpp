@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 #include "geometry/vec.h"
@@ -114,10 +117,42 @@ bool samples(float mode) {
   return mode == float(dmGlyph) || mode == float(dmImage) || mode == float(dmPremultipliedImage);
 }
 
-uint8_t channelByte(float c) {
-  if (!(c > 0)) return 0;  // also NaN
-  if (c > 1) c = 1;
-  return static_cast<uint8_t>(c * 255.0f);
+// A colour channel's byte: 0..1 scaled by 255 and truncated, below 0 and NaN as 0, above 1 as 1.
+// Written as two selects the compiler makes min/max of, with no branch per channel.
+[[maybe_unused]] uint8_t channelByte(float c) {
+  c = c > 0 ? c : 0.0f;  // NaN fails the compare and becomes 0
+  c = c < 1 ? c : 1.0f;
+  return static_cast<uint8_t>(static_cast<int32_t>(c * 255.0f));
+}
+
+// The four channel bytes of a colour, each as channelByte makes it. Where the processor has SSE2
+// the four are made at once: max with 0 (which gives 0 for NaN, as the second operand wins), min
+// with 1, the same float product, truncation, and packing with saturation (a no-op on 0..255).
+void setColourBytes(CanvasVertex& vx, const Color& color) {
+#if defined(__SSE2__)
+  static_assert(sizeof(Color) == 4 * sizeof(float), "the four channels are read as one");
+  const __m128 c = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(&color.r), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  const __m128i n = _mm_cvttps_epi32(_mm_mul_ps(c, _mm_set1_ps(255.0f)));
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(n, n), _mm_setzero_si128());
+  const uint32_t rgba = uint32_t(_mm_cvtsi128_si32(bytes));
+  std::memcpy(&vx.r, &rgba, 4);
+#else
+  vx.r = channelByte(color.r);
+  vx.g = channelByte(color.g);
+  vx.b = channelByte(color.b);
+  vx.a = channelByte(color.a);
+#endif
+}
+
+// std::round (halves away from zero, the sign of a zero kept) without the library call, which a
+// line of text made once for each glyph.
+double roundHalfAway(double d) {
+  if (!(std::abs(d) < 4503599627370496.0)) return d;  // 2^52 and above is whole; NaN and infinities too
+  double r = double(int64_t(d));                       // towards zero
+  const double f = d - r;                              // exact: the fraction of d
+  if (f >= 0.5) r += 1;
+  else if (f <= -0.5) r -= 1;
+  return std::copysign(r, d);
 }
 
 bool sameClip(const DrawBatch& b, bool hasClip, const Rect& clip) {
@@ -228,25 +263,41 @@ void popClip(Canvas& canvas) {
     canvas.clips[canvas.layer].pop_back();
 }
 
-void useTexture(Canvas& canvas, const GpuTexture& texture) {
+namespace {
+
+// The current layer's last batch when the next vertices of this texture may join it: it ends at
+// the vertices' end with the same texture and clip. By far the most common case, so it is asked
+// first and inline.
+inline DrawBatch* joinableBatch(Canvas& canvas, const GpuTexture& texture) {
+  const size_t layer = size_t(canvas.layer);
+  if (layer >= canvas.layers.size()) return nullptr;
+  std::vector<DrawBatch>& batches = canvas.layers[layer];
+  if (batches.empty()) return nullptr;
+  DrawBatch& b = batches.back();
+  if (b.first + b.count != int32_t(canvas.vertices.size()) || b.texture != texture) return nullptr;
+  const std::vector<Rect>& stack = canvas.clips[layer];
+  if (stack.empty() ? b.hasClip : !(b.hasClip && sameClip(b, true, stack.back()))) return nullptr;
+  return &b;
+}
+
+// A new batch for the next vertices of this texture (or the last one taken over while it is still
+// empty).
+DrawBatch& startBatch(Canvas& canvas, const GpuTexture& texture) {
   if (size_t(canvas.layer) >= canvas.layers.size()) setCanvasLayer(canvas, canvas.layer);
-  std::vector<DrawBatch>& batches = canvas.layers[canvas.layer];
-  const std::vector<Rect>& stack = canvas.clips[canvas.layer];
+  std::vector<DrawBatch>& batches = canvas.layers[size_t(canvas.layer)];
+  const std::vector<Rect>& stack = canvas.clips[size_t(canvas.layer)];
+  const int32_t n = int32_t(canvas.vertices.size());
   const bool hasClip = !stack.empty();
   const Rect clip = hasClip ? stack.back() : Rect{};
-  const int32_t n = int32_t(canvas.vertices.size());
-  if (!batches.empty()) {
+  if (!batches.empty() && batches.back().count == 0) {
     DrawBatch& b = batches.back();
-    if (b.first + b.count == n && b.texture == texture && sameClip(b, hasClip, clip)) return;
-    if (b.count == 0) {
-      b = DrawBatch{};
-      b.first = n;
-      b.texture = texture;
-      b.clip = clip;
-      b.hasClip = hasClip;
-      b.firstQuad = int32_t(canvas.quads.size());
-      return;
-    }
+    b = DrawBatch{};
+    b.first = n;
+    b.texture = texture;
+    b.clip = clip;
+    b.hasClip = hasClip;
+    b.firstQuad = int32_t(canvas.quads.size());
+    return b;
   }
   DrawBatch& b = batches.emplace_back();
   b.first = n;
@@ -254,15 +305,22 @@ void useTexture(Canvas& canvas, const GpuTexture& texture) {
   b.clip = clip;
   b.hasClip = hasClip;
   b.firstQuad = int32_t(canvas.quads.size());
+  return b;
 }
+
+inline DrawBatch& batchFor(Canvas& canvas, const GpuTexture& texture) {
+  if (DrawBatch* b = joinableBatch(canvas, texture)) return *b;
+  return startBatch(canvas, texture);
+}
+
+}  // namespace
+
+void useTexture(Canvas& canvas, const GpuTexture& texture) { batchFor(canvas, texture); }
 
 // A vertex's colour and shape, which every corner of a quad shares; its place is set apart.
 static CanvasVertex shapedVertex(const Color& color, const QuadShapeParams& p, double qx, double qy, float mode) {
   CanvasVertex vx{};
-  vx.r = channelByte(color.r);
-  vx.g = channelByte(color.g);
-  vx.b = channelByte(color.b);
-  vx.a = channelByte(color.a);
+  setColourBytes(vx, color);
   for (int i = 0; i < 4; ++i) vx.p[i] = float(p[i]);
   vx.q[0] = float(qx);
   vx.q[1] = float(qy);
@@ -293,11 +351,10 @@ namespace {
 
 // The six corners of a quad as pushQuad records them. They share everything but place and
 // texture coordinates: made once, then placed.
-void quadVertices(CanvasVertex* out, double x0, double y0, double x1, double y1, const Color& color,
+void quadVertices(CanvasVertex* out, float fx0, float fy0, float fx1, float fy1, const Color& color,
                   const QuadShapeParams& p, double qx, double qy, float mode, double uMin, double vMin,
                   double uMax, double vMax) {
-  CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
-  const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+  const CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
   // Shapes that sample nothing all read the texel at 0, 0 (see pushVertex).
   const bool sampled = samples(mode);
   const float u0 = sampled ? float(uMin) : 0, v0 = sampled ? float(vMin) : 0;
@@ -318,28 +375,35 @@ void quadVertices(CanvasVertex* out, double x0, double y0, double x1, double y1,
   out[5] = placed(fx0, fy1, u0, v1);
 }
 
+// pushQuad's body, which the glyphs of a text also take inline, one call saved for each.
+[[gnu::always_inline]] inline void recordQuad(Canvas& canvas, double x0, double y0, double x1, double y1,
+                                              const Color& color, const QuadShapeParams& p, double qx, double qy,
+                                              float mode, const GpuTexture& texture, double uMin, double vMin,
+                                              double uMax, double vMax) {
+  DrawBatch& b = batchFor(canvas, texture);
+  const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+  CanvasVertex corners[6];
+  quadVertices(corners, fx0, fy0, fx1, fy1, color, p, qx, qy, mode, uMin, vMin, uMax, vMax);
+  canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
+  const uint8_t alpha = corners[0].a;
+  canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, alpha});
+  b.count += 6;
+  // Only an opaque fill this large may hide what lies below it (see the flush).
+  if (alpha == 255 && (mode == float(dmSolid) || mode == float(dmRoundRect)) &&
+      std::abs((double(fx1) - fx0) * (double(fy1) - fy0)) >= kHidingArea)
+    b.mayHide = true;
+  b.left = std::min(b.left, std::min(fx0, fx1));
+  b.top = std::min(b.top, std::min(fy0, fy1));
+  b.right = std::max(b.right, std::max(fx0, fx1));
+  b.bottom = std::max(b.bottom, std::max(fy0, fy1));
+}
+
 }  // namespace
 
 void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
               const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax) {
-  useTexture(canvas, texture);
-  CanvasVertex corners[6];
-  quadVertices(corners, x0, y0, x1, y1, color, p, qx, qy, mode, uMin, vMin, uMax, vMax);
-  canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
-  const CanvasVertex &a = corners[0], &c = corners[2];
-  canvas.quads.push_back({a.x, a.y, c.x, c.y, mode, a.a});
-  // useTexture above made sure the layer has a batch ending at these vertices.
-  DrawBatch& b = canvas.layers[size_t(canvas.layer)].back();
-  b.count += 6;
-  // Only an opaque fill this large may hide what lies below it (see the flush).
-  if (a.a == 255 && (mode == float(dmSolid) || mode == float(dmRoundRect)) &&
-      std::abs((double(c.x) - a.x) * (double(c.y) - a.y)) >= kHidingArea)
-    b.mayHide = true;
-  b.left = std::min(b.left, std::min(a.x, c.x));
-  b.top = std::min(b.top, std::min(a.y, c.y));
-  b.right = std::max(b.right, std::max(a.x, c.x));
-  b.bottom = std::max(b.bottom, std::max(a.y, c.y));
+  recordQuad(canvas, x0, y0, x1, y1, color, p, qx, qy, mode, texture, uMin, vMin, uMax, vMax);
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -528,13 +592,13 @@ namespace {
 
 // The glyphs of a laid-out text from the pen at x on the baseline y.
 void drawRun(Canvas& canvas, GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
-  const double baseline = std::round(y);
+  const double baseline = roundHalfAway(y);
   for (const TextRunGlyph& g : run.glyphs) {
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
-    const double gx = std::round(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    pushQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
-             e.vMin, e.uMax, e.vMax);
+    const double gx = roundHalfAway(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
+    recordQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
+               e.vMin, e.uMax, e.vMax);
   }
 }
 

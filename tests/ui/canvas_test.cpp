@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -454,6 +455,38 @@ TEST(CanvasVertices, ColourBytesAndQuadLayout) {
   EXPECT_EQ(c.vertices.size(), 6u);
 }
 
+// Every colour byte a quad records, against the rule it must keep: a channel scaled by 255 and cut
+// towards zero, anything not above 0 (NaN too) as 0, anything above 1 as 255. The values are a fine
+// grid over 0..1 and the floats on either side of every step k / 255, where a byte changes.
+TEST(CanvasVertices, ColourBytesOfEveryChannelValue) {
+  const auto expected = [](float c) -> int {
+    if (std::isnan(c) || c <= 0) return 0;
+    if (c >= 1) return 255;
+    return int(std::floor(double(c * 255.0f)));
+  };
+  std::vector<float> values = {-1.0f, -0.0f, 0.0f, 1.0f, 1.0f + 1e-7f, 2.0f, 1e30f, -1e30f,
+                               std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::denorm_min(), std::nextafter(1.0f, 0.0f)};
+  for (int i = 0; i <= 1 << 14; ++i) values.push_back(float(i) / float(1 << 14));
+  for (int k = 1; k < 255; ++k) {
+    const float step = float(k) / 255.0f;
+    for (float v : {std::nextafter(step, 0.0f), step, std::nextafter(step, 2.0f)}) values.push_back(v);
+  }
+  Canvas c = plainCanvas();
+  for (float v : values) {
+    c.vertices.clear();
+    pushQuad(c, 0, 0, 1, 1, {v, v, v, 1}, {0, 0, 0, 0}, 0, 0, float(dmSolid), nullptr, 0, 0, 1, 1);
+    ASSERT_EQ(c.vertices.size(), 6u);
+    for (const CanvasVertex& vx : c.vertices) {
+      ASSERT_EQ(int(vx.r), expected(v)) << v;
+      ASSERT_EQ(int(vx.g), expected(v)) << v;
+      ASSERT_EQ(int(vx.b), expected(v)) << v;
+      ASSERT_EQ(int(vx.a), 255) << v;
+    }
+  }
+}
+
 struct ShapeCase {
   const char* name;
   std::function<void(Canvas&)> draw;
@@ -655,6 +688,22 @@ TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {
   }
   // Size 12.6 made 13-pixel entries only.
   for (const auto& [key, e] : atlas->glyphs) EXPECT_TRUE((key & 0xffffffffu) == 20 || (key & 0xffffffffu) == 13);
+}
+
+// A glyph's left edge and baseline are the pen's rounded to whole pixels, halves away from zero,
+// also where the fraction is a hair below a half or the pen stands left of the canvas.
+TEST_F(CanvasText, PenHalvesRoundAwayFromZero) {
+  const GlyphEntry h = glyphEntry(*atlas, glyphIndex(*atlas->font, 'H'), 13);
+  ASSERT_GT(h.w, 0);
+  for (double x : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.49999999999999994, 7.4999, -0.3,
+                   3.0, -4.0, 1e6 + 0.5, 4503599627370497.0}) {
+    Canvas c = plainCanvas();
+    const double y = x + 20;
+    drawText(c, *atlas, "H", x, y, 13, kRed);
+    ASSERT_EQ(c.vertices.size(), 6u) << x;
+    EXPECT_EQ(c.vertices[0].x, float(std::round(x) + h.offsetX)) << x;
+    EXPECT_EQ(c.vertices[0].y, float(std::round(y) + h.offsetY)) << x;
+  }
 }
 
 TEST_F(CanvasText, EmptyTextStrayBytesAndTransparentText) {
