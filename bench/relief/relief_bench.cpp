@@ -20,7 +20,7 @@ namespace {
 ComponentPtr benchComponent(int32_t k) {
   auto c = std::make_shared<Component>();
   c->id = k + 1;
-  c->mode = static_cast<uint8_t>(k % 5);
+  c->mode = static_cast<CombineMode>(k % 5);
   int32_t w = 700 + 13 * k, h = 600 + 11 * k;
   c->cellX = 50 + 61 * k;
   c->cellY = 40 + 53 * k;

@@ -19,6 +19,7 @@
 #include "document/document.h"
 #include "document/objects.h"
 #include "geometry/path.h"
+#include "machinejobs/machinestate.h"
 #include "gpu/glyphatlas.h"
 #include "gpu/gpu.h"
 #include "relief/relief.h"
@@ -130,8 +131,11 @@ Scene& scene() {
     clearToolpathLines(viewsOf(app));
     keepToolpathLineOwner(viewsOf(app), tp, lines);
     viewsOf(app).toolpathLinesStale = false;
-    machine3DSources(app).machineJobShown = [](AppContext&) { return true; };
-    machine3DSources(app).jobToolpathIds = [](AppContext&) { return std::vector<int32_t>{1}; };
+    // The machine job runs the toolpath, its material placed.
+    auto job = std::make_shared<JobProgram>();
+    job->toolpathIds = {1};
+    machineJobsOf(app).job = job;
+    machineJobsOf(app).stockPlaced = true;
     sc->sim = newStockSim(0, 0, kSize, kSize, -20, 0, 2000);
     sc->tSlotJob = tSlotZigzag();
     app.settings.showToolpaths3D = true;

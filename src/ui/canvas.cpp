@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "geometry/vec.h"
+#include "ui/pixels.h"
 
 namespace mirsel {
 
@@ -142,17 +143,6 @@ void setColourBytes(CanvasVertex& vx, const Color& color) {
   vx.b = channelByte(color.b);
   vx.a = channelByte(color.a);
 #endif
-}
-
-// std::round (halves away from zero, the sign of a zero kept) without the library call, which a
-// line of text made once for each glyph.
-double roundHalfAway(double d) {
-  if (!(std::abs(d) < 4503599627370496.0)) return d;  // 2^52 and above is whole; NaN and infinities too
-  double r = double(int64_t(d));                       // towards zero
-  const double f = d - r;                              // exact: the fraction of d
-  if (f >= 0.5) r += 1;
-  else if (f <= -0.5) r -= 1;
-  return std::copysign(r, d);
 }
 
 bool sameClip(const DrawBatch& b, bool hasClip, const Rect& clip) {
@@ -590,19 +580,18 @@ void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, 
 
 namespace {
 
-// The glyphs of a laid-out text from the pen at x on the baseline y.
-void drawRun(Canvas& canvas, GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
-  const double baseline = roundHalfAway(y);
+}  // namespace
+
+void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
+  const double baseline = roundPixel(y);
   for (const TextRunGlyph& g : run.glyphs) {
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
-    const double gx = roundHalfAway(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
+    const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
     recordQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
                e.vMin, e.uMax, e.vMax);
   }
 }
-
-}  // namespace
 
 double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
                 const Color& color) {

@@ -167,6 +167,8 @@ void fillConvexPolygon(Canvas& canvas, const std::vector<Vec2>& points, const Co
 void fillPolygon(Canvas& canvas, const std::vector<Vec2>& points, const Color& color);
 void fillCircle(Canvas& canvas, Vec2 centre, double radius, const Color& color);
 void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, const Color& color);
+// The glyphs of a laid-out text from the pen at x on the baseline y, each on a whole pixel.
+void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color);
 // UTF-8 text from the pen at x on the baseline y; returns its advance width.
 double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
                 const Color& color);

@@ -493,25 +493,13 @@ namespace {
 
 // The glyphs of a kept layout from the pen at x on the baseline y, placed as the atlas's drawing
 // contract says: one lookup of the text serves both its measure and its glyphs.
-void drawKeptRun(Canvas& c, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
-  static constexpr QuadShapeParams kPlain{0, 0, 0, 0};
-  const double baseline = roundPixel(y);
-  for (const TextRunGlyph& g : run.glyphs) {
-    const GlyphEntry& e = g.entry;
-    if (e.w < 1 || e.h < 1) continue;
-    const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    pushQuad(c, gx, gy, gx + e.w, gy + e.h, color, kPlain, 0, 0, float(dmGlyph), atlas.texture, e.uMin, e.vMin,
-             e.uMax, e.vMax);
-  }
-}
-
 // A kept layout in a rect, vertically centred; align 0 left, 0.5 centre, 1 right.
 void drawKeptRunIn(Canvas& c, const GlyphAtlas& atlas, const TextRun& run, const Rect& r, double size,
                    const Color& color, double align) {
   if (!(color.a > 0)) return;
   const double a = fontAscent(atlas, size), d = fontDescent(atlas, size);
   const double baseline = r.y + (r.h - (a - d)) / 2 + a;
-  drawKeptRun(c, atlas, run, r.x + (r.w - run.width) * align, baseline, color);
+  drawRun(c, atlas, run, r.x + (r.w - run.width) * align, baseline, color);
 }
 
 }  // namespace
@@ -547,7 +535,7 @@ double drawTextAt(UiContext& ui, std::string_view text, double x, double baselin
   size = sizeOrBody(ui, size);
   if (color.a > 0 && !text.empty())
     if (const TextRun* run = shapedText(atlas, text, size)) {
-      drawKeptRun(*ui.canvas, atlas, *run, x, baselineY, color);
+      drawRun(*ui.canvas, atlas, *run, x, baselineY, color);
       return run->width;
     }
   return drawText(*ui.canvas, atlas, text, x, baselineY, size, color);
