@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "toolpaths/opparams.h"
 #include "toolpaths/toolpath.h"
 
 namespace mirsel {

@@ -279,17 +279,8 @@ DrawBatch& startBatch(Canvas& canvas, const GpuTexture& texture) {
   const int32_t n = int32_t(canvas.vertices.size());
   const bool hasClip = !stack.empty();
   const Rect clip = hasClip ? stack.back() : Rect{};
-  if (!batches.empty() && batches.back().count == 0) {
-    DrawBatch& b = batches.back();
-    b = DrawBatch{};
-    b.first = n;
-    b.texture = texture;
-    b.clip = clip;
-    b.hasClip = hasClip;
-    b.firstQuad = int32_t(canvas.quads.size());
-    return b;
-  }
-  DrawBatch& b = batches.emplace_back();
+  DrawBatch& b = !batches.empty() && batches.back().count == 0 ? batches.back() : batches.emplace_back();
+  b = DrawBatch{};
   b.first = n;
   b.texture = texture;
   b.clip = clip;

@@ -5,9 +5,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -44,13 +42,7 @@ class FileWorkerTest : public ::testing::Test {
 };
 
 TEST_F(FileWorkerTest, ASecondRequestWaitsForTheFirst) {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool release = false;
-  fileWorkerSeams().beforeWork = [&](const FileRequest&) {
-    std::unique_lock<std::mutex> lock(mu);
-    cv.wait(lock, [&] { return release; });
-  };
+  machinejobstest::HeldFileWorker held;
   const std::string path = gcodeFile("Big Sign.NC", "G21\nG0 X1 Y1\nG1 Z-1 F300\nG1 X20\n");
   ASSERT_TRUE(loadGcodeFile(app, path, false));
   EXPECT_EQ(app.status.message, "Loading Big Sign.NC...");
@@ -62,11 +54,7 @@ TEST_F(FileWorkerTest, ASecondRequestWaitsForTheFirst) {
   EXPECT_EQ(app.status.message, "Still loading big sign.nc; please wait");
   takeFileResult(app);
   EXPECT_TRUE(fileWorkerBusy(app)) << "nothing is taken before the worker is done";
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    release = true;
-  }
-  cv.notify_all();
+  held.release();
   waitForFileWork();
   EXPECT_EQ(app.status.message, "Loaded Big Sign.NC: 4 lines");
   ASSERT_TRUE(mj().job);
@@ -124,13 +112,7 @@ TEST_F(FileWorkerTest, TheWorkerUsesTheLibraryAsItWasWhenAsked) {
   ASSERT_TRUE(loadGcodeFile(app, path, false));
   waitForFileWork();
   mj().toolPicks = {{7, 0}};
-  std::mutex mu;
-  std::condition_variable cv;
-  bool release = false;
-  fileWorkerSeams().beforeWork = [&](const FileRequest&) {
-    std::unique_lock<std::mutex> lock(mu);
-    cv.wait(lock, [&] { return release; });
-  };
+  machinejobstest::HeldFileWorker held;
   ASSERT_TRUE(loadGcodeFile(app, path, false));
   const Tool vee = app.tools[1];
   const Tool mill = app.tools[0];
@@ -139,11 +121,7 @@ TEST_F(FileWorkerTest, TheWorkerUsesTheLibraryAsItWasWhenAsked) {
   mill->name = "Edited mill";
   app.tools = {newTool("Newcomer", ToolKind::endMill, 1)};
   app.tools.front()->toolNumber = 5;
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    release = true;
-  }
-  cv.notify_all();
+  held.release();
   waitForFileWork();
   ASSERT_TRUE(mj().job) << app.status.message;
   std::vector<std::string> made;

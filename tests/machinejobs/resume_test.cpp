@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,21 +184,11 @@ TEST(ResumeProgramBuild, TheSavedJobsToolsGoWithTheRequest) {
   job["toolJson"] = toolToJson(*newTool("Flat 2", ToolKind::endMill, 2));
   mj.savedJob = std::make_shared<Json>(job);
 
-  std::mutex mu;
-  std::condition_variable cv;
-  bool release = false;
-  fileWorkerSeams().beforeWork = [&](const FileRequest&) {
-    std::unique_lock<std::mutex> lock(mu);
-    cv.wait(lock, [&] { return release; });
-  };
+  machinejobstest::HeldFileWorker held;
   ASSERT_TRUE(prepareResume(app));
   (*mj.savedJob)["tools"] = Json::array();
   mj.savedJob.reset();
-  {
-    std::lock_guard<std::mutex> lock(mu);
-    release = true;
-  }
-  cv.notify_all();
+  held.release();
   ASSERT_TRUE(machinejobstest::takeFileResultsWhileBusy(app));
   fileWorkerSeams() = FileWorkerSeams{};
   ASSERT_TRUE(mj.job) << app.status.message;
