@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -208,21 +209,44 @@ void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& 
 
 namespace {
 
-// Sets of two slots: two texts that share a set both stay.
-constexpr size_t kRecentRunSets = 4096;  // a power of two
+// Sets of four slots: up to four texts that share a set all stay. A tree of two thousand rows
+// spreads its labels over the sets unevenly; with two slots a set the few sets given three labels
+// lost all three every frame.
+constexpr size_t kRecentRunWays = 4;
+constexpr size_t kRecentRunSets = 2048;  // a power of two
 
-// The set of a short text: its first and last eight bytes, its length and its size mixed. Texts
-// that share them only take each other's place.
-size_t recentRunSet(std::string_view text, uint64_t sizeBits) {
-  uint64_t head = 0, tail = 0;
-  const size_t n = text.size();
-  if (n >= 8) {
-    std::memcpy(&head, text.data(), 8);
-    std::memcpy(&tail, text.data() + n - 8, 8);
-  } else {
-    std::memcpy(&head, text.data(), n);
-  }
-  uint64_t h = head * 0x9e3779b97f4a7c15ull ^ (tail + n) * 0xc2b2ae3d27d4eb4full ^ sizeBits * 0x165667b19e3779f9ull;
+// A short text as a slot holds it: the length byte and the bytes after it, zero past the text, read
+// as three words. Comparing and mixing three words needs no call and no loop over the bytes.
+struct ShortTextKey {
+  uint64_t w[3];
+};
+constexpr size_t kKeyOffset = offsetof(RecentTextRun, length);
+static_assert(offsetof(RecentTextRun, text) == kKeyOffset + 1 && sizeof(RecentTextRun::text) == 23);
+
+ShortTextKey shortTextKey(std::string_view text) {
+  unsigned char bytes[24] = {};
+  bytes[0] = uint8_t(text.size());
+  std::memcpy(bytes + 1, text.data(), text.size());
+  ShortTextKey k;
+  std::memcpy(k.w, bytes, sizeof k.w);
+  return k;
+}
+
+ShortTextKey slotKey(const RecentTextRun& slot) {
+  ShortTextKey k;
+  std::memcpy(k.w, reinterpret_cast<const unsigned char*>(&slot) + kKeyOffset, sizeof k.w);
+  return k;
+}
+
+void storeSlotKey(RecentTextRun& slot, const ShortTextKey& k) {
+  std::memcpy(reinterpret_cast<unsigned char*>(&slot) + kKeyOffset, k.w, sizeof k.w);
+}
+
+// The set of a short text: every byte of it, its length and its size mixed, so that labels alike
+// but for a middle digit ("Part 1234", "Part 1734") spread over the sets.
+size_t recentRunSet(const ShortTextKey& k, uint64_t sizeBits) {
+  uint64_t h = k.w[0] * 0x9e3779b97f4a7c15ull ^ k.w[1] * 0xc2b2ae3d27d4eb4full ^ k.w[2] * 0x165667b19e3779f9ull ^
+               sizeBits * 0x27d4eb2f165667c5ull;
   h ^= h >> 29;
   h *= 0xbf58476d1ce4e5b9ull;
   return size_t(h >> 40) & (kRecentRunSets - 1);
@@ -254,25 +278,25 @@ const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size)
   static_assert(sizeof(bits) == sizeof(size));
   std::memcpy(&bits, &size, sizeof(bits));
   if (text.size() > sizeof(RecentTextRun::text)) return keptRun(atlas, text, size, bits);
-  const size_t at = 2 * recentRunSet(text, bits);
+  const ShortTextKey key = shortTextKey(text);
+  const size_t at = kRecentRunWays * recentRunSet(key, bits);
+  // A slot that was never filled holds length 0, which no text here has.
   const auto holds = [&](const RecentTextRun& slot) {
-    return slot.run && slot.sizeBits == bits && slot.length == text.size() &&
-           std::memcmp(slot.text, text.data(), text.size()) == 0;
+    const ShortTextKey k = slotKey(slot);
+    return ((k.w[0] ^ key.w[0]) | (k.w[1] ^ key.w[1]) | (k.w[2] ^ key.w[2]) | (slot.sizeBits ^ bits)) == 0;
   };
-  if (!atlas.recentRuns.empty()) {
-    if (holds(atlas.recentRuns[at])) return atlas.recentRuns[at].run;
-    if (holds(atlas.recentRuns[at + 1])) return atlas.recentRuns[at + 1].run;
-  }
+  if (!atlas.recentRuns.empty())
+    for (size_t i = at; i < at + kRecentRunWays; ++i)
+      if (holds(atlas.recentRuns[i])) return atlas.recentRuns[i].run;
   const TextRun* run = keptRun(atlas, text, size, bits);
   // Laying the text out may have grown the atlas and emptied the slots.
-  if (atlas.recentRuns.empty()) atlas.recentRuns.resize(2 * kRecentRunSets);
-  // The newest text takes the first place, the one there the second.
-  atlas.recentRuns[at + 1] = atlas.recentRuns[at];
+  if (atlas.recentRuns.empty()) atlas.recentRuns.resize(kRecentRunWays * kRecentRunSets);
+  // The newest text takes the first place; the others move one place on and the oldest leaves.
+  for (size_t i = at + kRecentRunWays - 1; i > at; --i) atlas.recentRuns[i] = atlas.recentRuns[i - 1];
   RecentTextRun& slot = atlas.recentRuns[at];
   slot.sizeBits = bits;
   slot.run = run;
-  slot.length = uint8_t(text.size());
-  std::memcpy(slot.text, text.data(), text.size());
+  storeSlotKey(slot, key);
   return run;
 }
 

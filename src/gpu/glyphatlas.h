@@ -78,9 +78,9 @@ struct GlyphAtlas {
   // entries' texture coordinates change, and when it holds too many.
   std::unordered_map<uint64_t, TextRunTable> runs;
   size_t runCount = 0;
-  // Every label is looked up once or twice a frame: short texts are found first in these slots,
-  // placed by a hash of a few of their bytes, before the tables and their hash of every byte.
-  // Emptied with the tables.
+  // Every label is looked up once or twice a frame: short texts are found first in these slots
+  // (sets of a few, placed by a cheap mix of the text's words), before the tables and their
+  // string hash. Emptied with the tables.
   std::vector<RecentTextRun> recentRuns;
 };
 

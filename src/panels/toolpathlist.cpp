@@ -1,6 +1,7 @@
 #include "panels/toolpathlist.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,7 +95,10 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled, con
     // One look serves every row: its text keeps its room from row to row and frame to frame.
     ToolpathRowLook& look = panelsOf(app).toolpathRowLook;
     toolpathRowLook(app, *tp, look);
-    const std::string key = "tp" + std::to_string(tp->id);
+    // "tp" and the id's digits, spelled on the stack: every row of every frame names its line.
+    char keyText[16] = {'t', 'p'};
+    const char* keyEnd = std::to_chars(keyText + 2, keyText + sizeof keyText, tp->id).ptr;
+    const std::string_view key(keyText, size_t(keyEnd - keyText));
     const ListItemResult r = listItem(ui, key, look.text, tp->id == a.currentToolpathId, look.icon, 0, look.color, 22 * s);
     out.rect = ui.lastRect;
     // A disabled list (while the machine runs a job) shows the rows and takes no click.
@@ -102,7 +106,7 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled, con
       if ((r.clicked && !drag.moved) || r.rightPressed) a.currentToolpathId = tp->id;
       if (r.doubleClicked && !drag.moved) tpListOpen(app, *tp);
       // The row's line is asked for by name only on a press, not on every row of every frame.
-      if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == widgetId(ui, "li" + key))
+      if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == listItemId(ui, key))
         drag = {tp->id, ui.pointerX, ui.pointerY, false};
     }
   }

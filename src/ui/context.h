@@ -287,7 +287,9 @@ using UiContextPtr = std::shared_ptr<UiContext>;
 template <class T>
 T& widgetStateOf(UiContext& ui, WidgetId id) {
   std::shared_ptr<WidgetState>& slot = ui.states[id];
-  if (auto found = std::dynamic_pointer_cast<T>(slot)) return *found;
+  // Asked by every field, combo and scroll area of every frame: the kind is checked on the plain
+  // pointer, with no count of owners taken and dropped.
+  if (T* found = dynamic_cast<T*>(slot.get())) return *found;
   auto made = std::make_shared<T>();
   slot = made;
   return *made;

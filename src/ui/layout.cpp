@@ -41,7 +41,8 @@ void chooseLabelLine(UiContext& ui, LayoutBox& b, std::span<const double> widths
 
 // A row whose cells needed more than they got last frame is stacked this frame.
 void applyKeptWidths(UiContext& ui, LayoutBox& b) {
-  if (b.stacked) return;
+  // Most rows note no width (a tree's or a list's rows never do): with nothing kept, no look-up.
+  if (b.stacked || ui.rowWidths.empty()) return;
   auto kept = ui.rowWidths.find(b.rowId);
   if (kept == ui.rowWidths.end()) return;
   const double s = spacing(ui);
@@ -222,7 +223,7 @@ void beginRow(UiContext& ui, double height, std::span<const double> widths) {
 void endRow(UiContext& ui) {
   LayoutBox& b = currentLayout(ui);
   if (b.measured.empty()) {
-    if (ui.rowWidths.erase(b.rowId) > 0) ui.redraw = true;
+    if (!ui.rowWidths.empty() && ui.rowWidths.erase(b.rowId) > 0) ui.redraw = true;
   } else {
     auto kept = ui.rowWidths.find(b.rowId);
     if (kept == ui.rowWidths.end() || kept->second != b.measured) {

@@ -254,6 +254,27 @@ TEST_F(AtlasRecording, AKeptLayoutAnswersForItsOwnTextAndSize) {
   check("after the growth");
 }
 
+// A long list's labels differ in a middle digit and far outnumber the slots of any one place of the
+// kept layouts: asked twice over, each label answers with its own glyphs, not a neighbour's.
+TEST_F(AtlasRecording, ManyLabelsAlikeEachKeepTheirOwnLayout) {
+  GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVuAtlas);
+  std::vector<std::string> labels;
+  for (int i = 1; i <= 3000; ++i) labels.push_back("Part " + std::to_string(i));
+  for (int i = 1; i <= 3000; ++i) labels.push_back("Row " + std::to_string(i) + ", column 2");
+  for (int i = 1; i <= 300; ++i) labels.push_back("Profile " + std::to_string(i) + "  (End Mill 6)");
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& text : labels) {
+      const TextRun* run = shapedText(*atlas, text, 13);
+      ASSERT_NE(run, nullptr) << text;
+      TextRun fresh;
+      layOutText(*atlas, text, 13, fresh);
+      ASSERT_EQ(run->glyphs.size(), fresh.glyphs.size()) << "round " << round << ": " << text;
+      for (size_t i = 0; i < fresh.glyphs.size(); ++i)
+        ASSERT_EQ(run->glyphs[i].entry.uMin, fresh.glyphs[i].entry.uMin)
+            << "round " << round << ": " << text << " " << i;
+    }
+}
+
 TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
   GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVuAtlas), 64);
   const GlyphEntry small = glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12);
