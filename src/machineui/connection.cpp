@@ -136,7 +136,7 @@ int baudChoiceIndex(int baud) {
 void connectionSection(AppContext& app) {
   if (!sectionHeader(app, "Connection", "mcconn", icPlug, true)) return;
   UiContext& ui = *app.ui;
-  const ControllerStatus status = app.machineStatus;
+  const ControllerStatus& status = app.machineStatus;
   const bool connected = machineConnected(app);
   connectionProfileRow(app, connected);
   switch (connectionSelectedProfile(app).conn) {

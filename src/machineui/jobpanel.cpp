@@ -245,8 +245,9 @@ void drawJobPanel(AppContext& app, const ControllerStatus& status) {
 }
 
 void jobSection(AppContext& app) {
-  // Both panels draw from this one copy, so that they agree within the frame.
-  const ControllerStatus status = app.machineStatus;
+  // Both panels draw from the one status, which only the frame's machine update replaces: they agree
+  // within the frame without a copy of it (settings tables included) every frame.
+  const ControllerStatus& status = app.machineStatus;
   app.ui->contextLabel = "machine";
   drawJobPanel(app, status);
   drawRunPanel(app, status);

@@ -55,14 +55,15 @@ bool overlayProbing(AppContext& app) {
   return p.zProbePending != 0 || p.routineActive;
 }
 
-// What one frame of the overlay draws from: the status copy and the queries, taken once.
+// What one frame of the overlay draws from: the status and the queries, taken once. The status is
+// read in place: only the frame's machine update replaces it, never a button of the overlay.
 struct OverlayFrame {
-  OverlayFrame(AppContext& a, const Rect& v) : app(a), ui(*a.ui), view(v) {}
+  OverlayFrame(AppContext& a, const Rect& v) : app(a), ui(*a.ui), view(v), st(a.machineStatus) {}
   AppContext& app;
   UiContext& ui;
   Rect view;
   double s = 1, fs = 0, ss = 0, hs = 0;
-  ControllerStatus st;
+  const ControllerStatus& st;
   bool connected = false, active = false, jog = false, progress = false;
   ControllerState state = gsDisconnected;
   Rect panel;
@@ -357,7 +358,6 @@ void drawMachineViewOverlay(AppContext& app, const Rect& view) {
   f.fs = fontSize(ui);
   f.ss = smallFontSize(ui);
   f.hs = headingSize(ui);
-  f.st = app.machineStatus;
   f.connected = f.st.connState == csConnected;
   f.active = jobActive(app);
   f.jog = canJog(app);

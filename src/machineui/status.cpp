@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/floattext.h"
@@ -38,6 +40,22 @@ struct StatusReadoutEdit : WidgetState {
 
 bool statusHasWork(const ControllerStatus& st) { return st.connState == csConnected && st.report.hasWPos; }
 
+// The name an axis readout is reported under ("dro0" ...), for the three axes the panel shows.
+std::string_view readoutName(int axis) {
+  static constexpr std::string_view kNames[] = {"dro0", "dro1", "dro2"};
+  return kNames[std::clamp(axis, 0, 2)];
+}
+
+// The work coordinate systems the combo lists, named once.
+const std::vector<std::string>& workSystemNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int i = 0; i < 6; ++i) n.push_back(wcsName(i));
+    return n;
+  }();
+  return names;
+}
+
 void statusAlarmBlock(AppContext& app, const ControllerStatus& st) {
   UiContext& ui = *app.ui;
   const std::string notice = st.alarmCode < 1 ? "Alarm: unlock or home the machine"
@@ -72,7 +90,7 @@ void statusReadoutBox(AppContext& app, int axis, const Rect& r, const std::strin
   strokeRoundRect(*ui.canvas, r, cornerRadius(ui), 1, b.hovered && jog ? ui.theme.focusBorder : ui.theme.border);
   const Rect inner{r.x, r.y, r.w - 6 * ui.scale, r.h};
   drawLabel(ui, value, inner, ui.theme.text, 1.0, headingSize(ui) + 3 * ui.scale, 1);
-  noteWidget(ui, "dro" + std::to_string(axis), r);
+  noteWidget(ui, readoutName(axis), r);
   noteWidget(ui, value, r);
   if (b.hovered && jog) tooltip(ui, "Click, type a position and press Enter to move there");
   if (b.clicked && jog) {
@@ -95,7 +113,7 @@ void statusReadoutField(AppContext& app, int axis, const Rect& r, StatusReadoutE
   }
   const TextInputResult res = textInput(ui, id, edit.text, r, "go to (" + unitSuffix(app) + ")", false, false, "",
                                         true, false, headingSize(ui) + 3 * ui.scale, 1);
-  noteWidget(ui, "dro" + std::to_string(axis), r);
+  noteWidget(ui, readoutName(axis), r);
   if (edit.justOpened) {
     edit.justOpened = false;
     return;
@@ -133,8 +151,7 @@ void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) 
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {90 * ui.scale, -1, -1});
   label(ui, "Coordinates");
-  std::vector<std::string> names;
-  for (int i = 0; i < 6; ++i) names.push_back(wcsName(i));
+  const std::vector<std::string>& names = workSystemNames();
   const int fromParser = st.parserState.empty() ? -1 : workOffsetOfLine(st.parserState);
   int32_t index = fromParser >= 0 ? fromParser : profileInUse(app).wcs;
   const int32_t before = index;
@@ -173,7 +190,8 @@ std::string stateBadgeNote(const ControllerStatus& st) {
 void statusSection(AppContext& app) {
   if (!sectionHeader(app, "Status", "mcstatus", icInfo, true)) return;
   UiContext& ui = *app.ui;
-  const ControllerStatus st = app.machineStatus;
+  // Read in place: only the frame's machine update replaces the status, never a widget drawn here.
+  const ControllerStatus& st = app.machineStatus;
   const bool jog = canJog(app);
   drawStateBadge(app, machineState(app), stateBadgeNote(st));
   // An alarm belongs to the connection it came on: once the link is gone there is nothing to

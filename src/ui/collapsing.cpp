@@ -17,7 +17,7 @@ Icon chevronFor(bool open) { return Icon(icChevronRight - (open ? 1 : 0)); }
 bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon icon, bool toggles) {
   const double s = ui.scale;
   const double body = fontSize(ui);
-  const WidgetId id = widgetId(ui, "sec" + label);
+  const WidgetId id = widgetIdJoined(ui, "sec", label);
   const double w = layoutRemainingWidth(ui);
   const double iconWidth = icon != icNone ? 20 * s : 0;
   const double room = w - 24 * s - iconWidth - 6 * s;
@@ -53,7 +53,7 @@ bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon 
 }
 
 bool treeToggle(UiContext& ui, const std::string& label, bool& open, const Rect& rect) {
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "tree" + label), rect, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "tree", label), rect, mbLeft);
   drawIcon(*ui.canvas, chevronFor(open), rect, ui.theme.textMuted, 1);
   if (!st.clicked) return false;
   open = !open;

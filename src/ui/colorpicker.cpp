@@ -75,7 +75,7 @@ Rect popupRectFor(const UiContext& ui, const Rect& anchor, size_t swatchCount) {
 void saturationValueField(PickerFrame& p, const Rect& f) {
   UiContext& ui = p.ui;
   Canvas& c = *ui.canvas;
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, "cpfield" + p.label), f, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetIdJoined(ui, "cpfield", p.label), f, mbLeft);
   const Color hue = hsvToRgb(p.st.hue, 1, 1);
   fillRectGradient(c, f, white, hue, hue, white);
   fillRectGradient(c, f, transparent, transparent, black, black);
@@ -94,7 +94,7 @@ void hueStrip(PickerFrame& p, const Rect& h) {
   UiContext& ui = p.ui;
   const double s = ui.scale;
   Canvas& c = *ui.canvas;
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, "cphue" + p.label), h, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetIdJoined(ui, "cphue", p.label), h, mbLeft);
   for (int k = 1; k <= 6; ++k) {
     const Color from = hsvToRgb((k - 1) / 6.0, 1, 1), to = hsvToRgb(k / 6.0, 1, 1);
     fillRectGradient(c, {h.x + (k - 1) * h.w / 6, h.y, h.w / 6 + 0.5, h.h}, from, to, to, from);
@@ -138,7 +138,7 @@ void hexRow(PickerFrame& p, const Rect& f, double y) {
   drawLabel(ui, caption, captionRect, ui.theme.textMuted, 0, 0, 0);
   noteWidget(ui, caption, captionRect);
   const Rect field{f.x + captionRect.w, y, 90 * s, rowHeight(ui)};
-  const TextInputResult typed = textInput(ui, widgetId(ui, "cphex" + p.label), p.st.hexText, field, "", false,
+  const TextInputResult typed = textInput(ui, widgetIdJoined(ui, "cphex", p.label), p.st.hexText, field, "", false,
                                           false, "", false);
   if ((typed == tiCommitted || typed == tiSubmitted) && !p.marked) {
     const ParsedColor parsed = parseHexColor(p.st.hexText);
@@ -258,7 +258,7 @@ ColorPickerState& colorPickerState(UiContext& ui, WidgetId id) {
 ColorPickerResult colorPicker(UiContext& ui, const std::string& label, Color& color,
                               const std::vector<Color>& swatches, double width, const std::string& name) {
   ColorPickerResult result;
-  const WidgetId id = widgetId(ui, "colorpick" + label);
+  const WidgetId id = widgetIdJoined(ui, "colorpick", label);
   const Rect r = nextRect(ui, rowHeight(ui), width > 0 ? width : 1.6 * rowHeight(ui));
   const ButtonState b = buttonBehavior(ui, id, r, mbLeft);
   ColorPickerState& st = colorPickerState(ui, id);

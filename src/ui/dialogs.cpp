@@ -139,7 +139,7 @@ void drawFrame(UiContext& ui, const DialogState& d, const std::string& title) {
 void dragByTitle(UiContext& ui, DialogState& d, const std::string& label, bool allowed) {
   const DialogMetrics m = metricsOf(ui);
   const Rect bar{d.rect.x, d.rect.y, d.rect.w - 36 * ui.scale, m.title};
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "windrag" + label), bar, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "windrag", label), bar, mbLeft);
   if (st.pressed) {
     d.dragging = true;
     d.dragOffsetX = ui.pointerX - d.rect.x;
@@ -159,7 +159,7 @@ void resizeByGrip(UiContext& ui, DialogState& d, const std::string& label, doubl
   const DialogMetrics m = metricsOf(ui);
   const double s = ui.scale, g = 16 * s;
   Rect& r = d.rect;
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "wingrip" + label), {r.x + r.w - g, r.y + r.h - g, g, g},
+  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "wingrip", label), {r.x + r.w - g, r.y + r.h - g, g, g},
                                         mbLeft);
   if (st.pressed) {
     d.dragOffsetX = r.x + r.w - ui.pointerX;
@@ -193,7 +193,7 @@ void beginBody(UiContext& ui, UiWindow& w, const DialogState& d, bool fullWindow
   w.body = {r.x + p, r.y + t + p, r.w - 2 * p, r.h - t - 2 * p};
   const Rect bodyRect{w.body.x, w.body.y, w.body.w, std::max(w.body.h - d.footerHeight, 20 * ui.scale)};
   w.scrolls = d.contentHeight > bodyRect.h + 0.5;
-  w.bodyId = widgetId(ui, "scrollwin" + w.label);
+  w.bodyId = widgetIdJoined(ui, "scrollwin", w.label);
   if (w.scrolls) {
     const Rect visible = beginScroll(ui, "win" + w.label, bodyRect, {0, 0, 0, 0}, false);
     w.content = {visible.x, bodyRect.y - scrollState(ui, w.bodyId).offset, visible.w, visible.h};
@@ -202,7 +202,7 @@ void beginBody(UiContext& ui, UiWindow& w, const DialogState& d, bool fullWindow
   const double bottom = bodyRect.y + bodyRect.h + (d.footerHeight > 0 ? 0 : p);
   pushClip(*ui.canvas, {r.x + 1, r.y + t, r.w - 2, bottom - (r.y + t)});
   pushLayoutRect(ui, bodyRect);
-  pushId(ui, "scrollwin" + w.label);
+  ui.idStack.push_back(w.bodyId);
   w.content = bodyRect;
 }
 
@@ -231,7 +231,7 @@ bool beginDialog(UiContext& ui, const std::string& label, const std::string& tit
   const bool fullWindow = sameObject(ui.dialog, dialog);
   if (!d.open || shownElsewhere(ui, d, fullWindow)) return false;
   ui.contextLabel.clear();
-  const WidgetId id = widgetId(ui, "win" + label);
+  const WidgetId id = widgetIdJoined(ui, "win", label);
   const double s = ui.scale;
   if (fullWindow) {
     d.rect = {0, 0, ui.windowW, ui.windowH};
@@ -257,7 +257,7 @@ bool beginDialog(UiContext& ui, const std::string& label, const std::string& tit
     if (resizable) resizeByGrip(ui, d, label, width, height);
     if (closable) {
       const Rect close{d.rect.x + d.rect.w - 30 * s, d.rect.y + 4 * s, 24 * s, 24 * s};
-      if (buttonEx(ui, widgetId(ui, "winclose" + label), "", close, ButtonKind::flat, icClose, false, false)) d.open = false;
+      if (buttonEx(ui, widgetIdJoined(ui, "winclose", label), "", close, ButtonKind::flat, icClose, false, false)) d.open = false;
     }
   }
   if (modal) closeOnEscape(ui, d, id);
@@ -270,7 +270,7 @@ bool beginDialog(UiContext& ui, const std::string& label, const std::string& tit
   w.hiddenFrame = hidden;
   w.narrow = fullWindow ? width > ui.windowW + 2 * s : d.fitted;
   beginBody(ui, w, d, fullWindow);
-  pushId(ui, "win" + label);
+  ui.idStack.push_back(widgetIdJoined(ui, "win", label));
   ui.windows.push_back(std::move(w));
   return true;
 }
@@ -305,7 +305,7 @@ void dialogFooter(UiContext& ui, double height) {
   const double top = w.body.y + w.body.h - d.footerHeight;
   if (w.scrolls) fillRect(*ui.canvas, {w.body.x, top, w.body.w, 1}, ui.theme.divider);
   pushLayoutRect(ui, {w.body.x, top + spacing(ui), w.body.w, d.footerHeight - spacing(ui)});
-  pushId(ui, "winfooter" + w.label);
+  ui.idStack.push_back(widgetIdJoined(ui, "winfooter", w.label));
   w.footerStarted = true;
 }
 

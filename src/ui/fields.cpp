@@ -183,7 +183,8 @@ bool comboListPicking(UiContext& ui, WidgetId id, int32_t& index, const std::vec
   const int64_t count = static_cast<int64_t>(items.size());
   ButtonState st;
   if (!disabled) st = buttonBehavior(ui, id, rect, mbLeft);
-  const std::string current = index >= 0 && index < count ? items[size_t(index)] : std::string();
+  static const std::string kNone;
+  const std::string& current = index >= 0 && index < count ? items[size_t(index)] : kNone;
   drawClosedCombo(ui, current, rect, st.hovered, isPopupOpen(ui, id), disabled, {});
   bool justOpened = false;
   if (st.clicked) {
@@ -251,7 +252,8 @@ bool comboRowPicking(UiContext& ui, const std::string& label, int32_t& index, co
   beginRow(ui, rowHeight(ui), {labelWidth, -1});
   captionCell(ui, label, disabled);
   const Rect rect = nextRect(ui, rowHeight(ui), 0);
-  const bool picked = comboListPicking(ui, widgetId(ui, "cmb" + label), index, items, rect, disabled, samePickCounts);
+  const bool picked =
+      comboListPicking(ui, widgetIdJoined(ui, "cmb", label, {}), index, items, rect, disabled, samePickCounts);
   noteWidget(ui, label, rect);
   endRow(ui);
   return picked;
@@ -269,7 +271,7 @@ bool combo(UiContext& ui, const std::string& label, int32_t& index, const std::v
            double width, bool disabled) {
   disabled = disabled || uiDisabled(ui);
   const Rect rect = nextRect(ui, rowHeight(ui), width);
-  return comboList(ui, widgetId(ui, "cmb" + label), index, items, rect, disabled);
+  return comboList(ui, widgetIdJoined(ui, "cmb", label, {}), index, items, rect, disabled);
 }
 
 bool comboRow(UiContext& ui, const std::string& label, int32_t& index, const std::vector<std::string>& items,

@@ -2,6 +2,8 @@
 #include "ui/headings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <vector>
 
 namespace mirsel {
@@ -30,7 +32,9 @@ void smallSpace(UiContext& ui) { addSpace(ui, 4 * ui.scale); }
 bool iconButton(UiContext& ui, Icon icon, const std::string& tooltipText, double size, bool selected, bool disabled,
                 ButtonKind kind) {
   disabled = disabled || uiDisabled(ui);
-  const WidgetId id = widgetId(ui, "icon" + std::to_string(int(icon)) + tooltipText);
+  char digits[16];
+  const char* end = std::to_chars(digits, digits + sizeof digits, int(icon)).ptr;
+  const WidgetId id = widgetIdJoined(ui, "icon", std::string_view(digits, size_t(end - digits)), tooltipText);
   if (size <= 0) size = rowHeight(ui) + 4 * ui.scale;
   const Rect r = nextRect(ui, size, size);
   const bool clicked = buttonEx(ui, id, "", r, kind, icon, disabled, selected);
@@ -40,7 +44,7 @@ bool iconButton(UiContext& ui, Icon icon, const std::string& tooltipText, double
 
 bool backButton(UiContext& ui, const std::string& label) {
   const Rect r = nextRect(ui, rowHeight(ui), 44 * ui.scale + textWidth(ui, label, 0, 0));
-  return buttonEx(ui, widgetId(ui, "back" + label), label, r, ButtonKind::flat, icChevronLeft, false, false);
+  return buttonEx(ui, widgetIdJoined(ui, "back", label), label, r, ButtonKind::flat, icChevronLeft, false, false);
 }
 
 void drawLabelTone(UiContext& ui, const std::string& text, const Rect& rect, double align, TextTone tone,

@@ -92,7 +92,7 @@ bool menuItem(UiContext& ui, const std::string& label, const std::string& shortc
               Icon icon, bool checkColumn) {
   enabled = enabled && !uiDisabled(ui);
   const double s = ui.scale;
-  const WidgetId id = widgetId(ui, "mi" + label);
+  const WidgetId id = widgetIdJoined(ui, "mi", label);
   const Rect rect = nextRect(ui, itemHeight(ui) + 2 * s, 0);
   setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - s));
   ui.popupItems.push_back({label, rect});
@@ -153,6 +153,8 @@ void openTextMenu(UiContext& ui, int32_t index) {
 
 TextMenuAction textMenu(UiContext& ui, int32_t index, bool hasSelection, bool hasText, bool editable,
                         bool copyAllowed, bool showUndoRedo, bool canUndo, bool canRedo) {
+  // Every field asks each frame; with no popup open there is no menu to find.
+  if (ui.popupId == 0) return tmNone;
   const WidgetId id = textMenuId(ui, index);
   if (!beginPopup(ui, id, 190 * ui.scale, "textmenuitems")) return tmNone;
   const bool canPaste = popupState(ui, id).flag;

@@ -9,7 +9,7 @@ namespace mirsel {
 bool slider(UiContext& ui, const std::string& label, double& value, double min, double max, double width,
             bool showValue, int32_t decimals, bool percent) {
   const double s = ui.scale;
-  const WidgetId id = widgetId(ui, "sld" + label);
+  const WidgetId id = widgetIdJoined(ui, "sld", label);
   const double valueW = showValue ? 44 * s : 0;
   noteCellWidth(ui, 70 * s + valueW);
   const Rect r = nextRect(ui, rowHeight(ui), width);

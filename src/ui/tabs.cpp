@@ -2,6 +2,8 @@
 #include "ui/tabs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 
 #include "ui/widgets.h"
 
@@ -16,6 +18,13 @@ struct TabMeasure {
 };
 
 Icon iconOf(const std::vector<Icon>& icons, size_t i) { return i < icons.size() ? icons[i] : icNone; }
+
+// The id of the strip's i'th tab: "tab", the strip's label, '#' and the index, joined on the stack.
+WidgetId tabId(const UiContext& ui, std::string_view label, size_t i) {
+  char suffix[24] = "#";
+  const char* end = std::to_chars(suffix + 1, suffix + sizeof suffix, i).ptr;
+  return widgetIdJoined(ui, "tab", label, std::string_view(suffix, size_t(end - suffix)));
+}
 
 TabMeasure measureTabs(UiContext& ui, const std::vector<std::string>& items, const std::vector<Icon>& icons,
                        double stripW) {
@@ -61,7 +70,7 @@ bool tabBarAt(UiContext& ui, const std::string& label, int32_t& index, const std
     const Rect tab{x, rect.y, w, rect.h};
     tabRects.push_back(tab);
     x += w;
-    const ButtonState st = buttonBehavior(ui, widgetIdIndexed(ui, "tab" + label, int64_t(i)), tab, mbLeft);
+    const ButtonState st = buttonBehavior(ui, tabId(ui, label, i), tab, mbLeft);
     if (st.hovered && textWidth(ui, items[i], 0, 0) + p > w) tooltip(ui, items[i]);
     if (st.pressed) pressed = int32_t(i);
     const bool chosen = int32_t(i) == index;

@@ -393,12 +393,16 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   const bool focused = isFocused(ui, id);
   drawFieldFrame(ui, rect, hovered, focused, disabled);
   const std::string& source = st.editing ? st.editText : text;
-  const std::string shown = masked ? std::string(source.size(), '*') : source;
+  // The text as drawn: the bound text itself unless masked, so an idle field copies nothing.
+  std::string stars;
+  if (masked) stars.assign(source.size(), '*');
+  const std::string& shown = masked ? stars : source;
   const double w = measureText(font, shown, size);
   double drawX = g.textX;
   if (alignRight && w < g.visibleW) drawX = g.textX + g.visibleW - w;
+  // Where the caret stands matters only while editing (scrolling, the caret bar, the input rect).
   const int32_t caret = std::clamp(st.caret, 0, lenTextfield(shown));
-  const double cx = measureText(font, std::string_view(shown).substr(0, size_t(caret)), size);
+  const double cx = !st.editing ? 0 : measureText(font, std::string_view(shown).substr(0, size_t(caret)), size);
   if (st.editing) {
     if (cx - st.scrollX > g.visibleW - 2) st.scrollX = cx - g.visibleW + 2;
     if (w <= g.visibleW) st.scrollX = 0;

@@ -66,5 +66,24 @@ TEST(WidgetIds, TheMixOverFingerprint64WithScopes) {
   }
 }
 
+// Widgets hash a prefix and their label as pieces ("cmb" and a combo's label, "tab", a strip's
+// label and "#2"): the id must be that of the joined text, or a widget's state and focus would move
+// to another id, short labels and those too long for the stack buffer alike.
+TEST(WidgetIds, JoinedPiecesHashAsTheWholeText) {
+  UiContext ui;
+  const std::string longLabel(200, 'w');
+  struct Case {
+    std::string prefix, label, suffix;
+  };
+  const std::vector<Case> cases = {{"cmb", "Units", ""},      {"tab", "Views", "#2"}, {"", "", ""},
+                                   {"win", "", "footer"},     {"sec", longLabel, ""}, {"mi", "Paste", "#17"},
+                                   {longLabel, longLabel, "x"}};
+  pushId(ui, "panel");
+  for (const Case& c : cases)
+    EXPECT_EQ(widgetIdJoined(ui, c.prefix, c.label, c.suffix), widgetId(ui, c.prefix + c.label + c.suffix))
+        << c.prefix << "|" << c.label.size() << "|" << c.suffix;
+  popId(ui);
+}
+
 }  // namespace
 }  // namespace mirsel
