@@ -196,7 +196,7 @@ void probeBox(Figure& f, const ProbeView& v, double h0, double v0, double h1, do
 void probeDrawStill(Figure& f, const ProbeView& v, const ProbeDrawing& d) {
   const Style stock = advStroke(kStockEdge, 1.2, kStock);
   const Style plate = advStroke(kInk, 1.2, "#c5ccd6");
-  const bool plateOnCorner = d.scene.initialPlate == pmFrontLeft;
+  const bool plateOnCorner = d.scene.initialPlate == PlateMode::frontLeft;
   const double t = kProbeThick;
   if (v.v != 2) {
     probeBox(f, v, 0, 0, d.scene.sizeX, d.scene.sizeY, stock);
@@ -790,8 +790,8 @@ std::string drawLaserFill() {
     LaserFillPattern pattern;
     bool crosshatch;
     double angle;
-  } cases[] = {{"Lines", fpLines, false, 0}, {"Lines at 45 degrees, crosshatched", fpLines, true, 45},
-               {"Rings following the outline", fpRings, false, 0}};
+  } cases[] = {{"Lines", LaserFillPattern::lines, false, 0}, {"Lines at 45 degrees, crosshatched", LaserFillPattern::lines, true, 45},
+               {"Rings following the outline", LaserFillPattern::rings, false, 0}};
   double cx = 104;
   for (const auto& c : cases) {
     LaserFillParams p = initLaserFillParams();
@@ -1358,14 +1358,14 @@ std::string drawCombineModes() {
     ReliefPtr relief = newRelief(60, 20, 0, 0, 300);
     ShapeParams dome;
     initShapeParams(dome);
-    dome.profile = spRound;
+    dome.profile = ShapeProfile::round;
     dome.angle = 40;
     ComponentPtr base = buildShapeComponent(*relief, {rectPath(4, 2, 40, 16)}, dome, "base");
     base->mode = CombineMode::add;
     addComponent(*relief, base, false);
     ShapeParams block;
     initShapeParams(block);
-    block.profile = spAngled;
+    block.profile = ShapeProfile::angled;
     block.angle = 35;
     block.heightLimit = hlScale;
     block.height = m.mode == CombineMode::multiply ? 1.5 : 2.5;
@@ -1887,7 +1887,7 @@ std::string drawReliefGap() {
   ReliefPtr relief = newRelief(60, 30, 0, 0, 240);
   ShapeParams dome;
   initShapeParams(dome);
-  dome.profile = spRound;
+  dome.profile = ShapeProfile::round;
   dome.angle = 50;
   dome.heightLimit = hlScale;
   dome.height = 8;

@@ -319,7 +319,7 @@ std::string drawFilletKinds() {
   const Path shape = pathFromPoints({{-20, -16}, {16, -16}, {16, 16}, {-20, 16}}, true);
   const int corner = 2;  // the top right corner
   const double size = 6;
-  const CornerKind kinds[4] = {ckRound, ckChamfer, ckDogBone, ckTBone};
+  const CornerKind kinds[4] = {CornerKind::round, CornerKind::chamfer, CornerKind::dogBone, CornerKind::tBone};
   for (int i = 0; i < 4; ++i) {
     const double cx = 75 + 150 * i;
     f.setView(2.8, cx - 3, 118);
@@ -330,7 +330,7 @@ std::string drawFilletKinds() {
     if (!r.ok) continue;
     f.path(r.path, vectorStyle());
     f.path(r.piece, pickedStyle());
-    if ((kinds[i] == ckDogBone || kinds[i] == ckTBone) && r.piece.verts.size() >= 2 &&
+    if ((kinds[i] == CornerKind::dogBone || kinds[i] == CornerKind::tBone) && r.piece.verts.size() >= 2 &&
         r.piece.verts[0].kind == skArc) {
       // The round cutter that the notch lets into the corner: the notch is part of its circle.
       const ArcGeom g = arcFromBulge(r.piece.verts[0].p, r.piece.verts[1].p, r.piece.verts[0].bulge);
@@ -737,7 +737,7 @@ std::string drawFreehandCloseCorners() {
   Figure f = frame(600, 270);
   // A hand turns a corner in a small curve: the triangle's corners rounded a little, then sampled
   // as the pointer reports it, with a slight tremor.
-  const Path drawn = treatAllCorners(pathFromPoints({{-26, -16}, {26, -16}, {0, 20}}, true), ckRound, 3).first;
+  const Path drawn = treatAllCorners(pathFromPoints({{-26, -16}, {26, -16}, {0, 20}}, true), CornerKind::round, 3).first;
   const Polyline tri = densify(flattenPath(drawn, 0.02), 0.7, true);
   Polyline open;
   for (size_t k = 0; k < tri.size(); ++k) {
@@ -1416,7 +1416,7 @@ std::string drawSharedSelection() {
   f.polygon(onTop(dome, t), filled(kSelected, kModelFill, 2.2));
   ShapeParams params;
   initShapeParams(params);
-  params.profile = spRound;
+  params.profile = ShapeProfile::round;
   params.angle = 45;
   for (int ring = 1; ring <= 3; ++ring) {
     const double inset = 2.5 * ring;
@@ -1461,7 +1461,7 @@ void sectionShape(Figure& f, const HeightGrid& g, double base, double up, const 
 ShapeParams dome(double angle) {
   ShapeParams p;
   initShapeParams(p);
-  p.profile = spRound;
+  p.profile = ShapeProfile::round;
   p.angle = angle;
   return p;
 }

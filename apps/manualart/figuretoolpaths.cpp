@@ -798,10 +798,10 @@ std::string passes() {
     double pass;
   };
   const Col cols[] = {
-      {"Pass depth", "2.5 mm at most", newPassSettings(pmDepth, 0, 0, {}), 2.5},
-      {"Number of passes", "3 even passes", newPassSettings(pmCount, 3, 0, {}), 2.5},
-      {"Depths by hand", "2, 5, 7.5, 8", newPassSettings(pmList, 0, 0, {2, 5, 7.5, 8}), 2.5},
-      {"Last pass", "0.5 mm finish", newPassSettings(pmDepth, 0, 0.5, {}), 2.5},
+      {"Pass depth", "2.5 mm at most", newPassSettings(PassMode::depth, 0, 0, {}), 2.5},
+      {"Number of passes", "3 even passes", newPassSettings(PassMode::count, 3, 0, {}), 2.5},
+      {"Depths by hand", "2, 5, 7.5, 8", newPassSettings(PassMode::list, 0, 0, {2, 5, 7.5, 8}), 2.5},
+      {"Last pass", "0.5 mm finish", newPassSettings(PassMode::depth, 0, 0.5, {}), 2.5},
   };
   const double k = 18, top = 70;
   double cx = 85;

@@ -211,7 +211,7 @@ void tiltTree(Scene& s) {
   selectNamed(app, {"Tree"});
   ShapeParams shape;
   initShapeParams(shape);
-  shape.profile = 2;
+  shape.profile = ShapeProfile::angled;
   shape.heightLimit = hlLimit;
   shape.height = 8;
   if (!createShapeFromSelection(app, shape)) throw std::runtime_error("the tree was not made: " + app.status.message);

@@ -107,7 +107,7 @@ void BM_ChooserFrame_Mirsel(benchmark::State& state) {
   app.ui = ui;
   FileChooserState& chooser = dialogsOf(app).chooser;
   chooser.folder = bigFolder().path.string();
-  chooseFile(app, fpOpenProject, {}, "", "");
+  chooseFile(app, FilePurpose::openProject, {}, "", "");
   auto frame = [&] {
     beginUiFrame(*ui, 1.0 / 60);
     fileChooserWindow(app);

@@ -41,7 +41,7 @@ AvoidRegions regions(int count, bool grown) {
   Polygons rings;
   for (const AvoidShape& s : shapes) rings.push_back(s.polys[0]);
   AvoidRegions a;
-  a.blocked.region.polys = unionPolygons(rings, frNonZero, 10000);
+  a.blocked.region.polys = unionPolygons(rings, FillRule::nonZero, 10000);
   a.blocked.region.bounds = polygonsBounds(a.blocked.region.polys);
   return a;
 }

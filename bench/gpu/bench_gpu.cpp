@@ -136,7 +136,7 @@ void BM_FrameThroughFrontEnd(benchmark::State& state) {
     for (int d = 0; d < kDraws; ++d) {
       gpuSetScissor(d % 60, d % 50, 8, 8);
       if (d % 4 == 0) gpuBindTexture(s.textures[(d / 4) % 8], 0);
-      gpuDraw(s.mesh, pkTriangles, d * kPerDraw, kPerDraw - kPerDraw % 3);
+      gpuDraw(s.mesh, PrimitiveKind::triangles, d * kPerDraw, kPerDraw - kPerDraw % 3);
     }
     gpuUnbindMesh();
     gpuClearScissor();
@@ -215,7 +215,7 @@ void BM_FrameThroughVulkan(benchmark::State& state) {
     for (int d = 0; d < kDraws; ++d) {
       gpuSetScissor(d % 60, d % 50, 8, 8);
       if (d % 4 == 0) gpuBindTexture(textures[(d / 4) % 8], 0);
-      gpuDraw(mesh, pkTriangles, d * kPerDraw, kPerDraw - kPerDraw % 3);
+      gpuDraw(mesh, PrimitiveKind::triangles, d * kPerDraw, kPerDraw - kPerDraw % 3);
     }
     gpuClearScissor();
     gpuUnuseShader();

@@ -140,7 +140,7 @@ struct HelpWindowSide {
       const double top = help.pageOriginY + band.y;
       if (top + band.height < out.page.y || top > out.page.y + out.page.h) continue;
       for (const DrawItem& item : band.drawItems)
-        if (item.kind == dkText && !item.text.empty())
+        if (item.kind == DrawKind::text && !item.text.empty())
           out.pageLines.push_back({int(item.face), item.size, help.pageOriginX + item.x, top + item.y,
                                    packed(item.role == crLink ? theme.accent : theme.text), item.text});
     }

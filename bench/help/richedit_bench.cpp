@@ -84,7 +84,7 @@ void BM_ListOverEverything(benchmark::State& state) {
   e->anchor = richPos(0, 0);
   e->caret = docEnd(*e->doc);
   for (auto _ : state) {
-    setListKind(*e, lkBullet);
+    setListKind(*e, ListKind::bullet);
     dropHistory(state, *e);
   }
 }

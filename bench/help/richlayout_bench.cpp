@@ -60,16 +60,16 @@ struct ScreenHost {
     ctx.baseSize = kBaseSize;
     ctx.unit = 1.0;
     ctx.measure = [this](std::string_view text, FontFace face, double size) {
-      return measureText(*faces[face], text, size);
+      return measureText(*faces[fontFaceIndex(face)], text, size);
     };
-    ctx.ascent = [this](FontFace face, double size) { return fontAscent(*faces[face], size); };
-    ctx.descent = [this](FontFace face, double size) { return -fontDescent(*faces[face], size); };
+    ctx.ascent = [this](FontFace face, double size) { return fontAscent(*faces[fontFaceIndex(face)], size); };
+    ctx.descent = [this](FontFace face, double size) { return -fontDescent(*faces[fontFaceIndex(face)], size); };
     if (onePass) {
       // The glyph walk of measureText, handing out the width after each character: the same
       // additions in the same order, so each width equals measureText of that prefix.
       ctx.measurePrefixes = [this](std::string_view text, FontFace face, double size, double limit,
                                    std::vector<double>& widths) {
-        GlyphAtlas& atlas = *faces[face];
+        GlyphAtlas& atlas = *faces[fontFaceIndex(face)];
         const int32_t pixels = atlasPixelSize(size);
         int32_t previous = 0;
         double total = 0;
@@ -115,12 +115,12 @@ void checkOnePassAgrees() {
   const LayoutContext ctx = host().context(true);
   for (const char* word : {"AVAVAV", "Toffee", "W.A.V.E", "kerning", "\xC3\xA9t\xC3\xA9"}) {
     std::vector<double> widths;
-    ctx.measurePrefixes(word, ffRegular, kBaseSize, 1e300, widths);
+    ctx.measurePrefixes(word, FontFace::regular, kBaseSize, 1e300, widths);
     const std::string text(word);
     size_t end = 0;
     for (double w : widths) {
       end += static_cast<size_t>(decodeUtf8At(text, end).length);
-      if (w != ctx.measure(text.substr(0, end), ffRegular, kBaseSize)) {
+      if (w != ctx.measure(text.substr(0, end), FontFace::regular, kBaseSize)) {
         std::fprintf(stderr, "one-pass width differs from measureText on \"%s\"\n", word);
         std::exit(1);
       }

@@ -83,7 +83,7 @@ void BM_UnionMirsel(benchmark::State& state) {
   const Polygons& in = unionInput(state.range(0));
   size_t out = 0;
   for (auto _ : state) {
-    Polygons r = mirsel::unionPolygons(in, mirsel::frNonZero, 10000);
+    Polygons r = mirsel::unionPolygons(in, mirsel::FillRule::nonZero, 10000);
     out = countPoints(r);
     benchmark::DoNotOptimize(r);
   }

@@ -110,7 +110,7 @@ void BM_BuildShapeText(benchmark::State& state) {
   r->height = 1200;
   r->cell = 0.1;
   ShapeParams p;
-  p.profile = spRound;
+  p.profile = ShapeProfile::round;
   for (auto _ : state) {
     ComponentPtr c = buildShapeComponent(*r, paths, p, "Shape");
     benchmark::DoNotOptimize(c->field->data.data());

@@ -142,7 +142,7 @@ void BM_FrameThroughRenderer(benchmark::State& state) {
     gpuSetUniformMat4(r.lineProg, "uVP", r.viewProj);
     gpuSetUniformFloat(r.lineProg, "uDepthBias", 0.0005);
     gpuSetUniformInt(r.lineProg, "uClipBelow", 0);
-    gpuDraw(s.lines->mesh, pkLines, 0, int32_t(s.lines->uploadedCount));
+    gpuDraw(s.lines->mesh, PrimitiveKind::lines, 0, int32_t(s.lines->uploadedCount));
     gpuUnuseShader();
     gpuEndTarget(nullptr);
     gpuFinish();

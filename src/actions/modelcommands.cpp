@@ -100,7 +100,7 @@ void flatPlane(AppContext& app, bool fromMaterial) {
   Relief& relief = *a.activeRelief;
   const std::string name = "Flat plane " + std::to_string(relief.nextId);
   ShapeParams flat;
-  flat.profile = spFlat;
+  flat.profile = ShapeProfile::flat;
   flat.angle = 0;
   flat.baseHeight = 0;
   flat.heightLimit = hlNone;

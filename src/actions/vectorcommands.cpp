@@ -177,7 +177,7 @@ Polygons unionOfRegions(const std::vector<DocObject>& objects, double tolerance)
     rings.insert(rings.end(), std::make_move_iterator(r.begin()), std::make_move_iterator(r.end()));
   }
   if (rings.empty()) return {};
-  return unionPolygons(rings, frNonZero, kBooleanScale);
+  return unionPolygons(rings, FillRule::nonZero, kBooleanScale);
 }
 
 void combineSelection(AppContext& app, int32_t operation) {
@@ -201,7 +201,7 @@ void combineSelection(AppContext& app, int32_t operation) {
     if (a.empty() || b.empty()) return;
     // Shapes that do not overlap intersect to nothing: the selection is still replaced by it, under
     // its own undo step.
-    result = booleanOp(a, b, BoolOp(operation), frNonZero, frNonZero, kBooleanScale);
+    result = booleanOp(a, b, BoolOp(operation), FillRule::nonZero, FillRule::nonZero, kBooleanScale);
   }
   std::vector<Path> paths;
   for (const Polyline& ring : result) paths.push_back(fitArcs(ring, kArcFitTolerance, true));

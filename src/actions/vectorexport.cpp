@@ -48,7 +48,7 @@ LbCutSetting bareSetting(int32_t index, const std::string& name) {
   LbCutSetting s;
   s.index = index;
   s.name = name;
-  s.kind = ckCut;
+  s.kind = LbCutKind::cut;
   s.numPasses = 1;
   s.doOutput = true;
   s.bidir = false;
@@ -185,7 +185,7 @@ bool laserCutSetting(const ToolpathData& toolpath, LbCutSetting& s) {
   const double speed = toolpath.tool ? feedRateMmPerMin(*toolpath.tool) : 0;
   if (op == "lasercut") {
     const LaserCutParams p = laserCutFromJson(params);
-    s.kind = ckCut;
+    s.kind = LbCutKind::cut;
     s.numPasses = p.passes;
     s.maxPower = power;
     s.speed = speed;
@@ -206,7 +206,7 @@ bool laserCutSetting(const ToolpathData& toolpath, LbCutSetting& s) {
     s.skipInnerTabs = p.skipInnerTabs;
   } else {
     const LaserFillParams p = laserFillFromJson(params);
-    s.kind = p.pattern == fpRings ? ckOffset : p.outline ? ckScanCut : ckScan;
+    s.kind = p.pattern == LaserFillPattern::rings ? LbCutKind::offset : p.outline ? LbCutKind::scanCut : LbCutKind::scan;
     s.maxPower = power;
     s.speed = speed;
     s.zOffset = p.zOffset;

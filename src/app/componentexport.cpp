@@ -20,7 +20,7 @@ class AppComponentExport : public ComponentExportHost {
   void setStatus(const std::string& text) override { mirsel::setStatus(app_, text); }
   void chooseExportFile(const std::vector<std::string>& filters, const std::string& defaultName,
                         const std::string&) override {
-    chooseFile(app_, fpExportComponent, filters, defaultName, "");
+    chooseFile(app_, FilePurpose::exportComponent, filters, defaultName, "");
   }
 
  private:

@@ -181,7 +181,7 @@ void buildDemoProject(AppContext& app) {
   demoSelectNamed(doc, "Circle");
   ShapeParams dome;
   initShapeParams(dome);
-  dome.profile = 2;
+  dome.profile = ShapeProfile::angled;
   dome.heightLimit = hlLimit;
   dome.height = 5;
   if (!createShapeFromSelection(app, dome))

@@ -146,46 +146,46 @@ struct PurposeAction {
 // 26 to 29) have no action: their path is dropped.
 const std::vector<PurposeAction>& purposeActions() {
   static const std::vector<PurposeAction> table = {
-      {fpOpenProject, [](AppContext& a, const std::string& p) { requestClose(a, "open:" + p, false); }},
-      {fpSaveProjectAs, saveProjectAs},
-      {fpImport,
+      {FilePurpose::openProject, [](AppContext& a, const std::string& p) { requestClose(a, "open:" + p, false); }},
+      {FilePurpose::saveProjectAs, saveProjectAs},
+      {FilePurpose::import_,
        [](AppContext& a, const std::string& p) {
          const bool noJobOpen = shellOf(a).welcomeShown;
          if (!importFileByKind(a, p, {}, false)) return;
          leaveWelcome(a);
          if (noJobOpen) fitJobWhenOpened(a);
        }},
-      {fpExportVectors, [](AppContext& a, const std::string& p) { exportVectors(a, p, false); }},
-      {fpImport3DModel, [](AppContext& a, const std::string& p) { chooseImportModelFile(a, p); }},
-      {fpSaveToolpaths, [](AppContext& a, const std::string& p) { saveGcode(a, p, operationsToSave(a)); }},
-      {fpSaveImage, savedImageStatus},
-      {fpExportComponent, exportComponentTo},
-      {fpAddToClipart, [](AppContext& a, const std::string& p) { addFileToLibrary(a, p); }},
-      {fpOpenGcode,
+      {FilePurpose::exportVectors, [](AppContext& a, const std::string& p) { exportVectors(a, p, false); }},
+      {FilePurpose::import3DModel, [](AppContext& a, const std::string& p) { chooseImportModelFile(a, p); }},
+      {FilePurpose::saveToolpaths, [](AppContext& a, const std::string& p) { saveGcode(a, p, operationsToSave(a)); }},
+      {FilePurpose::saveImage, savedImageStatus},
+      {FilePurpose::exportComponent, exportComponentTo},
+      {FilePurpose::addToClipart, [](AppContext& a, const std::string& p) { addFileToLibrary(a, p); }},
+      {FilePurpose::openGcode,
        [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
-      {fpSaveSheetsPdf, saveSheetsPdf},
-      {fpChooseLogo,
+      {FilePurpose::saveSheetsPdf, saveSheetsPdf},
+      {FilePurpose::chooseLogo,
        [](AppContext& a, const std::string& p) {
          a.settings.companyLogo = p;
          saveSettings(a);
        }},
-      {fpExportControllerSettings, exportControllerSettingsTo},
-      {fpImportControllerSettings, importControllerSettingsFrom},
-      {fpSaveJobAtPoint, saveHeldJob},
-      {fpLoadSavedJob,
+      {FilePurpose::exportControllerSettings, exportControllerSettingsTo},
+      {FilePurpose::importControllerSettings, importControllerSettingsFrom},
+      {FilePurpose::saveJobAtPoint, saveHeldJob},
+      {FilePurpose::loadSavedJob,
        [](AppContext& a, const std::string& p) { openedForTheRunTab(a, openJobFile(a, p)); }},
-      {fpInsertImage, insertImageFile},
-      {fpSaveManualPdf, saveManualPdf},
-      {fpExportPost, exportPost},
-      {fpImportPost, importPost},
-      {fpExportToolDatabase, exportToolDatabase},
-      {fpImportTools, importTools},
-      {fpExportClipPack, [](AppContext& a, const std::string& p) { exportClipPack(a, p); }},
-      {fpSaveCrashReport, saveReportFileTo},
-      {fpExportSettings, [](AppContext& a, const std::string& p) { exportSettingsTo(a, p); }},
-      {fpImportSettings, [](AppContext&, const std::string& p) { chooseImportFile(p); }},
-      {fpSaveQuotePdf, [](AppContext& a, const std::string& p) { saveQuotePdf(a, p); }},
-      {fpSaveInvoicePdf, [](AppContext& a, const std::string& p) { saveQuotePdf(a, p); }},
+      {FilePurpose::insertImage, insertImageFile},
+      {FilePurpose::saveManualPdf, saveManualPdf},
+      {FilePurpose::exportPost, exportPost},
+      {FilePurpose::importPost, importPost},
+      {FilePurpose::exportToolDatabase, exportToolDatabase},
+      {FilePurpose::importTools, importTools},
+      {FilePurpose::exportClipPack, [](AppContext& a, const std::string& p) { exportClipPack(a, p); }},
+      {FilePurpose::saveCrashReport, saveReportFileTo},
+      {FilePurpose::exportSettings, [](AppContext& a, const std::string& p) { exportSettingsTo(a, p); }},
+      {FilePurpose::importSettings, [](AppContext&, const std::string& p) { chooseImportFile(p); }},
+      {FilePurpose::saveQuotePdf, [](AppContext& a, const std::string& p) { saveQuotePdf(a, p); }},
+      {FilePurpose::saveInvoicePdf, [](AppContext& a, const std::string& p) { saveQuotePdf(a, p); }},
   };
   return table;
 }

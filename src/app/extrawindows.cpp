@@ -93,7 +93,7 @@ void holding(AppContext& app, ShellState& shell) {
   shell.jobSaveState = 2;
   const std::shared_ptr<const JobProgram>& job = machineJobsOf(app).job;
   const std::string name = safeFileStem(job ? job->name : std::string()) + ".mirseljob";
-  chooseFile(app, fpSaveJobAtPoint, {".mirseljob"}, name, "");
+  chooseFile(app, FilePurpose::saveJobAtPoint, {".mirseljob"}, name, "");
 }
 
 void asking(AppContext& app, ShellState& shell) {

@@ -93,7 +93,7 @@ double drawCurrentView(AppContext& app) {
     if (shell.saveImageRequested) {
       shell.saveImageRequested = false;
       shell.imageToSave = captureView3DImage();
-      if (shell.imageToSave) chooseFile(app, fpSaveImage, {".png"}, "preview.png", "");
+      if (shell.imageToSave) chooseFile(app, FilePurpose::saveImage, {".png"}, "preview.png", "");
       else setStatus(app, "Nothing to save yet");
     }
   }

@@ -161,11 +161,11 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
   std::vector<MenuEntry> more = {
       item("Import Vectors...", "", icImport,
            [](AppContext& a) {
-             chooseFile(a, fpImport, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "", "Import Vectors");
+             chooseFile(a, FilePurpose::import_, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "", "Import Vectors");
            }),
       item("Import Image...", "", icClipart,
            [](AppContext& a) {
-             chooseFile(a, fpImport, extensionsOf({FileKind::image}), "", "Import Image");
+             chooseFile(a, FilePurpose::import_, extensionsOf({FileKind::image}), "", "Import Image");
            }),
       item("Import 3D Model...", "", icNone,
            [](AppContext& a) {
@@ -174,7 +174,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            }),
       item("Export Vectors...", "", icExport,
            [](AppContext& a) {
-             chooseFile(a, fpExportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
+             chooseFile(a, FilePurpose::exportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
                         "Export Vectors");
            }),
       item("Export Component...", "", icNone, exportSelectedComponent),
@@ -184,7 +184,7 @@ std::vector<MenuEntry> fileMenu(AppContext& app) {
            [](AppContext& a) {
              std::vector<std::string> filters = importFilters();
              filters.pop_back();  // ".mirsel": a project is no clipart
-             chooseFile(a, fpAddToClipart, filters, "", "Add to Clipart Library");
+             chooseFile(a, FilePurpose::addToClipart, filters, "", "Add to Clipart Library");
            }),
       item("Save Image...", "", icExport,
            [](AppContext& a) {
@@ -554,12 +554,12 @@ const std::vector<std::string>& importFilters() {
   return filters;
 }
 
-void chooseOpenProject(AppContext& app) { chooseFile(app, fpOpenProject, extensionsOf({FileKind::project}), "", ""); }
+void chooseOpenProject(AppContext& app) { chooseFile(app, FilePurpose::openProject, extensionsOf({FileKind::project}), "", ""); }
 
-void chooseImport(AppContext& app) { chooseFile(app, fpImport, importFilters(), "", ""); }
+void chooseImport(AppContext& app) { chooseFile(app, FilePurpose::import_, importFilters(), "", ""); }
 
 void chooseGcodeFile(AppContext& app, const std::string& title) {
-  chooseFile(app, fpOpenGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", title);
+  chooseFile(app, FilePurpose::openGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", title);
 }
 
 void openToolDatabaseWindow(AppContext& app, int purpose) {

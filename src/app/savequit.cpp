@@ -53,7 +53,7 @@ void saveCommand(AppContext& app, bool saveAs) {
     startProjectSave(app, path);
     return;
   }
-  chooseFile(app, fpSaveProjectAs, {".mirsel"}, path.empty() ? "untitled.mirsel" : fileNameOf(path), "Save Project As");
+  chooseFile(app, FilePurpose::saveProjectAs, {".mirsel"}, path.empty() ? "untitled.mirsel" : fileNameOf(path), "Save Project As");
 }
 
 void quitApplication(AppContext& app) { requestClose(app, "quit", false); }

@@ -165,7 +165,7 @@ AppContextRef setupApp(const WindowRef& window) {
   installStartPages();
   installPanelHooks();
   installPanelCommandHooks();
-  installManualBuilder([](AppContext& a) { openPrintDialog(a, pkManual, helpOf(a).manualPages); });
+  installManualBuilder([](AppContext& a) { openPrintDialog(a, PrintKind::manual, helpOf(a).manualPages); });
   auto app = std::make_shared<AppContext>();
   app->window = window;
   installViewSources(*app);

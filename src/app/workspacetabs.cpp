@@ -21,7 +21,7 @@ namespace mirsel {
 
 namespace {
 
-enum MenuPage : int32_t { mpMain = 0, mpMoveTo = 1, mpKeepIn = 2, mpHidden = 3, mpRestoreTo = 4 };
+enum class MenuPage : int32_t { main = 0, moveTo = 1, keepIn = 2, hidden = 3, restoreTo = 4 };
 
 int32_t placedCount(const AppContext& app) {
   return int32_t(placedTabs(app).size());
@@ -33,8 +33,12 @@ void reopen(AppContext& app, const std::string& menu) {
   furnitureOf(app).reopenMenu = menu;
 }
 
-void goToPage(AppContext& app, const std::string& menu, int32_t page) {
-  app.sectionMenuPage = page;
+// The context keeps the page as a plain number: the state module knows nothing of this menu's pages.
+MenuPage currentPage(const AppContext& app) { return MenuPage(app.sectionMenuPage); }
+void setPage(AppContext& app, MenuPage page) { app.sectionMenuPage = int32_t(page); }
+
+void goToPage(AppContext& app, const std::string& menu, MenuPage page) {
+  setPage(app, page);
   app.sectionMenuOffset = 0;
   reopen(app, menu);
 }
@@ -63,7 +67,7 @@ void commonTail(AppContext& app, const std::string& menu) {
     setTabSectionsOpen(app, app.sectionMenuTab, false);
   menuSeparator(ui);
   if (menuItem(ui, "Hidden sections...", "", !hiddenSectionIds(app).empty()))
-    goToPage(app, menu, mpHidden);
+    goToPage(app, menu, MenuPage::hidden);
   if (menuItem(ui, "Reset to Default View", "", true, false, icReset)) {
     resetDockLayout(app);
     shellOf(app).fitViewsPending = true;
@@ -75,7 +79,7 @@ void tabMainPage(AppContext& app) {
   const int32_t tab = app.sectionMenuTab;
   if (menuItem(ui, "New tab", "", true, false, icNew)) newWorkspaceTab(app, tab, "");
   if (menuItem(ui, "Rename tab", "")) startRenameTab(app, tab);
-  if (menuItem(ui, "Remove tab...", "", placedCount(app) >= 2)) goToPage(app, "paneltab", mpKeepIn);
+  if (menuItem(ui, "Remove tab...", "", placedCount(app) >= 2)) goToPage(app, "paneltab", MenuPage::keepIn);
   menuSeparator(ui);
   const PanelPlace place = locatePanel(app, tab);
   const bool onLeft = place.side != 1;
@@ -100,7 +104,7 @@ void sectionMainPage(AppContext& app) {
   if (menuItem(ui, "Move up", "", i > 0)) moveSection(app, section, tab, i - 1);
   if (menuItem(ui, "Move down", "", i >= 0 && i < count - 1)) moveSection(app, section, tab, i + 1);
   if (menuItem(ui, "Move to tab...", "", placedCount(app) >= 2))
-    goToPage(app, "workspacesection", mpMoveTo);
+    goToPage(app, "workspacesection", MenuPage::moveTo);
   if (menuItem(ui, "Move to new tab", "")) newWorkspaceTab(app, tab, section);
   if (menuItem(ui, "Hide section", "")) hideSection(app, section);
   menuSeparator(ui);
@@ -119,11 +123,11 @@ void sectionMainPage(AppContext& app) {
 // Pages 1, 2 and 4: choosing a tab from the placed tabs other than the menu's own.
 void tabListPage(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
-  const int32_t page = app.sectionMenuPage;
+  const MenuPage page = currentPage(app);
   if (menuItem(ui, "Back", "", true, false, icChevronLeft))
-    goToPage(app, menu, page == mpRestoreTo ? mpHidden : mpMain);
+    goToPage(app, menu, page == MenuPage::restoreTo ? MenuPage::hidden : MenuPage::main);
   menuSeparator(ui);
-  mutedHeading(ui, page == mpMoveTo ? "Move section to:" : page == mpKeepIn ? "Keep sections in:" : "Restore section to:");
+  mutedHeading(ui, page == MenuPage::moveTo ? "Move section to:" : page == MenuPage::keepIn ? "Keep sections in:" : "Restore section to:");
   std::vector<int32_t> tabs = placedTabs(app);
   std::erase(tabs, app.sectionMenuTab);
   const int32_t rows = workspaceMenuRows(ui);
@@ -135,11 +139,11 @@ void tabListPage(AppContext& app, const std::string& menu) {
     popId(ui);
     if (!picked) continue;
     FurnitureState& f = furnitureOf(app);
-    if (page == mpMoveTo) {
+    if (page == MenuPage::moveTo) {
       const int32_t count = int32_t(app.tabSections[chosen].size());
       moveSection(app, app.sectionMenuSection, chosen, count);
       showTab(app, chosen);
-    } else if (page == mpKeepIn) {
+    } else if (page == MenuPage::keepIn) {
       deleteTab(app, app.sectionMenuTab, chosen);
     } else {
       f.restoreAfterMenus = app.sectionMenuSection;
@@ -147,7 +151,7 @@ void tabListPage(AppContext& app, const std::string& menu) {
     }
   }
   pagingRows(app, menu, int32_t(tabs.size()), rows, "tabs");
-  if (page == mpRestoreTo) {
+  if (page == MenuPage::restoreTo) {
     menuSeparator(ui);
     if (menuItem(ui, "New tab", "", true, false, icNew)) {
       FurnitureState& f = furnitureOf(app);
@@ -161,7 +165,7 @@ void hiddenPage(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
   const bool ownMenu = menu == "hiddensections";
   if (menuItem(ui, ownMenu ? "Close" : "Back", "", true, false, icChevronLeft)) {
-    if (!ownMenu) goToPage(app, menu, mpMain);
+    if (!ownMenu) goToPage(app, menu, MenuPage::main);
   }
   menuSeparator(ui);
   mutedHeading(ui, "Hidden sections");
@@ -179,7 +183,7 @@ void hiddenPage(AppContext& app, const std::string& menu) {
       f.restoreInto = app.sectionMenuTab;
     } else {
       app.sectionMenuSection = section;
-      goToPage(app, menu, mpRestoreTo);
+      goToPage(app, menu, MenuPage::restoreTo);
     }
   }
   pagingRows(app, menu, int32_t(hidden.size()), rows, "sections");
@@ -188,13 +192,13 @@ void hiddenPage(AppContext& app, const std::string& menu) {
 void drawMenu(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
   if (!contextMenu(ui, menu, 235 * ui.scale, false)) return;
-  switch (app.sectionMenuPage) {
-    case mpMain:
+  switch (currentPage(app)) {
+    case MenuPage::main:
       if (menu == "paneltab" && helpPanelMenu(app, app.sectionMenuTab)) break;
       if (menu == "paneltab") tabMainPage(app);
       else sectionMainPage(app);
       break;
-    case mpHidden: hiddenPage(app, menu); break;
+    case MenuPage::hidden: hiddenPage(app, menu); break;
     default: tabListPage(app, menu); break;
   }
   endContextMenu(ui);
@@ -308,7 +312,7 @@ int32_t workspaceMenuRows(const UiContext& ui) {
 void openTabMenu(AppContext& app, int32_t tab) {
   UiContext& ui = *app.ui;
   app.sectionMenuTab = tab;
-  app.sectionMenuPage = mpMain;
+  setPage(app, MenuPage::main);
   app.sectionMenuOffset = 0;
   furnitureOf(app).menuPoint = vec2(ui.pointerX, ui.pointerY);
   openContextMenuAt(ui, "paneltab", ui.pointerX, ui.pointerY);
@@ -318,14 +322,14 @@ void drawWorkspaceMenus(AppContext& app) {
   UiContext& ui = *app.ui;
   FurnitureState& f = furnitureOf(app);
   if (std::exchange(app.sectionMenuOpen, false)) {
-    app.sectionMenuPage = mpMain;
+    setPage(app, MenuPage::main);
     app.sectionMenuOffset = 0;
     f.menuPoint = vec2(ui.pointerX, ui.pointerY);
     openContextMenuAt(ui, "workspacesection", ui.pointerX, ui.pointerY);
   }
   if (std::exchange(app.hiddenMenuRequested, false)) {
     app.sectionMenuTab = -1;
-    app.sectionMenuPage = mpHidden;
+    setPage(app, MenuPage::hidden);
     app.sectionMenuOffset = 0;
     f.menuPoint = vec2(ui.pointerX, ui.pointerY);
     openContextMenuAt(ui, "hiddensections", ui.pointerX, ui.pointerY);

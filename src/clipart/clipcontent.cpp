@@ -209,17 +209,17 @@ bool addClipToJob(AppContext& app, ClipItem& item, double x, double y, bool atPo
     point = {(stock.minX + stock.maxX) / 2, (stock.minY + stock.maxY) / 2};
   }
   switch (item.kind) {
-    case ckComponent:
+    case ClipKind::component:
       if (!item.component) {
         setStatus(app, "The clip has no component");
         return false;
       }
       return openClipInImportForm(app, item, point, atPoint);
-    case ckModel:
+    case ClipKind::model:
       return openClipInImportForm(app, item, point, atPoint);
-    case ckBitmap:
+    case ClipKind::bitmap:
       return importImageFile(app, item.path, point.x, point.y, atPoint);
-    case ckVectors:
+    case ClipKind::vectors:
       return addClipVectors(app, item, point);
   }
   return false;

@@ -57,7 +57,7 @@ bool removeFile(const std::string& path, std::string& error) {
 std::string clipFactsLine(const AppContext& app, const ClipItem& item) {
   std::string text = clipKindName(item.kind);
   if (item.size[0] > 0 || item.size[1] > 0) {
-    if (item.kind == ckBitmap) {
+    if (item.kind == ClipKind::bitmap) {
       text += ",  " + wholeNumber(item.size[0]) + " x " + wholeNumber(item.size[1]) + " px";
     } else {
       const Job job = app.document ? app.document->job : Job{};
@@ -76,7 +76,7 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
   separator(ui);
   label(ui, item.name, 0, 0, ttNormal, true);
   label(ui, clipFactsLine(app, item), 0, 0, ttMuted);
-  if (item.kind == ckComponent)
+  if (item.kind == ClipKind::component)
     detailsParagraph(ui,
                      std::string(item.twoSided ? "Includes both machining surfaces." : "One relief surface with a flat back.") +
                          " Opens the 3D import preview.",

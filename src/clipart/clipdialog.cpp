@@ -174,7 +174,7 @@ void saveFromDialog(AppContext& app, ClipDialogState& st, const std::vector<Clip
     draft.name = st.name;
     draft.description = st.description;
     draft.tags = st.tags;
-    chooseFile(app, fpExportClipPack, {".mirselclips"}, safeFileName(name) + ".mirselclips", "");
+    chooseFile(app, FilePurpose::exportClipPack, {".mirselclips"}, safeFileName(name) + ".mirselclips", "");
   } else if (st.mode == cdmVectors || st.mode == cdmComponent) {
     std::string path;
     try {
@@ -306,7 +306,7 @@ std::string clipBytesForPack(ClipItem& item) {
       unpackMirsel(bytes, "clip");
       return bytes;
     }
-    if (item.kind != ckVectors) return {};
+    if (item.kind != ClipKind::vectors) return {};
     loadClipContent(item);
     if (item.broken || item.objects.empty()) return {};
     const auto [clip, png] = buildVectorClip(item.objects, item.name, item.description, item.tags);

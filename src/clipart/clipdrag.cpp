@@ -89,7 +89,7 @@ void clipDrag(AppContext& app, const Rect& viewRect) {
   }
   const ClipItemPtr item = d.item;
   if (d.moved && item && inRect(viewRect, x, y)) {
-    if (dropClip(app, *item, viewRect, x, y) && item->kind != ckComponent && item->kind != ckModel)
+    if (dropClip(app, *item, viewRect, x, y) && item->kind != ClipKind::component && item->kind != ClipKind::model)
       setStatus(app, "Placed " + item->name);
   }
   endClipDrag(d);

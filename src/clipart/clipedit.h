@@ -20,7 +20,7 @@ struct ClipItem {
   std::string name;
   std::string description;
   std::vector<std::string> tags;
-  ClipKind kind = ckVectors;
+  ClipKind kind = ClipKind::vectors;
   bool own = false;
   bool broken = false;
   std::string error;

@@ -47,7 +47,7 @@ void readClipJsonInto(const std::string& path, ClipInfo& info) {
     for (const Json& t : *tags)
       if (t.is_string()) info.tags.push_back(t.get<std::string>());
   }
-  info.kind = jsonString(json, "kind") == "component" ? ckComponent : ckVectors;
+  info.kind = jsonString(json, "kind") == "component" ? ClipKind::component : ClipKind::vectors;
   info.twoSided = jsonHas(json, "backComponent");
   info.size[0] = jsonNumber(json, "width");
   info.size[1] = jsonNumber(json, "height");
@@ -57,19 +57,19 @@ void readClipJsonInto(const std::string& path, ClipInfo& info) {
 
 std::string clipKindName(ClipKind kind) {
   switch (kind) {
-    case ckVectors: return "Vectors";
-    case ckComponent: return "3D component";
-    case ckBitmap: return "Bitmap";
-    case ckModel: return "3D model";
+    case ClipKind::vectors: return "Vectors";
+    case ClipKind::component: return "3D component";
+    case ClipKind::bitmap: return "Bitmap";
+    case ClipKind::model: return "3D model";
   }
   return "Vectors";
 }
 
 ClipKind clipKindOfExtension(const std::string& path) {
   switch (fileKindOf(path)) {
-    case FileKind::image: return ckBitmap;
-    case FileKind::model: return ckModel;
-    default: return ckVectors;
+    case FileKind::image: return ClipKind::bitmap;
+    case FileKind::model: return ClipKind::model;
+    default: return ClipKind::vectors;
   }
 }
 

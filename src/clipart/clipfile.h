@@ -11,13 +11,13 @@
 
 namespace mirsel {
 
-enum ClipKind : uint8_t { ckVectors = 0, ckComponent = 1, ckBitmap = 2, ckModel = 3 };
+enum class ClipKind : uint8_t { vectors = 0, component = 1, bitmap = 2, model = 3 };
 
 struct ClipInfo {
   std::string name;
   std::string description;
   std::vector<std::string> tags;
-  ClipKind kind = ckVectors;
+  ClipKind kind = ClipKind::vectors;
   bool twoSided = false;
   double size[2] = {0, 0};  // width, height; 0, 0 when not measured
   bool broken = false;      // reading the file failed

@@ -287,7 +287,7 @@ ClipInfo clipInfoFromJson(const Json& entry) {
   ClipInfo info;
   info.name = jsonString(entry, "name");
   int32_t kind = jsonInt32Or(entry, "kind", 0);
-  info.kind = kind >= 0 && kind <= 3 ? static_cast<ClipKind>(kind) : ckVectors;
+  info.kind = kind >= 0 && kind <= 3 ? static_cast<ClipKind>(kind) : ClipKind::vectors;
   info.description = jsonString(entry, "description");
   if (const Json* tags = jsonGet(entry, "tags"); tags && tags->is_array())
     for (const Json& t : *tags) info.tags.push_back(t.is_string() ? t.get<std::string>() : std::string());

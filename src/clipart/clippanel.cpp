@@ -106,7 +106,7 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   const bool add = button(ui, "Add file...", ButtonKind::normal, icImport);
   const bool rescan = button(ui, "Rescan", ButtonKind::normal, icReset, 0, scan.shown);
   endRow(ui);
-  if (add) chooseFile(app, fpAddToClipart, clipartExtensions(), "", "");
+  if (add) chooseFile(app, FilePurpose::addToClipart, clipartExtensions(), "", "");
   if (rescan) requestClipartScan(panelScanDirs(app));
   const bool noItems = !lib.selectedFolder || lib.selectedFolder->items.empty();
   if (button(ui, "Export folder as clip pack...", ButtonKind::normal, icExport, layoutRemainingWidth(ui), noItems) &&

@@ -34,7 +34,7 @@ constexpr int kThumbReencodeSide = 512;
 struct ThumbRequest {
   std::string path;
   std::string cacheDir;
-  ClipKind kind = ckVectors;
+  ClipKind kind = ClipKind::vectors;
   FileStamp stamp{0, 0};
   int32_t size = 0;
 };
@@ -135,7 +135,7 @@ ThumbResult serveThumbRequest(const ThumbRequest& request) {
   if (cached.ok) {
     result.preview = std::move(cached.preview);
   } else {
-    result.preview = makeThumbnail(request.path, request.kind == ckComponent);
+    result.preview = makeThumbnail(request.path, request.kind == ClipKind::component);
     if (!result.preview.broken) writeClipPreview(request.cacheDir, request.path, request.stamp, result.preview);
   }
   if (!result.preview.png.empty()) {
@@ -262,7 +262,7 @@ ClipPreview makeThumbnail(const std::string& path, bool componentClip) {
 void requestThumbnail(AppContext& app, const ClipItemPtr& itemPtr, int size) {
   ClipItem& item = *itemPtr;
   if (item.thumbState != 0) return;
-  if (item.loaded || item.broken || item.kind == ckModel) {
+  if (item.loaded || item.broken || item.kind == ClipKind::model) {
     item.thumbState = 2;
     return;
   }
@@ -369,7 +369,7 @@ void drawThumbnail(AppContext& app, const ClipItemPtr& itemPtr, const Rect& rect
     drawThumbWord(ui, "?", rect);
     return;
   }
-  if (item.kind == ckVectors) {
+  if (item.kind == ClipKind::vectors) {
     const Color colour = thumbThemeColour(ui, item.own ? 8 : 5);
     const double w = rect.w - 12 * s, h = rect.h - 12 * s;
     for (const Polyline& ring : item.rings) {
@@ -385,7 +385,7 @@ void drawThumbnail(AppContext& app, const ClipItemPtr& itemPtr, const Rect& rect
     drawImage(*ui.canvas, texture, inner, Color{1, 1, 1, 1}, 0, 0, 1, 1);
     return;
   }
-  drawThumbWord(ui, item.kind == ckBitmap ? "IMG" : "3D", rect);
+  drawThumbWord(ui, item.kind == ClipKind::bitmap ? "IMG" : "3D", rect);
 }
 
 void clipartFrame(AppContext& app) {

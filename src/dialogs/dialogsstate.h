@@ -26,7 +26,7 @@ struct ChooserEntry {
 
 struct FileChooserState {
   std::shared_ptr<DialogState> dialog;
-  FilePurpose purpose = fpOpenProject;
+  FilePurpose purpose = FilePurpose::openProject;
   std::string folder;
   std::string folderText;  // the Folder field while the user types in it
   std::string name;        // the File field

@@ -30,34 +30,34 @@ const std::vector<FilePurposeInfo>& purposeTable() {
   static const std::vector<std::string> images = extensionsOf({FileKind::image});
   static const std::vector<std::string> gcode = extensionsOf({FileKind::gcode, FileKind::text});
   static const std::vector<FilePurposeInfo> table = {
-      {fpOpenProject, "Open Project", cmOpen, extensionsOf({FileKind::project})},
-      {fpSaveProjectAs, "Save Project As", cmSave, extensionsOf({FileKind::project})},
-      {fpImport, "Import", cmOpen, importable},
-      {fpExportVectors, "Export Vectors", cmSave, extensionsOf({FileKind::vectors, FileKind::lightBurn})},
-      {fpImport3DModel, "Import 3D Model", cmOpen, extensionsOf({FileKind::model, FileKind::clip})},
-      {fpSaveToolpaths, "Save Toolpaths (G-code)", cmSave, {".nc"}},
-      {fpSaveImage, "Save Image", cmSave, {".png"}},
-      {fpExportComponent, "Export Component", cmSave, {".stl", ".obj"}},
-      {fpAddToClipart, "Add to Clipart Library", cmOpen, clipartExtensions()},
-      {fpOpenGcode, "Open G-code File", cmOpen, gcode},
-      {fpSaveSheetsPdf, "Save Sheets as PDF", cmSave, {".pdf"}},
-      {fpChooseLogo, "Choose Company Logo", cmOpen, images},
-      {fpExportControllerSettings, "Export Controller Settings", cmSave, {".txt"}},
-      {fpImportControllerSettings, "Import Controller Settings", cmOpen, controllerSettingsExtensions()},
-      {fpSaveJobAtPoint, "Save Job At This Point", cmSave, {".mirseljob"}},
-      {fpLoadSavedJob, "Load Saved Job", cmOpen, extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text})},
-      {fpInsertImage, "Insert Image", cmOpen, images},
-      {fpSaveManualPdf, "Save the Manual as a PDF", cmSave, {".pdf"}},
-      {fpExportPost, "Export Post Processor", cmSave, {".pp"}},
-      {fpImportPost, "Import Post Processor", cmOpen, {".pp"}},
-      {fpExportToolDatabase, "Export Tool Database", cmSave, {".mirseltools"}},
-      {fpImportTools, "Import Tools", cmOpen, extensionsOf({FileKind::toolLibrary})},
-      {fpExportClipPack, "Export Clip Pack", cmSave, {".mirselclips"}},
-      {fpSaveCrashReport, "Save Crash Report", cmSave, {".mirselcrash"}},
-      {fpExportSettings, "Choose File", cmSave, extensionsOf({FileKind::settings})},
-      {fpImportSettings, "Choose File", cmOpen, extensionsOf({FileKind::settings})},
-      {fpSaveQuotePdf, "Save Quote as PDF", cmSave, {".pdf"}},
-      {fpSaveInvoicePdf, "Save Invoice as PDF", cmSave, {".pdf"}},
+      {FilePurpose::openProject, "Open Project", cmOpen, extensionsOf({FileKind::project})},
+      {FilePurpose::saveProjectAs, "Save Project As", cmSave, extensionsOf({FileKind::project})},
+      {FilePurpose::import_, "Import", cmOpen, importable},
+      {FilePurpose::exportVectors, "Export Vectors", cmSave, extensionsOf({FileKind::vectors, FileKind::lightBurn})},
+      {FilePurpose::import3DModel, "Import 3D Model", cmOpen, extensionsOf({FileKind::model, FileKind::clip})},
+      {FilePurpose::saveToolpaths, "Save Toolpaths (G-code)", cmSave, {".nc"}},
+      {FilePurpose::saveImage, "Save Image", cmSave, {".png"}},
+      {FilePurpose::exportComponent, "Export Component", cmSave, {".stl", ".obj"}},
+      {FilePurpose::addToClipart, "Add to Clipart Library", cmOpen, clipartExtensions()},
+      {FilePurpose::openGcode, "Open G-code File", cmOpen, gcode},
+      {FilePurpose::saveSheetsPdf, "Save Sheets as PDF", cmSave, {".pdf"}},
+      {FilePurpose::chooseLogo, "Choose Company Logo", cmOpen, images},
+      {FilePurpose::exportControllerSettings, "Export Controller Settings", cmSave, {".txt"}},
+      {FilePurpose::importControllerSettings, "Import Controller Settings", cmOpen, controllerSettingsExtensions()},
+      {FilePurpose::saveJobAtPoint, "Save Job At This Point", cmSave, {".mirseljob"}},
+      {FilePurpose::loadSavedJob, "Load Saved Job", cmOpen, extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text})},
+      {FilePurpose::insertImage, "Insert Image", cmOpen, images},
+      {FilePurpose::saveManualPdf, "Save the Manual as a PDF", cmSave, {".pdf"}},
+      {FilePurpose::exportPost, "Export Post Processor", cmSave, {".pp"}},
+      {FilePurpose::importPost, "Import Post Processor", cmOpen, {".pp"}},
+      {FilePurpose::exportToolDatabase, "Export Tool Database", cmSave, {".mirseltools"}},
+      {FilePurpose::importTools, "Import Tools", cmOpen, extensionsOf({FileKind::toolLibrary})},
+      {FilePurpose::exportClipPack, "Export Clip Pack", cmSave, {".mirselclips"}},
+      {FilePurpose::saveCrashReport, "Save Crash Report", cmSave, {".mirselcrash"}},
+      {FilePurpose::exportSettings, "Choose File", cmSave, extensionsOf({FileKind::settings})},
+      {FilePurpose::importSettings, "Choose File", cmOpen, extensionsOf({FileKind::settings})},
+      {FilePurpose::saveQuotePdf, "Save Quote as PDF", cmSave, {".pdf"}},
+      {FilePurpose::saveInvoicePdf, "Save Invoice as PDF", cmSave, {".pdf"}},
   };
   return table;
 }
@@ -105,18 +105,18 @@ ChooserPreview& preview() {
 
 }  // namespace
 
-const FilePurposeInfo* filePurposeInfo(int purpose) {
+const FilePurposeInfo* filePurposeInfo(FilePurpose purpose) {
   for (const FilePurposeInfo& row : purposeTable())
     if (row.purpose == purpose) return &row;
   return nullptr;
 }
 
-std::string filePurposeTitle(int purpose) {
+std::string filePurposeTitle(FilePurpose purpose) {
   const FilePurposeInfo* row = filePurposeInfo(purpose);
   return row ? row->title : "Choose File";
 }
 
-ChooserMode filePurposeMode(int purpose) {
+ChooserMode filePurposeMode(FilePurpose purpose) {
   const FilePurposeInfo* row = filePurposeInfo(purpose);
   return row ? row->mode : cmOpen;
 }

@@ -26,11 +26,11 @@ struct FilePurposeInfo {
 };
 
 // The row of a purpose, or null for a number the table does not list.
-const FilePurposeInfo* filePurposeInfo(int purpose);
+const FilePurposeInfo* filePurposeInfo(FilePurpose purpose);
 // "Choose File" for a number without a title of its own.
-std::string filePurposeTitle(int purpose);
+std::string filePurposeTitle(FilePurpose purpose);
 // Open for a number outside the table.
-ChooserMode filePurposeMode(int purpose);
+ChooserMode filePurposeMode(FilePurpose purpose);
 std::string chooserTitle(const FileChooserState& chooser);
 
 std::string describeFileType(std::string_view extension);

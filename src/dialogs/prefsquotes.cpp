@@ -59,7 +59,7 @@ void sheetsLogoRow(AppContext& app) {
             false, false, "", false);
   noteWidget(ui, "Logo (PNG)", r);
   if (button(ui, "Browse..."))
-    chooseFile(app, fpChooseLogo, extensionsOf({FileKind::image}), "", "");
+    chooseFile(app, FilePurpose::chooseLogo, extensionsOf({FileKind::image}), "", "");
   if (button(ui, "Built-in", ButtonKind::normal, icNone, 0, st.companyLogo.empty())) st.companyLogo.clear();
   endRow(ui);
 }
@@ -189,7 +189,7 @@ void prefsQuotesPage(AppContext& app) {
   addSpace(ui, 6 * ui.scale);
   heading(ui, "New quote pages");
   int32_t detail = std::clamp(int32_t(q.detail), 0, 1);
-  if (comboRow(ui, "Price shown as", detail, {priceShownAsText(psOnePrice), priceShownAsText(psBreakdown)},
+  if (comboRow(ui, "Price shown as", detail, {priceShownAsText(PriceShownAs::onePrice), priceShownAsText(PriceShownAs::breakdown)},
                kSheetPrefsLabel * ui.scale)) {
     q.detail = static_cast<PriceShownAs>(detail);
     rows.changed = true;

@@ -92,10 +92,10 @@ void tooldbToolButtons(AppContext& app, ToolDbState& db) {
   endRow(ui);
   beginRow(ui, rh, {-1, -1});
   if (button(ui, "Import...", ButtonKind::normal, icOpen))
-    chooseFile(app, fpImportTools, extensionsOf({FileKind::toolLibrary}), "", "");
+    chooseFile(app, FilePurpose::importTools, extensionsOf({FileKind::toolLibrary}), "", "");
   if (button(ui, "Export...", ButtonKind::normal, icExport)) {
     db.exportFolder.clear();
-    chooseFile(app, fpExportToolDatabase, {".mirseltools"}, "tools.mirseltools", "");
+    chooseFile(app, FilePurpose::exportToolDatabase, {".mirseltools"}, "tools.mirseltools", "");
   }
   endRow(ui);
 }

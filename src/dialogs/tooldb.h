@@ -131,14 +131,14 @@ void startRename(AppContext& app, const std::string& folderPath, const Tool& too
 void addToolFolder(AppContext& app, const std::string& path);
 std::string newFolder(AppContext& app, const std::string& parent);
 
-enum FolderRenameResult : uint8_t {
-  frRenamed = 0,
-  frNoName = 1,        // nothing but blanks and slashes
-  frTaken = 2,         // the new path exists already, or is the folder's own
-  frInsideItself = 3,  // the new path lies in the folder
+enum class FolderRenameResult : uint8_t {
+  renamed = 0,
+  noName = 1,        // nothing but blanks and slashes
+  taken = 2,         // the new path exists already, or is the folder's own
+  insideItself = 3,  // the new path lies in the folder
 };
 FolderRenameResult renameFolder(AppContext& app, const std::string& path, const std::string& text);
-// The message line's words for a refused rename (empty for frRenamed).
+// The message line's words for a refused rename (empty for FolderRenameResult::renamed).
 std::string folderRenameMessage(FolderRenameResult result, const std::string& text);
 void setToolFolder(AppContext& app, const Tool& tool, const std::string& folder);
 Tool newDefaultTool(const AppContext& app);

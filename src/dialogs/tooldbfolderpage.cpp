@@ -41,7 +41,7 @@ void tdbfNameRow(AppContext& app, ToolDbState& db, const std::string& folder) {
   endRow(ui);
   if ((r != tiCommitted && r != tiSubmitted) || normaliseFolder(name) == folderLeaf(folder)) return;
   const FolderRenameResult result = renameFolder(app, folder, name);
-  if (result != frRenamed) db.message = folderRenameMessage(result, name);
+  if (result != FolderRenameResult::renamed) db.message = folderRenameMessage(result, name);
 }
 
 void tdbfButtonRow(UiContext& ui, const std::string& text, Icon icon, ButtonKind kind, bool disabled,
@@ -66,7 +66,7 @@ void pageWarning(UiContext& ui, const std::string& text) {
 
 void chooseFolderExport(AppContext& app, const std::string& folder) {
   toolDbOf(app).exportFolder = folder;
-  chooseFile(app, fpExportToolDatabase, {".mirseltools"}, folderLeaf(folder) + ".mirseltools", "");
+  chooseFile(app, FilePurpose::exportToolDatabase, {".mirseltools"}, folderLeaf(folder) + ".mirseltools", "");
 }
 
 bool folderDeletable(const AppContext& app, const std::string& folder) {

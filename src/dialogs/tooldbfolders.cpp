@@ -122,23 +122,23 @@ std::string newFolder(AppContext& app, const std::string& parent) {
 
 FolderRenameResult renameFolder(AppContext& app, const std::string& path, const std::string& text) {
   const std::string clean = normaliseFolder(text);
-  if (clean.empty()) return frNoName;
+  if (clean.empty()) return FolderRenameResult::noName;
   // A plain name renames in place; a text with a slash is a path from the top level, which moves it.
   const std::string target = text.find('/') == std::string::npos ? joinFolder(folderParent(path), clean) : clean;
   const std::vector<std::string> existing = toolFolderList(app);
-  if (target == path || std::find(existing.begin(), existing.end(), target) != existing.end()) return frTaken;
-  if (folderContains(target, path)) return frInsideItself;
+  if (target == path || std::find(existing.begin(), existing.end(), target) != existing.end()) return FolderRenameResult::taken;
+  if (folderContains(target, path)) return FolderRenameResult::insideItself;
   renameToolFolder(app, path, target);
   saveTools(app);
   saveSettings(app);
-  return frRenamed;
+  return FolderRenameResult::renamed;
 }
 
 std::string folderRenameMessage(FolderRenameResult result, const std::string& text) {
   switch (result) {
-    case frNoName: return "A folder needs a name";
-    case frTaken: return "There is already a folder called " + normaliseFolder(text);
-    case frInsideItself: return "A folder can't go inside itself";
+    case FolderRenameResult::noName: return "A folder needs a name";
+    case FolderRenameResult::taken: return "There is already a folder called " + normaliseFolder(text);
+    case FolderRenameResult::insideItself: return "A folder can't go inside itself";
     default: return {};
   }
 }

@@ -142,7 +142,7 @@ void tooldbFolderRow(AppContext& app, ToolDbState& db, const ToolTreeRow& row, c
     if (r != roEditing) db.renaming = false;
     if (r == roCommit && normaliseFolder(text) != leaf) {
       const FolderRenameResult result = renameFolder(app, row.path, text);
-      if (result != frRenamed) db.message = folderRenameMessage(result, text);
+      if (result != FolderRenameResult::renamed) db.message = folderRenameMessage(result, text);
     }
     return;
   }

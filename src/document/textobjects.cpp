@@ -36,7 +36,7 @@ void buildTextPaths(DocObjectData& object, FontRegistry& fonts) {
   object.paths = paths;
   if (!object.text.weld || paths.size() <= 1) return;
   const Polygons rings = unionPaths(paths, 0.02);
-  const Polygons united = unionPolygons(rings, frNonZero, 10000);
+  const Polygons united = unionPolygons(rings, FillRule::nonZero, 10000);
   if (united.empty()) return;
   std::vector<Path> welded;
   for (const Polyline& ring : united)

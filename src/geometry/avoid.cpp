@@ -97,14 +97,14 @@ Region avoidRegion(const std::vector<AvoidShape>& shapes, double toolRadius, uin
   Polygons acc;
   for (const AvoidShape& shape : shapes) {
     if (shape.kind != kind || shape.polys.empty()) continue;
-    Polygons u = unionPolygons(shape.polys, frNonZero, kScale);
+    Polygons u = unionPolygons(shape.polys, FillRule::nonZero, kScale);
     double d = (shape.clearance > 0 ? shape.clearance : 0) + r + kExtraMargin;
     Polygons grown = offsetPolygons(u, d, 0.01, jkRound);
     for (Polyline& ring : grown) acc.push_back(std::move(ring));
   }
   Region out;
   if (acc.empty()) return out;
-  out.polys = unionPolygons(acc, frNonZero, kScale);
+  out.polys = unionPolygons(acc, FillRule::nonZero, kScale);
   out.bounds = polygonsBounds(out.polys);
   return out;
 }

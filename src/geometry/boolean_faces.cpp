@@ -12,9 +12,9 @@ namespace mirsel {
 
 bool applyFillRule(FillRule rule, int32_t winding) {
   switch (rule) {
-    case frEvenOdd:
+    case FillRule::evenOdd:
       return (winding & 1) != 0;
-    case frPositive:
+    case FillRule::positive:
       return winding >= 1;
     default:
       return winding != 0;

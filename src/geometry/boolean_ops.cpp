@@ -25,7 +25,7 @@ Polygons unionPolygons(const Polygons& polys, FillRule rule, double scale) {
   std::vector<engine::Edge> edges;
   engine::addRingEdges(edges, polys, 0, scale);
   if (edges.empty()) return {};
-  const FillRule rules[2] = {rule, frNonZero};
+  const FillRule rules[2] = {rule, FillRule::nonZero};
   return engine::booleanCore(std::move(edges), rules, boUnion, scale);
 }
 
@@ -40,27 +40,27 @@ Polygons booleanOp(const Polygons& a, const Polygons& b, BoolOp op, FillRule rul
 }
 
 Polygons differencePolygons(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boDifference, frNonZero, frNonZero, kGridScale);
+  return booleanOp(a, b, boDifference, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons intersectPolygons(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boIntersection, frNonZero, frNonZero, kGridScale);
+  return booleanOp(a, b, boIntersection, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons unionPolygonSets(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boUnion, frNonZero, frNonZero, kGridScale);
+  return booleanOp(a, b, boUnion, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons xorPolygons(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boXor, frNonZero, frNonZero, kGridScale);
+  return booleanOp(a, b, boXor, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons unionPaths(const std::vector<Path>& paths, double tolerance) {
-  return unionPolygons(flattenedRings(paths, tolerance), frNonZero, kGridScale);
+  return unionPolygons(flattenedRings(paths, tolerance), FillRule::nonZero, kGridScale);
 }
 
 Polygons regionOfPaths(const std::vector<Path>& paths, double tolerance) {
-  return unionPolygons(flattenedRings(paths, tolerance), frEvenOdd, kGridScale);
+  return unionPolygons(flattenedRings(paths, tolerance), FillRule::evenOdd, kGridScale);
 }
 
 double polygonsArea(const Polygons& polys) {

@@ -222,7 +222,7 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
     if (ring.size() >= 3) out.push_back(std::move(ring));
   }
 
-  if (unite) out = unionPolygons(out, frNonZero, 10000);
+  if (unite) out = unionPolygons(out, FillRule::nonZero, 10000);
   return out;
 }
 

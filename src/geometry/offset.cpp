@@ -131,7 +131,7 @@ Polygons offsetPolygons(const Polygons& rings, double distance, double tolerance
     if (r.size() > 2) raw.push_back(std::move(r));
   }
   if (raw.empty()) return {};
-  Polygons united = unionPolygons(raw, frPositive, 10000);
+  Polygons united = unionPolygons(raw, FillRule::positive, 10000);
   raw.clear();
 
   // Rings that mostly keep the wrong distance from the input are artefacts of the raw rings.

@@ -68,13 +68,13 @@ Polygons strokePolyline(const Polyline& points, double radius, double tolerance)
       double theta = 2 * std::numbers::pi * k / count;
       ring.push_back({P[0].x + radius * std::cos(theta), P[0].y + radius * std::sin(theta)});
     }
-    return unionPolygons({ring}, frPositive, 10000);
+    return unionPolygons({ring}, FillRule::positive, 10000);
   }
   Polyline ring;
   strokeSide(P, radius, tolerance, ring);
   std::reverse(P.begin(), P.end());
   strokeSide(P, radius, tolerance, ring);
-  return unionPolygons({ring}, frPositive, 10000);
+  return unionPolygons({ring}, FillRule::positive, 10000);
 }
 
 }  // namespace mirsel

@@ -119,7 +119,7 @@ using Polyline = std::vector<Vec2>;
 // A region made of rings.
 using Polygons = std::vector<Polyline>;
 
-enum FillRule : uint8_t { frNonZero = 0, frEvenOdd = 1, frPositive = 2 };
+enum class FillRule : uint8_t { nonZero = 0, evenOdd = 1, positive = 2 };
 enum BoolOp : uint8_t { boUnion = 0, boIntersection = 1, boDifference = 2, boXor = 3 };
 enum JoinKind : uint8_t { jkRound = 0, jkMiter = 1, jkBevel = 2 };
 

@@ -17,10 +17,10 @@ const void* byteOffset(int64_t offset) {
 
 GLenum drawMode(PrimitiveKind kind) {
   switch (kind) {
-    case pkLines: return GL_LINES;
-    case pkTriangles: return GL_TRIANGLES;
-    case pkTriangleStrip: return GL_TRIANGLE_STRIP;
-    case pkTriangleFan: return GL_TRIANGLE_FAN;
+    case PrimitiveKind::lines: return GL_LINES;
+    case PrimitiveKind::triangles: return GL_TRIANGLES;
+    case PrimitiveKind::triangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveKind::triangleFan: return GL_TRIANGLE_FAN;
     default: return GL_POINTS;
   }
 }
@@ -202,13 +202,13 @@ void GlBackend::drawIndexedInstanced(const GpuMesh& m, PrimitiveKind kind, const
   const GlBuffer& buffer = static_cast<const GlBuffer&>(*indices);
   bindForInstances(mesh, firstInstance);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.name);
-  GLenum mode = kind == pkPoints ? GL_LINES : drawMode(kind);
-  if (kind == pkTriangleStrip) {
+  GLenum mode = kind == PrimitiveKind::points ? GL_LINES : drawMode(kind);
+  if (kind == PrimitiveKind::triangleStrip) {
     glEnable(GL_PRIMITIVE_RESTART);
     glPrimitiveRestartIndex(0xFFFFFFFFu);
   }
   glDrawElementsInstanced(mode, buffer.count, GL_UNSIGNED_INT, nullptr, instances);
-  if (kind == pkTriangleStrip) glDisable(GL_PRIMITIVE_RESTART);
+  if (kind == PrimitiveKind::triangleStrip) glDisable(GL_PRIMITIVE_RESTART);
   // The element-array binding belongs to the vertex array: give it back the mesh's own indices, so
   // that a later gpuDrawIndexed does not read this (perhaps since destroyed) buffer.
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);

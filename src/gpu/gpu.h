@@ -45,12 +45,12 @@ enum VertexAttrKind : uint8_t { vaFloat32 = 0, vaUnorm8 = 1, vaUint16 = 2 };
 
 enum BlendMode : uint8_t { bmNone = 0, bmAlpha = 1, bmAlphaOver = 2, bmMax = 3, bmAdd = 4 };
 enum DepthFunc : uint8_t { dfLess = 0, dfLessEqual = 1, dfAlways = 2 };
-enum PrimitiveKind : uint8_t {
-  pkLines = 0,
-  pkTriangles = 1,
-  pkTriangleStrip = 2,
-  pkTriangleFan = 3,
-  pkPoints = 4,
+enum class PrimitiveKind : uint8_t {
+  lines = 0,
+  triangles = 1,
+  triangleStrip = 2,
+  triangleFan = 3,
+  points = 4,
 };
 enum BufferUsage : uint8_t { buStatic = 0, buDynamic = 1, buStream = 2 };
 enum ReadbackStatus : uint8_t { rsPending = 0, rsReady = 1, rsFailed = 2 };

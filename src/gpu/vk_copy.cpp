@@ -139,7 +139,7 @@ void drawCopy(const std::shared_ptr<VkTexture>& source, const std::shared_ptr<Vk
   vcSetInts(s, "uFrom", sx, sy);
   if (!multisampled) vcSetInts(s, "uStep", mirrorX ? -1 : 1, mirrorY ? -1 : 1);
   vcSetInts(s, "uCorner", dx, dy);
-  if (prepareDraw(*programs.blitMesh, pkTriangles, 0)) c.vk.vkCmdDraw(c.frameCmd, 3, 1, 0, 0);
+  if (prepareDraw(*programs.blitMesh, PrimitiveKind::triangles, 0)) c.vk.vkCmdDraw(c.frameCmd, 3, 1, 0, 0);
   endVkTarget(nullptr);
 
   vkDrawState() = savedState;

@@ -89,10 +89,10 @@ bool prepareDraw(VkMesh& mesh, PrimitiveKind primitive, int32_t firstInstance) {
 }
 
 void vkDraw(VkMesh& mesh, PrimitiveKind kind, int32_t first, int32_t count, int32_t instances, int32_t firstInstance) {
-  if (count <= 0 || instances <= 0 || (kind == pkTriangleFan && count < 3)) return;
+  if (count <= 0 || instances <= 0 || (kind == PrimitiveKind::triangleFan && count < 3)) return;
   if (!prepareDraw(mesh, kind, firstInstance)) return;
   VulkanContext& c = vkCtx();
-  if (kind == pkTriangleFan) {
+  if (kind == PrimitiveKind::triangleFan) {
     vkBindFanIndices(first, count);
     c.vk.vkCmdDrawIndexed(c.frameCmd, static_cast<uint32_t>((count - 2) * 3), static_cast<uint32_t>(instances), 0, 0, 0);
     return;

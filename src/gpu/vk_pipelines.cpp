@@ -37,8 +37,8 @@ VkPipelineColorBlendAttachmentState vkBlendState(const VkDrawState& d, bool blen
 bool vkDepthTestFor(const VkTarget& t) { return vkDrawState().depthTest && drawDepth(t) != nullptr; }
 
 uint32_t vkTopologyIndex(PrimitiveKind kind) {
-  if (kind == pkLines) return 0;
-  if (kind == pkTriangleStrip) return 2;
+  if (kind == PrimitiveKind::lines) return 0;
+  if (kind == PrimitiveKind::triangleStrip) return 2;
   return 1;
 }
 
@@ -79,7 +79,7 @@ int32_t pipelineStateWord(const VkTarget& t, PrimitiveKind primitive) {
   if (vkDepthTestFor(t)) word |= (1 + int32_t{d.depthWrite} + 2 * int32_t{d.depthFunc}) << 4;
   word |= (d.cullOn ? (d.cullFront ? 1 : 2) : 0) << 8;
   word |= static_cast<int32_t>(vkTopologyIndex(primitive)) << 10;
-  const double width = primitive == pkLines ? vkLineWidth(d.lineWidth) : 1.0;
+  const double width = primitive == PrimitiveKind::lines ? vkLineWidth(d.lineWidth) : 1.0;
   word |= static_cast<int32_t>(4 * width) << 12;
   return word;
 }
@@ -87,7 +87,7 @@ int32_t pipelineStateWord(const VkTarget& t, PrimitiveKind primitive) {
 VkHandle pipelineFor(VkShader& program, const VkMesh& mesh, VkTarget& target, PrimitiveKind primitive) {
   // Points have no pipeline: the shaders write no point size, so a point topology would draw
   // nothing defined.
-  if (primitive == pkPoints) return 0;
+  if (primitive == PrimitiveKind::points) return 0;
   // The provided locations are kept in a 64-bit set; a location beyond it has no pipeline.
   for (const auto* list : {&mesh.vertexAttrs, &mesh.instanceAttrs})
     for (const VertexAttr& a : *list)
@@ -147,7 +147,7 @@ VkHandle pipelineFor(VkShader& program, const VkMesh& mesh, VkTarget& target, Pr
   VkPipelineRasterizationStateCreateInfo raster;
   raster.cullMode = d.cullOn ? (d.cullFront ? 1 : 2) : 0;
   raster.frontFace = 1;  // clockwise
-  raster.lineWidth = static_cast<float>(primitive == pkLines ? vkLineWidth(d.lineWidth) : 1.0);
+  raster.lineWidth = static_cast<float>(primitive == PrimitiveKind::lines ? vkLineWidth(d.lineWidth) : 1.0);
 
   VkPipelineMultisampleStateCreateInfo multisample;
   multisample.rasterizationSamples = static_cast<uint32_t>(std::max(target.msaaSamples, 1));

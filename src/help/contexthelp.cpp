@@ -173,7 +173,7 @@ void drawHelpCard(AppContext& app) {
   strokeRoundRect(canvas, card, radius, 1, ui.theme.divider);
   fillRoundRect(canvas, {card.x, card.y, card.w, 4 * s}, 2 * s, ui.theme.accent);
   const std::string title = ellipsize(ui, page.title, textW, titleSize);
-  const double titleAscent = uiAscent(app, ffBold, titleSize);
+  const double titleAscent = uiAscent(app, FontFace::bold, titleSize);
   drawTextAt(ui, title, card.x + pad, card.y + pad + titleAscent, ui.theme.text, titleSize, 1);
   const double bodyY = card.y + pad + header;
   for (const LaidBand& band : help.cardLayout.bands)

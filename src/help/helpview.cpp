@@ -299,7 +299,7 @@ void drawHelpPage(AppContext& app, const Rect& rect) {
     if (ch.doc) drawTermHighlights(app, *ch.doc, band, help.pageOriginX, help.pageOriginY, terms);
     for (const DrawItem& item : band.drawItems) {
       drawItemView(app, item, help.pageOriginX, top);
-      if (item.kind == dkImage)
+      if (item.kind == DrawKind::image)
         reportWholePicture(ui, item, {help.pageOriginX + item.x, top + item.y, item.w, item.h}, clip);
     }
   }

@@ -179,7 +179,7 @@ void drawResultRow(AppContext& app, HelpState& help, size_t index, double L) {
     if (size_t(page.chapter) < book.chapters.size()) chapter = book.chapters[size_t(page.chapter)].title;
   }
   drawLabel(ui, ellipsize(ui, title, room, 0), {x, row.y, room, itemH}, ui.theme.text, 0, 0, 1);
-  double baseline = row.y + itemH + uiAscent(app, ffRegular, small) - 2 * s;
+  double baseline = row.y + itemH + uiAscent(app, FontFace::regular, small) - 2 * s;
   drawTextAt(ui, ellipsize(ui, chapter, room, small), x, baseline, ui.theme.accent, small, 0);
   for (size_t i = 0; i < n; ++i) {
     baseline += L;

@@ -124,7 +124,7 @@ void drawViewPlaceholder(AppContext& app, const DrawItem& item, double x, double
   drawIcon(canvas, icImage, {x + 6 * s, y + (h - 18 * s) / 2, 18 * s, 18 * s}, ui.theme.textMuted, 1);
   const double size = smallFontSize(ui);
   const std::string label = ellipsize(ui, item.text.empty() ? item.src : item.text, w - 34 * s, size);
-  if (const GlyphAtlasPtr font = uiFont(app, ffRegular))
+  if (const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(FontFace::regular)))
     drawTextAligned(canvas, *font, label, {x + 30 * s, y, w - 34 * s, h}, size, ui.theme.textMuted, 0);
 }
 
@@ -157,7 +157,7 @@ void drawViewBullet(Canvas& canvas, const DrawItem& item, double x, double y, do
 
 double uiMeasure(AppContext& app, std::string_view text, FontFace face, double size) {
   try {
-    const GlyphAtlasPtr font = uiFont(app, face);
+    const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(face));
     return font ? measureText(*font, text, size) : 0.0;
   } catch (const std::exception&) {
     return 0.0;
@@ -166,7 +166,7 @@ double uiMeasure(AppContext& app, std::string_view text, FontFace face, double s
 
 double uiAscent(AppContext& app, FontFace face, double size) {
   try {
-    const GlyphAtlasPtr font = uiFont(app, face);
+    const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(face));
     return font ? fontAscent(*font, size) : 0.0;
   } catch (const std::exception&) {
     return 0.0;
@@ -175,7 +175,7 @@ double uiAscent(AppContext& app, FontFace face, double size) {
 
 double uiDescent(AppContext& app, FontFace face, double size) {
   try {
-    const GlyphAtlasPtr font = uiFont(app, face);
+    const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(face));
     return font ? -fontDescent(*font, size) : 0.0;
   } catch (const std::exception&) {
     return 0.0;
@@ -185,7 +185,7 @@ double uiDescent(AppContext& app, FontFace face, double size) {
 void uiPrefixWidths(AppContext& app, std::string_view text, FontFace face, double size, std::vector<double>& widths) {
   const size_t first = widths.size();
   try {
-    const GlyphAtlasPtr font = uiFont(app, face);
+    const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(face));
     if (!font) {
       for (size_t i = 0; i < text.size(); i += size_t(decodeUtf8At(text, i).length)) widths.push_back(0.0);
       return;
@@ -330,22 +330,22 @@ void drawItemView(AppContext& app, const DrawItem& item, double dx, double dy) {
   const double x = dx + item.x, y = dy + item.y, w = item.w, h = item.h, s = ui.scale;
   const Color c = roleColor(app, item.role);
   switch (item.kind) {
-    case dkText:
-      if (const GlyphAtlasPtr font = uiFont(app, item.face)) drawText(canvas, *font, item.text, x, y, item.size, c);
+    case DrawKind::text:
+      if (const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(item.face))) drawText(canvas, *font, item.text, x, y, item.size, c);
       break;
-    case dkRect:
+    case DrawKind::rect:
       if (item.role == crCodeBack && h < 40 * s)
         fillRoundRect(canvas, {x, y, w, h}, 3 * s, c);
       else
         fillRect(canvas, {x, y, w, h}, c);
       break;
-    case dkRule:
+    case DrawKind::rule:
       if (h == 0)
         fillRect(canvas, {x, std::round(y), w, viewLineWidth(s)}, c);
       else
         fillRect(canvas, {std::round(x), y, viewLineWidth(s), h}, c);
       break;
-    case dkImage: {
+    case DrawKind::image: {
       const ImageEntry entry = imageTexture(app, item.src, true);
       if (entry.width > 0 && entry.texture)
         drawImage(canvas, entry.texture, {x, y, w, h}, Color{1, 1, 1, 1}, 0, 0, 1, 1);
@@ -353,10 +353,10 @@ void drawItemView(AppContext& app, const DrawItem& item, double dx, double dy) {
         drawViewPlaceholder(app, item, x, y);
       break;
     }
-    case dkCheckBox:
+    case DrawKind::checkBox:
       drawViewCheckBox(app, item, x, y);
       break;
-    case dkBullet:
+    case DrawKind::bullet:
       drawViewBullet(canvas, item, x, y, s, c);
       break;
   }

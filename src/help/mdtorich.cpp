@@ -169,8 +169,8 @@ bool convertLeafBlock(RichDoc& doc, const MdNode& node, ListContext& ctx) {
 
 ListLevel itemLevel(const MdNode& list, const MdNode& item, size_t index) {
   ListLevel level;
-  if (item.taskState == 0 || item.taskState == 1) level.kind = lkTask;
-  else if (list.listType == ltOrdered) level.kind = lkOrdered;
+  if (item.taskState == 0 || item.taskState == 1) level.kind = ListKind::task;
+  else if (list.listType == ltOrdered) level.kind = ListKind::ordered;
   level.checked = item.taskState == 1;
   if (index == 0 && list.listType == ltOrdered) level.start = list.listStart == 0 ? -1 : list.listStart;
   return level;

@@ -272,7 +272,7 @@ std::vector<std::string> paragraphLines(const RichDoc& doc, const RichBlock& b) 
     // Only "[x]" followed by white space would read as a check box; a link's bracket ("[x](u)")
     // must stay unescaped or the link is lost.
     const bool boxLike = first.size() > 2 && first[0] == '[' && first[2] == ']' && (first.size() == 3 || first[3] == ' ' || first[3] == '\t');
-    if (inner.kind != lkTask && !inner.continued && boxLike) first.insert(0, "\\");
+    if (inner.kind != ListKind::task && !inner.continued && boxLike) first.insert(0, "\\");
   }
   return lines;
 }
@@ -359,17 +359,17 @@ void trimEnd(std::string& out) {
 }  // namespace
 
 std::string listMarker(const ListLevel& level, int32_t number) {
-  if (level.kind == lkTask) return level.checked ? "- [x] " : "- [ ] ";
-  if (level.kind == lkOrdered) return std::to_string(number) + ". ";
+  if (level.kind == ListKind::task) return level.checked ? "- [x] " : "- [ ] ";
+  if (level.kind == ListKind::ordered) return std::to_string(number) + ". ";
   return "- ";
 }
 
 std::string listIndent(const ListLevel& level, int32_t number) {
-  if (level.kind == lkOrdered) return std::string(std::to_string(number).size() + 2, ' ');
+  if (level.kind == ListKind::ordered) return std::string(std::to_string(number).size() + 2, ' ');
   return "  ";
 }
 
-bool sameListKind(ListKind a, ListKind b) { return a == b || (a != lkOrdered && b != lkOrdered); }
+bool sameListKind(ListKind a, ListKind b) { return a == b || (a != ListKind::ordered && b != ListKind::ordered); }
 
 bool continuesList(const RichBlock& prev, const RichBlock& cur) {
   const size_t n = cur.items.size(), m = prev.items.size();
@@ -588,7 +588,7 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       const bool innermost = k + 1 == levels;
       if (k < prevNums.size() && (!innermost || b.items[k].continued)) nums[k] = prevNums[k];
     }
-    if (levels > 0 && b.items.back().kind == lkOrdered && !b.items.back().continued) nums.back() = std::max(numbers[i], 0);
+    if (levels > 0 && b.items.back().kind == ListKind::ordered && !b.items.back().continued) nums.back() = std::max(numbers[i], 0);
     prevNums = nums;
 
     const std::string quotes = repeated("> ", std::max(b.quoteDepth, 0));
@@ -604,7 +604,7 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       // The first item of a new list may follow a paragraph directly only when Markdown lets it
       // interrupt one: it holds something, and a numbered one starts at 1.
       const bool opensList = prev->items.size() < levels;
-      const bool mayInterrupt = !opensList || (!lines.empty() && !lines[0].empty() && (b.items.back().kind != lkOrdered || nums.back() == 1));
+      const bool mayInterrupt = !opensList || (!lines.empty() && !lines[0].empty() && (b.items.back().kind != ListKind::ordered || nums.back() == 1));
       const bool tight = levels > 0 && !b.items.back().continued && prev->quoteDepth == b.quoteDepth &&
                          (prev->kind == bkParagraph || prev->kind == bkHeading) && continuesList(*prev, b) && mayInterrupt;
       if (!tight) out += repeated(">", std::max(0, std::min(prev->quoteDepth, b.quoteDepth))) + "\n";
@@ -612,7 +612,7 @@ std::string richDocToMarkdown(const RichDoc& doc) {
 
     // A check box is read only at the start of an item's first paragraph, so an item opened by any
     // other block keeps its box on a line of its own, the block following inside the same item.
-    const bool boxAlone = levels > 0 && b.kind != bkParagraph && b.items.back().kind == lkTask && !b.items.back().continued;
+    const bool boxAlone = levels > 0 && b.kind != bkParagraph && b.items.back().kind == ListKind::task && !b.items.back().continued;
     if (boxAlone) {
       out += stripSpaces(firstPrefix, false) + "\n" + repeated(">", std::max(b.quoteDepth, 0)) + "\n";
       firstPrefix = contPrefix;
@@ -621,7 +621,7 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       const std::string full = (j == 0 ? firstPrefix : contPrefix) + lines[j];
       // A check box with a space after it but nothing on its line makes some readers (cmark-gfm)
       // take the item's content as starting past the box, so the blocks after it fall out.
-      const bool bareBox = lines[j].empty() && j == 0 && levels > 0 && b.items.back().kind == lkTask && !b.items.back().continued;
+      const bool bareBox = lines[j].empty() && j == 0 && levels > 0 && b.items.back().kind == ListKind::task && !b.items.back().continued;
       out += writerSpaceOnly(full) || bareBox ? stripSpaces(full, false) : full;
       out += '\n';
     }

@@ -461,7 +461,7 @@ void notesPress(NotesFrame& f) {
     const double grow = 2 * f.s;
     for (const LaidBand& band : f.laid->bands)
       for (const DrawItem& item : band.drawItems) {
-        if (item.kind != dkCheckBox) continue;
+        if (item.kind != DrawKind::checkBox) continue;
         const Rect box{item.x - grow, band.y + item.y - grow, item.w + 2 * grow, item.h + 2 * grow};
         if (!inRect(box, f.px, f.py)) continue;
         toggleTaskChecked(editor, item.block);
@@ -687,7 +687,7 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
       for (const LaidBand& band : f.laid->bands) {
         if (f.py < band.y || f.py >= band.y + band.height) continue;
         for (const DrawItem& item : band.drawItems)
-          if (item.kind == dkCheckBox && inRect({item.x, band.y + item.y, item.w, item.h}, f.px, f.py)) ui.cursor = curHand;
+          if (item.kind == DrawKind::checkBox && inRect({item.x, band.y + item.y, item.w, item.h}, f.px, f.py)) ui.cursor = curHand;
       }
     notesPress(f);
   }

@@ -34,23 +34,23 @@ struct FormatButton {
 
 // In toolbar order; the active and disabled states are read from the editors each frame.
 constexpr FormatButton kFormatButtons[] = {
-    {"ntb_b", icNone, "B", ffBold, "Bold (Ctrl+B)", 2, false, false},
-    {"ntb_i", icNone, "I", ffItalic, "Italic (Ctrl+I)", 3, false, false},
-    {"ntb_s", icNone, "S", ffRegular, "Strikethrough (Ctrl+Shift+X)", 4, true, false},
-    {"ntb_c", icNone, "<>", ffMono, "Inline code (Ctrl+E)", 5, false, false},
-    {"ntb_l", icLink, "", ffRegular, "Link (Ctrl+K)", 6, false, false},
-    {"ntb_ul", icListBullet, "", ffRegular, "Bulleted list", 7, false, true},
-    {"ntb_ol", icListNumber, "", ffRegular, "Numbered list", 8, false, false},
-    {"ntb_tl", icListTask, "", ffRegular, "Check list", 9, false, false},
-    {"ntb_out", icOutdent, "", ffRegular, "Outdent (Shift+Tab)", 10, false, false},
-    {"ntb_in", icIndent, "", ffRegular, "Indent (Tab)", 11, false, false},
-    {"ntb_q", icQuote, "", ffRegular, "Quote", 12, false, false},
-    {"ntb_cb", icCodeBlock, "", ffRegular, "Code block", 13, false, true},
-    {"ntb_hr", icRule, "", ffRegular, "Horizontal line", 14, false, false},
-    {"ntb_tb", icTable, "", ffRegular, "Table", 15, false, false},
-    {"ntb_im", icImage, "", ffRegular, "Image...", 16, false, false},
-    {"ntb_un", icUndo, "", ffRegular, "Undo (Ctrl+Z)", 17, false, true},
-    {"ntb_re", icRedo, "", ffRegular, "Redo (Ctrl+Y)", 18, false, false},
+    {"ntb_b", icNone, "B", FontFace::bold, "Bold (Ctrl+B)", 2, false, false},
+    {"ntb_i", icNone, "I", FontFace::italic, "Italic (Ctrl+I)", 3, false, false},
+    {"ntb_s", icNone, "S", FontFace::regular, "Strikethrough (Ctrl+Shift+X)", 4, true, false},
+    {"ntb_c", icNone, "<>", FontFace::mono, "Inline code (Ctrl+E)", 5, false, false},
+    {"ntb_l", icLink, "", FontFace::regular, "Link (Ctrl+K)", 6, false, false},
+    {"ntb_ul", icListBullet, "", FontFace::regular, "Bulleted list", 7, false, true},
+    {"ntb_ol", icListNumber, "", FontFace::regular, "Numbered list", 8, false, false},
+    {"ntb_tl", icListTask, "", FontFace::regular, "Check list", 9, false, false},
+    {"ntb_out", icOutdent, "", FontFace::regular, "Outdent (Shift+Tab)", 10, false, false},
+    {"ntb_in", icIndent, "", FontFace::regular, "Indent (Tab)", 11, false, false},
+    {"ntb_q", icQuote, "", FontFace::regular, "Quote", 12, false, false},
+    {"ntb_cb", icCodeBlock, "", FontFace::regular, "Code block", 13, false, true},
+    {"ntb_hr", icRule, "", FontFace::regular, "Horizontal line", 14, false, false},
+    {"ntb_tb", icTable, "", FontFace::regular, "Table", 15, false, false},
+    {"ntb_im", icImage, "", FontFace::regular, "Image...", 16, false, false},
+    {"ntb_un", icUndo, "", FontFace::regular, "Undo (Ctrl+Z)", 17, false, true},
+    {"ntb_re", icRedo, "", FontFace::regular, "Redo (Ctrl+Y)", 18, false, false},
 };
 
 // The caret block of the formatted editor.
@@ -79,9 +79,9 @@ ButtonLook formatButtonLook(AppContext& app, const FormatButton& b, bool formatt
   switch (b.code) {
     case 2: case 3: case 4: case 5: look.active = isStyleActive(ed, b.code - 2); break;
     case 6: look.active = help.notesLinkOpen; break;
-    case 7: look.active = innermostListIs(block, lkBullet); break;
-    case 8: look.active = innermostListIs(block, lkOrdered); break;
-    case 9: look.active = innermostListIs(block, lkTask); break;
+    case 7: look.active = innermostListIs(block, ListKind::bullet); break;
+    case 8: look.active = innermostListIs(block, ListKind::ordered); break;
+    case 9: look.active = innermostListIs(block, ListKind::task); break;
     case 10: look.disabled = look.disabled || !block || (block->items.empty() && block->quoteDepth == 0); break;
     case 11: look.disabled = look.disabled || !canIndent(ed); break;
     case 12: look.active = block && block->quoteDepth > 0; break;
@@ -168,7 +168,7 @@ bool toolbarButton(AppContext& app, ToolbarFlow& flow, const std::string& id, Ic
     const double depth = uiDescent(app, face, size);
     const double x = r.x + (r.w - w) / 2;
     const double baseline = r.y + (r.h + ascent - depth) / 2;
-    if (const auto font = uiFont(app, face)) drawText(*ui.canvas, *font, label, x, baseline, size, content);
+    if (const auto font = uiFont(app, fontFaceIndex(face))) drawText(*ui.canvas, *font, label, x, baseline, size, content);
     if (struck) fillRect(*ui.canvas, {x - s, baseline - 0.33 * ascent, w + 2 * s, std::max(1.0, s)}, content);
   }
   ui.lastRect = r;

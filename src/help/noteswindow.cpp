@@ -134,9 +134,9 @@ void runNotesCommand(AppContext& app, uint8_t code) {
         help.notesLinkFocusRequest = true;
       }
       break;
-    case 7: setListKind(ed, lkBullet); break;
-    case 8: setListKind(ed, lkOrdered); break;
-    case 9: setListKind(ed, lkTask); break;
+    case 7: setListKind(ed, ListKind::bullet); break;
+    case 8: setListKind(ed, ListKind::ordered); break;
+    case 9: setListKind(ed, ListKind::task); break;
     case 10: outdentBlocks(ed); break;
     case 11: indentBlocks(ed); break;
     case 12: toggleQuote(ed); break;
@@ -145,7 +145,7 @@ void runNotesCommand(AppContext& app, uint8_t code) {
     case 15: insertTable(ed, 3, 3); break;
     case 16:
       if (settingsSeams().chooseFile)
-        settingsSeams().chooseFile(app, fpInsertImage, extensionsOf({FileKind::image}), "", "Insert Image");
+        settingsSeams().chooseFile(app, FilePurpose::insertImage, extensionsOf({FileKind::image}), "", "Insert Image");
       break;
     case 17:
       if (cur) undoEdit(*cur);

@@ -41,11 +41,11 @@ constexpr PdfColor kPageWhite{1.0, 1.0, 1.0};
 
 PdfFace pageFace(FontFace face) {
   switch (face) {
-    case ffBold: return pfBold;
-    case ffItalic: return pfItalic;
-    case ffBoldItalic: return pfBoldItalic;
-    case ffMono: return pfMono;
-    case ffRegular:
+    case FontFace::bold: return pfBold;
+    case FontFace::italic: return pfItalic;
+    case FontFace::boldItalic: return pfBoldItalic;
+    case FontFace::mono: return pfMono;
+    case FontFace::regular:
     default: return pfRegular;
   }
 }
@@ -118,16 +118,16 @@ void drawItemPdf(PdfDoc& pdf, int32_t page, const DrawItem& item, double dx, dou
   const double x = dx + item.x, y = dy + item.y, w = item.w, h = item.h;
   const PdfColor c = pageColor(item.role);
   switch (item.kind) {
-    case dkText:
+    case DrawKind::text:
       addText(pdf, page, x, y, item.text, item.size, pageFace(item.face), c);
       break;
-    case dkRect:
+    case DrawKind::rect:
       addRect(pdf, page, x, y, w, h, true, c, 0.0);
       break;
-    case dkRule:
+    case DrawKind::rule:
       addLine(pdf, page, x, y, x + w, y + h, 0.2, c, false);
       break;
-    case dkImage: {
+    case DrawKind::image: {
       const PdfImagePtr image = images ? images(item.src) : nullptr;
       if (image && image->width > 0 && image->height > 0) {
         addImage(pdf, page, image, x, y, w, h);
@@ -138,7 +138,7 @@ void drawItemPdf(PdfDoc& pdf, int32_t page, const DrawItem& item, double dx, dou
       addText(pdf, page, x + 2.0, y + h / 2.0 + 1.2, label, 8.0, pfRegular, kPageGrey);
       break;
     }
-    case dkCheckBox:
+    case DrawKind::checkBox:
       if (item.checked) {
         addRect(pdf, page, x, y, w, h, true, kPageBoxBlue, 0.0);
         addPath(pdf, page, {{x + 0.2 * w, y + 0.52 * h}, {x + 0.42 * w, y + 0.74 * h}, {x + 0.8 * w, y + 0.28 * h}},
@@ -147,7 +147,7 @@ void drawItemPdf(PdfDoc& pdf, int32_t page, const DrawItem& item, double dx, dou
         addRect(pdf, page, x, y, w, h, false, kPageGrey, 0.25);
       }
       break;
-    case dkBullet:
+    case DrawKind::bullet:
       if (item.shape == bsSquare) {
         addRect(pdf, page, x + 0.1 * w, y + 0.1 * h, 0.8 * w, 0.8 * h, true, c, 0.0);
       } else if (item.shape == bsRing) {

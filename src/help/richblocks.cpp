@@ -97,7 +97,7 @@ void toggleTaskChecked(RichEditor& editor, int32_t blockIndex) {
   RichDoc& doc = *editor.doc;
   if (blockIndex < 0 || static_cast<size_t>(blockIndex) >= doc.blocks.size()) return;
   const RichBlock& b = blkAt(doc, blockIndex);
-  if (b.items.empty() || b.items.back().kind != lkTask) return;
+  if (b.items.empty() || b.items.back().kind != ListKind::task) return;
   recordUndo(editor, RichEditKind::ekOther);
   ListLevel& level = blkAt(*editor.doc, blockIndex).items.back();
   level.checked = !level.checked;

@@ -66,7 +66,7 @@ std::vector<int32_t> listNumbers(const RichDoc& doc) {
         counters.resize(k + 1);
       }
     }
-    if (!block.items.empty() && block.items.back().kind == lkOrdered) numbers[b] = counters[block.items.size() - 1];
+    if (!block.items.empty() && block.items.back().kind == ListKind::ordered) numbers[b] = counters[block.items.size() - 1];
     if (block.items.empty()) {
       kinds.clear();
       counters.clear();

@@ -13,14 +13,14 @@
 namespace mirsel {
 
 enum BlockKind : uint8_t { bkParagraph = 0, bkHeading = 1, bkCode = 2, bkRule = 3, bkTable = 4, bkHtml = 5 };
-enum ListKind : uint8_t { lkBullet = 0, lkOrdered = 1, lkTask = 2 };
+enum class ListKind : uint8_t { bullet = 0, ordered = 1, task = 2 };
 enum CellAlign : uint8_t { caNone = 0, caLeft = 1, caCenter = 2, caRight = 3 };
 
 // Style bits of a RichChar.
 enum TextStyle : uint8_t { tsBold = 1, tsItalic = 2, tsStrike = 4, tsCode = 8, tsHtml = 16 };
 
 struct ListLevel {
-  ListKind kind = lkBullet;
+  ListKind kind = ListKind::bullet;
   bool checked = false;
   // On the first item of a numbered list only: n > 0 restarts the numbering at n, -1 at 0; 0 counts
   // on from the previous item.

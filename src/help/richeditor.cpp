@@ -109,7 +109,7 @@ void deleteAcrossBlocks(RichEditor& editor, const RichPos& from, const RichPos& 
 // same kinds down to that level; otherwise the block starts a new item there.
 void repairListLevels(const RichBlock* before, RichBlock& b) {
   for (ListLevel& l : b.items)
-    if (l.kind != lkOrdered) l.start = 0;
+    if (l.kind != ListKind::ordered) l.start = 0;
   for (size_t k = 0; k < b.items.size(); ++k) {
     const bool innermost = k + 1 == b.items.size();
     if (innermost && !b.items[k].continued) continue;

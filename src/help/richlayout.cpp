@@ -57,7 +57,7 @@ bool isLabelLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 DrawItem hRule(double x, double y, double len, ColorRole role) {
   DrawItem it;
-  it.kind = dkRule;
+  it.kind = DrawKind::rule;
   it.x = x;
   it.y = y;
   it.w = len;
@@ -67,7 +67,7 @@ DrawItem hRule(double x, double y, double len, ColorRole role) {
 
 DrawItem vRule(double x, double y, double len, ColorRole role) {
   DrawItem it;
-  it.kind = dkRule;
+  it.kind = DrawKind::rule;
   it.x = x;
   it.y = y;
   it.h = len;
@@ -77,7 +77,7 @@ DrawItem vRule(double x, double y, double len, ColorRole role) {
 
 DrawItem filledRect(double x, double y, double w, double h, ColorRole role) {
   DrawItem it;
-  it.kind = dkRect;
+  it.kind = DrawKind::rect;
   it.x = x;
   it.y = y;
   it.w = w;
@@ -88,7 +88,7 @@ DrawItem filledRect(double x, double y, double w, double h, ColorRole role) {
 
 DrawItem textItem(std::string text, double x, double y, FontFace face, double size, ColorRole role, double w) {
   DrawItem it;
-  it.kind = dkText;
+  it.kind = DrawKind::text;
   it.text = std::move(text);
   it.x = x;
   it.y = y;
@@ -255,10 +255,10 @@ class DocLayout {
     }
     if (block.kind == bkCode && !block.lang.empty()) {
       const double labelSize = 0.72 * ctx_.baseSize;
-      const double w = ctx_.measure(block.lang, ffRegular, labelSize);
-      const double y = ctx_.ascent(ffRegular, labelSize) + 0.2 * s_;
+      const double w = ctx_.measure(block.lang, FontFace::regular, labelSize);
+      const double y = ctx_.ascent(FontFace::regular, labelSize) + 0.2 * s_;
       bands.front().drawItems.push_back(
-          textItem(block.lang, indent + avail - w - 0.4 * s_, y, ffRegular, labelSize, crMuted, w));
+          textItem(block.lang, indent + avail - w - 0.4 * s_, y, FontFace::regular, labelSize, crMuted, w));
     }
   }
 
@@ -370,19 +370,19 @@ class DocLayout {
     bool found = false;
     if (!band.carets.empty()) {
       for (const DrawItem& it : band.drawItems) {
-        if (it.kind == dkText) {
+        if (it.kind == DrawKind::text) {
           baseline = it.y;
           found = true;
           break;
         }
       }
     }
-    if (!found) baseline = ctx_.ascent(ffRegular, ctx_.baseSize) + b + 0.16 * s_;
+    if (!found) baseline = ctx_.ascent(FontFace::regular, ctx_.baseSize) + b + 0.16 * s_;
     const ListLevel& level = block.items.back();
     DrawItem it;
     switch (level.kind) {
-      case lkTask:
-        it.kind = dkCheckBox;
+      case ListKind::task:
+        it.kind = DrawKind::checkBox;
         it.x = markerX + 0.3 * s_;
         it.y = baseline - 0.72 * s_;
         it.w = 0.85 * s_;
@@ -390,15 +390,15 @@ class DocLayout {
         it.checked = level.checked;
         it.block = i;
         break;
-      case lkOrdered: {
+      case ListKind::ordered: {
         std::string text = std::to_string(numbers_[static_cast<size_t>(i)]) + ".";
-        const double w = ctx_.measure(text, ffRegular, ctx_.baseSize);
-        it = textItem(std::move(text), markerX + 1.3 * s_ - w, baseline, ffRegular, ctx_.baseSize, crMarker, w);
+        const double w = ctx_.measure(text, FontFace::regular, ctx_.baseSize);
+        it = textItem(std::move(text), markerX + 1.3 * s_ - w, baseline, FontFace::regular, ctx_.baseSize, crMarker, w);
         break;
       }
-      case lkBullet:
+      case ListKind::bullet:
       default:
-        it.kind = dkBullet;
+        it.kind = DrawKind::bullet;
         it.x = markerX + 0.58 * s_;
         it.y = baseline - 0.49 * s_;
         it.w = 0.34 * s_;
@@ -422,8 +422,8 @@ class DocLayout {
     const QuoteColors colors = quoteColors(callout_);
     if (regionFirst && callout_ != 0) {
       for (DrawItem& it : bands.front().drawItems) {
-        if (it.kind != dkText) continue;
-        if (it.face == ffBold || it.face == ffBoldItalic) it.role = colors.label;
+        if (it.kind != DrawKind::text) continue;
+        if (it.face == FontFace::bold || it.face == FontFace::boldItalic) it.role = colors.label;
         break;
       }
     }
@@ -447,15 +447,15 @@ class DocLayout {
 
   void titleBand(const BoxRange& box) {
     const double gap = box.first == 0 ? 0.0 : 0.9 * s_;
-    const double a = ctx_.ascent(ffRegular, ctx_.baseSize);
-    const double d = ctx_.descent(ffRegular, ctx_.baseSize);
-    const double t = ctx_.measure(box.title, ffRegular, ctx_.baseSize);
+    const double a = ctx_.ascent(FontFace::regular, ctx_.baseSize);
+    const double d = ctx_.descent(FontFace::regular, ctx_.baseSize);
+    const double t = ctx_.measure(box.title, FontFace::regular, ctx_.baseSize);
     const double centre = gap + (a + d) / 2;
     LaidBand band;
     band.block = box.first;
     band.height = gap + a + d;
     band.drawItems.push_back(hRule(0, centre, 0.6 * s_, box.role));
-    band.drawItems.push_back(textItem(box.title, 0.9 * s_, gap + a, ffRegular, ctx_.baseSize, box.role, t));
+    band.drawItems.push_back(textItem(box.title, 0.9 * s_, gap + a, FontFace::regular, ctx_.baseSize, box.role, t));
     band.drawItems.push_back(hRule(t + 1.2 * s_, centre, std::max(width_ - 1.2 * s_ - t, 0.0), box.role));
     band.drawItems.push_back(vRule(0, centre, band.height - centre, box.role));
     band.drawItems.push_back(vRule(width_, centre, band.height - centre, box.role));

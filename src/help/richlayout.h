@@ -14,7 +14,9 @@
 
 namespace mirsel {
 
-enum FontFace : uint8_t { ffRegular = 0, ffBold = 1, ffItalic = 2, ffBoldItalic = 3, ffMono = 4 };
+enum class FontFace : uint8_t { regular = 0, bold = 1, italic = 2, boldItalic = 3, mono = 4 };
+// The number of the face among the UI's fonts (uiFont's style) and in tables of five faces.
+constexpr int fontFaceIndex(FontFace face) { return static_cast<int>(face); }
 
 enum ColorRole : uint8_t {
   crText = 0,
@@ -37,7 +39,7 @@ enum ColorRole : uint8_t {
   crDangerBack = 17,
 };
 
-enum DrawKind : uint8_t { dkText = 0, dkRect = 1, dkRule = 2, dkImage = 3, dkCheckBox = 4, dkBullet = 5 };
+enum class DrawKind : uint8_t { text = 0, rect = 1, rule = 2, image = 3, checkBox = 4, bullet = 5 };
 
 enum BulletShape : int32_t { bsDisc = 0, bsRing = 1, bsSquare = 2 };
 
@@ -67,13 +69,13 @@ struct LayoutContext {
 void destroyLayoutContext(LayoutContext& ctx);
 
 struct DrawItem {
-  DrawKind kind = dkText;
+  DrawKind kind = DrawKind::text;
   double x = 0.0;
   double y = 0.0;
   double w = 0.0;
   double h = 0.0;
   std::string text;
-  FontFace face = ffRegular;
+  FontFace face = FontFace::regular;
   double size = 0.0;
   ColorRole role = crText;
   std::string src;
@@ -135,7 +137,7 @@ struct LayoutAtom {
   int32_t start = 0;
   int32_t end = 0;  // exclusive
   std::string text;
-  FontFace face = ffRegular;
+  FontFace face = FontFace::regular;
   double size = 0.0;
   ColorRole role = crText;
   uint8_t style = 0;

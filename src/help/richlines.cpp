@@ -126,7 +126,7 @@ bool measurePrefixStops(const LayoutContext& ctx, std::string_view text, FontFac
 
 bool hasTabChar(std::string_view text) { return text.find('\t') != std::string_view::npos; }
 
-FontFace wordFace(uint8_t style, const ParaStyle& para) { return para.mono ? ffMono : faceForStyle(style, para.bold); }
+FontFace wordFace(uint8_t style, const ParaStyle& para) { return para.mono ? FontFace::mono : faceForStyle(style, para.bold); }
 
 double wordSize(uint8_t style, double size, const ParaStyle& para) {
   return !para.mono && (style & (tsCode | tsHtml)) != 0 ? 0.9 * size : size;
@@ -212,7 +212,7 @@ LayoutAtom wholeRest(WordRest& rest) {
 class LineBreaker {
  public:
   LineBreaker(const LayoutContext& ctx, double width, double size) : ctx_(ctx), width_(width) {
-    tabWidth_ = ctx.measure("    ", ffRegular, size);
+    tabWidth_ = ctx.measure("    ", FontFace::regular, size);
     if (!(tabWidth_ > 1e-6)) tabWidth_ = 1e-6;
     lines_.emplace_back();
   }
@@ -333,7 +333,7 @@ class LineBreaker {
 };
 
 void setLineMetrics(MetricsMemo& metrics, std::vector<AtomLine>& lines, double size, const ParaStyle& style) {
-  const FontFace paraFace = style.mono ? ffMono : ffRegular;
+  const FontFace paraFace = style.mono ? FontFace::mono : FontFace::regular;
   const double a0 = metrics.ascent(paraFace, size);
   const double d0 = metrics.descent(paraFace, size);
   for (AtomLine& line : lines) {
@@ -368,7 +368,7 @@ void drawAtom(const LayoutContext& ctx, MetricsMemo& metrics, const LayoutAtom& 
   const double s = baseLength(ctx);
   if (atom.isImage) {
     DrawItem it;
-    it.kind = dkImage;
+    it.kind = DrawKind::image;
     it.x = pen;
     it.y = baseline - atom.imageH;
     it.w = atom.imageW;
@@ -384,7 +384,7 @@ void drawAtom(const LayoutContext& ctx, MetricsMemo& metrics, const LayoutAtom& 
   const double d = metrics.descent(atom.face, atom.size);
   if ((atom.style & tsCode) != 0 && !style.mono) {
     DrawItem it;
-    it.kind = dkRect;
+    it.kind = DrawKind::rect;
     it.role = crCodeBack;
     it.x = pen - 0.12 * s;
     it.y = baseline - a - 0.05 * s;
@@ -394,7 +394,7 @@ void drawAtom(const LayoutContext& ctx, MetricsMemo& metrics, const LayoutAtom& 
   }
   if (!atom.isSpace) {
     DrawItem it;
-    it.kind = dkText;
+    it.kind = DrawKind::text;
     it.x = pen;
     it.y = baseline;
     it.text = drawnText(atom.text);
@@ -406,7 +406,7 @@ void drawAtom(const LayoutContext& ctx, MetricsMemo& metrics, const LayoutAtom& 
   }
   if ((atom.style & tsStrike) != 0) {
     DrawItem it;
-    it.kind = dkRule;
+    it.kind = DrawKind::rule;
     it.x = pen;
     it.y = baseline - 0.32 * a;
     it.w = atom.width;
@@ -415,7 +415,7 @@ void drawAtom(const LayoutContext& ctx, MetricsMemo& metrics, const LayoutAtom& 
   }
   if (atom.link != 0) {
     DrawItem it;
-    it.kind = dkRule;
+    it.kind = DrawKind::rule;
     it.x = pen;
     it.y = baseline + 0.45 * d;
     it.w = atom.width;
@@ -439,13 +439,13 @@ double alignedX(const AtomLine& line, double x, double width, CellAlign align) {
 }  // namespace
 
 FontFace faceForStyle(uint8_t style, bool bold) {
-  if ((style & (tsCode | tsHtml)) != 0) return ffMono;
+  if ((style & (tsCode | tsHtml)) != 0) return FontFace::mono;
   const bool b = bold || (style & tsBold) != 0;
   const bool i = (style & tsItalic) != 0;
-  if (b && i) return ffBoldItalic;
-  if (b) return ffBold;
-  if (i) return ffItalic;
-  return ffRegular;
+  if (b && i) return FontFace::boldItalic;
+  if (b) return FontFace::bold;
+  if (i) return FontFace::italic;
+  return FontFace::regular;
 }
 
 std::vector<LayoutAtom> tokenizeRichText(const LayoutContext& ctx, const RichDoc& doc, const RichText& chars,
@@ -466,7 +466,7 @@ std::vector<LayoutAtom> tokenizeRichText(const LayoutContext& ctx, const RichDoc
     if (rune == '\n') {
       a.end = i + 1;
       a.isBreak = true;
-      a.face = style.mono ? ffMono : ffRegular;
+      a.face = style.mono ? FontFace::mono : FontFace::regular;
       a.size = size;
       a.role = style.role;
       atoms.push_back(std::move(a));

@@ -44,12 +44,12 @@ bool shtBlockMarker(RichBlock& b, const std::string& p) {
     b.kind = bkHeading;
     b.level = static_cast<int32_t>(m.size());
   } else if (std::find(kShtBullets.begin(), kShtBullets.end(), m) != kShtBullets.end()) {
-    b.items.push_back({lkBullet, false, 0, false});
+    b.items.push_back({ListKind::bullet, false, 0, false});
   } else if (shtOrderedMarker(m, start)) {
-    b.items.push_back({lkOrdered, false, start, false});
+    b.items.push_back({ListKind::ordered, false, start, false});
   } else if (std::find(kShtTasks.begin(), kShtTasks.end(), m) != kShtTasks.end()) {
     if (b.items.empty() || b.items.back().continued) return false;
-    b.items.back().kind = lkTask;
+    b.items.back().kind = ListKind::task;
     b.items.back().checked = m.size() == 3 && (m[1] == 'x' || m[1] == 'X');
   } else if (m == ">") {
     b.quoteDepth += 1;

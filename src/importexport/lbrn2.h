@@ -14,13 +14,13 @@
 
 namespace mirsel {
 
-enum LbCutKind : uint8_t { ckCut = 0, ckScan = 1, ckScanCut = 2, ckOffset = 3, ckImage = 4, ckTool = 5 };
+enum class LbCutKind : uint8_t { cut = 0, scan = 1, scanCut = 2, offset = 3, image = 4, tool = 5 };
 
 // One LightBurn layer or sub-layer. `speed` is in mm/min; the file holds mm/s.
 struct LbCutSetting {
   int32_t index = -1;
   std::string name;
-  LbCutKind kind = ckCut;
+  LbCutKind kind = LbCutKind::cut;
   double speed = 0;
   double maxPower = 0;
   double minPower = 0;

@@ -41,24 +41,24 @@ std::string lbNumber(double x) {
 
 std::string lbKindName(LbCutKind kind) {
   switch (kind) {
-    case ckCut: return "Cut";
-    case ckScan: return "Scan";
-    case ckScanCut: return "Scan+Cut";
-    case ckOffset: return "Offset";
-    case ckImage: return "Image";
-    case ckTool: return "Tool";
+    case LbCutKind::cut: return "Cut";
+    case LbCutKind::scan: return "Scan";
+    case LbCutKind::scanCut: return "Scan+Cut";
+    case LbCutKind::offset: return "Offset";
+    case LbCutKind::image: return "Image";
+    case LbCutKind::tool: return "Tool";
   }
   return "Cut";
 }
 
 LbCutKind lbKindFromType(std::string_view type, bool insideImageSetting) {
-  if (type == "Scan") return ckScan;
-  if (type == "Scan+Cut" || type == "ScanCut") return ckScanCut;
-  if (type == "Offset" || type == "OffsetFill" || type == "Offset Fill") return ckOffset;
-  if (type == "Image") return ckImage;
-  if (type == "Tool") return ckTool;
-  if (type == "Cut") return ckCut;
-  return insideImageSetting ? ckImage : ckCut;
+  if (type == "Scan") return LbCutKind::scan;
+  if (type == "Scan+Cut" || type == "ScanCut") return LbCutKind::scanCut;
+  if (type == "Offset" || type == "OffsetFill" || type == "Offset Fill") return LbCutKind::offset;
+  if (type == "Image") return LbCutKind::image;
+  if (type == "Tool") return LbCutKind::tool;
+  if (type == "Cut") return LbCutKind::cut;
+  return insideImageSetting ? LbCutKind::image : LbCutKind::cut;
 }
 
 LbOptimize defaultLbOptimize() {

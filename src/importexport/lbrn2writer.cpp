@@ -50,7 +50,7 @@ void flagLine(std::string& out, int indent, std::string_view name, bool v) {
   valueLine(out, indent, name, v ? "1" : "0");
 }
 
-bool isScanKind(LbCutKind k) { return k == ckScan || k == ckScanCut || k == ckOffset; }
+bool isScanKind(LbCutKind k) { return k == LbCutKind::scan || k == LbCutKind::scanCut || k == LbCutKind::offset; }
 
 void requireFinite(Vec2 p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) throw ValueError("LightBurn: a point of the drawing is not a number");
@@ -178,7 +178,7 @@ std::string writeUIPrefs(const LbOptimize& o) {
 std::string writeCutSettingLines(const LbCutSetting& s, int in) {
   std::string out;
   const bool scan = isScanKind(s.kind);
-  const bool cut = s.kind == ckCut;
+  const bool cut = s.kind == LbCutKind::cut;
   if (s.maxPower > 0) numberLine(out, in, "maxPower", s.maxPower), numberLine(out, in, "maxPower2", s.maxPower);
   if (s.minPower > 0) numberLine(out, in, "minPower", s.minPower);
   if (s.speed > 0) numberLine(out, in, "speed", s.speed / 60);

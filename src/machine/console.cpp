@@ -250,7 +250,8 @@ void ConsoleLog::stop() {
 
 char consoleKindPrefix(ConsoleKind kind) {
   static const char prefixes[] = {'<', '>', ' ', '!'};
-  return kind < std::size(prefixes) ? prefixes[kind] : '?';
+  const auto n = static_cast<size_t>(kind);
+  return n < std::size(prefixes) ? prefixes[n] : '?';
 }
 
 ConsoleEntry newConsoleEntry(ConsoleKind kind, std::string text, double time, bool filtered) {

@@ -9,18 +9,18 @@
 
 namespace mirsel {
 
-enum ConsoleKind : uint8_t {
-  ckReceived = 0,  // received from the controller
-  ckSent = 1,      // written to the controller (lines and real-time bytes)
-  ckNote = 2,      // the link's own notes
-  ckError = 3,     // errors, alarms, a lost connection
+enum class ConsoleKind : uint8_t {
+  received = 0,  // received from the controller
+  sent = 1,      // written to the controller (lines and real-time bytes)
+  note = 2,      // the link's own notes
+  error = 3,     // errors, alarms, a lost connection
 };
 
 // The character that marks the kind in the log file: '<', '>', ' ', '!'; '?' past the table.
 char consoleKindPrefix(ConsoleKind kind);
 
 struct ConsoleEntry {
-  ConsoleKind kind = ckNote;
+  ConsoleKind kind = ConsoleKind::note;
   std::string text;
   double time = 0;        // seconds of controllerClock
   bool filtered = false;  // a status report or a status request, which the console can hide

@@ -173,7 +173,7 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
       sendRealtimeByte(rtJogCancel);
       jogActive = false;
       cancelledJogs = static_cast<int32_t>(std::count_if(
-          inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJog; }));
+          inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == LineKind::jog; }));
       std::erase_if(queue, [](const std::string& l) { return l.starts_with("$J="); });
       break;
     }
@@ -236,7 +236,7 @@ void LinkThread::connect(const ConnectParams& p) {
     port.reset();
     live.connState = csDisconnected;
     live.connError = message;
-    consoleAdd(ckError, message, false);
+    consoleAdd(ConsoleKind::error, message, false);
     publishStatus();
     return;
   }
@@ -245,7 +245,7 @@ void LinkThread::connect(const ConnectParams& p) {
   try {
     port->flushInput();
     connectTime = now();
-    consoleAdd(ckNote, "Opened " + label + ", waiting for the controller...", false);
+    consoleAdd(ConsoleKind::note, "Opened " + label + ", waiting for the controller...", false);
     port->write("\r\n\r\n");
   } catch (...) {
     closeConnection("Connection lost: " + failureText());
@@ -287,9 +287,9 @@ void LinkThread::sendRealtimeByte(uint8_t b) {
   if (!port || !port->isOpen()) return;
   port->write(std::string(1, static_cast<char>(b)));
   if (b == rtStatusQuery)
-    consoleAdd(ckSent, "?", true);
+    consoleAdd(ConsoleKind::sent, "?", true);
   else
-    consoleAdd(ckSent, realtimeName(b), false);
+    consoleAdd(ConsoleKind::sent, realtimeName(b), false);
 }
 
 // ---- one round ----
@@ -314,10 +314,10 @@ void LinkThread::ioStep() {
     if (live.connState == csConnecting) {
       if (t - connectTime > kSoftResetAfter && !greetingSeen && !softResetSent) {
         softResetSent = true;
-        consoleAdd(ckNote, "No greeting yet, sending a soft reset", false);
+        consoleAdd(ConsoleKind::note, "No greeting yet, sending a soft reset", false);
         sendRealtimeByte(rtSoftReset);
       } else if (!greetingSeen && t - connectTime > kAssumeUpAfter) {
-        consoleAdd(ckNote, "No greeting from the controller; assuming it is up", false);
+        consoleAdd(ConsoleKind::note, "No greeting from the controller; assuming it is up", false);
         onConnected();
       }
       publishStatus();
@@ -409,10 +409,10 @@ void LinkThread::closeConnection(const std::string& reason) {
   }
   job.streaming = job.drained = false;
   if (reason.empty()) {
-    consoleAdd(ckNote, "Disconnected", false);
+    consoleAdd(ConsoleKind::note, "Disconnected", false);
   } else {
     live.connError = reason;
-    consoleAdd(ckError, reason, false);
+    consoleAdd(ConsoleKind::error, reason, false);
   }
   publishStatus();
 }
@@ -442,7 +442,7 @@ void LinkThread::publishStatus() {
   }
   live.bytesInFlight = bytesInFlight;
   int32_t jogs = 0;
-  for (const SentLine& l : inFlight) jogs += l.kind == lkJog;
+  for (const SentLine& l : inFlight) jogs += l.kind == LineKind::jog;
   for (const std::string& l : queue) jogs += l.starts_with("$J=");
   std::lock_guard<std::mutex> lock(controllerLock());
   link.published_ = live;

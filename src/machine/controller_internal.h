@@ -28,22 +28,22 @@ constexpr double kPollAnswerSeconds = 1.0;
 // The unanswered polls remembered, oldest first.
 constexpr size_t kPollsRemembered = 64;
 
-enum LineKind : uint8_t {
-  lkJob = 0,
-  lkOther = 1,
-  lkJog = 3,
-  lkSettings = 5,
-  lkSettingInfo = 6,
-  lkOffsets = 7,
-  lkParserState = 8,
-  lkInfo = 9,
+enum class LineKind : uint8_t {
+  job = 0,
+  other = 1,
+  jog = 3,
+  settings = 5,
+  settingInfo = 6,
+  offsets = 7,
+  parserState = 8,
+  info = 9,
 };
 
 // One line written and not yet answered.
 struct SentLine {
   std::string text;
   int32_t bytes = 0;  // written length plus the newline
-  LineKind kind = lkOther;
+  LineKind kind = LineKind::other;
   int32_t jobIndex = -1;
   double sentAt = 0;
   int32_t seq = 0;

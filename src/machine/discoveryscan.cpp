@@ -25,12 +25,12 @@ namespace mirsel {
 
 namespace {
 
-enum ProbeState : uint8_t { psWaiting = 0, psConnecting = 1, psConnected = 2, psAsked = 3, psFinished = 4 };
+enum class ProbeState : uint8_t { waiting = 0, connecting = 1, connected = 2, asked = 3, finished = 4 };
 
 struct ScanProbe {
   std::string host;
   int32_t port = 0;
-  ProbeState state = psWaiting;
+  ProbeState state = ProbeState::waiting;
   int fd = -1;
   int64_t startedAt = 0;
   int64_t connectedAt = 0;
@@ -252,17 +252,17 @@ void DiscScan::finishProbe(ScanProbe& p, bool listed) {
   }
   if (p.fd >= 0) close(p.fd);
   p.fd = -1;
-  p.state = psFinished;
+  p.state = ProbeState::finished;
 }
 
 bool DiscScan::pass() {
   const int64_t now = discNowMs();
   bool progress = receiveAnswers();
   size_t inFlight = 0;
-  for (const ScanProbe& p : probes_) inFlight += p.state >= psConnecting && p.state <= psAsked;
+  for (const ScanProbe& p : probes_) inFlight += p.state >= ProbeState::connecting && p.state <= ProbeState::asked;
   for (ScanProbe& p : probes_) {
     if (inFlight >= 128) break;
-    if (p.state != psWaiting) continue;
+    if (p.state != ProbeState::waiting) continue;
     progress = true;
     p.startedAt = now;
     const std::optional<uint32_t> a = parseIpv4(p.host);
@@ -273,10 +273,10 @@ bool DiscScan::pass() {
     }
     const sockaddr_in to = discAddress(*a, p.port);
     if (connect(p.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-      p.state = psConnected;
+      p.state = ProbeState::connected;
       p.connectedAt = now;
     } else if (errno == EINPROGRESS || errno == EINTR) {
-      p.state = psConnecting;
+      p.state = ProbeState::connecting;
     } else {
       finishProbe(p, false);
       continue;
@@ -285,8 +285,8 @@ bool DiscScan::pass() {
   }
   std::vector<std::pair<size_t, int>> connecting, reading;
   for (size_t i = 0; i < probes_.size(); ++i) {
-    if (probes_[i].state == psConnecting) connecting.emplace_back(i, probes_[i].fd);
-    if (probes_[i].state == psConnected || probes_[i].state == psAsked) reading.emplace_back(i, probes_[i].fd);
+    if (probes_[i].state == ProbeState::connecting) connecting.emplace_back(i, probes_[i].fd);
+    if (probes_[i].state == ProbeState::connected || probes_[i].state == ProbeState::asked) reading.emplace_back(i, probes_[i].fd);
   }
   const std::vector<size_t> writable = discReady(connecting, POLLOUT);
   for (const auto& [i, fd] : connecting) {
@@ -296,7 +296,7 @@ bool DiscScan::pass() {
       int error = 0;
       socklen_t len = sizeof error;
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0) {
-        p.state = psConnected;
+        p.state = ProbeState::connected;
         p.connectedAt = discNowMs();
       } else {
         finishProbe(p, false);
@@ -319,25 +319,25 @@ bool DiscScan::pass() {
     }
   }
   for (ScanProbe& p : probes_) {
-    if (p.state != psConnected && p.state != psAsked) continue;
+    if (p.state != ProbeState::connected && p.state != ProbeState::asked) continue;
     const BannerInfo b = classifyBanner(p.received);
     const int64_t since = discNowMs() - p.connectedAt;
     if (!b.state.empty() || p.closed || since > 1600) {
       progress = true;
       finishProbe(p, true);
-    } else if (p.state == psConnected && (since > 700 || b.recognised)) {
+    } else if (p.state == ProbeState::connected && (since > 700 || b.recognised)) {
       progress = true;
       (void)send(p.fd, "?", 1, MSG_NOSIGNAL);
-      p.state = psAsked;
+      p.state = ProbeState::asked;
     }
   }
   bool allStarted = true;
   inFlight = 0;
   size_t finished = 0;
   for (const ScanProbe& p : probes_) {
-    allStarted = allStarted && p.state != psWaiting;
-    inFlight += p.state >= psConnecting && p.state <= psAsked;
-    finished += p.state == psFinished;
+    allStarted = allStarted && p.state != ProbeState::waiting;
+    inFlight += p.state >= ProbeState::connecting && p.state <= ProbeState::asked;
+    finished += p.state == ProbeState::finished;
   }
   if (allStarted && inFlight == 0 && discNowMs() - startedAt_ >= 1500) return false;
   if (discNowMs() - publishedAt_ >= 151 || finished == probes_.size()) publish(false);
@@ -358,7 +358,7 @@ std::vector<FoundController> DiscScan::named() const {
 void DiscScan::publish(bool finished) {
   publishedAt_ = discNowMs();
   size_t done = 0;
-  for (const ScanProbe& p : probes_) done += p.state == psFinished;
+  for (const ScanProbe& p : probes_) done += p.state == ProbeState::finished;
   const double share = probes_.empty() ? 1.0 : static_cast<double>(done) / static_cast<double>(probes_.size());
   std::vector<FoundController> found = named();
   std::lock_guard<std::mutex> g(shared_.lock);
@@ -405,7 +405,7 @@ void DiscScan::run() {
     if (!pass()) break;
   }
   for (ScanProbe& p : probes_)
-    if (p.state != psFinished) finishProbe(p, false);
+    if (p.state != ProbeState::finished) finishProbe(p, false);
   if (udp_ >= 0) close(udp_);
   udp_ = -1;
   publish(true);

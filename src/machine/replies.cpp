@@ -102,7 +102,7 @@ void LinkThread::feedReceived(const std::string& bytes) {
 
 void LinkThread::handleReply(const std::string& line) {
   const Reply r = classifyReceived(line);
-  consoleAdd(ckReceived, receivedLineText(line), r.kind == rkStatus);
+  consoleAdd(ConsoleKind::received, receivedLineText(line), r.kind == rkStatus);
   if (!inFlight.empty() && (r.kind == rkVersion || r.kind == rkInfo || r.kind == rkOther))
     inFlight.front().answerBegun = true;
   switch (r.kind) {
@@ -111,7 +111,7 @@ void LinkThread::handleReply(const std::string& line) {
     case rkAlarm:
       live.alarmCode = r.code;
       live.alarmMessage = r.text;
-      consoleAdd(ckError, "ALARM:" + std::to_string(r.code) + " " + r.text, false);
+      consoleAdd(ConsoleKind::error, "ALARM:" + std::to_string(r.code) + " " + r.text, false);
       if (live.jobState == jsRunning || live.jobState == jsPaused) finishJob(jsFailed, r.text);
       break;
     case rkStatus: applyStatus(inchReports ? parseStatusReport(r.text, true) : r.status); break;
@@ -127,7 +127,7 @@ void LinkThread::handleReply(const std::string& line) {
       if (live.connState == csConnecting) {
         onConnected();
       } else {
-        consoleAdd(ckNote, "Controller reset", false);
+        consoleAdd(ConsoleKind::note, "Controller reset", false);
         const bool stoppingReset = live.jobState == jsStopping;
         if (jobActive() && !resetPending) finishJob(stoppingReset ? jsStopped : jsFailed, "controller reset");
         queue.push_back("$G");
@@ -135,7 +135,7 @@ void LinkThread::handleReply(const std::string& line) {
         reselectWcs = live.wcsIndex > 0;
       }
       break;
-    case rkMsg: consoleAdd(ckNote, r.text, false); break;
+    case rkMsg: consoleAdd(ConsoleKind::note, r.text, false); break;
     case rkSetting:
       settingValues[r.settingId] = r.settingValue;
       if (r.settingId == 13) inchReports = trimSpace(r.settingValue) == "1";
@@ -217,7 +217,7 @@ void LinkThread::applyStatus(StatusReport report) {
     job.streaming = false;
     live.jobState = jsPaused;
     live.pauseMessage = message;
-    consoleAdd(ckNote, "Paused: " + message, false);
+    consoleAdd(ConsoleKind::note, "Paused: " + message, false);
   };
   if (r.state == gsTool) {
     handleToolChange();
@@ -248,7 +248,7 @@ void LinkThread::onConnected() {
   live.rxBufferSize = conn.rxBuffer > 0 ? conn.rxBuffer : (live.firmware == fwGrblHal ? 1024 : 128);
   std::string note = "Connected to " + live.portLabel + " (" + firmwareName(live.firmware);
   if (!live.version.empty()) note += " " + live.version;
-  consoleAdd(ckNote, note + ")", false);
+  consoleAdd(ConsoleKind::note, note + ")", false);
   queueInfoQueries();
   for (const std::string& s : conn.startup) {
     std::string l = stripComments(s);

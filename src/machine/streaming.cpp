@@ -64,13 +64,13 @@ std::string withoutRealtimeBytes(std::string_view line) {
 bool isPauseMarker(std::string_view line) { return !line.empty() && line[0] == '\x01'; }
 
 LineKind lineKind(std::string_view text) {
-  if (text == "$$") return lkSettings;
-  if (text == "$ES" || text == "$EG") return lkSettingInfo;
-  if (text == "$#") return lkOffsets;
-  if (text == "$G") return lkParserState;
-  if (text == "$I") return lkInfo;
-  if (text.starts_with("$J=")) return lkJog;
-  return lkOther;
+  if (text == "$$") return LineKind::settings;
+  if (text == "$ES" || text == "$EG") return LineKind::settingInfo;
+  if (text == "$#") return LineKind::offsets;
+  if (text == "$G") return LineKind::parserState;
+  if (text == "$I") return LineKind::info;
+  if (text.starts_with("$J=")) return LineKind::jog;
+  return LineKind::other;
 }
 
 bool writesNonVolatile(std::string_view line) {
@@ -164,7 +164,7 @@ bool LinkThread::sendLine(const std::string& text, LineKind kind, int32_t jobInd
   const std::string written = withoutRealtimeBytes(text);
   if (written.size() != text.size() && !realtimeNoted) {
     realtimeNoted = true;
-    consoleAdd(ckNote,
+    consoleAdd(ConsoleKind::note,
                "Characters the controller would take as commands (?, !, ~ and bytes from 0x80) were left out of: " +
                    written,
                false);
@@ -179,7 +179,7 @@ bool LinkThread::sendLine(const std::string& text, LineKind kind, int32_t jobInd
   l.seq = nextSeq++;
   bytesInFlight += l.bytes;
   inFlight.push_back(std::move(l));
-  consoleAdd(ckSent, written, false);
+  consoleAdd(ConsoleKind::sent, written, false);
   return true;
 }
 
@@ -207,7 +207,7 @@ void LinkThread::pumpSend() {
       // It could never fit: waiting for room would stall every later line for ever.
       const std::string message = "'" + front + "' is " + tooLong;
       live.lastError = message;
-      consoleAdd(ckError, message, false);
+      consoleAdd(ConsoleKind::error, message, false);
       queue.pop_front();
       continue;
     }
@@ -217,7 +217,7 @@ void LinkThread::pumpSend() {
     const std::string line = front;
     queue.pop_front();
     const LineKind k = lineKind(line);
-    if (k == lkJog) {
+    if (k == LineKind::jog) {
       jogActive = true;
       fastPollUntil = t + 0.6;
     }
@@ -231,7 +231,7 @@ void LinkThread::pumpSend() {
       const int32_t index = static_cast<int32_t>(job.nextLine);
       if (isPauseMarker(line)) {
         const bool jobInFlight =
-            std::any_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; });
+            std::any_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == LineKind::job; });
         if (jobInFlight) return;
         if (live.report.state != gsIdle && live.report.state != gsCheck) return;
         if (t - lastStatusTime > 0.5) return;
@@ -239,7 +239,7 @@ void LinkThread::pumpSend() {
         job.streaming = false;
         live.jobState = jsPaused;
         live.pauseMessage = line.substr(1);
-        consoleAdd(ckNote, "Paused: " + live.pauseMessage, false);
+        consoleAdd(ConsoleKind::note, "Paused: " + live.pauseMessage, false);
         return;
       }
       const size_t length = withoutRealtimeBytes(line).size();
@@ -251,7 +251,7 @@ void LinkThread::pumpSend() {
       }
       if (!fitsReceiveBuffer(length)) return;
       if (mustWaitToWriteAlone(line)) return;
-      sendLine(line, lkJob, index);
+      sendLine(line, LineKind::job, index);
       if (isToolChangeLine(line)) job.sentToolChanges.emplace_back(inFlight.back().seq, index);
       job.nextLine += 1;
       live.linesSent += 1;
@@ -263,7 +263,7 @@ void LinkThread::pumpSend() {
 
 void LinkThread::drainWhenAllAnswered() {
   if (job.streaming && job.nextLine >= job.lines.size() &&
-      std::none_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; })) {
+      std::none_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == LineKind::job; })) {
     job.streaming = false;
     markDrained();
   }
@@ -283,11 +283,11 @@ void LinkThread::markDrained() {
 
 void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
   if (live.connState != csConnected) {
-    consoleAdd(ckError, "Not connected", false);
+    consoleAdd(ConsoleKind::error, "Not connected", false);
     return;
   }
   if (jobActive()) {
-    consoleAdd(ckError, "A job is already running", false);
+    consoleAdd(ConsoleKind::error, "A job is already running", false);
     return;
   }
   const double t = now();
@@ -319,7 +319,7 @@ void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
       expecting = false;
     }
   }
-  consoleAdd(ckNote, "Job started: " + std::to_string(total) + " lines", false);
+  consoleAdd(ConsoleKind::note, "Job started: " + std::to_string(total) + " lines", false);
 }
 
 void LinkThread::pauseJob() {
@@ -373,7 +373,7 @@ void LinkThread::failJobLine(int32_t jobIndex, const std::string& line, const st
   // A line refused after the job ended (the error:9 of lines already sent when an alarm failed it)
   // must not replace the reason the job ended with.
   if (jobActive()) live.jobMessage = message;
-  consoleAdd(ckError, message, false);
+  consoleAdd(ConsoleKind::error, message, false);
   (void)line;
   if (job.streaming) {
     sendRealtimeByte(rtFeedHold);
@@ -393,7 +393,7 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
       loseCount(ok ? "an answer came with no line waiting for one" : errorText + " came with no line waiting for one");
       return;
     }
-    if (!ok) consoleAdd(ckError, errorText, false);
+    if (!ok) consoleAdd(ConsoleKind::error, errorText, false);
     return;
   }
   // The wake-up's empty lines are each answered "ok". A controller still starting when they came
@@ -401,10 +401,10 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
   // taken for the answers of those, every later line would be matched to the wrong answer and the
   // receive buffer counted too empty. Every controller of the family answers "$I" with its version
   // line first, so an "ok" before that cannot be the answer of "$I".
-  if (ok && inFlight.front().kind == lkInfo && !inFlight.front().answerBegun) return;
+  if (ok && inFlight.front().kind == LineKind::info && !inFlight.front().answerBegun) return;
   // The controller answers a line holding no code (a comment, an empty line) with "ok" alone: an
   // error matched to one belongs to another line.
-  if (!ok && inFlight.front().kind == lkJob && stripComments(inFlight.front().text).empty() && jobActive()) {
+  if (!ok && inFlight.front().kind == LineKind::job && stripComments(inFlight.front().text).empty() && jobActive()) {
     loseCount(errorText + " was matched to line " + std::to_string(inFlight.front().jobIndex + 1) +
               ", which holds no code");
     return;
@@ -414,7 +414,7 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
   bytesInFlight -= l.bytes;
   lastAckedSeq = l.seq;
   switch (l.kind) {
-    case lkJob:
+    case LineKind::job:
       job.lastProgress = now();
       if (ok)
         live.linesAcked += 1;
@@ -422,14 +422,14 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
         failJobLine(l.jobIndex, l.text,
                     "line " + std::to_string(l.jobIndex + 1) + " '" + l.text + "': " + errorText);
       break;
-    case lkSettings:
-    case lkSettingInfo:
+    case LineKind::settings:
+    case LineKind::settingInfo:
       if (ok)
         publishSettings();
       else if (code == kNotIdleError)
         settingsReadWhenIdle = true;
       break;
-    case lkOffsets:
+    case LineKind::offsets:
       if (ok) {
         live.offsets = std::move(collectingOffsets);
         collectingOffsets.clear();
@@ -441,13 +441,13 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
         live.commandErrors += 1;
         live.commandErrorCode = code;
         live.commandErrorLine = l.text;
-        consoleAdd(ckError, live.lastError, false);
-      } else if (l.kind == lkOther) {
+        consoleAdd(ConsoleKind::error, live.lastError, false);
+      } else if (l.kind == LineKind::other) {
         settingWritten(l.text);
       }
       break;
   }
-  if (l.kind == lkJog) {
+  if (l.kind == LineKind::jog) {
     jogActive = !inFlight.empty();
     if (cancelledJogs > 0) {
       cancelledJogs -= 1;
@@ -498,7 +498,7 @@ void LinkThread::checkLostJogs(const StatusReport& report) {
   if (bufferStillHolds(report, live.rxBufferSize)) return;
   const double t = now();
   int dropped = 0;
-  while (!inFlight.empty() && inFlight.front().kind == lkJog && t - inFlight.front().sentAt > 0.5) {
+  while (!inFlight.empty() && inFlight.front().kind == LineKind::jog && t - inFlight.front().sentAt > 0.5) {
     bytesInFlight -= inFlight.front().bytes;
     inFlight.pop_front();
     if (cancelledJogs > 0) cancelledJogs -= 1;
@@ -506,7 +506,7 @@ void LinkThread::checkLostJogs(const StatusReport& report) {
   }
   if (dropped == 0) return;
   jogActive = false;
-  consoleAdd(ckNote,
+  consoleAdd(ConsoleKind::note,
              (dropped == 1 ? std::string("A jog was") : std::to_string(dropped) + " jogs were") +
                  " not acknowledged (dropped by the controller): carrying on without",
              false);
@@ -520,11 +520,11 @@ void LinkThread::checkLostLines(const StatusReport& report) {
     if (t - std::max(l.sentAt, idleSince) < lostLineGrace(l.text)) return;
   const int32_t count = static_cast<int32_t>(inFlight.size());
   const int32_t jobLines = static_cast<int32_t>(
-      std::count_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; }));
+      std::count_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == LineKind::job; }));
   // The controller answers in order, so the answers missing are the last ones by count: the line
   // named is the oldest that has none.
   const auto firstJobLine =
-      std::find_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == lkJob; });
+      std::find_if(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == LineKind::job; });
   const std::string unanswered =
       firstJobLine == inFlight.end()
           ? std::string()
@@ -542,13 +542,13 @@ void LinkThread::checkLostLines(const StatusReport& report) {
                         (jobLines > 1 ? " and " + std::to_string(jobLines - 1) + " more" : std::string()) +
                         ", though it has nothing left to do: the answer was lost on the line? Resume carries "
                         "on without it, Stop ends the job.";
-    consoleAdd(ckNote, "Paused: " + live.pauseMessage, false);
+    consoleAdd(ConsoleKind::note, "Paused: " + live.pauseMessage, false);
     return;
   }
   std::string note = (count == 1 ? std::string("A line was") : std::to_string(count) + " lines were") +
                      " not answered by the controller (lost on the line?): carrying on without";
   if (jobLines > 0) note += " (" + std::to_string(jobLines) + " of the job's)";
-  consoleAdd(ckNote, note, false);
+  consoleAdd(ConsoleKind::note, note, false);
   drainWhenAllAnswered();
 }
 
@@ -561,7 +561,7 @@ void LinkThread::loseCount(const std::string& why) {
   live.lastError = message;
   live.jobMessage = message;
   job.stopMessage = message;
-  consoleAdd(ckError, message, false);
+  consoleAdd(ConsoleKind::error, message, false);
   stopJob(false);
 }
 
@@ -576,7 +576,7 @@ void LinkThread::handleToolChange() {
     job.streaming = false;
     live.jobState = jsPaused;
     live.pauseMessage = message;
-    consoleAdd(ckNote, "Paused: " + message, false);
+    consoleAdd(ConsoleKind::note, "Paused: " + message, false);
   };
   if (job.handledToolChanges.count(index)) {
     if (t - job.resumeTime > 5.0) pause("Tool change: the controller still holds for it (M6). Resume carries on.");
@@ -588,7 +588,7 @@ void LinkThread::handleToolChange() {
   if (job.announcedToolChanges.count(index) && (value.empty() || value == "0")) {
     sendRealtimeByte(rtCycleStart);
     job.resumeTime = t;
-    consoleAdd(ckNote,
+    consoleAdd(ConsoleKind::note,
                "The controller held for the tool change (" + job.lines[static_cast<size_t>(index)] +
                    "): the tool is in, carrying on",
                false);
@@ -609,11 +609,11 @@ void LinkThread::finishJob(JobState state, const std::string& message) {
   live.jobElapsed = now() - job.startTime;
   reselectWcs = live.wcsIndex > 0;
   if (state == jsStopped)
-    consoleAdd(ckNote, "Job stopped", false);
+    consoleAdd(ConsoleKind::note, "Job stopped", false);
   else if (state == jsFailed)
-    consoleAdd(ckError, "Job failed: " + message, false);
+    consoleAdd(ConsoleKind::error, "Job failed: " + message, false);
   else if (state == jsDone)
-    consoleAdd(ckNote, "Job finished in " + oneDecimal(live.jobElapsed) + " s", false);
+    consoleAdd(ConsoleKind::note, "Job finished in " + oneDecimal(live.jobElapsed) + " s", false);
 }
 
 }  // namespace mirsel

@@ -26,7 +26,7 @@ struct SceneBuilder {
   bool routineXY = false;  // the routine probes X or Y
   bool bedZ = false;       // the routine ends with a Z touch on the bed
   ScenePoint pos{};
-  PlateMode plate = pmNone;
+  PlateMode plate = PlateMode::none;
   bool plateMoved = false;
   bool mirror = false;
 
@@ -63,19 +63,19 @@ struct SceneBuilder {
   double surfaceHeightAt(double x, double y) const {
     const double d = s / 2 + r;
     switch (plate) {
-      case pmFrontLeft:
+      case PlateMode::frontLeft:
         if (overCornerPlate(x, y)) return t;
         break;
-      case pmBackRight:
+      case PlateMode::backRight:
         if (overCornerPlate(scene.sizeX - x, scene.sizeY - y)) return t;
         break;
-      case pmUnderTool:
+      case PlateMode::underTool:
         if (std::abs(x - scene.origin[0]) <= d && std::abs(y - scene.origin[1]) <= d) return t;
         break;
-      case pmOnBed:
+      case PlateMode::onBed:
         if (std::abs(x - scene.bedPlateCentre[0]) <= d && std::abs(y - scene.bedPlateCentre[1]) <= d) return t - thick;
         break;
-      case pmNone:
+      case PlateMode::none:
         break;
     }
     if (!routineXY && !bedZ) return 0;
@@ -86,7 +86,7 @@ struct SceneBuilder {
 
   // The plate laid flat on the bed: up, over the bed plate, down to a few mm above it.
   void layPlateOnBed() {
-    movePlate(pmOnBed);
+    movePlate(PlateMode::onBed);
     travel({pos[0], pos[1], std::max(pos[2], t + 5)});
     travel({scene.bedPlateCentre[0], scene.bedPlateCentre[1], pos[2]});
     travel({pos[0], pos[1], t - thick + 5});
@@ -147,7 +147,7 @@ struct SceneBuilder {
         layPlateOnBed();
       } else if (line.find(kSceneLayUnderTool) != std::string::npos) {
         travel({pos[0], pos[1], t + 5});
-        movePlate(pmUnderTool);
+        movePlate(PlateMode::underTool);
         scene.origin = {pos[0], pos[1]};
       }
     }
@@ -202,7 +202,7 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
   job.zZeroTop = !b.bedZ;
 
   if (b.routineXY && setup.centreMode == CentreMode::twoCorners) {
-    b.plate = pmFrontLeft;
+    b.plate = PlateMode::frontLeft;
     ProbeSetup first = routine;
     first.centreMode = CentreMode::none;
     first.zOnBed = false;
@@ -214,7 +214,7 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
     // The second pass's start in its own corner's terms (see startPoint), without a Z touch.
     const ScenePoint o = b.startPoint(second);
     const double ox = o[0], oy = o[1], dz = o[2] - b.t;
-    b.movePlate(pmBackRight);
+    b.movePlate(PlateMode::backRight);
     b.mirror = true;
     b.travel({b.pos[0], b.pos[1], std::max(b.t + 5, b.pos[2])});
     b.travel({sc.sizeX - ox, sc.sizeY - oy, b.pos[2]});
@@ -226,16 +226,16 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
       b.addStep({b.pos[0], b.pos[1], b.t - b.thick}, 1, 2);
       b.travel({b.pos[0], b.pos[1], std::max(b.thick, b.t) + 5 - b.thick});
     }
-    sc.initialPlate = pmFrontLeft;
+    sc.initialPlate = PlateMode::frontLeft;
   } else if (b.routineXY && setup.centreMode == CentreMode::mark) {
-    b.plate = pmNone;
+    b.plate = PlateMode::none;
     b.pos = sc.start = {sc.sizeX / 2, sc.sizeY / 2, 2.0};
     job.xOrigin = sc.sizeX / 2;
     job.yOrigin = sc.sizeY / 2;
     b.playProbeLines(probingGcode(routine, params.toolDiameter, job, false));
-    sc.initialPlate = pmNone;
+    sc.initialPlate = PlateMode::none;
   } else {
-    b.plate = b.routineXY ? pmFrontLeft : b.bedZ ? pmOnBed : pmUnderTool;
+    b.plate = b.routineXY ? PlateMode::frontLeft : b.bedZ ? PlateMode::onBed : PlateMode::underTool;
     sc.initialPlate = b.plate;
     b.pos = sc.start = b.startPoint(routine);
     job.xLength = job.yLength = 1000;

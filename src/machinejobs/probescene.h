@@ -23,7 +23,7 @@ struct ProbeSceneParams {
   bool zeroOnStock = true;
 };
 
-enum PlateMode : uint8_t { pmNone = 0, pmFrontLeft = 1, pmBackRight = 2, pmUnderTool = 3, pmOnBed = 4 };
+enum class PlateMode : uint8_t { none = 0, frontLeft = 1, backRight = 2, underTool = 3, onBed = 4 };
 
 struct ProbeAnimStep {
   std::array<double, 3> from{};
@@ -33,13 +33,13 @@ struct ProbeAnimStep {
   bool notZeroed = false;
   bool isTravel = false;
   bool plateMoved = false;
-  PlateMode plate = pmNone;
+  PlateMode plate = PlateMode::none;
 };
 
 struct ProbeScene {
   std::vector<ProbeAnimStep> steps;
   std::array<double, 3> start{};
-  PlateMode initialPlate = pmNone;
+  PlateMode initialPlate = PlateMode::none;
   bool centred = false;
   double sizeX = 0, sizeY = 0;
   std::array<double, 2> origin{};

@@ -165,7 +165,7 @@ std::vector<int32_t> consoleShownLines(const std::vector<ConsoleEntry>& lines, i
   for (size_t i = 0; i < lines.size(); ++i) {
     const ConsoleEntry& e = lines[i];
     if (e.filtered && !showStatus) continue;
-    if (e.kind == ckReceived && e.text == "ok" && !showOk) continue;
+    if (e.kind == ConsoleKind::received && e.text == "ok" && !showOk) continue;
     shown.push_back(dropped + int32_t(i));
   }
   return shown;
@@ -173,17 +173,17 @@ std::vector<int32_t> consoleShownLines(const std::vector<ConsoleEntry>& lines, i
 
 std::string consoleLineText(const ConsoleEntry& entry) {
   switch (entry.kind) {
-    case ckReceived: return "< " + entry.text;
-    case ckSent: return "> " + entry.text;
+    case ConsoleKind::received: return "< " + entry.text;
+    case ConsoleKind::sent: return "> " + entry.text;
     default: return "  " + entry.text;
   }
 }
 
 Color consoleLineColor(const ConsoleEntry& entry, const Theme& theme) {
   switch (entry.kind) {
-    case ckReceived: return theme.text;
-    case ckSent: return theme.accent;
-    case ckNote: return theme.textMuted;
+    case ConsoleKind::received: return theme.text;
+    case ConsoleKind::sent: return theme.accent;
+    case ConsoleKind::note: return theme.textMuted;
     default: return theme.danger;
   }
 }

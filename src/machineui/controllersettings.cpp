@@ -152,9 +152,9 @@ void csFooter(AppContext& app, MachineUiState& m) {
     applyControllerSettings(app);
   SettingsSeams& seams = settingsSeams();
   if (button(ui, "Export...", ButtonKind::normal, icNone, 0, app.settingsCopy.values.empty()) && seams.chooseFile)
-    seams.chooseFile(app, fpExportControllerSettings, {".txt"}, controllerSettingsFileName(app), "");
+    seams.chooseFile(app, FilePurpose::exportControllerSettings, {".txt"}, controllerSettingsFileName(app), "");
   if (button(ui, "Import...", ButtonKind::normal, icNone, 0, !connected) && seams.chooseFile)
-    seams.chooseFile(app, fpImportControllerSettings, controllerSettingsExtensions(), "", "");
+    seams.chooseFile(app, FilePurpose::importControllerSettings, controllerSettingsExtensions(), "", "");
   if (button(ui, "Close")) m.controllerSettings.open = false;
   endRow(ui);
 }

@@ -125,7 +125,7 @@ void jpGcodeSource(AppContext& app, bool active) {
   if (mj.jobFilePath.empty()) jpMutedLabel(ui, "No file loaded");
   else label(ui, lastPathPart(mj.jobFilePath));
   if (button(ui, "Open...", ButtonKind::normal, icOpen, 0, active) && settingsSeams().chooseFile)
-    settingsSeams().chooseFile(app, fpOpenGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", "");
+    settingsSeams().chooseFile(app, FilePurpose::openGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", "");
   endRow(ui);
   const std::shared_ptr<const JobProgram> job = mj.job;
   // A saved job carries its own tools; the list is for the file as read.

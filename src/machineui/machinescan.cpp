@@ -43,7 +43,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
   } else if (!status.found.empty()) {
     if (scanControllerCount(status) > 0) {
       const std::string tap =
-          purpose == spConnect ? "Tap a machine to connect to it" : "Tap a machine to use its address";
+          purpose == ScanPurpose::connect ? "Tap a machine to connect to it" : "Tap a machine to use its address";
       label(ui, tap, 0, 0, ttMuted);
       noteWidget(ui, tap, ui.lastRect);
       return;
@@ -74,7 +74,7 @@ std::vector<HostPort> connectedEndpoints(AppContext& app) {
 void startMachineScan(AppContext& app, ScanPurpose purpose) {
   clearDiscovery();
   MachineUiState& m = machineUiOf(app);
-  const int32_t port = purpose == spUseAddress ? m.setupWorking.tcpPort : currentMachine(app).tcpPort;
+  const int32_t port = purpose == ScanPurpose::useAddress ? m.setupWorking.tcpPort : currentMachine(app).tcpPort;
   requestDiscovery(connectedEndpoints(app), port == 23 ? 0 : port);
   m.scanPurpose = purpose;
   m.scanStatus = getDiscoveryStatus();
@@ -83,18 +83,18 @@ void startMachineScan(AppContext& app, ScanPurpose purpose) {
 
 void closeMachineScan(AppContext& app) {
   cancelDiscovery();
-  machineUiOf(app).scanPurpose = spNone;
+  machineUiOf(app).scanPurpose = ScanPurpose::none;
   scanRedraw(app);
 }
 
 void updateMachineScan(AppContext& app) {
   MachineUiState& m = machineUiOf(app);
-  if (m.scanPurpose == spNone) return;
+  if (m.scanPurpose == ScanPurpose::none) return;
   if (m.scanStatus.running || !m.scanStatus.done) {
     m.scanStatus = getDiscoveryStatus();
     scanRedraw(app);
   }
-  if (m.scanPurpose == spUseAddress && !m.machineSetup.open) closeMachineScan(app);
+  if (m.scanPurpose == ScanPurpose::useAddress && !m.machineSetup.open) closeMachineScan(app);
 }
 
 std::string foundMachineTitle(const FoundController& machine) {
@@ -159,7 +159,7 @@ bool foundMachineRow(AppContext& app, int32_t index, const FoundController& mach
 PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
   PickedMachine picked;
   MachineUiState& m = machineUiOf(app);
-  if (purpose == spNone || m.scanPurpose != purpose) return picked;
+  if (purpose == ScanPurpose::none || m.scanPurpose != purpose) return picked;
   UiContext& ui = *app.ui;
   const DiscoveryStatus status = m.scanStatus;
   addSpace(ui, 2 * ui.scale);
@@ -187,7 +187,7 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
     if (button(ui, "Scan again", ButtonKind::normal, icReset)) startMachineScan(app, purpose);
     if (button(ui, "Close", ButtonKind::normal, icClose)) {
       cancelDiscovery();
-      m.scanPurpose = spNone;
+      m.scanPurpose = ScanPurpose::none;
       scanRedraw(app);
     }
   }
@@ -209,14 +209,14 @@ void connectionScanRows(AppContext& app) {
   }
   label(ui, where, 0, 0, ttMuted);
   if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, !disconnected || m.scanStatus.running))
-    startMachineScan(app, spConnect);
+    startMachineScan(app, ScanPurpose::connect);
   endRow(ui);
-  if (m.scanPurpose != spConnect) return;
+  if (m.scanPurpose != ScanPurpose::connect) return;
   if (!disconnected) {
     closeMachineScan(app);
     return;
   }
-  const PickedMachine picked = machineScanPage(app, spConnect);
+  const PickedMachine picked = machineScanPage(app, ScanPurpose::connect);
   if (!picked.picked) return;
   p.host = picked.machine.host;
   p.tcpPort = picked.machine.port;

@@ -15,7 +15,7 @@ namespace mirsel {
 struct AppContext;
 
 // Which page a scan serves; only the page of the current purpose draws.
-enum ScanPurpose : int32_t { spNone = 0, spConnect = 1, spUseAddress = 2 };
+enum class ScanPurpose : int32_t { none = 0, connect = 1, useAddress = 2 };
 
 // The machine picked on the page this frame, if any.
 struct PickedMachine {

@@ -142,12 +142,12 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     label(ui, "Host");
     setupText(ui, "mhost", p.host, "192.168.1.50 or cnc.local");
     if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, machineUiOf(app).scanStatus.running))
-      startMachineScan(app, spUseAddress);
+      startMachineScan(app, ScanPurpose::useAddress);
     endRow(ui);
     setupIntRow(ui, "TCP port", p.tcpPort, 1, 65535, 1, "");
-    if (machineUiOf(app).scanPurpose == spUseAddress) {
+    if (machineUiOf(app).scanPurpose == ScanPurpose::useAddress) {
       if (wide) indent(ui, lw);
-      const PickedMachine picked = machineScanPage(app, spUseAddress);
+      const PickedMachine picked = machineScanPage(app, ScanPurpose::useAddress);
       if (wide) unindent(ui, lw);
       if (picked.picked) {
         p.host = picked.machine.host;

@@ -40,7 +40,7 @@ struct MachineUiState {
   bool setupShowsList = true;
   std::shared_ptr<DialogState> setupWindow;
   // The network scan: the page it serves and the copy of the discovery's status the page draws.
-  ScanPurpose scanPurpose = spNone;
+  ScanPurpose scanPurpose = ScanPurpose::none;
   DiscoveryStatus scanStatus;
   // Controller Settings: its window and the filter typed over the settings.
   AppDialogState controllerSettings;

@@ -94,7 +94,7 @@ bool probeAnimXY(const ProbeSetup& s) {
 std::vector<bool> probeAnimHandMoves(const ProbeScene& scene, std::vector<PlateMode>& heading) {
   const size_t n = scene.steps.size();
   std::vector<bool> hand(n, false);
-  heading.assign(n, pmNone);
+  heading.assign(n, PlateMode::none);
   bool moved = false;
   for (size_t i = 0; i < n; ++i) {
     const ProbeAnimStep& st = scene.steps[i];
@@ -106,7 +106,7 @@ std::vector<bool> probeAnimHandMoves(const ProbeScene& scene, std::vector<PlateM
     size_t next = i + 1;
     while (next < n && scene.steps[next].kind != 1) ++next;
     const bool liftForPlate =
-        next == i + 1 && next < n && scene.steps[next].plateMoved && scene.steps[next].plate == pmUnderTool;
+        next == i + 1 && next < n && scene.steps[next].plateMoved && scene.steps[next].plate == PlateMode::underTool;
     hand[i] = moved || liftForPlate;
     heading[i] = next < n ? scene.steps[next].plate : st.plate;
   }
@@ -167,27 +167,27 @@ void probeAnimFillPlate(MeshBatch& b, PlateMode place, const ProbeScene& scene, 
   const double th = probeAnimStockThickness(z);
   const double drop = std::min(std::max(0.0, z.lipDrop), th + 2);
   switch (place) {
-    case pmFrontLeft:
-    case pmBackRight: {
+    case PlateMode::frontLeft:
+    case PlateMode::backRight: {
       std::vector<ProbeAnimBox> boxes = {{-l, -l, 0, p - l, p - l, t}};
       if (l > 0) {
         boxes.push_back({-l, -l, -drop, 0, p - l, 0});
         boxes.push_back({-l, -l, -drop, p - l, 0, 0});
       }
       for (ProbeAnimBox box : boxes) {
-        if (place == pmBackRight)
+        if (place == PlateMode::backRight)
           box = {scene.sizeX - box.x1, scene.sizeY - box.y1, box.z0,
                  scene.sizeX - box.x0, scene.sizeY - box.y0, box.z1};
         probeAnimAddBox(b, box, sx, sy, kMachinePlateColour);
       }
       break;
     }
-    case pmUnderTool: {
+    case PlateMode::underTool: {
       const double cx = scene.origin[0], cy = scene.origin[1];
       probeAnimAddBox(b, {cx - p / 2, cy - p / 2, 0, cx + p / 2, cy + p / 2, t}, sx, sy, kMachinePlateColour);
       break;
     }
-    case pmOnBed: {
+    case PlateMode::onBed: {
       const double cx = scene.bedPlateCentre[0], cy = scene.bedPlateCentre[1], top = -th + t;
       probeAnimAddBox(b, {cx - p / 2, cy - p / 2, -th, cx + p / 2, cy + p / 2, top}, sx, sy, kMachinePlateColour);
       if (l > 0 && drop > 0) {
@@ -198,7 +198,7 @@ void probeAnimFillPlate(MeshBatch& b, PlateMode place, const ProbeScene& scene, 
       }
       break;
     }
-    case pmNone:
+    case PlateMode::none:
       break;
   }
 }
@@ -266,7 +266,7 @@ double probeAnimBaseTurn(const ProbeSetup& s) {
 
 struct ProbeAnimPose {
   Vec3 tool;
-  PlateMode plate = pmNone;
+  PlateMode plate = PlateMode::none;
 };
 
 ProbeAnimPose probeAnimPoseAt(const ProbeScene& scene, const ProbeTimeline& tl, int32_t seg, double time,
@@ -275,21 +275,21 @@ ProbeAnimPose probeAnimPoseAt(const ProbeScene& scene, const ProbeTimeline& tl, 
   if (seg < 0 || scene.steps.empty()) return pose;
   const ProbeSegment& g = tl.segments[size_t(seg)];
   switch (g.kind) {
-    case psStart:
+    case ProbeSegmentKind::start:
       break;
-    case psPause: {
+    case ProbeSegmentKind::pause: {
       const ProbeAnimStep& st = scene.steps[size_t(g.step)];
       pose = {probeAnimPoint(st.from, sx, sy), st.plate};
       break;
     }
-    case psMove: {
+    case ProbeSegmentKind::move: {
       const ProbeAnimStep& st = scene.steps[size_t(g.step)];
       const double f = g.end > g.start ? std::clamp((time - g.start) / (g.end - g.start), 0.0, 1.0) : 1;
       const Vec3 a = probeAnimPoint(st.from, sx, sy), b = probeAnimPoint(st.to, sx, sy);
       pose = {a + (b - a) * f, st.plate};
       break;
     }
-    case psEnd:
+    case ProbeSegmentKind::end:
       pose = {probeAnimPoint(scene.steps.back().to, sx, sy), scene.steps.back().plate};
       break;
   }
@@ -423,22 +423,22 @@ ProbeTimeline probeTimeline(const ProbeScene& scene) {
   std::vector<PlateMode> heading;
   const std::vector<bool> hand = probeAnimHandMoves(scene, heading);
   double t = 0;
-  tl.segments.push_back({psStart, 0, kProbeAnimStart, -1, 0, false, pmNone});
+  tl.segments.push_back({ProbeSegmentKind::start, 0, kProbeAnimStart, -1, 0, false, PlateMode::none});
   t = kProbeAnimStart;
   int32_t number = 0;
   for (size_t i = 0; i < scene.steps.size(); ++i) {
     const ProbeAnimStep& st = scene.steps[i];
     if (st.plateMoved) {
-      tl.segments.push_back({psPause, t, t + kProbeAnimPause, int32_t(i), 0, false, pmNone});
+      tl.segments.push_back({ProbeSegmentKind::pause, t, t + kProbeAnimPause, int32_t(i), 0, false, PlateMode::none});
       t += kProbeAnimPause;
     }
     const double speed = st.kind == 1 ? kProbeAnimProbeSpeed : kProbeAnimTravelSpeed;
     const double d = std::max(kProbeAnimShortest, probeAnimLength(st) / speed);
-    ProbeSegment g{psMove, t, t + d, int32_t(i), st.kind == 1 ? ++number : 0, hand[i], heading[i]};
+    ProbeSegment g{ProbeSegmentKind::move, t, t + d, int32_t(i), st.kind == 1 ? ++number : 0, hand[i], heading[i]};
     tl.segments.push_back(g);
     t += d;
   }
-  tl.segments.push_back({psEnd, t, t + kProbeAnimEnd, -1, 0, false, pmNone});
+  tl.segments.push_back({ProbeSegmentKind::end, t, t + kProbeAnimEnd, -1, 0, false, PlateMode::none});
   tl.loop = t + kProbeAnimEnd;
   return tl;
 }
@@ -457,42 +457,42 @@ std::string probeCaption(const ProbeSetup& setup, const ProbeScene& scene, const
   const ProbeSegment& g = tl.segments[size_t(seg)];
   const bool xy = probeAnimXY(setup);
   switch (g.kind) {
-    case psStart:
+    case ProbeSegmentKind::start:
       return xy && setup.centreMode == CentreMode::mark ? "Start: tool over the centre mark"
                                               : "Start: put the tool here";
-    case psPause:
+    case ProbeSegmentKind::pause:
       switch (scene.steps[size_t(g.step)].plate) {
-        case pmBackRight:
+        case PlateMode::backRight:
           return "Pause: plate on the opposite corner";
-        case pmUnderTool:
+        case PlateMode::underTool:
           return "Pause: plate under the tool";
-        case pmOnBed:
+        case PlateMode::onBed:
           return "Pause: plate flat on the bed";
         default:
           return "Pause";
       }
-    case psMove: {
+    case ProbeSegmentKind::move: {
       const ProbeAnimStep& st = scene.steps[size_t(g.step)];
       if (st.kind == 1) {
         const std::string n = std::to_string(g.probeNumber);
         if (st.notZeroed) return n + ". Find the plate's top";
         std::string text = n + ". Probe " + std::string(1, "XYZ"[std::clamp(st.axis, 0, 2)]);
-        if (st.plate == pmBackRight)
+        if (st.plate == PlateMode::backRight)
           text += " (2nd corner)";
-        else if (st.plate == pmOnBed && xy)
+        else if (st.plate == PlateMode::onBed && xy)
           text += " on the bed";
         return text;
       }
       if (g.byHand) {
-        if (g.handPlate == pmBackRight) return "Jog to the opposite corner";
-        if (g.handPlate == pmUnderTool) return "Raise the tool";
+        if (g.handPlate == PlateMode::backRight) return "Jog to the opposite corner";
+        if (g.handPlate == PlateMode::underTool) return "Raise the tool";
         return "Jog over the plate";
       }
       return "Move";
     }
-    case psEnd:
+    case ProbeSegmentKind::end:
       if (xy && setup.centreMode == CentreMode::twoCorners) return "End: zero half way between the corners";
-      if (!scene.steps.empty() && scene.steps.back().plate != pmNone) return "End: take the plate off";
+      if (!scene.steps.empty() && scene.steps.back().plate != PlateMode::none) return "End: take the plate off";
       return "End: X and Y zeroed here";
   }
   return {};
@@ -604,7 +604,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   std::vector<PlateMode> heading;
   const std::vector<bool> hand = probeAnimHandMoves(scene, heading);
   for (const ProbeSegment& sg : tl.segments) {
-    if (sg.kind != psMove || sg.start > t) continue;
+    if (sg.kind != ProbeSegmentKind::move || sg.start > t) continue;
     const ProbeAnimStep& st = scene.steps[size_t(sg.step)];
     const Vec3 a = probeAnimPoint(st.from, sx, sy);
     const Vec3 b = sg.end <= t ? probeAnimPoint(st.to, sx, sy) : pose.tool;
@@ -613,7 +613,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   const Vec3 startPt = probeAnimPoint(scene.start, sx, sy);
   const Vec3 endPt = scene.steps.empty() ? startPt : probeAnimPoint(scene.steps.back().to, sx, sy);
   probeAnimCross(lines, startPt, kProbeAnimStartMark);
-  if (now.kind == psEnd) probeAnimCross(lines, endPt, kProbeAnimEndMark);
+  if (now.kind == ProbeSegmentKind::end) probeAnimCross(lines, endPt, kProbeAnimEndMark);
   if (scene.centred && setup.centreMode == CentreMode::mark) {
     const double cx = scene.sizeX / 2, cy = scene.sizeY / 2;
     const double half = 0.18 * std::min(scene.sizeX, scene.sizeY);
@@ -630,7 +630,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   gpuBeginTarget(g.sampled, clearColor(back.r, back.g, back.b, 1, true));
   setViewSize(r, w, h);
   drawMeshBatch(r, *g.still, mat4Identity(), 1, false, false, false, false);
-  if (pose.plate != pmNone)
+  if (pose.plate != PlateMode::none)
     drawMeshBatch(r, *g.plates[size_t(pose.plate) - 1], mat4Identity(), 1, false, false, false, false);
   drawMeshBatch(r, *g.tool, translation3(pose.tool.x, pose.tool.y, pose.tool.z), 1, false, false, false,
                 false);
@@ -646,9 +646,9 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   const Vec2 a{pic.x + sa.x * pic.w / w, pic.y + sa.y * pic.h / h},
       b{pic.x + sb.x * pic.w / w, pic.y + sb.y * pic.h / h};
   const Color green = machineRgb(0x2E9E44), red = machineRgb(0xC2255C);
-  if (now.kind == psEnd && length(b - a) < 1.5 * f) {
+  if (now.kind == ProbeSegmentKind::end && length(b - a) < 1.5 * f) {
     probeAnimPointLabel(ui, pic, a, "Start and end", green, false);
-  } else if (now.kind == psEnd) {
+  } else if (now.kind == ProbeSegmentKind::end) {
     probeAnimPointLabel(ui, pic, a, "Start", green, a.y > b.y);
     probeAnimPointLabel(ui, pic, b, "End", red, b.y >= a.y);
   } else {
@@ -657,7 +657,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
 
   // Caption.
   const std::string caption = probeCaption(setup, scene, tl, seg);
-  const bool probing = now.kind == psMove && now.probeNumber > 0;
+  const bool probing = now.kind == ProbeSegmentKind::move && now.probeNumber > 0;
   const double cw = std::min(textWidth(ui, caption, f, 1) + 12 * s, pic.w - 12 * s);
   const Rect cap{pic.x + 6 * s, pic.y + 6 * s, std::max(0.0, cw), 1.7 * f};
   fillRoundRect(*ui.canvas, cap, 4 * s,

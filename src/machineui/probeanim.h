@@ -28,15 +28,15 @@ struct ProbeIllustration {
   bool zeroOnTop = true;
 };
 
-enum ProbeSegmentKind : uint8_t { psStart = 0, psPause = 1, psMove = 2, psEnd = 3 };
+enum class ProbeSegmentKind : uint8_t { start = 0, pause = 1, move = 2, end = 3 };
 
 struct ProbeSegment {
-  ProbeSegmentKind kind = psStart;
+  ProbeSegmentKind kind = ProbeSegmentKind::start;
   double start = 0, end = 0;
   int32_t step = -1;             // the scene step it plays or waits before; -1 for Start and End
   int32_t probeNumber = 0;       // 1, 2, 3 … for probing moves, else 0
   bool byHand = false;           // a jog the operator makes
-  PlateMode handPlate = pmNone;  // for a jog, where the plate is going
+  PlateMode handPlate = PlateMode::none;  // for a jog, where the plate is going
 };
 
 struct ProbeTimeline {

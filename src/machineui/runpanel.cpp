@@ -165,7 +165,7 @@ void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
   if (button(ui, "Save job at this point and stop...", ButtonKind::normal, icSave, 0, f.busy) &&
       settingsSeams().chooseFile) {
     const std::string name = mj.job ? mj.job->name : std::string();
-    settingsSeams().chooseFile(app, fpSaveJobAtPoint, {".mirseljob"},
+    settingsSeams().chooseFile(app, FilePurpose::saveJobAtPoint, {".mirseljob"},
                                safeFileStem(std::filesystem::path(name).stem().string()) + ".mirseljob", "");
   }
   // Counted as the saved file counts them, so that the numbers match its notice when it is loaded.
@@ -180,7 +180,7 @@ void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
 void rpLoadSaved(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   if (button(ui, "Load saved job...", ButtonKind::normal, icOpen, 0, f.busy) && settingsSeams().chooseFile)
-    settingsSeams().chooseFile(app, fpLoadSavedJob,
+    settingsSeams().chooseFile(app, FilePurpose::loadSavedJob,
                                extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text}), "", "");
   rpMutedParagraph(
       ui,

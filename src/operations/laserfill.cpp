@@ -192,7 +192,7 @@ Toolpath laserFillOp(const std::vector<Path>& paths, const Tool& tool, const Las
       areas.push_back(region);
     }
     for (const Polygons& area : areas) {
-      if (params.pattern == fpRings) {
+      if (params.pattern == LaserFillPattern::rings) {
         burnRings(area, spacing, setup.tolerance, ctx);
         continue;
       }

@@ -140,7 +140,7 @@ LaserFillParams laserFillFromJson(const Json& node) {
   p.outline = jsonBool(node, "outline", false);
   p.zOffset = jsonNumber(node, "zOffset", 0);
   p.simDepth = jsonNumber(node, "simDepth", 0.3);
-  p.pattern = clampedEnum<LaserFillPattern>(node, "pattern", 1, fpLines);
+  p.pattern = clampedEnum<LaserFillPattern>(node, "pattern", 1, LaserFillPattern::lines);
   p.passes = atLeastOne(node, "passes", 1);
   p.angleStep = jsonNumber(node, "angleStep", 0);
   p.eachShape = jsonBool(node, "eachShape", false);

@@ -12,7 +12,7 @@
 
 namespace mirsel {
 
-enum LaserFillPattern : uint8_t { fpLines = 0, fpRings = 1 };
+enum class LaserFillPattern : uint8_t { lines = 0, rings = 1 };
 
 struct LaserCutParams {
   CutSide side = CutSide::onLine;
@@ -52,7 +52,7 @@ struct LaserFillParams {
   bool outline = false;
   double zOffset = 0;
   double simDepth = 0.3;
-  LaserFillPattern pattern = fpLines;
+  LaserFillPattern pattern = LaserFillPattern::lines;
   int32_t passes = 1;
   double angleStep = 0;
   bool eachShape = false;

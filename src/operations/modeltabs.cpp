@@ -35,9 +35,9 @@ bool usableRing(const Polyline& ring) {
 // The ring normalised, grown by d with round joins, and normalised again.
 Polygons grownRings(const Polyline& ring, double d) {
   if (!usableRing(ring)) return {};
-  Polygons norm = unionPolygons({ring}, frNonZero, 10000);
+  Polygons norm = unionPolygons({ring}, FillRule::nonZero, 10000);
   if (norm.empty()) return {};
-  return unionPolygons(offsetPolygons(norm, d, 0.01, jkRound), frNonZero, 10000);
+  return unionPolygons(offsetPolygons(norm, d, 0.01, jkRound), FillRule::nonZero, 10000);
 }
 
 struct TabWork {

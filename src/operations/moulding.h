@@ -21,7 +21,7 @@
 
 namespace mirsel {
 
-enum MouldingPosition : uint8_t { mpGapAbove = 0, mpGapBelow = 1 };
+enum class MouldingPosition : uint8_t { gapAbove = 0, gapBelow = 1 };
 
 struct MouldingCorner {
   double x = 0, y = 0;
@@ -29,7 +29,7 @@ struct MouldingCorner {
 };
 
 struct MouldingParams {
-  MouldingPosition position = mpGapAbove;
+  MouldingPosition position = MouldingPosition::gapAbove;
   double gapAbove = 0;
   double gapBelow = 0;
   bool varyStepover = false;

@@ -121,7 +121,7 @@ double mouldingProfileHeight(const MouldingProfile& profile) {
 
 double profileTopZ(const MouldingProfile& profile, const MouldingParams& p, double materialTop,
                    double materialBottom) {
-  if (p.position == mpGapBelow) return materialBottom + p.gapBelow + mouldingProfileHeight(profile);
+  if (p.position == MouldingPosition::gapBelow) return materialBottom + p.gapBelow + mouldingProfileHeight(profile);
   return materialTop - p.gapAbove;
 }
 

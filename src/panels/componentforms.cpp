@@ -441,11 +441,11 @@ bool drawCreateShapeForm(AppContext& app) {
   const double w = 100 * ui.scale;
   ShapeParams& p = componentFormValues(app).shapeParams;
   formHelpButton(app, "Create Shape", "Builds a 3D component from the selected closed vectors.");
-  int32_t profile = p.profile;
-  if (comboRow(ui, "Profile", profile, {shapeProfileLabel(spFlat), shapeProfileLabel(spRound), shapeProfileLabel(spAngled)},
+  int32_t profile = int32_t(p.profile);
+  if (comboRow(ui, "Profile", profile, {shapeProfileLabel(ShapeProfile::flat), shapeProfileLabel(ShapeProfile::round), shapeProfileLabel(ShapeProfile::angled)},
                w))
-    p.profile = uint8_t(profile);
-  const bool flat = p.profile == spFlat;
+    p.profile = ShapeProfile(profile);
+  const bool flat = p.profile == ShapeProfile::flat;
   if (!flat) numberRow(ui, "Angle", p.angle, 1, 89, 5, 2, "\xC2\xB0", w);
   lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);
   if (!flat) {

@@ -138,12 +138,12 @@ void setModelTopGap(AppContext& app, double gap) {
   setSheetModelZ(app, plane + delta, true);
 }
 
-void placeModelInMaterial(AppContext& app, int32_t mode, double offset) {
+void placeModelInMaterial(AppContext& app, ModelPlaceMode mode, double offset) {
   if (!placedModel(app) || !std::isfinite(offset)) return;
   const double t = app.document->job.thickness;
   const double g = modelTopGap(app), d = modelDepth(app);
   const double room = t - (d - g);
-  const double target = mode == mpAtTop ? offset : mode == mpAtBottom ? room - offset : room / 2;
+  const double target = mode == ModelPlaceMode::atTop ? offset : mode == ModelPlaceMode::atBottom ? room - offset : room / 2;
   if (!(std::fabs(target - g) >= 1e-9)) return;
   pushUndo(app, "Place model in material", false, false, app.document->job.doubleSided);
   setModelTopGap(app, target);

@@ -12,7 +12,7 @@ namespace mirsel {
 
 struct AppContext;
 
-enum ModelPlaceMode : int32_t { mpAtBottom = 0, mpCentre = 1, mpAtTop = 2 };
+enum class ModelPlaceMode : int32_t { atBottom = 0, centre = 1, atTop = 2 };
 
 // "Component visibility"; the twins on the other side are shown only where the component and every
 // group above it are.
@@ -32,6 +32,6 @@ double modelDepth(AppContext& app);
 void setModelTopGap(AppContext& app, double gap);
 // "Place model in material": offset below the top (at top), above the bottom (at bottom), or the
 // model centred in the material.
-void placeModelInMaterial(AppContext& app, int32_t mode, double offset);
+void placeModelInMaterial(AppContext& app, ModelPlaceMode mode, double offset);
 
 }  // namespace mirsel

@@ -54,7 +54,7 @@ void dtabChoose(AppContext& app, FilePurpose purpose, const std::vector<std::str
 void dtabSave(AppContext& app) {
   const std::string path = projectSavePath(app);
   if (!path.empty()) startProjectSave(app, path);
-  else dtabChoose(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As");
+  else dtabChoose(app, FilePurpose::saveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As");
 }
 
 // A tool tile that starts a drawing tool with its form (or none).
@@ -149,15 +149,15 @@ void dtabNodeEdit(AppContext& app) {
 const std::vector<DrawingTile> kDrawingFileTiles = {
     {"New", icNew, "New job (Ctrl+N)", nullptr, [](AppContext& a) { panelHooks().requestClose(a, "new"); }},
     {"Open", icOpen, "Open project (Ctrl+O)", nullptr,
-     [](AppContext& a) { dtabChoose(a, fpOpenProject, extensionsOf({FileKind::project}), "", "Open Project"); }},
+     [](AppContext& a) { dtabChoose(a, FilePurpose::openProject, extensionsOf({FileKind::project}), "", "Open Project"); }},
     {"Save", icSave, "Save project (Ctrl+S)", nullptr, dtabSave},
     {"Import", icImport, "Import vectors, an image or a 3D model (Ctrl+I)", nullptr,
      [](AppContext& a) {
-       dtabChoose(a, fpImport, importExtensions(), "", "Import");
+       dtabChoose(a, FilePurpose::import_, importExtensions(), "", "Import");
      }},
     {"Export", icExport, "Export vectors (SVG, DXF, LightBurn)", nullptr,
      [](AppContext& a) {
-       dtabChoose(a, fpExportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
+       dtabChoose(a, FilePurpose::exportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
                   "Export Vectors");
      },
      true},

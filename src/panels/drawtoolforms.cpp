@@ -179,10 +179,10 @@ bool smartCutForm(AppContext& app) {
                  "Click a vector to cut it where other vectors cross it. Drag across vectors to cut every one you "
                  "pass over. The part that goes shows red under the pointer. Esc puts the tool away.");
   label(ui, "A click");
-  int32_t split = sc.mode == scCutIntoPieces ? 1 : 0;
+  int32_t split = sc.mode == SmartCutMode::cutIntoPieces ? 1 : 0;
   radioButton(ui, "Takes out the section", split, 0);
   radioButton(ui, "Cuts into pieces", split, 1);
-  sc.mode = split == 1 ? scCutIntoPieces : scTakeOutSection;
+  sc.mode = split == 1 ? SmartCutMode::cutIntoPieces : SmartCutMode::takeOutSection;
   label(ui, "Cut by");
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
@@ -190,7 +190,7 @@ bool smartCutForm(AppContext& app) {
     radioButton(ui, "Selected vectors", sc.cutWith, 1);
   }
   checkbox(ui, "Cut where a vector crosses itself", sc.selfCrossings);
-  if (sc.mode != scCutIntoPieces)
+  if (sc.mode != SmartCutMode::cutIntoPieces)
     checkbox(ui, "Join the pieces that meet when done", vectorToolsOf(app).joinCutPieces);
   if (sc.sectionsTakenOut + sc.vectorsCutIntoPieces > 0) {
     separator(ui);
@@ -211,24 +211,24 @@ bool filletForm(AppContext& app) {
                  "Click a corner to round it off. The new corner shows red under the pointer before you click. Click "
                  "a rounded corner's arc to make it sharp again. Esc puts the tool away.");
   label(ui, "Corner");
-  int32_t kind = f.kind;
+  int32_t kind = int32_t(f.kind);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    radioButton(ui, "Round", kind, 0);
-    radioButton(ui, "Chamfer", kind, 1);
+    radioButton(ui, "Round", kind, CornerKind::round);
+    radioButton(ui, "Chamfer", kind, CornerKind::chamfer);
   }
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    radioButton(ui, "Dog-bone", kind, 2);
-    radioButton(ui, "T-bone", kind, 3);
+    radioButton(ui, "Dog-bone", kind, CornerKind::dogBone);
+    radioButton(ui, "T-bone", kind, CornerKind::tBone);
   }
-  f.kind = uint8_t(kind);
+  f.kind = CornerKind(kind);
   switch (f.kind) {
-    case 0: lengthField(app, "Radius", f.radius, 0.001, 100000, 3, 116 * s, 0, 0); break;
-    case 1: lengthField(app, "Distance", f.chamferSize, 0.001, 100000, 3, 116 * s, 0, 0); break;
+    case CornerKind::round: lengthField(app, "Radius", f.radius, 0.001, 100000, 3, 116 * s, 0, 0); break;
+    case CornerKind::chamfer: lengthField(app, "Distance", f.chamferSize, 0.001, 100000, 3, 116 * s, 0, 0); break;
     default: lengthField(app, "Cutter diameter", f.cutterDiameter, 0.001, 100000, 3, 116 * s, 0, 0); break;
   }
-  if (f.kind == 3) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, ttMuted);
+  if (f.kind == CornerKind::tBone) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, ttMuted);
   addSpace(ui, 4 * s);
   if (button(ui, "Every Corner of the Selection")) filletSelectedCorners(app);
   if (v.cornersDone > 0) {
@@ -247,7 +247,7 @@ void openSmartCut(AppContext& app) {
   if (!st.smartCutInitialised) {
     initSmartCutSettings(app);
     // The tool reads its options from the views; they take the first-use values once.
-    v.smartCut.mode = st.clickCutsIntoPieces ? scCutIntoPieces : scTakeOutSection;
+    v.smartCut.mode = st.clickCutsIntoPieces ? SmartCutMode::cutIntoPieces : SmartCutMode::takeOutSection;
     v.smartCut.cutWith = st.cutBy;
     v.smartCut.selfCrossings = st.cutSelfCrossings;
   }
@@ -265,7 +265,7 @@ void openFilletCorners(AppContext& app) {
   VectorToolState& st = vectorToolsOf(app);
   if (!st.filletInitialised) {
     initFilletSettings(app);
-    v.fillet.kind = st.filletCorner;
+    v.fillet.kind = CornerKind(st.filletCorner);
     v.fillet.radius = st.filletRadius;
     v.fillet.chamferSize = st.filletDistance;
     v.fillet.cutterDiameter = st.filletCutterDiameter;

@@ -21,74 +21,74 @@ namespace {
 
 const FormKindInfo kNoForm{};
 
-// Every byte from 0 to 64; a kind without a form keeps ffNone.
+// Every byte from 0 to 64; a kind without a form keeps FormFamily::none.
 std::array<FormKindInfo, kFormKindCount> buildKindTable() {
   std::array<FormKindInfo, kFormKindCount> t{};
   auto set = [&t](int kind, FormFamily family, const char* title, const char* help) {
     t[size_t(kind)] = FormKindInfo{family, title, help};
   };
-  set(2, ffDrawing, "Draw Rectangle", "drawing");
-  set(3, ffDrawing, "Draw Circle", "drawing");
-  set(4, ffDrawing, "Draw Ellipse", "drawing");
-  set(5, ffDrawing, "Draw Polygon", "drawing");
-  set(6, ffDrawing, "Draw Star", "drawing");
-  set(7, ffDrawing, "Draw Polyline", "drawing");
-  set(8, ffDrawing, "Create Text", "drawing");
-  set(9, ffDrawing, "Move Selection", "drawing");
-  set(10, ffDrawing, "Scale Selection", "drawing");
-  set(11, ffDrawing, "Rotate Selection", "drawing");
-  set(12, ffDrawing, "Mirror Selection", "drawing");
-  set(13, ffDrawing, "Align Vectors", "drawing");
-  set(14, ffDrawing, "Array Copy", "drawing");
-  set(15, ffDrawing, "Circular Array Copy", "drawing");
-  set(16, ffDrawing, "Offset Vectors", "drawing");
-  set(17, ffDrawing, "Measure", "drawing");
-  set(18, ffOwn, "Create Shape", "modeling");
-  set(19, ffOwn, "Import 3D Model", "modeling");
-  set(21, ffToolpath, "Profile Toolpath", "profile");
-  set(22, ffToolpath, "Pocket Toolpath", "pocket");
-  set(23, ffToolpath, "Drilling Toolpath", "drill");
-  set(24, ffToolpath, "V-Carve / Engraving Toolpath", "vcarve");
-  set(25, ffToolpath, "Quick Engrave", "engrave");
-  set(26, ffToolpath, "3D Roughing Toolpath", "rough-3d");
-  set(27, ffToolpath, "3D Finishing Toolpath", "finish-3d");
-  set(28, ffOwn, "Save Toolpaths", "save-toolpaths");
-  set(29, ffOwn, "Preview Toolpaths", "preview");
-  set(30, ffDrawing, "Fillet Corners", "fillet");
-  set(31, ffToolpath, "Fluting Toolpath", "fluting");
-  set(32, ffToolpath, "Prism Carving", "prism");
-  set(33, ffToolpath, "Inlay Toolpath", "inlay");
-  set(34, ffDrawing, "Trace Image", "drawing");
-  set(35, ffOwn, "Two Rail Sweep", "modeling");
-  set(36, ffOwn, "Extrude", "modeling");
-  set(37, ffToolpath, "Texture Toolpath", "texture");
-  set(38, ffDrawing, "Dimension", "drawing");
-  set(39, ffDrawing, "Nesting", "drawing");
-  set(40, ffOwn, "Component from Image", "modeling");
-  set(41, ffOwn, "Sculpting", "modeling");
-  set(42, ffComponent, "Component Size", "modeling");
-  set(43, ffComponent, "Move Components", "modeling");
-  set(44, ffComponent, "Align Components", "modeling");
-  set(45, ffComponent, "Rotate Components", "modeling");
-  set(46, ffComponent, "Mirror Components", "modeling");
-  set(47, ffComponent, "Cut Component by Vectors", "modeling");
-  set(48, ffToolpath, "Laser Cut", "laser-cut");
-  set(49, ffToolpath, "Laser Fill", "laser-fill");
-  set(50, ffToolpath, "Laser Picture", "laser-picture");
-  set(51, ffToolpath, "Edge Form Toolpath", "edge-form");
-  set(52, ffToolpath, "Moulding Toolpath", "moulding");
-  set(53, ffOwn, "Rope", "modeling");
-  set(54, ffToolpath, "Thread Milling Toolpath", "thread-mill");
-  set(55, ffToolpath, "Chamfer Toolpath", "chamfer");
-  set(56, ffToolpath, "Photo V-Carve", "photo-vcarve");
-  set(57, ffDrawing, "Smooth Vectors", "drawing");
-  set(58, ffComponent, "Smooth Components", "modeling");
-  set(59, ffDrawing, "Avoid Area", "drawing");
-  set(60, ffComponent, "Reduce Height", "modeling");
-  set(61, ffDrawing, "Draw Freehand", "freehand");
-  set(62, ffDrawing, "Smart Cut", "smartcut");
-  set(63, ffOwn, "Tabs", "modeling");
-  set(64, ffComponent, "Fade Components", "modeling");
+  set(2, FormFamily::drawing, "Draw Rectangle", "drawing");
+  set(3, FormFamily::drawing, "Draw Circle", "drawing");
+  set(4, FormFamily::drawing, "Draw Ellipse", "drawing");
+  set(5, FormFamily::drawing, "Draw Polygon", "drawing");
+  set(6, FormFamily::drawing, "Draw Star", "drawing");
+  set(7, FormFamily::drawing, "Draw Polyline", "drawing");
+  set(8, FormFamily::drawing, "Create Text", "drawing");
+  set(9, FormFamily::drawing, "Move Selection", "drawing");
+  set(10, FormFamily::drawing, "Scale Selection", "drawing");
+  set(11, FormFamily::drawing, "Rotate Selection", "drawing");
+  set(12, FormFamily::drawing, "Mirror Selection", "drawing");
+  set(13, FormFamily::drawing, "Align Vectors", "drawing");
+  set(14, FormFamily::drawing, "Array Copy", "drawing");
+  set(15, FormFamily::drawing, "Circular Array Copy", "drawing");
+  set(16, FormFamily::drawing, "Offset Vectors", "drawing");
+  set(17, FormFamily::drawing, "Measure", "drawing");
+  set(18, FormFamily::own, "Create Shape", "modeling");
+  set(19, FormFamily::own, "Import 3D Model", "modeling");
+  set(21, FormFamily::toolpath, "Profile Toolpath", "profile");
+  set(22, FormFamily::toolpath, "Pocket Toolpath", "pocket");
+  set(23, FormFamily::toolpath, "Drilling Toolpath", "drill");
+  set(24, FormFamily::toolpath, "V-Carve / Engraving Toolpath", "vcarve");
+  set(25, FormFamily::toolpath, "Quick Engrave", "engrave");
+  set(26, FormFamily::toolpath, "3D Roughing Toolpath", "rough-3d");
+  set(27, FormFamily::toolpath, "3D Finishing Toolpath", "finish-3d");
+  set(28, FormFamily::own, "Save Toolpaths", "save-toolpaths");
+  set(29, FormFamily::own, "Preview Toolpaths", "preview");
+  set(30, FormFamily::drawing, "Fillet Corners", "fillet");
+  set(31, FormFamily::toolpath, "Fluting Toolpath", "fluting");
+  set(32, FormFamily::toolpath, "Prism Carving", "prism");
+  set(33, FormFamily::toolpath, "Inlay Toolpath", "inlay");
+  set(34, FormFamily::drawing, "Trace Image", "drawing");
+  set(35, FormFamily::own, "Two Rail Sweep", "modeling");
+  set(36, FormFamily::own, "Extrude", "modeling");
+  set(37, FormFamily::toolpath, "Texture Toolpath", "texture");
+  set(38, FormFamily::drawing, "Dimension", "drawing");
+  set(39, FormFamily::drawing, "Nesting", "drawing");
+  set(40, FormFamily::own, "Component from Image", "modeling");
+  set(41, FormFamily::own, "Sculpting", "modeling");
+  set(42, FormFamily::component, "Component Size", "modeling");
+  set(43, FormFamily::component, "Move Components", "modeling");
+  set(44, FormFamily::component, "Align Components", "modeling");
+  set(45, FormFamily::component, "Rotate Components", "modeling");
+  set(46, FormFamily::component, "Mirror Components", "modeling");
+  set(47, FormFamily::component, "Cut Component by Vectors", "modeling");
+  set(48, FormFamily::toolpath, "Laser Cut", "laser-cut");
+  set(49, FormFamily::toolpath, "Laser Fill", "laser-fill");
+  set(50, FormFamily::toolpath, "Laser Picture", "laser-picture");
+  set(51, FormFamily::toolpath, "Edge Form Toolpath", "edge-form");
+  set(52, FormFamily::toolpath, "Moulding Toolpath", "moulding");
+  set(53, FormFamily::own, "Rope", "modeling");
+  set(54, FormFamily::toolpath, "Thread Milling Toolpath", "thread-mill");
+  set(55, FormFamily::toolpath, "Chamfer Toolpath", "chamfer");
+  set(56, FormFamily::toolpath, "Photo V-Carve", "photo-vcarve");
+  set(57, FormFamily::drawing, "Smooth Vectors", "drawing");
+  set(58, FormFamily::component, "Smooth Components", "modeling");
+  set(59, FormFamily::drawing, "Avoid Area", "drawing");
+  set(60, FormFamily::component, "Reduce Height", "modeling");
+  set(61, FormFamily::drawing, "Draw Freehand", "freehand");
+  set(62, FormFamily::drawing, "Smart Cut", "smartcut");
+  set(63, FormFamily::own, "Tabs", "modeling");
+  set(64, FormFamily::component, "Fade Components", "modeling");
   return t;
 }
 
@@ -128,7 +128,7 @@ const FormKindInfo& formKindInfo(FormKind kind) {
 FormKindSet formFamilyKinds(FormFamily family) {
   FormKindSet set;
   for (size_t k = 0; k < kindTable().size(); ++k)
-    if (family != ffNone && kindTable()[k].family == family) set.set(k);
+    if (family != FormFamily::none && kindTable()[k].family == family) set.set(k);
   return set;
 }
 
@@ -138,15 +138,15 @@ void setFormDrawer(AppContext& app, FormKind kind, FormDrawer drawer) {
 }
 
 bool drawDrawingToolForm(AppContext& app) {
-  return drawFamilyForm(app, ffDrawing, "");
+  return drawFamilyForm(app, FormFamily::drawing, "");
 }
 
 bool drawOpenForm(AppContext& app) {
   if (app.ui) app.ui->contextLabel = "drawing";
   if (drawDrawingToolForm(app)) return true;
   if (app.ui) app.ui->contextLabel = "modeling";
-  if (drawFamilyForm(app, ffComponent, "modeling")) return true;
-  return drawFamilyForm(app, ffOwn, "") || drawFamilyForm(app, ffToolpath, "");
+  if (drawFamilyForm(app, FormFamily::component, "modeling")) return true;
+  return drawFamilyForm(app, FormFamily::own, "") || drawFamilyForm(app, FormFamily::toolpath, "");
 }
 
 void setFormKind(AppContext& app, FormKind kind) {

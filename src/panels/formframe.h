@@ -16,16 +16,16 @@ namespace mirsel {
 struct AppContext;
 
 // Which procedure draws a form kind.
-enum FormFamily : uint8_t {
-  ffNone = 0,       // no form (0, 1 and 20)
-  ffDrawing = 1,    // the drawing-tool forms
-  ffComponent = 2,  // the component forms
-  ffOwn = 3,        // drawn by drawOpenForm itself
-  ffToolpath = 4,   // the toolpath editor
+enum class FormFamily : uint8_t {
+  none = 0,       // no form (0, 1 and 20)
+  drawing = 1,    // the drawing-tool forms
+  component = 2,  // the component forms
+  own = 3,        // drawn by drawOpenForm itself
+  toolpath = 4,   // the toolpath editor
 };
 
 struct FormKindInfo {
-  FormFamily family = ffNone;
+  FormFamily family = FormFamily::none;
   const char* title = "";
   const char* help = "";  // the help section in force when drawOpenForm draws the form
 };

@@ -114,7 +114,7 @@ void importFileRows(AppContext& app, ModelImportState& st) {
   const double s = ui.scale;
   mutedText(ui, "File: " + (st.importPath.empty() ? std::string("(none)") : fileNameOf(st.importPath)));
   if (button(ui, "Choose file...", ButtonKind::normal, icOpen) && settingsSeams().chooseFile)
-    settingsSeams().chooseFile(app, fpImport3DModel, extensionsOf({FileKind::model, FileKind::clip}), "", "Import 3D Model");
+    settingsSeams().chooseFile(app, FilePurpose::import3DModel, extensionsOf({FileKind::model, FileKind::clip}), "", "Import 3D Model");
   separator(ui);
   int32_t up = st.importUp;
   if (comboRow(ui, "Facing up", up, {"Top", "Bottom", "Front", "Back", "Left", "Right"}, 110 * s))

@@ -115,7 +115,7 @@ void laserFillSection(AppContext& app, const Tool& tool) {
   separator(ui);
   editByte(p.pattern,
            [&](int32_t& v) { return listChoiceRow(app, "Fill pattern", v, {"Lines", "Offset (rings inwards)"}); });
-  const bool lines = p.pattern == fpLines;
+  const bool lines = p.pattern == LaserFillPattern::lines;
   if (lines) {
     numberRow(ui, "Angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w);
     checkbox(ui, "Bidirectional (alternate the scan direction)", p.bidirectional);

@@ -30,16 +30,16 @@ DocObject lbPathObject(const Path& path, const std::string& name, int32_t layer)
 
 std::string lbModeName(LbCutKind kind) {
   switch (kind) {
-    case ckCut: return "Line";
-    case ckScan: return "Fill";
-    case ckScanCut: return "Fill+Line";
-    case ckOffset: return "Offset Fill";
+    case LbCutKind::cut: return "Line";
+    case LbCutKind::scan: return "Fill";
+    case LbCutKind::scanCut: return "Fill+Line";
+    case LbCutKind::offset: return "Offset Fill";
     default: return "";
   }
 }
 
 bool lbMakesOperation(LbCutKind kind) {
-  return kind == ckCut || kind == ckScan || kind == ckScanCut || kind == ckOffset;
+  return kind == LbCutKind::cut || kind == LbCutKind::scan || kind == LbCutKind::scanCut || kind == LbCutKind::offset;
 }
 
 std::string lbSettingName(const LbCutSetting& s) { return s.name.empty() ? lbLayerName(s.index) : s.name; }
@@ -100,7 +100,7 @@ void lbApplyRates(AppContext& app, Operation& record, const ToolData& laser, con
     record.rates.feedRate = feedFromMmPerMin(s.speed, laser.feedUnits);
     own = true;
   }
-  if (s.kind != ckCut && s.interval > 0) {
+  if (s.kind != LbCutKind::cut && s.interval > 0) {
     record.rates.stepover = s.interval;
     own = true;
   }
@@ -163,8 +163,8 @@ LaserFillParams lbFillParams(const LbCutSetting& s) {
   p.angle = normDegrees(s.angle);
   p.bidirectional = s.bidir;
   p.crosshatch = s.crossHatch;
-  p.outline = s.kind == ckScanCut;
-  if (s.kind == ckOffset) p.pattern = fpRings;
+  p.outline = s.kind == LbCutKind::scanCut;
+  if (s.kind == LbCutKind::offset) p.pattern = LaserFillPattern::rings;
   p.passes = s.numPasses;
   p.angleStep = s.angleIncrement;
   p.eachShape = s.scanOpt == "individual";
@@ -199,7 +199,7 @@ LbOperationsMade lbMakeOperations(AppContext& app, const std::vector<LbLayerOp>&
     // New operations: the form may be open on a toolpath, which they must not replace.
     record.editGroup = 0;
     OpKindCode kind = OpKindCode::laserFill;
-    if (op.setting.kind == ckCut) {
+    if (op.setting.kind == LbCutKind::cut) {
       kind = OpKindCode::laserCut;
       record.laserCut = lbCutParams(op.setting, opt);
       lbManualTabs(app, record.laserCut, op, state);

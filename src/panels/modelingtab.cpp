@@ -213,9 +213,9 @@ void modelPlacementSection(AppContext& app) {
     }
     {
       RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-      if (button(ui, "At top")) placeModelInMaterial(app, mpAtTop, 0);
-      if (button(ui, "Centre Z")) placeModelInMaterial(app, mpCentre, 0);
-      if (button(ui, "At bottom")) placeModelInMaterial(app, mpAtBottom, 0);
+      if (button(ui, "At top")) placeModelInMaterial(app, ModelPlaceMode::atTop, 0);
+      if (button(ui, "Centre Z")) placeModelInMaterial(app, ModelPlaceMode::centre, 0);
+      if (button(ui, "At bottom")) placeModelInMaterial(app, ModelPlaceMode::atBottom, 0);
     }
     const double shownPlane = planeHeight(*relief, app.document->activeSheet);
     std::string text = "Every component stands on the zero plane, " + formatJobLength(job, shownPlane, 2);

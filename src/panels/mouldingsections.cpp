@@ -143,10 +143,10 @@ void mouldingPositionRows(AppContext& app, MouldingParams& p, const MouldingSele
   heading(ui, "Toolpath Position");
   editByte(p.position, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    bool changed = radioButton(ui, "Gap Above Toolpath", v, mpGapAbove);
-    return radioButton(ui, "Gap Below Toolpath", v, mpGapBelow) || changed;
+    bool changed = radioButton(ui, "Gap Above Toolpath", v, MouldingPosition::gapAbove);
+    return radioButton(ui, "Gap Below Toolpath", v, MouldingPosition::gapBelow) || changed;
   });
-  if (p.position == mpGapBelow) lengthField(app, "Gap below", p.gapBelow, 0, 10000, 3, edgeLabelWidth(ui), 0, 0);
+  if (p.position == MouldingPosition::gapBelow) lengthField(app, "Gap below", p.gapBelow, 0, 10000, 3, edgeLabelWidth(ui), 0, 0);
   else lengthField(app, "Gap above", p.gapAbove, 0, 10000, 3, edgeLabelWidth(ui), 0, 0);
   if (m.hasProfile && !m.profileClosed && profileValid(m.profile)) {
     const MouldingFit fit = mouldingFit(m.profile, p, app.document->job);

@@ -201,7 +201,7 @@ void saveButtons(AppContext& app, const std::vector<Toolpath>& toSave) {
     preview = button(ui, "Preview G-code");
   }
   if (save && !toSave.empty() && !app.posts.empty() && settingsSeams().chooseFile)
-    settingsSeams().chooseFile(app, fpSaveToolpaths, {"." + saveFileExtension(app)}, saveDefaultFileName(app), "");
+    settingsSeams().chooseFile(app, FilePurpose::saveToolpaths, {"." + saveFileExtension(app)}, saveDefaultFileName(app), "");
   if (preview && !toSave.empty()) panelHooks().showGcodePreview(app, gcodePreviewText(app, toSave));
 }
 

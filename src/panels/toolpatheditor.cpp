@@ -33,7 +33,7 @@ namespace mirsel {
 
 namespace {
 
-bool isEditorKind(FormKind kind) { return kindInSet(formFamilyKinds(ffToolpath), kind); }
+bool isEditorKind(FormKind kind) { return kindInSet(formFamilyKinds(FormFamily::toolpath), kind); }
 
 // The kind's own rows. The kinds whose sections are not drawn here yet show their tool rows.
 void kindSection(AppContext& app, FormKind kind, const Tool& tool) {
@@ -213,7 +213,7 @@ void toolpathEditorForm(AppContext& app) {
 }
 
 void installToolpathEditorForm(AppContext& app) {
-  const FormKindSet kinds = formFamilyKinds(ffToolpath);
+  const FormKindSet kinds = formFamilyKinds(FormFamily::toolpath);
   for (int k = 0; k < int(kinds.size()); ++k)
     if (kinds.test(size_t(k)))
       setFormDrawer(app, toFormKind(k), [](AppContext& a) {

@@ -53,7 +53,7 @@ TpListCondition tpListFirstCondition(AppContext& app, const ToolpathData& tp, co
 // A stored form of a kind that no toolpath form draws comes from a damaged project: it is refused
 // before anything of the open form changes, as a kind past every form is.
 void tpListRefuseKind(int32_t kind) {
-  if (kind != 0 && !kindInSet(formFamilyKinds(ffToolpath), toFormKind(kind)))
+  if (kind != 0 && !kindInSet(formFamilyKinds(FormFamily::toolpath), toFormKind(kind)))
     throw ValueError("the toolpath's stored form has an unknown kind " + std::to_string(kind));
 }
 

@@ -169,12 +169,12 @@ bool measureForm(AppContext& app) {
   return true;
 }
 
-std::string dimensionHint(uint8_t kind) {
+std::string dimensionHint(DimensionKind kind) {
   switch (kind) {
-    case dkAligned: return "Click the two points to measure, then a third point to place the dimension line.";
-    case dkVertical:
-    case dkHorizontal: return "Click the two points to measure, then a point to place the dimension line.";
-    case dkAngle: return "Click the vertex, then a point on each leg (the second sets the arc radius).";
+    case DimensionKind::aligned: return "Click the two points to measure, then a third point to place the dimension line.";
+    case DimensionKind::vertical:
+    case DimensionKind::horizontal: return "Click the two points to measure, then a point to place the dimension line.";
+    case DimensionKind::angle: return "Click the vertex, then a point on each leg (the second sets the arc radius).";
     default: return "Click where the note should be placed.";
   }
 }
@@ -186,14 +186,14 @@ bool dimensionForm(AppContext& app) {
   DimensionSettings& d = v.dimension;
   // Before first use the settings are all zero: they take their defaults.
   if (!(d.textHeight > 0)) d = DimensionSettings{};
-  if (d.kind > dkNote) throw IndexError("dimension kind " + std::to_string(d.kind) + " out of range");
+  if (d.kind > DimensionKind::note) throw IndexError("dimension kind " + std::to_string(int(d.kind)) + " out of range");
   formHelpButton(app, "Dimension",
                  "Creates measurement annotations as vectors (lines, arrows and text) grouped together.");
   const double labelWidth = vefLabelWidth(ui);
-  int32_t kind = d.kind;
+  int32_t kind = int32_t(d.kind);
   if (comboRow(ui, "Type", kind, dimensionKindNames(), labelWidth)) {
-    if (kind < 0 || kind > dkNote) throw IndexError("dimension kind " + std::to_string(kind) + " out of range");
-    d.kind = uint8_t(kind);
+    if (kind < 0 || kind > int32_t(DimensionKind::note)) throw IndexError("dimension kind " + std::to_string(kind) + " out of range");
+    d.kind = DimensionKind(kind);
     // The points clicked so far belong to the other kind: the tool starts over.
     v.drawPoints.clear();
   }
@@ -202,7 +202,7 @@ bool dimensionForm(AppContext& app) {
   double decimals = d.decimals;
   if (numberRow(ui, "Decimals", decimals, 0, 6, 1, 0, "", labelWidth))
     d.decimals = int32_t(std::lround(decimals));
-  if (d.kind == dkNote) {
+  if (d.kind == DimensionKind::note) {
     label(ui, "Note text");
     passwordField(ui, "dimnote", d.noteText, "", 0, false, false);
     noteWidget(ui, "dimnote", ui.lastRect);

@@ -13,6 +13,8 @@
 
 namespace mirsel {
 
+enum class DimensionKind : uint8_t;
+
 struct AppContext;
 
 // The values the array, circular array and offset forms edit.
@@ -53,7 +55,7 @@ bool nestingForm(AppContext& app);
 
 // The texts the forms show that depend on their values.
 std::string offsetCornersText(int32_t corners);
-std::string dimensionHint(uint8_t kind);
+std::string dimensionHint(DimensionKind kind);
 std::string avoidSelectionLine(int32_t total, int32_t avoidAreas);
 // The Rotation list's entry for a number of orientations (2, "0 / 90 / 180 / 270°", for a number
 // the list does not have), and the seconds the Optimize entry gives a nest (0: until stopped).

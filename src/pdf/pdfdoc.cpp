@@ -58,8 +58,8 @@ void addTextAligned(PdfDoc& doc, int32_t page, double x, double y, double boxWid
   if (text.empty()) return;
   const double width = pdfTextWidth(doc, text, size, face);
   double start = x;
-  if (align == paRight) start = x + boxWidth - width;
-  else if (align != paLeft) start = x + (boxWidth - width) * 0.5;
+  if (align == PdfAlign::right) start = x + boxWidth - width;
+  else if (align != PdfAlign::left) start = x + (boxWidth - width) * 0.5;
   addText(doc, page, start, y, text, size, face, color);
 }
 

@@ -24,8 +24,8 @@ enum PdfItemKind : uint8_t { pikText = 0, pikLine = 1, pikRect = 2, pikPath = 3,
 enum PdfFace : uint8_t { pfRegular = 0, pfBold = 1, pfItalic = 2, pfBoldItalic = 3, pfMono = 4 };
 constexpr int kPdfFaceCount = 5;
 
-// Any value other than paLeft and paRight centres.
-enum PdfAlign : uint8_t { paLeft = 0, paCenter = 1, paRight = 2 };
+// Any value other than PdfAlign::left and PdfAlign::right centres.
+enum class PdfAlign : uint8_t { left = 0, center = 1, right = 2 };
 
 // Components in 0..1; values outside are clamped when written.
 struct PdfColor {

@@ -147,7 +147,7 @@ std::string postSavePath(AppContext& app, const PostEntry& entry) {
 void selectPost(AppContext& app, int32_t index) {
   PostEditor& ed = postEditorOf(app);
   ed.selected = std::clamp(index, 0, std::max(int32_t(ed.entries.size()) - 1, 0));
-  ed.prompt = pkNone;
+  ed.prompt = PromptKind::none;
   if (!ed.editor) ed.editor = newTextEditor("");
   if (ed.entries.empty()) {
     setEditorText(*ed.editor, "");
@@ -193,10 +193,10 @@ void recheckPost(AppContext& app) {
       ed.editor->marks.push_back({issue.line - 1, issue.isError ? errorColor : hexColor(0xD08A00, 1.0)});
 }
 
-bool askBeforeSwitch(AppContext& app, uint8_t action, const std::string& path) {
+bool askBeforeSwitch(AppContext& app, PendingAction action, const std::string& path) {
   if (!editorChanged(app)) return true;
   PostEditor& ed = postEditorOf(app);
-  ed.prompt = pkSaveBeforeSwitch;
+  ed.prompt = PromptKind::saveBeforeSwitch;
   ed.pendingPath = path;
   ed.pendingAction = action;
   return false;
@@ -208,12 +208,10 @@ void continuePending(AppContext& app) {
     selectPostByPath(app, ed.pendingPath);
     return;
   }
-  ed.prompt = ed.pendingAction;
-  if (ed.prompt == pkNewName || ed.prompt == pkCopyName) ed.nameText.clear();
-  if (ed.pendingAction == paImport) {
-    ed.prompt = pkNone;
-    choosePostImport(app);
-  }
+  // New goes on to the name prompt; Select has nothing more to ask, Import opens the file chooser.
+  ed.prompt = ed.pendingAction == PendingAction::newPost ? PromptKind::newName : PromptKind::none;
+  if (ed.prompt == PromptKind::newName) ed.nameText.clear();
+  if (ed.pendingAction == PendingAction::import_) choosePostImport(app);
 }
 
 bool savePost(AppContext& app) {
@@ -362,13 +360,13 @@ void exportPost(AppContext& app, const std::string& path) {
 }
 
 void choosePostImport(AppContext& app) {
-  if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, fpImportPost, {".pp"}, "", "");
+  if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, FilePurpose::importPost, {".pp"}, "", "");
 }
 
 void choosePostExport(AppContext& app) {
   const PostEntry entry = selectedEntry(app);
   const std::string name = entry.path.empty() ? "post.pp" : pedFileName(entry.path);
-  if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, fpExportPost, {".pp"}, name, "");
+  if (settingsSeams().chooseFile) settingsSeams().chooseFile(app, FilePurpose::exportPost, {".pp"}, name, "");
 }
 
 void openPostEditor(AppContext& app) {
@@ -390,7 +388,7 @@ void openPostEditor(AppContext& app) {
 bool requestCloseEditor(AppContext& app) {
   PostEditor& ed = postEditorOf(app);
   if (!ed.window->open || !editorChanged(app)) return false;
-  ed.prompt = pkSaveBeforeClose;
+  ed.prompt = PromptKind::saveBeforeClose;
   return true;
 }
 

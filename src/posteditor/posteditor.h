@@ -35,17 +35,17 @@ struct PostEntry {
   bool broken = false;
 };
 
-enum PromptKind : uint8_t {
-  pkNone = 0,
-  pkSaveBeforeClose = 1,
-  pkSaveBeforeSwitch = 2,
-  pkNewName = 3,
-  pkCopyName = 4,
-  pkConfirmDelete = 5,
+enum class PromptKind : uint8_t {
+  none = 0,
+  saveBeforeClose = 1,
+  saveBeforeSwitch = 2,
+  newName = 3,
+  copyName = 4,
+  confirmDelete = 5,
 };
 
 // What a save-or-discard question continues with.
-enum PendingAction : uint8_t { paSelect = 0, paNewPost = 3, paImport = 6 };
+enum class PendingAction : uint8_t { select = 0, newPost = 3, import_ = 6 };
 
 struct PostEditor {
   DialogPtr window = std::make_shared<DialogState>();
@@ -59,7 +59,7 @@ struct PostEditor {
   int32_t previewCounter = -1;
   uint8_t previewSource = 0;  // 0 sample moves, 1 the toolpaths ticked in Save Toolpaths
   bool showPreview = true;
-  uint8_t prompt = pkNone;
+  PromptKind prompt = PromptKind::none;
   std::string pendingPath;
   std::string nameText;
   std::string findText;
@@ -72,7 +72,7 @@ struct PostEditor {
   int32_t seenCounter = 0;
   double lastEditTime = 0;
   int64_t editorWidget = 0;  // the text widget's identity, for giving it the keyboard focus
-  uint8_t pendingAction = paSelect;
+  PendingAction pendingAction = PendingAction::select;
 };
 
 // What the editor takes from the parts of the program above it; the application fills these at
@@ -99,7 +99,7 @@ void selectPost(AppContext& app, int32_t index);
 void selectPostByPath(AppContext& app, const std::string& path);
 bool editorChanged(AppContext& app);
 void recheckPost(AppContext& app);
-bool askBeforeSwitch(AppContext& app, uint8_t action, const std::string& path);
+bool askBeforeSwitch(AppContext& app, PendingAction action, const std::string& path);
 void continuePending(AppContext& app);
 
 // ---- the commands: failures end in the status, never in an exception ----

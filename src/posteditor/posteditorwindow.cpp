@@ -23,7 +23,7 @@ namespace mirsel {
 namespace {
 
 // The prompt open in the previous frame: the name field takes the focus once, when a name prompt opens.
-uint8_t pewLastPrompt = pkNone;
+PromptKind pewLastPrompt = PromptKind::none;
 
 std::string pewEntryInfo(const PostEntry& e) {
   if (e.builtIn) return "Built into Mirsel: Save makes your own copy, which replaces it.";
@@ -231,16 +231,16 @@ void pewSaveQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 100 * s, 90 * s});
   const std::string q = "Save the changes to " + selectedEntry(app).name + "?";
   label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, ttNormal, true);
-  const uint8_t asked = ed.prompt;
+  const PromptKind asked = ed.prompt;
   const bool save = button(ui, "Save", ButtonKind::primary);
   const bool discard = button(ui, "Don't save", ButtonKind::danger);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (save && !savePost(app)) return;
   if (discard && ed.editor) ed.savedText = editorText(*ed.editor);
-  if (save || discard || cancel) ed.prompt = pkNone;
+  if (save || discard || cancel) ed.prompt = PromptKind::none;
   if (!save && !discard) return;
-  if (asked == pkSaveBeforeClose) pewClose(ed);
+  if (asked == PromptKind::saveBeforeClose) pewClose(ed);
   else continuePending(app);
 }
 
@@ -248,19 +248,19 @@ void pewNameQuestion(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {150 * s, -1, 90 * s, 90 * s});
-  label(ui, ed.prompt == pkNewName ? "New post's name" : "Name of the copy", 0, 0, ttNormal, true);
+  label(ui, ed.prompt == PromptKind::newName ? "New post's name" : "Name of the copy", 0, 0, ttNormal, true);
   if (pewLastPrompt != ed.prompt) setFocus(ui, widgetId(ui, "ppname"));
   const bool enter = passwordField(ui, "ppname", ed.nameText, "e.g. My router (mm)", 0, false, false) == tiSubmitted;
   const bool create = button(ui, "Create", ButtonKind::primary);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (enter || create) {
-    const uint8_t asked = ed.prompt;
-    ed.prompt = pkNone;
-    const std::string text = asked == pkNewName ? newPostTemplate() : (ed.editor ? editorText(*ed.editor) : "");
+    const PromptKind asked = ed.prompt;
+    ed.prompt = PromptKind::none;
+    const std::string text = asked == PromptKind::newName ? newPostTemplate() : (ed.editor ? editorText(*ed.editor) : "");
     if (!createPost(app, ed.nameText, text)) ed.prompt = asked;
   } else if (cancel) {
-    ed.prompt = pkNone;
+    ed.prompt = PromptKind::none;
   }
 }
 
@@ -275,7 +275,7 @@ void pewDeleteQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const bool remove = button(ui, "Delete", ButtonKind::danger);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
-  if (remove || cancel) ed.prompt = pkNone;
+  if (remove || cancel) ed.prompt = PromptKind::none;
   if (remove) deletePost(app);
 }
 
@@ -295,7 +295,7 @@ void pewStatusRow(AppContext& app, PostEditor& ed, const Rect& rect) {
     if (shown != ed.status) hoverTip(ui, ed.status, r);
   }
   if (button(ui, "Close", ButtonKind::primary)) {
-    if (editorChanged(app)) ed.prompt = pkSaveBeforeClose;
+    if (editorChanged(app)) ed.prompt = PromptKind::saveBeforeClose;
     else pewClose(ed);
   }
   endRow(ui);
@@ -324,9 +324,9 @@ void drawPostList(AppContext& app, const Rect& rect) {
     noteWidget(ui, "pp" + std::to_string(i), ui.lastRect);
     hoverTip(ui, pewEntryTip(e), ui.lastRect);
     if (!r.clicked) continue;
-    if (int32_t(i) != ed.selected && ed.prompt == pkNone && askBeforeSwitch(app, paSelect, e.path))
+    if (int32_t(i) != ed.selected && ed.prompt == PromptKind::none && askBeforeSwitch(app, PendingAction::select, e.path))
       selectPost(app, int32_t(i));
-    if (ed.prompt == pkNone) ed.showDetail = true;
+    if (ed.prompt == PromptKind::none) ed.showDetail = true;
   }
   popLayout(ui);
   endScroll(ui, "pplist");
@@ -334,19 +334,19 @@ void drawPostList(AppContext& app, const Rect& rect) {
   const bool empty = ed.entries.empty();
   const PostEntry sel = selectedEntry(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "New...", ButtonKind::normal, icNew) && askBeforeSwitch(app, paNewPost, "")) {
-    ed.prompt = pkNewName;
+  if (button(ui, "New...", ButtonKind::normal, icNew) && askBeforeSwitch(app, PendingAction::newPost, "")) {
+    ed.prompt = PromptKind::newName;
     ed.nameText.clear();
   }
   if (button(ui, "Copy...", ButtonKind::normal, icCopy, 0, empty)) {
-    ed.prompt = pkCopyName;
+    ed.prompt = PromptKind::copyName;
     ed.nameText = sel.name + " copy";
   }
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Import...", ButtonKind::normal, icImport) && askBeforeSwitch(app, paImport, "")) choosePostImport(app);
+  if (button(ui, "Import...", ButtonKind::normal, icImport) && askBeforeSwitch(app, PendingAction::import_, "")) choosePostImport(app);
   if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", ButtonKind::normal, icDelete, 0, empty || sel.builtIn))
-    ed.prompt = pkConfirmDelete;
+    ed.prompt = PromptKind::confirmDelete;
   endRow(ui);
   dropLayout(ui);
 }
@@ -359,15 +359,15 @@ void drawEditorFooter(AppContext& app, const Rect& rect) {
   pushId(ui, "ppfooter");
   const double top = layoutCursorY(ui);
   switch (ed.prompt) {
-    case pkSaveBeforeClose:
-    case pkSaveBeforeSwitch:
+    case PromptKind::saveBeforeClose:
+    case PromptKind::saveBeforeSwitch:
       pewSaveQuestion(app, ed, rect);
       break;
-    case pkNewName:
-    case pkCopyName:
+    case PromptKind::newName:
+    case PromptKind::copyName:
       pewNameQuestion(app, ed);
       break;
-    case pkConfirmDelete:
+    case PromptKind::confirmDelete:
       pewDeleteQuestion(app, ed, rect);
       break;
     default:
@@ -461,7 +461,7 @@ void drawPostEditor(AppContext& app) {
   // The title bar's close button with unsaved changes turns into the question.
   if (ed.wasOpen && !ed.window->open && editorChanged(app)) {
     ed.window->open = true;
-    ed.prompt = pkSaveBeforeClose;
+    ed.prompt = PromptKind::saveBeforeClose;
   }
   ed.wasOpen = ed.window->open;
   if (!ed.window->open) return;

@@ -93,17 +93,17 @@ void drawPaidStamp(PageFlow& flow, const Invoice& invoice, double totalsTop) {
   const double top = totalsTop - 2.8;
   addRect(doc, flow.page, kPageMargin, top, width, 15, false, paidStampColor, 0.6);
   addRect(doc, flow.page, kPageMargin + 1, top + 1, width - 2, 13, false, paidStampColor, 0.2);
-  addTextAligned(doc, flow.page, kPageMargin, latest ? top + 8 : top + 10, width, "PAID", 17, paCenter,
+  addTextAligned(doc, flow.page, kPageMargin, latest ? top + 8 : top + 10, width, "PAID", 17, PdfAlign::center,
                  pfBold, paidStampColor);
   if (latest)
-    addTextAligned(doc, flow.page, kPageMargin, top + 12.4, width, displayDate(*latest), 7.5, paCenter,
+    addTextAligned(doc, flow.page, kPageMargin, top + 12.4, width, displayDate(*latest), 7.5, PdfAlign::center,
                    pfRegular, paidStampColor);
   flow.y = std::max(flow.y, top + 18);
 }
 
 std::string paymentSentence(const Quote& quote, const PaymentState& state) {
   const ShopRates& rates = quote.rates;
-  if (state.state == paPaid) {
+  if (state.state == PayState::paid) {
     if (state.balance < -0.004)
       return "This invoice is paid, with " + moneyText(rates, -state.balance) + " in credit. Thank you.";
     return "This invoice is paid in full. Thank you.";
@@ -127,7 +127,7 @@ void drawInvoicePage(AppContext& app, PageFlow& flow, const Quote& quote, const 
   ensureRoom(app, flow, std::max(double(rows.size()) * 5.6 + 6, 22.0));
   const double totalsTop = flow.y;
   drawTotals(flow, rows);
-  const bool paid = state.state == paPaid;
+  const bool paid = state.state == PayState::paid;
   if (paid) drawPaidStamp(flow, quote.invoice, totalsTop);
 
   flow.y += 2;

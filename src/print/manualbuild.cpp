@@ -225,7 +225,7 @@ void installManualBuilder(std::function<void(AppContext&)> openPrintDialog) {
     drawPagePreview(app, doc, page, rect, scale);
   };
   hooks.chooseManualPdfPath = [](AppContext& app) {
-    chooseFile(app, fpSaveManualPdf, {".pdf"}, "Mirsel User Manual.pdf", "");
+    chooseFile(app, FilePurpose::saveManualPdf, {".pdf"}, "Mirsel User Manual.pdf", "");
   };
   hooks.openPrintDialog = std::move(openPrintDialog);
 }

@@ -83,17 +83,17 @@ struct ManualLayout {
     const int32_t page = newPage(std::string());
     const double a = 0.3 * h;
     if (input.logo) addImage(*doc, page, input.logo, (w - 34) / 2, a - 44, 34, 34);
-    addTextAligned(*doc, page, 0, a + 8, w, "Mirsel", 40, paCenter, pfBold, inkColor);
-    addTextAligned(*doc, page, 0, a + 22, w, "User Manual", 20, paCenter, pfRegular, mutedColor);
+    addTextAligned(*doc, page, 0, a + 8, w, "Mirsel", 40, PdfAlign::center, pfBold, inkColor);
+    addTextAligned(*doc, page, 0, a + 22, w, "User Manual", 20, PdfAlign::center, pfRegular, mutedColor);
     addLine(*doc, page, w / 2 - 30, a + 30, w / 2 + 30, a + 30, 0.6, accentColor, false);
     addTextAligned(*doc, page, 0, a + 40, w, "Design, CAM and machine control for CNC routers and lasers", 11,
-                   paCenter, pfRegular, inkColor);
+                   PdfAlign::center, pfRegular, inkColor);
     const std::time_t now = input.now != 0 ? input.now : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::string line = "Version " + input.version + "   \u00b7   " +
                              manualDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    addTextAligned(*doc, page, 0, h - 28, w, line, 9, paCenter, pfRegular, mutedColor);
+    addTextAligned(*doc, page, 0, h - 28, w, line, 9, PdfAlign::center, pfRegular, mutedColor);
   }
 
   void reserveContents() {
@@ -276,8 +276,8 @@ struct ManualLayout {
       drawManualPageHeader(*doc, page, title.empty() ? std::string("Contents") : title);
       addLine(*doc, page, kPageMargin, footerRule, w - kPageMargin, footerRule, 0.2, ruleColor, false);
       addTextAligned(*doc, page, kPageMargin, footerText, w - 2 * kPageMargin, std::to_string(page + 1), 8.5,
-                     paCenter, pfRegular, mutedColor);
-      addTextAligned(*doc, page, kPageMargin, footerText, w - 2 * kPageMargin, versionText, 8, paRight, pfRegular,
+                     PdfAlign::center, pfRegular, mutedColor);
+      addTextAligned(*doc, page, kPageMargin, footerText, w - 2 * kPageMargin, versionText, 8, PdfAlign::right, pfRegular,
                      mutedColor);
     }
   }
@@ -313,7 +313,7 @@ void drawManualPageHeader(PdfDoc& doc, int32_t page, const std::string& title) {
   const bool known = page >= 0 && static_cast<size_t>(page) < doc.pages.size();
   const double w = known ? doc.pages[static_cast<size_t>(page)].width : 0.0;
   addText(doc, page, kPageMargin, kManualHeaderY, "Mirsel User Manual", 8, pfRegular, mutedColor);
-  addTextAligned(doc, page, w / 2, kManualHeaderY, w / 2 - kPageMargin, title, 8, paRight, pfBold, mutedColor);
+  addTextAligned(doc, page, w / 2, kManualHeaderY, w / 2 - kPageMargin, title, 8, PdfAlign::right, pfBold, mutedColor);
   addLine(doc, page, kPageMargin, kManualHeaderRuleY, w - kPageMargin, kManualHeaderRuleY, 0.2, ruleColor, false);
 }
 

@@ -147,15 +147,15 @@ void drawPageHeader(AppContext& app, PageFlow& flow) {
 
   double boxX = flow.pageWidth / 2;
   double boxWidth = flow.pageWidth / 2 - kPageMargin;
-  addTextAligned(doc, flow.page, boxX, 21, boxWidth, flow.title, 18, paRight, pfBold, inkColor);
+  addTextAligned(doc, flow.page, boxX, 21, boxWidth, flow.title, 18, PdfAlign::right, pfBold, inkColor);
   std::string dateLine = flow.dateLine.empty() ? currentDateText() : flow.dateLine;
-  addTextAligned(doc, flow.page, boxX, 26.5, boxWidth, dateLine, 8.5, paRight, pfRegular, mutedColor);
+  addTextAligned(doc, flow.page, boxX, 26.5, boxWidth, dateLine, 8.5, PdfAlign::right, pfRegular, mutedColor);
   std::string refLine = flow.refLine;
   if (refLine.empty()) {
     refLine = projectName(app);
     if (!flow.sheetLabel.empty()) refLine += "  \u00b7  " + flow.sheetLabel;
   }
-  addTextAligned(doc, flow.page, boxX, 31.5, boxWidth, refLine, 9, paRight, pfRegular, inkColor);
+  addTextAligned(doc, flow.page, boxX, 31.5, boxWidth, refLine, 9, PdfAlign::right, pfRegular, inkColor);
 
   addLine(doc, flow.page, kPageMargin, kHeaderRuleY, flow.pageWidth - kPageMargin, kHeaderRuleY, 0.4, accentColor,
           false);

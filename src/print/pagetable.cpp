@@ -81,7 +81,7 @@ void drawTableCell(size_t column, std::string_view text, double y, PdfFace face,
   const int32_t page = layout.flow->page;
   if (layout.columns[column].rightAligned)
     addTextAligned(*layout.doc, page, layout.colX[column], y, layout.colWidths[column] - kTableCellPad, text,
-                   kTableTextSize, paRight, face, color);
+                   kTableTextSize, PdfAlign::right, face, color);
   else
     addText(*layout.doc, page, layout.colX[column] + kTableCellPad, y, text, kTableTextSize, face, color);
 }

@@ -41,7 +41,7 @@ void clampPrinter(PrintRequest& request) {
 
 // The page list in force, checked: the typed list only while "Pages" is chosen.
 PageRangeResult pagesInForce(const PrintRequest& request) {
-  return parsePageRanges(request.pageMode == pmPages ? request.pagesText : std::string(), request.pageCount);
+  return parsePageRanges(request.pageMode == PageMode::pages ? request.pagesText : std::string(), request.pageCount);
 }
 
 bool nearLetter(double w, double h) {
@@ -87,16 +87,16 @@ void pageChoice(UiContext& ui, PrintRequest& request, double s) {
   label(ui, "Copies");
   intField(ui, "printcopies", request.copies, 1, 999);
   endRow(ui);
-  int32_t mode = request.pageMode;
-  radioButton(ui, "All pages (" + std::to_string(request.pageCount) + ")", mode, pmAll);
+  int32_t mode = int32_t(request.pageMode);
+  radioButton(ui, "All pages (" + std::to_string(request.pageCount) + ")", mode, PageMode::all);
   beginRow(ui, rowHeight(ui), {kPrintLabelWidth * s, -1});
-  radioButton(ui, "Pages", mode, pmPages);
+  radioButton(ui, "Pages", mode, PageMode::pages);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult typed = textInput(ui, widgetId(ui, "printpages"), request.pagesText, field, "1-3, 5",
-                                          mode == pmAll, false, "", false);
+                                          PageMode(mode) == PageMode::all, false, "", false);
   endRow(ui);
   // The field may still hold the focus from before: typing there means the typed pages count.
-  if (typed == tiCommitted || typed == tiSubmitted) mode = pmPages;
+  if (typed == tiCommitted || typed == tiSubmitted) mode = int32_t(PageMode::pages);
   request.pageMode = PageMode(mode);
   if (!pagesInForce(request).ok)
     label(ui, "Pages from 1 to " + std::to_string(request.pageCount) + ", like 1-3, 5", 0, 0, ttMuted);
@@ -137,17 +137,17 @@ void sendDocument(AppContext& app, PrintKind kind) {
 }  // namespace
 
 std::string printDialogTitle(AppContext& app, PrintKind kind) {
-  if (kind == pkSheets) return "Print Sheets";
-  if (kind == pkManual) return "Print Manual";
+  if (kind == PrintKind::sheets) return "Print Sheets";
+  if (kind == PrintKind::manual) return "Print Manual";
   const PdfDocPtr& quote = printOf(app).quoteWindow.quoteDoc;
   return quote && quote->subject == "Invoice" ? "Print Invoice" : "Print Quote";
 }
 
 PdfDocPtr printDocOf(AppContext& app, PrintKind kind) {
   switch (kind) {
-    case pkSheets: return printOf(app).sheetsDoc;
-    case pkManual: return helpOf(app).manualPages;
-    case pkQuote: return printOf(app).quoteWindow.quoteDoc;
+    case PrintKind::sheets: return printOf(app).sheetsDoc;
+    case PrintKind::manual: return helpOf(app).manualPages;
+    case PrintKind::quote: return printOf(app).quoteWindow.quoteDoc;
   }
   return nullptr;
 }
@@ -165,7 +165,7 @@ void refreshPrinters(AppContext& app) {
   request.printers = listPrinters();
   request.selectedPrinter = printerIndexOf(request.printers, request.printerName);
   if (request.copies < 1) request.copies = 1;
-  request.pageMode = pmAll;
+  request.pageMode = PageMode::all;
   DialogState& window = *printWindowOf(request);
   window.open = true;
   window.placed = false;
@@ -211,7 +211,7 @@ void startPrint(AppContext& app) {
   PrintRequest& request = printOf(app).request;
   request.busy = true;
   try {
-    if (request.kind == pkManual) {
+    if (request.kind == PrintKind::manual) {
       // The help's manual builder writes the file; pollPrint sends it once it is there.
       HelpState& help = helpOf(app);
       help.printPdfPath = tempPrintPath();

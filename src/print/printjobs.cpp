@@ -16,12 +16,12 @@ std::string tempPrintPath() {
   return joinPath(privateTempFolder(), "mirsel-print-" + std::to_string(::getpid()) + ".pdf");
 }
 
-std::string printJobTitle(AppContext& app, uint8_t kind) {
-  if (kind == pkQuote) {
+std::string printJobTitle(AppContext& app, PrintKind kind) {
+  if (kind == PrintKind::quote) {
     const PdfDocPtr& quote = printOf(app).quoteWindow.quoteDoc;
     return quote && !quote->title.empty() ? quote->title : "Quote";
   }
-  if (kind == pkManual) return "Mirsel User Manual";
+  if (kind == PrintKind::manual) return "Mirsel User Manual";
   const std::string name = sheetsBaseName(app);
   return name.empty() ? "Setup and Tool Sheets" : name + " - Setup and Tool Sheets";
 }

@@ -21,20 +21,20 @@ struct PdfImage;
 struct DialogState;
 struct PictureJob;
 
-enum PrintKind : uint8_t { pkSheets = 0, pkManual = 1, pkQuote = 2 };
-enum PageMode : uint8_t { pmAll = 0, pmPages = 1 };
+enum class PrintKind : uint8_t { sheets = 0, manual = 1, quote = 2 };
+enum class PageMode : uint8_t { all = 0, pages = 1 };
 
 // The print dialog's choices and the job being sent. The manual's own hand-over (its file, the
 // request to build it, and the builder's answer) is kept in the help's record.
 struct PrintRequest {
   std::shared_ptr<DialogState> printDialogWindow;
-  PrintKind kind = pkSheets;
+  PrintKind kind = PrintKind::sheets;
   int32_t pageCount = 0;
   std::vector<PrinterInfo> printers;
   int32_t selectedPrinter = 0;
   std::string printerName;  // the printer chosen last, kept for the life of the process
   int32_t copies = 1;
-  PageMode pageMode = pmAll;
+  PageMode pageMode = PageMode::all;
   std::string pagesText;
   bool bothSides = false;
   std::string jobPrinter;

@@ -197,13 +197,13 @@ void drawTotals(PageFlow& flow, const std::vector<TotalsRow>& rows) {
     if (row.emphasised) {
       addRect(doc, flow.page, boxX, flow.y - 4.6, boxWidth, 7, true, bandColor, 0);
       addText(doc, flow.page, boxX + 1.5, flow.y, row.label, 10.5, pfBold, inkColor);
-      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 10.5, paRight, pfBold,
+      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 10.5, PdfAlign::right, pfBold,
                      inkColor);
       flow.y += 7.5;
     } else {
       const std::string label = fitText(doc, row.label, boxWidth - 32, 9, pfRegular);
       addText(doc, flow.page, boxX + 1.5, flow.y, label, 9, pfRegular, inkColor);
-      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 9, paRight, pfRegular,
+      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 9, PdfAlign::right, pfRegular,
                      inkColor);
       flow.y += 5.4;
     }

@@ -50,7 +50,7 @@ void drawQuoteTotals(AppContext& app, PageFlow& flow, const Quote& quote, const 
     const std::string note = "Deposit with the order (" + formatNumber(quote.rates.depositPercent, 2) +
                              "%): " + moneyText(quote.rates, totals.deposit);
     addTextAligned(*flow.doc, flow.page, kPageMargin + cw - boxWidth, flow.y, boxWidth - 1.5, note, 8.5,
-                   paRight, pfRegular, mutedColor);
+                   PdfAlign::right, pfRegular, mutedColor);
     flow.y += 5;
   }
   flow.y += 1;

@@ -297,7 +297,7 @@ bool pagesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   const double labelWidth = kPageComboLabel * ui.scale;
   bool changed = false;
   int32_t detail = std::clamp(static_cast<int32_t>(quote.detail), 0, 1);
-  if (comboRow(ui, "Price shown as", detail, {priceShownAsText(psOnePrice), priceShownAsText(psBreakdown)},
+  if (comboRow(ui, "Price shown as", detail, {priceShownAsText(PriceShownAs::onePrice), priceShownAsText(PriceShownAs::breakdown)},
                labelWidth)) {
     quote.detail = static_cast<PriceShownAs>(detail);
     changed = true;

@@ -121,21 +121,21 @@ std::string accountLine(const Quote& quote, const PaymentState& state) {
   const ShopRates& r = quote.rates;
   std::string line;
   switch (state.state) {
-    case paOverdue:
+    case PayState::overdue:
       line = "Overdue: " + moneyText(r, state.balance) + " was due " +
              displayDate(state.dueDate.empty() ? quote.invoice.date : state.dueDate);
       break;
-    case paPaid:
+    case PayState::paid:
       line = "Paid in full";
       if (state.balance < -0.004) line += ", with " + moneyText(r, -state.balance) + " in credit";
       break;
-    case paOpen:
+    case PayState::open:
     default:
       line = moneyText(r, state.balance) + " due " +
              (state.dueDate.empty() ? std::string("on receipt") : "by " + displayDate(state.dueDate));
       break;
   }
-  if (state.paid != 0 && state.state != paPaid) line += "  (" + moneyText(r, state.paid) + " paid)";
+  if (state.paid != 0 && state.state != PayState::paid) line += "  (" + moneyText(r, state.paid) + " paid)";
   return line;
 }
 
@@ -154,7 +154,7 @@ bool accountRows(UiContext& ui, Quote& quote) {
     changed |= payBalance(quote, totals, today, "");
   endRow(ui);
   const PaymentState now = paymentState(quote, totals, today);
-  quoteFormParagraph(ui, accountLine(quote, now), now.state == paOverdue ? ttNormal : ttMuted);
+  quoteFormParagraph(ui, accountLine(quote, now), now.state == PayState::overdue ? ttNormal : ttMuted);
   return changed;
 }
 

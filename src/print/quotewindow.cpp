@@ -271,7 +271,7 @@ void offerQuotePdf(AppContext& app) {
   const std::string& number = invoice ? quote->invoice.number : quote->number;
   std::string name = sheetsBaseName(app) + (invoice ? " invoice" : " quote");
   if (!number.empty()) name += " " + number;
-  chooseFile(app, invoice ? fpSaveInvoicePdf : fpSaveQuotePdf, {".pdf"}, name + ".pdf", "");
+  chooseFile(app, invoice ? FilePurpose::saveInvoicePdf : FilePurpose::saveQuotePdf, {".pdf"}, name + ".pdf", "");
 }
 
 void quoteFooter(AppContext& app, QuoteWindowState& window, bool narrow) {
@@ -286,7 +286,7 @@ void quoteFooter(AppContext& app, QuoteWindowState& window, bool narrow) {
     label(ui, quoteFooterMessage(app, window), 0, 0, ttMuted);
   }
   if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, !ready || isPrinting(app)))
-    openPrintDialog(app, pkQuote, window.quoteDoc);
+    openPrintDialog(app, PrintKind::quote, window.quoteDoc);
   if (button(ui, "Save PDF...", ButtonKind::normal, icSave, 0, !ready)) offerQuotePdf(app);
   if (button(ui, "Close")) window.quoteDialog->open = false;
   endRow(ui);

@@ -150,9 +150,9 @@ void drawPageFooter(AppContext& app, PageFlow& flow, int32_t pageCount, const st
   addLine(doc, flow.page, kPageMargin, y - 4, w - kPageMargin, y - 4, 0.2, ruleColor, false);
   if (!footer.empty()) addText(doc, flow.page, kPageMargin, y, footer, 8, pfRegular, mutedColor);
   addTextAligned(doc, flow.page, kPageMargin, y, box,
-                 "Page " + std::to_string(flow.pageNumber) + " of " + std::to_string(pageCount), 8, paCenter,
+                 "Page " + std::to_string(flow.pageNumber) + " of " + std::to_string(pageCount), 8, PdfAlign::center,
                  pfRegular, mutedColor);
-  addTextAligned(doc, flow.page, kPageMargin, y, box, std::string("Mirsel ") + kProgramVersion, 8, paRight, pfRegular, mutedColor);
+  addTextAligned(doc, flow.page, kPageMargin, y, box, std::string("Mirsel ") + kProgramVersion, 8, PdfAlign::right, pfRegular, mutedColor);
 }
 
 }  // namespace mirsel

@@ -146,9 +146,9 @@ void sheetsFooter(AppContext& app, PrintState& print, bool narrow) {
   }
   const bool noPages = !print.sheetsDoc || print.sheetsDoc->pages.empty();
   if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, noPages || isPrinting(app)))
-    openPrintDialog(app, pkSheets, print.sheetsDoc);
+    openPrintDialog(app, PrintKind::sheets, print.sheetsDoc);
   if (button(ui, "Save PDF...", ButtonKind::normal, icSave))
-    chooseFile(app, fpSaveSheetsPdf, {".pdf"}, sheetsBaseName(app) + " sheets.pdf", "");
+    chooseFile(app, FilePurpose::saveSheetsPdf, {".pdf"}, sheetsBaseName(app) + " sheets.pdf", "");
   if (button(ui, "Close")) print.sheetsDialog->open = false;
   endRow(ui);
 }

@@ -132,7 +132,7 @@ void drawToolpathTable(AppContext& app, PageFlow& flow, const std::vector<Toolpa
   for (size_t i = 0; i < toolpaths.size(); ++i) drawRow(table, *toolpaths[i], i, total);
   flow.y += 1;
   addTextAligned(*flow.doc, flow.page, kPageMargin, flow.y, table.tableWidth,
-                 "Total estimated machining time: " + formatDuration(total), 9, paRight, pfBold, inkColor);
+                 "Total estimated machining time: " + formatDuration(total), 9, PdfAlign::right, pfBold, inkColor);
   flow.y += 6;
 }
 

@@ -192,11 +192,12 @@ std::string quoteStatusText(QuoteStatus status) {
 }
 
 std::string priceShownAsText(PriceShownAs detail) {
-  return detail >= 0 && detail < 2 ? kPriceShownAsTexts[detail] : "";
+  const auto n = static_cast<int32_t>(detail);
+  return n >= 0 && n < 2 ? kPriceShownAsTexts[n] : "";
 }
 
 PriceShownAs parsePriceShownAs(std::string_view text) {
-  return text == kPriceShownAsTexts[1] ? psBreakdown : psOnePrice;
+  return text == kPriceShownAsTexts[1] ? PriceShownAs::breakdown : PriceShownAs::onePrice;
 }
 
 }  // namespace mirsel

@@ -16,7 +16,7 @@ namespace mirsel {
 enum QuoteStatus : int32_t { qsDraft = 0, qsSent = 1, qsAccepted = 2, qsDeclined = 3 };
 
 // How the parts' price is printed: one line, or split into material, machining and labour.
-enum PriceShownAs : int32_t { psOnePrice = 0, psBreakdown = 1 };
+enum class PriceShownAs : int32_t { onePrice = 0, breakdown = 1 };
 
 struct Customer {
   std::string name;
@@ -122,7 +122,7 @@ struct Quote {
   ShopRates rates;
   QuoteJob job;
   bool setupApart = true;  // setup and design on a line of their own
-  PriceShownAs detail = psOnePrice;
+  PriceShownAs detail = PriceShownAs::onePrice;
   bool showDrawings = true;
   bool showRenders = true;
   bool showToolpaths = false;
@@ -153,7 +153,7 @@ std::string numberText(std::string_view prefix, int32_t counter);
 std::string quoteStatusText(QuoteStatus status);
 // "One price for the parts", "Material, machining and labour"; empty for another value.
 std::string priceShownAsText(PriceShownAs detail);
-// The value a text names; a text that names none gives psOnePrice.
+// The value a text names; a text that names none gives PriceShownAs::onePrice.
 PriceShownAs parsePriceShownAs(std::string_view text);
 
 }  // namespace mirsel

@@ -104,11 +104,11 @@ PaymentState paymentState(const Quote& quote, const QuoteTotals& totals, std::st
   // Without a due date, lateness is judged by the invoice date itself.
   const std::string& due = s.dueDate.empty() ? quote.invoice.date : s.dueDate;
   if (s.balance < 0.005 && (s.total > 0 || s.paid > 0))
-    s.state = paPaid;
+    s.state = PayState::paid;
   else if (s.balance >= 0.005 && tryParseDate(due) && std::string_view(due) < today)
-    s.state = paOverdue;
+    s.state = PayState::overdue;
   else
-    s.state = paOpen;
+    s.state = PayState::open;
   return s;
 }
 
@@ -135,7 +135,7 @@ std::string quoteListLabel(const Quote& quote) {
   if (!who.empty()) label += "  \u00b7  " + std::string(who);
   if (quote.hasInvoice) {
     const PaymentState s = paymentState(quote, computeQuote(quote), todayText());
-    label += s.state == paPaid ? "  (paid)" : "  (invoiced)";
+    label += s.state == PayState::paid ? "  (paid)" : "  (invoiced)";
   } else if (quote.status != qsDraft) {
     label += "  (" + lowerText(quoteStatusText(quote.status)) + ")";
   }

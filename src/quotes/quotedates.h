@@ -13,10 +13,10 @@
 
 namespace mirsel {
 
-enum PayState : int32_t {
-  paOpen = 0,     // a balance remains and is not overdue, or nothing is due and nothing was paid
-  paOverdue = 1,  // a balance remains after the due date
-  paPaid = 2,
+enum class PayState : int32_t {
+  open = 0,     // a balance remains and is not overdue, or nothing is due and nothing was paid
+  overdue = 1,  // a balance remains after the due date
+  paid = 2,
 };
 
 // Worked out whenever it is needed, never stored: an unpaid invoice becomes overdue by the passing
@@ -26,7 +26,7 @@ struct PaymentState {
   double paid = 0;
   double balance = 0;
   std::string dueDate;  // empty when there is none
-  PayState state = paOpen;
+  PayState state = PayState::open;
 };
 
 // The clock todayText reads; tests replace it.

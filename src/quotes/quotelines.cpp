@@ -44,7 +44,7 @@ std::vector<QuoteLine> splitPartsLines(const QuoteTotals& t) {
 std::vector<QuoteLine> quoteLines(const Quote& quote, const QuoteTotals& totals) {
   const double p = totals.parts;
   std::vector<QuoteLine> lines;
-  if (quote.detail == psBreakdown && totals.unitPrice > 0) lines = splitPartsLines(totals);
+  if (quote.detail == PriceShownAs::breakdown && totals.unitPrice > 0) lines = splitPartsLines(totals);
   if (lines.empty())
     lines.push_back({quoteTitle(quote), p, totals.unitPrice, roundCents(totals.unitPrice * p)});
   if (totals.setupCharge > 0) lines.push_back({oneOffLabel(quote), 1, totals.setupCharge, totals.setupCharge});

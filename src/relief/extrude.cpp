@@ -34,7 +34,7 @@ Polygons closedBand(const Polyline& C, double half, double tol) {
     std::reverse(ring.begin(), ring.end());
     rings.push_back(std::move(ring));
   }
-  return unionPolygons(rings, frNonZero, 10000);
+  return unionPolygons(rings, FillRule::nonZero, 10000);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ ComponentPtr buildExtrude(Relief& relief, const ExtrudeInput& in) {
   GuideCurve G = newGuideCurve(D, closed, in.sharpCorners, cell, false);
   if (in.sharpCorners && !region.empty()) {
     Polygons wedges = cornerWedges(G, half);
-    if (!wedges.empty()) region = unionPolygonSets(region, unionPolygons(wedges, frNonZero, 10000));
+    if (!wedges.empty()) region = unionPolygonSets(region, unionPolygons(wedges, FillRule::nonZero, 10000));
   }
   if (region.empty()) {
     setEmptyResult(relief, *comp);

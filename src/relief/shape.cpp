@@ -74,10 +74,10 @@ void bucketSegmentsShape(const Polygons& region, ShapeBuildState& st) {
 
 }  // namespace
 
-const char* shapeProfileLabel(uint8_t profile) {
+const char* shapeProfileLabel(ShapeProfile profile) {
   switch (profile) {
-    case spFlat: return "Flat";
-    case spRound: return "Round";
+    case ShapeProfile::flat: return "Flat";
+    case ShapeProfile::round: return "Round";
     default: return "Angled";
   }
 }
@@ -94,9 +94,9 @@ const char* heightLimitLabel(uint8_t limit) {
 void initShapeParams(ShapeParams& params) { params = ShapeParams{}; }
 
 double shapeProfileHeight(double d, double D, const ShapeParams& p) {
-  if (p.profile == spFlat) return 0;
+  if (p.profile == ShapeProfile::flat) return 0;
   double th = clampedAngle(p.angle);
-  if (p.profile == spRound) {
+  if (p.profile == ShapeProfile::round) {
     if (D <= 1e-9) return 0;
     double R = D / std::sin(th), g = std::clamp(d, 0.0, D);
     return std::sqrt(std::max(R * R - (g - D) * (g - D), 0.0)) - R * std::cos(th);
@@ -185,7 +185,7 @@ ComponentPtr buildShapeComponent(Relief& relief, const std::vector<Path>& paths,
       if (e < 0.5 * c) mask[k] = coverageByte(0.5 - e / c);
     }
 
-  if (params.profile == spFlat) {
+  if (params.profile == ShapeProfile::flat) {
     for (size_t k = 0; k < n; ++k)
       if (mask[k] != 0) hts[k] = static_cast<float>(maskWeight(mask[k]) * params.height);
   } else if (params.heightLimit == hlScale && hmax > 1e-9) {

@@ -12,14 +12,14 @@
 
 namespace mirsel {
 
-enum ShapeProfile : uint8_t { spFlat = 0, spRound = 1, spAngled = 2 };  // above 2 behaves as Angled
+enum class ShapeProfile : uint8_t { flat = 0, round = 1, angled = 2 };  // above 2 behaves as Angled
 enum HeightLimit : uint8_t { hlNone = 0, hlLimit = 1, hlScale = 2 };
 
-const char* shapeProfileLabel(uint8_t profile);  // "Flat", "Round", "Angled"
+const char* shapeProfileLabel(ShapeProfile profile);  // "Flat", "Round", "Angled"
 const char* heightLimitLabel(uint8_t limit);     // "No limit", "Limit to height", "Scale to exact height"
 
 struct ShapeParams {
-  uint8_t profile = spRound;
+  ShapeProfile profile = ShapeProfile::round;
   double angle = 45;  // degrees, for Round and Angled; clamped to 0.5..89.5 when used
   double baseHeight = 0;
   uint8_t heightLimit = hlNone;

@@ -34,7 +34,7 @@ Polygons sweepRegion(const SweepInput& in, bool closedBoth, const Polyline& A, P
   if (dist(a0, b0) + dist(an, bm) > dist(a0, bm) + dist(an, b0)) std::reverse(B.begin(), B.end());
   Polyline ring = A;
   ring.insert(ring.end(), B.rbegin(), B.rend());
-  return unionPolygons(Polygons{ring}, frNonZero, 10000);
+  return unionPolygons(Polygons{ring}, FillRule::nonZero, 10000);
 }
 
 // What every cell needs to know of the rails and the sections.

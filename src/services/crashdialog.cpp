@@ -81,7 +81,7 @@ void crashFooter(AppContext& app, CrashReportsState& s, const CrashReport& repor
   beginRow(ui, rowHeight(ui), widths);
   size_t at = 0;
   if (copyOffered && button(ui, labels[at++]))
-    settingsSeams().chooseFile(app, fpSaveProjectAs, {".mirsel"}, copyNameOf(projectSavePath(app)), "");
+    settingsSeams().chooseFile(app, FilePurpose::saveProjectAs, {".mirsel"}, copyNameOf(projectSavePath(app)), "");
   label(ui, "");
   if (finished) {
     if (button(ui, labels[at], ButtonKind::primary)) discardCurrentReport(app);
@@ -89,7 +89,7 @@ void crashFooter(AppContext& app, CrashReportsState& s, const CrashReport& repor
     DisabledScope whileSending(ui, sending);
     if (button(ui, labels[at++])) discardCurrentReport(app);
     else if (button(ui, labels[at++]))
-      settingsSeams().chooseFile(app, fpSaveCrashReport, {".mirselcrash"}, savedReportFileName(report), "");
+      settingsSeams().chooseFile(app, FilePurpose::saveCrashReport, {".mirselcrash"}, savedReportFileName(report), "");
     else if (button(ui, labels[at], s.reportSendState == ReportSendState::rsFailed ? ButtonKind::normal : ButtonKind::primary))
       sendCrashReport(app);
   }

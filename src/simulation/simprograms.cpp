@@ -196,7 +196,7 @@ void drawMaterialPattern(StockSim& sim) {
   gpuSetUniformFloat(p, "uAmount", params.amount);
   gpuSetUniformFloat(p, "uSlate", params.slate);
   gpuSetUniformVec2(p, "uOffset", sim.patternOffsetX, sim.patternOffsetY);
-  gpuDraw(sim.triangleMesh, pkTriangles, 0, 3);
+  gpuDraw(sim.triangleMesh, PrimitiveKind::triangles, 0, 3);
   gpuEndTarget(nullptr);
   if (depthOn) gpuSetDepthTest(true);
 }

@@ -23,7 +23,7 @@ struct QuoteDefaults {
   int32_t nextNumber = 1;
   std::string invoicePrefix = "INV-";
   int32_t nextInvoice = 1;
-  PriceShownAs detail = psOnePrice;
+  PriceShownAs detail = PriceShownAs::onePrice;
   bool setupApart = true;
   bool showDrawings = true;
   bool showRenders = true;

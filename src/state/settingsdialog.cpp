@@ -57,7 +57,7 @@ std::string importCountText(SettingsSectionKind kind, const SectionInfo& info) {
 void importChooserRow(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
   if (button(ui, "Choose file...", ButtonKind::normal, icOpen))
-    settingsSeams().chooseFile(app, fpImportSettings, {kSettingsExtension}, "", "Import Settings");
+    settingsSeams().chooseFile(app, FilePurpose::importSettings, {kSettingsExtension}, "", "Import Settings");
   if (st.importPath.empty())
     label(ui, "No file chosen", 0, 0, ttMuted);
   else
@@ -161,7 +161,7 @@ void footer(AppContext& app, UiContext& ui, SettingsTransferState& st) {
     bool any = false;
     for (bool b : st.exportInclude) any = any || b;
     if (button(ui, "Export...", ButtonKind::primary, icExport, 0, !any))
-      settingsSeams().chooseFile(app, fpExportSettings, {kSettingsExtension}, defaultExportName(), "Export Settings");
+      settingsSeams().chooseFile(app, FilePurpose::exportSettings, {kSettingsExtension}, defaultExportName(), "Export Settings");
   }
   if (button(ui, "Close")) dialogWindow(app).open = false;
   endRow(ui);

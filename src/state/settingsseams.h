@@ -16,35 +16,35 @@ struct ToolData;
 
 // What the file chooser is open for. The numbers are part of the interface: the handler of a chosen
 // file is picked by them. Numbers not listed are not used.
-enum FilePurpose : uint8_t {
-  fpOpenProject = 0,
-  fpSaveProjectAs = 1,
-  fpImport = 2,
-  fpExportVectors = 3,
-  fpImport3DModel = 4,
-  fpSaveToolpaths = 5,
-  fpSaveImage = 7,
-  fpExportComponent = 8,
-  fpAddToClipart = 9,
-  fpOpenGcode = 10,
-  fpSaveSheetsPdf = 11,
-  fpChooseLogo = 12,
-  fpExportControllerSettings = 13,
-  fpImportControllerSettings = 14,
-  fpSaveJobAtPoint = 15,
-  fpLoadSavedJob = 16,
-  fpInsertImage = 17,
-  fpSaveManualPdf = 18,
-  fpExportPost = 19,
-  fpImportPost = 20,
-  fpExportToolDatabase = 21,
-  fpImportTools = 22,
-  fpExportClipPack = 25,
-  fpSaveCrashReport = 30,
-  fpExportSettings = 31,  // the settings dialog hands the chosen path to exportSettingsTo
-  fpImportSettings = 32,  // ... and to chooseImportFile
-  fpSaveQuotePdf = 33,
-  fpSaveInvoicePdf = 34,
+enum class FilePurpose : uint8_t {
+  openProject = 0,
+  saveProjectAs = 1,
+  import_ = 2,
+  exportVectors = 3,
+  import3DModel = 4,
+  saveToolpaths = 5,
+  saveImage = 7,
+  exportComponent = 8,
+  addToClipart = 9,
+  openGcode = 10,
+  saveSheetsPdf = 11,
+  chooseLogo = 12,
+  exportControllerSettings = 13,
+  importControllerSettings = 14,
+  saveJobAtPoint = 15,
+  loadSavedJob = 16,
+  insertImage = 17,
+  saveManualPdf = 18,
+  exportPost = 19,
+  importPost = 20,
+  exportToolDatabase = 21,
+  importTools = 22,
+  exportClipPack = 25,
+  saveCrashReport = 30,
+  exportSettings = 31,  // the settings dialog hands the chosen path to exportSettingsTo
+  importSettings = 32,  // ... and to chooseImportFile
+  saveQuotePdf = 33,
+  saveInvoicePdf = 34,
 };
 
 struct SettingsSeams {

@@ -28,7 +28,7 @@ AvoidStepResult applyAvoidAreas(ToolpathData& tp, const std::vector<AvoidShape>&
   if (!passOver.polys.empty()) {
     Polygons both = blocked.polys;
     both.insert(both.end(), passOver.polys.begin(), passOver.polys.end());
-    cutRegion.polys = unionPolygons(both, frNonZero, 10000);
+    cutRegion.polys = unionPolygons(both, FillRule::nonZero, 10000);
     cutRegion.bounds = polygonsBounds(cutRegion.polys);
   }
   if (cutRegion.polys.empty()) return {};

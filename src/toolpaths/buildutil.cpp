@@ -62,7 +62,7 @@ std::vector<double> passDepthList(double start, double final, double step, int m
   const double span = final - start;
   if (!(span > 1e-9)) return {final};
   std::vector<double> out;
-  if (mode == pmList) {
+  if (PassMode(mode) == PassMode::list) {
     std::vector<double> inside;
     for (double d : listed)
       if (d > start + 1e-4 && d < final - 1e-4) inside.push_back(d);
@@ -72,7 +72,7 @@ std::vector<double> passDepthList(double start, double final, double step, int m
     out.push_back(final);
     return out;
   }
-  const bool byCount = mode == pmCount;
+  const bool byCount = PassMode(mode) == PassMode::count;
   if (lastPass > 1e-9 && lastPass < span - 1e-9 && (count > 1 || !byCount)) {
     double h = span - lastPass;
     if (byCount) {
@@ -90,7 +90,7 @@ std::vector<double> passDepthList(double start, double final, double step, int m
 }
 
 std::vector<double> passDepths(double start, double final, double step, const PassSettings& settings) {
-  return passDepthList(start, final, step, settings.mode, settings.count, settings.lastPass, settings.depths);
+  return passDepthList(start, final, step, int(settings.mode), settings.count, settings.lastPass, settings.depths);
 }
 
 std::vector<int32_t> nearestNeighbourOrder(const std::vector<Vec2>& points, Vec2 from) {

@@ -421,7 +421,7 @@ RampSettings rampFromJson(const Json& node) {
 }
 
 bool passesAreDefault(const PassSettings& p) {
-  return p.mode == pmDepth && p.lastPass <= 0;
+  return p.mode == PassMode::depth && p.lastPass <= 0;
 }
 
 void addPassesJson(Json& obj, const PassSettings& p) {

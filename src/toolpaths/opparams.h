@@ -52,7 +52,7 @@ inline std::string opKindName(OpKindCode kind) { return opKindName(opKindNumber(
 
 enum class CutSide : uint8_t { outside = 0, inside = 1, onLine = 2 };
 enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
-enum PassMode : uint8_t { pmDepth = 0, pmCount = 1, pmList = 2 };
+enum class PassMode : uint8_t { depth = 0, count = 1, list = 2 };
 enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
 enum class LeadKind : uint8_t { none = 0, straight = 1, arc = 2 };
 enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
@@ -70,9 +70,9 @@ inline constexpr ClearStrategy stRaster = psRaster;
 inline constexpr ClearStrategy stAdaptive = psAdaptive;
 using ProfilePass = ProfilePassOrder;
 using FluteRamp = FlutingRamp;
-inline constexpr PassMode pmPassDepth = pmDepth;
-inline constexpr PassMode pmEven = pmCount;
-inline constexpr PassMode pmByHand = pmList;
+inline constexpr PassMode pmPassDepth = PassMode::depth;
+inline constexpr PassMode pmEven = PassMode::count;
+inline constexpr PassMode pmByHand = PassMode::list;
 
 // Whether (x, y, z) lies inside the 3D model.
 using InsideModelFn = std::function<bool(double x, double y, double z)>;
@@ -98,7 +98,7 @@ void attachModel(OpSetup& setup, const Bounds& modelBounds,
                  std::function<double(double x, double y)> heightAt, double cap);
 
 struct PassSettings {
-  PassMode mode = pmDepth;
+  PassMode mode = PassMode::depth;
   int32_t count = 0;
   double lastPass = 0;  // thickness of a separate last pass; 0 none
   std::vector<double> depths;

@@ -473,7 +473,7 @@ Toolpath profileOp(const std::vector<Path>& vectors, const std::vector<int32_t>&
   Toolpath run1 = profileCore(vectors, ids, tool, rough, setup, name);
 
   ProfileParams fin = params;
-  fin.passes = PassSettings{pmList, 0, 0, {}};
+  fin.passes = PassSettings{PassMode::list, 0, 0, {}};
   if (params.finish.reverse) fin.reverse = !params.reverse;
   Toolpath run2 = profileCore(vectors, ids, tool, fin, setup, name);
 

@@ -618,7 +618,9 @@ void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, c
 // triangle by triangle as recorded.
 
 // The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
-enum FlushProgram : uint8_t { fpOpaque = 0, fpPlain = 1, fpShapes = 2, fpTextured = 3 };
+enum class FlushProgram : uint8_t { opaque = 0, plain = 1, shapes = 2, textured = 3 };
+// The program's row in the per-program tables.
+constexpr size_t flushProgramIndex(FlushProgram program) { return static_cast<size_t>(program); }
 
 struct FlushRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -630,7 +632,7 @@ struct FlushPiece {
   uint32_t first = 0;                   // the first of its vertices in the record
   float mode = 0;                       // a quad's mode: a fill's inside draws as plain colour
   uint32_t box = 0;                     // the scissor of a scissored triangle, in the flush's boxes
-  FlushProgram program = fpPlain;
+  FlushProgram program = FlushProgram::plain;
   bool quad = true;
   bool whole = false;      // a quad drawn exactly as recorded, its vertices used as they stand
   bool scissored = false;  // a triangle that crosses the edge of its clip
@@ -654,7 +656,7 @@ struct IndexRun {
 // from the last one that holds a piece it overlaps on, so pieces that do not overlap may change
 // order.
 struct FlushDraw {
-  FlushProgram program = fpPlain;
+  FlushProgram program = FlushProgram::plain;
   const GpuTexture* texture = nullptr;
   bool scissored = false;
   GpuRect box;
@@ -789,19 +791,19 @@ FlushPiece withRect(FlushPiece p, const FlushRect& r) {
 }
 
 // The program a mode needs, before opacity is looked at.
-FlushProgram programOfMode(float mode) { return samples(mode) ? fpTextured : mode == float(dmSolid) ? fpPlain : fpShapes; }
+FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(dmSolid) ? FlushProgram::plain : FlushProgram::shapes; }
 
 FlushProgram quadProgram(float mode, uint8_t alpha) {
   const FlushProgram program = programOfMode(mode);
-  return program == fpPlain && alpha == 255 ? fpOpaque : program;
+  return program == FlushProgram::plain && alpha == 255 ? FlushProgram::opaque : program;
 }
 
 FlushProgram triangleProgram(const CanvasVertex* v) {
   const FlushProgram program = std::max({programOfMode(v[0].q[2]), programOfMode(v[1].q[2]), programOfMode(v[2].q[2])});
-  return program == fpPlain && v[0].a == 255 && v[1].a == 255 && v[2].a == 255 ? fpOpaque : program;
+  return program == FlushProgram::plain && v[0].a == 255 && v[1].a == 255 && v[2].a == 255 ? FlushProgram::opaque : program;
 }
 
-bool isOccluder(const FlushPiece& p) { return p.quad && p.program == fpOpaque && area(p.r) >= kOccluderArea; }
+bool isOccluder(const FlushPiece& p) { return p.quad && p.program == FlushProgram::opaque && area(p.r) >= kOccluderArea; }
 
 // The parts of piece outside hole (at most four bands), appended to out.
 void subtractRect(const FlushPiece& piece, const FlushRect& hole, std::vector<FlushPiece>& out) {
@@ -894,7 +896,7 @@ bool sameBox(const GpuRect& a, const GpuRect& b) {
 bool fits(const CanvasFlushWork& w, const FlushDraw& d, const FlushPiece& p) {
   if (d.program != p.program || d.scissored != p.scissored) return false;
   if (p.scissored && !sameBox(d.box, w.boxes[p.box])) return false;
-  return p.program != fpTextured || d.texture == p.texture || *d.texture == *p.texture;
+  return p.program != FlushProgram::textured || d.texture == p.texture || *d.texture == *p.texture;
 }
 
 // The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
@@ -1196,7 +1198,7 @@ bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
   const CanvasQuad* const end = q + b.count / 6;
   FlushPiece p;
   if (!oneProgram(q, end, p.program)) return false;
-  p.texture = p.program == fpTextured ? &b.texture : nullptr;
+  p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
   const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds);
   if (target == kEachPiece) return false;
   const CanvasVertex* const recorded = canvas.vertices.data();
@@ -1255,7 +1257,7 @@ void collectQuadBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
     p.first = first;
     p.mode = q->mode;
     p.program = quadProgram(q->mode, q->alpha);
-    p.texture = p.program == fpTextured ? &b.texture : nullptr;
+    p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
     p.whole = p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1;
     keepQuad<kPlace>(w, canvas, p);
   }
@@ -1275,7 +1277,7 @@ void collectMixedBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& 
       if (b.hasClip) p.r = intersection(p.r, clip.rect);
       p.mode = v[0].q[2];
       p.program = quadProgram(p.mode, v[0].a);
-      p.texture = p.program == fpTextured ? &b.texture : nullptr;
+      p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
       p.whole = p.r.x0 == v[0].x && p.r.x1 == v[1].x && p.r.y0 == v[0].y && p.r.y1 == v[2].y;
       v += 6;
       if (nonEmpty(p.r)) keepQuad<kPlace>(w, canvas, p);
@@ -1301,7 +1303,7 @@ void collectMixedBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& 
     // The pixels it may touch: a pixel centre on a corner counts as inside.
     p.r = {x0 - 0.01f, y0 - 0.01f, x1 + 0.01f, y1 + 0.01f};
     p.program = triangleProgram(t);
-    p.texture = p.program == fpTextured ? &b.texture : nullptr;
+    p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
     keepPiece<kPlace>(w, canvas, p);
   }
 }
@@ -1457,14 +1459,14 @@ void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
   for (size_t g = 0; g < w.drawCount; ++g) {
     const FlushDraw& d = w.draws[g];
     if (!last || last->program != d.program) {
-      if (!last || (d.program == fpOpaque) != (last->program == fpOpaque))
-        gpuSetBlendMode(d.program == fpOpaque ? bmNone : bmAlphaOver);
-      const GpuShader& shader = *shaders[d.program];
-      if (!last || shader != *shaders[last->program]) gpuUseShader(shader);
-      if (!prepared[shaderIndex[d.program]]) {
+      if (!last || (d.program == FlushProgram::opaque) != (last->program == FlushProgram::opaque))
+        gpuSetBlendMode(d.program == FlushProgram::opaque ? bmNone : bmAlphaOver);
+      const GpuShader& shader = *shaders[flushProgramIndex(d.program)];
+      if (!last || shader != *shaders[flushProgramIndex(last->program)]) gpuUseShader(shader);
+      if (!prepared[shaderIndex[flushProgramIndex(d.program)]]) {
         gpuSetUniformMat4(shader, "uProj", projection);
-        if (d.program == fpTextured) gpuSetUniformInt(shader, "uTex", 0);
-        prepared[shaderIndex[d.program]] = true;
+        if (d.program == FlushProgram::textured) gpuSetUniformInt(shader, "uTex", 0);
+        prepared[shaderIndex[flushProgramIndex(d.program)]] = true;
       }
     }
     if (!last || last->scissored != d.scissored || (d.scissored && !sameBox(last->box, d.box))) {
@@ -1473,14 +1475,14 @@ void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
       else
         gpuClearScissor();
     }
-    if (d.program == fpTextured && bound != *d.texture) {
+    if (d.program == FlushProgram::textured && bound != *d.texture) {
       bound = *d.texture;
       gpuBindTexture(bound, 0);
     }
-    gpuDrawIndexed(canvas.mesh, pkTriangles, d.first, d.count);
+    gpuDrawIndexed(canvas.mesh, PrimitiveKind::triangles, d.first, d.count);
     last = &d;
   }
-  if (last->program == fpOpaque) gpuSetBlendMode(bmAlphaOver);
+  if (last->program == FlushProgram::opaque) gpuSetBlendMode(bmAlphaOver);
   gpuUnbindMesh();
   gpuClearScissor();
 }

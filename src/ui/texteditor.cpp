@@ -140,7 +140,7 @@ void setEditorText(TextEditor& e, std::string_view text) {
   e.scrollX = e.scrollY = 0;
   e.undoStack.clear();
   e.redoStack.clear();
-  e.lastEditKind = ekNone;
+  e.lastEditKind = EditKind::none;
   e.preferredColumn = -1;
   e.version += 1;
 }
@@ -270,7 +270,7 @@ bool findText(TextEditor& e, std::string_view needle, bool backwards) {
 // ---- edits ----
 
 void recordEdit(TextEditor& e, EditKind kind, double time) {
-  const bool snapshot = kind == ekOther || kind != e.lastEditKind || time - e.lastEditTime > kMergeSeconds ||
+  const bool snapshot = kind == EditKind::other || kind != e.lastEditKind || time - e.lastEditTime > kMergeSeconds ||
                         e.undoStack.empty();
   if (snapshot) {
     e.undoStack.push_back(snapshotOf(e));
@@ -326,7 +326,7 @@ void insertText(TextEditor& e, std::string_view text) {
 }
 
 void insertEdit(TextEditor& e, std::string_view text, double time) {
-  recordEdit(e, text.size() == 1 && text[0] != '\n' ? ekTyping : ekOther, time);
+  recordEdit(e, text.size() == 1 && text[0] != '\n' ? EditKind::typing : EditKind::other, time);
   insertText(e, text);
   afterEdit(e, true);
 }
@@ -347,12 +347,12 @@ TextPos posAfter(const TextEditor& e, int32_t line, int32_t col, bool word) {
 
 void deleteBackward(TextEditor& e, bool word, double time) {
   if (hasSelection(e)) {
-    recordEdit(e, ekOther, time);
+    recordEdit(e, EditKind::other, time);
     editorDeleteSelection(e);
   } else {
     const TextPos target = posBefore(e, e.caret.line, e.caret.col, word);
     if (target == e.caret) return;
-    recordEdit(e, ekDelete, time);
+    recordEdit(e, EditKind::delete_, time);
     deleteRange(e, target, e.caret);
   }
   afterEdit(e, true);
@@ -360,12 +360,12 @@ void deleteBackward(TextEditor& e, bool word, double time) {
 
 void deleteForward(TextEditor& e, bool word, double time) {
   if (hasSelection(e)) {
-    recordEdit(e, ekOther, time);
+    recordEdit(e, EditKind::other, time);
     editorDeleteSelection(e);
   } else {
     const TextPos target = posAfter(e, e.caret.line, e.caret.col, word);
     if (target == e.caret) return;
-    recordEdit(e, ekDelete, time);
+    recordEdit(e, EditKind::delete_, time);
     deleteRange(e, e.caret, target);
   }
   afterEdit(e, true);
@@ -381,7 +381,7 @@ void newlineWithIndent(TextEditor& e, double time) {
   int32_t spaces = 0;
   while (spaces < lenTexteditor(first) && first[size_t(spaces)] == ' ') ++spaces;
   if (!hasSelection(e)) spaces = std::min(spaces, e.caret.col);
-  recordEdit(e, ekOther, time);
+  recordEdit(e, EditKind::other, time);
   insertText(e, "\n" + std::string(size_t(spaces), ' '));
   afterEdit(e, true);
 }
@@ -391,7 +391,7 @@ void indentLines(TextEditor& e, bool outdent, double time) {
     leadingSpacesInsert(e, kTabStop - e.caret.col % kTabStop, time);
     return;
   }
-  recordEdit(e, ekOther, time);
+  recordEdit(e, EditKind::other, time);
   const auto [s, t] = selectionRange(e);
   const int32_t last = (t.line > s.line && t.col == 0) ? t.line - 1 : t.line;
   for (int32_t l = s.line; l <= last; ++l) {
@@ -422,7 +422,7 @@ void stepHistory(TextEditor& e, std::vector<EditorSnapshot>& from, std::vector<E
   EditorSnapshot s = std::move(from.back());
   from.pop_back();
   restore(e, std::move(s));
-  e.lastEditKind = ekNone;
+  e.lastEditKind = EditKind::none;
   afterEdit(e, false);
 }
 

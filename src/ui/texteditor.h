@@ -31,7 +31,7 @@ struct LineMark {
   Color color;
 };
 
-enum EditKind : uint8_t { ekNone = 0, ekTyping = 1, ekDelete = 2, ekOther = 3 };
+enum class EditKind : uint8_t { none = 0, typing = 1, delete_ = 2, other = 3 };
 
 struct EditorSnapshot {
   std::vector<std::string> lines;
@@ -48,7 +48,7 @@ struct TextEditor {
   bool scrollToCaret = false;
   std::vector<LineMark> marks;
   std::vector<EditorSnapshot> undoStack, redoStack;
-  EditKind lastEditKind = ekNone;
+  EditKind lastEditKind = EditKind::none;
   double lastEditTime = 0;
   int32_t preferredColumn = -1;
   bool selecting = false;

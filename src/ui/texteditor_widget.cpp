@@ -194,7 +194,7 @@ void rightClickPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, cons
 void cutSelection(UiContext& ui, TextEditor& e, bool toClipboard) {
   if (!hasSelection(e)) return;
   if (toClipboard) setClipboardText(*ui.window, selectedText(e));
-  recordEdit(e, ekOther, ui.time);
+  recordEdit(e, EditKind::other, ui.time);
   editorDeleteSelection(e);
   e.scrollToCaret = true;
   e.version += 1;
@@ -343,7 +343,7 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
       if (cp < 32 || cp == 127 || command) continue;
       std::string bytes;
       appendUtf8(bytes, cp);
-      recordEdit(e, bytes.size() == 1 ? ekTyping : ekOther, ui.time);
+      recordEdit(e, bytes.size() == 1 ? EditKind::typing : EditKind::other, ui.time);
       insertText(e, bytes);
       e.preferredColumn = -1;
       e.scrollToCaret = true;
@@ -391,7 +391,7 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
         if (!plain) {
           newlineWithIndent(e, ui.time);
         } else {
-          recordEdit(e, ekOther, ui.time);
+          recordEdit(e, EditKind::other, ui.time);
           insertText(e, "\n");
           e.preferredColumn = -1;
           e.scrollToCaret = true;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,12 @@ bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled 
               bool wrapAlways = false);
 bool radioButton(UiContext& ui, std::string_view label, int32_t& value, int32_t option,
                  bool disabled = false);
+// The same with an enum's value as the option, for a row edited through an int copy of an enum field.
+template <class E>
+  requires std::is_enum_v<E>
+bool radioButton(UiContext& ui, std::string_view label, int32_t& value, E option, bool disabled = false) {
+  return radioButton(ui, label, value, static_cast<int32_t>(option), disabled);
+}
 
 // Disables every widget drawn while it stands, as if each passed `disabled`, for a run of widgets
 // that share one condition; scopes nest. The condition is read once, when the scope opens.

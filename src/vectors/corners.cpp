@@ -180,10 +180,10 @@ bool notchValid(double t1, double t2) {
 
 std::string cornerKindText(CornerKind kind) {
   switch (kind) {
-    case ckRound: return "Round";
-    case ckChamfer: return "Chamfer";
-    case ckDogBone: return "Dog-bone";
-    case ckTBone: return "T-bone";
+    case CornerKind::round: return "Round";
+    case CornerKind::chamfer: return "Chamfer";
+    case CornerKind::dogBone: return "Dog-bone";
+    case CornerKind::tBone: return "T-bone";
   }
   return "";
 }
@@ -210,8 +210,8 @@ bool isCorner(const Path& path, int c) { return std::fabs(cornerTurn(path, c)) >
 CornerResult treatCorner(const Path& path, int c, CornerKind kind, double size, Vec2 pointer, bool usePointer) {
   if (!isCorner(path, c)) return failed("Not a corner");
   if (!(size > 0)) return failed("The size must be more than 0");
-  if (kind == ckDogBone || kind == ckTBone) return notchCorner(path, c, size, kind, pointer, usePointer);
-  if (kind == ckChamfer) return chamferCorner(path, c, size);
+  if (kind == CornerKind::dogBone || kind == CornerKind::tBone) return notchCorner(path, c, size, kind, pointer, usePointer);
+  if (kind == CornerKind::chamfer) return chamferCorner(path, c, size);
   return filletCorner(path, c, size);
 }
 
@@ -287,7 +287,7 @@ CornerResult notchCorner(const Path& path, int c, double radius, CornerKind kind
   const Vec2 tIn = tangentAt(path, in, 1), tOut = tangentAt(path, out, 0);
 
   Vec2 dir;
-  if (kind == ckTBone) {
+  if (kind == CornerKind::tBone) {
     const double lenIn = segmentLength(path, in), lenOut = segmentLength(path, out);
     bool incoming = lenIn >= lenOut;
     if (usePointer) {

@@ -12,7 +12,7 @@
 
 namespace mirsel {
 
-enum CornerKind : uint8_t { ckRound = 0, ckChamfer = 1, ckDogBone = 2, ckTBone = 3 };
+enum class CornerKind : uint8_t { round = 0, chamfer = 1, dogBone = 2, tBone = 3 };
 
 struct CornerResult {
   bool ok = false;

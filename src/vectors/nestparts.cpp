@@ -54,7 +54,7 @@ Polygons shapeRegion(const NestShape& shape) {
     const Polygons band = strokePolyline(pl, kBandHalfWidth, kFlatten);
     bands.insert(bands.end(), band.begin(), band.end());
   }
-  if (!bands.empty()) bands = unionPolygons(bands, frNonZero, kScale);
+  if (!bands.empty()) bands = unionPolygons(bands, FillRule::nonZero, kScale);
   Polygons closed;
   if (!shape.paths.empty()) closed = regionOfPaths(shape.paths, kFlatten);
   if (!bands.empty() && !closed.empty()) return unionPolygonSets(bands, closed);

@@ -168,7 +168,7 @@ void drawMeshBatch(Renderer3D& renderer, MeshBatch& batch, const Mat4& model, do
     gpuSetDepthWrite(false);
   }
   gpuSetCullFace(cull);
-  gpuDrawIndexed(batch.mesh, pkTriangles, 0, int32_t(batch.uploadedIndexCount));
+  gpuDrawIndexed(batch.mesh, PrimitiveKind::triangles, 0, int32_t(batch.uploadedIndexCount));
   gpuSetDepthWrite(true);
   gpuSetCullFace(false);
   if (noDepth) gpuSetDepthTest(true);
@@ -222,7 +222,7 @@ void drawTexturedQuad(Renderer3D& renderer, const GpuTexture& texture, double x0
   gpuSetBlendMode(bmAlpha);
   gpuSetDepthWrite(false);
   gpuSetCullFace(false);
-  gpuDraw(renderer.quadMesh, pkTriangleStrip, 0, 4);
+  gpuDraw(renderer.quadMesh, PrimitiveKind::triangleStrip, 0, 4);
   gpuClearTextureUnit(0, false);
   gpuSetDepthWrite(true);
 }

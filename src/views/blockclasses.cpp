@@ -63,7 +63,7 @@ void normalPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
   for (const SurfaceRect& c : rects) {
     setScissorRect(std::max(0, c.minX - 3), std::max(0, c.minY - 3), std::min(s.cols - 1, c.maxX + 3),
                    std::min(s.rows - 1, c.maxY + 3));
-    gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
+    gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
   }
   gpuEndTarget(nullptr);
 }
@@ -96,7 +96,7 @@ void classPass(Renderer3D& r, HeightSurface& s, const SurfaceParams& p,
   for (const SurfaceRect& c : rects) {
     SurfaceRect b = blocksOfCells(s, c.minX, c.minY, c.maxX, c.maxY);
     setScissorRect(b.minX, b.minY, b.maxX, b.maxY);
-    gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
+    gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
     growRect(s.pendingRect, b.minX, b.minY, b.maxX, b.maxY);
   }
   if (p.floorTex) gpuClearTextureUnit(1, false);

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "geometry/types.h"
+#include "vectors/corners.h"
 
 namespace mirsel {
 
 // What a Smart Cut click does: take out the section between the crossings on either side of it,
 // or cut the vector at every crossing.
-enum SmartCutMode : uint8_t { scTakeOutSection = 0, scCutIntoPieces = 1 };
+enum class SmartCutMode : uint8_t { takeOutSection = 0, cutIntoPieces = 1 };
 
 // What the cached crossings were computed for; any difference computes them anew.
 struct CrossingCacheKey {
@@ -27,7 +28,7 @@ struct CrossingCacheKey {
 };
 
 struct SmartCutState {
-  SmartCutMode mode = scTakeOutSection;  // cutting into pieces also means no section is previewed
+  SmartCutMode mode = SmartCutMode::takeOutSection;  // cutting into pieces also means no section is previewed
   int32_t cutWith = 0;         // 1: only the selected vectors cut; otherwise every visible one
   bool selfCrossings = false;  // a vector's crossings with itself count
   std::vector<int32_t> cutPieceIds;  // objects left by section cuts, each once
@@ -48,7 +49,7 @@ struct SmartCutState {
 };
 
 struct FilletToolSettings {
-  uint8_t kind = 0;  // CornerKind: 0 Round, 1 Chamfer, 2 Dog-bone, 3 T-bone
+  CornerKind kind = CornerKind::round;
   double radius = 3;
   double chamferSize = 2;
   double cutterDiameter = 6;

@@ -82,8 +82,8 @@ void drawItemFaces(Renderer3D& r, const std::vector<CutSweepItem>& items, int32_
     gpuSetUniformVec3(p, "uCutFwd", item.cutFwd.x, item.cutFwd.y, item.cutFwd.z);
     if (farWall) gpuSetUniformVec3(p, "uCutColor", item.cutColor[0], item.cutColor[1], item.cutColor[2]);
     const int32_t n = std::min(item.count, g.sweepIndexCount);
-    if (n > 0) gpuDrawIndexed(g.mesh, pkTriangles, 0, n);
-    if (item.showCutter && g.cutterCount > 0) gpuDrawIndexed(g.mesh, pkTriangles, g.cutterFirst, g.cutterCount);
+    if (n > 0) gpuDrawIndexed(g.mesh, PrimitiveKind::triangles, 0, n);
+    if (item.showCutter && g.cutterCount > 0) gpuDrawIndexed(g.mesh, PrimitiveKind::triangles, g.cutterFirst, g.cutterCount);
   }
 }
 
@@ -154,7 +154,7 @@ void marchBehindWalls(Renderer3D& r, const PassFrame& f, const CutSweepStock& s,
   gpuSetUniformFloat(p, "uBottom", s.bottomZ);
   const SideColor& c = s.sideColor;
   gpuSetUniformVec4(p, "uSideColor", c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] != 0 ? 1.0 : 0.0);
-  gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
+  gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
   gpuSetDepthFunc(dfLess);
   gpuEndTarget(nullptr);
 }
@@ -182,7 +182,7 @@ void compositeWalls(Renderer3D& r, const PassFrame& f, const GpuTexture& sceneDe
   gpuSetDepthTest(true);
   gpuSetDepthFunc(dfAlways);
   gpuSetDepthWrite(alpha >= 1);
-  gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
+  gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
   gpuSetDepthFunc(dfLess);
   gpuSetDepthWrite(true);
   gpuSetBlend(false);

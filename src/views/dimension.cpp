@@ -63,9 +63,9 @@ struct LinearSpan {
   double length = 0;
 };
 
-LinearSpan linearSpan(uint8_t kind, Vec2 p0, Vec2 p1, Vec2 p2) {
+LinearSpan linearSpan(DimensionKind kind, Vec2 p0, Vec2 p1, Vec2 p2) {
   LinearSpan s;
-  if (kind == dkAligned) {
+  if (kind == DimensionKind::aligned) {
     s.length = dist(p0, p1);
     if (s.length < 1e-9) return s;
     s.o = (p1 - p0) / s.length;
@@ -73,7 +73,7 @@ LinearSpan linearSpan(uint8_t kind, Vec2 p0, Vec2 p1, Vec2 p2) {
     const double k = (p2.y - p0.y) * s.o.x - (p2.x - p0.x) * s.o.y;  // signed distance of p2 from p0-p1
     s.a = p0 + n * k;
     s.b = p1 + n * k;
-  } else if (kind == dkVertical) {
+  } else if (kind == DimensionKind::vertical) {
     s.length = std::fabs(p1.y - p0.y);
     s.o = {0, p1.y >= p0.y ? 1.0 : -1.0};
     s.a = {p2.x, p0.y};
@@ -159,7 +159,7 @@ DocObject addDimensionGroup(AppContext& app, DimensionBuild& b) {
 
 }  // namespace
 
-int32_t dimensionPointCount(uint8_t kind) { return kind == dkNote ? 1 : 3; }
+int32_t dimensionPointCount(DimensionKind kind) { return kind == DimensionKind::note ? 1 : 3; }
 
 DocObject createDimension(AppContext& app, int32_t count, const std::vector<Vec2>& points) {
   if (!app.document) return nullptr;
@@ -167,15 +167,15 @@ DocObject createDimension(AppContext& app, int32_t count, const std::vector<Vec2
   const int32_t have = std::min(count, int32_t(points.size()));
   if (have < dimensionPointCount(b.settings.kind)) return nullptr;
   switch (b.settings.kind) {
-    case dkAligned:
-    case dkVertical:
-    case dkHorizontal:
+    case DimensionKind::aligned:
+    case DimensionKind::vertical:
+    case DimensionKind::horizontal:
       buildLinear(b, points[0], points[1], points[2]);
       break;
-    case dkAngle:
+    case DimensionKind::angle:
       buildAngle(b, points[0], points[1], points[2]);
       break;
-    case dkNote:
+    case DimensionKind::note:
       if (!b.settings.noteText.empty()) addText(b, b.settings.noteText, points[0], taLeft, 0);
       break;
     default:

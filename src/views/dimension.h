@@ -14,10 +14,10 @@ namespace mirsel {
 struct AppContext;
 
 // What is measured, in the panel's order.
-enum DimensionKind : uint8_t { dkAligned = 0, dkVertical = 1, dkHorizontal = 2, dkAngle = 3, dkNote = 4 };
+enum class DimensionKind : uint8_t { aligned = 0, vertical = 1, horizontal = 2, angle = 3, note = 4 };
 
 struct DimensionSettings {
-  uint8_t kind = dkAligned;
+  DimensionKind kind = DimensionKind::aligned;
   double textHeight = 5;  // mm
   double arrowSize = 3;   // mm; also how far the extension lines run past the dimension line
   int32_t decimals = 2;   // digits after the point (the panel allows 0 to 6)
@@ -25,7 +25,7 @@ struct DimensionSettings {
 };
 
 // The points a kind needs: 1 for a Note, 3 for the others.
-int32_t dimensionPointCount(uint8_t kind);
+int32_t dimensionPointCount(DimensionKind kind);
 // The dimension of the first count points (world millimetres, in the order clicked) with the views'
 // settings; none when nothing was made (too few points, points that coincide, an empty note).
 DocObject createDimension(AppContext& app, int32_t count, const std::vector<Vec2>& points);

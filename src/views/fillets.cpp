@@ -23,8 +23,8 @@ namespace {
 const Color kPreviewRed{229 / 255.0f, 57 / 255.0f, 53 / 255.0f, 1.0f};
 
 CornerKind kindOf(const AppContext& app) {
-  const uint8_t k = app.views ? app.views->fillet.kind : 0;
-  return k <= ckTBone ? CornerKind(k) : ckRound;
+  const CornerKind k = app.views ? app.views->fillet.kind : CornerKind::round;
+  return k <= CornerKind::tBone ? k : CornerKind::round;
 }
 
 Job jobOf(const AppContext& app) { return app.document ? app.document->job : Job{}; }
@@ -38,13 +38,13 @@ std::string treatedText(const Job& job, CornerKind kind, double l, bool reduced)
   const std::string len = formatJobLength(job, l, 3);
   std::string text;
   switch (kind) {
-    case ckChamfer:
+    case CornerKind::chamfer:
       text = "Chamfer of " + len;
       break;
-    case ckDogBone:
+    case CornerKind::dogBone:
       text = "Dog-bone for a " + formatJobLength(job, 2 * l, 3) + " cutter";
       break;
-    case ckTBone:
+    case CornerKind::tBone:
       text = "T-bone for a " + formatJobLength(job, 2 * l, 3) + " cutter";
       break;
     default:
@@ -74,7 +74,7 @@ CornerTarget cornerOrFilletAt(AppContext& app, double x, double y, double tolera
       }
     }
   }
-  if (out.obj || kindOf(app) != ckRound) return out;
+  if (out.obj || kindOf(app) != CornerKind::round) return out;
   const DocObject o = pickObject(app, x, y, tolerance);
   if (!o || o->kind != okPath || segmentCount(o->path) == 0) return out;
   const PathHit hit = closestOnPath(o->path, x, y, 0.01);
@@ -85,10 +85,10 @@ CornerTarget cornerOrFilletAt(AppContext& app, double x, double y, double tolera
 double cornerSize(AppContext& app) {
   const FilletToolSettings& f = viewsOf(app).fillet;
   switch (kindOf(app)) {
-    case ckChamfer:
+    case CornerKind::chamfer:
       return f.chamferSize;
-    case ckDogBone:
-    case ckTBone:
+    case CornerKind::dogBone:
+    case CornerKind::tBone:
       return f.cutterDiameter * 0.5;
     default:
       return f.radius;
@@ -131,11 +131,11 @@ std::string cornerPreviewLabel(AppContext& app) {
   const std::string len = formatJobLength(job, h.size, 3);
   std::string text;
   switch (kindOf(app)) {
-    case ckChamfer:
+    case CornerKind::chamfer:
       text = len;
       break;
-    case ckDogBone:
-    case ckTBone:
+    case CornerKind::dogBone:
+    case CornerKind::tBone:
       text = "Cutter " + formatJobLength(job, 2 * h.size, 3);
       break;
     default:
@@ -189,7 +189,7 @@ bool filletToolClick(AppContext& app, double x, double y, double tolerance) {
       setStatus(app, r.message);
       return false;
     }
-    pushDocUndo(*app.document, cornerKindText(kind) + (kind == ckRound ? " fillet" : ""));
+    pushDocUndo(*app.document, cornerKindText(kind) + (kind == CornerKind::round ? " fillet" : ""));
     t.obj->path = r.path;
     setStatus(app, treatedText(app.document->job, kind, r.size, r.reduced));
   }

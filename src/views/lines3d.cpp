@@ -95,7 +95,7 @@ void drawLines3D(Renderer3D& r, LineBatch& batch, const Mat4& viewProj, bool dep
     }
   }
   gpuSetLineWidth(lineWidth);
-  gpuDraw(batch.mesh, pkLines, 0, static_cast<int32_t>(batch.uploadedCount));
+  gpuDraw(batch.mesh, PrimitiveKind::lines, 0, static_cast<int32_t>(batch.uploadedCount));
   if (blendForThis) gpuSetBlend(false);
 }
 
@@ -147,7 +147,7 @@ void drawArrows(Renderer3D& r, ArrowBatch& batch, const Mat4& viewProj, double m
   gpuSetUniformInt(p, "uClipBelow", clipBelow ? 1 : 0);
   gpuSetUniformFloat(p, "uClipZ", clipZ);
   gpuSetDepthTest(depthTest);
-  gpuDrawInstanced(batch.mesh, pkTriangles, 0, 12, static_cast<int32_t>(batch.uploadedCount), 0);
+  gpuDrawInstanced(batch.mesh, PrimitiveKind::triangles, 0, 12, static_cast<int32_t>(batch.uploadedCount), 0);
 }
 
 double pixelsPerUnit(const Mat4& m, Vec3 p) {

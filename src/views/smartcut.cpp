@@ -110,7 +110,7 @@ void cutSectionPreview(AppContext& app, double x, double y, double tolerance) {
   }
   // Only crossings on either side bound a section: an open vector needs one, a closed one two.
   const size_t bounding = o->path.closed ? 2 : 1;
-  if (sc.mode != scCutIntoPieces && params.size() >= bounding) sc.previewSection = sectionAt(o->path, params, {x, y});
+  if (sc.mode != SmartCutMode::cutIntoPieces && params.size() >= bounding) sc.previewSection = sectionAt(o->path, params, {x, y});
 }
 
 bool beginSmartCut(AppContext& app, double x, double y, double tolerance) {
@@ -134,7 +134,7 @@ bool smartCutAt(AppContext& app, double x, double y, double tolerance, bool push
   }
   const std::vector<double> crossings = crossingParams(app, o);
   std::vector<Path> pieces;
-  if (sc.mode == scCutIntoPieces) {
+  if (sc.mode == SmartCutMode::cutIntoPieces) {
     if (crossings.empty()) {
       setStatus(app, "Nothing crosses that vector: nothing to cut");
       return false;
@@ -145,7 +145,7 @@ bool smartCutAt(AppContext& app, double x, double y, double tolerance, bool push
   }
   if (pushUndo) pushDocUndo(*app.document, "Smart Cut");
   const std::vector<DocObject> made = replaceWithPieces(app, o, pieces, "Cut");
-  if (sc.mode == scTakeOutSection) {
+  if (sc.mode == SmartCutMode::takeOutSection) {
     for (const DocObject& m : made)
       if (std::find(sc.cutPieceIds.begin(), sc.cutPieceIds.end(), m->id) == sc.cutPieceIds.end())
         sc.cutPieceIds.push_back(m->id);
@@ -154,7 +154,7 @@ bool smartCutAt(AppContext& app, double x, double y, double tolerance, bool push
     ++sc.vectorsCutIntoPieces;
   }
   sc.cacheKey.valid = false;
-  if (sc.mode == scCutIntoPieces)
+  if (sc.mode == SmartCutMode::cutIntoPieces)
     setStatus(app, "Cut into " + std::to_string(pieces.size()) + " pieces");
   else
     setStatus(app, pieces.empty() ? "Deleted the vector: nothing crosses it" : "Section taken out");

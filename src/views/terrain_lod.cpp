@@ -350,7 +350,7 @@ void drawTerrainInstances(Renderer3D& r, HeightSurface& s) {
     if (range.count == 0) continue;
     gpuSetUniformIntAt(r.blockProg, stepAt, 1 << level);
     gpuSetUniformIntAt(r.blockProg, gridAt, levelVertices(level));
-    gpuDrawIndexedInstanced(s.instanceMesh, pkTriangleStrip, s.stripIndexBuffers[level].buffer,
+    gpuDrawIndexedInstanced(s.instanceMesh, PrimitiveKind::triangleStrip, s.stripIndexBuffers[level].buffer,
                             range.count, range.first);
   }
   gpuSetUniformInt(r.blockProg, "uFan", 1);
@@ -358,7 +358,7 @@ void drawTerrainInstances(Renderer3D& r, HeightSurface& s) {
     const InstanceRange& range = s.fanLists[list];
     if (range.count == 0) continue;
     gpuSetUniformIntAt(r.blockProg, stepAt, 1 << list);
-    gpuDrawInstanced(s.instanceMesh, pkTriangleFan, 0, 4 * (8 >> list) + 2, range.count, range.first);
+    gpuDrawInstanced(s.instanceMesh, PrimitiveKind::triangleFan, 0, 4 * (8 >> list) + 2, range.count, range.first);
   }
   gpuSetUniformInt(r.blockProg, "uFan", 0);
 }

@@ -197,7 +197,7 @@ void drawFlatBottom(Renderer3D& r, HeightSurface& s, const StockPass& pass) {
     gpuBindSampler(5, true);
   }
   beginStockDraw(pass.alpha);
-  gpuDraw(r.fullscreenMesh, pkTriangles, 0, 6);
+  gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 6);
   endStockDraw();
 }
 
@@ -235,7 +235,7 @@ void drawTerrainSides(Renderer3D& r, HeightSurface& s, const StockPass& pass) {
       const InstanceRange& range = s.sideLists[e * 4 + level];
       if (range.count == 0) continue;
       gpuSetUniformIntAt(p, stepAt, 1 << level);
-      gpuDrawInstanced(s.instanceMesh, pkTriangleStrip, 0, 2 * levelVertices(level), range.count,
+      gpuDrawInstanced(s.instanceMesh, PrimitiveKind::triangleStrip, 0, 2 * levelVertices(level), range.count,
                        range.first);
     }
   }

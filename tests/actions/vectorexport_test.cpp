@@ -302,7 +302,7 @@ TEST_F(VectorExportTest, LightBurnLayersCarryTheirLaserToolpaths) {
 
 TEST_F(VectorExportTest, LaserSettingsOfOneToolpath) {
   LaserFillParams rings = initLaserFillParams();
-  rings.pattern = fpRings;
+  rings.pattern = LaserFillPattern::rings;
   LaserFillParams outlined = initLaserFillParams();
   outlined.outline = true;
   outlined.angle = 45;
@@ -317,10 +317,10 @@ TEST_F(VectorExportTest, LaserSettingsOfOneToolpath) {
     LbCutKind kind;
   };
   const Case cases[] = {
-      {"laser cut", "lasercut", laserCutToJson(initLaserCutParams()), true, true, ckCut},
-      {"offset fill", "laserfill", laserFillToJson(rings), true, true, ckOffset},
-      {"scan and cut", "laserfill", laserFillToJson(outlined), false, true, ckScanCut},
-      {"a laser picture is not a layer setting", "laserpicture", Json::object(), true, false, ckCut},
+      {"laser cut", "lasercut", laserCutToJson(initLaserCutParams()), true, true, LbCutKind::cut},
+      {"offset fill", "laserfill", laserFillToJson(rings), true, true, LbCutKind::offset},
+      {"scan and cut", "laserfill", laserFillToJson(outlined), false, true, LbCutKind::scanCut},
+      {"a laser picture is not a layer setting", "laserpicture", Json::object(), true, false, LbCutKind::cut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -50,11 +50,11 @@ AgreementPlaces agreementPlaces() {
     for (DrawItem item : band.drawItems) {
       item.x += text.x + 20;
       item.y += text.y + 20 + band.y;
-      if (!heading && item.kind == dkText && item.face == ffBold && item.y < text.y + text.h) {
+      if (!heading && item.kind == DrawKind::text && item.face == FontFace::bold && item.y < text.y + text.h) {
         places.heading = item;
         heading = true;
       }
-      if (!disc && item.kind == dkBullet && item.shape == bsDisc && item.y + item.h < text.y + text.h) {
+      if (!disc && item.kind == DrawKind::bullet && item.shape == bsDisc && item.y + item.h < text.y + text.h) {
         places.disc = item;
         disc = true;
       }

@@ -301,7 +301,7 @@ TEST_F(CloseFlowFrames, SaveBeforeClosingGoesThroughTheChooser) {
   settle();
   const FileChooserState& chooser = dialogsOf(*app).chooser;
   ASSERT_TRUE(chooser.dialog && chooser.dialog->open);
-  EXPECT_EQ(chooser.purpose, fpSaveProjectAs);
+  EXPECT_EQ(chooser.purpose, FilePurpose::saveProjectAs);
   EXPECT_EQ(shell().pendingCloseReason, "close");
   chooser.dialog->open = false;
   settle();

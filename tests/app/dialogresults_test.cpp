@@ -65,6 +65,7 @@ class DialogResults : public ::testing::Test {
     // A project saves on its own thread: what follows its end is looked at once it ended.
     finishProjectSaves(app);
   }
+  void choose(FilePurpose purpose, const std::string& path) { choose(int(purpose), path); }
 };
 
 // Save PDF of the Quote window, for a quote and for an invoice, writes the pages of the selected
@@ -76,7 +77,7 @@ TEST_F(DialogResults, TheQuotePurposesSaveTheSelectedQuotesPages) {
   app.document->quotes.back().invoice.date = "2026-03-06";
   printOf(app).quoteWindow.showInvoice = true;
   const std::string path = scratch("Job invoice INV-0009.pdf");
-  choose(fpSaveInvoicePdf, path);
+  choose(FilePurpose::saveInvoicePdf, path);
   ASSERT_TRUE(fs::exists(path)) << app.status.message;
   EXPECT_EQ(readFile(path).rfind("%PDF-", 0), 0u);
   EXPECT_EQ(app.status.message.rfind("Saved Job invoice INV-0009.pdf (", 0), 0u) << app.status.message;
@@ -84,7 +85,7 @@ TEST_F(DialogResults, TheQuotePurposesSaveTheSelectedQuotesPages) {
   EXPECT_EQ(printOf(app).quoteWindow.quoteDoc->title, "Invoice INV-0009");
   printOf(app).quoteWindow.showInvoice = false;
   printOf(app).quoteWindow.quoteDoc = nullptr;
-  choose(fpSaveQuotePdf, scratch("Job quote Q-0005.pdf"));
+  choose(FilePurpose::saveQuotePdf, scratch("Job quote Q-0005.pdf"));
   ASSERT_TRUE(printOf(app).quoteWindow.quoteDoc);
   EXPECT_EQ(printOf(app).quoteWindow.quoteDoc->title, "Quote Q-0005");
   EXPECT_TRUE(fs::exists(scratch("Job quote Q-0005.pdf")));
@@ -96,12 +97,12 @@ TEST_F(DialogResults, InsertImageAnswerPutsThePictureInTheNotes) {
   const std::string picture = scratch("oak board.png");
   writeFile(picture, "\x89PNG\r\n\x1a\n not decoded here");
   app.document->notes = "Board\n";
-  choose(fpInsertImage, picture);
+  choose(FilePurpose::insertImage, picture);
   ASSERT_EQ(app.document->noteFiles.size(), 1u);
   EXPECT_EQ(app.document->noteFiles[0].name, "oak-board.png");
   EXPECT_NE(app.document->notes.find("](embedded:oak-board.png)"), std::string::npos) << app.document->notes;
   const std::string before = app.document->notes;
-  choose(fpInsertImage, scratch("missing.png"));
+  choose(FilePurpose::insertImage, scratch("missing.png"));
   EXPECT_EQ(app.status.message, "Could not read " + scratch("missing.png"));
   EXPECT_EQ(app.document->notes, before);
 }
@@ -112,14 +113,14 @@ TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {
   const std::string drawing = scratch("logo one.svg");
   writeFile(drawing, "<svg xmlns='http://www.w3.org/2000/svg'><rect x='1' y='2' width='30' height='20'/></svg>");
   shellOf(app).welcomeShown = true;
-  choose(fpImport, drawing);
+  choose(FilePurpose::import_, drawing);
   EXPECT_FALSE(shellOf(app).welcomeShown);
   ASSERT_FALSE(app.document->undoStack.empty());
   EXPECT_EQ(app.document->undoStack.back().name, "Import logo one.svg");
   ASSERT_EQ(app.document->objects.size(), 1u);
 
   const std::string exported = scratch("out vectors.svg");
-  choose(fpExportVectors, exported);
+  choose(FilePurpose::exportVectors, exported);
   ASSERT_TRUE(fs::exists(exported)) << app.status.message;
   EXPECT_NE(readFile(exported).find("<svg"), std::string::npos);
 
@@ -127,7 +128,7 @@ TEST_F(DialogResults, TheBuiltPurposesDoTheirWorkWithTheFile) {
   writeFile(program, "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10\nG1 Y10\nG0 Z5\n");
   shellOf(app).welcomeShown = true;
   app.revealSection.clear();
-  choose(fpOpenGcode, program);
+  choose(FilePurpose::openGcode, program);
   EXPECT_FALSE(shellOf(app).welcomeShown);
   EXPECT_EQ(app.revealSection, "runrun");
 }
@@ -163,11 +164,11 @@ TEST_F(DialogResults, CrashReportSavedToTheChosenFile) {
   report.kind = "signal";
   s.pendingReports = {{own, report}};
   s.reportDescription = " drawing ";
-  choose(fpSaveCrashReport, scratch("plain/r.mirselcrash"));
+  choose(FilePurpose::saveCrashReport, scratch("plain/r.mirselcrash"));
   EXPECT_EQ(s.reportMessage, "The report could not be written to " + scratch("plain/r.mirselcrash") + ".");
   EXPECT_EQ(s.reportSendState, ReportSendState::rsIdle);
   EXPECT_TRUE(std::filesystem::exists(own));
-  choose(fpSaveCrashReport, scratch("r.mirselcrash"));
+  choose(FilePurpose::saveCrashReport, scratch("r.mirselcrash"));
   EXPECT_EQ(s.reportSendState, ReportSendState::rsSaved);
   EXPECT_EQ(s.reportMessage.rfind("Saved to " + scratch("r.mirselcrash") + ". Upload it at ", 0), 0u) << s.reportMessage;
   EXPECT_FALSE(std::filesystem::exists(own));
@@ -323,7 +324,7 @@ TEST_F(DialogResults, ACancelledSaveAsDropsTheWaitingQuit) {
   shellOf(app).pendingCloseReason = "quit";
   frames.frame({}, [&] { collectDialogResults(app); });
   EXPECT_EQ(shellOf(app).pendingCloseReason, "quit");
-  chooseFile(app, fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "");
+  chooseFile(app, FilePurpose::saveProjectAs, {".mirsel"}, "untitled.mirsel", "");
   frames.frame({}, [&] { collectDialogResults(app); });
   EXPECT_EQ(shellOf(app).pendingCloseReason, "quit");  // still open: the user has not answered
   dialogsOf(app).chooser.dialog->open = false;
@@ -381,7 +382,7 @@ TEST_F(DialogResults, TheClipartAnswersWorkOnTheLibrary) {
   const std::string library = app.configDir + "/clipart";
   const std::string photo = scratch("photo.PNG");
   writeFile(photo, "not really a picture");
-  choose(fpAddToClipart, photo);
+  choose(FilePurpose::addToClipart, photo);
   EXPECT_EQ(app.status.message, "Added photo.png to the clipart library");
   EXPECT_EQ(readFile(library + "/photo.png"), "not really a picture");
 

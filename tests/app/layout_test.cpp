@@ -185,7 +185,7 @@ TEST_F(LayoutFrames, TheFirstFrameOfThe2DViewFitsItAndSaveImageNeedsAPicture) {
   const FileChooserState& chooser = dialogsOf(app).chooser;
   if (shellOf(app).imageToSave) {
     ASSERT_TRUE(chooser.dialog && chooser.dialog->open);
-    EXPECT_EQ(chooser.purpose, fpSaveImage);
+    EXPECT_EQ(chooser.purpose, FilePurpose::saveImage);
     EXPECT_EQ(chooser.name, "preview.png");
   } else {
     EXPECT_EQ(app.status.message, "Nothing to save yet");

@@ -120,7 +120,7 @@ TEST_F(ModalWindows, TheWaitingDialogsWindowBlocksEveryOtherWindow) {
        },
        db},
       {"the chooser opened in the main window goes first",
-       [&] { chooseFile(app, fpImport, {".svg"}, "", ""); }, main},
+       [&] { chooseFile(app, FilePurpose::import_, {".svg"}, "", ""); }, main},
       {"the unsaved-changes prompt", [&] {
          dialogsOf(app).chooser.dialog->open = false;
          app.questionDialog.open = false;
@@ -341,7 +341,7 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 2);
   const FileChooserState& chooser = dialogsOf(app).chooser;
-  EXPECT_EQ(chooser.purpose, fpSaveJobAtPoint);
+  EXPECT_EQ(chooser.purpose, FilePurpose::saveJobAtPoint);
   EXPECT_EQ(chooser.name, safeFileStem("Sign: front/back") + ".mirseljob");
   EXPECT_EQ(chooser.filters, std::vector<std::string>{".mirseljob"});
   runQuitHold(app);  // the chooser is open

@@ -58,7 +58,7 @@ TEST_F(SheetsFrames, ToolpathsTileBuildsAndOpens) {
 
 TEST_F(SheetsFrames, ChosenPathGetsTheFile) {
   const std::string path = frames.dir.str("door sheets.pdf");
-  dialogsOf(app).chooser.purpose = fpSaveSheetsPdf;
+  dialogsOf(app).chooser.purpose = FilePurpose::saveSheetsPdf;
   handleChosenFile(app, path);
   ASSERT_TRUE(printOf(app).sheetsDoc);  // built for the save: a setup and a tool sheet
   EXPECT_EQ(app.status.message, "Saved door sheets.pdf (2 page(s))");

@@ -48,9 +48,9 @@ TEST_F(ClipDetailsTest, FactsLines) {
     double w, h;
     std::string text;
   };
-  for (const Case& c : {Case{ckBitmap, 1024.7, 768.2, "Bitmap,  1024 x 768 px"},
-                        Case{ckVectors, 120.5, 80, "Vectors,  120.5 mm x 80 mm"},
-                        Case{ckVectors, 0, 0, "Vectors"}, Case{ckBitmap, 0, 12, "Bitmap,  0 x 12 px"}}) {
+  for (const Case& c : {Case{ClipKind::bitmap, 1024.7, 768.2, "Bitmap,  1024 x 768 px"},
+                        Case{ClipKind::vectors, 120.5, 80, "Vectors,  120.5 mm x 80 mm"},
+                        Case{ClipKind::vectors, 0, 0, "Vectors"}, Case{ClipKind::bitmap, 0, 12, "Bitmap,  0 x 12 px"}}) {
     ClipItemPtr item = treeItem("A", "/a.png", true, c.kind);
     item->size[0] = c.w;
     item->size[1] = c.h;
@@ -78,7 +78,7 @@ TEST_F(ClipDetailsTest, BlockShowsTheClipsFactsAndItsFolder) {
   EXPECT_EQ(timesSeen("Rose"), 1);
   EXPECT_FALSE(saw("Clipart that comes with Mirsel cannot be edited."));
 
-  ClipItemPtr part = treeItem("Panel", flowers->path + "/panel.mirselclip", true, ckComponent);
+  ClipItemPtr part = treeItem("Panel", flowers->path + "/panel.mirselclip", true, ClipKind::component);
   part->twoSided = true;
   draw = [&] { clipDetails(app, part); };
   frame();

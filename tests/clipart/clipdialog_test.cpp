@@ -293,7 +293,7 @@ TEST_F(ClipDialogTest, PackExportTakesVectorsAndLeavesOutPicturesAndModels) {
 }
 
 TEST_F(ClipDialogTest, FoldersWithoutClipsSayWhy) {
-  ClipFolderPtr pictures = treeFolder("Pictures", own + "/Pictures", true, {treeItem("p", own + "/p.png", true, ckBitmap)});
+  ClipFolderPtr pictures = treeFolder("Pictures", own + "/Pictures", true, {treeItem("p", own + "/p.png", true, ClipKind::bitmap)});
   startPackExport(app, pictures);
   EXPECT_EQ(app.status.message, "The folder has no clips to pack: images and 3D models need to be made into clips first");
   startPackExport(app, treeFolder("Empty", own + "/Empty", true));

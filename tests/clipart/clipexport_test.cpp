@@ -188,7 +188,7 @@ TEST(ClipExportComponent, AClipReadsBackAndATwoSidedClipMeasuresBothSides) {
   const Image preview = decodePng(readMirselFile(one, "clip").firstBlob);
   EXPECT_EQ(preview->width, 512);
   const ClipInfo info = readClipInfo(one);
-  EXPECT_EQ(info.kind, ckComponent);
+  EXPECT_EQ(info.kind, ClipKind::component);
   EXPECT_FALSE(info.broken) << info.error;
   // A second clip of the same name never overwrites the first.
   EXPECT_EQ(saveComponentClip(*boss, dir + "/new", "Boss", "", {}, nullptr, false), dir + "/new/Boss 2.mirselclip");
@@ -364,7 +364,7 @@ TEST_F(ClipExportTest, SaveWritesTheClipSelectsItAndSays) {
   click("Save");
   EXPECT_EQ(app.status.message, "Saved Knob.mirselclip to the clipart library");
   const ClipInfo info = readClipInfo(own + "/Flowers/Knob.mirselclip");
-  EXPECT_EQ(info.kind, ckComponent);
+  EXPECT_EQ(info.kind, ClipKind::component);
   EXPECT_EQ(info.size[0], 10);
 
   // A folder that can no longer be made: the message, and the dialog stays open.

@@ -26,17 +26,17 @@ struct ClipReadCase {
 
 TEST(ClipFileRead, ClipJsonCases) {
   const ClipReadCase cases[] = {
-      {"plain vectors", [](Json&) {}, ckVectors, false, ""},
-      {"version 3 is newer", [](Json& j) { j["version"] = 3; }, ckVectors, false,
+      {"plain vectors", [](Json&) {}, ClipKind::vectors, false, ""},
+      {"version 3 is newer", [](Json& j) { j["version"] = 3; }, ClipKind::vectors, false,
        "it was saved by a newer version of Mirsel (clip format 3; this version reads up to 2)"},
-      {"a pack's format", [](Json& j) { j["format"] = "mirselclips"; }, ckVectors, false,
+      {"a pack's format", [](Json& j) { j["format"] = "mirselclips"; }, ClipKind::vectors, false,
        "it is not a Mirsel clip file"},
-      {"no kind", [](Json& j) { j.erase("kind"); }, ckVectors, false, ""},
-      {"Component with a capital", [](Json& j) { j["kind"] = "Component"; }, ckVectors, false, ""},
-      {"component", [](Json& j) { j["kind"] = "component"; }, ckComponent, false, ""},
-      {"back at version 1", [](Json& j) { j["backComponent"] = Json::object(); }, ckVectors, true, ""},
-      {"no version", [](Json& j) { j.erase("version"); }, ckVectors, false, ""},
-      {"version past 64 bits", [](Json& j) { j["version"] = uint64_t{1} << 63; }, ckVectors, false,
+      {"no kind", [](Json& j) { j.erase("kind"); }, ClipKind::vectors, false, ""},
+      {"Component with a capital", [](Json& j) { j["kind"] = "Component"; }, ClipKind::vectors, false, ""},
+      {"component", [](Json& j) { j["kind"] = "component"; }, ClipKind::component, false, ""},
+      {"back at version 1", [](Json& j) { j["backComponent"] = Json::object(); }, ClipKind::vectors, true, ""},
+      {"no version", [](Json& j) { j.erase("version"); }, ClipKind::vectors, false, ""},
+      {"version past 64 bits", [](Json& j) { j["version"] = uint64_t{1} << 63; }, ClipKind::vectors, false,
        "it was saved by a newer version of Mirsel (clip format 9223372036854775808; this version reads up to 2)"},
   };
   std::string dir = freshFolder("clipread");
@@ -92,10 +92,10 @@ TEST(ClipFileRead, PlainFilesTakeNameAndKindFromTheFileName) {
     const char* name;
     ClipKind kind;
   } cases[] = {
-      {"ROSE.SVG", "ROSE", ckVectors},          {"My_Rose-2.PNG", "My Rose 2", ckBitmap},
-      {"rose_2-big.svg", "rose 2 big", ckVectors}, {"part.STL", "part", ckModel},
-      {"photo.webp", "photo", ckBitmap},        {"plan.lbrn2", "plan", ckVectors},
-      {"odd.xyz", "odd", ckVectors},
+      {"ROSE.SVG", "ROSE", ClipKind::vectors},          {"My_Rose-2.PNG", "My Rose 2", ClipKind::bitmap},
+      {"rose_2-big.svg", "rose 2 big", ClipKind::vectors}, {"part.STL", "part", ClipKind::model},
+      {"photo.webp", "photo", ClipKind::bitmap},        {"plan.lbrn2", "plan", ClipKind::vectors},
+      {"odd.xyz", "odd", ClipKind::vectors},
   };
   std::string dir = freshFolder("clipplain");
   for (const auto& c : cases) {
@@ -106,8 +106,8 @@ TEST(ClipFileRead, PlainFilesTakeNameAndKindFromTheFileName) {
     EXPECT_EQ(info.kind, c.kind);
     EXPECT_FALSE(info.broken);
   }
-  EXPECT_EQ(clipKindName(ckComponent), "3D component");
-  EXPECT_EQ(clipKindName(ckModel), "3D model");
+  EXPECT_EQ(clipKindName(ClipKind::component), "3D component");
+  EXPECT_EQ(clipKindName(ClipKind::model), "3D model");
 }
 
 TEST(ClipSidecar, ReadCases) {

@@ -23,7 +23,7 @@ ClipInfo sampleInfo() {
   info.name = "Rose";
   info.description = "A red rose";
   info.tags = {"flower", "Rose"};
-  info.kind = ckBitmap;
+  info.kind = ClipKind::bitmap;
   info.twoSided = true;
   info.size[0] = 12.5;
   info.size[1] = 0.1;
@@ -102,7 +102,7 @@ TEST_F(ClipIndexTest, EntryFieldsOfTheWrongKindReadAsDefaults) {
             R"("/b":{"name":"B","kind":1,"stamp":[1]}}})");
   ClipIndexLookup a = lookupClipIndex(dir, "/a", {1, 2}, {0, 0});
   ASSERT_TRUE(a.found);
-  EXPECT_EQ(a.info.kind, ckVectors);
+  EXPECT_EQ(a.info.kind, ClipKind::vectors);
   EXPECT_EQ(a.info.tags, (std::vector<std::string>{"x", ""}));
   EXPECT_EQ(a.info.size[0], 0);
   // A stamp that is not a pair reads as zero, which never matches.

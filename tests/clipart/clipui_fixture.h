@@ -144,7 +144,7 @@ inline ClipFolderPtr treeFolder(const std::string& name, const std::string& path
 }
 
 // An item whose thumbnail counts as made, so no thumbnail thread starts for it.
-inline ClipItemPtr treeItem(const std::string& name, const std::string& path, bool own, ClipKind kind = ckVectors) {
+inline ClipItemPtr treeItem(const std::string& name, const std::string& path, bool own, ClipKind kind = ClipKind::vectors) {
   auto item = std::make_shared<ClipItem>();
   item->name = name;
   item->path = path;

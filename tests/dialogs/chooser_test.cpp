@@ -117,12 +117,12 @@ TEST_F(Chooser, TypedNamesGiveTheFullPathsOfTheirPurpose) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {fpSaveProjectAs, {".mirsel"}, U"myjob", false, dir + "/myjob.mirsel"},
-      {fpSaveProjectAs, {".mirsel"}, U"job.nc", false, dir + "/job.nc"},
-      {fpSaveProjectAs, {".mirsel"}, U"myjob", true, dir + "/myjob"},
-      {fpExportVectors, {".svg", ".dxf"}, U"v1.2/part", false, dir + "/v1.2/part.svg"},
-      {fpSaveImage, {}, U"shot", false, dir + "/shot"},
-      {fpOpenProject, {".mirsel"}, U"other", false, dir + "/other"},
+      {FilePurpose::saveProjectAs, {".mirsel"}, U"myjob", false, dir + "/myjob.mirsel"},
+      {FilePurpose::saveProjectAs, {".mirsel"}, U"job.nc", false, dir + "/job.nc"},
+      {FilePurpose::saveProjectAs, {".mirsel"}, U"myjob", true, dir + "/myjob"},
+      {FilePurpose::exportVectors, {".svg", ".dxf"}, U"v1.2/part", false, dir + "/v1.2/part.svg"},
+      {FilePurpose::saveImage, {}, U"shot", false, dir + "/shot"},
+      {FilePurpose::openProject, {".mirsel"}, U"other", false, dir + "/other"},
   };
   for (const Case& c : cases) {
     chosen.clear();
@@ -144,22 +144,22 @@ TEST_F(Chooser, StartsInItsLastFolderThenLastDirThenHome) {
   fs::create_directories(a);
   fs::create_directories(b);
   // Nothing remembered: the home folder.
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   EXPECT_EQ(chooser().folder, home());
   chooser().dialog->open = false;
   // The chooser's own folder vanished: lastDir.
   chooser().folder = root.str("vanished");
   app.settings.lastDir = a;
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   EXPECT_EQ(chooser().folder, a);
   // The folder of the last opening wins over lastDir while it exists.
   chooser().folder = b;
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   EXPECT_EQ(chooser().folder, b);
   // Neither exists: home.
   chooser().folder = root.str("vanished");
   app.settings.lastDir = root.str("vanished2");
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   EXPECT_EQ(chooser().folder, home());
   // HOME unset: the password database's home of this user.
   {
@@ -174,7 +174,7 @@ TEST_F(Chooser, LastDirChangesInSettingsJsonOnlyOnAChoice) {
   fs::create_directories(a + "/sub");
   writeFile(a + "/sub/part.mirsel", "x");
   app.settings.lastDir = a;
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   settle();
   doubleClick("sub");
   EXPECT_EQ(chooser().folder, a + "/sub");
@@ -186,7 +186,7 @@ TEST_F(Chooser, LastDirChangesInSettingsJsonOnlyOnAChoice) {
   EXPECT_EQ(lastDirOnDisk(), "<none>");
   EXPECT_EQ(app.settings.lastDir, a);
   // The next opening starts where the user was; a double click on a file chooses it at once.
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   settle();
   EXPECT_EQ(chooser().folder, a + "/sub");
   doubleClick("part.mirsel");
@@ -199,7 +199,7 @@ TEST_F(Chooser, FolderFieldUpAndClicksMoveThroughFolders) {
   fs::create_directories(a + "/inner");
   writeFile(a + "/pick.svg", "x");
   app.settings.lastDir = a + "/inner";
-  chooseFile(app, fpImport, {".svg"}, "", "");
+  chooseFile(app, FilePurpose::import_, {".svg"}, "", "");
   settle();
   click("Up");
   EXPECT_EQ(chooser().folder, a);
@@ -231,7 +231,7 @@ TEST_F(Chooser, ALongFolderDrawsTheRowsInSightAndScrollsToTheLast) {
     writeFile(dir + "/" + name, "x");
   }
   app.settings.lastDir = dir;
-  chooseFile(app, fpImport, {".svg"}, "", "");
+  chooseFile(app, FilePurpose::import_, {".svg"}, "", "");
   settle();
   ASSERT_TRUE(has("f000.svg"));
   EXPECT_FALSE(has("f300.svg"));
@@ -256,7 +256,7 @@ TEST_F(Chooser, ASaveOverAnExistingFileAsksFirst) {
   fs::create_directories(dir);
   writeFile(dir + "/sign.mirsel", "old");
   app.settings.lastDir = dir;
-  chooseFile(app, fpSaveProjectAs, {".mirsel"}, "sign.mirsel", "");
+  chooseFile(app, FilePurpose::saveProjectAs, {".mirsel"}, "sign.mirsel", "");
   settle();
   click("Save");
   EXPECT_TRUE(chosen.empty());
@@ -276,19 +276,19 @@ TEST_F(Chooser, ASaveOverAnExistingFileAsksFirst) {
   EXPECT_EQ(testsupport::readFile(dir + "/sign.mirsel"), "old");  // the chooser itself writes nothing
   // A new name needs no question; an Open never asks.
   chosen.clear();
-  chooseFile(app, fpSaveProjectAs, {".mirsel"}, "new", "");
+  chooseFile(app, FilePurpose::saveProjectAs, {".mirsel"}, "new", "");
   settle();
   click("Save");
   EXPECT_EQ(chosen, std::vector<std::string>{dir + "/new.mirsel"});
   chosen.clear();
-  chooseFile(app, fpOpenProject, {".mirsel"}, "sign.mirsel", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "sign.mirsel", "");
   settle();
   click("Open");
   EXPECT_EQ(chosen, std::vector<std::string>{dir + "/sign.mirsel"});
 }
 
 TEST_F(Chooser, CloseButtonAndCancelChooseNothing) {
-  chooseFile(app, fpOpenProject, {".mirsel"}, "x.mirsel", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "x.mirsel", "");
   settle();
   const Rect r = chooser().dialog->rect;
   // The close button sits at the right end of the title bar.
@@ -317,16 +317,16 @@ TEST_F(Chooser, TitlesAndModesComeFromOneTable) {
       {34, "Save Invoice as PDF", cmSave},  {35, "Choose File", cmOpen},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(filePurposeTitle(c.purpose), c.title) << c.purpose;
-    EXPECT_EQ(filePurposeMode(c.purpose), c.mode) << c.purpose;
+    EXPECT_EQ(filePurposeTitle(FilePurpose(c.purpose)), c.title) << c.purpose;
+    EXPECT_EQ(filePurposeMode(FilePurpose(c.purpose)), c.mode) << c.purpose;
   }
-  for (int open : {0, 2, 4, 9, 10, 12, 14, 16, 17, 20, 22, 32}) EXPECT_EQ(filePurposeMode(open), cmOpen) << open;
+  for (int open : {0, 2, 4, 9, 10, 12, 14, 16, 17, 20, 22, 32}) EXPECT_EQ(filePurposeMode(FilePurpose(open)), cmOpen) << open;
   for (int save : {1, 3, 5, 7, 8, 11, 13, 15, 18, 19, 21, 25, 30, 31, 33, 34})
-    EXPECT_EQ(filePurposeMode(save), cmSave) << save;
-  EXPECT_EQ(filePurposeInfo(fpImport)->filters.size(), 16u);
-  EXPECT_EQ(filePurposeInfo(fpAddToClipart)->filters.size(), 15u);
+    EXPECT_EQ(filePurposeMode(FilePurpose(save)), cmSave) << save;
+  EXPECT_EQ(filePurposeInfo(FilePurpose::import_)->filters.size(), 16u);
+  EXPECT_EQ(filePurposeInfo(FilePurpose::addToClipart)->filters.size(), 15u);
   FileChooserState state;
-  state.purpose = fpExportSettings;
+  state.purpose = FilePurpose::exportSettings;
   EXPECT_EQ(chooserTitle(state), "Choose File");
   state.titleOverride = "Export Settings";
   EXPECT_EQ(chooserTitle(state), "Export Settings");
@@ -343,7 +343,7 @@ TEST_F(Chooser, FileTypeNamesAndTheFilterLine) {
       {".ngc", "G-code (.ngc)"}, {".tap", "G-code (.tap)"}, {".cnc", "G-code (.cnc)"}, {".svg", "SVG"},
       {".mirselsettings", "MIRSELSETTINGS"}, {"", ""}};
   for (const auto& [ext, text] : names) EXPECT_EQ(describeFileType(ext), text) << ext;
-  EXPECT_EQ(filterDescription(filePurposeInfo(fpImport)->filters),
+  EXPECT_EQ(filterDescription(filePurposeInfo(FilePurpose::import_)->filters),
             "SVG, DXF, LightBurn, PNG, JPEG, GIF, TIFF, WebP, BMP, STL, OBJ, Mirsel clip, Mirsel clip pack, "
             "Mirsel project");
   EXPECT_EQ(filterDescription({".JPG", ".jpeg", ".Nc"}), "JPEG, G-code (.nc)");

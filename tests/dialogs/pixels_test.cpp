@@ -65,7 +65,7 @@ TEST_F(DialogPixels, PreviewColourSelectedRowAndPictures) {
                  {});
   fs::create_directories(dir + "/archive");
   app.settings.lastDir = dir;
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   draw();
   draw();
   click("sign.mirsel");

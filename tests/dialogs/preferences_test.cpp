@@ -186,7 +186,7 @@ TEST_F(PreferencesFrames, TheSharedRateRowsSaveTheShopsRates) {
 TEST_F(PreferencesFrames, BrowseForALogo) {
   openAt(6);
   click("Browse...");
-  EXPECT_EQ(chooser().purpose, fpChooseLogo);
+  EXPECT_EQ(chooser().purpose, FilePurpose::chooseLogo);
   EXPECT_EQ(chooser().filters,
             (std::vector<std::string>{".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp"}));
 }

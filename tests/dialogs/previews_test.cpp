@@ -103,7 +103,7 @@ TEST_F(Previews, DamagedGreyAndOversizedPicturesAreSkippedWithTheirLabels) {
       project("mixed.mirsel", png("red"), {damaged, png("grey"), png("rgb"), png("huge"), png("blue")}, {}, {});
   gpu.maxTextureSide = 8192;
   app.settings.lastDir = dir;
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   settle();
   click("mixed.mirsel");
   FileChooserState& state = chooser();
@@ -121,7 +121,7 @@ TEST_F(Previews, PicturesLargerThanTheGpusTexturesAreSkipped) {
     size_t kept;
   };
   app.settings.lastDir = dir;
-  chooseFile(app, fpOpenProject, {".mirsel"}, "", "");
+  chooseFile(app, FilePurpose::openProject, {".mirsel"}, "", "");
   settle();
   click("sizes.mirsel");
   for (const Case& c : {Case{16384, 4}, Case{40, 3}, Case{39, 1}, Case{19, 0}}) {
@@ -137,7 +137,7 @@ TEST_F(Previews, TexturesFollowTheSelectedFile) {
   testsupport::writeFile(dir + "/plain.mirsel", "not a container");
   testsupport::writeFile(dir + "/picture.svg", "<svg/>");
   app.settings.lastDir = dir;
-  chooseFile(app, fpImport, {".mirsel", ".svg"}, "", "");
+  chooseFile(app, FilePurpose::import_, {".mirsel", ".svg"}, "", "");
   settle();
   EXPECT_EQ(livePreviewTextures(gpu), 0u);
   click("three.mirsel");

@@ -68,7 +68,7 @@ TEST_F(ToolDbFolderPage, ButtonsActOnTheFolder) {
   click("Export Folder...");
   EXPECT_EQ(db().exportFolder, "Brand/Down-cut");
   EXPECT_TRUE(chooser().dialog && chooser().dialog->open);
-  EXPECT_EQ(chooser().purpose, fpExportToolDatabase);
+  EXPECT_EQ(chooser().purpose, FilePurpose::exportToolDatabase);
   EXPECT_EQ(chooser().name, "Down-cut.mirseltools");
   chooser().dialog->open = false;
   settle();

@@ -92,17 +92,17 @@ TEST_F(ToolDbFolderOps, RenameFolderByTypedText) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"Bits/Old", "New", frRenamed, {"Bits/New", "Bits/New/Deep", "Bits", "Shop"}, ""},
-      {"Bits/Old", " Shop / Bits ", frRenamed, {"Shop/Bits", "Shop/Bits/Deep", "Bits", "Shop"}, ""},
-      {"Bits/Old", " / ", frNoName, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"}, "A folder needs a name"},
-      {"Bits/Old", "Bits/Old/Inner", frInsideItself, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
+      {"Bits/Old", "New", FolderRenameResult::renamed, {"Bits/New", "Bits/New/Deep", "Bits", "Shop"}, ""},
+      {"Bits/Old", " Shop / Bits ", FolderRenameResult::renamed, {"Shop/Bits", "Shop/Bits/Deep", "Bits", "Shop"}, ""},
+      {"Bits/Old", " / ", FolderRenameResult::noName, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"}, "A folder needs a name"},
+      {"Bits/Old", "Bits/Old/Inner", FolderRenameResult::insideItself, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
        "A folder can't go inside itself"},
-      {"Bits", "Bits/Old", frTaken, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
+      {"Bits", "Bits/Old", FolderRenameResult::taken, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
        "There is already a folder called Bits/Old"},
-      {"Bits/Old", "Shop", frRenamed, {"Bits/Shop", "Bits/Shop/Deep", "Bits", "Shop"}, ""},
-      {"Bits/Old", "/Shop", frTaken, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
+      {"Bits/Old", "Shop", FolderRenameResult::renamed, {"Bits/Shop", "Bits/Shop/Deep", "Bits", "Shop"}, ""},
+      {"Bits/Old", "/Shop", FolderRenameResult::taken, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
        "There is already a folder called Shop"},
-      {"Bits/Old", "Bits/Old", frTaken, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
+      {"Bits/Old", "Bits/Old", FolderRenameResult::taken, {"Bits/Old", "Bits/Old/Deep", "Bits", "Shop"},
        "There is already a folder called Bits/Old"},
   };
   for (const Case& c : cases) {

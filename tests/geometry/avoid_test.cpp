@@ -25,7 +25,7 @@ constexpr double kPi = std::numbers::pi;
 
 Region regionOf(const Polygons& polys) {
   Region r;
-  r.polys = unionPolygons(polys, frNonZero, 10000);
+  r.polys = unionPolygons(polys, FillRule::nonZero, 10000);
   r.bounds = polygonsBounds(r.polys);
   return r;
 }

@@ -44,8 +44,8 @@ TEST(BooleanGrid, RoundsHalvesAwayFromZeroAndRaisesOnOverflow) {
   EXPECT_THROW(toIntPoint({0, -1e16}, 10000), OverflowError);
   EXPECT_THROW(toIntPoint({std::numeric_limits<double>::quiet_NaN(), 0}, 10000), OverflowError);
   // The differences of two grid points must fit 64 bits too.
-  EXPECT_THROW(unionPolygons({rect(-8e14, -1, 8e14, 1)}, frNonZero, 10000), OverflowError);
-  EXPECT_THROW(unionPolygons({{{1e300, 0}, {1, 1}, {0, 1}}}, frNonZero, 10000), OverflowError);
+  EXPECT_THROW(unionPolygons({rect(-8e14, -1, 8e14, 1)}, FillRule::nonZero, 10000), OverflowError);
+  EXPECT_THROW(unionPolygons({{{1e300, 0}, {1, 1}, {0, 1}}}, FillRule::nonZero, 10000), OverflowError);
 }
 
 TEST(BooleanGrid, RingEdges) {
@@ -430,56 +430,56 @@ TEST(BooleanCore, StatedCases) {
     size_t holes;
     size_t points;  // 0: not checked
   } cases[] = {
-      {"union of disjoint squares", {sq}, {rect(20, 0, 30, 10)}, boUnion, frNonZero, frNonZero, 200, 2, 0, 8},
-      {"union of corner-overlapping squares", {sq}, {rect(5, 5, 15, 15)}, boUnion, frNonZero, frNonZero, 175,
+      {"union of disjoint squares", {sq}, {rect(20, 0, 30, 10)}, boUnion, FillRule::nonZero, FillRule::nonZero, 200, 2, 0, 8},
+      {"union of corner-overlapping squares", {sq}, {rect(5, 5, 15, 15)}, boUnion, FillRule::nonZero, FillRule::nonZero, 175,
        1, 0, 8},
-      {"intersection of corner-overlapping squares", {sq}, {rect(5, 5, 15, 15)}, boIntersection, frNonZero,
-       frNonZero, 25, 1, 0, 4},
-      {"xor of corner-overlapping squares", {sq}, {rect(5, 5, 15, 15)}, boXor, frNonZero, frNonZero, 150, 2,
+      {"intersection of corner-overlapping squares", {sq}, {rect(5, 5, 15, 15)}, boIntersection, FillRule::nonZero,
+       FillRule::nonZero, 25, 1, 0, 4},
+      {"xor of corner-overlapping squares", {sq}, {rect(5, 5, 15, 15)}, boXor, FillRule::nonZero, FillRule::nonZero, 150, 2,
        0, 12},
-      {"difference makes a hole", {rect(0, 0, 20, 20)}, {rect(5, 5, 7, 7)}, boDifference, frNonZero,
-       frNonZero, 396, 2, 1, 8},
-      {"intersection along a shared side", {sq}, {rect(10, 0, 20, 10)}, boIntersection, frNonZero, frNonZero,
+      {"difference makes a hole", {rect(0, 0, 20, 20)}, {rect(5, 5, 7, 7)}, boDifference, FillRule::nonZero,
+       FillRule::nonZero, 396, 2, 1, 8},
+      {"intersection along a shared side", {sq}, {rect(10, 0, 20, 10)}, boIntersection, FillRule::nonZero, FillRule::nonZero,
        0, 0, 0, 0},
-      {"union along a shared side", {sq}, {rect(10, 0, 20, 10)}, boUnion, frNonZero, frNonZero, 200, 1, 0, 4},
-      {"xor of identical squares", {sq}, {sq}, boXor, frNonZero, frNonZero, 0, 0, 0, 0},
-      {"areas meeting at one vertex", {sq}, {rect(10, 10, 20, 20)}, boUnion, frNonZero, frNonZero, 200, 2, 0,
+      {"union along a shared side", {sq}, {rect(10, 0, 20, 10)}, boUnion, FillRule::nonZero, FillRule::nonZero, 200, 1, 0, 4},
+      {"xor of identical squares", {sq}, {sq}, boXor, FillRule::nonZero, FillRule::nonZero, 0, 0, 0, 0},
+      {"areas meeting at one vertex", {sq}, {rect(10, 10, 20, 20)}, boUnion, FillRule::nonZero, FillRule::nonZero, 200, 2, 0,
        8},
       // The triangle's corner lies inside the square's side: the two touch at that point only.
-      {"T-junction between operands", {sq}, {{{10, 5}, {20, 0}, {20, 10}}}, boUnion, frNonZero, frNonZero,
+      {"T-junction between operands", {sq}, {{{10, 5}, {20, 0}, {20, 10}}}, boUnion, FillRule::nonZero, FillRule::nonZero,
        150, 2, 0, 7},
-      {"T-junction within one ring", {{{0, 0}, {20, 0}, {20, 10}, {10, 0}}}, {}, boUnion, frNonZero,
-       frNonZero, 50, 1, 0, 3},
-      {"collinear overlaps", {sq}, {rect(5, 0, 15, 10)}, boUnion, frNonZero, frNonZero, 150, 1, 0, 4},
-      {"collinear overlaps, intersection", {sq}, {rect(5, 0, 15, 10)}, boIntersection, frNonZero, frNonZero,
+      {"T-junction within one ring", {{{0, 0}, {20, 0}, {20, 10}, {10, 0}}}, {}, boUnion, FillRule::nonZero,
+       FillRule::nonZero, 50, 1, 0, 3},
+      {"collinear overlaps", {sq}, {rect(5, 0, 15, 10)}, boUnion, FillRule::nonZero, FillRule::nonZero, 150, 1, 0, 4},
+      {"collinear overlaps, intersection", {sq}, {rect(5, 0, 15, 10)}, boIntersection, FillRule::nonZero, FillRule::nonZero,
        50, 1, 0, 4},
-      {"partly shared side", {sq}, {rect(10, 5, 20, 15)}, boUnion, frNonZero, frNonZero, 200, 1, 0, 8},
+      {"partly shared side", {sq}, {rect(10, 5, 20, 15)}, boUnion, FillRule::nonZero, FillRule::nonZero, 200, 1, 0, 8},
       {"island in a hole",
        {rect(0, 0, 30, 30), reversed(rect(5, 5, 25, 25)), rect(10, 10, 20, 20)},
        {},
        boUnion,
-       frNonZero,
-       frNonZero,
+       FillRule::nonZero,
+       FillRule::nonZero,
        600,
        3,
        1,
        12},
-      {"clockwise ring, non-zero", {reversed(sq)}, {}, boUnion, frNonZero, frNonZero, 100, 1, 0, 4},
-      {"clockwise ring, positive", {reversed(sq)}, {}, boUnion, frPositive, frNonZero, 0, 0, 0, 0},
-      {"figure-eight, even-odd", {figureEight}, {}, boUnion, frEvenOdd, frNonZero, 50, 2, 0, 6},
-      {"figure-eight, non-zero", {figureEight}, {}, boUnion, frNonZero, frNonZero, 50, 2, 0, 6},
-      {"figure-eight, positive", {figureEight}, {}, boUnion, frPositive, frNonZero, 25, 1, 0, 3},
-      {"square wound twice, non-zero", {twice}, {}, boUnion, frNonZero, frNonZero, 100, 1, 0, 4},
-      {"square wound twice, even-odd", {twice}, {}, boUnion, frEvenOdd, frNonZero, 0, 0, 0, 0},
-      {"square wound twice, positive", {twice}, {}, boUnion, frPositive, frNonZero, 100, 1, 0, 4},
-      {"pentagram, non-zero", {star}, {}, boUnion, frNonZero, frNonZero, starArea, 1, 0, 10},
-      {"pentagram, even-odd", {star}, {}, boUnion, frEvenOdd, frNonZero, starArea - pentagon, 5, 0, 15},
-      {"pentagram minus its even-odd self", {star}, {star}, boDifference, frNonZero, frEvenOdd, pentagon, 1, 0,
+      {"clockwise ring, non-zero", {reversed(sq)}, {}, boUnion, FillRule::nonZero, FillRule::nonZero, 100, 1, 0, 4},
+      {"clockwise ring, positive", {reversed(sq)}, {}, boUnion, FillRule::positive, FillRule::nonZero, 0, 0, 0, 0},
+      {"figure-eight, even-odd", {figureEight}, {}, boUnion, FillRule::evenOdd, FillRule::nonZero, 50, 2, 0, 6},
+      {"figure-eight, non-zero", {figureEight}, {}, boUnion, FillRule::nonZero, FillRule::nonZero, 50, 2, 0, 6},
+      {"figure-eight, positive", {figureEight}, {}, boUnion, FillRule::positive, FillRule::nonZero, 25, 1, 0, 3},
+      {"square wound twice, non-zero", {twice}, {}, boUnion, FillRule::nonZero, FillRule::nonZero, 100, 1, 0, 4},
+      {"square wound twice, even-odd", {twice}, {}, boUnion, FillRule::evenOdd, FillRule::nonZero, 0, 0, 0, 0},
+      {"square wound twice, positive", {twice}, {}, boUnion, FillRule::positive, FillRule::nonZero, 100, 1, 0, 4},
+      {"pentagram, non-zero", {star}, {}, boUnion, FillRule::nonZero, FillRule::nonZero, starArea, 1, 0, 10},
+      {"pentagram, even-odd", {star}, {}, boUnion, FillRule::evenOdd, FillRule::nonZero, starArea - pentagon, 5, 0, 15},
+      {"pentagram minus its even-odd self", {star}, {star}, boDifference, FillRule::nonZero, FillRule::evenOdd, pentagon, 1, 0,
        5},
-      {"unknown rule byte counts as non-zero", {figureEight}, {}, boUnion, FillRule(7), frNonZero, 50, 2, 0, 6},
-      {"difference with empty second operand", {reversed(sq)}, {}, boDifference, frNonZero, frNonZero, 100, 1,
+      {"unknown rule byte counts as non-zero", {figureEight}, {}, boUnion, FillRule(7), FillRule::nonZero, 50, 2, 0, 6},
+      {"difference with empty second operand", {reversed(sq)}, {}, boDifference, FillRule::nonZero, FillRule::nonZero, 100, 1,
        0, 4},
-      {"difference with empty first operand", {}, {sq}, boDifference, frNonZero, frNonZero, 0, 0, 0, 0},
+      {"difference with empty first operand", {}, {sq}, boDifference, FillRule::nonZero, FillRule::nonZero, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     Polygons r = booleanOp(c.a, c.b, c.op, c.ra, c.rb, 10000);
@@ -509,7 +509,7 @@ TEST(BooleanCore, ResultsFeedBackUnchanged) {
   Polygons r = differencePolygons({rect(0, 0, 20, 20), rect(30, 0, 40, 10)},
                                   {rect(5, 5, 15, 15), rect(35, -5, 36, 20)});
   ASSERT_EQ(normalisedProblem(r), "");
-  for (FillRule rule : {frNonZero, frEvenOdd, frPositive}) {
+  for (FillRule rule : {FillRule::nonZero, FillRule::evenOdd, FillRule::positive}) {
     Polygons again = unionPolygons(r, rule, 10000);
     EXPECT_NEAR(polygonsArea(again), polygonsArea(r), 1e-9);
     EXPECT_EQ(again.size(), r.size());
@@ -648,7 +648,7 @@ TEST(BooleanOps, PropertyAgainstShapely) {
     both.insert(both.end(), rec.b.begin(), rec.b.end());
     Polygons results[5] = {unionPolygonSets(rec.a, rec.b), intersectPolygons(rec.a, rec.b),
                            differencePolygons(rec.a, rec.b), xorPolygons(rec.a, rec.b),
-                           unionPolygons(both, frNonZero, 10000)};
+                           unionPolygons(both, FillRule::nonZero, 10000)};
     const char* names[5] = {"union", "intersection", "difference", "xor", "union as one operand"};
     for (int k = 0; k < 5; ++k) {
       const double area = polygonsArea(results[k]);
@@ -676,7 +676,7 @@ TEST(BooleanOps, TangledRingsEndInProportionAndAgreeWithShapely) {
   std::remove(out.c_str());
   ASSERT_FALSE(records.empty());
   const std::pair<const char*, FillRule> rules[] = {
-      {"nonzero", frNonZero}, {"evenodd", frEvenOdd}, {"positive", frPositive}};
+      {"nonzero", FillRule::nonZero}, {"evenodd", FillRule::evenOdd}, {"positive", FillRule::positive}};
   const BoolOp ops[] = {boUnion, boIntersection, boDifference, boXor};
   for (const auto& rec : records) {
     for (double step : {1e-4, 1.0}) {

@@ -67,15 +67,15 @@ inline V moved(V a, std::array<float, 2> d) { return {a.x + d[0], a.y + d[1], a.
 // Triangles as a list, a strip (restart index splits it) or a fan would make them.
 inline void paintPrimitives(Pixels& p, PrimitiveKind kind, const std::vector<V>& verts,
                      std::array<float, 2> offset = {0, 0}) {
-  if (kind == pkTriangles) {
+  if (kind == PrimitiveKind::triangles) {
     for (size_t i = 0; i + 2 < verts.size(); i += 3) {
       paintTriangle(p, moved(verts[i], offset), moved(verts[i + 1], offset), moved(verts[i + 2], offset));
     }
-  } else if (kind == pkTriangleStrip) {
+  } else if (kind == PrimitiveKind::triangleStrip) {
     for (size_t i = 0; i + 2 < verts.size(); ++i) {
       paintTriangle(p, moved(verts[i], offset), moved(verts[i + 1], offset), moved(verts[i + 2], offset));
     }
-  } else if (kind == pkTriangleFan) {
+  } else if (kind == PrimitiveKind::triangleFan) {
     for (size_t i = 1; i + 1 < verts.size(); ++i) {
       paintTriangle(p, moved(verts[0], offset), moved(verts[i], offset), moved(verts[i + 1], offset));
     }
@@ -130,16 +130,16 @@ inline std::vector<DrawCase> primitiveDrawCases() {
 
   return {
       {"triangles from vertex 3",
-       [=](GpuShader) { gpuDraw(meshOf(tris), pkTriangles, 3, 6); },
-       [=](Pixels& p) { paintPrimitives(p, pkTriangles, {tris.begin() + 3, tris.end()}); }},
+       [=](GpuShader) { gpuDraw(meshOf(tris), PrimitiveKind::triangles, 3, 6); },
+       [=](Pixels& p) { paintPrimitives(p, PrimitiveKind::triangles, {tris.begin() + 3, tris.end()}); }},
       {"strip",
-       [=](GpuShader) { gpuDraw(meshOf(strip), pkTriangleStrip, 0, 4); },
-       [=](Pixels& p) { paintPrimitives(p, pkTriangleStrip, {strip.begin(), strip.begin() + 4}); }},
+       [=](GpuShader) { gpuDraw(meshOf(strip), PrimitiveKind::triangleStrip, 0, 4); },
+       [=](Pixels& p) { paintPrimitives(p, PrimitiveKind::triangleStrip, {strip.begin(), strip.begin() + 4}); }},
       {"fan",
-       [=](GpuShader) { gpuDraw(meshOf(fan), pkTriangleFan, 0, 6); },
-       [=](Pixels& p) { paintPrimitives(p, pkTriangleFan, fan); }},
+       [=](GpuShader) { gpuDraw(meshOf(fan), PrimitiveKind::triangleFan, 0, 6); },
+       [=](Pixels& p) { paintPrimitives(p, PrimitiveKind::triangleFan, fan); }},
       {"lines",
-       [=](GpuShader) { gpuDraw(meshOf(lines), pkLines, 0, 4); },
+       [=](GpuShader) { gpuDraw(meshOf(lines), PrimitiveKind::lines, 0, 4); },
        [=](Pixels& p) {
          paintLine(p, lines[0], lines[1]);
          paintLine(p, lines[2], lines[3]);
@@ -147,40 +147,40 @@ inline std::vector<DrawCase> primitiveDrawCases() {
       {"instanced from instance 1, then from 0",
        [=](GpuShader) {
          GpuMesh m = meshOf(box, offsets);
-         gpuDrawInstanced(m, pkTriangles, 0, 6, 2, 1);
-         gpuDrawInstanced(m, pkTriangles, 0, 3, 1, 0);
+         gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 6, 2, 1);
+         gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 3, 1, 0);
        },
        [=](Pixels& p) {
-         paintPrimitives(p, pkTriangles, box, offsets[1]);
-         paintPrimitives(p, pkTriangles, box, offsets[2]);
-         paintPrimitives(p, pkTriangles, {box.begin(), box.begin() + 3}, offsets[0]);
+         paintPrimitives(p, PrimitiveKind::triangles, box, offsets[1]);
+         paintPrimitives(p, PrimitiveKind::triangles, box, offsets[2]);
+         paintPrimitives(p, PrimitiveKind::triangles, {box.begin(), box.begin() + 3}, offsets[0]);
        }},
       {"instanced from instance 3",
        [=](GpuShader) {
          const std::vector<std::array<float, 2>> four = {{1, 1}, {5, 9}, {10, 4}, {12, 12}};
-         gpuDrawInstanced(meshOf(box, four), pkTriangles, 0, 6, 1, 3);
+         gpuDrawInstanced(meshOf(box, four), PrimitiveKind::triangles, 0, 6, 1, 3);
        },
-       [=](Pixels& p) { paintPrimitives(p, pkTriangles, box, {12, 12}); }},
+       [=](Pixels& p) { paintPrimitives(p, PrimitiveKind::triangles, box, {12, 12}); }},
       {"indexed from index 3",
-       [=](GpuShader) { gpuDrawIndexed(meshOf(quad, {}, quadIdx), pkTriangles, 3, 3); },
-       [=](Pixels& p) { paintPrimitives(p, pkTriangles, pick(quad, {1, 3, 2})); }},
+       [=](GpuShader) { gpuDrawIndexed(meshOf(quad, {}, quadIdx), PrimitiveKind::triangles, 3, 3); },
+       [=](Pixels& p) { paintPrimitives(p, PrimitiveKind::triangles, pick(quad, {1, 3, 2})); }},
       {"indexed instanced strips with restart",
        [=](GpuShader) {
          GpuBuffer b = gpuNewBuffer(stripIdx.data(), int32_t(stripIdx.size()));
-         gpuDrawIndexedInstanced(meshOf(twoQuads, offsets), pkTriangleStrip, b, 2, 1);
+         gpuDrawIndexedInstanced(meshOf(twoQuads, offsets), PrimitiveKind::triangleStrip, b, 2, 1);
          gpuDestroyBuffer(b);
        },
        [=](Pixels& p) {
          for (int i : {1, 2}) {
-           paintPrimitives(p, pkTriangleStrip, pick(twoQuads, {0, 1, 2, 3}), offsets[i]);
-           paintPrimitives(p, pkTriangleStrip, pick(twoQuads, {4, 5, 6, 7}), offsets[i]);
+           paintPrimitives(p, PrimitiveKind::triangleStrip, pick(twoQuads, {0, 1, 2, 3}), offsets[i]);
+           paintPrimitives(p, PrimitiveKind::triangleStrip, pick(twoQuads, {4, 5, 6, 7}), offsets[i]);
          }
        }},
       {"indexed instanced points draw lines",
        [=](GpuShader) {
          std::vector<uint32_t> idx = {0, 1, 2, 3};
          GpuBuffer b = gpuNewBuffer(idx.data(), 4);
-         gpuDrawIndexedInstanced(meshOf(lines, offsets), pkPoints, b, 1, 0);
+         gpuDrawIndexedInstanced(meshOf(lines, offsets), PrimitiveKind::points, b, 1, 0);
          gpuDestroyBuffer(b);
        },
        [=](Pixels& p) {
@@ -237,7 +237,7 @@ void main() { fragColor = vec4(gl_FragCoord.x / 8.0, gl_FragCoord.y / 8.0, 0.0, 
     gpuUseShader(s);
     gpuSetUniformFloat(s, "uZ", z);
     set();
-    gpuDraw(none, pkTriangles, 0, 3);
+    gpuDraw(none, PrimitiveKind::triangles, 0, 3);
     gpuUnuseShader();
     gpuEndTarget(nullptr);
   };

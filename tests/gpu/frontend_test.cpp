@@ -94,7 +94,7 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
     gpuBindTexture(t, 2);
     gpuSetScissor(1, 2, 3, 4);
     EXPECT_TRUE(gpuScissorEnabled());
-    gpuDraw(m, pkTriangles, 0, 6);
+    gpuDraw(m, PrimitiveKind::triangles, 0, 6);
     gpuDestroyTexture(t);
     EXPECT_FALSE(gpuTextureValid(t));
     EXPECT_TRUE(gpuSameTexture(nullptr, t));  // nil and destroyed both name no texture

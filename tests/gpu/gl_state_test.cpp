@@ -83,7 +83,7 @@ TEST_F(GlState, ClearOpensMasksAndScissorThenPutsThemBack) {
   gpuSetDepthTest(true);
   gpuUseShader(white);
   gpuSetUniformFloat(white, "uZ", 0.0);
-  gpuDraw(full, pkTriangles, 0, 3);  // depth 0.5 everywhere
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);  // depth 0.5 everywhere
   gpuSetDepthTest(false);
   gpuEndTarget(nullptr);
   ASSERT_EQ(gpuReadDepthAt(t, 3, 3), 0.5f);
@@ -201,11 +201,11 @@ TEST_F(GlState, TimersReportTheFirstMeasurementTwoBeginsLater) {
   gpuBeginTarget(t, ClearOp{});
   gpuUseShader(white);
   gpuBeginTimer(fresh, 11);
-  for (int i = 0; i < 20; ++i) gpuDraw(full, pkTriangles, 0, 3);
+  for (int i = 0; i < 20; ++i) gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuEndTimer(fresh);
   EXPECT_EQ(fresh->lastMs, 0.0);
   gpuBeginTimer(fresh, 22);
-  gpuDraw(full, pkTriangles, 0, 3);
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuEndTimer(fresh);
   gpuFinish();
   gpuBeginTimer(fresh, 33);
@@ -223,7 +223,7 @@ TEST_F(GlState, AsyncReadbackEqualsTheDirectRead) {
   gpuBeginTarget(t, clearColor(0.1, 0.2, 0.3, 0.4, false));
   gpuSetScissor(2, 1, 3, 2);
   gpuUseShader(white);
-  gpuDraw(full, pkTriangles, 0, 3);
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuClearScissor();
   gpuEndTarget(nullptr);
   GpuReadback rb = gpuStartReadback(t, 1, 1, 5, 2);
@@ -287,7 +287,7 @@ void main() { fragColor = vec4(uArr[0], uArr[1], uArr[2], float(uPair.y) / 255.0
   gpuSetUniformIVec2At(s, pair, 1, 102);
   GpuTarget t = gpuNewTarget(1, 1, false, 0, tfRGBA8, false);
   gpuBeginTarget(t, ClearOp{});
-  gpuDraw(full, pkTriangles, 0, 3);
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuEndTarget(nullptr);
   Pixels p = readTarget(t);
   EXPECT_EQ(pixelDiff(p, blankPixels(1, 1, {51, 102, 153, 102}), 1), "");
@@ -387,7 +387,7 @@ TEST_F(GlState, IndexedInstancedDrawGivesTheMeshItsIndicesBack) {
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(s);
   gpuSetUniformVec2(s, "uSize", 8, 8);
-  gpuDrawIndexedInstanced(m, pkTriangles, b, 1, 0);
+  gpuDrawIndexedInstanced(m, PrimitiveKind::triangles, b, 1, 0);
   gpuEndTarget(nullptr);
   Pixels right = blankPixels(8, 8, {0, 0, 0, 255});
   for (int y = 0; y < 8; ++y) {
@@ -403,7 +403,7 @@ TEST_F(GlState, IndexedInstancedDrawGivesTheMeshItsIndicesBack) {
 
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(s);
-  gpuDrawIndexed(m, pkTriangles, 0, 6);
+  gpuDrawIndexed(m, PrimitiveKind::triangles, 0, 6);
   gpuEndTarget(nullptr);
   Pixels left = blankPixels(8, 8, {0, 0, 0, 255});
   for (int y = 0; y < 8; ++y) {
@@ -419,9 +419,9 @@ TEST_F(GlState, CurrentMeshAcrossDrawsAndItsDestruction) {
   EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING), 0);
   gpuBindMesh(full);
   gpuUseShader(white);
-  gpuDraw(other, pkTriangles, 0, 3);  // draws the other, then the bound one is bound again
+  gpuDraw(other, PrimitiveKind::triangles, 0, 3);  // draws the other, then the bound one is bound again
   EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING), int(static_cast<GlMesh&>(*full).vertexArray));
-  gpuDrawIndexed(other, pkTriangles, 0, 0);
+  gpuDrawIndexed(other, PrimitiveKind::triangles, 0, 0);
   EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING), 0);
   EXPECT_EQ(glState().boundMesh, static_cast<GlMesh&>(*full).vertexArray);
 
@@ -429,7 +429,7 @@ TEST_F(GlState, CurrentMeshAcrossDrawsAndItsDestruction) {
   gpuBindMesh(other);
   gpuDestroyMesh(other);
   EXPECT_EQ(glState().boundMesh, 0u);
-  gpuDraw(full, pkTriangles, 0, 3);
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING), 0);
   EXPECT_EQ(glGetError(), GL_NO_ERROR);
   gpuUnbindMesh();
@@ -442,13 +442,13 @@ TEST_F(GlState, InstanceAttributesRepointedOnlyWhenTheFirstInstanceChanges) {
   gpuUpdateMeshInstances(m, offsets, 8);
   gpuUseShader(white);
   auto& gm = static_cast<GlMesh&>(*m);
-  gpuDrawInstanced(m, pkTriangles, 0, 3, 1, 2);
+  gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 3, 1, 2);
   EXPECT_EQ(gm.instanceBase, 2);
-  gpuDrawInstanced(m, pkTriangles, 0, 3, 1, 2);
+  gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 3, 1, 2);
   EXPECT_EQ(gm.instanceBase, 2);
-  EXPECT_THROW(gpuDrawInstanced(m, pkTriangles, 0, 3, 1, INT32_MAX), OverflowError);
+  EXPECT_THROW(gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 3, 1, INT32_MAX), OverflowError);
   EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING), 0);
-  gpuDrawInstanced(m, pkTriangles, 0, 3, 1, 0);
+  gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 3, 1, 0);
   EXPECT_EQ(gm.instanceBase, 0);
   EXPECT_THROW(gpuSetMeshIndices(m, nullptr, 1 << 29, buStatic), OverflowError);
   EXPECT_THROW(gpuNewBuffer(nullptr, 1 << 29), OverflowError);

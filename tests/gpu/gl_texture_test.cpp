@@ -29,7 +29,7 @@ class GlTextures : public ::testing::Test {
     gpuUseShader(shader);
     gpuSetUniformInt(shader, "uTex", 0);
     gpuSetUniformFloat(shader, "uZ", z);
-    gpuDraw(full, pkTriangles, 0, 3);
+    gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   }
   Pixels drawInto(int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
     return texturecases::drawWith(full, w, h, shader, tex);

@@ -68,7 +68,7 @@ class AtlasGl : public ::testing::Test {
     gpuSetUniformInt(shader, "uTex", 0);
     gpuSetUniformVec2(shader, "uSize", w, h);
     gpuSetMeshVertices(mesh, quads.data(), int32_t(quads.size() * sizeof(QuadVertex)), buStream);
-    gpuDraw(mesh, pkTriangles, 0, int32_t(quads.size()));
+    gpuDraw(mesh, PrimitiveKind::triangles, 0, int32_t(quads.size()));
     gpuSetBlendMode(bmNone);
     gpuEndTarget(nullptr);
     Pixels p = readTarget(target);

@@ -64,7 +64,7 @@ inline Pixels drawWith(const GpuMesh& full, int32_t w, int32_t h, const GpuShade
   gpuUseShader(shader);
   gpuSetUniformInt(shader, "uTex", 0);
   gpuSetUniformFloat(shader, "uZ", 0);
-  gpuDraw(full, pkTriangles, 0, 3);
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuEndTarget(nullptr);
   Pixels p = readTarget(t);
   gpuDestroyTarget(t);
@@ -129,7 +129,7 @@ void main() {
   GpuShader half = gpuNewShader(kHalf, kWhite);
   gpuBeginTarget(ms, clearColor(0, 0, 0, 1, true));
   gpuUseShader(half);
-  gpuDraw(full, pkTriangles, 0, 3);
+  gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuEndTarget(plain);
   Pixels want = blankPixels(8, 8, {0, 0, 0, 255});
   for (int y = 0; y < 8; ++y) {
@@ -220,7 +220,7 @@ void main() { fragColor = uColour; }
     gpuUseShader(colour);
     gpuSetUniformFloat(colour, "uZ", z);
     gpuSetUniformVec4(colour, "uColour", r, 0, 0, 1);
-    gpuDraw(full, pkTriangles, 0, 3);
+    gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   };
   struct DepthRow {
     const char* name;
@@ -271,7 +271,7 @@ void main() { fragColor = uColour; }
     gpuUseShader(colour);
     gpuSetUniformFloat(colour, "uZ", 0);
     gpuSetUniformVec4(colour, "uColour", 1, 0.5, 0, 0.5);
-    gpuDraw(full, pkTriangles, 0, 3);
+    gpuDraw(full, PrimitiveKind::triangles, 0, 3);
     gpuSetBlendMode(bmNone);
     gpuEndTarget(nullptr);
     Pixels p = readTarget(t);
@@ -445,7 +445,7 @@ inline void checkDepthBlits(const GpuMesh& full) {
   for (auto [row, z] : {std::pair{0, -0.5}, {2, 0.5}}) {
     gpuSetViewport(0, row, 4, 2);
     gpuSetUniformFloat(white, "uZ", z);
-    gpuDraw(full, pkTriangles, 0, 3);
+    gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   }
   gpuSetDepthFunc(dfLess);
   gpuSetDepthTest(false);

@@ -99,7 +99,7 @@ class VcCopyLive : public vktest::VkLiveTest {
     for (auto [x, z] : {std::pair{0, -0.5}, {w / 2, 0.5}}) {
       gpuSetViewport(x, 0, w / 2, h);
       gpuSetUniformFloat(white, "uZ", z);
-      gpuDraw(full, pkTriangles, 0, 3);
+      gpuDraw(full, PrimitiveKind::triangles, 0, 3);
     }
     gpuSetDepthFunc(dfLess);
     gpuSetDepthTest(false);

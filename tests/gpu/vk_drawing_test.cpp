@@ -27,7 +27,7 @@ class VkDrawing : public vktest::VkLiveTest {
   // Fills the current target with the program.
   void fill(const GpuShader& s) {
     gpuUseShader(s);
-    gpuDraw(none, pkTriangles, 0, 3);
+    gpuDraw(none, PrimitiveKind::triangles, 0, 3);
   }
 };
 
@@ -242,12 +242,12 @@ TEST_F(VkDrawing, UnchangedUniformsUploadAndBindOnce) {
   gpuUseShader(g);
   gpuSetUniformFloat(g, "uZ", 0.25);
   const VkDescriptorCounters before = vkDescriptorCounters();
-  gpuDraw(none, pkTriangles, 0, 3);
-  gpuDraw(none, pkTriangles, 0, 3);
+  gpuDraw(none, PrimitiveKind::triangles, 0, 3);
+  gpuDraw(none, PrimitiveKind::triangles, 0, 3);
   EXPECT_EQ(vkDescriptorCounters().uniformUploads - before.uniformUploads, 1);
   EXPECT_EQ(vkDescriptorCounters().uniformBinds - before.uniformBinds, 1);
   gpuSetUniformFloat(g, "uZ", 0.5);
-  gpuDraw(none, pkTriangles, 0, 3);
+  gpuDraw(none, PrimitiveKind::triangles, 0, 3);
   EXPECT_EQ(vkDescriptorCounters().uniformUploads - before.uniformUploads, 2);
   gpuEndTarget(nullptr);
   gpuDestroyTarget(t);
@@ -292,8 +292,8 @@ TEST_F(VkDrawing, SkippedDraws) {
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(pix);
   gpuSetUniformVec2(pix, "uSize", 4, 4);
-  gpuDraw(near, pkPoints, 0, 3);  // no point pipelines
-  gpuDraw(far, pkTriangles, 0, 3);  // a location beyond the 64-bit set
+  gpuDraw(near, PrimitiveKind::points, 0, 3);  // no point pipelines
+  gpuDraw(far, PrimitiveKind::triangles, 0, 3);  // a location beyond the 64-bit set
   gpuEndTarget(nullptr);
   EXPECT_EQ(vkPipelinesMade(), made);
   EXPECT_EQ(pixelDiff(readTarget(t), blankPixels(4, 4, {0, 0, 0, 255})), "");
@@ -325,7 +325,7 @@ TEST_F(VkDrawing, UnboundSamplersReadDefaults) {
     gpuUseShader(g);
     gpuSetUniformInt(g, "uPlain", 3);
     gpuSetUniformInt(g, "uUint", 4);
-    gpuDraw(none, pkTriangles, 0, 3);
+    gpuDraw(none, PrimitiveKind::triangles, 0, 3);
     gpuEndTarget(nullptr);
     Pixels p = readTarget(t);
     EXPECT_EQ((std::array<uint8_t, 4>{p.rgba[0], p.rgba[1], p.rgba[2], p.rgba[3]}), r.want) << r.name;
@@ -355,7 +355,7 @@ TEST_F(VkDrawing, NineSamplerSetsShareAPoolUntil170) {
   // Set i binds the textures of the bits of i, so every set differs from the others.
   for (int i = 0; i < 171; ++i) {
     for (int k = 0; k < 9; ++k) gpuBindTexture((i >> k) & 1 ? tb : ta, k);
-    gpuDraw(none, pkTriangles, 0, 3);
+    gpuDraw(none, PrimitiveKind::triangles, 0, 3);
     if (i == 169) {
       EXPECT_EQ(c.batchDescriptorPools.size(), 1u);
       EXPECT_EQ(c.poolSetUnits, 510);
@@ -386,15 +386,15 @@ TEST_F(VkDrawing, TargetsSamplesAndLineWidths) {
   if (c.features.flag[kFeatureWideLines] && c.properties.limits.lineWidthRange[1] >= 2.6f) {
     EXPECT_EQ(vkLineWidth(2.6), 2.5);
     gpuSetLineWidth(2.6);
-    EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(a.get()), pkLines) >> 12, 10);
-    EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(a.get()), pkTriangles) >> 12, 4);
+    EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(a.get()), PrimitiveKind::lines) >> 12, 10);
+    EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(a.get()), PrimitiveKind::triangles) >> 12, 4);
     gpuSetLineWidth(1.0);
   }
   // The depth bits are 0 when the target has no depth, whatever the test switch says.
   GpuTarget flat = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
   gpuSetDepthTest(true);
-  EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(flat.get()), pkTriangles) & 0xF0, 0);
-  EXPECT_NE(pipelineStateWord(*static_cast<VkTarget*>(a.get()), pkTriangles) & 0xF0, 0);
+  EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(flat.get()), PrimitiveKind::triangles) & 0xF0, 0);
+  EXPECT_NE(pipelineStateWord(*static_cast<VkTarget*>(a.get()), PrimitiveKind::triangles) & 0xF0, 0);
   gpuSetDepthTest(false);
   for (const GpuTarget& t : {ms, a, b, readable, flat}) gpuDestroyTarget(t);
 }
@@ -485,8 +485,8 @@ TEST_F(VkDrawing, SteadyFramesMakeNoPipelines) {
     gpuSetUniformVec2(pix, "uSize", 8, 8);
     for (BlendMode mode : {bmNone, bmAlpha, bmAdd}) {
       gpuSetBlendMode(mode);
-      gpuDraw(m, pkTriangles, 0, 3);
-      gpuDraw(m, pkLines, 0, 2);
+      gpuDraw(m, PrimitiveKind::triangles, 0, 3);
+      gpuDraw(m, PrimitiveKind::lines, 0, 2);
     }
     gpuSetBlendMode(bmNone);
     gpuEndTarget(nullptr);

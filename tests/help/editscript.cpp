@@ -357,9 +357,9 @@ std::map<std::string, ScriptCommand> editScriptCommands() {
     setBlockStyle(e, static_cast<BlockStyle>(w.empty() ? 0 : scrNumber(w[0])));
     return std::string();
   });
-  c["bullets"] = scrPlain([](RichEditor& e) { setListKind(e, lkBullet); });
-  c["numbers"] = scrPlain([](RichEditor& e) { setListKind(e, lkOrdered); });
-  c["tasks"] = scrPlain([](RichEditor& e) { setListKind(e, lkTask); });
+  c["bullets"] = scrPlain([](RichEditor& e) { setListKind(e, ListKind::bullet); });
+  c["numbers"] = scrPlain([](RichEditor& e) { setListKind(e, ListKind::ordered); });
+  c["tasks"] = scrPlain([](RichEditor& e) { setListKind(e, ListKind::task); });
   c["indent"] = scrPlain(indentBlocks);
   c["outdent"] = scrPlain(outdentBlocks);
   c["quote"] = scrPlain(toggleQuote);

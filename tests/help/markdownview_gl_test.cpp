@@ -130,26 +130,26 @@ TEST(MarkdownViewGl, NoteWithPicturesMatchesThePicture) {
   // The heading's words sit on their baseline, bold, in the text colour; nothing dark lies far
   // to their right.
   DrawItem heading;
-  ASSERT_TRUE(glViewFind(scene.laid, dkText, "Oak", heading));
-  EXPECT_EQ(heading.face, ffBold);
+  ASSERT_TRUE(glViewFind(scene.laid, DrawKind::text, "Oak", heading));
+  EXPECT_EQ(heading.face, FontFace::bold);
   const double headW = uiMeasure(scene.app, heading.text, heading.face, heading.size);
   EXPECT_GT(glViewDarkPixels(p, heading.x, heading.y - 0.7 * heading.size, heading.x + headW, heading.y), 40);
   EXPECT_EQ(glViewDarkPixels(p, heading.x + headW + 60, heading.y - heading.size, kGlViewW - 2, heading.y), 0);
   DrawItem bold;
-  ASSERT_TRUE(glViewFind(scene.laid, dkText, "edge", bold));
-  EXPECT_EQ(bold.face, ffBold);
-  EXPECT_GT(glViewDarkPixels(p, bold.x, bold.y - 0.7 * bold.size, bold.x + uiMeasure(scene.app, bold.text, ffBold, bold.size), bold.y), 10);
+  ASSERT_TRUE(glViewFind(scene.laid, DrawKind::text, "edge", bold));
+  EXPECT_EQ(bold.face, FontFace::bold);
+  EXPECT_GT(glViewDarkPixels(p, bold.x, bold.y - 0.7 * bold.size, bold.x + uiMeasure(scene.app, bold.text, FontFace::bold, bold.size), bold.y), 10);
 
   // The list's disc, filled at its centre in the muted colour.
   DrawItem disc;
-  ASSERT_TRUE(glViewFind(scene.laid, dkBullet, "", disc));
+  ASSERT_TRUE(glViewFind(scene.laid, DrawKind::bullet, "", disc));
   const uint8_t* centre = glViewAt(p, disc.x + disc.w / 2, disc.y + disc.h / 2);
   EXPECT_LT(centre[0], 160);
 
   // The note's picture and the help drawing where the layout put them, in their own colours.
   DrawItem plan, drawing;
-  ASSERT_TRUE(glViewFind(scene.laid, dkImage, "plan.png", plan));
-  ASSERT_TRUE(glViewFind(scene.laid, dkImage, "d.svg", drawing));
+  ASSERT_TRUE(glViewFind(scene.laid, DrawKind::image, "plan.png", plan));
+  ASSERT_TRUE(glViewFind(scene.laid, DrawKind::image, "d.svg", drawing));
   EXPECT_EQ(plan.w, 30.0);
   EXPECT_EQ(drawing.w, 40.0);
   const uint8_t* red = glViewAt(p, plan.x + plan.w / 2, plan.y + plan.h / 2);

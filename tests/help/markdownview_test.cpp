@@ -104,9 +104,9 @@ TEST_F(MarkdownViewTest, PrefixWidthsEqualEachPrefixMeasured) {
   std::string longText;
   while (longText.size() < 300) longText += "AVAWATo Ty\xC3\xA9 ";
   const std::string texts[] = {"AVATAR", "Tow\xC3\xA9r", "Wave", "Typ", longText, "a"};
-  EXPECT_LT(uiMeasure(app, "AV", ffRegular, 14), uiMeasure(app, "A", ffRegular, 14) + uiMeasure(app, "V", ffRegular, 14))
+  EXPECT_LT(uiMeasure(app, "AV", FontFace::regular, 14), uiMeasure(app, "A", FontFace::regular, 14) + uiMeasure(app, "V", FontFace::regular, 14))
       << "DejaVu Sans kerns AV";
-  for (FontFace face : {ffRegular, ffBold, ffItalic, ffBoldItalic, ffMono})
+  for (FontFace face : {FontFace::regular, FontFace::bold, FontFace::italic, FontFace::boldItalic, FontFace::mono})
     for (const std::string& text : texts)
       for (double size : {14.0, 15.4, 29.0}) {
         std::vector<double> widths{-1.0};  // appended to, not replaced
@@ -128,9 +128,9 @@ TEST_F(MarkdownViewTest, ScreenContextSizesAndLaysOut) {
   LayoutContext ctx = makeViewLayoutContext(app, 0);
   EXPECT_EQ(ctx.baseSize, 14.0);  // round(1.1 x 13)
   EXPECT_EQ(ctx.unit, 1.0);
-  EXPECT_GT(ctx.ascent(ffBold, 20), 15.0);
-  EXPECT_GT(ctx.descent(ffRegular, 20), 3.0);
-  EXPECT_EQ(ctx.measure("Oak", ffBold, 14), uiMeasure(app, "Oak", ffBold, 14));
+  EXPECT_GT(ctx.ascent(FontFace::bold, 20), 15.0);
+  EXPECT_GT(ctx.descent(FontFace::regular, 20), 3.0);
+  EXPECT_EQ(ctx.measure("Oak", FontFace::bold, 14), uiMeasure(app, "Oak", FontFace::bold, 14));
   EXPECT_EQ(makeViewLayoutContext(app, 21.5).baseSize, 21.5);
 
   // The widths the layout placed the words with are the screen fonts' widths.
@@ -139,12 +139,12 @@ TEST_F(MarkdownViewTest, ScreenContextSizesAndLaysOut) {
   std::vector<DrawItem> texts;
   for (const LaidBand& band : laid.bands)
     for (const DrawItem& item : band.drawItems)
-      if (item.kind == dkText) texts.push_back(item);
+      if (item.kind == DrawKind::text) texts.push_back(item);
   ASSERT_GE(texts.size(), 2u);
   const auto top = std::find_if(texts.begin(), texts.end(), [](const DrawItem& d) { return d.text.find("top") != std::string::npos; });
   ASSERT_NE(top, texts.end());
-  EXPECT_EQ(top->face, ffBold);
-  EXPECT_NEAR(top->x, uiMeasure(app, "Oak ", ffRegular, 14), 0.5);
+  EXPECT_EQ(top->face, FontFace::bold);
+  EXPECT_NEAR(top->x, uiMeasure(app, "Oak ", FontFace::regular, 14), 0.5);
   destroyLaidOut(laid);
 
   // The caret stops of a laid-out word are the widths of its prefixes, kerning pairs included.
@@ -155,7 +155,7 @@ TEST_F(MarkdownViewTest, ScreenContextSizesAndLaysOut) {
   const std::vector<double>& stops = kerned.bands[0].carets[0].stops;
   ASSERT_EQ(stops.size(), word.size() + 1);
   for (size_t k = 0; k <= word.size(); ++k)
-    EXPECT_EQ(stops[k], uiMeasure(app, word.substr(0, k), ffRegular, ctx.baseSize)) << k;
+    EXPECT_EQ(stops[k], uiMeasure(app, word.substr(0, k), FontFace::regular, ctx.baseSize)) << k;
   destroyLaidOut(kerned);
   destroyLayoutContext(ctx);
 
@@ -199,12 +199,12 @@ TEST_F(MarkdownViewTest, RulesAreOneDevicePixelOrTheScale) {
   for (const auto& row : rows) {
     if (row.scale == row.scale) useScale(row.scale);
     else ui->scale = row.scale;
-    const DrawnShape across = drawn(viewItem(dkRule, 10, 20.4, 100, 0, crRule), 5, 0);
+    const DrawnShape across = drawn(viewItem(DrawKind::rule, 10, 20.4, 100, 0, crRule), 5, 0);
     EXPECT_EQ(across.y0, 20.0) << row.scale;  // the line's top on a whole pixel
     EXPECT_EQ(across.y1 - across.y0, row.thickness) << row.scale;
     EXPECT_EQ(across.x0, 15.0);
     EXPECT_EQ(across.x1 - across.x0, 100.0);
-    const DrawnShape down = drawn(viewItem(dkRule, 10.6, 20, 0, 50, crQuoteBar));
+    const DrawnShape down = drawn(viewItem(DrawKind::rule, 10.6, 20, 0, 50, crQuoteBar));
     EXPECT_EQ(down.x0, 11.0) << row.scale;
     EXPECT_EQ(down.x1 - down.x0, row.thickness) << row.scale;
     EXPECT_EQ(down.y1 - down.y0, 50.0);
@@ -214,40 +214,40 @@ TEST_F(MarkdownViewTest, RulesAreOneDevicePixelOrTheScale) {
 TEST_F(MarkdownViewTest, CodeBackgroundsRoundedOnlyWhenShort) {
   for (double scale : {1.0, 2.0}) {
     useScale(scale);
-    const DrawnShape inlineCode = drawn(viewItem(dkRect, 0, 0, 60, 39 * scale, crCodeBack));
+    const DrawnShape inlineCode = drawn(viewItem(DrawKind::rect, 0, 0, 60, 39 * scale, crCodeBack));
     EXPECT_TRUE(inlineCode.has(dmRoundRect)) << scale;
-    const DrawnShape block = drawn(viewItem(dkRect, 0, 0, 60, 40 * scale, crCodeBack));
+    const DrawnShape block = drawn(viewItem(DrawKind::rect, 0, 0, 60, 40 * scale, crCodeBack));
     EXPECT_EQ(block.modes, std::vector<int>{dmSolid}) << scale;
     EXPECT_EQ(block.y1 - block.y0, 40 * scale);
     // Other rectangles stay square at any height.
-    EXPECT_EQ(drawn(viewItem(dkRect, 0, 0, 60, 10, crShade)).modes, std::vector<int>{dmSolid});
+    EXPECT_EQ(drawn(viewItem(DrawKind::rect, 0, 0, 60, 10, crShade)).modes, std::vector<int>{dmSolid});
   }
 }
 
 TEST_F(MarkdownViewTest, EachKindDrawsItsShape) {
-  DrawItem text = viewItem(dkText, 4, 30, 0, 0);
+  DrawItem text = viewItem(DrawKind::text, 4, 30, 0, 0);
   text.text = "Oak";
-  text.face = ffBold;
+  text.face = FontFace::bold;
   text.size = 14;
   const DrawnShape word = drawn(text, 100, 0);
   EXPECT_EQ(word.modes, std::vector<int>{dmGlyph});
   EXPECT_NEAR(word.x0, 104, 2);
-  EXPECT_NEAR(word.x1, 104 + uiMeasure(app, "Oak", ffBold, 14), 2);
+  EXPECT_NEAR(word.x1, 104 + uiMeasure(app, "Oak", FontFace::bold, 14), 2);
   EXPECT_LE(word.y1, 32);  // no descenders: at most the round letter's overshoot and edge below
   EXPECT_GE(word.y0, 30 - 14);
 
-  DrawItem ticked = viewItem(dkCheckBox, 0, 0, 14, 14);
+  DrawItem ticked = viewItem(DrawKind::checkBox, 0, 0, 14, 14);
   ticked.checked = true;
   const DrawnShape on = drawn(ticked);
   EXPECT_TRUE(on.has(dmRoundRect));
   EXPECT_NE(std::find(on.colors.begin(), on.colors.end(), viewRgba(ui->theme.accent)), on.colors.end());
   EXPECT_NE(std::find(on.colors.begin(), on.colors.end(), 0xffffffffu), on.colors.end());  // the white tick
-  const DrawnShape off = drawn(viewItem(dkCheckBox, 0, 0, 14, 14));
+  const DrawnShape off = drawn(viewItem(DrawKind::checkBox, 0, 0, 14, 14));
   EXPECT_TRUE(off.has(dmRoundRect));
   EXPECT_TRUE(off.has(dmRoundRectStroke));
   EXPECT_NE(std::find(off.colors.begin(), off.colors.end(), viewRgba(ui->theme.border)), off.colors.end());
 
-  DrawItem bullet = viewItem(dkBullet, 10, 10, 6, 6, crMarker);
+  DrawItem bullet = viewItem(DrawKind::bullet, 10, 10, 6, 6, crMarker);
   bullet.shape = bsDisc;
   const DrawnShape disc = drawn(bullet);
   EXPECT_EQ(disc.modes, std::vector<int>{dmRoundRect});
@@ -268,7 +268,7 @@ TEST_F(MarkdownViewTest, PicturesAndTheirPlaceholders) {
   useBook({{"images/d.svg", kViewSvg}});
 
   // A note file is drawn as a textured quad at the item's rectangle.
-  DrawItem picture = viewItem(dkImage, 5, 5, 30, 15);
+  DrawItem picture = viewItem(DrawKind::image, 5, 5, 30, 15);
   picture.src = "embedded:p.png";
   const DrawnShape shown = drawn(picture);
   EXPECT_EQ(shown.modes, std::vector<int>{dmImage});
@@ -280,7 +280,7 @@ TEST_F(MarkdownViewTest, PicturesAndTheirPlaceholders) {
   // source) in the muted colour.
   for (const std::string& src :
        std::vector<std::string>{"embedded:bad.png", "https://example.com/x.png", "help:images/none.svg", "nothing.png"}) {
-    DrawItem missing = viewItem(dkImage, 0, 0, 200, 40);
+    DrawItem missing = viewItem(DrawKind::image, 0, 0, 200, 40);
     missing.src = src;
     missing.text = src == "nothing.png" ? "" : "the plan";
     const DrawnShape box = drawn(missing);
@@ -397,7 +397,7 @@ TEST_F(MarkdownViewTest, HelpDrawingsShareAnEightMillisecondBudgetPerFrame) {
   const auto drawPage = [&] {
     ui->redraw = false;
     for (int i = 0; i < 20; ++i) {
-      DrawItem item = viewItem(dkImage, 0, 30.0 * i, 44, 22);
+      DrawItem item = viewItem(DrawKind::image, 0, 30.0 * i, 44, 22);
       item.src = "help:images/d" + std::to_string(i) + ".svg";
       drawItemView(app, item, 0, 0);
     }
@@ -410,7 +410,7 @@ TEST_F(MarkdownViewTest, HelpDrawingsShareAnEightMillisecondBudgetPerFrame) {
   drawPage();
   EXPECT_EQ(cached(), 6u);
   // A picture not yet rasterised is a plain box in the field colour.
-  DrawItem waiting = viewItem(dkImage, 0, 0, 44, 22);
+  DrawItem waiting = viewItem(DrawKind::image, 0, 0, 44, 22);
   waiting.src = "help:images/d19.svg";
   const DrawnShape box = drawn(waiting);
   EXPECT_EQ(box.modes, std::vector<int>{dmRoundRect});
@@ -436,7 +436,7 @@ TEST_F(MarkdownViewTest, TextureThatCannotBeMadeIsTriedOnce) {
       throw GpuMemoryError("out of video memory");
     }
   };
-  DrawItem item = viewItem(dkImage, 0, 0, 4, 4);
+  DrawItem item = viewItem(DrawKind::image, 0, 0, 4, 4);
   item.src = "embedded:big.png";
   for (int frame = 0; frame < 3; ++frame) {
     const DrawnShape shape = drawn(item);

@@ -125,19 +125,19 @@ TEST(PaperPage, EachKindsOperations) {
     it.role = role;
     return it;
   };
-  DrawItem text = item(dkText, crLink);
+  DrawItem text = item(DrawKind::text, crLink);
   text.text = "Wave";
   text.size = 9.5;
-  text.face = ffBoldItalic;
-  DrawItem checked = item(dkCheckBox, crText);
+  text.face = FontFace::boldItalic;
+  DrawItem checked = item(DrawKind::checkBox, crText);
   checked.checked = true;
-  DrawItem ring = item(dkBullet, crMarker);
+  DrawItem ring = item(DrawKind::bullet, crMarker);
   ring.shape = bsRing;
-  DrawItem square = item(dkBullet, crMarker);
+  DrawItem square = item(DrawKind::bullet, crMarker);
   square.shape = bsSquare;
-  DrawItem odd = item(dkBullet, crMarker);
+  DrawItem odd = item(DrawKind::bullet, crMarker);
   odd.shape = static_cast<BulletShape>(7);
-  DrawItem picture = item(dkImage, crText);
+  DrawItem picture = item(DrawKind::image, crText);
   picture.src = "plate.png";
 
   const PdfColor link{0.18, 0.5, 0.88}, marker{0.42, 0.45, 0.5}, grey{0.42, 0.45, 0.5};
@@ -174,14 +174,14 @@ TEST(PaperPage, EachKindsOperations) {
   textOp.face = pfBoldItalic;
   const Row rows[] = {
       {"text", text, {textOp}},
-      {"rect", item(dkRect, crCodeBack), {op(pikRect, 104, 206, 10, 8, {0.95, 0.955, 0.965}, true, 0)}},
-      {"rule", item(dkRule, crRule), {op(pikLine, 104, 206, 10, 8, {0.72, 0.75, 0.79}, false, 0.2)}},
-      {"unchecked", item(dkCheckBox, crText), {op(pikRect, 104, 206, 10, 8, grey, false, 0.25)}},
+      {"rect", item(DrawKind::rect, crCodeBack), {op(pikRect, 104, 206, 10, 8, {0.95, 0.955, 0.965}, true, 0)}},
+      {"rule", item(DrawKind::rule, crRule), {op(pikLine, 104, 206, 10, 8, {0.72, 0.75, 0.79}, false, 0.2)}},
+      {"unchecked", item(DrawKind::checkBox, crText), {op(pikRect, 104, 206, 10, 8, grey, false, 0.25)}},
       {"checked",
        checked,
        {op(pikRect, 104, 206, 10, 8, link, true, 0),
         path({{106, 210.16}, {108.2, 211.92}, {112, 208.24}}, {1, 1, 1}, false, false, 0.35)}},
-      {"disc", item(dkBullet, crMarker), {path(paperCircle(109, 210, 5), marker, true, true, 0)}},
+      {"disc", item(DrawKind::bullet, crMarker), {path(paperCircle(109, 210, 5), marker, true, true, 0)}},
       {"other shape", odd, {path(paperCircle(109, 210, 5), marker, true, true, 0)}},
       {"ring", ring, {path(paperCircle(109, 210, 4.5), marker, true, false, 0.2)}},
       {"square", square, {op(pikRect, 105, 206.8, 8, 6.4, marker, true, 0)}},
@@ -247,7 +247,7 @@ TEST(PaperPage, MissingPicturePlaceholder) {
     PdfDocPtr doc = paperDoc();
     addPage(*doc, 210, 297);
     DrawItem it;
-    it.kind = dkImage;
+    it.kind = DrawKind::image;
     it.x = 0;
     it.y = 0;
     it.w = 30;
@@ -291,11 +291,11 @@ TEST(PaperPage, OnePassStopsEqualPrefixWidths) {
   EXPECT_EQ(ctx.unit, 1 / 2.834645669291339);
   ASSERT_TRUE(ctx.measurePrefixes);
   const std::string texts[] = {"AVATAR Wave To", "caf\xC3\xA9 AV", "LTAVYw.", "x\xF0\x90\x8C\x80V"};
-  const FontFace faces[] = {ffRegular, ffBold, ffItalic, ffBoldItalic, ffMono};
+  const FontFace faces[] = {FontFace::regular, FontFace::bold, FontFace::italic, FontFace::boldItalic, FontFace::mono};
   bool kerned = false;
   for (const std::string& text : texts)
     for (FontFace face : faces) {
-      SCOPED_TRACE(text + " face " + std::to_string(face));
+      SCOPED_TRACE(text + " face " + std::to_string(fontFaceIndex(face)));
       std::vector<double> widths;
       ctx.measurePrefixes(text, face, 9.5, 1e9, widths);
       std::vector<size_t> ends;
@@ -321,11 +321,11 @@ TEST(PaperPage, OnePassStopsEqualPrefixWidths) {
     }
   EXPECT_TRUE(kerned) << "the texts hold kerning pairs of DejaVu Sans";
   std::vector<double> none{1.0};
-  ctx.measurePrefixes("", ffRegular, 9.5, 1e9, none);
+  ctx.measurePrefixes("", FontFace::regular, 9.5, 1e9, none);
   EXPECT_TRUE(none.empty());
   LayoutContext copy = ctx;
   destroyLayoutContext(copy);
-  EXPECT_GT(ctx.measure("A", ffRegular, 9.5), 0.0);  // the other copy's environment lives on
+  EXPECT_GT(ctx.measure("A", FontFace::regular, 9.5), 0.0);  // the other copy's environment lives on
 }
 
 }  // namespace
@@ -444,22 +444,24 @@ TEST(PaperPage, ManualLikeDocumentOnTwoA4Pages) {
   ASSERT_EQ(pdf->pages.size(), 2u) << "the fixture fills two A4 pages at 9.5 pt";
 
   // Every kind the fixture should give, with three bullet shapes and both task boxes.
-  std::map<int, int> kinds, shapes;
+  std::map<DrawKind, int> kinds;
+  std::map<int, int> shapes;
   int checkedBoxes = 0, placeholders = 0, warningBacks = 0;
   for (const LaidBand& band : laid.bands)
     for (const DrawItem& item : band.drawItems) {
       ++kinds[item.kind];
-      if (item.kind == dkBullet) ++shapes[item.shape];
-      if (item.kind == dkCheckBox && item.checked) ++checkedBoxes;
-      if (item.kind == dkImage && item.src == "missing-clamps.png") ++placeholders;
-      if (item.kind == dkRect && item.role == crWarningBack) ++warningBacks;
+      if (item.kind == DrawKind::bullet) ++shapes[item.shape];
+      if (item.kind == DrawKind::checkBox && item.checked) ++checkedBoxes;
+      if (item.kind == DrawKind::image && item.src == "missing-clamps.png") ++placeholders;
+      if (item.kind == DrawKind::rect && item.role == crWarningBack) ++warningBacks;
     }
-  for (int kind : {dkText, dkRect, dkRule, dkImage, dkCheckBox, dkBullet}) EXPECT_GT(kinds[kind], 0) << kind;
+  for (DrawKind kind : {DrawKind::text, DrawKind::rect, DrawKind::rule, DrawKind::image, DrawKind::checkBox, DrawKind::bullet})
+    EXPECT_GT(kinds[kind], 0) << int(kind);
   EXPECT_GT(shapes[bsDisc], 0);
   EXPECT_GT(shapes[bsRing], 0);
   EXPECT_GT(shapes[bsSquare], 0);
   EXPECT_EQ(checkedBoxes, 1);
-  EXPECT_EQ(kinds[dkCheckBox], 2);
+  EXPECT_EQ(kinds[DrawKind::checkBox], 2);
   EXPECT_EQ(placeholders, 1);
   EXPECT_GT(warningBacks, 0);
 
@@ -476,7 +478,7 @@ TEST(PaperPage, ManualLikeDocumentOnTwoA4Pages) {
   int checkedWords = 0;
   for (const Placed& p : placed)
     for (const DrawItem& item : p.band->drawItems) {
-      if (item.kind != dkText) continue;
+      if (item.kind != DrawKind::text) continue;
       const PdfFace face = static_cast<PdfFace>(item.face);
       for (size_t start = 0; start < item.text.size();) {
         size_t end = item.text.find(' ', start);

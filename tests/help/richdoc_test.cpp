@@ -62,8 +62,8 @@ RichBlockRef itemBlock(int32_t quoteDepth, std::vector<ListLevel> items) {
 }
 
 TEST(RichDoc, ListNumbers) {
-  const ListLevel first0{lkOrdered, false, -1, false}, first7{lkOrdered, false, 7, false}, next{lkOrdered, false, 0, false},
-      again{lkOrdered, false, 0, true}, bullet{lkBullet, false, 0, false}, task{lkTask, true, 0, false};
+  const ListLevel first0{ListKind::ordered, false, -1, false}, first7{ListKind::ordered, false, 7, false}, next{ListKind::ordered, false, 0, false},
+      again{ListKind::ordered, false, 0, true}, bullet{ListKind::bullet, false, 0, false}, task{ListKind::task, true, 0, false};
   const struct {
     const char* name;
     std::vector<RichBlockRef> blocks;
@@ -72,7 +72,7 @@ TEST(RichDoc, ListNumbers) {
       {"0. 1. 2.", {itemBlock(0, {first0}), itemBlock(0, {next}), itemBlock(0, {next})}, {0, 1, 2}},
       {"7. then two", {itemBlock(0, {first7}), itemBlock(0, {next}), itemBlock(0, {next})}, {7, 8, 9}},
       {"second paragraph of an item", {itemBlock(0, {first7}), itemBlock(0, {again}), itemBlock(0, {next})}, {7, 7, 8}},
-      {"lists apart", {itemBlock(0, {first7}), itemBlock(0, {}), itemBlock(0, {ListLevel{lkOrdered, false, 3, false}})}, {7, 0, 3}},
+      {"lists apart", {itemBlock(0, {first7}), itemBlock(0, {}), itemBlock(0, {ListLevel{ListKind::ordered, false, 3, false}})}, {7, 0, 3}},
       {"quote then outside", {itemBlock(1, {first7}), itemBlock(0, {next})}, {7, 1}},
       {"bullet and task", {itemBlock(0, {bullet}), itemBlock(0, {task})}, {0, 0}},
       {"nested starts again", {itemBlock(0, {first7}), itemBlock(0, {again, next}), itemBlock(0, {again, next}),

@@ -94,17 +94,17 @@ TEST(RichLayout, HeadingsAndRules) {
   const LaidBand& h1 = laid.bands[0];
   EXPECT_NEAR(h1.height, 18.5 * 1.32 + 3, 1e-9);  // 0.3 x S taller than its line
   const DrawItem& rule = h1.drawItems.back();
-  EXPECT_EQ(rule.kind, dkRule);
+  EXPECT_EQ(rule.kind, DrawKind::rule);
   EXPECT_EQ(rule.role, crRule);
   EXPECT_NEAR(rule.y, h1.height - 1.2, 1e-9);
   EXPECT_NEAR(rule.x, 0, 1e-12);
   EXPECT_NEAR(rule.w, 200, 1e-12);
-  EXPECT_EQ(firstOf(h1, dkText)->face, ffBold);
-  EXPECT_NEAR(firstOf(h1, dkText)->size, 18.5, 1e-12);
+  EXPECT_EQ(firstOf(h1, DrawKind::text)->face, FontFace::bold);
+  EXPECT_NEAR(firstOf(h1, DrawKind::text)->size, 18.5, 1e-12);
   // A level-4 heading has no underline; a level-6 heading is muted.
-  EXPECT_EQ(firstOf(laid.bands[1], dkRule), nullptr);
-  EXPECT_EQ(firstOf(laid.bands[2], dkText)->role, crMuted);
-  EXPECT_EQ(firstOf(laid.bands[1], dkText)->role, crText);
+  EXPECT_EQ(firstOf(laid.bands[1], DrawKind::rule), nullptr);
+  EXPECT_EQ(firstOf(laid.bands[2], DrawKind::text)->role, crMuted);
+  EXPECT_EQ(firstOf(laid.bands[1], DrawKind::text)->role, crText);
   // A thematic break: 1.2 x S plus the spacing, its rule at 0.6 x S below the spacing.
   const LaidBand& br = laid.bands[3];
   EXPECT_NEAR(br.height, 12 + 5.5, 1e-9);
@@ -124,12 +124,12 @@ TEST(RichLayout, CodeBlockBands) {
     const LaidBand& band = laid.bands[k];
     EXPECT_NEAR(band.height, heights[k], 1e-9) << k;
     const DrawItem& back = band.drawItems.front();
-    EXPECT_EQ(back.kind, dkRect);
+    EXPECT_EQ(back.kind, DrawKind::rect);
     EXPECT_EQ(back.role, crCodeBack);
     EXPECT_NEAR(back.w, 200, 1e-12);
     EXPECT_NEAR(back.h, band.height, 1e-12);
     for (const DrawItem& it : band.drawItems) {
-      if (it.kind != dkText) continue;
+      if (it.kind != DrawKind::text) continue;
       if (it.role == crMuted) {
         ++labels;
         EXPECT_EQ(k, 0u);
@@ -137,7 +137,7 @@ TEST(RichLayout, CodeBlockBands) {
         EXPECT_NEAR(it.x, 200 - 2 * 0.6 * 7.2 - 4, 1e-9);
         EXPECT_NEAR(it.y, 0.8 * 7.2 + 2, 1e-9);
       } else {
-        EXPECT_EQ(it.face, ffMono);
+        EXPECT_EQ(it.face, FontFace::mono);
         EXPECT_EQ(it.role, crCode);
         EXPECT_NEAR(it.x, 6, 1e-12);  // indent + 0.6 x S
       }
@@ -149,17 +149,17 @@ TEST(RichLayout, CodeBlockBands) {
   // An HTML block is shaded and drawn in the HTML colour.
   const LaidOut html = layoutMarkdown("<div>\nx\n</div>", 200);
   EXPECT_EQ(html.bands[0].drawItems.front().role, crShade);
-  EXPECT_EQ(firstOf(html.bands[0], dkText)->role, crHtml);
+  EXPECT_EQ(firstOf(html.bands[0], DrawKind::text)->role, crHtml);
 }
 
 TEST(RichLayout, ListMarkers) {
   const LaidOut numbered = layoutMarkdown("5. five\n6. six", 300);
   const DrawItem& five = numbered.bands[0].drawItems.back();
-  EXPECT_EQ(five.kind, dkText);
+  EXPECT_EQ(five.kind, DrawKind::text);
   EXPECT_EQ(five.text, "5.");
   EXPECT_EQ(five.role, crMarker);
   EXPECT_NEAR(five.x + five.w, 16 - 3, 1e-9);  // right-aligned 0.3 x S before the text
-  EXPECT_NEAR(five.y, firstOf(numbered.bands[0], dkText)->y, 1e-12);
+  EXPECT_NEAR(five.y, firstOf(numbered.bands[0], DrawKind::text)->y, 1e-12);
   EXPECT_EQ(numbered.bands[1].drawItems.back().text, "6.");
 
   const LaidOut bullets = layoutMarkdown("- a\n  - b\n    - c\n      - d", 300);
@@ -167,16 +167,16 @@ TEST(RichLayout, ListMarkers) {
   for (int32_t i = 0; i < 4; ++i) {
     const LaidBand& band = *bandsOf(bullets, i).front();
     const DrawItem& b = band.drawItems.back();
-    EXPECT_EQ(b.kind, dkBullet) << i;
+    EXPECT_EQ(b.kind, DrawKind::bullet) << i;
     EXPECT_EQ(b.shape, shapes[i]) << i;
     EXPECT_NEAR(b.x, 16 * i + 5.8, 1e-9) << i;
     EXPECT_NEAR(b.w, 3.4, 1e-9);
-    EXPECT_NEAR(b.y, firstOf(band, dkText)->y - 4.9, 1e-9);
+    EXPECT_NEAR(b.y, firstOf(band, DrawKind::text)->y - 4.9, 1e-9);
   }
 
   const LaidOut tasks = layoutMarkdown("- [x] done\n- [ ] open", 300);
   const DrawItem& done = tasks.bands[0].drawItems.back();
-  EXPECT_EQ(done.kind, dkCheckBox);
+  EXPECT_EQ(done.kind, DrawKind::checkBox);
   EXPECT_TRUE(done.checked);
   EXPECT_EQ(done.block, 0);
   EXPECT_NEAR(done.w, 8.5, 1e-9);
@@ -186,7 +186,7 @@ TEST(RichLayout, ListMarkers) {
   // An item that starts with a rule has no text to stand by: the marker takes the fallback baseline.
   const LaidOut code = layoutMarkdown("a\n\n- ***", 300);
   const LaidBand& band = *bandsOf(code, 1).front();
-  EXPECT_EQ(band.drawItems.back().kind, dkBullet);
+  EXPECT_EQ(band.drawItems.back().kind, DrawKind::bullet);
   EXPECT_NEAR(band.drawItems.back().y, 8 + 5.5 + 1.6 - 4.9, 1e-9);
 }
 
@@ -243,9 +243,9 @@ TEST(RichLayout, QuotesAndCallouts) {
     EXPECT_EQ(band.drawItems[1].role, c.bar) << c.markdown;
     EXPECT_NEAR(band.drawItems[0].w, 300, 1e-12);
     EXPECT_NEAR(band.drawItems[1].w, 2.5, 1e-12);
-    EXPECT_EQ(firstOf(band, dkText)->role, c.label) << c.markdown;
-    EXPECT_EQ(firstOf(band, dkText)->face, ffBold) << c.markdown;
-    EXPECT_NEAR(firstOf(band, dkText)->x, 10, 1e-12);
+    EXPECT_EQ(firstOf(band, DrawKind::text)->role, c.label) << c.markdown;
+    EXPECT_EQ(firstOf(band, DrawKind::text)->face, FontFace::bold) << c.markdown;
+    EXPECT_NEAR(firstOf(band, DrawKind::text)->x, 10, 1e-12);
   }
 
   // The callout colours hold on every block until the quote ends; blocks after it are plain.
@@ -254,7 +254,7 @@ TEST(RichLayout, QuotesAndCallouts) {
   EXPECT_EQ(tip.bands[1].drawItems[1].role, crTip);
   EXPECT_NEAR(tip.bands[1].drawItems[0].y, 0, 1e-12);  // runs unbroken over the spacing
   EXPECT_NEAR(tip.bands[1].drawItems[0].h, tip.bands[1].height, 1e-12);
-  EXPECT_EQ(firstOf(tip.bands[2], dkRect), nullptr);
+  EXPECT_EQ(firstOf(tip.bands[2], DrawKind::rect), nullptr);
   EXPECT_EQ(tip.bands[3].drawItems[1].role, crQuoteBar);
   EXPECT_NEAR(tip.bands[3].drawItems[0].y, 5.5, 1e-12);  // a new region starts below its spacing
 
@@ -263,7 +263,7 @@ TEST(RichLayout, QuotesAndCallouts) {
   const LaidBand& quoted = *bandsOf(inList, 1).front();
   EXPECT_NEAR(quoted.drawItems[0].x, 0, 1e-12);
   EXPECT_NEAR(quoted.drawItems[1].x, 0, 1e-12);
-  EXPECT_NEAR(firstOf(quoted, dkText)->x, 26, 1e-12);
+  EXPECT_NEAR(firstOf(quoted, DrawKind::text)->x, 26, 1e-12);
 
   // A nested quote adds an inner bar per deeper level.
   const LaidOut nested = layoutMarkdown("> a\n>\n> > b", 300);
@@ -273,14 +273,14 @@ TEST(RichLayout, QuotesAndCallouts) {
   EXPECT_NEAR(inner.drawItems[2].x, 12.5, 1e-9);
   EXPECT_NEAR(inner.drawItems[2].y, 5.5, 1e-9);
   EXPECT_NEAR(inner.drawItems[2].w, 2.2, 1e-9);
-  EXPECT_NEAR(firstOf(inner, dkText)->x, 21, 1e-9);
+  EXPECT_NEAR(firstOf(inner, DrawKind::text)->x, 21, 1e-9);
 }
 
 std::vector<std::string> titlesOf(const LaidOut& laid) {
   std::vector<std::string> out;
   for (const LaidBand& b : laid.bands)
     if (b.carets.empty())
-      if (const DrawItem* t = firstOf(b, dkText)) out.push_back(t->text);
+      if (const DrawItem* t = firstOf(b, DrawKind::text)) out.push_back(t->text);
   return out;
 }
 
@@ -306,7 +306,7 @@ TEST(RichLayout, HelpBoxes) {
     for (const DrawItem& it : title.drawItems) EXPECT_EQ(it.role, crDanger);
     const LaidBand& inside = laid.bands[2];
     EXPECT_NEAR(inside.height, 13.2 + 3.5, 1e-9);
-    EXPECT_NEAR(firstOf(inside, dkText)->x, 10, 1e-12);
+    EXPECT_NEAR(firstOf(inside, DrawKind::text)->x, 10, 1e-12);
     EXPECT_NEAR(inside.drawItems.back().x, 200, 1e-12);
     EXPECT_NEAR(inside.drawItems.back().h, inside.height, 1e-12);
     const LaidBand& closing = laid.bands[3];
@@ -349,15 +349,15 @@ TEST(RichLayout, Tables) {
   const double w1 = 76 - 46 * 31.0 / 91;
   std::vector<double> verticals;
   for (const DrawItem& it : laid.bands[1].drawItems)
-    if (it.kind == dkRule && it.h > 0) verticals.push_back(it.x);
+    if (it.kind == DrawKind::rule && it.h > 0) verticals.push_back(it.x);
   ASSERT_EQ(verticals.size(), 3u);
   EXPECT_NEAR(verticals[1], w0, 1e-9);
   EXPECT_NEAR(verticals[2], w0 + w1, 1e-9);
   const LaidBand& header = laid.bands[0];
-  EXPECT_EQ(header.drawItems[0].kind, dkRect);
+  EXPECT_EQ(header.drawItems[0].kind, DrawKind::rect);
   EXPECT_EQ(header.drawItems[0].role, crShade);
   EXPECT_NEAR(header.drawItems[0].w, 120, 1e-9);
-  EXPECT_EQ(firstOf(header, dkText)->face, ffBold);
+  EXPECT_EQ(firstOf(header, DrawKind::text)->face, FontFace::bold);
   // The second cell wraps to two lines and makes the whole row taller.
   const LaidBand& row = laid.bands[1];
   EXPECT_NEAR(row.height, 6 + 2 * 13.2, 1e-9);
@@ -367,7 +367,7 @@ TEST(RichLayout, Tables) {
   EXPECT_NEAR(row.carets[2].stops[0], w0 + 5, 1e-9);
   int horizontal = 0;
   for (const DrawItem& it : row.drawItems)
-    if (it.kind == dkRule && it.h == 0) ++horizontal;
+    if (it.kind == DrawKind::rule && it.h == 0) ++horizontal;
   EXPECT_EQ(horizontal, 2);  // top edge, and the bottom edge of the last row
 
   // A table that cannot shrink enough keeps every column at 3 x S or more (a larger share would
@@ -376,7 +376,7 @@ TEST(RichLayout, Tables) {
   const LaidOut squeezed = layoutRichText(doc, ctx, 50, {});
   std::vector<double> edges;
   for (const DrawItem& it : squeezed.bands[0].drawItems)
-    if (it.kind == dkRule && it.h > 0) edges.push_back(it.x);
+    if (it.kind == DrawKind::rule && it.h > 0) edges.push_back(it.x);
   EXPECT_EQ(edges, (std::vector<double>{0, 30, 60, 90}));
 
   // A short row gets empty cells; a table without header cells has no bands.
@@ -417,7 +417,7 @@ TEST(RichLayout, CopiedContextSharesItsHost) {
   LayoutContext a = fakeContext(st, false);
   const LayoutContext b = a;
   EXPECT_EQ(st.use_count(), 5);  // two callbacks of each context hold the host
-  b.measure("ab", ffRegular, 10);
+  b.measure("ab", FontFace::regular, 10);
   EXPECT_EQ(st->measureCalls, 1);
   destroyLayoutContext(a);
   EXPECT_EQ(st.use_count(), 3);

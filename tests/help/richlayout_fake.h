@@ -23,7 +23,7 @@ struct FakeHostState {
 };
 
 inline double fakeAdvance(FontFace face, double size) {
-  return (face == ffBold || face == ffBoldItalic ? 0.65 : 0.6) * size;
+  return (face == FontFace::bold || face == FontFace::boldItalic ? 0.65 : 0.6) * size;
 }
 
 inline double fakeKern(int32_t left, int32_t right, double size) {

@@ -31,7 +31,7 @@ void expectStops(const std::vector<double>& got, const std::vector<double>& want
 std::vector<std::string> drawnWords(const ParaLine& line) {
   std::vector<std::string> out;
   for (const DrawItem& it : line.items)
-    if (it.kind == dkText) out.push_back(it.text);
+    if (it.kind == DrawKind::text) out.push_back(it.text);
   return out;
 }
 
@@ -154,7 +154,7 @@ TEST(RichLines, ImagesAreFittedToTheWidthAndHeightCap) {
     ASSERT_EQ(lines.size(), 1u) << c.name;
     ASSERT_EQ(lines[0].items.size(), 1u) << c.name;
     const DrawItem& it = lines[0].items[0];
-    EXPECT_EQ(it.kind, dkImage) << c.name;
+    EXPECT_EQ(it.kind, DrawKind::image) << c.name;
     EXPECT_NEAR(it.w, c.w, 1e-9) << c.name;
     EXPECT_NEAR(it.h, c.h, 1e-9) << c.name;
     EXPECT_EQ(it.src, "help:pic.png");
@@ -208,11 +208,11 @@ TEST(RichLines, DecorationsRunAcrossSpaces) {
   int underlines = 0;
   int linkWords = 0;
   for (const DrawItem& it : lines[0].items) {
-    if (it.kind == dkRule && it.role == crLink) {
+    if (it.kind == DrawKind::rule && it.role == crLink) {
       ++underlines;
       EXPECT_NEAR(it.y, 9.6 + 0.45 * 2, 1e-9);
     }
-    if (it.kind == dkText && it.role == crLink) ++linkWords;
+    if (it.kind == DrawKind::text && it.role == crLink) ++linkWords;
   }
   EXPECT_EQ(underlines, 5);
   EXPECT_EQ(linkWords, 3);
@@ -222,14 +222,14 @@ TEST(RichLines, DecorationsRunAcrossSpaces) {
       layoutParagraph(ctx, doc, fakeJoin({fakeText("x "), fakeText("a b", tsCode)}), 10, ParaStyle{}, RichPos{}, 0, 500, caNone);
   std::vector<DrawKind> kinds;
   for (const DrawItem& it : code[0].items) kinds.push_back(it.kind);
-  EXPECT_EQ(kinds, (std::vector<DrawKind>{dkText, dkRect, dkText, dkRect, dkRect, dkText}));
+  EXPECT_EQ(kinds, (std::vector<DrawKind>{DrawKind::text, DrawKind::rect, DrawKind::text, DrawKind::rect, DrawKind::rect, DrawKind::text}));
   const DrawItem& box = code[0].items[1];
   EXPECT_EQ(box.role, crCodeBack);
   EXPECT_NEAR(box.x, 12 - 1.2, 1e-9);
   EXPECT_NEAR(box.w, 5.4 + 2.4, 1e-9);
   EXPECT_NEAR(box.y, 9.6 - 7.2 - 0.5, 1e-9);
   EXPECT_NEAR(box.h, 7.2 + 1.8 + 1, 1e-9);
-  EXPECT_EQ(code[0].items[2].face, ffMono);
+  EXPECT_EQ(code[0].items[2].face, FontFace::mono);
   EXPECT_EQ(code[0].items[2].role, crCode);
   EXPECT_NEAR(code[0].items[2].size, 9, 1e-12);
 
@@ -238,7 +238,7 @@ TEST(RichLines, DecorationsRunAcrossSpaces) {
       layoutParagraph(ctx, doc, fakeText("a b", tsStrike), 10, ParaStyle{false, crMuted, false}, RichPos{}, 0, 500, caNone);
   int strikes = 0;
   for (const DrawItem& it : struck[0].items) {
-    if (it.kind != dkRule) continue;
+    if (it.kind != DrawKind::rule) continue;
     ++strikes;
     EXPECT_EQ(it.role, crMuted);
     EXPECT_NEAR(it.y, 9.6 - 0.32 * 8, 1e-9);
@@ -252,9 +252,9 @@ TEST(RichLines, FacesAndRoles) {
     bool bold;
     FontFace face;
   } cases[] = {
-      {0, false, ffRegular},          {tsBold, false, ffBold},       {0, true, ffBold},
-      {tsItalic, false, ffItalic},    {tsItalic, true, ffBoldItalic}, {tsBold | tsItalic, false, ffBoldItalic},
-      {tsCode | tsBold, false, ffMono}, {tsHtml, true, ffMono},
+      {0, false, FontFace::regular},          {tsBold, false, FontFace::bold},       {0, true, FontFace::bold},
+      {tsItalic, false, FontFace::italic},    {tsItalic, true, FontFace::boldItalic}, {tsBold | tsItalic, false, FontFace::boldItalic},
+      {tsCode | tsBold, false, FontFace::mono}, {tsHtml, true, FontFace::mono},
   };
   for (const auto& c : cases) EXPECT_EQ(faceForStyle(c.style, c.bold), c.face) << int(c.style) << c.bold;
 
@@ -269,13 +269,13 @@ TEST(RichLines, FacesAndRoles) {
   EXPECT_EQ(atoms[1].role, crCode);
   EXPECT_EQ(atoms[2].role, crLink);
   EXPECT_EQ(atoms[3].role, crMuted);
-  EXPECT_EQ(atoms[3].face, ffBold);
+  EXPECT_EQ(atoms[3].face, FontFace::bold);
   EXPECT_NEAR(atoms[0].size, 9, 1e-12);
   EXPECT_NEAR(atoms[3].size, 10, 1e-12);
   // A mono text drops styles and links: one word in the text's role.
   const std::vector<LayoutAtom> mono = tokenizeRichText(ctx, doc, text, 10, ParaStyle{false, crCode, true}, 100);
   ASSERT_EQ(mono.size(), 1u);
-  EXPECT_EQ(mono[0].face, ffMono);
+  EXPECT_EQ(mono[0].face, FontFace::mono);
   EXPECT_EQ(mono[0].role, crCode);
   EXPECT_EQ(mono[0].text, "abcd");
 }
@@ -291,9 +291,9 @@ TEST(RichLines, OnePassStopsEqualPrefixWidths) {
     FontFace face;
     double size;
   } words[] = {
-      {"AVAVAV", ffRegular, 10},  {"Toffee", ffBold, 13.7}, {"\xC3\xA9t\xC3\xA9", ffItalic, 9.1},
-      {"a\tToff", ffMono, 11},    {"x", ffRegular, 0.3},    {"", ffRegular, 10},
-      {"\xF0\x9F\x98\x80VA", ffBoldItalic, 17},
+      {"AVAVAV", FontFace::regular, 10},  {"Toffee", FontFace::bold, 13.7}, {"\xC3\xA9t\xC3\xA9", FontFace::italic, 9.1},
+      {"a\tToff", FontFace::mono, 11},    {"x", FontFace::regular, 0.3},    {"", FontFace::regular, 10},
+      {"\xF0\x9F\x98\x80VA", FontFace::boldItalic, 17},
   };
   for (const auto& w : words) {
     LayoutAtom a;

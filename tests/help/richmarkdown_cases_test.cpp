@@ -18,7 +18,7 @@ std::string shortBlock(const RichBlock& b) {
   if (b.kind == bkHeading) s += std::to_string(b.level);
   if (b.quoteDepth) s += " q" + std::to_string(b.quoteDepth);
   for (const ListLevel& l : b.items) {
-    s += l.kind == lkBullet ? " b" : l.kind == lkOrdered ? " o" : l.checked ? " x" : " t";
+    s += l.kind == ListKind::bullet ? " b" : l.kind == ListKind::ordered ? " o" : l.checked ? " x" : " t";
     if (l.start) s += "=" + std::to_string(l.start);
     if (l.continued) s += "+";
   }
@@ -110,22 +110,22 @@ RichBlock listBlock(std::vector<ListLevel> items) {
 }
 
 TEST(MarkdownPrimitives, MarkersIndentsAndLists) {
-  EXPECT_EQ(listMarker(level(lkOrdered), 10), "10. ");
-  EXPECT_EQ(listIndent(level(lkOrdered), 10), "    ");
-  EXPECT_EQ(listMarker(level(lkTask), 1), "- [ ] ");
-  EXPECT_EQ(listMarker(level(lkTask, true), 1), "- [x] ");
-  EXPECT_EQ(listIndent(level(lkTask), 1), "  ");
-  EXPECT_EQ(listMarker(level(lkBullet), 3), "- ");
+  EXPECT_EQ(listMarker(level(ListKind::ordered), 10), "10. ");
+  EXPECT_EQ(listIndent(level(ListKind::ordered), 10), "    ");
+  EXPECT_EQ(listMarker(level(ListKind::task), 1), "- [ ] ");
+  EXPECT_EQ(listMarker(level(ListKind::task, true), 1), "- [x] ");
+  EXPECT_EQ(listIndent(level(ListKind::task), 1), "  ");
+  EXPECT_EQ(listMarker(level(ListKind::bullet), 3), "- ");
   const struct {
     const char* what;
     RichBlock prev, cur;
     bool continues;
   } cases[] = {
-      {"bullet then task", listBlock({level(lkBullet)}), listBlock({level(lkTask)}), true},
-      {"bullet then numbered", listBlock({level(lkBullet)}), listBlock({level(lkOrdered)}), false},
-      {"paragraph then first item", listBlock({}), listBlock({level(lkBullet)}), false},
-      {"bullet then nested first item", listBlock({level(lkBullet)}), listBlock({level(lkBullet, false, true), level(lkBullet)}), true},
-      {"no levels", listBlock({level(lkBullet)}), listBlock({}), false},
+      {"bullet then task", listBlock({level(ListKind::bullet)}), listBlock({level(ListKind::task)}), true},
+      {"bullet then numbered", listBlock({level(ListKind::bullet)}), listBlock({level(ListKind::ordered)}), false},
+      {"paragraph then first item", listBlock({}), listBlock({level(ListKind::bullet)}), false},
+      {"bullet then nested first item", listBlock({level(ListKind::bullet)}), listBlock({level(ListKind::bullet, false, true), level(ListKind::bullet)}), true},
+      {"no levels", listBlock({level(ListKind::bullet)}), listBlock({}), false},
   };
   for (const auto& c : cases) EXPECT_EQ(continuesList(c.prev, c.cur), c.continues) << c.what;
 }
@@ -195,7 +195,7 @@ TEST(RichDocToMarkdown, WrittenForms) {
     d->links = std::move(links);
     return d;
   };
-  ListLevel nine = level(lkOrdered);
+  ListLevel nine = level(ListKind::ordered);
   nine.start = 9;
   auto table = textBlock(bkTable, {});
   table->rows = {{plain("a"), plain("b"), plain("c")}, {plain("x\ny"), plain("p|q"), {}}};
@@ -214,21 +214,21 @@ TEST(RichDocToMarkdown, WrittenForms) {
   } cases[] = {
       {"two paragraphs", doc({textBlock(bkParagraph, plain("a")), textBlock(bkParagraph, plain("b"))}), "a\n\nb\n"},
       {"bullets with a second paragraph",
-       doc({textBlock(bkParagraph, plain("a"), 0, {level(lkBullet)}), textBlock(bkParagraph, plain("b"), 0, {level(lkBullet)}),
-            textBlock(bkParagraph, plain("d"), 0, {level(lkBullet, false, true)}), textBlock(bkParagraph, plain("c"), 0, {level(lkBullet)})}),
+       doc({textBlock(bkParagraph, plain("a"), 0, {level(ListKind::bullet)}), textBlock(bkParagraph, plain("b"), 0, {level(ListKind::bullet)}),
+            textBlock(bkParagraph, plain("d"), 0, {level(ListKind::bullet, false, true)}), textBlock(bkParagraph, plain("c"), 0, {level(ListKind::bullet)})}),
        "- a\n- b\n\n  d\n- c\n"},
-      {"numbers from 9", doc({textBlock(bkParagraph, plain("a"), 0, {nine}), textBlock(bkParagraph, joined({plain("b"), plain("\n"), plain("c")}), 0, {level(lkOrdered)})}),
+      {"numbers from 9", doc({textBlock(bkParagraph, plain("a"), 0, {nine}), textBlock(bkParagraph, joined({plain("b"), plain("\n"), plain("c")}), 0, {level(ListKind::ordered)})}),
        "9. a\n10. b\\\n    c\n"},
-      {"nested under a bullet", doc({textBlock(bkParagraph, plain("a"), 0, {level(lkBullet)}), textBlock(bkParagraph, plain("b"), 0, {level(lkBullet, false, true), level(lkBullet)})}),
+      {"nested under a bullet", doc({textBlock(bkParagraph, plain("a"), 0, {level(ListKind::bullet)}), textBlock(bkParagraph, plain("b"), 0, {level(ListKind::bullet, false, true), level(ListKind::bullet)})}),
        "- a\n  - b\n"},
-      {"ticked task with a break", doc({textBlock(bkParagraph, joined({plain("a"), plain("\n"), plain("b")}), 0, {level(lkTask, true)})}), "- [x] a\\\n  b\n"},
-      {"two items opened at once", doc({textBlock(bkParagraph, plain("x"), 0, {level(lkBullet), level(lkBullet)})}), "  - x\n"},
+      {"ticked task with a break", doc({textBlock(bkParagraph, joined({plain("a"), plain("\n"), plain("b")}), 0, {level(ListKind::task, true)})}), "- [x] a\\\n  b\n"},
+      {"two items opened at once", doc({textBlock(bkParagraph, plain("x"), 0, {level(ListKind::bullet), level(ListKind::bullet)})}), "  - x\n"},
       {"quote paragraphs", doc({textBlock(bkParagraph, plain("a"), 1), textBlock(bkParagraph, plain("b"), 1), textBlock(bkParagraph, plain("c"), 2)}),
        "> a\n>\n> b\n>\n> > c\n"},
       {"empty paragraphs", doc({textBlock(bkParagraph, plain("a")), textBlock(bkParagraph, {}), textBlock(bkParagraph, plain("b")), textBlock(bkParagraph, {}),
                                 textBlock(bkParagraph, {})}),
        "a\n\n&nbsp;\n\nb\n"},
-      {"empty item and quote", doc({textBlock(bkParagraph, {}, 0, {level(lkBullet)}), textBlock(bkParagraph, {}, 1)}), "- \n\n> \n"},
+      {"empty item and quote", doc({textBlock(bkParagraph, {}, 0, {level(ListKind::bullet)}), textBlock(bkParagraph, {}, 1)}), "- \n\n> \n"},
       {"line starts", doc({textBlock(bkParagraph, plain("1984. A year\n#tag\n- x\n  two"))}), "1984\\. A year\\\n\\#tag\\\n\\- x\\\ntwo\n"},
       {"escapes", doc({textBlock(bkParagraph, plain("a*b_c x | y"))}), "a\\*b\\_c x | y\n"},
       {"tab at a line start", doc({textBlock(bkParagraph, plain("\ta"))}), "&#9;a\n"},
@@ -272,7 +272,7 @@ TEST(RichDocToMarkdown, TaskItemOpenedByABlockKeepsTheBlock) {
     RichBlock& b = *doc->blocks[0];
     const RichBlock original = b;
     b.quoteDepth = c.quoteDepth;
-    b.items = {ListLevel{lkTask, true, 0, false}};
+    b.items = {ListLevel{ListKind::task, true, 0, false}};
     const std::string written = richDocToMarkdown(*doc);
     const RichDocRef back = markdownToRichDoc(written);
     EXPECT_EQ(shortDoc(*back), c.readBack) << written;
@@ -363,7 +363,7 @@ TEST(RichEditorModel, NormalizeAndClamp) {
   EXPECT_EQ(empty->rows[0].size(), 1u);
 
   RichDoc lists;
-  lists.blocks = {textBlock(bkParagraph, plain("a"), 0, {level(lkBullet), level(lkBullet)}), textBlock(bkParagraph, plain("b"), 1, {level(lkBullet, false, true)})};
+  lists.blocks = {textBlock(bkParagraph, plain("a"), 0, {level(ListKind::bullet), level(ListKind::bullet)}), textBlock(bkParagraph, plain("b"), 1, {level(ListKind::bullet, false, true)})};
   normalizeDoc(lists);
   EXPECT_EQ(shortBlock(*lists.blocks[0]), "p b \"a\"");
   EXPECT_EQ(shortBlock(*lists.blocks[1]), "p q1 b \"b\"");

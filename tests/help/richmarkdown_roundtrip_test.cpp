@@ -42,7 +42,7 @@ std::string docForm(const RichDoc& doc) {
   for (size_t i = 0; i < doc.blocks.size(); ++i) {
     const RichBlock& b = *doc.blocks[i];
     o << "block " << i << " kind " << int(b.kind) << " level " << (b.kind == bkHeading ? b.level : 0) << " lang \"" << b.lang << "\" quote " << b.quoteDepth << " items";
-    for (const ListLevel& l : b.items) o << " {" << int(l.kind) << (l.kind == lkTask && l.checked ? " x" : "") << (l.continued ? " cont" : "") << "}";
+    for (const ListLevel& l : b.items) o << " {" << int(l.kind) << (l.kind == ListKind::task && l.checked ? " x" : "") << (l.continued ? " cont" : "") << "}";
     o << " number " << numbers[i] << "\n  " << textForm(doc, b.text) << "\n";
     for (const auto& row : b.rows) {
       o << "  row";
@@ -289,7 +289,7 @@ struct GeneratedDoc {
       changed = false;
       for (RichBlockRef& b : doc->blocks)
         for (size_t k = 0; k < b->items.size(); ++k)
-          if (b->kind != bkParagraph && b->items[k].kind == lkTask && !b->items[k].continued) b->items[k].kind = lkBullet, changed = true;
+          if (b->kind != bkParagraph && b->items[k].kind == ListKind::task && !b->items[k].continued) b->items[k].kind = ListKind::bullet, changed = true;
       normalizeDoc(*doc);
     }
     return doc;

@@ -64,14 +64,14 @@ TEST(Lbrn2Format, NumbersKindsAndRecognition) {
     const char* type;
     bool image;
     LbCutKind kind;
-  } kinds[] = {{"Cut", false, ckCut},         {"", false, ckCut},          {"Bogus", false, ckCut},
-               {"scan", false, ckCut},        {"Scan", false, ckScan},     {"Scan", true, ckScan},
-               {"ScanCut", false, ckScanCut}, {"Scan+Cut", true, ckScanCut}, {"OffsetFill", false, ckOffset},
-               {"Offset Fill", false, ckOffset}, {"Offset", false, ckOffset}, {"Image", false, ckImage},
-               {"Bogus", true, ckImage},      {"", true, ckImage},         {"Cut", true, ckCut},
-               {"Tool", false, ckTool}};
+  } kinds[] = {{"Cut", false, LbCutKind::cut},         {"", false, LbCutKind::cut},          {"Bogus", false, LbCutKind::cut},
+               {"scan", false, LbCutKind::cut},        {"Scan", false, LbCutKind::scan},     {"Scan", true, LbCutKind::scan},
+               {"ScanCut", false, LbCutKind::scanCut}, {"Scan+Cut", true, LbCutKind::scanCut}, {"OffsetFill", false, LbCutKind::offset},
+               {"Offset Fill", false, LbCutKind::offset}, {"Offset", false, LbCutKind::offset}, {"Image", false, LbCutKind::image},
+               {"Bogus", true, LbCutKind::image},      {"", true, LbCutKind::image},         {"Cut", true, LbCutKind::cut},
+               {"Tool", false, LbCutKind::tool}};
   for (const auto& c : kinds) EXPECT_EQ(lbKindFromType(c.type, c.image), c.kind) << c.type << " " << c.image;
-  for (LbCutKind k : {ckCut, ckScan, ckScanCut, ckOffset, ckImage, ckTool})
+  for (LbCutKind k : {LbCutKind::cut, LbCutKind::scan, LbCutKind::scanCut, LbCutKind::offset, LbCutKind::image, LbCutKind::tool})
     EXPECT_EQ(lbKindFromType(lbKindName(k), false), k);
 
   EXPECT_TRUE(isLightBurnText("<?xml?><LightBurnProject>"));
@@ -232,7 +232,7 @@ TEST(Lbrn2Reader, CutSettingsAndPrefs) {
   const LbCutSetting& a = im.cutSettings[0];
   EXPECT_EQ(a.index, 3);
   EXPECT_EQ(a.name, "Outline & holes");
-  EXPECT_EQ(a.kind, ckCut);
+  EXPECT_EQ(a.kind, LbCutKind::cut);
   EXPECT_EQ(a.speed, 600);
   EXPECT_EQ(a.maxPower, 80);
   EXPECT_EQ(a.minPower, 20.5);
@@ -250,7 +250,7 @@ TEST(Lbrn2Reader, CutSettingsAndPrefs) {
   EXPECT_EQ(a.tabSpacing, 50);
   ASSERT_EQ(a.subLayers.size(), 2u);
   const LbCutSetting& s1 = a.subLayers[0];
-  EXPECT_EQ(s1.kind, ckScan);
+  EXPECT_EQ(s1.kind, LbCutKind::scan);
   EXPECT_EQ(s1.index, 3);
   EXPECT_EQ(s1.name, "Outline & holes");
   EXPECT_EQ(s1.speed, 6000);
@@ -258,9 +258,9 @@ TEST(Lbrn2Reader, CutSettingsAndPrefs) {
   EXPECT_FALSE(s1.bidir);
   EXPECT_EQ(s1.numPasses, 1);
   ASSERT_EQ(s1.subLayers.size(), 1u);
-  EXPECT_EQ(s1.subLayers[0].kind, ckImage);
+  EXPECT_EQ(s1.subLayers[0].kind, LbCutKind::image);
   EXPECT_EQ(s1.subLayers[0].index, 3);
-  EXPECT_EQ(a.subLayers[1].kind, ckCut);  // an unknown type in a sub-layer is always a cut
+  EXPECT_EQ(a.subLayers[1].kind, LbCutKind::cut);  // an unknown type in a sub-layer is always a cut
   EXPECT_EQ(a.subLayers[1].numPasses, 1);
 
   struct {
@@ -268,9 +268,9 @@ TEST(Lbrn2Reader, CutSettingsAndPrefs) {
     const char* name;
     LbCutKind kind;
     int32_t passes;
-  } rest[] = {{4, "C04", ckScan, 1},     {6, "C06", ckImage, 1},   {7, "C07", ckCut, 1},
-              {8, "C08", ckScanCut, 1},  {9, "C09", ckScanCut, 1}, {10, "C10", ckOffset, 1},
-              {11, "C11", ckOffset, 1},  {12, "C12", ckTool, 1},   {13, "C13", ckCut, 1}};
+  } rest[] = {{4, "C04", LbCutKind::scan, 1},     {6, "C06", LbCutKind::image, 1},   {7, "C07", LbCutKind::cut, 1},
+              {8, "C08", LbCutKind::scanCut, 1},  {9, "C09", LbCutKind::scanCut, 1}, {10, "C10", LbCutKind::offset, 1},
+              {11, "C11", LbCutKind::offset, 1},  {12, "C12", LbCutKind::tool, 1},   {13, "C13", LbCutKind::cut, 1}};
   for (size_t i = 0; i < std::size(rest); ++i) {
     const LbCutSetting& s = im.cutSettings[i + 1];
     EXPECT_EQ(s.index, rest[i].index);

@@ -24,7 +24,7 @@ std::vector<LbExportLayer> sampleLayers() {
   LbExportLayer a;
   a.cut.index = 2;
   a.cut.name = "A&B \"x\" <y>";
-  a.cut.kind = ckScan;
+  a.cut.kind = LbCutKind::scan;
   a.cut.speed = 1200;
   a.cut.maxPower = 40;
   a.cut.minPower = 10;
@@ -46,7 +46,7 @@ std::vector<LbExportLayer> sampleLayers() {
   a.cut.angleIncrement = 5;
   a.cut.scanOpt = "a&b";
   LbCutSetting sub;
-  sub.kind = ckCut;
+  sub.kind = LbCutKind::cut;
   sub.speed = 600;
   sub.perforate = true;
   sub.perfLen = 2;
@@ -66,7 +66,7 @@ std::vector<LbExportLayer> sampleLayers() {
   LbExportLayer b;
   b.cut.index = 30;
   b.cut.name = "T1";
-  b.cut.kind = ckImage;
+  b.cut.kind = LbCutKind::image;
   b.cut.speed = 600;
   b.cut.scanOpt = "kept out";
   b.paths.push_back(circlePath(20, 20, 5));
@@ -152,7 +152,7 @@ TEST(Lbrn2Writer, ReaderTakesBackWhatWasWritten) {
   EXPECT_EQ(a.scanOpt, want.scanOpt);
   ASSERT_EQ(a.subLayers.size(), 1u);
   const LbCutSetting& sub = a.subLayers[0];
-  EXPECT_EQ(sub.kind, ckCut);
+  EXPECT_EQ(sub.kind, LbCutKind::cut);
   EXPECT_EQ(sub.speed, 600);
   EXPECT_TRUE(sub.perforate);
   EXPECT_EQ(sub.perfLen, 2);
@@ -163,7 +163,7 @@ TEST(Lbrn2Writer, ReaderTakesBackWhatWasWritten) {
   EXPECT_EQ(sub.tabCutPower, 10);
   EXPECT_TRUE(sub.skipInnerTabs);
   EXPECT_TRUE(sub.subLayers.empty());
-  EXPECT_EQ(back.cutSettings[1].kind, ckImage);
+  EXPECT_EQ(back.cutSettings[1].kind, LbCutKind::image);
   EXPECT_EQ(back.cutSettings[1].scanOpt, "");
   EXPECT_TRUE(back.hasUIPrefs);
   EXPECT_TRUE(back.optimize.byPriority && back.optimize.allowReverse);

@@ -75,10 +75,10 @@ TEST_F(ConsoleTest, EntriesArePendingUntilTakenAndEveryOneIsLoggedWithItsPrefix)
   setConsoleLog(dir.str(), 1);
   EXPECT_FALSE(hasConsoleEntries());
   const double before = controllerClock();
-  consoleAdd(ckReceived, "ok", false);
-  consoleAdd(ckSent, "?", true);
-  consoleAdd(ckNote, "Opened demo", false);
-  consoleAdd(ckError, "error:9", false);
+  consoleAdd(ConsoleKind::received, "ok", false);
+  consoleAdd(ConsoleKind::sent, "?", true);
+  consoleAdd(ConsoleKind::note, "Opened demo", false);
+  consoleAdd(ConsoleKind::error, "error:9", false);
   const double after = controllerClock();
   EXPECT_TRUE(hasConsoleEntries());
 
@@ -91,10 +91,10 @@ TEST_F(ConsoleTest, EntriesArePendingUntilTakenAndEveryOneIsLoggedWithItsPrefix)
     EXPECT_LE(e.time, after);
     e.time = 0;
   }
-  EXPECT_EQ(got, (std::vector<ConsoleEntry>{{ckReceived, "ok", 0, false},
-                                            {ckSent, "?", 0, true},
-                                            {ckNote, "Opened demo", 0, false},
-                                            {ckError, "error:9", 0, false}}));
+  EXPECT_EQ(got, (std::vector<ConsoleEntry>{{ConsoleKind::received, "ok", 0, false},
+                                            {ConsoleKind::sent, "?", 0, true},
+                                            {ConsoleKind::note, "Opened demo", 0, false},
+                                            {ConsoleKind::error, "error:9", 0, false}}));
 
   // Filtered entries reach the file too.
   flushConsoleLogForTests();
@@ -103,8 +103,8 @@ TEST_F(ConsoleTest, EntriesArePendingUntilTakenAndEveryOneIsLoggedWithItsPrefix)
 }
 
 TEST_F(ConsoleTest, AFullPendingListDropsItsOldestThousandBeforeAppending) {
-  for (int i = 0; i < 20000; ++i) consoleAdd(ckReceived, std::to_string(i), false);
-  consoleAdd(ckNote, "new", false);
+  for (int i = 0; i < 20000; ++i) consoleAdd(ConsoleKind::received, std::to_string(i), false);
+  consoleAdd(ConsoleKind::note, "new", false);
   const std::vector<ConsoleEntry> got = takeConsoleEntries();
   ASSERT_EQ(got.size(), 19001u);
   EXPECT_EQ(got.front().text, "1000");
@@ -112,8 +112,8 @@ TEST_F(ConsoleTest, AFullPendingListDropsItsOldestThousandBeforeAppending) {
   EXPECT_EQ(got.back().text, "new");
 
   // Below the limit nothing is dropped.
-  for (int i = 0; i < 19999; ++i) consoleAdd(ckReceived, std::to_string(i), false);
-  consoleAdd(ckNote, "new", false);
+  for (int i = 0; i < 19999; ++i) consoleAdd(ConsoleKind::received, std::to_string(i), false);
+  consoleAdd(ConsoleKind::note, "new", false);
   EXPECT_EQ(takeConsoleEntries().size(), 20000u);
 }
 
@@ -146,7 +146,7 @@ TEST_F(ConsoleTest, SizeZeroQueuesNothingAndClosesTheOpenFile) {
   setConsoleLog(dir.str(), 0);
   logLine('<', "dropped");
   logSessionMarker("Connecting to demo");
-  consoleAdd(ckNote, "still shown", false);
+  consoleAdd(ConsoleKind::note, "still shown", false);
   flushConsoleLogForTests();
   EXPECT_FALSE(openHere(path));
   EXPECT_EQ(takeConsoleEntries().size(), 1u);

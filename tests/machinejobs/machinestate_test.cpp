@@ -232,7 +232,7 @@ TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
   EXPECT_EQ(app.machines[0].wcs, 1);
   EXPECT_EQ(readMachinesFile(machinesFile(app)).machines.at(0).wcs, 1);
 
-  for (int i = 0; i < 6001; ++i) consoleAdd(ckReceived, "ok", false);
+  for (int i = 0; i < 6001; ++i) consoleAdd(ConsoleKind::received, "ok", false);
   updateMachine(app);
   EXPECT_EQ(machineJobsOf(app).consoleLines.size(), 5000u);
   EXPECT_EQ(machineJobsOf(app).consoleDropped, 1001);
@@ -264,18 +264,18 @@ TEST_F(MachineJobsFrame, AnIdleControllersRepeatedReportsAskForNoFrame) {
   };
   const std::vector<Case> cases = {
       {"the same report again, with its poll", [&] {
-         consoleAdd(ckSent, "?", true);
-         consoleAdd(ckReceived, "<Idle|WPos:0.000,0.000,0.000|FS:0,0>", true);
+         consoleAdd(ConsoleKind::sent, "?", true);
+         consoleAdd(ConsoleKind::received, "<Idle|WPos:0.000,0.000,0.000|FS:0,0>", true);
        }, false},
       {"the same report carrying its overrides this time", [&] {
          link.status.report.hasOv = true;
          link.status.report.ovFeed = 100;
        }, false},
       {"a report of another place", [&] { link.status.report.wpos[0] = 1.5; }, true},
-      {"a line the Console shows", [&] { consoleAdd(ckReceived, "ok", false); }, true},
+      {"a line the Console shows", [&] { consoleAdd(ConsoleKind::received, "ok", false); }, true},
       {"the polls while the Console shows them", [&] {
          app.settings.consoleShowStatus = true;
-         consoleAdd(ckSent, "?", true);
+         consoleAdd(ConsoleKind::sent, "?", true);
        }, true},
   };
   for (const Case& c : cases) {
@@ -349,7 +349,7 @@ TEST_F(MachineJobsFrame, ConnectRequests) {
     p.laser = true;
     p.startup = c.startup;
     p.wcs = 0;
-    machineJobsOf(app).consoleLines = {newConsoleEntry(ckNote, "old", 0, false)};
+    machineJobsOf(app).consoleLines = {newConsoleEntry(ConsoleKind::note, "old", 0, false)};
     connectMachine(app);
     EXPECT_EQ(app.status.message, c.status);
     ASSERT_EQ(link.posted.size(), c.posted ? 1u : 0u);

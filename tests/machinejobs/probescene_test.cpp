@@ -48,20 +48,20 @@ TEST(ProbeSceneSteps, ZOnlyOnTheBedStartsOverTheBedPlate) {
   const ProbeScene sc = buildProbeScene(sceneSetup(false, false, true, CentreMode::none, true), sceneParams(false));
   EXPECT_EQ(sc.sizeX, 170);
   EXPECT_EQ(sc.sizeY, 125);
-  EXPECT_EQ(sc.initialPlate, pmOnBed);
+  EXPECT_EQ(sc.initialPlate, PlateMode::onBed);
   EXPECT_EQ(sc.start, (std::array<double, 3>{-42.5, 27.5, -3}));
   const std::vector<ProbeAnimStep> probes = probingSteps(sc);
   ASSERT_EQ(probes.size(), 1u);
   EXPECT_EQ(probes[0].axis, 2);
   EXPECT_EQ(probes[0].to[2], 10 - 18) << "the bed plate's top, t - T";
-  EXPECT_EQ(probes[0].plate, pmOnBed);
+  EXPECT_EQ(probes[0].plate, PlateMode::onBed);
   // The retract lifts over the stock's top: max(T, t) + 5 above the bed.
   EXPECT_EQ(sc.steps.back().to[2], 5);
 }
 
 TEST(ProbeSceneSteps, XOnlyStartsBesideTheLipAndTouchesIt) {
   const ProbeScene sc = buildProbeScene(sceneSetup(true, false, false), sceneParams(true));
-  EXPECT_EQ(sc.initialPlate, pmFrontLeft);
+  EXPECT_EQ(sc.initialPlate, PlateMode::frontLeft);
   EXPECT_EQ(sc.start, (std::array<double, 3>{-30, 17.5, 7}));
   const std::vector<ProbeAnimStep> probes = probingSteps(sc);
   ASSERT_EQ(probes.size(), 1u);
@@ -77,13 +77,13 @@ TEST(ProbeSceneSteps, TwoCornersTravelToTheBackRightAndProbeItMirrored) {
   EXPECT_TRUE(sc.centred);
   EXPECT_EQ(sc.origin, (std::array<double, 2>{85, 62.5}));
   EXPECT_EQ(sc.bedPlateCentre, (std::array<double, 2>{-42.5, 62.5}));
-  EXPECT_EQ(sc.initialPlate, pmFrontLeft);
+  EXPECT_EQ(sc.initialPlate, PlateMode::frontLeft);
   size_t moved = 0;
   while (moved < sc.steps.size() && !sc.steps[moved].plateMoved) ++moved;
   ASSERT_LT(moved + 3, sc.steps.size());
   // Up to the plate's top + 5, across to the mirrored start, down to 3 mm under the plate's top.
   const ProbeAnimStep* travel = &sc.steps[moved];
-  EXPECT_EQ(travel[0].plate, pmBackRight);
+  EXPECT_EQ(travel[0].plate, PlateMode::backRight);
   EXPECT_EQ(travel[0].to, (std::array<double, 3>{-15, 17.5, 15}));
   EXPECT_EQ(travel[1].to, (std::array<double, 3>{200, 107.5, 15}));
   EXPECT_EQ(travel[2].to, (std::array<double, 3>{200, 107.5, 7}));
@@ -95,7 +95,7 @@ TEST(ProbeSceneSteps, TwoCornersTravelToTheBackRightAndProbeItMirrored) {
   ASSERT_EQ(probes.size(), 2u);
   EXPECT_EQ(probes[0].to[0], -13);
   EXPECT_EQ(probes[1].to[0], sc.sizeX + 13) << "sizeX + L + r";
-  EXPECT_EQ(probes[1].plate, pmBackRight);
+  EXPECT_EQ(probes[1].plate, PlateMode::backRight);
   // After the mirrored pass the tool backs off away from the stock.
   EXPECT_GT(sc.steps.back().to[0], probes[1].to[0]);
 }
@@ -106,7 +106,7 @@ TEST(ProbeSceneSteps, TwoCornersOnABedZeroedJobEndWithTheBedStep) {
   const ProbeAnimStep& touch = sc.steps[sc.steps.size() - 2];
   EXPECT_EQ(touch.kind, 1);
   EXPECT_EQ(touch.axis, 2);
-  EXPECT_EQ(touch.plate, pmOnBed);
+  EXPECT_EQ(touch.plate, PlateMode::onBed);
   EXPECT_EQ(touch.to, (std::array<double, 3>{-42.5, 62.5, -8}));
   EXPECT_EQ(sc.steps.back().to[2], 5);
 }
@@ -127,11 +127,11 @@ TEST(ProbeSceneSteps, CornerTouchOfThePlateTopIsNotZeroed) {
 
 TEST(ProbeSceneSteps, CentreMarkLaysThePlateUnderTheTool) {
   const ProbeScene sc = buildProbeScene(sceneSetup(true, true, true, CentreMode::mark), sceneParams(true));
-  EXPECT_EQ(sc.initialPlate, pmNone);
+  EXPECT_EQ(sc.initialPlate, PlateMode::none);
   EXPECT_EQ(sc.start, (std::array<double, 3>{85, 62.5, 2}));
   const std::vector<ProbeAnimStep> probes = probingSteps(sc);
   ASSERT_EQ(probes.size(), 1u);
-  EXPECT_EQ(probes[0].plate, pmUnderTool);
+  EXPECT_EQ(probes[0].plate, PlateMode::underTool);
   EXPECT_EQ(probes[0].to, (std::array<double, 3>{85, 62.5, 10}));
   ASSERT_FALSE(sc.steps.empty());
   EXPECT_TRUE(sc.steps[0].isTravel);

@@ -53,12 +53,12 @@ TEST_F(ConsolePanelFrames, FiltersHideStatusTrafficAndLowerCaseOkOnly) {
   connectedIdle();
   MachineJobsState& mj = machineJobsOf(app);
   mj.consoleDropped = 5;
-  mj.consoleLines = {newConsoleEntry(ckSent, "?", 0, true),
-                     newConsoleEntry(ckReceived, "<Idle|MPos:0,0,0>", 0, true),
-                     newConsoleEntry(ckSent, "G0 X1", 0, false),
-                     newConsoleEntry(ckReceived, "ok", 0, false),
-                     newConsoleEntry(ckReceived, "OK", 0, false),
-                     newConsoleEntry(ckError, "error:20", 0, false)};
+  mj.consoleLines = {newConsoleEntry(ConsoleKind::sent, "?", 0, true),
+                     newConsoleEntry(ConsoleKind::received, "<Idle|MPos:0,0,0>", 0, true),
+                     newConsoleEntry(ConsoleKind::sent, "G0 X1", 0, false),
+                     newConsoleEntry(ConsoleKind::received, "ok", 0, false),
+                     newConsoleEntry(ConsoleKind::received, "OK", 0, false),
+                     newConsoleEntry(ConsoleKind::error, "error:20", 0, false)};
   EXPECT_EQ(consoleShownLines(mj.consoleLines, 5, false, false), (std::vector<int32_t>{7, 9, 10}));
   EXPECT_EQ(consoleShownLines(mj.consoleLines, 5, true, false), (std::vector<int32_t>{5, 6, 7, 9, 10}));
   EXPECT_EQ(consoleShownLines(mj.consoleLines, 5, false, true), (std::vector<int32_t>{7, 8, 9, 10}));
@@ -68,7 +68,7 @@ TEST_F(ConsolePanelFrames, FiltersHideStatusTrafficAndLowerCaseOkOnly) {
   const Theme& t = ui->theme;
   EXPECT_EQ(consoleLineColor(mj.consoleLines[3], t), t.text);
   EXPECT_EQ(consoleLineColor(mj.consoleLines[2], t), t.accent);
-  EXPECT_EQ(consoleLineColor(newConsoleEntry(ckNote, "n", 0, false), t), t.textMuted);
+  EXPECT_EQ(consoleLineColor(newConsoleEntry(ConsoleKind::note, "n", 0, false), t), t.textMuted);
   EXPECT_EQ(consoleLineColor(mj.consoleLines[5], t), t.danger);
   // The boxes switch the settings and keep them.
   click("Status reports");
@@ -118,7 +118,7 @@ TEST_F(ConsolePanelFrames, QuestionMarkGoesAsTheStatusByteAndHistoryIsWalked) {
 }
 
 TEST_F(ConsolePanelFrames, DisconnectedOnlyClearActs) {
-  machineJobsOf(app).consoleLines = {newConsoleEntry(ckNote, "Disconnected", 0, false)};
+  machineJobsOf(app).consoleLines = {newConsoleEntry(ConsoleKind::note, "Disconnected", 0, false)};
   machineUiOf(app).mdiText = "G0 X1";
   frame();
   for (const char* label : {"Send", "$$", "$#", "$G", "$I", "$X", "Reset", "Grbl settings ($$)..."}) click(label);
@@ -164,7 +164,7 @@ TEST_F(ConsolePanelFrames, OpenLogFileRunsTheOpenerWithTheLogsPath) {
   std::filesystem::create_directories(std::filesystem::path(log).parent_path());
   std::ofstream(log) << "> $G\n";
   connectedIdle();
-  machineJobsOf(app).consoleLines = {newConsoleEntry(ckSent, "$G", 0, false)};
+  machineJobsOf(app).consoleLines = {newConsoleEntry(ConsoleKind::sent, "$G", 0, false)};
   const auto openMenu = [this] {
     frame();
     frame({uitest::moveTo(60, 84)});

@@ -45,13 +45,13 @@ TEST_F(ControllerSettingsPixels, PendingFieldsAreOutlinedInTheAccentColour) {
 
 TEST_F(ControllerSettingsPixels, ConsolePanelShowsTheConversation) {
   MachineJobsState& mj = machineJobsOf(app);
-  mj.consoleLines = {newConsoleEntry(ckNote, "Connected to /dev/ttyUSB0 at 115200", 0, false),
-                     newConsoleEntry(ckReceived, "Grbl 1.1h ['$' for help]", 0, false),
-                     newConsoleEntry(ckSent, "$G", 0, false),
-                     newConsoleEntry(ckReceived, "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", 0, false),
-                     newConsoleEntry(ckReceived, "ok", 0, false),
-                     newConsoleEntry(ckSent, "G1 X1000 F100", 0, false),
-                     newConsoleEntry(ckError, "error:15 (Travel exceeded)", 0, false)};
+  mj.consoleLines = {newConsoleEntry(ConsoleKind::note, "Connected to /dev/ttyUSB0 at 115200", 0, false),
+                     newConsoleEntry(ConsoleKind::received, "Grbl 1.1h ['$' for help]", 0, false),
+                     newConsoleEntry(ConsoleKind::sent, "$G", 0, false),
+                     newConsoleEntry(ConsoleKind::received, "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", 0, false),
+                     newConsoleEntry(ConsoleKind::received, "ok", 0, false),
+                     newConsoleEntry(ConsoleKind::sent, "G1 X1000 F100", 0, false),
+                     newConsoleEntry(ConsoleKind::error, "error:15 (Travel exceeded)", 0, false)};
   const auto draw = [this] {
     pushClip(*canvas, {10, 10, 340, 700});
     pushLayoutRect(*ui, {10, 10, 340, 700});

@@ -87,7 +87,7 @@ TEST_F(MachineUiOnLink, GrblHalSettingsAreGroupedAndApplied) {
   const auto sentAfter = [this](const std::string& first, const std::string& second) {
     const std::vector<ConsoleEntry>& lines = machineJobsOf(app).consoleLines;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
-      if (lines[i].kind == ckSent && lines[i].text == first && lines[i + 1].kind == ckSent && lines[i + 1].text == second)
+      if (lines[i].kind == ConsoleKind::sent && lines[i].text == first && lines[i + 1].kind == ConsoleKind::sent && lines[i + 1].text == second)
         return true;
     return false;
   };

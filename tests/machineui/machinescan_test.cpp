@@ -41,13 +41,13 @@ class MachineScanFrames : public machineuitest::MachineUiTest {
   void SetUp() override {
     MachineUiTest::SetUp();
     draw = [this] {
-      const PickedMachine p = machineScanPage(app, spConnect);
+      const PickedMachine p = machineScanPage(app, ScanPurpose::connect);
       if (p.picked) picks.push_back(p.machine.host);
     };
   }
   void showStatus(const DiscoveryStatus& status) {
     MachineUiState& m = machineUiOf(app);
-    m.scanPurpose = spConnect;
+    m.scanPurpose = ScanPurpose::connect;
     m.scanStatus = status;
     frame();
   }
@@ -149,12 +149,12 @@ TEST_F(MachineScanFrames, ClicksPickAllButTheConnectedMachineAndCutLinesGetATool
   click("Shop router");
   EXPECT_EQ(picks, std::vector<std::string>{"10.0.0.7"});
   // The page keeps its purpose: picking is the caller's to act on.
-  EXPECT_EQ(machineUiOf(app).scanPurpose, spConnect);
+  EXPECT_EQ(machineUiOf(app).scanPurpose, ScanPurpose::connect);
   frame();
   EXPECT_TRUE(has(longName.label + "\n10.0.0.8")) << "the cut row's tooltip holds every line";
   EXPECT_FALSE(has("Grbl 1.1h\n10.0.0.7:8080"));
   // Another purpose's page draws nothing.
-  draw = [this] { machineScanPage(app, spUseAddress); };
+  draw = [this] { machineScanPage(app, ScanPurpose::useAddress); };
   frame();
   EXPECT_FALSE(has("Machine found"));
 }
@@ -168,18 +168,18 @@ TEST_F(MachineScanFrames, PickingInTheConnectionSectionFillsTheAddressAndConnect
   DiscoveryStatus s;
   s.done = true;
   s.found = {scanFound("10.0.0.7", 8080, "Shop router", true, false)};
-  machineUiOf(app).scanPurpose = spConnect;
+  machineUiOf(app).scanPurpose = ScanPurpose::connect;
   machineUiOf(app).scanStatus = s;
   click("Shop router");
   EXPECT_EQ(app.machines[0].host, "10.0.0.7");
   EXPECT_EQ(app.machines[0].tcpPort, 8080);
-  EXPECT_EQ(machineUiOf(app).scanPurpose, spNone);
+  EXPECT_EQ(machineUiOf(app).scanPurpose, ScanPurpose::none);
   EXPECT_EQ(posted, std::vector<std::string>{std::to_string(int(MsgKind::mkConnect))});
   // Connecting from elsewhere while the page is open closes it.
-  machineUiOf(app).scanPurpose = spConnect;
+  machineUiOf(app).scanPurpose = ScanPurpose::connect;
   app.machineStatus.connState = csConnecting;
   frame();
-  EXPECT_EQ(machineUiOf(app).scanPurpose, spNone);
+  EXPECT_EQ(machineUiOf(app).scanPurpose, ScanPurpose::none);
   EXPECT_FALSE(has("Machine found"));
 }
 
@@ -243,8 +243,8 @@ TEST_F(MachineScanFrames, ARealLoopbackScanListsTheControllerAndClosingSetupStop
   seams.mdnsAddress = "127.77.0.5";
   seams.mdnsPort = 9;
   setDiscoverySeams(seams);
-  startMachineScan(app, spConnect);
-  EXPECT_EQ(machineUiOf(app).scanPurpose, spConnect);
+  startMachineScan(app, ScanPurpose::connect);
+  EXPECT_EQ(machineUiOf(app).scanPurpose, ScanPurpose::connect);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!machineUiOf(app).scanStatus.done && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -262,11 +262,11 @@ TEST_F(MachineScanFrames, ARealLoopbackScanListsTheControllerAndClosingSetupStop
 
   // Machine Setup's scan stops when its window closes.
   machineUiOf(app).machineSetup.open = true;
-  startMachineScan(app, spUseAddress);
+  startMachineScan(app, ScanPurpose::useAddress);
   EXPECT_TRUE(getDiscoveryStatus().running);
   machineUiOf(app).machineSetup.open = false;
   updateMachineScan(app);
-  EXPECT_EQ(machineUiOf(app).scanPurpose, spNone);
+  EXPECT_EQ(machineUiOf(app).scanPurpose, ScanPurpose::none);
   const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (getDiscoveryStatus().running && std::chrono::steady_clock::now() < stopBy)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -47,7 +47,7 @@ TEST_F(MachineSetupPixels, SelectedRowAndScanPage) {
   printer.host = "192.168.1.40";
   printer.port = 23;
   status.found = {connected, named, printer};
-  m.scanPurpose = spUseAddress;
+  m.scanPurpose = ScanPurpose::useAddress;
   m.scanStatus = status;
 
   Pixels p = renderPanel([this] { machineSetupDialog(app); }, "machinesetup.png");
@@ -59,7 +59,7 @@ TEST_F(MachineSetupPixels, SelectedRowAndScanPage) {
 
   // The page alone, with the pointer on the connected row and then on the named one.
   m.machineSetup.open = false;
-  const auto page = [this] { machineScanPage(app, spUseAddress); };
+  const auto page = [this] { machineScanPage(app, ScanPurpose::useAddress); };
   drawPanelFrame(page);
   const Rect connectedRow = rectOf("192.168.1.20");
   const Rect namedRow = rectOf("Shop router");

@@ -125,7 +125,7 @@ TEST_F(ProbeAnimPixels, LitTopsAndPathColours) {
     const ProbeScene scene = probeIllustrationScene(setup, sizes);
     const ProbeTimeline tl = probeTimeline(scene);
     for (const ProbeSegment& g : tl.segments) {
-      if (g.kind != psMove) continue;
+      if (g.kind != ProbeSegmentKind::move) continue;
       Kind& k = kinds[g.probeNumber > 0 ? 0 : g.byHand ? 1 : 2];
       if (k.found) continue;
       const ProbeAnimStep& st = scene.steps[size_t(g.step)];

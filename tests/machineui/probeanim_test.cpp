@@ -82,7 +82,7 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
     const ProbeScene scene = probeIllustrationScene(s, probeAnimTestSizes(c.routine.zOnBed));
     const ProbeTimeline tl = probeTimeline(scene);
     ASSERT_GE(tl.segments.size(), 2u);
-    EXPECT_EQ(tl.segments.front().kind, psStart);
+    EXPECT_EQ(tl.segments.front().kind, ProbeSegmentKind::start);
     EXPECT_DOUBLE_EQ(tl.segments.front().end, 1.4);
     size_t at = 1;
     int32_t probes = 0;
@@ -90,20 +90,20 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
       const ProbeAnimStep& st = scene.steps[i];
       if (st.plateMoved) {
         ASSERT_LT(at, tl.segments.size());
-        EXPECT_EQ(tl.segments[at].kind, psPause);
+        EXPECT_EQ(tl.segments[at].kind, ProbeSegmentKind::pause);
         EXPECT_NEAR(tl.segments[at].end - tl.segments[at].start, 2.2, 1e-9);
         ++at;
       }
       ASSERT_LT(at, tl.segments.size());
       const ProbeSegment& g = tl.segments[at++];
-      EXPECT_EQ(g.kind, psMove);
+      EXPECT_EQ(g.kind, ProbeSegmentKind::move);
       EXPECT_EQ(g.step, int32_t(i));
       const double speed = st.kind == 1 ? 14 : 60;
       EXPECT_NEAR(g.end - g.start, std::max(0.12, probeAnimTestLength(st) / speed), 1e-9);
       EXPECT_EQ(g.probeNumber, st.kind == 1 ? ++probes : 0);
     }
     ASSERT_EQ(at + 1, tl.segments.size());
-    EXPECT_EQ(tl.segments.back().kind, psEnd);
+    EXPECT_EQ(tl.segments.back().kind, ProbeSegmentKind::end);
     EXPECT_NEAR(tl.segments.back().end - tl.segments.back().start, 1.8, 1e-9);
     EXPECT_DOUBLE_EQ(tl.loop, tl.segments.back().end);
     for (size_t i = 1; i < tl.segments.size(); ++i)
@@ -119,7 +119,7 @@ TEST(ProbeAnimTimeline, SegmentsAndCaptionsFollowTheRoutinesMoves) {
 TEST(ProbeAnimTimeline, ShortMovesPlainPausesAndJogs) {
   ProbeScene scene;
   scene.start = {0, 0, 5};
-  scene.initialPlate = pmNone;
+  scene.initialPlate = PlateMode::none;
   ProbeAnimStep nudge;
   nudge.from = {0, 0, 5};
   nudge.to = {0.5, 0, 5};
@@ -127,13 +127,13 @@ TEST(ProbeAnimTimeline, ShortMovesPlainPausesAndJogs) {
   jog.from = nudge.to;
   jog.to = {0.5, 120, 5};
   jog.plateMoved = true;
-  jog.plate = pmFrontLeft;
+  jog.plate = PlateMode::frontLeft;
   ProbeAnimStep touch;
   touch.from = jog.to;
   touch.to = {7.5, 120, 5};
   touch.kind = 1;
   touch.axis = 0;
-  touch.plate = pmFrontLeft;
+  touch.plate = PlateMode::frontLeft;
   scene.steps = {nudge, jog, touch};
   const ProbeSetup s = probeAnimTestSetup({"X", true, false, false, CentreMode::none, false});
   const ProbeTimeline tl = probeTimeline(scene);

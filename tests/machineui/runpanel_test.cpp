@@ -82,8 +82,8 @@ class RunPanelFrames : public machineuitest::MachineUiTest {
     if (label == "Resume") return wasPosted(MsgKind::mkResume);
     if (label == "Stop") return wasPosted(MsgKind::mkStop);
     if (label == "Frame job") return !posted.empty() && posted.front().starts_with("console:G90 G21");
-    if (label == "Save job at this point and stop...") return chosen.purpose == fpSaveJobAtPoint;
-    if (label == "Load saved job...") return chosen.purpose == fpLoadSavedJob;
+    if (label == "Save job at this point and stop...") return chosen.purpose == int(FilePurpose::saveJobAtPoint);
+    if (label == "Load saved job...") return chosen.purpose == int(FilePurpose::loadSavedJob);
     ADD_FAILURE() << "no check for " << label;
     return false;
   }
@@ -353,7 +353,7 @@ TEST_F(RunPanelFrames, SaveAtThePointLoadAndStartFromAToolpath) {
   frame();
   const std::vector<std::string> saveNote = labelsFrom("Writes the job, where it stands (line ");
   click("Save job at this point and stop...");
-  EXPECT_EQ(chosen.purpose, int(fpSaveJobAtPoint));
+  EXPECT_EQ(chosen.purpose, int(FilePurpose::saveJobAtPoint));
   EXPECT_EQ(chosen.filters, std::vector<std::string>{".mirseljob"});
   EXPECT_EQ(chosen.name, safeFileStem("Front sign (v2)") + ".mirseljob");
   EXPECT_EQ(chosen.name, "Front sign v2.mirseljob");

@@ -118,7 +118,7 @@ TEST(LaserFill, CrosshatchAndTurningPasses) {
 
 TEST(LaserFill, RingsOfAnO) {
   LaserFillParams p;
-  p.pattern = fpRings;
+  p.pattern = LaserFillPattern::rings;
   const double interval = 0.4;
   const std::vector<Path> O = camtest::lettersOf("O");
   ASSERT_EQ(O.size(), 2u);

@@ -62,7 +62,7 @@ TEST(LaserParams, WrittenAndReadBackUnchanged) {
   LaserFillParams f;
   f.angle = 33.5;
   f.bidirectional = false;
-  f.pattern = fpRings;
+  f.pattern = LaserFillPattern::rings;
   f.passes = 4;
   f.angleStep = 15;
   f.rampLength = 2;
@@ -128,7 +128,7 @@ TEST(LaserParams, ReadingRules) {
     EXPECT_EQ(p.tabCount, k.tabCount) << k.json;
     EXPECT_EQ(p.tabCountMax, k.tabCountMax) << k.json;
   }
-  EXPECT_EQ(laserFillFromJson(parseJson(R"({"pattern": 5})")).pattern, fpRings);
+  EXPECT_EQ(laserFillFromJson(parseJson(R"({"pattern": 5})")).pattern, LaserFillPattern::rings);
   for (auto [json, angle] : std::vector<std::pair<const char*, double>>{
            {R"({"angle": 370})", 10}, {R"({"angle": -90})", 270}, {R"({"angle": 360})", 0}})
     EXPECT_DOUBLE_EQ(laserFillFromJson(parseJson(json)).angle, angle) << json;

@@ -52,7 +52,7 @@ TEST(MouldingJson, CornersAndDefaults) {
   EXPECT_EQ(empty.rampDistance, 10);
   EXPECT_EQ(empty.allowance, 0.5);
   EXPECT_TRUE(empty.autoBoundary);
-  EXPECT_EQ(empty.position, mpGapAbove);
+  EXPECT_EQ(empty.position, MouldingPosition::gapAbove);
   EXPECT_FALSE(empty.varyStepover || empty.skipFlat || empty.useClearance || empty.machineFlat ||
                empty.rampPlunge || empty.sharpCorners);
   EXPECT_EQ(empty.gapAbove + empty.gapBelow + empty.boundaryOffset, 0);
@@ -62,13 +62,13 @@ TEST(MouldingJson, CornersAndDefaults) {
     EXPECT_TRUE(p.corners.empty()) << text;
     EXPECT_EQ(jsonText(mouldingToJson(p)["corners"]), "[]") << text;
   }
-  EXPECT_EQ(mouldingFromJson(parseJson("{\"position\":7}")).position, mpGapBelow);
-  EXPECT_EQ(mouldingFromJson(parseJson("{\"position\":-3}")).position, mpGapAbove);
+  EXPECT_EQ(mouldingFromJson(parseJson("{\"position\":7}")).position, MouldingPosition::gapBelow);
+  EXPECT_EQ(mouldingFromJson(parseJson("{\"position\":-3}")).position, MouldingPosition::gapAbove);
   EXPECT_EQ(mouldingFromJson(parseJson("[1]")).rampDistance, 10);
   EXPECT_EQ(mouldingFromJson(parseJson("{\"allowance\":2,\"rampDistance\":\"x\"}")).allowance, 2);
 
   MouldingParams p = initMouldingParams();
-  p.position = mpGapBelow;
+  p.position = MouldingPosition::gapBelow;
   p.gapBelow = 2.5;
   p.sharpCorners = true;
   p.corners = {{10, 10, true}, {3, -4, false}};
@@ -116,7 +116,7 @@ TEST(MouldingProfile, AcrossUpAndFlats) {
 
   MouldingParams p = initMouldingParams();
   EXPECT_DOUBLE_EQ(profileTopZ(lr, p, 0, -20), 0);
-  p.position = mpGapBelow;
+  p.position = MouldingPosition::gapBelow;
   p.gapBelow = 2;
   EXPECT_DOUBLE_EQ(profileTopZ(lr, p, 0, -20) - mouldingProfileHeight(lr), -18);
   EXPECT_DOUBLE_EQ(profileCutDepth(lr, p, 0, -20), 18);

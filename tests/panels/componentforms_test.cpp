@@ -324,7 +324,7 @@ TEST_F(ComponentFormsTest, CreateShapeRowsFollowTheProfileAndApplyAsksForClosedV
   heightRows.clear();
   frame();
   EXPECT_EQ(heights(), 1u);
-  p.profile = spFlat;
+  p.profile = ShapeProfile::flat;
   p.heightLimit = hlLimit;
   heightRows.clear();
   frame();
@@ -535,10 +535,10 @@ TEST_F(ComponentFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
       {[&] { app.formKind = FormKind::tiltFade; }, "Start Y", [&] { return st.startY; }, -100000, 100000},
       {[&] { app.formKind = FormKind::tiltFade; }, "End X", [&] { return st.endX; }, -100000, 100000},
       {[&] { app.formKind = FormKind::tiltFade; }, "End Y", [&] { return st.endY; }, -100000, 100000},
-      {[&] { closeForm(app); app.formKind = FormKind::createShape; p.profile = spRound; }, "Angle", [&] { return p.angle; }, 1, 89},
+      {[&] { closeForm(app); app.formKind = FormKind::createShape; p.profile = ShapeProfile::round; }, "Angle", [&] { return p.angle; }, 1, 89},
       {[&] { app.formKind = FormKind::createShape; }, "Base height", [&] { return p.baseHeight; }, -1000, 1000},
       {[&] { p.heightLimit = hlLimit; }, "Height", [&] { return p.height; }, 0.001, 1000},
-      {[&] { p.profile = spFlat; }, "Height", [&] { return p.height; }, -1000, 1000},
+      {[&] { p.profile = ShapeProfile::flat; }, "Height", [&] { return p.height; }, -1000, 1000},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);

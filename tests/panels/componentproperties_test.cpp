@@ -172,19 +172,19 @@ TEST_F(ComponentPropertiesTest, PlacingTheModelInTheMaterial) {
   EXPECT_NEAR(modelDepth(app), 10, 1e-9);
   struct Case {
     const char* what;
-    int32_t mode;
+    ModelPlaceMode mode;
     double offset;
     bool recorded;
     double gap;  // the model's top below the material top afterwards
   };
   const Case cases[] = {
-      {"at top, touching already", mpAtTop, 0, false, 0},
-      {"at bottom", mpAtBottom, 0, true, 8},
-      {"at bottom again", mpAtBottom, 0, false, 8},
-      {"centred", mpCentre, 0, true, 4},
-      {"at top, 1.5 below it", mpAtTop, 1.5, true, 1.5},
-      {"at bottom, 2 above it", mpAtBottom, 2, true, 6},
-      {"an offset that is not a number", mpAtTop, std::nan(""), false, 6},
+      {"at top, touching already", ModelPlaceMode::atTop, 0, false, 0},
+      {"at bottom", ModelPlaceMode::atBottom, 0, true, 8},
+      {"at bottom again", ModelPlaceMode::atBottom, 0, false, 8},
+      {"centred", ModelPlaceMode::centre, 0, true, 4},
+      {"at top, 1.5 below it", ModelPlaceMode::atTop, 1.5, true, 1.5},
+      {"at bottom, 2 above it", ModelPlaceMode::atBottom, 2, true, 6},
+      {"an offset that is not a number", ModelPlaceMode::atTop, std::nan(""), false, 6},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -201,7 +201,7 @@ TEST_F(ComponentPropertiesTest, PlacingTheModelInTheMaterial) {
   // With free placement the buttons do nothing.
   top->legacyZ = true;
   const size_t before = modelSteps();
-  placeModelInMaterial(app, mpAtTop, 0);
+  placeModelInMaterial(app, ModelPlaceMode::atTop, 0);
   EXPECT_EQ(modelSteps(), before);
   EXPECT_EQ(modelDepth(app), 0);
 }

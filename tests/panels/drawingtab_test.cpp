@@ -106,28 +106,28 @@ TEST_F(DrawingTabTest, FileTilesAskTheChooserOrSaveAtOnce) {
 
   struct Case {
     const char* tile;
-    int purpose;
+    FilePurpose purpose;
     std::vector<std::string> filters;
     const char* name;
     const char* title;
   };
   const std::vector<Case> cases = {
-      {"Open", fpOpenProject, {".mirsel"}, "", "Open Project"},
-      {"Save", fpSaveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As"},
+      {"Open", FilePurpose::openProject, {".mirsel"}, "", "Open Project"},
+      {"Save", FilePurpose::saveProjectAs, {".mirsel"}, "untitled.mirsel", "Save Project As"},
       {"Import",
-       fpImport,
+       FilePurpose::import_,
        {".svg", ".dxf", ".lbrn2", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".webp", ".bmp", ".stl", ".obj",
         ".mirselclip", ".mirselclips", ".mirsel"},
        "",
        "Import"},
-      {"Export", fpExportVectors, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors"},
+      {"Export", FilePurpose::exportVectors, {".svg", ".dxf", ".lbrn2"}, "vectors.svg", "Export Vectors"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tile);
     choices.clear();
     clickTile("file", c.tile);
     ASSERT_EQ(choices.size(), 1u);
-    EXPECT_EQ(choices[0].purpose, c.purpose);
+    EXPECT_EQ(choices[0].purpose, int(c.purpose));
     EXPECT_EQ(choices[0].filters, c.filters);
     EXPECT_EQ(choices[0].name, c.name);
     EXPECT_EQ(choices[0].title, c.title);

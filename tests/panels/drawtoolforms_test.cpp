@@ -179,7 +179,7 @@ TEST_F(VectorToolForms, SmartCutOpensWithFirstValuesAndKeepsItsCountersWhenOpene
   EXPECT_EQ(app.formKind, FormKind::smartCut);
   EXPECT_EQ(app.edit.toolMode, ToolMode::smartCut);
   SmartCutState& sc = views().smartCut;
-  EXPECT_EQ(sc.mode, scTakeOutSection);
+  EXPECT_EQ(sc.mode, SmartCutMode::takeOutSection);
   EXPECT_EQ(sc.cutWith, 0);
   EXPECT_TRUE(sc.selfCrossings);
   EXPECT_TRUE(vectorToolsOf(app).joinCutPieces);
@@ -227,7 +227,7 @@ TEST_F(VectorToolForms, CuttingIntoPiecesHidesTheJoinBoxAndKeepsItsValue) {
   click("Join the pieces that meet when done");
   EXPECT_FALSE(vectorToolsOf(app).joinCutPieces);
   click("Cuts into pieces");
-  EXPECT_EQ(views().smartCut.mode, scCutIntoPieces);
+  EXPECT_EQ(views().smartCut.mode, SmartCutMode::cutIntoPieces);
   EXPECT_FALSE(shown.count("Join the pieces that meet when done"));
   click("Selected vectors");
   EXPECT_EQ(views().smartCut.cutWith, 1);
@@ -332,7 +332,7 @@ TEST_F(VectorToolForms, FilletFirstValuesFollowTheJobsUnitsOnlyOnce) {
     EXPECT_EQ(app.formKind, FormKind::fillet);
     EXPECT_EQ(app.edit.toolMode, ToolMode::fillet);
     const FilletToolSettings& f = views().fillet;
-    EXPECT_EQ(f.kind, 0);
+    EXPECT_EQ(f.kind, CornerKind::round);
     EXPECT_EQ(f.radius, c.radius);
     EXPECT_EQ(f.chamferSize, c.chamfer);
     EXPECT_EQ(f.cutterDiameter, c.cutter);
@@ -452,7 +452,7 @@ TEST_F(VectorToolForms, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
   auto fillet = [this](uint8_t kind) {
     return [this, kind] {
       openFilletCorners(app);
-      views().fillet.kind = kind;
+      views().fillet.kind = CornerKind(kind);
     };
   };
   auto trace = [this] { openTraceImageForm(app); };

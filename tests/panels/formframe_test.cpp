@@ -26,37 +26,37 @@ struct KindRow {
 // The form kinds as the user meets them: who draws each form, its title and its help section.
 const std::vector<KindRow>& kindRows() {
   static const std::vector<KindRow> rows = {
-      {2, ffDrawing, "Draw Rectangle", "drawing"},     {3, ffDrawing, "Draw Circle", "drawing"},
-      {4, ffDrawing, "Draw Ellipse", "drawing"},       {5, ffDrawing, "Draw Polygon", "drawing"},
-      {6, ffDrawing, "Draw Star", "drawing"},          {7, ffDrawing, "Draw Polyline", "drawing"},
-      {8, ffDrawing, "Create Text", "drawing"},        {9, ffDrawing, "Move Selection", "drawing"},
-      {10, ffDrawing, "Scale Selection", "drawing"},   {11, ffDrawing, "Rotate Selection", "drawing"},
-      {12, ffDrawing, "Mirror Selection", "drawing"},  {13, ffDrawing, "Align Vectors", "drawing"},
-      {14, ffDrawing, "Array Copy", "drawing"},        {15, ffDrawing, "Circular Array Copy", "drawing"},
-      {16, ffDrawing, "Offset Vectors", "drawing"},    {17, ffDrawing, "Measure", "drawing"},
-      {18, ffOwn, "Create Shape", "modeling"},         {19, ffOwn, "Import 3D Model", "modeling"},
-      {21, ffToolpath, "Profile Toolpath", "profile"}, {22, ffToolpath, "Pocket Toolpath", "pocket"},
-      {23, ffToolpath, "Drilling Toolpath", "drill"},  {24, ffToolpath, "V-Carve / Engraving Toolpath", "vcarve"},
-      {25, ffToolpath, "Quick Engrave", "engrave"},    {26, ffToolpath, "3D Roughing Toolpath", "rough-3d"},
-      {27, ffToolpath, "3D Finishing Toolpath", "finish-3d"}, {28, ffOwn, "Save Toolpaths", "save-toolpaths"},
-      {29, ffOwn, "Preview Toolpaths", "preview"},     {30, ffDrawing, "Fillet Corners", "fillet"},
-      {31, ffToolpath, "Fluting Toolpath", "fluting"}, {32, ffToolpath, "Prism Carving", "prism"},
-      {33, ffToolpath, "Inlay Toolpath", "inlay"},     {34, ffDrawing, "Trace Image", "drawing"},
-      {35, ffOwn, "Two Rail Sweep", "modeling"},       {36, ffOwn, "Extrude", "modeling"},
-      {37, ffToolpath, "Texture Toolpath", "texture"}, {38, ffDrawing, "Dimension", "drawing"},
-      {39, ffDrawing, "Nesting", "drawing"},           {40, ffOwn, "Component from Image", "modeling"},
-      {41, ffOwn, "Sculpting", "modeling"},            {42, ffComponent, "Component Size", "modeling"},
-      {43, ffComponent, "Move Components", "modeling"}, {44, ffComponent, "Align Components", "modeling"},
-      {45, ffComponent, "Rotate Components", "modeling"}, {46, ffComponent, "Mirror Components", "modeling"},
-      {47, ffComponent, "Cut Component by Vectors", "modeling"}, {48, ffToolpath, "Laser Cut", "laser-cut"},
-      {49, ffToolpath, "Laser Fill", "laser-fill"},    {50, ffToolpath, "Laser Picture", "laser-picture"},
-      {51, ffToolpath, "Edge Form Toolpath", "edge-form"}, {52, ffToolpath, "Moulding Toolpath", "moulding"},
-      {53, ffOwn, "Rope", "modeling"},                 {54, ffToolpath, "Thread Milling Toolpath", "thread-mill"},
-      {55, ffToolpath, "Chamfer Toolpath", "chamfer"}, {56, ffToolpath, "Photo V-Carve", "photo-vcarve"},
-      {57, ffDrawing, "Smooth Vectors", "drawing"},    {58, ffComponent, "Smooth Components", "modeling"},
-      {59, ffDrawing, "Avoid Area", "drawing"},        {60, ffComponent, "Reduce Height", "modeling"},
-      {61, ffDrawing, "Draw Freehand", "freehand"},    {62, ffDrawing, "Smart Cut", "smartcut"},
-      {63, ffOwn, "Tabs", "modeling"},                 {64, ffComponent, "Fade Components", "modeling"},
+      {2, FormFamily::drawing, "Draw Rectangle", "drawing"},     {3, FormFamily::drawing, "Draw Circle", "drawing"},
+      {4, FormFamily::drawing, "Draw Ellipse", "drawing"},       {5, FormFamily::drawing, "Draw Polygon", "drawing"},
+      {6, FormFamily::drawing, "Draw Star", "drawing"},          {7, FormFamily::drawing, "Draw Polyline", "drawing"},
+      {8, FormFamily::drawing, "Create Text", "drawing"},        {9, FormFamily::drawing, "Move Selection", "drawing"},
+      {10, FormFamily::drawing, "Scale Selection", "drawing"},   {11, FormFamily::drawing, "Rotate Selection", "drawing"},
+      {12, FormFamily::drawing, "Mirror Selection", "drawing"},  {13, FormFamily::drawing, "Align Vectors", "drawing"},
+      {14, FormFamily::drawing, "Array Copy", "drawing"},        {15, FormFamily::drawing, "Circular Array Copy", "drawing"},
+      {16, FormFamily::drawing, "Offset Vectors", "drawing"},    {17, FormFamily::drawing, "Measure", "drawing"},
+      {18, FormFamily::own, "Create Shape", "modeling"},         {19, FormFamily::own, "Import 3D Model", "modeling"},
+      {21, FormFamily::toolpath, "Profile Toolpath", "profile"}, {22, FormFamily::toolpath, "Pocket Toolpath", "pocket"},
+      {23, FormFamily::toolpath, "Drilling Toolpath", "drill"},  {24, FormFamily::toolpath, "V-Carve / Engraving Toolpath", "vcarve"},
+      {25, FormFamily::toolpath, "Quick Engrave", "engrave"},    {26, FormFamily::toolpath, "3D Roughing Toolpath", "rough-3d"},
+      {27, FormFamily::toolpath, "3D Finishing Toolpath", "finish-3d"}, {28, FormFamily::own, "Save Toolpaths", "save-toolpaths"},
+      {29, FormFamily::own, "Preview Toolpaths", "preview"},     {30, FormFamily::drawing, "Fillet Corners", "fillet"},
+      {31, FormFamily::toolpath, "Fluting Toolpath", "fluting"}, {32, FormFamily::toolpath, "Prism Carving", "prism"},
+      {33, FormFamily::toolpath, "Inlay Toolpath", "inlay"},     {34, FormFamily::drawing, "Trace Image", "drawing"},
+      {35, FormFamily::own, "Two Rail Sweep", "modeling"},       {36, FormFamily::own, "Extrude", "modeling"},
+      {37, FormFamily::toolpath, "Texture Toolpath", "texture"}, {38, FormFamily::drawing, "Dimension", "drawing"},
+      {39, FormFamily::drawing, "Nesting", "drawing"},           {40, FormFamily::own, "Component from Image", "modeling"},
+      {41, FormFamily::own, "Sculpting", "modeling"},            {42, FormFamily::component, "Component Size", "modeling"},
+      {43, FormFamily::component, "Move Components", "modeling"}, {44, FormFamily::component, "Align Components", "modeling"},
+      {45, FormFamily::component, "Rotate Components", "modeling"}, {46, FormFamily::component, "Mirror Components", "modeling"},
+      {47, FormFamily::component, "Cut Component by Vectors", "modeling"}, {48, FormFamily::toolpath, "Laser Cut", "laser-cut"},
+      {49, FormFamily::toolpath, "Laser Fill", "laser-fill"},    {50, FormFamily::toolpath, "Laser Picture", "laser-picture"},
+      {51, FormFamily::toolpath, "Edge Form Toolpath", "edge-form"}, {52, FormFamily::toolpath, "Moulding Toolpath", "moulding"},
+      {53, FormFamily::own, "Rope", "modeling"},                 {54, FormFamily::toolpath, "Thread Milling Toolpath", "thread-mill"},
+      {55, FormFamily::toolpath, "Chamfer Toolpath", "chamfer"}, {56, FormFamily::toolpath, "Photo V-Carve", "photo-vcarve"},
+      {57, FormFamily::drawing, "Smooth Vectors", "drawing"},    {58, FormFamily::component, "Smooth Components", "modeling"},
+      {59, FormFamily::drawing, "Avoid Area", "drawing"},        {60, FormFamily::component, "Reduce Height", "modeling"},
+      {61, FormFamily::drawing, "Draw Freehand", "freehand"},    {62, FormFamily::drawing, "Smart Cut", "smartcut"},
+      {63, FormFamily::own, "Tabs", "modeling"},                 {64, FormFamily::component, "Fade Components", "modeling"},
   };
   return rows;
 }
@@ -71,7 +71,7 @@ TEST_F(FormFrame, EveryByteHasItsFamilyTitleAndHelpSection) {
     const KindRow* want = k < 65 ? byKind[size_t(k)] : nullptr;
     SCOPED_TRACE("kind " + std::to_string(k));
     if (!want) {
-      EXPECT_EQ(info.family, ffNone);
+      EXPECT_EQ(info.family, FormFamily::none);
       continue;
     }
     EXPECT_EQ(info.family, want->family);
@@ -79,7 +79,7 @@ TEST_F(FormFrame, EveryByteHasItsFamilyTitleAndHelpSection) {
     EXPECT_STREQ(info.help, want->help);
   }
   // The toolpath editor's kinds are exactly the operation kinds of the project commands.
-  const FormKindSet toolpaths = formFamilyKinds(ffToolpath);
+  const FormKindSet toolpaths = formFamilyKinds(FormFamily::toolpath);
   for (int k = 0; k < 65; ++k) EXPECT_EQ(kindInSet(toolpaths, toFormKind(k)), isOperationKind(k)) << k;
 }
 
@@ -96,7 +96,7 @@ TEST_F(FormFrame, OpenFormGoesToItsDrawerUnderItsHelpSection) {
     app.formKind = toFormKind(k);
     const FormKindInfo& info = formKindInfo(app.formKind);
     const bool drawn = drawOpenForm(app);
-    if (info.family == ffNone) {
+    if (info.family == FormFamily::none) {
       // 0, 1 and 20: the tab draws its panels.
       EXPECT_FALSE(drawn);
       EXPECT_TRUE(calls.empty());
@@ -105,9 +105,9 @@ TEST_F(FormFrame, OpenFormGoesToItsDrawerUnderItsHelpSection) {
     EXPECT_TRUE(drawn);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].first, k);
-    const std::string want = info.family == ffComponent ? "modeling" : info.help;
+    const std::string want = info.family == FormFamily::component ? "modeling" : info.help;
     EXPECT_EQ(calls[0].second, want);
-    EXPECT_EQ(drawDrawingToolForm(app), info.family == ffDrawing);
+    EXPECT_EQ(drawDrawingToolForm(app), info.family == FormFamily::drawing);
   }
   // A kind whose form is not drawn here leaves the tab its panels.
   setFormDrawer(app, FormKind::profile, {});

@@ -161,9 +161,9 @@ TEST_F(LaserSectionRows, LaserFillRowsByPatternPassesAndRamp) {
     bool lines, angleStep, edge;
   };
   const Case cases[] = {
-      {fpLines, 1, 0, true, false, false},  {fpLines, 3, 0, true, true, false},
-      {fpRings, 3, 0, false, false, false}, {fpRings, 1, 2, false, false, true},
-      {fpLines, 2, 0.5, true, true, true},
+      {LaserFillPattern::lines, 1, 0, true, false, false},  {LaserFillPattern::lines, 3, 0, true, true, false},
+      {LaserFillPattern::rings, 3, 0, false, false, false}, {LaserFillPattern::rings, 1, 2, false, false, true},
+      {LaserFillPattern::lines, 2, 0.5, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.pattern)) + " " + std::to_string(c.passes) + " " + std::to_string(c.ramp));
@@ -180,7 +180,7 @@ TEST_F(LaserSectionRows, LaserFillRowsByPatternPassesAndRamp) {
                true);
   }
   // The pattern is chosen from its list.
-  p.pattern = fpLines;
+  p.pattern = LaserFillPattern::lines;
   frame();
   EXPECT_FALSE(has("Pick a laser tool."));
   app.toolIndex = 1;
@@ -252,7 +252,7 @@ TEST_F(LaserSectionRows, NumberRowsRefuseBadTextAndClamp) {
     // Every row of the table on show, whatever an earlier row's clamping left.
     c.wobble = c.perforate = c.tabs = c.tabsBySpacing = c.removeOverlaps = true;
     c.manualTabs = false;
-    f.pattern = fpLines;
+    f.pattern = LaserFillPattern::lines;
     f.passes = 2;
     f.rampLength = 1;
     frame();

@@ -162,21 +162,21 @@ TEST_F(EdgeMouldingRows, MouldingFitOfTheProfileInTwelveMillimetres) {
     bool misfit, restSentence;
   };
   const Case cases[] = {
-      {mpGapAbove, 5, true, "Cut depth: 15 mm", true, false},
-      {mpGapAbove, 1, true, "Cut depth: 11 mm", false, false},
-      {mpGapAbove, 2, true, "Cut depth: 12 mm", false, false},
-      {mpGapBelow, 5, true, "Cut depth: 7 mm", true, true},
-      {mpGapBelow, 5, false, "Cut depth: 7 mm", true, false},
-      {mpGapBelow, 2, true, "Cut depth: 10 mm", false, false},
+      {MouldingPosition::gapAbove, 5, true, "Cut depth: 15 mm", true, false},
+      {MouldingPosition::gapAbove, 1, true, "Cut depth: 11 mm", false, false},
+      {MouldingPosition::gapAbove, 2, true, "Cut depth: 12 mm", false, false},
+      {MouldingPosition::gapBelow, 5, true, "Cut depth: 7 mm", true, true},
+      {MouldingPosition::gapBelow, 5, false, "Cut depth: 7 mm", true, false},
+      {MouldingPosition::gapBelow, 2, true, "Cut depth: 10 mm", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.depth) + (c.position == mpGapBelow ? " below" : " above"));
+    SCOPED_TRACE(std::string(c.depth) + (c.position == MouldingPosition::gapBelow ? " below" : " above"));
     p.position = c.position;
-    (c.position == mpGapBelow ? p.gapBelow : p.gapAbove) = c.gap;
+    (c.position == MouldingPosition::gapBelow ? p.gapBelow : p.gapAbove) = c.gap;
     op().rest = c.rest;
     frame();
-    EXPECT_EQ(has(c.position == mpGapBelow ? "Gap below" : "Gap above"), true);
-    EXPECT_EQ(has(c.position == mpGapBelow ? "Gap above" : "Gap below"), false);
+    EXPECT_EQ(has(c.position == MouldingPosition::gapBelow ? "Gap below" : "Gap above"), true);
+    EXPECT_EQ(has(c.position == MouldingPosition::gapBelow ? "Gap above" : "Gap below"), false);
     EXPECT_TRUE(has(c.depth));
     EXPECT_EQ(glyphColourIn(rectOf(c.depth)), colourBytes(ui->theme.text));
     EXPECT_EQ(has(kMouldingMisfit), c.misfit && !c.restSentence);
@@ -184,7 +184,7 @@ TEST_F(EdgeMouldingRows, MouldingFitOfTheProfileInTwelveMillimetres) {
   }
   // The profile's top 3 mm above the stock top with the gap below.
   const MouldingSelectionMeasure m = measureMouldingSelection(app);
-  p.position = mpGapBelow;
+  p.position = MouldingPosition::gapBelow;
   p.gapBelow = 5;
   const MouldingFit fit = mouldingFit(m.profile, p, app.document->job);
   EXPECT_NEAR(fit.profileTop, 3, 1e-9);
@@ -348,7 +348,7 @@ TEST_F(EdgeMouldingRows, NumberRowsRefuseBadTextAndClamp) {
     expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
   }
   open(FormKind::moulding);
-  m.position = mpGapBelow;
+  m.position = MouldingPosition::gapBelow;
   frame();
   expectNumberRowRefusesAndClamps("Gap below", [&] { return m.gapBelow; }, 0, 10000);
 }

@@ -112,7 +112,7 @@ TEST_F(SaveFormFrames, SavesOneFilePerToolWithTheProbeRoutineAtEachStart) {
 
   press("Save...");
   ASSERT_EQ(chooser.calls, 1);
-  EXPECT_EQ(chooser.purpose, int(fpSaveToolpaths));
+  EXPECT_EQ(chooser.purpose, int(FilePurpose::saveToolpaths));
   EXPECT_EQ(chooser.filters, std::vector<std::string>{".gcode"});
   EXPECT_EQ(chooser.name, "chair.gcode");
 

@@ -167,12 +167,12 @@ TEST_F(VectorEditFormsTest, MeasureShowsDistanceDifferencesAndAngleOfTwoPoints) 
 TEST_F(VectorEditFormsTest, DimensionDefaultsTypeChangeNoteFieldAndPointCount) {
   DimensionSettings& d = views().dimension;
   d = DimensionSettings{};
-  d.kind = dkAngle;
+  d.kind = DimensionKind::angle;
   d.textHeight = 0;
   d.arrowSize = 0;
   d.decimals = 0;
   open(FormKind::dimension);
-  EXPECT_EQ(d.kind, dkAligned);
+  EXPECT_EQ(d.kind, DimensionKind::aligned);
   EXPECT_EQ(d.textHeight, 5);
   EXPECT_EQ(d.arrowSize, 3);
   EXPECT_EQ(d.decimals, 2);
@@ -183,10 +183,10 @@ TEST_F(VectorEditFormsTest, DimensionDefaultsTypeChangeNoteFieldAndPointCount) {
   frame();
   EXPECT_TRUE(shown.count("Points: 1 of 3"));
   chooseEntry("Type", 1);
-  EXPECT_EQ(d.kind, dkVertical);
+  EXPECT_EQ(d.kind, DimensionKind::vertical);
   EXPECT_TRUE(shown.count("Points: 0 of 3"));
   chooseEntry("Type", 4);
-  EXPECT_EQ(d.kind, dkNote);
+  EXPECT_EQ(d.kind, DimensionKind::note);
   EXPECT_TRUE(shown.count("Points: 0 of 1"));
   EXPECT_TRUE(shown.count("Note text"));
   EXPECT_TRUE(shown.count("dimnote"));
@@ -195,17 +195,17 @@ TEST_F(VectorEditFormsTest, DimensionDefaultsTypeChangeNoteFieldAndPointCount) {
   typeInto("Decimals", "3.6");
   EXPECT_EQ(d.decimals, 4);
 
-  d.kind = 5;
+  d.kind = DimensionKind(5);
   EXPECT_THROW(frame(), IndexError);
 }
 
 TEST_F(VectorEditFormsTest, DimensionHintsByKind) {
-  EXPECT_EQ(dimensionHint(dkAligned),
+  EXPECT_EQ(dimensionHint(DimensionKind::aligned),
             "Click the two points to measure, then a third point to place the dimension line.");
-  EXPECT_EQ(dimensionHint(dkVertical), "Click the two points to measure, then a point to place the dimension line.");
-  EXPECT_EQ(dimensionHint(dkHorizontal), dimensionHint(dkVertical));
-  EXPECT_EQ(dimensionHint(dkAngle), "Click the vertex, then a point on each leg (the second sets the arc radius).");
-  EXPECT_EQ(dimensionHint(dkNote), "Click where the note should be placed.");
+  EXPECT_EQ(dimensionHint(DimensionKind::vertical), "Click the two points to measure, then a point to place the dimension line.");
+  EXPECT_EQ(dimensionHint(DimensionKind::horizontal), dimensionHint(DimensionKind::vertical));
+  EXPECT_EQ(dimensionHint(DimensionKind::angle), "Click the vertex, then a point on each leg (the second sets the arc radius).");
+  EXPECT_EQ(dimensionHint(DimensionKind::note), "Click where the note should be placed.");
 }
 
 TEST_F(VectorEditFormsTest, ArrayApplyPlacesCopiesAtBoxPlusGapSteps) {

@@ -101,12 +101,12 @@ TEST(PdfDocument, AddedItemsHoldTheirGeometry) {
   PdfDocPtr doc = a4Doc();
   auto& items = doc->pages[0].items;
   const double width = pdfTextWidth(*doc, "Total", 10, pfBold);
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, paRight, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, paCenter, pfBold, {});
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::right, pfBold, {});
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::center, pfBold, {});
   addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, static_cast<PdfAlign>(7), pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, paLeft, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 1, "Total", 10, paRight, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 1, "", 10, paRight, pfBold, {});
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::left, pfBold, {});
+  addTextAligned(*doc, 0, 10, 50, 1, "Total", 10, PdfAlign::right, pfBold, {});
+  addTextAligned(*doc, 0, 10, 50, 1, "", 10, PdfAlign::right, pfBold, {});
   addText(*doc, 0, 10, 50, "", 10, pfBold, {});
   ASSERT_EQ(items.size(), 5u);
   EXPECT_DOUBLE_EQ(items[0].x, 10 + 50 - width);
@@ -146,7 +146,7 @@ TEST(PdfDocument, BadPageIndexNamesItAndAddsNothing) {
   const std::vector<std::function<void(PdfDoc&)>> ops = {
       [](PdfDoc& d) { addText(d, 3, 10, 10, "A", 10, pfRegular, {}); },
       [](PdfDoc& d) { addText(d, 3, 10, 10, "", 10, pfRegular, {}); },
-      [](PdfDoc& d) { addTextAligned(d, 3, 10, 10, 50, "A", 10, paRight, pfRegular, {}); },
+      [](PdfDoc& d) { addTextAligned(d, 3, 10, 10, 50, "A", 10, PdfAlign::right, pfRegular, {}); },
       [](PdfDoc& d) { addLine(d, 3, 0, 0, 1, 1, 0.1, {}, false); },
       [](PdfDoc& d) { addRect(d, 3, 0, 0, 1, 1, true, {}, 0); },
       [](PdfDoc& d) { addPath(d, 3, {{0, 0}, {1, 1}}, 0.1, {}, false, false); },

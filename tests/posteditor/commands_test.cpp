@@ -178,28 +178,28 @@ TEST_F(PostEditorCommands, ExportWritesTheUnsavedText) {
 
 TEST_F(PostEditorCommands, ChangedTextAsksBeforeSwitchingAndClosing) {
   const std::string other = ed().entries[1].path;
-  EXPECT_TRUE(askBeforeSwitch(app, paSelect, other));
+  EXPECT_TRUE(askBeforeSwitch(app, PendingAction::select, other));
   type("x");
-  EXPECT_FALSE(askBeforeSwitch(app, paSelect, other));
-  EXPECT_EQ(ed().prompt, pkSaveBeforeSwitch);
+  EXPECT_FALSE(askBeforeSwitch(app, PendingAction::select, other));
+  EXPECT_EQ(ed().prompt, PromptKind::saveBeforeSwitch);
   // "Don't save": the text counts as saved, then the pending post is loaded from its file.
   ed().savedText = text();
   continuePending(app);
   EXPECT_EQ(ed().selected, 1);
-  EXPECT_EQ(ed().prompt, pkNone);
+  EXPECT_EQ(ed().prompt, PromptKind::none);
   EXPECT_EQ(text(), testsupport::readFile(other));
 
   type("y");
-  EXPECT_FALSE(askBeforeSwitch(app, paNewPost, ""));
+  EXPECT_FALSE(askBeforeSwitch(app, PendingAction::newPost, ""));
   ed().savedText = text();
   continuePending(app);
-  EXPECT_EQ(ed().prompt, pkNewName);
+  EXPECT_EQ(ed().prompt, PromptKind::newName);
 
   EXPECT_FALSE(requestCloseEditor(app)) << "a closed window needs no question";
   openPostEditor(app);
   type("z");
   EXPECT_TRUE(requestCloseEditor(app));
-  EXPECT_EQ(ed().prompt, pkSaveBeforeClose);
+  EXPECT_EQ(ed().prompt, PromptKind::saveBeforeClose);
   revertPost(app);
   EXPECT_FALSE(editorChanged(app));
   EXPECT_EQ(ed().status, "Changes discarded.");

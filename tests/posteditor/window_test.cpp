@@ -71,7 +71,7 @@ TEST_F(PostEditorWindow, ClosingWithChangesAsksAndDontSaveReloadsOnReopening) {
   ed().window->open = false;
   draw();
   EXPECT_TRUE(ed().window->open);
-  EXPECT_EQ(ed().prompt, pkSaveBeforeClose);
+  EXPECT_EQ(ed().prompt, PromptKind::saveBeforeClose);
   draw();
   EXPECT_TRUE(has("Don't save"));
   click("Don't save");
@@ -88,11 +88,11 @@ TEST_F(PostEditorWindow, SwitchingWithChangesAsksButCopyDoesNot) {
   type("+ edit\n");
   draw();
   click("pp2");
-  EXPECT_EQ(ed().prompt, pkSaveBeforeSwitch);
+  EXPECT_EQ(ed().prompt, PromptKind::saveBeforeSwitch);
   EXPECT_EQ(ed().selected, 0);
   click("Cancel");
   click("Copy...");
-  EXPECT_EQ(ed().prompt, pkCopyName);
+  EXPECT_EQ(ed().prompt, PromptKind::copyName);
   EXPECT_EQ(ed().nameText, selectedEntry(app).name + " copy");
 }
 

@@ -423,7 +423,7 @@ TEST(ManualBuilder, ThePrintersFileIsPrivateAndALinkPlantedInTheSharedFolderStay
   AppContext& app = *appRef;
   cupsLib() = CupsLib{};
   cupsLib().tried = true;  // no printing system: the send fails, and the file still goes
-  printOf(app).request.kind = pkManual;
+  printOf(app).request.kind = PrintKind::manual;
   printOf(app).request.jobPrinter = "Office";
   sendPdfToPrinter(app, path);
   cupsLib() = CupsLib{};

@@ -78,7 +78,7 @@ TEST(NotesPages, LongNoteFlowsAcrossPagesWithEveryWordInItsBand) {
   std::set<std::string> seen;
   for (const PlacedBand& at : placed)
     for (const DrawItem& item : at.band->drawItems) {
-      if (item.kind != dkText) continue;
+      if (item.kind != DrawKind::text) continue;
       std::istringstream pieces(item.text);
       for (std::string piece; pieces >> piece;) {
         if (!words.count(piece)) continue;

@@ -103,9 +103,9 @@ class PrintDialogFrames : public uitest::UiFixture {
     draw();
   }
   // Opens the dialog on a document with two listed printers, the second the default.
-  void openWithPrinters(const PdfDocPtr& doc, PrintKind kind = pkSheets) {
-    if (kind == pkSheets) printOf(*app).sheetsDoc = doc;
-    if (kind == pkQuote) printOf(*app).quoteWindow.quoteDoc = doc;
+  void openWithPrinters(const PdfDocPtr& doc, PrintKind kind = PrintKind::sheets) {
+    if (kind == PrintKind::sheets) printOf(*app).sheetsDoc = doc;
+    if (kind == PrintKind::quote) printOf(*app).quoteWindow.quoteDoc = doc;
     openPrintDialog(*app, kind, doc);
     request().printers = {{"q", "Office PDF", "Second floor", true}, {"p", "Plotter", "", false}};
     request().selectedPrinter = 0;
@@ -118,17 +118,17 @@ class PrintDialogFrames : public uitest::UiFixture {
 
 TEST_F(PrintDialogFrames, TitlesByKind) {
   printOf(*app).quoteWindow.quoteDoc = pagesOf(1, 210, 297, "Invoice");
-  EXPECT_EQ(printDialogTitle(*app, pkSheets), "Print Sheets");
-  EXPECT_EQ(printDialogTitle(*app, pkManual), "Print Manual");
-  EXPECT_EQ(printDialogTitle(*app, pkQuote), "Print Invoice");
+  EXPECT_EQ(printDialogTitle(*app, PrintKind::sheets), "Print Sheets");
+  EXPECT_EQ(printDialogTitle(*app, PrintKind::manual), "Print Manual");
+  EXPECT_EQ(printDialogTitle(*app, PrintKind::quote), "Print Invoice");
   printOf(*app).quoteWindow.quoteDoc->subject = "Quote";
-  EXPECT_EQ(printDialogTitle(*app, pkQuote), "Print Quote");
+  EXPECT_EQ(printDialogTitle(*app, PrintKind::quote), "Print Quote");
   printOf(*app).quoteWindow.quoteDoc = nullptr;
-  EXPECT_EQ(printDialogTitle(*app, pkQuote), "Print Quote");
+  EXPECT_EQ(printDialogTitle(*app, PrintKind::quote), "Print Quote");
 }
 
 TEST_F(PrintDialogFrames, NoPrintingSystemSaysSoAndCannotPrint) {
-  openPrintDialog(*app, pkSheets, pagesOf(2));
+  openPrintDialog(*app, PrintKind::sheets, pagesOf(2));
   settle();
   EXPECT_TRUE(printDialogOpen(*app));
   EXPECT_TRUE(request().printers.empty());
@@ -142,14 +142,14 @@ TEST_F(PrintDialogFrames, NoPrintingSystemSaysSoAndCannotPrint) {
 }
 
 TEST_F(PrintDialogFrames, DocumentsWithoutPagesAndBusyPrintingAreIgnored) {
-  openPrintDialog(*app, pkSheets, nullptr);
+  openPrintDialog(*app, PrintKind::sheets, nullptr);
   EXPECT_FALSE(printDialogOpen(*app));
-  openPrintDialog(*app, pkSheets, pagesOf(0));
+  openPrintDialog(*app, PrintKind::sheets, pagesOf(0));
   EXPECT_FALSE(printDialogOpen(*app));
   request().busy = true;
-  openPrintDialog(*app, pkQuote, pagesOf(3));
+  openPrintDialog(*app, PrintKind::quote, pagesOf(3));
   EXPECT_FALSE(printDialogOpen(*app));
-  EXPECT_EQ(request().kind, pkSheets);
+  EXPECT_EQ(request().kind, PrintKind::sheets);
   EXPECT_TRUE(isPrinting(*app));
   EXPECT_EQ(printHint(*app), "");
 }
@@ -166,9 +166,9 @@ TEST_F(PrintDialogFrames, ABadPageListCountsOnlyWhenPagesAreChosen) {
   // While all pages are chosen the field takes no typing.
   typePages("0");
   EXPECT_EQ(request().pagesText, "");
-  EXPECT_EQ(request().pageMode, pmAll);
+  EXPECT_EQ(request().pageMode, PageMode::all);
   click("Pages");
-  EXPECT_EQ(request().pageMode, pmPages);
+  EXPECT_EQ(request().pageMode, PageMode::pages);
   typePages("0");
   EXPECT_EQ(request().pagesText, "0");
   EXPECT_TRUE(shown.count("Pages from 1 to 10, like 1-3, 5"));
@@ -217,7 +217,7 @@ TEST_F(PrintDialogFrames, TheJobOptionsFollowTheChoices) {
     openWithPrinters(pagesOf(6, row.w, row.h));
     request().copies = row.copies;
     request().bothSides = row.bothSides;
-    request().pageMode = *row.pages ? pmPages : pmAll;
+    request().pageMode = *row.pages ? PageMode::pages : PageMode::all;
     request().pagesText = row.pages;
     confirmPrint(*app);
     EXPECT_EQ(request().jobOptions, row.expected);
@@ -233,7 +233,7 @@ TEST_F(PrintDialogFrames, TheRememberedPrinterIsChosenWhileListed) {
   ASSERT_TRUE(cups.addQueue("p", "Plotter", "Basement"));
   ASSERT_TRUE(cups.addQueue("q", "Office PDF", "Second floor"));
   ASSERT_EQ(cups.tool({"lpadmin", "-d", "q"}), 0);
-  openPrintDialog(*app, pkSheets, pagesOf(2));
+  openPrintDialog(*app, PrintKind::sheets, pagesOf(2));
   settle();
   ASSERT_EQ(request().printers.size(), 2u);
   EXPECT_EQ(request().printers[size_t(request().selectedPrinter)].name, "p");
@@ -241,7 +241,7 @@ TEST_F(PrintDialogFrames, TheRememberedPrinterIsChosenWhileListed) {
   // Gone from the list: the default (first) is chosen.
   request().printDialogWindow->open = false;
   request().printerName = "gone";
-  openPrintDialog(*app, pkSheets, pagesOf(2));
+  openPrintDialog(*app, PrintKind::sheets, pagesOf(2));
   EXPECT_EQ(request().selectedPrinter, 0);
   EXPECT_EQ(request().printers[0].name, "q");
   // Refresh keeps the one chosen.
@@ -259,7 +259,7 @@ TEST_F(PrintDialogFrames, SheetsGoToTheQueueAndTheFileIsDeleted) {
   ASSERT_EQ(cups.tool({"lpadmin", "-d", "q"}), 0);
   app->document->job.name = "Shelf";
   printOf(*app).sheetsDoc = pagesOf(3);
-  openPrintDialog(*app, pkSheets, printOf(*app).sheetsDoc);
+  openPrintDialog(*app, PrintKind::sheets, printOf(*app).sheetsDoc);
   settle();
   const std::set<std::string> before = cups.printedFiles();
   click("Print");
@@ -282,7 +282,7 @@ TEST_F(PrintDialogFrames, TheManualIsHandedToTheHelpAndPrintedWhenReady) {
   ASSERT_TRUE(cups.addQueue("q", "Office PDF", "Second floor"));
   HelpState& help = helpOf(*app);
   help.manualPages = pagesOf(4, 215.9, 279.4);
-  openPrintDialog(*app, pkManual, help.manualPages);
+  openPrintDialog(*app, PrintKind::manual, help.manualPages);
   settle();
   request().selectedPrinter = 0;
   for (size_t i = 0; i < request().printers.size(); ++i)
@@ -296,7 +296,7 @@ TEST_F(PrintDialogFrames, TheManualIsHandedToTheHelpAndPrintedWhenReady) {
   // Nothing happens until the help says the file is there.
   pollPrint(*app);
   EXPECT_TRUE(isPrinting(*app));
-  openPrintDialog(*app, pkSheets, pagesOf(1));
+  openPrintDialog(*app, PrintKind::sheets, pagesOf(1));
   EXPECT_FALSE(printDialogOpen(*app)) << "no dialog while the manual is prepared";
   // The help's builder writes the file and says so, as the help module does.
   help.printPdfRequest = false;
@@ -318,7 +318,7 @@ TEST_F(PrintDialogFrames, TheManualIsHandedToTheHelpAndPrintedWhenReady) {
 }
 
 TEST_F(PrintDialogFrames, AFailedManualBuildIsReported) {
-  openWithPrinters(pagesOf(2), pkManual);
+  openWithPrinters(pagesOf(2), PrintKind::manual);
   helpOf(*app).manualPages = pagesOf(2);
   click("Print");
   HelpState& help = helpOf(*app);
@@ -339,17 +339,17 @@ TEST_F(PrintDialogFrames, AFailedManualBuildIsReported) {
 TEST(PrintJobTitles, ByKindAndProject) {
   AppContextRef app = printtest::emptyApp();
   app->document->job.name = "";
-  EXPECT_EQ(printJobTitle(*app, pkSheets), "Setup and Tool Sheets");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::sheets), "Setup and Tool Sheets");
   app->document->job.name = "Door";
-  EXPECT_EQ(printJobTitle(*app, pkSheets), "Door - Setup and Tool Sheets");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::sheets), "Door - Setup and Tool Sheets");
   app->document->path = "/home/someone/jobs/shop job.mirsel";
-  EXPECT_EQ(printJobTitle(*app, pkSheets), "shop job - Setup and Tool Sheets");
-  EXPECT_EQ(printJobTitle(*app, pkManual), "Mirsel User Manual");
-  EXPECT_EQ(printJobTitle(*app, pkQuote), "Quote");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::sheets), "shop job - Setup and Tool Sheets");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::manual), "Mirsel User Manual");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::quote), "Quote");
   printOf(*app).quoteWindow.quoteDoc = printtest::dejaVuDoc();
-  EXPECT_EQ(printJobTitle(*app, pkQuote), "Quote");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::quote), "Quote");
   printOf(*app).quoteWindow.quoteDoc->title = "Invoice 2026-014";
-  EXPECT_EQ(printJobTitle(*app, pkQuote), "Invoice 2026-014");
+  EXPECT_EQ(printJobTitle(*app, PrintKind::quote), "Invoice 2026-014");
 }
 
 TEST(PrintJobFiles, ThePrivateFolderHoldsTheProcesssOwnFile) {

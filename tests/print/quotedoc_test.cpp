@@ -311,7 +311,7 @@ TEST_F(QuoteCommands, ANewQuoteTakesTheJobTheChoicesAndTheNextNumber) {
   app->document->quotes.clear();
   QuoteDefaults& d = app->settings.quoting;
   d.nextNumber = 7;
-  d.detail = psBreakdown;
+  d.detail = PriceShownAs::breakdown;
   d.setupApart = false;
   d.showDrawings = false;
   d.showRenders = false;
@@ -325,7 +325,7 @@ TEST_F(QuoteCommands, ANewQuoteTakesTheJobTheChoicesAndTheNextNumber) {
   EXPECT_EQ(q.number, "Q-0007");
   EXPECT_EQ(q.date, "2026-03-20");
   EXPECT_EQ(q.title, "Cabinet door");
-  EXPECT_EQ(q.detail, psBreakdown);
+  EXPECT_EQ(q.detail, PriceShownAs::breakdown);
   EXPECT_FALSE(q.setupApart);
   EXPECT_FALSE(q.showDrawings);
   EXPECT_FALSE(q.showRenders);

@@ -44,7 +44,7 @@ std::vector<MoneyCase> moneyCases() {
   const Quote base = quotepagetest::exampleInvoice();
   cases.push_back({"worked example", base});
   Quote q = base;
-  q.detail = psBreakdown;
+  q.detail = PriceShownAs::breakdown;
   q.quantity = 7;
   q.perRun = 3;
   cases.push_back({"material, machining and labour", q});

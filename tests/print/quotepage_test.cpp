@@ -62,7 +62,7 @@ TEST(QuotePage, SectionsOverATableOfQuotes) {
         {"Thank you for your business", {"Page 1 of 1"}}},
        {"Other quantities", "Notes", "Lead time", "Quantity discount"}},
       {"material, machining and labour",
-       [](Quote& q) { q.detail = psBreakdown; },
+       [](Quote& q) { q.detail = PriceShownAs::breakdown; },
        {{"Material", {"10"}},
         {"Machining", {"10"}},
         {"Labour and finishing", {"10"}},

@@ -117,7 +117,7 @@ TEST_F(QuoteSectionPixels, AnOverdueInvoiceReadsInBodyInkAndItsDeleteButtonInRed
   keepForALook(seen, "quote-form-invoice-gl.png");
 
   const PaymentState state = paymentState(q, computeQuote(q), "2026-03-20");
-  ASSERT_EQ(state.state, paOverdue);
+  ASSERT_EQ(state.state, PayState::overdue);
   const std::string overdue = "Overdue: " + moneyText(q.rates, state.balance) + " was due 11 March 2026  (" +
                               moneyText(q.rates, 100) + " paid)";
   const std::string muted = "Its times, tools and material are kept as they were when it left Draft.";

@@ -534,7 +534,7 @@ TEST_F(QuoteSectionFrames, ThePreferencesRowsSaveAtOnceAndChangeNoQuote) {
   EXPECT_FALSE(changed);
   EXPECT_FALSE(app.document->modified);
   pick("Price shown as", "Material, machining and labour");
-  EXPECT_EQ(quote().detail, psBreakdown);
+  EXPECT_EQ(quote().detail, PriceShownAs::breakdown);
   EXPECT_TRUE(changed) << "the quote's own choices are changes";
 }
 

@@ -293,9 +293,9 @@ TEST_F(QuoteWindowFrames, SavePdfOffersTheProjectNameWithTheNumberShown) {
     FilePurpose purpose;
     std::string name;
   };
-  for (const Row& row : {Row{"Q-0007", false, fpSaveQuotePdf, "Table top quote Q-0007.pdf"},
-                         Row{"Q-0007", true, fpSaveInvoicePdf, "Table top invoice INV-0002.pdf"},
-                         Row{"", false, fpSaveQuotePdf, "Table top quote.pdf"}}) {
+  for (const Row& row : {Row{"Q-0007", false, FilePurpose::saveQuotePdf, "Table top quote Q-0007.pdf"},
+                         Row{"Q-0007", true, FilePurpose::saveInvoicePdf, "Table top invoice INV-0002.pdf"},
+                         Row{"", false, FilePurpose::saveQuotePdf, "Table top quote.pdf"}}) {
     SCOPED_TRACE(row.name);
     Quote q = qwItemQuote(row.number, 300);
     if (row.invoice) makeInvoice(q, "INV-0002", "2026-03-02");

@@ -160,7 +160,7 @@ TEST_F(SheetsWindowFrames, LogoLinesAndTheNameSavePdfOffers) {
   clickAt(at("Save PDF..."));
   const FileChooserState& chooser = dialogsOf(app).chooser;
   ASSERT_TRUE(chooser.dialog && chooser.dialog->open);
-  EXPECT_EQ(chooser.purpose, fpSaveSheetsPdf);
+  EXPECT_EQ(chooser.purpose, FilePurpose::saveSheetsPdf);
   EXPECT_EQ(chooser.name, "Door sheets.pdf");
   EXPECT_EQ(chooser.filters, std::vector<std::string>{".pdf"});
 }

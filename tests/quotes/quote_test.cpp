@@ -48,7 +48,7 @@ Quote fullQuote() {
   laser.laser = true;
   q.job.tools.push_back(laser);
   q.setupApart = false;
-  q.detail = psBreakdown;
+  q.detail = PriceShownAs::breakdown;
   q.showDrawings = false;
   q.showToolpaths = true;
   q.showBreakdown = true;
@@ -95,8 +95,8 @@ TEST(QuoteJson, ReadingCases) {
       {R"({"customer": {"name": "Ann", "company": 5}})",
        [](const Quote& q) { return q.customer.name == "Ann" && q.customer.company.empty(); }},
       {R"({"customer": "Ann"})", [](const Quote& q) { return q.customer == Customer{}; }},
-      {R"({"detail": "Material, machining and labour"})", [](const Quote& q) { return q.detail == psBreakdown; }},
-      {R"({"detail": "material, machining and labour"})", [](const Quote& q) { return q.detail == psOnePrice; }},
+      {R"({"detail": "Material, machining and labour"})", [](const Quote& q) { return q.detail == PriceShownAs::breakdown; }},
+      {R"({"detail": "material, machining and labour"})", [](const Quote& q) { return q.detail == PriceShownAs::onePrice; }},
       {R"({"setupApart": 0, "showToolpaths": true})",
        [](const Quote& q) { return q.setupApart && q.showToolpaths; }},
       {R"({"job": {"sheets": [{"index": 2, "cost": null}, {"index": 3}]}})",
@@ -237,9 +237,9 @@ TEST(QuoteJson, NumbersAndNames) {
   EXPECT_EQ(quoteStatusText(qsAccepted), "Accepted");
   EXPECT_EQ(quoteStatusText(QuoteStatus(4)), "");
   EXPECT_EQ(quoteStatusText(QuoteStatus(-1)), "");
-  EXPECT_EQ(priceShownAsText(psBreakdown), "Material, machining and labour");
+  EXPECT_EQ(priceShownAsText(PriceShownAs::breakdown), "Material, machining and labour");
   EXPECT_EQ(priceShownAsText(PriceShownAs(2)), "");
-  EXPECT_EQ(parsePriceShownAs("One price for the parts"), psOnePrice);
+  EXPECT_EQ(parsePriceShownAs("One price for the parts"), PriceShownAs::onePrice);
 }
 
 }  // namespace

@@ -98,15 +98,15 @@ TEST(QuoteDates, PaymentStates) {
     double balance;
     PayState state;
   } cases[] = {
-      {{300, 288.39}, 588.39, today, 0, paPaid},
-      {{300, 288.38}, 588.39, today, 0.01, paOpen},  // due today: not yet late
-      {{300, 288.38}, 588.39, "2026-03-11", 0.01, paOverdue},
-      {{}, 588.39, "2026-03-09", 588.39, paOpen},
-      {{300, 300}, 588.39, today, -11.61, paPaid},
-      {{}, 0, "2027-01-01", 0, paOpen},
-      {{10, -10}, 0, "2027-01-01", 0, paOpen},
-      {{0.004, 0.004}, 0, today, 0, paOpen},  // each payment rounds to nothing
-      {{0.005}, 0, today, -0.01, paPaid},
+      {{300, 288.39}, 588.39, today, 0, PayState::paid},
+      {{300, 288.38}, 588.39, today, 0.01, PayState::open},  // due today: not yet late
+      {{300, 288.38}, 588.39, "2026-03-11", 0.01, PayState::overdue},
+      {{}, 588.39, "2026-03-09", 588.39, PayState::open},
+      {{300, 300}, 588.39, today, -11.61, PayState::paid},
+      {{}, 0, "2027-01-01", 0, PayState::open},
+      {{10, -10}, 0, "2027-01-01", 0, PayState::open},
+      {{0.004, 0.004}, 0, today, 0, PayState::open},  // each payment rounds to nothing
+      {{0.005}, 0, today, -0.01, PayState::paid},
   };
   for (const auto& c : cases) {
     q.invoice.payments.clear();
@@ -123,10 +123,10 @@ TEST(QuoteDates, PaymentStates) {
   q.invoice.payments.clear();
   q.rates.paymentDays = 0;
   t.total = 10;
-  EXPECT_EQ(paymentState(q, t, "2026-02-09").state, paOverdue);
-  EXPECT_EQ(paymentState(q, t, "2026-02-08").state, paOpen);
+  EXPECT_EQ(paymentState(q, t, "2026-02-09").state, PayState::overdue);
+  EXPECT_EQ(paymentState(q, t, "2026-02-08").state, PayState::open);
   q.invoice.date = "soon";
-  EXPECT_EQ(paymentState(q, t, "2099-01-01").state, paOpen);
+  EXPECT_EQ(paymentState(q, t, "2099-01-01").state, PayState::open);
   EXPECT_EQ(paymentState(q, t, "2099-01-01").dueDate, "");
 }
 
@@ -146,7 +146,7 @@ TEST(QuoteDates, PayBalanceAndMakeInvoice) {
   ASSERT_TRUE(payBalance(q, t, "2026-03-10", "rest"));
   ASSERT_EQ(q.invoice.payments.size(), 2u);
   EXPECT_EQ(q.invoice.payments[1], (Payment{"2026-03-10", 288.39, "rest"}));
-  EXPECT_EQ(paymentState(q, t, todayText()).state, paPaid);
+  EXPECT_EQ(paymentState(q, t, todayText()).state, PayState::paid);
   EXPECT_FALSE(payBalance(q, t, "2026-03-11", "again"));
   EXPECT_EQ(q.invoice.payments.size(), 2u);
 

@@ -27,7 +27,7 @@ TEST(QuoteLines, WorkedExampleAsOnePriceAndSplit) {
   EXPECT_EQ(roundCents(lines[0].amount + lines[1].amount), t.subtotal);
 
   q.title = "  Sign boards ";
-  q.detail = psBreakdown;
+  q.detail = PriceShownAs::breakdown;
   lines = quoteLines(q, t);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], (QuoteLine{"Material", 10, 17.94, 179.4}));
@@ -51,7 +51,7 @@ TEST(QuoteLines, WorkedExampleAsOnePriceAndSplit) {
 
 TEST(QuoteLines, ItemsMinimumAndMissingMaterial) {
   Quote q = workedExample();
-  q.detail = psBreakdown;
+  q.detail = PriceShownAs::breakdown;
   q.job.sheets[0].autoCost = 0;
   q.rates.minimumCharge = 2000;
   q.items = {{"  ", 3, 0, true}, {"", 1, 4.5, false}, {"Free", 2, 0, false}, {"Refund", 1, -12.5, false},

@@ -190,17 +190,17 @@ TEST(QuoteMath, VariantsAgreeWithOracle) {
   EXPECT_EQ(t.materialTotal, 0);
   EXPECT_EQ(t.toolWearCost, 0);
   EXPECT_DOUBLE_EQ(t.labourHours, 0.5);  // finishing alone: 3 minutes for each of 10 parts
-  add("breakdown", [](Quote& q) { q.detail = psBreakdown; });
+  add("breakdown", [](Quote& q) { q.detail = PriceShownAs::breakdown; });
   add("breakdown spread", [](Quote& q) {
-    q.detail = psBreakdown;
+    q.detail = PriceShownAs::breakdown;
     q.setupApart = false;
   });
   add("breakdown without material", [](Quote& q) {
-    q.detail = psBreakdown;
+    q.detail = PriceShownAs::breakdown;
     q.job.sheets[0].autoCost = 0;
   });
   add("breakdown at no price", [](Quote& q) {
-    q.detail = psBreakdown;
+    q.detail = PriceShownAs::breakdown;
     q.job = {};
     q.setupHours = q.designHours = q.finishMinutes = 0;
   });
@@ -250,7 +250,7 @@ TEST(QuoteMath, RandomQuotesAgreeWithOracle) {
     q.discountPercent = pick(0, 4) == 0 ? pick(0, 120) / 2.0 : 0;
     q.discountAmount = pick(0, 4) == 0 ? cents(200) - 20 : 0;
     q.setupApart = pick(0, 3) != 0;
-    q.detail = pick(0, 1) ? psBreakdown : psOnePrice;
+    q.detail = pick(0, 1) ? PriceShownAs::breakdown : PriceShownAs::onePrice;
     for (int k = pick(0, 3); k > 0; --k) {
       QuoteSheet s;
       s.index = k;

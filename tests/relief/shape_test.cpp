@@ -20,7 +20,7 @@ Path squareShape(double x0, double y0, double x1, double y1) {
   return pathFromPoints({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
 }
 
-ShapeParams paramsOf(uint8_t profile, uint8_t limit = hlNone, double height = 3, double angle = 45, double base = 0) {
+ShapeParams paramsOf(ShapeProfile profile, uint8_t limit = hlNone, double height = 3, double angle = 45, double base = 0) {
   ShapeParams p;
   p.profile = profile;
   p.heightLimit = limit;
@@ -36,7 +36,7 @@ uint8_t maskAt(const Component& c, int32_t i, int32_t j) { return c.mask[static_
 TEST(Shapes, FlatSquareOnTheLattice) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
   r->nextId = 5;
-  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spFlat), "Shape 5");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::flat), "Shape 5");
   EXPECT_EQ(c->id, 5);
   EXPECT_EQ(r->nextId, 6);
   EXPECT_EQ(c->kind, "shape");
@@ -54,34 +54,34 @@ TEST(Shapes, FlatSquareOnTheLattice) {
     }
   EXPECT_EQ(c->baseHeight, 0);
   // A limit means nothing to a flat shape.
-  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spFlat, hlLimit, 3), "x");
+  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::flat, hlLimit, 3), "x");
   EXPECT_EQ(limited->field->data, c->field->data);
 }
 
 TEST(Shapes, AngledSquareDistances) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
-  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spAngled), "a");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::angled), "a");
   // Along the middle row: exact distances near the side, cell-centre distances deeper in.
   const float want[] = {0.25f, 0.75f, 1.25f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f, 4.5f, 5.0f};
   for (int32_t k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(atShape(*c, 2 + k, 12), want[k]) << k;
   EXPECT_FLOAT_EQ(maxComponentHeight(c.get()), 5);
   EXPECT_EQ(maskAt(*c, 2, 12), coverageByte(0.25 / 0.5 + 0.5));
-  ComponentPtr scaled = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spAngled, hlScale, 2), "s");
+  ComponentPtr scaled = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::angled, hlScale, 2), "s");
   EXPECT_FLOAT_EQ(maxComponentHeight(scaled.get()), 2);
   EXPECT_FLOAT_EQ(atShape(*scaled, 2, 12), 0.25f * 2 / 5);
 }
 
 TEST(Shapes, RoundProfileAndLimit) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
-  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 3, 90), "r");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, hlNone, 3, 90), "r");
   double th = 89.5 * M_PI / 180, R = 5 / std::sin(th);
   EXPECT_FLOAT_EQ(atShape(*c, 11, 11), R * (1 - std::cos(th)));
-  EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(spRound, hlNone, 3, 90)), shapeProfileHeight(2, 5, paramsOf(spRound, hlNone, 3, 89.5)));
-  EXPECT_EQ(shapeProfileHeight(2, 0, paramsOf(spRound)), 0);
-  EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(spFlat)), 0);
-  EXPECT_DOUBLE_EQ(shapeProfileHeight(2, 5, paramsOf(7, hlNone, 3, 0)), 2 * std::tan(0.5 * M_PI / 180));
-  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spRound, hlLimit, 1, 45), "l");
-  ComponentPtr free = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(spRound, hlNone, 1, 45), "f");
+  EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile::round, hlNone, 3, 90)), shapeProfileHeight(2, 5, paramsOf(ShapeProfile::round, hlNone, 3, 89.5)));
+  EXPECT_EQ(shapeProfileHeight(2, 0, paramsOf(ShapeProfile::round)), 0);
+  EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile::flat)), 0);
+  EXPECT_DOUBLE_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile(7), hlNone, 3, 0)), 2 * std::tan(0.5 * M_PI / 180));
+  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, hlLimit, 1, 45), "l");
+  ComponentPtr free = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, hlNone, 1, 45), "f");
   int below = 0;
   for (size_t k = 0; k < free->field->data.size(); ++k) {
     EXPECT_LE(limited->field->data[k], 1.0f);
@@ -97,9 +97,9 @@ TEST(Shapes, BaseHeight) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
   // Off the lattice lines, so the edge cells are partly covered.
   Path p = squareShape(0.1, 0.1, 5.1, 5.1);
-  ComponentPtr plain = buildShapeComponent(*r, {p}, paramsOf(spAngled), "p");
-  ComponentPtr up = buildShapeComponent(*r, {p}, paramsOf(spAngled, hlNone, 3, 45, 2), "u");
-  ComponentPtr down = buildShapeComponent(*r, {p}, paramsOf(spAngled, hlNone, 3, 45, -1), "d");
+  ComponentPtr plain = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled), "p");
+  ComponentPtr up = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled, hlNone, 3, 45, 2), "u");
+  ComponentPtr down = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled, hlNone, 3, 45, -1), "d");
   EXPECT_EQ(up->baseHeight, 2);
   EXPECT_EQ(down->baseHeight, 0);
   int partial = 0;
@@ -115,7 +115,7 @@ TEST(Shapes, BaseHeight) {
 TEST(Shapes, RingWithAHole) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
   Path outer = squareShape(0, 0, 10, 10), hole = squareShape(3, 3, 7, 7);
-  ComponentPtr c = buildShapeComponent(*r, {outer, hole}, paramsOf(spAngled), "h");
+  ComponentPtr c = buildShapeComponent(*r, {outer, hole}, paramsOf(ShapeProfile::angled), "h");
   // Cells inside the hole are outside; the cells around it measure to the hole's side.
   for (int32_t j = 8; j < 16; ++j)
     for (int32_t i = 8; i < 16; ++i) {
@@ -133,7 +133,7 @@ TEST(Shapes, EmptyRegionAndParams) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
   r->ox = 3;
   r->oy = 4;
-  ComponentPtr e = buildShapeComponent(*r, {}, paramsOf(spFlat), "e");
+  ComponentPtr e = buildShapeComponent(*r, {}, paramsOf(ShapeProfile::flat), "e");
   ASSERT_EQ(e->field->w, 1);
   ASSERT_EQ(e->field->h, 1);
   EXPECT_EQ(e->field->ox, 3);
@@ -142,7 +142,7 @@ TEST(Shapes, EmptyRegionAndParams) {
   EXPECT_EQ(e->cellX, 0);
   EXPECT_EQ(jsonText(*e->params), R"({"profile":0,"angle":45.0,"baseHeight":0.0,"heightLimit":0,"height":3.0,"paths":[]})");
   // A path that encloses nothing (all its points on one line) gives the same 1 x 1 field.
-  ComponentPtr line = buildShapeComponent(*r, {pathFromPoints({{0, 0}, {5, 0}, {9, 0}}, true)}, paramsOf(spFlat), "l");
+  ComponentPtr line = buildShapeComponent(*r, {pathFromPoints({{0, 0}, {5, 0}, {9, 0}}, true)}, paramsOf(ShapeProfile::flat), "l");
   EXPECT_EQ(line->field->w, 1);
   EXPECT_EQ(line->mask, Mask{0});
   Path open = newPath(false);
@@ -150,19 +150,19 @@ TEST(Shapes, EmptyRegionAndParams) {
   lineTo(open, 5, 0);
   arcTo(open, 5, 5, 0.5);
   cubicTo(open, 6, 6, 7, 7, 0, 5);
-  ComponentPtr c = buildShapeComponent(*r, {open}, paramsOf(spAngled, hlScale, 10, 30, 0), "e");
+  ComponentPtr c = buildShapeComponent(*r, {open}, paramsOf(ShapeProfile::angled, hlScale, 10, 30, 0), "e");
   EXPECT_EQ(jsonText(*c->params),
             R"({"profile":2,"angle":30.0,"baseHeight":0.0,"heightLimit":2,"height":10.0,"paths":[{"closed":false,"v":[)"
             R"({"x":0.0,"y":0.0},{"x":5.0,"y":0.0,"b":0.5},{"x":5.0,"y":5.0,"c1x":6.0,"c1y":6.0,"c2x":7.0,"c2y":7.0},)"
             R"({"x":0.0,"y":5.0}]}]})");
   ShapeParams d;
-  d.profile = spFlat;
+  d.profile = ShapeProfile::flat;
   initShapeParams(d);
-  EXPECT_EQ(d.profile, spRound);
+  EXPECT_EQ(d.profile, ShapeProfile::round);
   EXPECT_EQ(d.angle, 45);
   EXPECT_EQ(d.height, 5);
   EXPECT_EQ(d.heightLimit, hlNone);
-  EXPECT_STREQ(shapeProfileLabel(9), "Angled");
+  EXPECT_STREQ(shapeProfileLabel(ShapeProfile(9)), "Angled");
   EXPECT_STREQ(heightLimitLabel(hlScale), "Scale to exact height");
 }
 
@@ -198,7 +198,7 @@ TEST(Shapes, StarWithAHoleAgreesWithShapely) {
   ASSERT_EQ(rings.size(), 2u);
   ASSERT_GT(cells.size(), 200u);
   auto r = relieftest::latticeRelief(60, 60, cell);
-  ComponentPtr c = buildShapeComponent(*r, rings, paramsOf(spAngled), "star");
+  ComponentPtr c = buildShapeComponent(*r, rings, paramsOf(ShapeProfile::angled), "star");
   auto insideAt = [&](int32_t i, int32_t j) {
     auto it = cells.find({i, j});
     return it != cells.end() && it->second.inside;

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 struct Chooser {
   int calls = 0;
-  FilePurpose purpose = fpExportSettings;
+  FilePurpose purpose = FilePurpose::exportSettings;
   std::vector<std::string> filters;
   std::string suggested, title;
 };
@@ -118,7 +118,7 @@ TEST_F(SettingsDialog, ExportPageCountsBoxesAndTheChooser) {
 
   click("Export...");
   EXPECT_EQ(chooser.calls, 1);
-  EXPECT_EQ(chooser.purpose, fpExportSettings);
+  EXPECT_EQ(chooser.purpose, FilePurpose::exportSettings);
   EXPECT_EQ(chooser.filters, std::vector<std::string>{".mirselsettings"});
   EXPECT_EQ(chooser.suggested, "Mirsel settings Shop PC 2025-03-05.mirselsettings");
   EXPECT_EQ(chooser.title, "Export Settings");
@@ -177,7 +177,7 @@ TEST_F(SettingsDialog, AFileOpenedFromOutsideShowsTheImportPage) {
   EXPECT_FALSE(st.importInclude[ssLayout]);  // made on another kind of screen
 
   click("Choose file...");
-  EXPECT_EQ(chooser.purpose, fpImportSettings);
+  EXPECT_EQ(chooser.purpose, FilePurpose::importSettings);
   EXPECT_EQ(chooser.suggested, "");
   EXPECT_EQ(chooser.title, "Import Settings");
 

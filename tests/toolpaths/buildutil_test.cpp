@@ -51,7 +51,7 @@ TEST(PassDepths, Table) {
     EXPECT_EQ(got.back(), c.final) << c.what;  // exactly, not by accumulation
   }
   PassSettings byCount;
-  byCount.mode = pmCount;
+  byCount.mode = PassMode::count;
   byCount.count = 4;
   EXPECT_EQ(passDepths(0, 6, 2, byCount), std::vector<double>({1.5, 3, 4.5, 6}));
   EXPECT_EQ(passDepths(0, 6, 2, PassSettings{}), std::vector<double>({2, 4, 6}));

@@ -175,7 +175,7 @@ TEST(OpParams, WrittenText) {
   EXPECT_EQ(jsonText(j["finish"]), R"({"enabled":false,"allowance":0.251,"reverse":false})");
   EXPECT_EQ(jsonText(j["tabs"]["positions"]), R"([{"id":7,"t":0.5}])");
   EXPECT_EQ(jsonText(j["lead"]["positions"]), R"([{"id":7,"in":0.25,"out":0.75}])");
-  p.passes = {pmList, 0, 0, {1, 2.5}};
+  p.passes = {PassMode::list, 0, 0, {1, 2.5}};
   EXPECT_TRUE(profileParamsToJson(p).contains("passes"));
   EXPECT_THAT(profileParamsFromJson(profileParamsToJson(p)).passes.depths, ::testing::ElementsAre(1, 2.5));
 
@@ -239,7 +239,7 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
   OpParamSet s = initOpParamSet();
   s.profile.side = CutSide::onLine;
   s.profile.tabs.manual = true;
-  s.profile.passes = {pmCount, 3, 0.2, {}};
+  s.profile.passes = {PassMode::count, 3, 0.2, {}};
   s.profile.finish = {true, 0.1, true};
   s.pocket.rasterAngle = 45;
   s.pocket.ramp = {RampKind::rkZigzag, 4};
@@ -250,14 +250,14 @@ TEST(OpParams, EveryRecordSurvivesItsJson) {
   s.rough3d.strategy = stAdaptive;
   s.rough3d.rasterAngle = 30;
   s.rough3d.ramp = {RampKind::rkLinear, 6};
-  s.rough3d.passes = {pmCount, 4, 0.5, {}};
+  s.rough3d.passes = {PassMode::count, 4, 0.5, {}};
   s.rough3d.adaptive = {0.5, 10};
   s.finish3d.strategy = FinishStrategy::offset;
   s.finish3d.boundaryOffset = -1.5;
   s.finish3d.pastBase = 2;
   s.fluting.ramp = FlutingRamp::full;
   s.edgeForm.clearChips = true;
-  s.prism.passes = {pmList, 1, 0, {1, 2}};
+  s.prism.passes = {PassMode::list, 1, 0, {1, 2}};
   s.inlay.kind = InlayKind::male;
   s.texture.seed = -5;
   for (int code : {21, 22, 23, 24, 25, 26, 27, 31, 32, 33, 37, 51}) {
@@ -367,12 +367,12 @@ TEST(OpParams, PassSettingsAndProfileSides) {
   std::vector<double> depths{1, 2};
   PassSettings p = newPassSettings(pmByHand, 3, 0.5, depths);
   depths[0] = 9;
-  EXPECT_EQ(p.mode, pmList);
+  EXPECT_EQ(p.mode, PassMode::list);
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(p.lastPass, 0.5);
   EXPECT_EQ(p.depths, (std::vector<double>{1, 2}));
-  EXPECT_EQ(pmPassDepth, pmDepth);
-  EXPECT_EQ(pmEven, pmCount);
+  EXPECT_EQ(pmPassDepth, PassMode::depth);
+  EXPECT_EQ(pmEven, PassMode::count);
   EXPECT_EQ(stAdaptive, psAdaptive);
   struct Case {
     CutSide side;

@@ -267,7 +267,7 @@ TEST(ProfileOp, EveryPassFollowsTheOffsetAtItsDepth) {
        3, noFinal},
       {"counted passes with a last pass", "circle", CutSide::outside,
        [](ProfileParams& p) {
-         p.passes.mode = pmCount;
+         p.passes.mode = PassMode::count;
          p.passes.count = 3;
          p.passes.lastPass = 0.5;
        },

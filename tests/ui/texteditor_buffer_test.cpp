@@ -112,9 +112,9 @@ TEST(EditorBuffer, UndoStackBoundAndRedoEmptiedByAnyEdit) {
   insertEdit(*e, "x", 1000.0);
   insertEdit(*e, "y", 1000.1);
   EXPECT_FALSE(editorCanRedo(*e));
-  EXPECT_EQ(e->lastEditKind, ekTyping);
+  EXPECT_EQ(e->lastEditKind, EditKind::typing);
   editorUndo(*e);
-  EXPECT_EQ(e->lastEditKind, ekNone);
+  EXPECT_EQ(e->lastEditKind, EditKind::none);
 }
 
 TEST(EditorBuffer, DeletionsAtTheEdgesChangeNothing) {
@@ -220,10 +220,10 @@ TEST(EditorBuffer, IndentAndOutdent) {
   setCaret(*t, 0, 3, false);
   indentLines(*t, false, 0);
   EXPECT_EQ(t->lines[0], "abc ");
-  EXPECT_EQ(t->lastEditKind, ekTyping);
+  EXPECT_EQ(t->lastEditKind, EditKind::typing);
   indentLines(*t, false, 0);
   EXPECT_EQ(t->lines[0], "abc   ");
-  EXPECT_EQ(t->lastEditKind, ekOther);
+  EXPECT_EQ(t->lastEditKind, EditKind::other);
 }
 
 TEST(EditorBuffer, FindWrapsAround) {

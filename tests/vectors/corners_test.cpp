@@ -20,15 +20,15 @@ Path ell(Vec2 a, Vec2 b, Vec2 c) { return pathFromPoints({a, b, c}, false); }
 
 TEST(Corners, Checks) {
   const Path p = ell({0, 0}, {10, 0}, {10, 10});
-  EXPECT_EQ(treatCorner(p, 0, ckRound, 1, {}, false).message, "Not a corner");
-  EXPECT_EQ(treatCorner(p, 2, ckRound, 1, {}, false).message, "Not a corner");
-  EXPECT_EQ(treatCorner(p, 0, ckRound, 0, {}, false).message, "Not a corner");  // the corner test comes first
-  EXPECT_EQ(treatCorner(p, 1, ckChamfer, 0, {}, false).message, "The size must be more than 0");
-  EXPECT_EQ(treatCorner(p, 1, ckDogBone, -2, {}, false).message, "The size must be more than 0");
+  EXPECT_EQ(treatCorner(p, 0, CornerKind::round, 1, {}, false).message, "Not a corner");
+  EXPECT_EQ(treatCorner(p, 2, CornerKind::round, 1, {}, false).message, "Not a corner");
+  EXPECT_EQ(treatCorner(p, 0, CornerKind::round, 0, {}, false).message, "Not a corner");  // the corner test comes first
+  EXPECT_EQ(treatCorner(p, 1, CornerKind::chamfer, 0, {}, false).message, "The size must be more than 0");
+  EXPECT_EQ(treatCorner(p, 1, CornerKind::dogBone, -2, {}, false).message, "The size must be more than 0");
   const double a = 0.9 * kPi / 180;  // a bend of 0.9 degrees
   const Path slight = ell({0, 0}, {10, 0}, {10 + 10 * std::cos(a), 10 * std::sin(a)});
   EXPECT_FALSE(isCorner(slight, 1));
-  EXPECT_EQ(treatCorner(slight, 1, ckRound, 1, {}, false).message, "Not a corner");
+  EXPECT_EQ(treatCorner(slight, 1, CornerKind::round, 1, {}, false).message, "Not a corner");
   EXPECT_TRUE(isCorner(p, 1));
   EXPECT_NEAR(cornerTurn(p, 1), kPi / 2, 1e-15);
   EXPECT_NEAR(cornerTurn(ell({0, 0}, {10, 0}, {10, -10}), 1), -kPi / 2, 1e-15);
@@ -38,10 +38,10 @@ TEST(Corners, Checks) {
   ASSERT_TRUE(cornerSegments(square, 0).has_value());
   EXPECT_EQ(cornerSegments(square, 0)->in, 3);
   EXPECT_EQ(cornerSegments(square, 0)->out, 0);
-  EXPECT_EQ(cornerKindText(ckRound), "Round");
-  EXPECT_EQ(cornerKindText(ckChamfer), "Chamfer");
-  EXPECT_EQ(cornerKindText(ckDogBone), "Dog-bone");
-  EXPECT_EQ(cornerKindText(ckTBone), "T-bone");
+  EXPECT_EQ(cornerKindText(CornerKind::round), "Round");
+  EXPECT_EQ(cornerKindText(CornerKind::chamfer), "Chamfer");
+  EXPECT_EQ(cornerKindText(CornerKind::dogBone), "Dog-bone");
+  EXPECT_EQ(cornerKindText(CornerKind::tBone), "T-bone");
   EXPECT_EQ(cornerKindText(CornerKind(4)), "");
   // Kinds above 3 fillet.
   const CornerResult r = treatCorner(p, 1, CornerKind(9), 2, {}, false);
@@ -146,7 +146,7 @@ TEST(Corners, DogBone) {
   for (double turn : {1.0, -1.0}) {
     const Path p = ell({0, 0}, {10, 0}, {10, 10 * turn});
     const double r = 1.5;
-    const CornerResult res = notchCorner(p, 1, r, ckDogBone, {}, false);
+    const CornerResult res = notchCorner(p, 1, r, CornerKind::dogBone, {}, false);
     ASSERT_TRUE(res.ok);
     EXPECT_FALSE(res.reduced);
     ASSERT_EQ(res.path.verts.size(), 4u);
@@ -163,10 +163,10 @@ TEST(Corners, DogBone) {
     // The cutter of radius r fits into the notch: its centre is r from every edge.
     EXPECT_NEAR(distToSegment({0, 0}, {10, 0}, arc.center), std::fabs(arc.center.y), 1e-12);
   }
-  EXPECT_EQ(notchCorner(ell({0, 0}, {1e-7, 0}, {1e-7, 1e-7}), 1, 1, ckDogBone, {}, false).message,
+  EXPECT_EQ(notchCorner(ell({0, 0}, {1e-7, 0}, {1e-7, 1e-7}), 1, 1, CornerKind::dogBone, {}, false).message,
             "No room for a notch at this corner");
   // Too big for its edges: made smaller.
-  const CornerResult small = notchCorner(ell({0, 0}, {1, 0}, {1, 1}), 1, 5, ckDogBone, {}, false);
+  const CornerResult small = notchCorner(ell({0, 0}, {1, 0}, {1, 1}), 1, 5, CornerKind::dogBone, {}, false);
   ASSERT_TRUE(small.ok);
   EXPECT_TRUE(small.reduced);
   EXPECT_LT(small.size, 1 / std::sqrt(2.0) + 1e-6);
@@ -176,7 +176,7 @@ TEST(Corners, TBone) {
   const double r = 1;
   // Incoming edge longer (or equal): the notch lies along it.
   for (double outLen : {6.0, 10.0}) {
-    const CornerResult res = notchCorner(ell({0, 0}, {10, 0}, {10, outLen}), 1, r, ckTBone, {}, false);
+    const CornerResult res = notchCorner(ell({0, 0}, {10, 0}, {10, outLen}), 1, r, CornerKind::tBone, {}, false);
     ASSERT_TRUE(res.ok);
     ASSERT_EQ(res.path.verts.size(), 4u);
     EXPECT_TRUE(near(res.path.verts[1].p, {10 - 2 * r, 0}));
@@ -185,21 +185,21 @@ TEST(Corners, TBone) {
     EXPECT_TRUE(near(res.path.verts[3].p, {10, outLen}));
   }
   // Outgoing edge longer: along it.
-  CornerResult res = notchCorner(ell({0, 0}, {6, 0}, {6, 10}), 1, r, ckTBone, {}, false);
+  CornerResult res = notchCorner(ell({0, 0}, {6, 0}, {6, 10}), 1, r, CornerKind::tBone, {}, false);
   ASSERT_TRUE(res.ok);
   EXPECT_TRUE(near(res.path.verts[1].p, {6, 0}));
   EXPECT_TRUE(near(res.path.verts[2].p, {6, 2 * r}));
   // The pointer picks the nearer edge.
-  res = notchCorner(ell({0, 0}, {10, 0}, {10, 6}), 1, r, ckTBone, {11, 4}, true);
+  res = notchCorner(ell({0, 0}, {10, 0}, {10, 6}), 1, r, CornerKind::tBone, {11, 4}, true);
   ASSERT_TRUE(res.ok);
   EXPECT_TRUE(near(res.path.verts[1].p, {10, 0}));
   EXPECT_TRUE(near(res.path.verts[2].p, {10, 2 * r}));
-  res = notchCorner(ell({0, 0}, {10, 0}, {10, 6}), 1, r, ckTBone, {5, -1}, true);
+  res = notchCorner(ell({0, 0}, {10, 0}, {10, 6}), 1, r, CornerKind::tBone, {5, -1}, true);
   EXPECT_TRUE(near(res.path.verts[1].p, {8, 0}));
 }
 
 TEST(Corners, AllCorners) {
-  const auto [rounded, count] = treatAllCorners(rectPath(0, 0, 10, 10), ckRound, 1);
+  const auto [rounded, count] = treatAllCorners(rectPath(0, 0, 10, 10), CornerKind::round, 1);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(rounded.verts.size(), 8u);
   EXPECT_TRUE(rounded.closed);
@@ -209,11 +209,11 @@ TEST(Corners, AllCorners) {
   // Every fillet can be taken out again.
   for (int c = 0; c < 8; ++c) EXPECT_EQ(isFillet(rounded, c), rounded.verts[size_t(c)].kind == skArc) << c;
   const Path circle = circlePath(0, 0, 10);
-  const auto [same, none] = treatAllCorners(circle, ckRound, 1);
+  const auto [same, none] = treatAllCorners(circle, CornerKind::round, 1);
   EXPECT_EQ(none, 0);
   ASSERT_EQ(same.verts.size(), circle.verts.size());
   for (size_t k = 0; k < same.verts.size(); ++k) EXPECT_TRUE(same.verts[k].p == circle.verts[k].p);
-  const auto [notched, n2] = treatAllCorners(rectPath(0, 0, 10, 10), ckDogBone, 0.5);
+  const auto [notched, n2] = treatAllCorners(rectPath(0, 0, 10, 10), CornerKind::dogBone, 0.5);
   EXPECT_EQ(n2, 4);
   EXPECT_EQ(notched.verts.size(), 8u);
 }
@@ -221,13 +221,13 @@ TEST(Corners, AllCorners) {
 TEST(Corners, DegenerateInputIsReportedNotRaised) {
   const double nan = std::nan("");
   const Path bad = ell({0, 0}, {nan, 0}, {10, 10});
-  EXPECT_FALSE(treatCorner(bad, 1, ckRound, 1, {}, false).ok);
+  EXPECT_FALSE(treatCorner(bad, 1, CornerKind::round, 1, {}, false).ok);
   const Path huge = ell({0, 0}, {1e300, 0}, {1e300, 1e300});
-  for (CornerKind k : {ckRound, ckChamfer, ckDogBone, ckTBone}) EXPECT_NO_THROW(treatCorner(huge, 1, k, 1, {}, false));
+  for (CornerKind k : {CornerKind::round, CornerKind::chamfer, CornerKind::dogBone, CornerKind::tBone}) EXPECT_NO_THROW(treatCorner(huge, 1, k, 1, {}, false));
   const Path repeated = ell({0, 0}, {0, 0}, {0, 0});
-  EXPECT_EQ(treatCorner(repeated, 1, ckRound, 1, {}, false).message, "Not a corner");
+  EXPECT_EQ(treatCorner(repeated, 1, CornerKind::round, 1, {}, false).message, "Not a corner");
   EXPECT_FALSE(takeOutFillet(newPath(true), 0).ok);
-  EXPECT_EQ(treatAllCorners(newPath(true), ckRound, 1).second, 0);
+  EXPECT_EQ(treatAllCorners(newPath(true), CornerKind::round, 1).second, 0);
 }
 
 }  // namespace

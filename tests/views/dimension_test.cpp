@@ -52,7 +52,7 @@ void expectArrow(const DocObject& o, Vec2 tip, Vec2 dir, double size, const std:
 
 struct LinearCase {
   const char* name;
-  uint8_t kind;
+  DimensionKind kind;
   Vec2 p0, p1, p2;
   Seg ext0, ext1, line;
   Vec2 o;  // direction from p0's end to p1's end
@@ -64,20 +64,20 @@ struct LinearCase {
 TEST_F(Dimensions, LinearKinds) {
   // textHeight 5, arrowSize 3: overshoot 1.5, text 2 mm off the line.
   const std::vector<LinearCase> cases = {
-      {"aligned", dkAligned, {0, 0}, {100, 0}, {50, 20},
+      {"aligned", DimensionKind::aligned, {0, 0}, {100, 0}, {50, 20},
        {{0, 0}, {0, 21.5}}, {{100, 0}, {100, 21.5}}, {{0, 20}, {100, 20}}, {1, 0}, "100 mm", {50, 22}, 0},
-      {"aligned, p2 below", dkAligned, {0, 0}, {100, 0}, {30, -20},
+      {"aligned, p2 below", DimensionKind::aligned, {0, 0}, {100, 0}, {30, -20},
        {{0, 0}, {0, -21.5}}, {{100, 0}, {100, -21.5}}, {{0, -20}, {100, -20}}, {1, 0}, "100 mm", {50, -18}, 0},
-      {"aligned, slanted 3-4-5", dkAligned, {0, 0}, {30, 40}, {-8, 6},
+      {"aligned, slanted 3-4-5", DimensionKind::aligned, {0, 0}, {30, 40}, {-8, 6},
        {{0, 0}, {-8 - 1.2, 6 + 0.9}}, {{30, 40}, {22 - 1.2, 46 + 0.9}}, {{-8, 6}, {22, 46}}, {0.6, 0.8}, "50 mm",
        {7 - 0.4 * 5 * 0.8, 26 + 0.4 * 5 * 0.6}, std::atan2(0.8, 0.6)},
-      {"aligned, leftwards reads upright", dkAligned, {100, 0}, {0, 0}, {50, 10},
+      {"aligned, leftwards reads upright", DimensionKind::aligned, {100, 0}, {0, 0}, {50, 10},
        {{100, 0}, {100, 11.5}}, {{0, 0}, {0, 11.5}}, {{100, 10}, {0, 10}}, {-1, 0}, "100 mm", {50, 12}, 0},
-      {"vertical upwards", dkVertical, {0, 0}, {5, 40}, {20, 3},
+      {"vertical upwards", DimensionKind::vertical, {0, 0}, {5, 40}, {20, 3},
        {{0, 0}, {21.5, 0}}, {{5, 40}, {21.5, 40}}, {{20, 0}, {20, 40}}, {0, 1}, "40 mm", {18, 20}, kPiTest / 2},
-      {"vertical downwards turned to +90", dkVertical, {0, 0}, {0, -40}, {10, 0},
+      {"vertical downwards turned to +90", DimensionKind::vertical, {0, 0}, {0, -40}, {10, 0},
        {{0, 0}, {11.5, 0}}, {{0, -40}, {11.5, -40}}, {{10, 0}, {10, -40}}, {0, -1}, "40 mm", {8, -20}, kPiTest / 2},
-      {"horizontal", dkHorizontal, {10, 5}, {72.25, 9}, {0, -12},
+      {"horizontal", DimensionKind::horizontal, {10, 5}, {72.25, 9}, {0, -12},
        {{10, 5}, {10, -13.5}}, {{72.25, 9}, {72.25, -13.5}}, {{10, -12}, {72.25, -12}}, {1, 0}, "62.25 mm",
        {41.125, -10}, 0},
   };
@@ -117,7 +117,7 @@ TEST_F(Dimensions, LengthTextFollowsUnitsAndDecimals) {
   };
   for (const auto& [units, decimals, len, want] : cases) {
     doc().job.units = units;
-    views().dimension.kind = dkHorizontal;
+    views().dimension.kind = DimensionKind::horizontal;
     views().dimension.decimals = decimals;
     const DocObject g = createDimension(app, 3, {{0, 0}, {len, 0}, {0, 10}});
     ASSERT_TRUE(g);
@@ -146,7 +146,7 @@ TEST_F(Dimensions, Angles) {
   for (const AngleCase& c : cases) {
     SCOPED_TRACE(c.name);
     views().dimension = DimensionSettings{};
-    views().dimension.kind = dkAngle;
+    views().dimension.kind = DimensionKind::angle;
     views().dimension.decimals = c.decimals;
     const DocObject g = createDimension(app, 3, {c.p0, c.p1, c.p2});
     ASSERT_TRUE(g);
@@ -190,9 +190,9 @@ TEST_F(Dimensions, ArrowheadShape) {
 }
 
 TEST_F(Dimensions, NotesAndWhatMakesNothing) {
-  views().dimension.kind = dkNote;
+  views().dimension.kind = DimensionKind::note;
   views().dimension.noteText = "Glue here";
-  EXPECT_EQ(dimensionPointCount(dkNote), 1);
+  EXPECT_EQ(dimensionPointCount(DimensionKind::note), 1);
   const DocObject note = createDimension(app, 1, {{12, 34}});
   ASSERT_TRUE(note);
   ASSERT_EQ(note->children.size(), 1u);
@@ -202,21 +202,21 @@ TEST_F(Dimensions, NotesAndWhatMakesNothing) {
 
   struct Nothing {
     const char* name;
-    uint8_t kind;
+    DimensionKind kind;
     std::vector<Vec2> points;
     std::string note;
   };
   const std::vector<Nothing> cases = {
-      {"empty note", dkNote, {{1, 1}}, ""},
-      {"note without a point", dkNote, {}, "x"},
-      {"aligned, coincident", dkAligned, {{3, 3}, {3, 3}, {9, 9}}, ""},
-      {"vertical, same height", dkVertical, {{0, 3}, {9, 3}, {9, 9}}, ""},
-      {"horizontal, same x", dkHorizontal, {{4, 0}, {4, 30}, {9, 9}}, ""},
-      {"angle, zero radius", dkAngle, {{1, 1}, {9, 1}, {1, 1}}, ""},
-      {"angle, first leg of no length", dkAngle, {{1, 1}, {1, 1}, {5, 5}}, ""},
-      {"two points of three", dkAligned, {{0, 0}, {10, 0}}, ""},
-      {"aligned, a point not a number", dkAligned, {{0, 0}, {kNaN, 0}, {9, 9}}, ""},
-      {"angle, a point not a number", dkAngle, {{0, 0}, {10, 0}, {kNaN, 5}}, ""},
+      {"empty note", DimensionKind::note, {{1, 1}}, ""},
+      {"note without a point", DimensionKind::note, {}, "x"},
+      {"aligned, coincident", DimensionKind::aligned, {{3, 3}, {3, 3}, {9, 9}}, ""},
+      {"vertical, same height", DimensionKind::vertical, {{0, 3}, {9, 3}, {9, 9}}, ""},
+      {"horizontal, same x", DimensionKind::horizontal, {{4, 0}, {4, 30}, {9, 9}}, ""},
+      {"angle, zero radius", DimensionKind::angle, {{1, 1}, {9, 1}, {1, 1}}, ""},
+      {"angle, first leg of no length", DimensionKind::angle, {{1, 1}, {1, 1}, {5, 5}}, ""},
+      {"two points of three", DimensionKind::aligned, {{0, 0}, {10, 0}}, ""},
+      {"aligned, a point not a number", DimensionKind::aligned, {{0, 0}, {kNaN, 0}, {9, 9}}, ""},
+      {"angle, a point not a number", DimensionKind::angle, {{0, 0}, {10, 0}, {kNaN, 5}}, ""},
   };
   const std::vector<std::string> undoBefore = undoNames();
   const size_t objectsBefore = doc().objects.size();
@@ -233,7 +233,7 @@ TEST_F(Dimensions, ClickedPointsMakeOneSelectedGroupThatOneUndoRemoves) {
   const DocObject other = addPath(pathFromPoints({{0, 0}, {5, 5}}, false));
   other->selected = true;
   app.edit.toolMode = ToolMode::dimension;
-  views().dimension.kind = dkAligned;
+  views().dimension.kind = DimensionKind::aligned;
   for (const Vec2 p : {Vec2{0, 0}, Vec2{100, 0}}) {
     EXPECT_FALSE(drawingToolPress(app, p.x, p.y, false, false, 0.1, false));
     EXPECT_EQ(doc().objects.size(), 1u);
@@ -254,7 +254,7 @@ TEST_F(Dimensions, ClickedPointsMakeOneSelectedGroupThatOneUndoRemoves) {
   EXPECT_TRUE(doc().objects[0]->selected);
 
   // A note takes one click.
-  views().dimension.kind = dkNote;
+  views().dimension.kind = DimensionKind::note;
   views().dimension.noteText = "N";
   drawingToolPress(app, 3, 4, false, false, 0.1, false);
   EXPECT_EQ(doc().objects.back()->name, "Dimension");

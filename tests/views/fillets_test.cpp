@@ -69,7 +69,7 @@ TEST_F(Fillets, RoundRemovesAndDogBoneAddsTheirAreas) {
   views().fillet.radius = r;
   views().fillet.cutterDiameter = 2 * r;
   std::vector<Polyline> rings;
-  for (uint8_t kind : {uint8_t(ckRound), uint8_t(ckDogBone), uint8_t(ckTBone)}) {
+  for (CornerKind kind : {CornerKind::round, CornerKind::dogBone, CornerKind::tBone}) {
     doc().objects.clear();
     DocObject sq = addPath(rectPath(0, 0, 20, 20));
     views().fillet.kind = kind;
@@ -94,7 +94,7 @@ TEST_F(Fillets, RoundRemovesAndDogBoneAddsTheirAreas) {
 
 struct FilletClickCase {
   const char* name;
-  uint8_t kind;
+  CornerKind kind;
   double size;  // radius, chamfer size or cutter diameter
   Path path;
   Vec2 at;
@@ -106,13 +106,13 @@ struct FilletClickCase {
 TEST_F(Fillets, ClicksStatusesAndSteps) {
   Path nearlyStraight = pathFromPoints({{0, 0}, {10, 0}, {20, 0.1}}, false);  // a turn of 0.57 degrees
   const std::vector<FilletClickCase> cases = {
-      {"round", ckRound, 2, rectPath(0, 0, 20, 10), {20, 0}, true, "Fillet of radius 2 mm", {"Round fillet"}},
-      {"chamfer", ckChamfer, 1.5, rectPath(0, 0, 20, 10), {20, 0}, true, "Chamfer of 1.5 mm", {"Chamfer"}},
-      {"dog-bone", ckDogBone, 6, rectPath(0, 0, 20, 10), {20, 0}, true, "Dog-bone for a 6 mm cutter", {"Dog-bone"}},
-      {"t-bone", ckTBone, 4, rectPath(0, 0, 20, 10), {20, 0}, true, "T-bone for a 4 mm cutter", {"T-bone"}},
-      {"size 0", ckRound, 0, rectPath(0, 0, 20, 10), {20, 0}, false, "The size must be more than 0", {}},
-      {"nothing near", ckRound, 2, rectPath(0, 0, 20, 10), {10, 5}, false, "", {}},
-      {"a turn of under a degree", ckRound, 2, nearlyStraight, {10, 0}, false, "", {}},
+      {"round", CornerKind::round, 2, rectPath(0, 0, 20, 10), {20, 0}, true, "Fillet of radius 2 mm", {"Round fillet"}},
+      {"chamfer", CornerKind::chamfer, 1.5, rectPath(0, 0, 20, 10), {20, 0}, true, "Chamfer of 1.5 mm", {"Chamfer"}},
+      {"dog-bone", CornerKind::dogBone, 6, rectPath(0, 0, 20, 10), {20, 0}, true, "Dog-bone for a 6 mm cutter", {"Dog-bone"}},
+      {"t-bone", CornerKind::tBone, 4, rectPath(0, 0, 20, 10), {20, 0}, true, "T-bone for a 4 mm cutter", {"T-bone"}},
+      {"size 0", CornerKind::round, 0, rectPath(0, 0, 20, 10), {20, 0}, false, "The size must be more than 0", {}},
+      {"nothing near", CornerKind::round, 2, rectPath(0, 0, 20, 10), {10, 5}, false, "", {}},
+      {"a turn of under a degree", CornerKind::round, 2, nearlyStraight, {10, 0}, false, "", {}},
   };
   for (const FilletClickCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +136,7 @@ TEST_F(Fillets, ClicksStatusesAndSteps) {
 TEST_F(Fillets, TooBigIsMadeAsBigAsFits) {
   DocObject o = addPath(rectPath(0, 0, 20, 4));
   views().fillet.radius = 15;
-  const CornerResult want = treatCorner(o->path, 1, ckRound, 15, {20, 0}, true);
+  const CornerResult want = treatCorner(o->path, 1, CornerKind::round, 15, {20, 0}, true);
   ASSERT_TRUE(want.ok);
   ASSERT_TRUE(want.reduced);
   ASSERT_TRUE(filletToolClick(app, 20, 0, 1));
@@ -156,12 +156,12 @@ TEST_F(Fillets, TakingAFilletOutAndBack) {
   ASSERT_EQ(o->path.verts.size(), 5u);
   const Vec2 onArc = pointAt(o->path, 1, 0.5);
   // Chamfer offers no arcs: the arc's ends are no corners either, so nothing happens.
-  views().fillet.kind = ckChamfer;
+  views().fillet.kind = CornerKind::chamfer;
   cornerPreview(app, onArc.x, onArc.y, 0.5);
   EXPECT_EQ(views().filletHover.objectId, 0);
   EXPECT_FALSE(filletToolClick(app, onArc.x, onArc.y, 0.5));
   // Round: the preview shows the sharp corner, a click restores it, one undo brings the fillet back.
-  views().fillet.kind = ckRound;
+  views().fillet.kind = CornerKind::round;
   cornerPreview(app, onArc.x, onArc.y, 0.5);
   EXPECT_EQ(views().filletHover.segment, 1);
   EXPECT_EQ(views().filletHover.sharpCorner, (Vec2{20, 0}));
@@ -194,14 +194,14 @@ TEST_F(Fillets, LookupTiesAndPreviewLabels) {
   b->layer = hidden->id;
   EXPECT_EQ(cornerOrFilletAt(app, 10.5, 10.5, 1).obj, a);
   // Labels by kind; a refusal is shown as its message.
-  views().fillet = {ckChamfer, 3, 1.25, 6};
+  views().fillet = {CornerKind::chamfer, 3, 1.25, 6};
   cornerPreview(app, 0, 0, 1);
   EXPECT_EQ(views().filletHover.vertex, 0);
   EXPECT_EQ(cornerPreviewLabel(app), "1.25 mm");
-  views().fillet.kind = ckTBone;
+  views().fillet.kind = CornerKind::tBone;
   cornerPreview(app, 0, 0, 1);
   EXPECT_EQ(cornerPreviewLabel(app), "Cutter 6 mm");
-  views().fillet.kind = ckRound;
+  views().fillet.kind = CornerKind::round;
   views().fillet.radius = 0;
   cornerPreview(app, 0, 0, 1);
   EXPECT_EQ(cornerPreviewLabel(app), "The size must be more than 0");
@@ -252,9 +252,9 @@ TEST_F(Fillets, GroupsAreNotEnteredAndDogBoneUsesTheCutterRadius) {
   group->selected = false;
   DocObject sq = addPath(rectPath(0, 0, 20, 20));
   sq->selected = true;
-  views().fillet.kind = ckDogBone;
+  views().fillet.kind = CornerKind::dogBone;
   views().fillet.cutterDiameter = 6;
-  const auto [want, count] = treatAllCorners(rectPath(0, 0, 20, 20), ckDogBone, 3);
+  const auto [want, count] = treatAllCorners(rectPath(0, 0, 20, 20), CornerKind::dogBone, 3);
   ASSERT_EQ(count, 4);
   EXPECT_EQ(filletSelectedCorners(app), 4);
   ASSERT_EQ(sq->path.verts.size(), want.verts.size());

@@ -58,7 +58,7 @@ TEST_F(NodeCutGl, HintCardAndCornerPreviewReadBack) {
   DocObject sq = addPath(rectPath(5, 5, 40, 40));
   sq->selected = true;
   app.edit.toolMode = ToolMode::nodeEdit;
-  views().fillet.kind = 0;
+  views().fillet.kind = CornerKind::round;
   views().fillet.radius = 10;
 
   beginCanvas(*canvas, kGlW, kGlH);

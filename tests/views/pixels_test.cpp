@@ -199,7 +199,7 @@ TEST(Pixels, LinesUnderTheClipHeightAreLeftOut) {
     gpuSetUniformFloat(r->lineProg, "uDepthBias", 0);
     gpuSetUniformInt(r->lineProg, "uClipBelow", clip);
     gpuSetUniformFloat(r->lineProg, "uClipZ", 0);
-    gpuDraw(lines->mesh, pkLines, 0, int32_t(lines->uploadedCount));
+    gpuDraw(lines->mesh, PrimitiveKind::lines, 0, int32_t(lines->uploadedCount));
     gpuUnuseShader();
     gpuEndTarget(nullptr);
     ViewPixels px = readPixels(t);

@@ -162,7 +162,7 @@ TEST_F(SmartCut, CacheReusedWhilePointerMovesAndRecomputedAfterEdits) {
   cutSectionPreview(app, 10, 15, 0.5);
   EXPECT_EQ(sc.crossingComputations, 4);
   // Cutting into pieces shows the crossings but no section.
-  sc.mode = scCutIntoPieces;
+  sc.mode = SmartCutMode::cutIntoPieces;
   cutSectionPreview(app, 10, 15, 0.5);
   EXPECT_EQ(sc.crossingPoints.size(), 2u);
   EXPECT_TRUE(sc.previewSection.verts.empty());
@@ -215,21 +215,21 @@ TEST_F(SmartCut, ClicksInBothModes) {
   const Path intoMiddle = pathFromPoints({{0, 15}, {15, 15}}, false);  // crosses the square's left side once
   const Path line = pathFromPoints({{0, 20}, {40, 20}}, false);
   const std::vector<ClickCase> cases = {
-      {"closed, crossed twice, clicked between", scTakeOutSection, square, {vertical}, {10, 20},
+      {"closed, crossed twice, clicked between", SmartCutMode::takeOutSection, square, {vertical}, {10, 20},
        "Section taken out", 1, true, {{20, 10, 30, 30}}},
-      {"open, crossed once, clicked left", scTakeOutSection, line, {vertical}, {5, 20}, "Section taken out", 1, true,
+      {"open, crossed once, clicked left", SmartCutMode::takeOutSection, line, {vertical}, {5, 20}, "Section taken out", 1, true,
        {{20, 20, 40, 20}}},
-      {"open, crossed once, clicked right", scTakeOutSection, line, {vertical}, {35, 20}, "Section taken out", 1,
+      {"open, crossed once, clicked right", SmartCutMode::takeOutSection, line, {vertical}, {35, 20}, "Section taken out", 1,
        true, {{0, 20, 20, 20}}},
-      {"nothing crosses", scTakeOutSection, square, {}, {10, 20}, "Deleted the vector: nothing crosses it", 0, false,
+      {"nothing crosses", SmartCutMode::takeOutSection, square, {}, {10, 20}, "Deleted the vector: nothing crosses it", 0, false,
        {}},
-      {"closed, one crossing", scTakeOutSection, square, {intoMiddle}, {30, 20},
+      {"closed, one crossing", SmartCutMode::takeOutSection, square, {intoMiddle}, {30, 20},
        "Deleted the vector: nothing crosses it", 0, false, {}},
-      {"into pieces, closed, one crossing", scCutIntoPieces, square, {intoMiddle}, {30, 20}, "Cut into 1 pieces", 1,
+      {"into pieces, closed, one crossing", SmartCutMode::cutIntoPieces, square, {intoMiddle}, {30, 20}, "Cut into 1 pieces", 1,
        true, {{10, 10, 30, 30}}},
-      {"into pieces, closed, three crossings", scCutIntoPieces, square, {vertical, intoMiddle}, {30, 20},
+      {"into pieces, closed, three crossings", SmartCutMode::cutIntoPieces, square, {vertical, intoMiddle}, {30, 20},
        "Cut into 3 pieces", 3, true, {}},
-      {"into pieces, nothing crosses", scCutIntoPieces, square, {}, {30, 20},
+      {"into pieces, nothing crosses", SmartCutMode::cutIntoPieces, square, {}, {30, 20},
        "Nothing crosses that vector: nothing to cut", 1, true, {{10, 10, 30, 30}}},
   };
   for (const ClickCase& c : cases) {
@@ -271,7 +271,7 @@ TEST_F(SmartCut, ClicksInBothModes) {
       EXPECT_EQ(doc().objects[k], pieces[k]);
     }
     const SmartCutState& sc = views().smartCut;
-    if (c.mode == scTakeOutSection) {
+    if (c.mode == SmartCutMode::takeOutSection) {
       EXPECT_EQ(sc.sectionsTakenOut, 1);
       EXPECT_EQ(sc.cutPieceIds.size(), pieces.size());
     } else {
@@ -294,7 +294,7 @@ TEST_F(SmartCut, PiecesKeepPlaceNameLayerSideAndSheet) {
   t->passOver = true;
   addPath(pathFromPoints({{30, 0}, {30, 50}}, false), "cutter");
   addPath(pathFromPoints({{0, 25}, {30, 25}}, false), "cutter");
-  views().smartCut.mode = scCutIntoPieces;
+  views().smartCut.mode = SmartCutMode::cutIntoPieces;
   // On the circle away from the cutters (the horizontal one lies on top at its left crossing).
   ASSERT_TRUE(smartCutAt(app, 30 + 10 * std::sqrt(0.5), 25 + 10 * std::sqrt(0.5), 0.5, true));
   EXPECT_EQ(app.status.message, "Cut into 3 pieces");

@@ -98,7 +98,7 @@ void main() {
   gpuBindTexture(tex, 0);
   gpuSetUniformInt(prog, "uTex", 0);
   gpuSetUniformInt(prog, "uChannel", channel);
-  gpuDraw(r.fullscreenMesh, pkTriangles, 0, 3);
+  gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
   gpuEndTarget(nullptr);
   ViewPixels px = readPixels(t);
   gpuDestroyTarget(t);

@@ -87,7 +87,7 @@ TEST_F(TextToolGl, CaretSelectionAndArrowheadsReadBack) {
   ASSERT_EQ(g.caretLines.size(), 1u);
 
   // A dimension under the text: 0 to 100 mm along y = -10, its line at y = -40.
-  views().dimension.kind = dkAligned;
+  views().dimension.kind = DimensionKind::aligned;
   views().dimension.arrowSize = 8;
   const DocObject dim = createDimension(app, 3, {{0, -10}, {100, -10}, {50, -40}});
   ASSERT_TRUE(dim);

@@ -67,7 +67,7 @@ struct OnDemoMachine : ::testing::Test {
 
 TEST_F(OnDemoMachine, TheDemoMachinesConnectAndTakeProbeFaces) {
   connect(false);
-  EXPECT_TRUE(console.has(ckNote, "Connected to Demo CNC (built-in simulator) (Grbl 1.1h)"));
+  EXPECT_TRUE(console.has(ConsoleKind::note, "Connected to Demo CNC (built-in simulator) (Grbl 1.1h)"));
   ControllerStatus s = link->status();
   EXPECT_TRUE(s.isDemo);
   EXPECT_EQ(s.firmware, fwGrbl);
@@ -94,7 +94,7 @@ TEST_F(OnDemoMachine, TheDemoMachinesConnectAndTakeProbeFaces) {
   link.reset();
 
   connect(false, true);
-  EXPECT_TRUE(console.has(ckNote, "Connected to Demo laser (built-in simulator) (Grbl 1.1h)"));
+  EXPECT_TRUE(console.has(ConsoleKind::note, "Connected to Demo laser (built-in simulator) (Grbl 1.1h)"));
 }
 
 // A long program: a circle of short cuts at F3500 (each at least 10 ms), arcs along it, dwells and a
@@ -171,7 +171,7 @@ TEST_F(OnDemoMachine, ALongJobTakesThePlannedTimeAndHoldsAndStopsAsTheLinkSays) 
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsRun; }, "moving"));
   post(MsgKind::mkStop);
   ASSERT_TRUE(jobIs(jsStopped));
-  EXPECT_TRUE(console.has(ckNote, "Job stopped"));
+  EXPECT_TRUE(console.has(ConsoleKind::note, "Job stopped"));
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsIdle && st.bytesInFlight == 0; },
                       "idle after the reset"));
   EXPECT_LT(link->status().report.mpos[0], startX + 29) << "the move stopped short of its end";

@@ -100,7 +100,7 @@ TEST_F(OnDouble, ConnectsAndRunsAProgramOverPtyAndTcp) {
     EXPECT_EQ(s.firmware, c.hal ? fwGrblHal : fwGrbl);
     EXPECT_EQ(s.rxBufferSize, c.limit);
     EXPECT_FALSE(s.version.empty());
-    EXPECT_TRUE(console.hasPrefix(ckNote, "Connected to "));
+    EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Connected to "));
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return !st.offsets.empty() && !st.parserState.empty(); },
                         "offsets and parser state"));
     EXPECT_EQ(link->settings().values.at(110), "500.000");
@@ -226,7 +226,7 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
     ASSERT_TRUE(jobIs(c.end));
     EXPECT_TRUE(link->status().jobMessage.starts_with(c.jobMessage)) << link->status().jobMessage;
     if (!c.consoleLine.empty()) {
-      EXPECT_TRUE(console.hasPrefix(ckNote, c.consoleLine) || console.hasPrefix(ckError, c.consoleLine)) << c.consoleLine;
+      EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, c.consoleLine) || console.hasPrefix(ConsoleKind::error, c.consoleLine)) << c.consoleLine;
     }
     const auto log = closeAndLog();
     EXPECT_EQ(log.at("overflows"), "0");
@@ -243,7 +243,7 @@ TEST_F(OnDouble, ConnectionFaultsOfTheController) {
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
   peer->waitUp();
   clock.advance(2.6);
-  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ckNote, "No greeting yet, sending a soft reset"); },
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ConsoleKind::note, "No greeting yet, sending a soft reset"); },
                       "soft reset"));
   clock.advance(3);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "taken as up"));
@@ -312,7 +312,7 @@ TEST_F(OnDouble, JogCancelAndALostJog) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   clock.advance(1);
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return link->jogsOutstanding() == 0; }, "lost jog given up"));
-  EXPECT_TRUE(console.has(ckNote, "A jog was not acknowledged (dropped by the controller): carrying on without"));
+  EXPECT_TRUE(console.has(ConsoleKind::note, "A jog was not acknowledged (dropped by the controller): carrying on without"));
 }
 
 // A steady stick streamed to a controller that moves each jog for its length in real time: the

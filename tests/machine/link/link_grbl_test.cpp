@@ -175,8 +175,8 @@ TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
     // ends the job.
     post(MsgKind::mkStop);
     if (!jobSettles(jsStopped)) return;
-    EXPECT_TRUE(console.has(ckNote, "Job stopped"));
-    EXPECT_TRUE(console.has(ckNote, "Controller reset"));
+    EXPECT_TRUE(console.has(ConsoleKind::note, "Job stopped"));
+    EXPECT_TRUE(console.has(ConsoleKind::note, "Controller reset"));
     // The lines the reset lost are forgotten; the parser state and offsets are read again.
     EXPECT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "re-read answered"));
   });
@@ -277,12 +277,12 @@ TEST_F(OnGrbl, ReportsAfterSettingInchesAreReadInInches) {
     bool inches = false, sentSetting = false;
     int32_t firstInInches = -1;
     for (const ConsoleEntry& e : console.entries) {
-      if (e.kind == ckSent && e.text == "$13=1") sentSetting = true;
-      if (e.kind == ckReceived && e.text == "ok" && sentSetting && !inches) {
+      if (e.kind == ConsoleKind::sent && e.text == "$13=1") sentSetting = true;
+      if (e.kind == ConsoleKind::received && e.text == "ok" && sentSetting && !inches) {
         inches = true;
         firstInInches = int32_t(reported.size());
       }
-      if (e.kind != ckReceived || !e.filtered) continue;
+      if (e.kind != ConsoleKind::received || !e.filtered) continue;
       const size_t at = e.text.find("MPos:");
       std::array<double, 3> p{};
       if (at != std::string::npos) {

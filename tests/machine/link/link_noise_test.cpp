@@ -176,7 +176,7 @@ TEST_F(OnNoisyGrbl, BinaryBytesBetweenAnswersNeverEndTheProgram) {
   // What the console shows of the noise is text: no control characters, no broken UTF-8, each
   // other byte of the noise in a form a person can read, and no line longer than the console keeps.
   int noisy = 0;
-  for (const std::string& t : texts(ckReceived)) {
+  for (const std::string& t : texts(ConsoleKind::received)) {
     EXPECT_TRUE(readableText(t)) << t.size() << " bytes";
     EXPECT_LE(t.size(), 1200u);
     noisy += t.find("\\x") != std::string::npos;
@@ -216,7 +216,7 @@ TEST_F(OnNoisyGrbl, AnAnswerLostOnTheLinePausesTheJobAndNamesTheLine) {
   const std::string want = "No answer from the controller to line " + std::to_string(lines.size()) + " '" +
                            lines.back() + "', though it has nothing left to do: the answer was lost on the line?";
   EXPECT_TRUE(s.pauseMessage.starts_with(want)) << s.pauseMessage;
-  EXPECT_TRUE(console.hasPrefix(ckNote, "Paused: " + want));
+  EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Paused: " + want));
   link->post(ControllerMsg{MsgKind::mkResume, "", {}, 0, {}, 0, 0});
   ASSERT_TRUE(jobEnds());
   EXPECT_EQ(link->status().jobState, jsDone);
@@ -236,7 +236,7 @@ TEST_F(OnNoisyGrbl, AnAnswerNeverSentStopsTheJobAndBlamesNoLine) {
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.jobState, jsStopped) << statusSummary(s);
   EXPECT_TRUE(s.jobMessage.starts_with("The link lost count of the controller's answers")) << s.jobMessage;
-  for (const std::string& t : texts(ckError)) EXPECT_EQ(t.find("finish spiral"), std::string::npos) << t;
+  for (const std::string& t : texts(ConsoleKind::error)) EXPECT_EQ(t.find("finish spiral"), std::string::npos) << t;
   EXPECT_EQ(s.lastError.find("finish spiral"), std::string::npos) << s.lastError;
 }
 

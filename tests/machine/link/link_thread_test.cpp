@@ -139,7 +139,7 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
   const std::vector<std::string> queries(lines.end() - 4, lines.end());
   EXPECT_EQ(queries, (std::vector<std::string>{"$I", "$$", "$#", "$G"}));
   console.take();
-  EXPECT_TRUE(console.hasPrefix(ckNote, "Connected to fake (Grbl 1.1h"));
+  EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Connected to fake (Grbl 1.1h"));
 
   link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G21", "G0 X1", "G1 X2 F100"}, 0, {}, 7, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "three lines sent"));
@@ -151,7 +151,7 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
   EXPECT_EQ(s.jobId, 7);
   EXPECT_EQ(s.jobTotalLines, 3);
   EXPECT_EQ(s.jobMessage, "");
-  EXPECT_TRUE(console.hasPrefix(ckNote, "Job finished in "));
+  EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Job finished in "));
 }
 
 
@@ -295,7 +295,7 @@ TEST_F(LinkOnFake, JobStatesFollowTheControllersAnswers) {
     ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) { return s.jobState == c.state && s.statusCount >= 0; },
                         jobStateLabel(c.state)));
     // Let the round that changed the state finish its console lines.
-    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return !c.console.empty() ? console.hasPrefix(ckNote, c.console) || console.hasPrefix(ckError, c.console) : true; },
+    ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return !c.console.empty() ? console.hasPrefix(ConsoleKind::note, c.console) || console.hasPrefix(ConsoleKind::error, c.console) : true; },
                         c.console));
     EXPECT_TRUE(link->status().jobMessage.starts_with(c.jobMessage)) << link->status().jobMessage;
   }
@@ -390,7 +390,7 @@ TEST_F(LinkOnFake, RealtimeBytesAreLeftOutOfLines) {
   EXPECT_NE(bytes.find("G1 X2 (quote why )\n"), std::string::npos);
   // The count is of the bytes written.
   EXPECT_EQ(link->status().bytesInFlight, int(std::string("G0 X1 (90 turn)\nG1 X2 (quote why )\nG0 X3\n").size()));
-  EXPECT_TRUE(console.hasPrefix(ckNote, "Characters the controller would take as commands"));
+  EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Characters the controller would take as commands"));
 }
 
 TEST_F(LinkOnFake, LostLinesPauseTheJobAndResumeCarriesOnWithout) {
@@ -456,8 +456,8 @@ TEST_F(LinkOnFake, MoreAnswersThanLinesStopTheJob) {
     EXPECT_EQ(s.jobMessage, want);
     EXPECT_EQ(s.lastError, want);
     EXPECT_EQ(s.errorLine, -1);
-    EXPECT_TRUE(console.has(ckError, want));
-    EXPECT_FALSE(console.hasPrefix(ckError, "line 3 '(finish spiral)'"));
+    EXPECT_TRUE(console.has(ConsoleKind::error, want));
+    EXPECT_FALSE(console.hasPrefix(ConsoleKind::error, "line 3 '(finish spiral)'"));
     EXPECT_TRUE(hasByte(fake->takeWritten(), 0x18));
   }
 }
@@ -478,7 +478,7 @@ TEST_F(LinkOnFake, AReportReadInPiecesIsOneLine) {
   const auto receivedLines = [] {
     std::vector<std::string> lines;
     for (const ConsoleEntry& e : takeConsoleEntries())
-      if (e.kind == ckReceived) lines.push_back(e.text);
+      if (e.kind == ConsoleKind::received) lines.push_back(e.text);
     return lines;
   };
   (void)receivedLines();
@@ -578,14 +578,14 @@ TEST_F(LinkOnFake, ASettingsReadRefusedWhileMovingIsAskedAgainWhenIdle) {
 TEST_F(LinkOnFake, GreetingWatchResetsThenAssumesTheControllerIsUp) {
   ASSERT_NO_FATAL_FAILURE(beginConnect());
   clock.advance(2.6);
-  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ckNote, "No greeting yet, sending a soft reset"); },
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ConsoleKind::note, "No greeting yet, sending a soft reset"); },
                       "soft reset"));
   EXPECT_TRUE(hasByte(fake->takeWritten(), '\x18'));
   EXPECT_EQ(link->status().connState, csConnecting);
   clock.advance(3);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "assumed up"));
-  EXPECT_TRUE(console.has(ckNote, "No greeting from the controller; assuming it is up"));
-  EXPECT_TRUE(console.has(ckNote, "Connected to fake (Unknown)"));
+  EXPECT_TRUE(console.has(ConsoleKind::note, "No greeting from the controller; assuming it is up"));
+  EXPECT_TRUE(console.has(ConsoleKind::note, "Connected to fake (Unknown)"));
 }
 
 TEST_F(LinkOnFake, ConnectionFailuresCloseTheLinkAndNeverEscape) {
@@ -619,8 +619,8 @@ TEST_F(LinkOnFake, ConnectionFailuresCloseTheLinkAndNeverEscape) {
     EXPECT_EQ(s.jobState, jsFailed);
     EXPECT_EQ(s.jobMessage, "Connection lost");
     EXPECT_EQ(s.report.state, gsDisconnected);
-    EXPECT_TRUE(console.has(ckError, c.reason));
-    EXPECT_FALSE(console.hasPrefix(ckError, "Job failed"));
+    EXPECT_TRUE(console.has(ConsoleKind::error, c.reason));
+    EXPECT_FALSE(console.hasPrefix(ConsoleKind::error, "Job failed"));
   }
 }
 
@@ -645,8 +645,8 @@ TEST(ControllerLinkCalls, OpeningFailureIsReportedAndRequestsNeedAConnection) {
   EXPECT_EQ(link.status().jobState, jsIdle);
   EXPECT_EQ(link.jogsOutstanding(), 0) << "refused jogs were taken";
   ConsoleLog console;
-  EXPECT_TRUE(console.has(ckError, "Not connected"));
-  EXPECT_TRUE(console.has(ckError, "could not open /dev/none: gone"));
+  EXPECT_TRUE(console.has(ConsoleKind::error, "Not connected"));
+  EXPECT_TRUE(console.has(ConsoleKind::error, "could not open /dev/none: gone"));
 }
 
 TEST_F(LinkOnFake, ConsoleTextIsSplitIntoLinesOnlyWhenConnected) {
@@ -738,13 +738,13 @@ TEST(LinkLineRules, WordsOfGcodeLines) {
     EXPECT_EQ(hasAxisWord(c.line), c.axisWord);
     EXPECT_DOUBLE_EQ(lostLineGrace(c.line), c.grace);
   }
-  EXPECT_EQ(lineKind("$$"), lkSettings);
-  EXPECT_EQ(lineKind("$ES"), lkSettingInfo);
-  EXPECT_EQ(lineKind("$#"), lkOffsets);
-  EXPECT_EQ(lineKind("$G"), lkParserState);
-  EXPECT_EQ(lineKind("$I"), lkInfo);
-  EXPECT_EQ(lineKind("$J=G91 X1"), lkJog);
-  EXPECT_EQ(lineKind("$$ "), lkOther);
+  EXPECT_EQ(lineKind("$$"), LineKind::settings);
+  EXPECT_EQ(lineKind("$ES"), LineKind::settingInfo);
+  EXPECT_EQ(lineKind("$#"), LineKind::offsets);
+  EXPECT_EQ(lineKind("$G"), LineKind::parserState);
+  EXPECT_EQ(lineKind("$I"), LineKind::info);
+  EXPECT_EQ(lineKind("$J=G91 X1"), LineKind::jog);
+  EXPECT_EQ(lineKind("$$ "), LineKind::other);
   EXPECT_EQ(withoutRealtimeBytes("G0 (a?b!c~d\x18" "e\xc2\xb0)"), "G0 (abcde)");
 }
 }  // namespace
