@@ -1786,10 +1786,10 @@ std::string drawJobStates() {
     double x, y;
     const char* fill;
   };
-  const Box boxes[] = {{jsIdle, 70, 150, "#f1f3f5"},     {jsRunning, 220, 150, "#e3edfb"},
-                       {jsPaused, 220, 250, "#fff4e0"},  {jsStopping, 380, 250, "#fdeaea"},
-                       {jsStopped, 530, 250, "#f1f3f5"}, {jsDone, 380, 70, "#e6f4ea"},
-                       {jsFailed, 530, 150, "#fdeaea"}};
+  const Box boxes[] = {{JobState::idle, 70, 150, "#f1f3f5"},     {JobState::running, 220, 150, "#e3edfb"},
+                       {JobState::paused, 220, 250, "#fff4e0"},  {JobState::stopping, 380, 250, "#fdeaea"},
+                       {JobState::stopped, 530, 250, "#f1f3f5"}, {JobState::done, 380, 70, "#e6f4ea"},
+                       {JobState::failed, 530, 150, "#fdeaea"}};
   const double w = 96, h = 34;
   auto at = [&](JobState st) {
     for (const Box& b : boxes)
@@ -1803,11 +1803,11 @@ std::string drawJobStates() {
     double lx, ly;
     const char* anchor;
   };
-  const Edge edges[] = {{jsIdle, jsRunning, "Run", 145, 142, "middle"},
-                        {jsRunning, jsDone, "every line done", 292, 100, "end"},
-                        {jsRunning, jsFailed, "error or alarm", 375, 142, "middle"},
-                        {jsPaused, jsStopping, "Stop", 300, 242, "middle"},
-                        {jsStopping, jsStopped, "halted", 455, 242, "middle"}};
+  const Edge edges[] = {{JobState::idle, JobState::running, "Run", 145, 142, "middle"},
+                        {JobState::running, JobState::done, "every line done", 292, 100, "end"},
+                        {JobState::running, JobState::failed, "error or alarm", 375, 142, "middle"},
+                        {JobState::paused, JobState::stopping, "Stop", 300, 242, "middle"},
+                        {JobState::stopping, JobState::stopped, "halted", 455, 242, "middle"}};
   const Style edge = advStroke(kInk, 1.4);
   for (const Edge& e : edges) {
     const Vec2 a = at(e.from), b = at(e.to);
@@ -1823,13 +1823,13 @@ std::string drawJobStates() {
     f.text(e.lx, e.ly, e.label, advLabel(12, kMuted, e.anchor));
   }
   // Pause and resume both ways between Running and Paused, side by side.
-  const Vec2 r = at(jsRunning), pz = at(jsPaused);
+  const Vec2 r = at(JobState::running), pz = at(JobState::paused);
   f.arrow(r.x - 12, r.y + h / 2, pz.x - 12, pz.y - h / 2, edge, 8);
   f.arrow(pz.x + 12, pz.y - h / 2, r.x + 12, r.y + h / 2, edge, 8);
   f.text(r.x - 18, (r.y + pz.y) / 2 + 4, "Pause, M0, tool change", advLabel(12, kMuted, "end"));
   f.text(r.x + 18, (r.y + pz.y) / 2 + 4, "Resume", advLabel(12, kMuted));
   // Stop from Running goes the same way as from Paused.
-  f.arrow(r.x + w / 2 - 6, r.y + h / 2, at(jsStopping).x - 20, at(jsStopping).y - h / 2, edge, 8);
+  f.arrow(r.x + w / 2 - 6, r.y + h / 2, at(JobState::stopping).x - 20, at(JobState::stopping).y - h / 2, edge, 8);
   f.text(342, 198, "Stop", advLabel(12, kMuted));
   for (const Box& b : boxes) {
     f.rect(b.x - w / 2, b.y - h / 2, w, h, advStroke(kInk, 1.3, b.fill), 8);

@@ -254,7 +254,7 @@ void twoFingerTurn(Scene& s) {
   const ShotWidget view = s.need("3D view", "view");
   for (int i = 0; i < 8; ++i) {
     InputEvent e;
-    e.kind = ieTurn;
+    e.kind = InputEventKind::turn;
     e.x = view.rect.x + view.rect.w / 2;
     e.y = view.rect.y + view.rect.h / 2;
     e.dx = 0.06;
@@ -493,7 +493,7 @@ void quoteInvoice(Scene& s) {
 void wheelDown(Scene& s, double x, double y) {
   s.pointTo(x, y);
   InputEvent e;
-  e.kind = ieWheel;
+  e.kind = InputEventKind::wheel;
   e.x = x;
   e.y = y;
   e.dy = -1;
@@ -842,7 +842,7 @@ void standInKeyboard(Scene& s, bool onSpaceBar, double slide) {
 // the focused field lifted above it.
 void keyboardUp(Scene& s) {
   InputEvent e;
-  e.kind = ieKeyboardInset;
+  e.kind = InputEventKind::keyboardInset;
   e.height = kShotKeyboardHeight;
   s.send(e);
   s.frame();
@@ -884,7 +884,7 @@ void keyboardSpaceBar(Scene& s) {
   const double slide = 96;
   for (int i = 1; i <= 8; ++i) {
     InputEvent e;
-    e.kind = ieCaretNudge;
+    e.kind = InputEventKind::caretNudge;
     e.nudgeActive = 1;
     e.dx = -slide * i / 8;
     e.fromTouch = 1;

@@ -58,7 +58,7 @@ class ShotWindow : public PlatformWindow {
     std::vector<InputEvent> out = inner_->events();
     // The server's own pointer and focus changes would depend on where its pointer happens to be.
     std::erase_if(out, [](const InputEvent& e) {
-      return e.kind == iePointerMove || e.kind == iePointerLeave || e.kind == ieFocusOut || e.kind == ieFocusIn;
+      return e.kind == InputEventKind::pointerMove || e.kind == InputEventKind::pointerLeave || e.kind == InputEventKind::focusOut || e.kind == InputEventKind::focusIn;
     });
     out.insert(out.end(), queued.begin(), queued.end());
     queued.clear();
@@ -265,7 +265,7 @@ void Scene::send(const InputEvent& e) { window_->queued.push_back(e); }
 
 void Scene::pointTo(double x, double y) {
   InputEvent e;
-  e.kind = iePointerMove;
+  e.kind = InputEventKind::pointerMove;
   e.x = x;
   e.y = y;
   send(e);
@@ -275,13 +275,13 @@ void Scene::pointTo(double x, double y) {
 void Scene::clickAt(double x, double y) {
   pointTo(x, y);
   InputEvent e;
-  e.kind = iePress;
+  e.kind = InputEventKind::press;
   e.x = x;
   e.y = y;
-  e.button = mbLeft;
+  e.button = MouseButton::left;
   send(e);
   frame();
-  e.kind = ieRelease;
+  e.kind = InputEventKind::release;
   send(e);
   frame();
 }
@@ -302,12 +302,12 @@ void Scene::clickLast(const std::string& label) {
 
 void Scene::key(uint8_t k, uint8_t modifiers) {
   InputEvent e;
-  e.kind = ieKeyDown;
+  e.kind = InputEventKind::keyDown;
   e.key = k;
   e.modifiers = modifiers;
   send(e);
   frame();
-  e.kind = ieKeyUp;
+  e.kind = InputEventKind::keyUp;
   send(e);
   frame();
 }
@@ -315,7 +315,7 @@ void Scene::key(uint8_t k, uint8_t modifiers) {
 void Scene::type(const std::string& text) {
   for (unsigned char c : text) {
     InputEvent e;
-    e.kind = ieText;
+    e.kind = InputEventKind::text;
     e.rune = c;
     send(e);
   }

@@ -74,7 +74,7 @@ void BM_ClipartSearchFrame_Mirsel(benchmark::State& state) {
   app.window = offscreenWindow(kWidth, kHeight);
   app.canvas = newCanvasPipeline();
   app.ui = newUiContext(app.window, app.canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   clipLibrary().roots = benchLibrary();
   clipPanelState().scanRequested = true;
   clipPanelState().search = "Rose";
@@ -111,7 +111,7 @@ void BM_ClipartSearchFrame_ImGui(benchmark::State& state) {
   benchui::ensureWindow("mirsel clipart bench", kWidth, kHeight);
   benchui::startImGui(kWidth, kHeight, kFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   const std::vector<ClipFolderPtr> roots = benchLibrary();
   int draws = 0, vertices = 0;
   auto frame = [&] {

@@ -102,7 +102,7 @@ void BM_ChooserFrame_Mirsel(benchmark::State& state) {
   auto window = offscreenWindow(kWidth, kHeight);
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui = newUiContext(window, canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   AppContext app;
   app.ui = ui;
   FileChooserState& chooser = dialogsOf(app).chooser;
@@ -138,7 +138,7 @@ void BM_ChooserFrame_ImGuiListClipper(benchmark::State& state) {
   const std::vector<ChooserEntry>& entries = chooser.entries;
   benchui::startImGui(kWidth, kHeight, kFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   int selected = -1, draws = 0, vertices = 0;
   auto frame = [&] {
     ImGui_ImplOpenGL3_NewFrame();

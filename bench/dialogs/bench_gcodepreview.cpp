@@ -60,7 +60,7 @@ void BM_PreviewFrameMidScroll(benchmark::State& state) {
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui =
       newUiContext(window, canvas, loadGlyphAtlas(kPreviewBenchFont), loadGlyphAtlas(kPreviewBenchBold));
-  GpuTarget target = gpuNewTarget(kPreviewBenchWidth, kPreviewBenchHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kPreviewBenchWidth, kPreviewBenchHeight, false, 0, TextureFormat::rgba8, false);
   AppContext app;
   app.ui = ui;
   setPreviewProgram(app, grblMillionLineProgram());

@@ -53,7 +53,7 @@ void treeFrameMirsel(benchmark::State& state, const std::string& search) {
   auto window = offscreenWindow(kTreeWidth, kTreeHeight);
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui = newUiContext(window, canvas, loadGlyphAtlas(kTreeFont), loadGlyphAtlas(kTreeBold));
-  GpuTarget target = gpuNewTarget(kTreeWidth, kTreeHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kTreeWidth, kTreeHeight, false, 0, TextureFormat::rgba8, false);
   AppContext app;
   app.ui = ui;
   app.settings.toolFolders = benchFolders();
@@ -118,7 +118,7 @@ void treeFrameImGui(benchmark::State& state, const std::string& search) {
   query.text = search;
   benchui::startImGui(kTreeWidth, kTreeHeight, kTreeFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  GpuTarget target = gpuNewTarget(kTreeWidth, kTreeHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kTreeWidth, kTreeHeight, false, 0, TextureFormat::rgba8, false);
   int selected = 0, draws = 0, vertices = 0;
   ImGuiTreeData data;
   auto frame = [&] {

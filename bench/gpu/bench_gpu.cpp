@@ -100,12 +100,12 @@ Scene& scene() {
       sc->vertices[i] = {base + float(i % 3 == 1), base + float(i % 3 == 2), 0.5f, 0.5f, 255, 255, 255, 255};
     }
     sc->shader = gpuNewShader(kVertexShader, kFragmentShader);
-    std::vector<VertexAttr> attrs = {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaFloat32, 2, 8),
-                                     vertexAttr(2, vaUnorm8, 4, 16)};
+    std::vector<VertexAttr> attrs = {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::float32, 2, 8),
+                                     vertexAttr(2, VertexAttrKind::unorm8, 4, 16)};
     sc->mesh = gpuNewMesh(sizeof(CanvasVertex), attrs, 0, {}, false);
     uint8_t texel[4 * 16];
     for (int i = 0; i < 64; ++i) texel[i] = uint8_t(i * 4);
-    for (int i = 0; i < 8; ++i) sc->textures.push_back(gpuNewTexture(4, 4, tfRGBA8, texel, true, true));
+    for (int i = 0; i < 8; ++i) sc->textures.push_back(gpuNewTexture(4, 4, TextureFormat::rgba8, texel, true, true));
 
     glGenVertexArrays(1, &sc->directArray);
     glBindVertexArray(sc->directArray);
@@ -126,12 +126,12 @@ void BM_FrameThroughFrontEnd(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
     gpuBeginWindowFrame(64, 64, 0, 0, 0, 1, false);
-    gpuSetBlendMode(bmAlpha);
+    gpuSetBlendMode(BlendMode::alpha);
     gpuUseShader(s.shader);
     gpuSetUniformVec2(s.shader, "uSize", 64, 64);
     gpuSetUniformInt(s.shader, "uTex", 0);
     gpuSetMeshVertices(s.mesh, s.vertices.data(), int32_t(s.vertices.size() * sizeof(CanvasVertex)),
-                       buStream);
+                       BufferUsage::stream);
     gpuBindMesh(s.mesh);
     for (int d = 0; d < kDraws; ++d) {
       gpuSetScissor(d % 60, d % 50, 8, 8);
@@ -192,26 +192,26 @@ BENCHMARK(BM_FrameDirectGl)->Unit(benchmark::kMicrosecond);
 // program, mesh and textures are Vulkan's own.
 void BM_FrameThroughVulkan(benchmark::State& state) {
   Scene& s = scene();
-  setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
-  const uint8_t saved = gpuBackend;
-  gpuBackend = gbVulkan;
+  setGpuBackendSlot(GpuBackendKind::vulkan, &vulkanBackendOps());
+  const GpuBackendKind saved = gpuBackend;
+  gpuBackend = GpuBackendKind::vulkan;
   vkShaderSeams().fillWords = vktest::vkGlslangWords;
   GpuShader shader = gpuNewShader(kVertexShader, kFragmentShader);
-  std::vector<VertexAttr> attrs = {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaFloat32, 2, 8),
-                                   vertexAttr(2, vaUnorm8, 4, 16)};
+  std::vector<VertexAttr> attrs = {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::float32, 2, 8),
+                                   vertexAttr(2, VertexAttrKind::unorm8, 4, 16)};
   GpuMesh mesh = gpuNewMesh(sizeof(CanvasVertex), attrs, 0, {}, false);
   uint8_t texel[4 * 16];
   for (int i = 0; i < 64; ++i) texel[i] = uint8_t(i * 4);
   std::vector<GpuTexture> textures;
-  for (int i = 0; i < 8; ++i) textures.push_back(gpuNewTexture(4, 4, tfRGBA8, texel, true, true));
-  GpuTarget target = gpuNewTarget(64, 64, false, 0, tfRGBA8, false);
+  for (int i = 0; i < 8; ++i) textures.push_back(gpuNewTexture(4, 4, TextureFormat::rgba8, texel, true, true));
+  GpuTarget target = gpuNewTarget(64, 64, false, 0, TextureFormat::rgba8, false);
   auto frame = [&] {
     gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-    gpuSetBlendMode(bmAlpha);
+    gpuSetBlendMode(BlendMode::alpha);
     gpuUseShader(shader);
     gpuSetUniformVec2(shader, "uSize", 64, 64);
     gpuSetUniformInt(shader, "uTex", 0);
-    gpuSetMeshVertices(mesh, s.vertices.data(), int32_t(s.vertices.size() * sizeof(CanvasVertex)), buStream);
+    gpuSetMeshVertices(mesh, s.vertices.data(), int32_t(s.vertices.size() * sizeof(CanvasVertex)), BufferUsage::stream);
     for (int d = 0; d < kDraws; ++d) {
       gpuSetScissor(d % 60, d % 50, 8, 8);
       if (d % 4 == 0) gpuBindTexture(textures[(d / 4) % 8], 0);

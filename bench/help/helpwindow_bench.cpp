@@ -196,7 +196,7 @@ void BM_HelpWindowFrame_Mirsel(benchmark::State& state) {
     state.SkipWithError("no results for the query in the built-in manual");
     return;
   }
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   for (int i = 0; i < 3; ++i) side.frame(target);  // glyphs cached, target made
   gpuFinish();
   for (auto _ : state) {
@@ -231,7 +231,7 @@ void BM_HelpWindowFrame_ImGui(benchmark::State& state) {
   for (size_t i = 0; i < 5; ++i)
     fonts[i] = io.Fonts->AddFontFromFileTTF((std::string(kFontDir) + kFaces[i]).c_str(), 15.0f);
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   const auto drawLines = [&](ImDrawList* list, const Rect& clip, const std::vector<DrawnLine>& lines) {
     list->PushClipRect(ImVec2(float(clip.x), float(clip.y)), ImVec2(float(clip.x + clip.w), float(clip.y + clip.h)),
                        true);

@@ -60,7 +60,7 @@ void notesFrames(benchmark::State& state, bool typing) {
   UiContext& ui = *app.ui;
   const Rect area{0, 0, double(kWidth), double(kHeight)};
   InputEvent typed;
-  typed.kind = ieText;
+  typed.kind = InputEventKind::text;
   typed.rune = 'a';
   for (auto _ : state) {
     if (typing) handleUiEvent(ui, typed);

@@ -99,7 +99,7 @@ std::map<std::string, std::string> streamThroughLink(benchmark::State* state, co
   m.kind = MsgKind::mkConnect;
   m.conn = p;
   link.post(m);
-  while (link.status().connState != csConnected || link.status().bytesInFlight != 0 || link.status().statusCount == 0)
+  while (link.status().connState != ConnectionState::connected || link.status().bytesInFlight != 0 || link.status().statusCount == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   std::vector<std::string> program;
   program.reserve(static_cast<size_t>(lines));
@@ -107,14 +107,14 @@ std::map<std::string, std::string> streamThroughLink(benchmark::State* state, co
   const double cpu0 = cpuSeconds(RUSAGE_SELF);
   const auto t0 = std::chrono::steady_clock::now();
   link.post(ControllerMsg{MsgKind::mkStartJob, "", std::move(program), 0, {}, 1, 0});
-  while (link.status().jobState != jsDone && link.status().jobState != jsFailed)
+  while (link.status().jobState != JobState::done && link.status().jobState != JobState::failed)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // The waiting loop above costs next to nothing; the process's time is the controller thread's.
   const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
   if (state) report(*state, lines, wall, cpu);
   link.post(ControllerMsg{MsgKind::mkDisconnect, "", {}, 0, {}, 0, 0});
-  while (link.status().connState != csDisconnected) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (link.status().connState != ConnectionState::disconnected) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   (void)takeConsoleEntries();  // the console kept every line; nobody reads it here
   return d.readLog();
 }

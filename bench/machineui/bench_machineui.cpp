@@ -37,13 +37,13 @@ constexpr int kMachineWidth = 1200, kMachineHeight = 800;
 // A demo job half way: running, overrides reported, line 5,000 of 10,000.
 ControllerStatus machineBenchStatus() {
   ControllerStatus s;
-  s.connState = csConnected;
+  s.connState = ConnectionState::connected;
   s.isDemo = true;
   s.portLabel = "Demo CNC (built-in simulator)";
-  s.firmware = fwGrbl;
+  s.firmware = FirmwareKind::grbl;
   s.version = "1.1h";
   s.rxBufferSize = 128;
-  s.report.state = gsRun;
+  s.report.state = ControllerState::run;
   s.report.hasMPos = s.report.hasWPos = s.report.hasFs = s.report.hasOv = true;
   s.report.wpos = {123.456, 78.9, -2.5, 0, 0, 0};
   s.report.mpos = {-276.544, -221.1, -32.5, 0, 0, 0};
@@ -53,7 +53,7 @@ ControllerStatus machineBenchStatus() {
   s.report.ovRapid = 100;
   s.report.ovSpindle = 90;
   s.parserState = "G1 G54 G17 G21 G90 G94 M3 M9 T1 F1500 S18000";
-  s.jobState = jsRunning;
+  s.jobState = JobState::running;
   s.jobTotalLines = 10000;
   s.linesAcked = 5000;
   s.jobElapsed = 754;

@@ -66,7 +66,7 @@ void BM_ToolDropDown_Mirsel(benchmark::State& state) {
   app.canvas = newCanvasPipeline();
   app.ui = newUiContext(app.window, app.canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
   UiContext& ui = *app.ui;
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   int32_t index = 10;
   const Rect column{20, 20, 320, 600};
   auto frame = [&](const std::vector<InputEvent>& events) {
@@ -82,18 +82,18 @@ void BM_ToolDropDown_Mirsel(benchmark::State& state) {
   };
   // Open the drop-down with a click and type the query into its search field.
   InputEvent press;
-  press.kind = iePress;
-  press.button = mbLeft;
+  press.kind = InputEventKind::press;
+  press.button = MouseButton::left;
   press.x = 60;
   press.y = 30;
   InputEvent release = press;
-  release.kind = ieRelease;
+  release.kind = InputEventKind::release;
   frame({press});
   frame({release});
   std::vector<InputEvent> typed;
   for (char c : std::string(kQueries[state.range(0)])) {
     InputEvent e;
-    e.kind = ieText;
+    e.kind = InputEventKind::text;
     e.rune = c;
     typed.push_back(e);
   }
@@ -114,7 +114,7 @@ void BM_ToolDropDown_ImGui(benchmark::State& state) {
   ensureWindow();
   benchui::startImGui(kWidth, kHeight, kFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   const std::vector<Tool> tools = library();
   // The same names in folder order, a header before each folder's tools.
   std::vector<std::string> folders;

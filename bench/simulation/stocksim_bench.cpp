@@ -201,8 +201,8 @@ void BM_SnapshotAndReadBack(benchmark::State& state) {
   StockSimRef sim = newStockSim(0, 0, kSide, kSide, kBottom, kTop, res);
   resetStock(*sim);
   SimSnapshot slot;
-  slot.colourTex = gpuNewTexture(sim->cols, sim->rows, tfRGBA8, nullptr, false, true);
-  slot.depthTex = gpuNewTexture(sim->cols, sim->rows, tfDepth32F, nullptr, false, true);
+  slot.colourTex = gpuNewTexture(sim->cols, sim->rows, TextureFormat::rgba8, nullptr, false, true);
+  slot.depthTex = gpuNewTexture(sim->cols, sim->rows, TextureFormat::depth32F, nullptr, false, true);
   slot.target = gpuNewTextureTarget(slot.colourTex, slot.depthTex);
   sim->snapshots.push_back(slot);
   sim->snapshotInterval = 1;

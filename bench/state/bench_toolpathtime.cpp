@@ -27,7 +27,7 @@ Toolpath bigToolpath() {
 }
 
 void connect(AppContext& app) {
-  app.machineStatus.connState = csConnected;
+  app.machineStatus.connState = ConnectionState::connected;
   app.settingsCopy.values = {{110, "8000"}, {111, "8000"}, {112, "2000"}, {120, "800"},
                              {121, "800"}, {122, "300"}, {11, "0.02"}};
   app.machines = {newMachineProfile("Router")};

@@ -56,7 +56,7 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
   auto window = offscreenWindow(kWidth, kHeight);
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui = newUiContext(window, canvas, loadGlyphAtlas(kFont), loadGlyphAtlas(kBold));
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   DialogPtr dialog = std::make_shared<DialogState>();
   dialog->open = true;
   Values v;
@@ -67,7 +67,7 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
       for (int i = 0; i < kWidgets; ++i) {
         const std::string name = nameOf(i);
         switch (i % 6) {
-          case 0: label(*ui, name, 0, 0, ttNormal, false, {}); break;
+          case 0: label(*ui, name, 0, 0, TextTone::normal, false, {}); break;
           case 1: numberRow(*ui, name, v.numbers[size_t(i)], 0, 100, 0.5, 2, "mm", 0, false, false); break;
           case 2: button(*ui, name, ButtonKind::normal, icNone, 0, false); break;
           case 3: {
@@ -109,7 +109,7 @@ void BM_DialogFrame_ImGui(benchmark::State& state) {
   ensureWindow();
   benchui::startImGui(kWidth, kHeight, kFont, 13.0f);
   ImGuiIO& io = ImGui::GetIO();
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   Values v;
   std::vector<std::array<char, 64>> buffers(kWidgets);
   for (auto& b : buffers) std::snprintf(b.data(), b.size(), "Pocket 1");

@@ -40,7 +40,7 @@ void BM_FlushTallList(benchmark::State& state) {
   RecordingGpuScope scope{gpu};
   CanvasPtr c = newCanvasPipeline();
   GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
-  const GpuTexture icons = gpuNewTexture(64, 64, tfRGBA8, nullptr, true, true);
+  const GpuTexture icons = gpuNewTexture(64, 64, TextureFormat::rgba8, nullptr, true, true);
   beginCanvas(*c, kListWidth, kFlushRows * kRowHeight + 40);
   recordRows(*c, font, icons, 20);
   timeFlush(state, *c);
@@ -52,7 +52,7 @@ void BM_FlushScrolledList(benchmark::State& state) {
   RecordingGpuScope scope{gpu};
   CanvasPtr c = newCanvasPipeline();
   GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
-  const GpuTexture icons = gpuNewTexture(64, 64, tfRGBA8, nullptr, true, true);
+  const GpuTexture icons = gpuNewTexture(64, 64, TextureFormat::rgba8, nullptr, true, true);
   beginCanvas(*c, 1280, 800);
   fillRect(*c, {0, 0, 1280, 800}, hexColor(0xf0f0f0, 1));
   pushClip(*c, {0, 100, kListWidth, 600});

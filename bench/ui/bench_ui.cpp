@@ -61,7 +61,7 @@ void BM_PanelFrame_Canvas(benchmark::State& state) {
   ensureWindow();
   CanvasPtr canvas = newCanvasPipeline();
   GlyphAtlasPtr atlas = loadGlyphAtlas(kFont);
-  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   const Color fill = rgba(0.9, 0.92, 0.95, 1), line = rgba(0.2, 0.3, 0.4, 1), ink = rgba(0.1, 0.1, 0.1, 1);
   auto frame = [&] {
     Canvas& c = *canvas;

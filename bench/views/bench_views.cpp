@@ -125,7 +125,7 @@ Scene& scene() {
     uploadLineBatch(*sc->lines);
     uploadMeshBatch(*sc->mesh);
     directArrays(*sc);
-    sc->target = gpuNewTarget(kWidth, kHeight, true, 0, tfRGBA8, false);
+    sc->target = gpuNewTarget(kWidth, kHeight, true, 0, TextureFormat::rgba8, false);
     return sc;
   }();
   return *s;

@@ -86,7 +86,7 @@ Bench& bench() {
     b.geometry = newSweepGeometry(b.mesh.vertices.data(), int64_t(b.mesh.vertices.size() * sizeof(SweptVertex)),
                                   indices.data(), int64_t(indices.size()), b.mesh.toolFirstIndex,
                                   b.mesh.toolIndexCount);
-    b.scene = gpuNewTarget(kWidth, kHeight, true, 0, tfRGBA8, false);
+    b.scene = gpuNewTarget(kWidth, kHeight, true, 0, TextureFormat::rgba8, false);
     return b;
   }();
   return b;

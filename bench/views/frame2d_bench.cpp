@@ -70,7 +70,7 @@ Scene& scene() {
       o->selected = i % 20 == 0;
       o->avoid = i == 7;
     }
-    sc->frame = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+    sc->frame = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
     return sc;
   }();
   return *s;

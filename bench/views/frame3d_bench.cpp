@@ -140,7 +140,7 @@ Scene& scene() {
     sc->tSlotJob = tSlotZigzag();
     app.settings.showToolpaths3D = true;
     app.settings.viewCube = true;
-    sc->frame = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+    sc->frame = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
     return sc;
   }();
   return *s;

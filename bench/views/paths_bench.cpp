@@ -84,7 +84,7 @@ Scene& scene() {
     sc->zoom = 0.95 * kWidth / kStockW;
     v.viewZoom = sc->zoom;
     sc->canvas = newCanvasPipeline();
-    sc->target = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+    sc->target = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
     return sc;
   }();
   return *s;

@@ -64,7 +64,7 @@ Preview& preview() {
     Preview p;
     p.renderer = newIsoRenderer(kWidth, kHeight, Bounds3{{0, 0, kBottom}, {kSide, kSide, kTop}});
     ensureView3DTargets(kWidth, kHeight, false);  // the 3D view's timers, which the driver reads
-    p.scene = gpuNewTarget(kWidth, kHeight, true, 0, tfRGBA8, false);
+    p.scene = gpuNewTarget(kWidth, kHeight, true, 0, TextureFormat::rgba8, false);
     p.app.ui = std::make_shared<UiContext>();
     return p;
   }();

@@ -126,7 +126,7 @@ TerrainScene& terrainScene(int n) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) s.heights[size_t(y) * n + x] = heightAt(x, y);
   setSurfaceHeights(*s.surface, int64_t(s.heights.size()), s.heights.data());
-  s.target = gpuNewTarget(kWidth, kHeight, true, 0, tfRGBA8, false);
+  s.target = gpuNewTarget(kWidth, kHeight, true, 0, TextureFormat::rgba8, false);
   framesToSettle(s);
   // The class passes over every cell, finished.
   SurfaceParams params = s.surface->classParams;
@@ -229,7 +229,7 @@ void main() {
 }
 )"));
   glLinkProgram(g.program);
-  g.target = gpuNewTarget(kWidth, kHeight, true, 0, tfRGBA8, false);
+  g.target = gpuNewTarget(kWidth, kHeight, true, 0, TextureFormat::rgba8, false);
   return g;
 }
 

@@ -91,7 +91,7 @@ Scene& scene(int64_t segments) {
   clearToolpathLines(v);
   keepToolpathLineOwner(v, tp, lines);
   v.toolpathLinesStale = false;
-  s->frame = gpuNewTarget(kWidth, kHeight, false, 0, tfRGBA8, false);
+  s->frame = gpuNewTarget(kWidth, kHeight, false, 0, TextureFormat::rgba8, false);
   // One frame ahead of the timing: the batch's upload and the layer's targets are made once, not
   // every frame.
   beginCanvas(*s->canvas, kWidth, kHeight);

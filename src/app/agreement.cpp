@@ -45,7 +45,7 @@ void agreementScrollBar(AppContext& app, const Rect& rect, double contentH, doub
   const Rect track{rect.x + rect.w - b, rect.y + 1, b - 1, rect.h - 2};
   const double t = std::max(24 * s, (rect.h - 2) * rect.h / contentH);
   const double room = std::max(1.0, track.h - t);
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "eulascroll"), track, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetId(ui, "eulascroll"), track, MouseButton::left);
   const double thumbY = track.y + (track.h - t) * pages.agreementScroll / sm;
   if (st.pressed) {
     if (ui.pointerY < thumbY || ui.pointerY > thumbY + t)
@@ -53,7 +53,7 @@ void agreementScrollBar(AppContext& app, const Rect& rect, double contentH, doub
     pages.agreementScrollDragging = true;
     pages.agreementDragStartY = ui.pointerY;
     pages.agreementDragStartValue = pages.agreementScroll;
-  } else if (pages.agreementScrollDragging && ui.buttonDown[mbLeft]) {
+  } else if (pages.agreementScrollDragging && ui.buttonDown[MouseButton::left]) {
     pages.agreementScroll =
         std::clamp(pages.agreementDragStartValue + (ui.pointerY - pages.agreementDragStartY) * sm / room, 0.0, sm);
   } else {
@@ -150,7 +150,7 @@ void drawAgreementPage(AppContext& app) {
     paragraph(ui,
               std::string("Please read the licence agreement for Mirsel ") + kAgreementVersion +
                   " to the end. You need to agree to it to use Mirsel.",
-              ttMuted);
+              TextTone::muted);
   const Rect content = dialogContentRect(ui);
   const double height =
       std::max(160 * s, std::floor(content.y + content.h - layoutCursorY(ui) - 2 * agreementRound(6 * s)));
@@ -160,7 +160,7 @@ void drawAgreementPage(AppContext& app) {
     const double noW = std::max(90 * s, textWidth(ui, "I do not agree", 0, 0) + 36 * s);
     const double yesW = std::max(90 * s, textWidth(ui, "I agree", 0, 0) + 36 * s);
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, noW, yesW});
-    label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, ttMuted);
+    label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, TextTone::muted);
     if (button(ui, "I do not agree")) shellOf(app).quitRequested = true;
     if (button(ui, "I agree", ButtonKind::primary, icNone, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
   } else {

@@ -192,10 +192,10 @@ void runSectionDrag(AppContext& app) {
   const Vec2 p = vec2(ui.pointerX, ui.pointerY);
   if (dist(p, drag.start) > 6 * ui.scale) drag.moving = true;
   const SectionDropTarget target = sectionDropTarget(app, p.x, p.y);
-  if (ui.buttonDown[mbLeft]) {
+  if (ui.buttonDown[MouseButton::left]) {
     if (!drag.moving) return;
     app.redrawRequested = true;
-    ui.cursor = curSizeAll;
+    ui.cursor = CursorKind::sizeAll;
     if (target.valid && target.onTab) {
       if (target.tab != drag.hoverTab) {
         drag.hoverTab = target.tab;
@@ -224,11 +224,11 @@ void runTabDrag(AppContext& app, const Rect& centre) {
   if (!drag.active || !app.ui) return;
   UiContext& ui = *app.ui;
   const Vec2 p = vec2(ui.pointerX, ui.pointerY);
-  if (ui.buttonDown[mbLeft]) {
+  if (ui.buttonDown[MouseButton::left]) {
     // Eight device pixels whatever the scale: less is a click on the tab.
     if (!drag.moved && dist(p, drag.pressPoint) > 8) drag.moved = true;
     if (!drag.moved) return;
-    ui.cursor = curSizeAll;
+    ui.cursor = CursorKind::sizeAll;
     tabFeedback(app, tabDropTarget(app, p.x, p.y, centre), centre);
     app.redrawRequested = true;
     return;

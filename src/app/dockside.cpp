@@ -120,7 +120,7 @@ void paneContent(AppContext& app, const std::string& key, int32_t tab, const Rec
       app.redrawRequested = true;
     }
   }
-  if (ui.buttonPressed[mbRight] && ui.popupId == 0 && inRect(body, ui.pointerX, ui.pointerY) && ui.hotId == 0 &&
+  if (ui.buttonPressed[MouseButton::right] && ui.popupId == 0 && inRect(body, ui.pointerX, ui.pointerY) && ui.hotId == 0 &&
       !app.sectionMenuOpen)
     openTabMenu(app, tab);
 }
@@ -233,7 +233,7 @@ TabContentResult drawTabContent(AppContext& app, int32_t tab) {
   if (sections.empty())
     paragraph(ui,
               "Drag a section heading here, or drop it onto this tab. Right-click a tab or section for more options.",
-              ttMuted);
+              TextTone::muted);
   for (const std::string& id : sections) {
     app.sectionFilter = id;
     const FormKind formBefore = app.formKind;

@@ -84,8 +84,8 @@ std::string windowTitleOf(AppContext& app, const DialogWindow& dialog) {
 
 void holding(AppContext& app, ShellState& shell) {
   const JobState state = app.machineStatus.jobState;
-  if (state == jsRunning || (state == jsPaused && fileWorkerBusy(app))) return;
-  if (state != jsPaused) {
+  if (state == JobState::running || (state == JobState::paused && fileWorkerBusy(app))) return;
+  if (state != JobState::paused) {
     shell.jobSaveState = 0;
     setStatus(app, "The job ended before it held: nothing to save");
     return;
@@ -147,7 +147,7 @@ void applyToolPick(AppContext& app, int32_t index) {
 }
 
 void startQuitHold(AppContext& app) {
-  if (app.machineStatus.jobState == jsRunning) pauseJob(app);
+  if (app.machineStatus.jobState == JobState::running) pauseJob(app);
   shellOf(app).jobSaveState = 1;
   setStatus(app, "Holding the job to save it");
 }

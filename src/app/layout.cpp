@@ -210,7 +210,7 @@ double drawViews(AppContext& app) {
   runTabDrag(app, l.centre);
   clipDrag(app, viewsOf(app).viewRect);
   // The layout is stored once a drag has ended, not at every step of it.
-  if (app.dockChanged && !ui.buttonDown[mbLeft]) {
+  if (app.dockChanged && !ui.buttonDown[MouseButton::left]) {
     app.dockChanged = false;
     saveDockLayout(app);
   }

@@ -153,7 +153,7 @@ void handleEvents(AppContext& app, MainLoopState& loop) {
   if (splashVisible(app) || (shellOf(app).needsAgreement && splashAnimating(app)))
     std::erase_if(loop.events, [](const InputEvent& e) { return coveredBySplash(InputEventKind(e.kind)); });
   for (const InputEvent& e : loop.events) {
-    if (e.kind != ieFileDrop) handleUiEvent(*app.ui, e);
+    if (e.kind != InputEventKind::fileDrop) handleUiEvent(*app.ui, e);
     else if (!agreementPending(app)) openDroppedFile(app, e.text);
   }
   markPhase(viewsOf(app).loopProfiler, "events");
@@ -310,17 +310,17 @@ void takeHandedFiles(AppContext& app) {
 
 bool coveredBySplash(InputEventKind kind) {
   switch (kind) {
-    case iePointerMove:
-    case iePress:
-    case ieRelease:
-    case ieDoubleClick:
-    case ieWheel:
-    case ieKeyDown:
-    case ieKeyUp:
-    case ieText:
-    case ieFileDrop:
-    case ieTouchScroll:
-    case ieTurn:
+    case InputEventKind::pointerMove:
+    case InputEventKind::press:
+    case InputEventKind::release:
+    case InputEventKind::doubleClick:
+    case InputEventKind::wheel:
+    case InputEventKind::keyDown:
+    case InputEventKind::keyUp:
+    case InputEventKind::text:
+    case InputEventKind::fileDrop:
+    case InputEventKind::touchScroll:
+    case InputEventKind::turn:
       return true;
     default:
       return false;
@@ -392,7 +392,7 @@ void runPass(AppContext& app, MainLoopState& loop) {
     shell.lastEventTime = app.ui->time;
   }
   for (const InputEvent& e : loop.events)
-    if (e.kind == ieFocusIn) askDesktopThemeAgain(app);
+    if (e.kind == InputEventKind::focusIn) askDesktopThemeAgain(app);
   followSystemTheme(app, now);
   bool due = frameDue(app, loop);
   // Between frames a connected controller is still followed: what the window shows of it (a hold

@@ -124,7 +124,7 @@ bool takeEvents(AppContext& app, OwnWindow& own, const OwnWindowDrop& drop) {
   const std::vector<InputEvent> events = pollEvents(*own.window);
   bool active = false;
   for (const InputEvent& e : events) {
-    if (e.kind == ieFileDrop) {
+    if (e.kind == InputEventKind::fileDrop) {
       if (drop) drop(app, own, e.text);
     } else {
       handleUiEvent(*own.ui, e);
@@ -153,8 +153,8 @@ void dropModalReferences(AppContext& app, const WindowRef& gone) {
 
 OwnWindowRef currentOwnWindow() { return currentSlot(); }
 
-bool passiveInput(uint8_t kind) {
-  return kind == iePointerMove || kind == ieWheel || kind == ieTouchScroll || kind == ieTurn;
+bool passiveInput(InputEventKind kind) {
+  return kind == InputEventKind::pointerMove || kind == InputEventKind::wheel || kind == InputEventKind::touchScroll || kind == InputEventKind::turn;
 }
 
 Image loadWindowIcon(AppContext& app, Window& window) {

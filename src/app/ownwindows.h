@@ -14,6 +14,8 @@
 
 namespace mirsel {
 
+enum class InputEventKind : uint8_t;
+
 using OwnWindowRef = std::shared_ptr<OwnWindow>;
 // Draws one extra window's content into the UI that stands in the context; the rectangle is the
 // whole window in UI units.
@@ -55,7 +57,7 @@ bool pumpOwnWindows(AppContext& app, const OwnWindowDraw& draw, const OwnWindowC
 void drawOwnWindow(AppContext& app, const OwnWindowRef& own, const OwnWindowDraw& draw);
 // Pointer moves, wheel, touch scrolling and turning: input that only looks, which neither counts as
 // activity in a window nor changes what the other windows show.
-bool passiveInput(uint8_t kind);
+bool passiveInput(InputEventKind kind);
 // Asks every extra window for a frame (input in the main window may change what they show).
 void markOwnWindowsForRedraw(AppContext& app);
 // Seconds until an extra window wants its next frame (0 when one wants it now, infinity without

@@ -85,7 +85,7 @@ int mainBody() {
   programVersionText = kProgramVersion;
   WindowRef window;
   // Vulkan is offered to the start-up from here on.
-  setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
+  setGpuBackendSlot(GpuBackendKind::vulkan, &vulkanBackendOps());
   try {
     window = startGraphics("Mirsel", 1500, 900, true);
   } catch (const GraphicsStartError& e) {

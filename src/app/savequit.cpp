@@ -86,10 +86,10 @@ void reapWindowProcesses(AppContext& app) {
 
 std::string jobAwakeReason(const ControllerStatus& status) {
   if (!jobStateActive(status.jobState)) return {};
-  if (status.jobState == jsStopping) return "Stopping the job";
+  if (status.jobState == JobState::stopping) return "Stopping the job";
   const long percent =
       status.jobTotalLines > 0 ? std::lround(100.0 * status.linesAcked / status.jobTotalLines) : 0;
-  if (status.jobState == jsPaused) return "Job held at " + std::to_string(percent) + "%";
+  if (status.jobState == JobState::paused) return "Job held at " + std::to_string(percent) + "%";
   return "Job running: " + std::to_string(percent) + "%";
 }
 

@@ -92,7 +92,7 @@ void setWindowIcon(AppContext& app) {
   Image image = loadWindowIcon(app, *app.window);
   if (!image) return;
   try {
-    shellOf(app).appLogo = gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, true);
+    shellOf(app).appLogo = gpuNewTexture(image->width, image->height, TextureFormat::rgba8, image->data.data(), true, true);
   } catch (const std::exception&) {
   }
 }

@@ -198,7 +198,7 @@ void loadSplashLogo(AppContext& app) {
   try {
     Image image = loadPng(app.assetsDir + "/icon_512.png");
     if (image && image->channels == 4 && image->width > 0)
-      shell.splashLogo = gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, false);
+      shell.splashLogo = gpuNewTexture(image->width, image->height, TextureFormat::rgba8, image->data.data(), true, false);
   } catch (const std::exception&) {
     // The application logo stays.
   }

@@ -46,7 +46,7 @@ void downloadProgress(AppContext& app, StartPagesState& pages) {
     progressBar(ui, std::clamp(double(done) / double(total), 0.0, 1.0),
                 formatByteSize(done) + " of " + formatByteSize(total));
   }
-  paragraph(ui, "From " + host + " into " + folderOfPath(pages.exampleDest) + ". It opens when it is here.", ttMuted,
+  paragraph(ui, "From " + host + " into " + folderOfPath(pages.exampleDest) + ". It opens when it is here.", TextTone::muted,
             smallFontSize(ui));
   ui.redraw = true;
 }

@@ -255,20 +255,20 @@ void runDrag(AppContext& app, const Rect& rect) {
   const double s = ui.scale;
   const WidgetId dragId = widgetId(ui, "toolbardrag");
   const Vec2 p = vec2(ui.pointerX, ui.pointerY);
-  if (ui.buttonPressed[mbLeft]) {
+  if (ui.buttonPressed[MouseButton::left]) {
     f.toolbarDragSource = -1;
     f.toolbarDragging = false;
     for (size_t k = 0; k < f.toolbarRects.size(); ++k)
       if (inRect(f.toolbarRects[k].rect, p.x, p.y)) f.toolbarDragSource = int32_t(k);
     f.toolbarPressPoint = p;
   }
-  if (f.toolbarDragSource >= 0 && ui.buttonDown[mbLeft] && !f.toolbarDragging &&
+  if (f.toolbarDragSource >= 0 && ui.buttonDown[MouseButton::left] && !f.toolbarDragging &&
       (std::abs(p.x - f.toolbarPressPoint.x) > 6 * s || std::abs(p.y - f.toolbarPressPoint.y) > 12 * s)) {
     f.toolbarDragging = true;
     setActiveId(ui, dragId);
   }
   const double bottom = rect.y + rect.h + 30 * s;
-  if (f.toolbarDragging && ui.buttonDown[mbLeft]) {
+  if (f.toolbarDragging && ui.buttonDown[MouseButton::left]) {
     setActiveId(ui, dragId);
     if (p.y <= bottom)
       fillRect(*ui.canvas, {toolbarSlotX(app, toolbarSlotAt(app, p.x)) - s, rect.y + 3 * s, 2 * s, rect.h - 6 * s},
@@ -292,7 +292,7 @@ void runDrag(AppContext& app, const Rect& rect) {
     if (ui.activeId == dragId) setActiveId(ui, 0);
     return;
   }
-  if (!ui.buttonDown[mbLeft]) f.toolbarDragSource = -1;
+  if (!ui.buttonDown[MouseButton::left]) f.toolbarDragSource = -1;
 }
 
 void contextMenuOfToolbar(AppContext& app, const Rect& rect) {

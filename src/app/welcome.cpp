@@ -112,7 +112,7 @@ void sectionHeading(AppContext& app, double x, double y, double width, const std
 bool welcomeAction(AppContext& app, const Rect& r, Icon icon, const std::string& text, const std::string& shortcut) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcome" + text), r, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcome" + text), r, MouseButton::left);
   if (st.hovered || st.held) fillRoundRect(*ui.canvas, r, 5 * s, themeColour(ui, 17));
   drawIcon(*ui.canvas, icon, {r.x + 8 * s, r.y + (r.h - 18 * s) / 2, 18 * s, 18 * s}, themeColour(ui, 8), 1);
   Rect area{r.x + 36 * s, r.y, r.w - 40 * s, r.h};
@@ -127,7 +127,7 @@ bool welcomeAction(AppContext& app, const Rect& r, Icon icon, const std::string&
   }
   drawLabel(ui, ellipsize(ui, text, area.w, body), area, themeColour(ui, st.hovered ? 9 : 8), 0, body, 0);
   if (showShortcut) drawLabel(ui, shortcut, {r.x, r.y, r.w - 10 * s, r.h}, themeColour(ui, 6), 1, small, 0);
-  if (st.hovered) ui.cursor = curHand;
+  if (st.hovered) ui.cursor = CursorKind::hand;
   ui.lastRect = r;
   noteWidget(ui, text, r);
   return st.clicked;
@@ -144,7 +144,7 @@ std::pair<bool, bool> recentProjectRow(AppContext& app, const Rect& rect, const 
   const bool dated = present && modificationTime(path, when);
   const double strip = offerRemove ? 36 * s : 0;
   const Rect clickable{rect.x, rect.y, rect.w - strip, rect.h};
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcomerow" + path), clickable, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcomerow" + path), clickable, MouseButton::left);
   const bool highlighted = st.hovered || st.held || (offerRemove && mouseOver(ui, rect));
   if (highlighted) fillRoundRect(c, rect, 6 * s, themeColour(ui, 17));
   const double q = rect.h - 12 * s;
@@ -172,7 +172,7 @@ std::pair<bool, bool> recentProjectRow(AppContext& app, const Rect& rect, const 
     drawLabel(ui, date, {rect.x + rect.w - strip - t.dateColumn, firstY, t.dateColumn, 22 * s}, themeColour(ui, 6),
               1, small, 0);
   if (st.hovered) {
-    ui.cursor = curHand;
+    ui.cursor = CursorKind::hand;
     hoverTip(ui, path, clickable);
   }
   bool removeClicked = false;
@@ -189,7 +189,7 @@ bool exampleCard(AppContext& app, const Rect& rect, const std::string& file, con
   UiContext& ui = *app.ui;
   Canvas& c = *ui.canvas;
   const double s = ui.scale;
-  const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcometile" + file), rect, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcometile" + file), rect, MouseButton::left);
   fillRoundRect(c, rect, 6 * s, themeColour(ui, st.hovered || st.held ? 17 : 1));
   strokeRoundRect(c, rect, 6 * s, 1, themeColour(ui, st.hovered ? 14 : 2));
   const Rect square = cardPicture(rect, s);
@@ -212,7 +212,7 @@ bool exampleCard(AppContext& app, const Rect& rect, const std::string& file, con
   drawLabel(ui, ellipsize(ui, title, rect.w - 12 * s, body), {rect.x + 6 * s, rect.y + rect.h - 30 * s, rect.w - 12 * s, 26 * s},
             themeColour(ui, 5), 0.5, body, 0);
   if (st.hovered) {
-    ui.cursor = curHand;
+    ui.cursor = CursorKind::hand;
     if (canDownload) tooltip(ui, "Download from " + serviceHost() + " into " + examplesFolder() + " and open it");
   }
   return st.clicked;
@@ -356,7 +356,7 @@ ScrollBar welcomeScrolling(AppContext& app, const Rect& rect, const WelcomeLayou
       pages.welcomeScroll -= scrollBehavior(ui, widgetId(ui, "welcomepage"), rect, 48 * s, b);
     bar.track = {rect.x + rect.w - b, rect.y + 1, b, rect.h - 2};
     const double t = std::max(24 * s, bar.track.h * rect.h / l.contentH);
-    const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcomescroll"), bar.track, mbLeft);
+    const ButtonState st = buttonBehavior(ui, widgetId(ui, "welcomescroll"), bar.track, MouseButton::left);
     const double room = std::max(1.0, bar.track.h - t);
     const double thumbY = bar.track.y + (bar.track.h - t) * std::clamp(pages.welcomeScroll, 0.0, sm) / sm;
     if (st.pressed) {
@@ -365,7 +365,7 @@ ScrollBar welcomeScrolling(AppContext& app, const Rect& rect, const WelcomeLayou
       pages.welcomeScrollDragging = true;
       pages.welcomeScrollDragStartY = ui.pointerY;
       pages.welcomeScrollDragStartValue = pages.welcomeScroll;
-    } else if (pages.welcomeScrollDragging && ui.buttonDown[mbLeft]) {
+    } else if (pages.welcomeScrollDragging && ui.buttonDown[MouseButton::left]) {
       pages.welcomeScroll = pages.welcomeScrollDragStartValue + (ui.pointerY - pages.welcomeScrollDragStartY) * sm / room;
     } else {
       pages.welcomeScrollDragging = false;
@@ -478,7 +478,7 @@ GpuTexture textureFromPng(const std::string& bytes) {
     if (!image || image->width <= 0 || image->channels != 4) return nullptr;
     // A texture the GPU refuses (too large, out of memory) is no picture either, so the cache keeps
     // none for it instead of asking again every frame.
-    return gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, false);
+    return gpuNewTexture(image->width, image->height, TextureFormat::rgba8, image->data.data(), true, false);
   } catch (const std::exception&) {
     return nullptr;
   }

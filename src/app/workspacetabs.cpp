@@ -44,7 +44,7 @@ void goToPage(AppContext& app, const std::string& menu, MenuPage page) {
 }
 
 void mutedHeading(UiContext& ui, const std::string& text) {
-  label(ui, text, 0, 0, ttMuted);
+  label(ui, text, 0, 0, TextTone::muted);
 }
 
 // Paging rows of a long list: "Previous ..." and "More ..." move the offset by a page.
@@ -256,7 +256,7 @@ void drawRenameField(AppContext& app, int32_t tab) {
     setFocus(ui, field);
     f.renameInit = false;
   }
-  label(ui, "Tab name", 0, 0, ttMuted);
+  label(ui, "Tab name", 0, 0, TextTone::muted);
   const double b = rowHeight(ui);
   beginRow(ui, b, {0, b, b});
   const Rect fieldRect = nextRect(ui, b, 0);
@@ -268,9 +268,9 @@ void drawRenameField(AppContext& app, int32_t tab) {
   endRow(ui);
   separator(ui);
   popId(ui);
-  if (r == tiCancelled || cancel) {
+  if (r == TextInputResult::cancelled || cancel) {
     app.renamingTab = false;
-  } else if (r == tiSubmitted || save) {
+  } else if (r == TextInputResult::submitted || save) {
     if (fieldState(ui, field).editing) f.renameText = fieldState(ui, field).editText;
     // A blank name is refused: the field shows the stored name again and renaming goes on.
     if (renameTab(app, tab, f.renameText)) {

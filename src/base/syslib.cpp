@@ -8,21 +8,21 @@ namespace mirsel {
 
 namespace {
 
-std::array<SystemLibrary, slCount> defaultLibraries() {
-  std::array<SystemLibrary, slCount> t;
+std::array<SystemLibrary, kSystemLibraryCount> defaultLibraries() {
+  std::array<SystemLibrary, kSystemLibraryCount> t;
   // Where a library has a development name too, the versioned name comes first; the shown name
   // folds both the way the start-up messages have always written them.
-  t[slX11] = {"libX11.so(.6|)", {"libX11.so.6", "libX11.so"}};
-  t[slGL] = {"libGL.so(.1|)", {"libGL.so.1", "libGL.so"}};
-  t[slXInput] = {"libXi.so.6", {"libXi.so.6"}};
-  t[slXss] = {"libXss.so.1", {"libXss.so.1"}};
-  t[slWaylandClient] = {"libwayland-client.so.0", {"libwayland-client.so.0"}};
-  t[slXkbCommon] = {"libxkbcommon.so.0", {"libxkbcommon.so.0"}};
-  t[slWaylandCursor] = {"libwayland-cursor.so.0", {"libwayland-cursor.so.0"}};
-  t[slEGL] = {"libEGL.so.1", {"libEGL.so.1"}};
-  t[slWaylandEgl] = {"libwayland-egl.so.1", {"libwayland-egl.so.1"}};
-  t[slDbus] = {"libdbus-1.so.3", {"libdbus-1.so.3", "libdbus-1.so"}};
-  t[slCups] = {"libcups", {"libcups.so.2", "libcups.so", "libcups.so.3", "/usr/lib/libcups.2.dylib", "libcups.2.dylib"}};
+  t[size_t(SystemLibraryId::x11)] = {"libX11.so(.6|)", {"libX11.so.6", "libX11.so"}};
+  t[size_t(SystemLibraryId::gl)] = {"libGL.so(.1|)", {"libGL.so.1", "libGL.so"}};
+  t[size_t(SystemLibraryId::xInput)] = {"libXi.so.6", {"libXi.so.6"}};
+  t[size_t(SystemLibraryId::xss)] = {"libXss.so.1", {"libXss.so.1"}};
+  t[size_t(SystemLibraryId::waylandClient)] = {"libwayland-client.so.0", {"libwayland-client.so.0"}};
+  t[size_t(SystemLibraryId::xkbCommon)] = {"libxkbcommon.so.0", {"libxkbcommon.so.0"}};
+  t[size_t(SystemLibraryId::waylandCursor)] = {"libwayland-cursor.so.0", {"libwayland-cursor.so.0"}};
+  t[size_t(SystemLibraryId::egl)] = {"libEGL.so.1", {"libEGL.so.1"}};
+  t[size_t(SystemLibraryId::waylandEgl)] = {"libwayland-egl.so.1", {"libwayland-egl.so.1"}};
+  t[size_t(SystemLibraryId::dbus)] = {"libdbus-1.so.3", {"libdbus-1.so.3", "libdbus-1.so"}};
+  t[size_t(SystemLibraryId::cups)] = {"libcups", {"libcups.so.2", "libcups.so", "libcups.so.3", "/usr/lib/libcups.2.dylib", "libcups.2.dylib"}};
   return t;
 }
 
@@ -32,12 +32,12 @@ void clearFields(const std::vector<EntryPoint>& entries) {
 
 }  // namespace
 
-std::array<SystemLibrary, slCount>& systemLibraries() {
-  static std::array<SystemLibrary, slCount> table = defaultLibraries();
+std::array<SystemLibrary, kSystemLibraryCount>& systemLibraries() {
+  static std::array<SystemLibrary, kSystemLibraryCount> table = defaultLibraries();
   return table;
 }
 
-SystemLibrary& systemLibrary(SystemLibraryId id) { return systemLibraries()[id]; }
+SystemLibrary& systemLibrary(SystemLibraryId id) { return systemLibraries()[size_t(id)]; }
 
 void resetSystemLibraries() { systemLibraries() = defaultLibraries(); }
 

@@ -17,20 +17,21 @@
 
 namespace mirsel {
 
-enum SystemLibraryId : uint8_t {
-  slX11 = 0,
-  slGL,
-  slXInput,
-  slXss,
-  slWaylandClient,
-  slXkbCommon,
-  slWaylandCursor,
-  slEGL,
-  slWaylandEgl,
-  slDbus,
-  slCups,
-  slCount,
+enum class SystemLibraryId : uint8_t {
+  x11 = 0,
+  gl,
+  xInput,
+  xss,
+  waylandClient,
+  xkbCommon,
+  waylandCursor,
+  egl,
+  waylandEgl,
+  dbus,
+  cups,
+  count,
 };
+inline constexpr size_t kSystemLibraryCount = size_t(SystemLibraryId::count);
 
 // A library's name as messages show it, and the file names tried in order (the first that opens
 // serves).
@@ -41,7 +42,7 @@ struct SystemLibrary {
 
 // Every library the program opens; tests change the file names to reach the "could not load"
 // paths, and put the defaults back with resetSystemLibraries.
-std::array<SystemLibrary, slCount>& systemLibraries();
+std::array<SystemLibrary, kSystemLibraryCount>& systemLibraries();
 SystemLibrary& systemLibrary(SystemLibraryId id);
 void resetSystemLibraries();
 

@@ -74,17 +74,17 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
   ClipItem& item = *itemPtr;
   ClipLibrary& lib = clipLibrary();
   separator(ui);
-  label(ui, item.name, 0, 0, ttNormal, true);
-  label(ui, clipFactsLine(app, item), 0, 0, ttMuted);
+  label(ui, item.name, 0, 0, TextTone::normal, true);
+  label(ui, clipFactsLine(app, item), 0, 0, TextTone::muted);
   if (item.kind == ClipKind::component)
     detailsParagraph(ui,
                      std::string(item.twoSided ? "Includes both machining surfaces." : "One relief surface with a flat back.") +
                          " Opens the 3D import preview.",
-                     ttMuted);
-  if (!item.description.empty() && item.description != item.name) detailsParagraph(ui, item.description, ttNormal);
-  if (!item.tags.empty()) detailsParagraph(ui, "Tags: " + joinText(item.tags, ", "), ttMuted);
+                     TextTone::muted);
+  if (!item.description.empty() && item.description != item.name) detailsParagraph(ui, item.description, TextTone::normal);
+  if (!item.tags.empty()) detailsParagraph(ui, "Tags: " + joinText(item.tags, ", "), TextTone::muted);
   if (lib.selectedFolder && !lib.roots.empty())
-    detailsParagraph(ui, "In " + folderLabel(*lib.selectedFolder, *rootOfKind(lib, *lib.selectedFolder)), ttMuted);
+    detailsParagraph(ui, "In " + folderLabel(*lib.selectedFolder, *rootOfKind(lib, *lib.selectedFolder)), TextTone::muted);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
   if (button(ui, "Add to job", ButtonKind::primary, icPlus)) addClipToJob(app, item, 0, 0, false);
@@ -94,7 +94,7 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
     if (button(ui, "Delete", ButtonKind::danger)) deleteClip(app, itemPtr);
   }
   endRow(ui);
-  if (!item.own) detailsParagraph(ui, "Clipart that comes with Mirsel cannot be edited.", ttMuted);
+  if (!item.own) detailsParagraph(ui, "Clipart that comes with Mirsel cannot be edited.", TextTone::muted);
 }
 
 void deleteClip(AppContext& app, const ClipItemPtr& itemPtr) {

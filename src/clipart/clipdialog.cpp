@@ -59,7 +59,7 @@ void freePreviewTexture(ClipDialogState& st) {
 
 std::shared_ptr<GpuTextureObj> textureFromImage(const Image& image) {
   if (!image || image->width <= 0) return nullptr;
-  return gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, false);
+  return gpuNewTexture(image->width, image->height, TextureFormat::rgba8, image->data.data(), true, false);
 }
 
 // A box filled and outlined like a panel tile.
@@ -71,7 +71,7 @@ Rect tileBox(UiContext& ui, double side) {
 }
 
 void dialogParagraph(UiContext& ui, const std::string& text) {
-  paragraph(ui, text, ttMuted);
+  paragraph(ui, text, TextTone::muted);
   noteWidget(ui, text, ui.lastRect);
 }
 

@@ -80,10 +80,10 @@ void clipDrag(AppContext& app, const Rect& viewRect) {
   if (!d.active || !app.ui) return;
   UiContext& ui = *app.ui;
   const double x = ui.pointerX, y = ui.pointerY;
-  if (ui.buttonDown[mbLeft]) {
+  if (ui.buttonDown[MouseButton::left]) {
     if (!d.moved && std::hypot(x - d.pressX, y - d.pressY) > kClipDragSlop) d.moved = true;
     if (!d.moved || !d.item) return;
-    ui.cursor = inRect(viewRect, x, y) ? curCrosshair : curSizeAll;
+    ui.cursor = inRect(viewRect, x, y) ? CursorKind::crosshair : CursorKind::sizeAll;
     drawFloatingClip(app, d.item);
     return;
   }

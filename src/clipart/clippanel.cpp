@@ -126,7 +126,7 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   const std::string link = paragraph(ui,
                                      "Copy SVG, DXF, STL, OBJ, image or .mirselclip files into your library folder, "
                                      "then Rescan. Add a .mirselclips pack with Add file.",
-                                     ttMuted, 0, {{"library folder", userClipartDir(app)}});
+                                     TextTone::muted, 0, {{"library folder", userClipartDir(app)}});
   if (!link.empty()) openLink(app, link);
   addSpace(ui, 4 * s);
 }
@@ -173,7 +173,7 @@ void clipTile(AppContext& app, ClipLibrary& lib, const ClipTile& tile, const Rec
   const double s = ui.scale;
   const ClipItemPtr& item = tile.first;
   const WidgetId id = widgetId(ui, "clip" + item->path);
-  const ButtonState b = buttonBehavior(ui, id, cell, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, cell, MouseButton::left);
   if (b.pressed && !clipDragState().active) startClipDrag(item, ui.pointerX, ui.pointerY);
   Canvas& c = *ui.canvas;
   const Theme& t = ui.theme;
@@ -194,7 +194,7 @@ void clipTile(AppContext& app, ClipLibrary& lib, const ClipTile& tile, const Rec
   if (b.clicked) {
     lib.selectedClip = item;
     lib.selectedFolder = tile.second;
-    if (ui.doubleClicked[mbLeft]) addClipToJob(app, *item, 0, 0, false);
+    if (ui.doubleClicked[MouseButton::left]) addClipToJob(app, *item, 0, 0, false);
   }
   if (rightPressed(ui, cell)) openPopup(ui, widgetId(ui, "clipctx" + item->path), cell);
   tileMenu(app, lib, tile);
@@ -232,7 +232,7 @@ void itemsSection(AppContext& app, ClipLibrary& lib, const std::vector<ClipTile>
       text = lib.roots.empty() ? "No clipart folders found." : "This folder is empty. Export a selection as clipart or add files.";
     else
       text = "Reading the clipart library...";
-    paragraph(ui, text, ttMuted);
+    paragraph(ui, text, TextTone::muted);
     return;
   }
   int done = 0;

@@ -310,7 +310,7 @@ void collectThumbnails(AppContext& app) {
     }
     item.png = std::move(r.preview.png);
     if (!r.pixels.empty())
-      replaceTexture(item, gpuNewTexture(r.width, r.height, tfRGBA8, r.pixels.data(), true, false), r.size);
+      replaceTexture(item, gpuNewTexture(r.width, r.height, TextureFormat::rgba8, r.pixels.data(), true, false), r.size);
   }
 }
 
@@ -344,7 +344,7 @@ std::shared_ptr<GpuTextureObj> thumbnailTexture(ClipItem& item, int size) {
   if (item.png.empty()) return nullptr;
   try {
     Image picture = shrinkForTile(imageToRgba(decodePng(item.png)), size);
-    replaceTexture(item, gpuNewTexture(picture->width, picture->height, tfRGBA8, picture->data.data(), true, false),
+    replaceTexture(item, gpuNewTexture(picture->width, picture->height, TextureFormat::rgba8, picture->data.data(), true, false),
                    size);
   } catch (const std::exception&) {
     return item.texture;

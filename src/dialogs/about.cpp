@@ -64,12 +64,12 @@ void aboutWindow(AppContext& app) {
   const double s = ui.scale;
   if (!beginDialog(ui, "about", "About Mirsel", dialog, 460 * s, 270 * s, kStandardDialog)) return;
   aboutNameRow(app, std::string("Mirsel ") + kProgramVersion);
-  paragraph(ui, "2D/3D CAD, CAM and Control for CNC routers and lasers.", ttMuted);
+  paragraph(ui, "2D/3D CAD, CAM and Control for CNC routers and lasers.", TextTone::muted);
   addSpace(ui, 6 * s);
   const std::string address = aboutWebAddress();
-  const std::string clicked = label(ui, address, 0, 0, ttNormal, false, {{address, address}});
+  const std::string clicked = label(ui, address, 0, 0, TextTone::normal, false, {{address, address}});
   if (!clicked.empty()) openLink(app, clicked);
-  paragraph(ui, "Check every program on scrap before you cut the real part.", ttMuted, smallFontSize(ui));
+  paragraph(ui, "Check every program on scrap before you cut the real part.", TextTone::muted, smallFontSize(ui));
   addSpace(ui, 6 * s);
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 150 * s, 90 * s});

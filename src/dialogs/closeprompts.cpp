@@ -47,7 +47,7 @@ double promptButtonWidth(UiContext& ui, const std::string& text, double margin) 
 // already waiting for the machine to come to rest.
 bool canSaveToResume(AppContext& app) {
   const JobState state = app.machineStatus.jobState;
-  return (state == jsRunning || state == jsPaused) && dialogsHooks().jobProgramLoaded(app) &&
+  return (state == JobState::running || state == JobState::paused) && dialogsHooks().jobProgramLoaded(app) &&
          !dialogsHooks().afterStopPending(app);
 }
 

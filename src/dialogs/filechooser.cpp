@@ -320,7 +320,7 @@ const std::vector<GpuTexture>& loadChooserPreviews(const FileChooserState& choos
     }
     if (!image || image->channels != 4 || image->width > maxSide || image->height > maxSide)
       continue;
-    held.textures.push_back(gpuNewTexture(image->width, image->height, tfRGBA8, image->data.data(), true, true));
+    held.textures.push_back(gpuNewTexture(image->width, image->height, TextureFormat::rgba8, image->data.data(), true, true));
     held.labels.push_back(labels[i]);
   }
   return held.textures;
@@ -346,7 +346,7 @@ void drawFolderRow(UiContext& ui, FileChooserState& chooser) {
   if (!isFocused(ui, id)) chooser.folderText = chooser.folder;
   const TextInputResult typed = textInput(ui, id, chooser.folderText, field, "", false, false, "", false);
   noteWidget(ui, "filedir", field);
-  if (typed == tiSubmitted) {
+  if (typed == TextInputResult::submitted) {
     if (isFolder(chooser.folderText) && chooser.folderText != chooser.folder) {
       chooser.folder = chooser.folderText;
       chooser.selected = -1;
@@ -451,7 +451,7 @@ std::string drawBottom(UiContext& ui, FileChooserState& chooser) {
   const TextInputResult typed =
       textInput(ui, widgetId(ui, "filename"), chooser.name, field, "", false, false, "", false);
   noteWidget(ui, "filename", field);
-  if (typed == tiSubmitted && !chooser.name.empty()) chosen = joinPath(chooser.folder, chooser.name);
+  if (typed == TextInputResult::submitted && !chooser.name.empty()) chosen = joinPath(chooser.folder, chooser.name);
   endRow(ui);
   const bool save = filePurposeMode(chooser.purpose) == cmSave;
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
@@ -471,7 +471,7 @@ std::string drawReplaceQuestion(UiContext& ui, FileChooserState& chooser) {
   std::string chosen;
   const std::string name = chooser.replacing.substr(chooser.replacing.rfind('/') + 1);
   beginRow(ui, rowHeight(ui), {-1});
-  label(ui, name + " already exists. Replace it?", 0, 0, ttNormal, true);
+  label(ui, name + " already exists. Replace it?", 0, 0, TextTone::normal, true);
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 90 * s});
   label(ui, "");

@@ -189,7 +189,7 @@ void gcodePreviewWindow(AppContext& app) {
   gcodePreviewLines(app, st, area);
   dialogFooter(ui, 28 * s);
   beginRow(ui, 28 * s, {-1, 90 * s});
-  label(ui, previewLineCountText(st.lineCount), 0, 0, ttMuted);
+  label(ui, previewLineCountText(st.lineCount), 0, 0, TextTone::muted);
   if (button(ui, "Close", ButtonKind::primary)) st.dialog->open = false;
   endRow(ui);
   endDialog(ui);

@@ -67,7 +67,7 @@ void jobSetupLeftColumn(AppContext& app, Job& form) {
   jobSetupNameRow(ui, form);
   int32_t units = form.units == unInches ? 1 : 0;
   if (comboRow(ui, "Units", units, {"mm", "inches"}, labelW)) form.units = units == 1 ? unInches : unMm;
-  paragraph(ui, "The app's units: the same setting as Preferences > Units > Distance.", ttMuted);
+  paragraph(ui, "The app's units: the same setting as Preferences > Units > Distance.", TextTone::muted);
 
   separator(ui);
   heading(ui, "Job Size");
@@ -126,7 +126,7 @@ void jobSetupMaterialRows(AppContext& app, Job& form) {
   if (comboRow(ui, "Appearance", skin, skins, labelW) && skin >= 0 && skin < static_cast<int32_t>(skins.size()))
     form.skin = materialSkinName(static_cast<MaterialSkin>(skin));
   paragraph(ui, "Tools use their cutting values for this material; the 3D view and the simulation paint the stock "
-                "with the appearance.", ttMuted);
+                "with the appearance.", TextTone::muted);
 }
 
 void jobSetupRightColumn(AppContext& app, Job& form) {
@@ -152,7 +152,7 @@ void jobSetupRightColumn(AppContext& app, Job& form) {
                               : "Turn the board over front to back, about the dashed line: its front edge ends up at "
                                 "the back, the left stays on the left.") +
                   " The bottom side is shown as seen after the turn.",
-              ttMuted);
+              TextTone::muted);
   }
   separator(ui);
   heading(ui, "Material");

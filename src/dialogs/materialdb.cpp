@@ -143,7 +143,7 @@ void matdbEditor(AppContext& app, const Material& m) {
             std::to_string(own) +
                 " tool(s) have their own cutting values for this material (set them in the Tool Database). The "
                 "others use their defaults.",
-            ttMuted, 0, {});
+            TextTone::muted, 0, {});
   const Rect swatch = nextRect(ui, 60 * s, 0);
   const std::array<float, 3> c = skinBaseColor(m->skin);
   fillRoundRect(*ui.canvas, swatch, cornerRadius(ui), makeColor(c[0], c[1], c[2], 1));
@@ -155,7 +155,7 @@ void matdbFooter(AppContext& app, MaterialDbState& st, bool sideBySide) {
   UiContext& ui = *app.ui;
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * ui.scale});
-  if (sideBySide) pathLinkLabel(app, "Materials are saved to " + configDir(), ttMuted);
+  if (sideBySide) pathLinkLabel(app, "Materials are saved to " + configDir(), TextTone::muted);
   else
     label(ui, "");
   if (button(ui, "Close", ButtonKind::primary)) st.window->open = false;

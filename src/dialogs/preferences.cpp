@@ -80,7 +80,7 @@ void prefsGeneralPage(AppContext& app) {
   paragraph(ui,
             "Every length and speed in Mirsel is shown and typed in these units, and new jobs start in them. Units "
             "in Job Setup is the same setting as Distance.",
-            ttMuted);
+            TextTone::muted);
   prefsGap(ui);
   heading(ui, "Files");
   numberRow(ui, "Autosave every", st.autosaveMinutes, 0, 120, 1, 0, "min (0 = off)", kPrefsLabel * ui.scale);
@@ -100,7 +100,7 @@ void prefsGeneralPage(AppContext& app) {
   paragraph(ui,
             "Set up another computer, phone or tablet the same way: your settings, machines, post processors and "
             "tools in one file.",
-            ttMuted);
+            TextTone::muted);
   if (button(ui, "Import and Export Settings...", ButtonKind::normal, icExport)) {
     preferencesOf(app).dialog->open = false;
     saveSettings(app);
@@ -145,18 +145,18 @@ void prefsGraphicsRows(AppContext& app) {
   if (backends.size() < 2) return;
   prefsGap(ui);
   heading(ui, "Graphics");
-  std::vector<std::string> items = {"Automatic (" + std::string(gpuBackendName(int(backends[0]))) + ")"};
-  for (GpuBackendKind b : backends) items.emplace_back(gpuBackendName(int(b)));
+  std::vector<std::string> items = {"Automatic (" + std::string(gpuBackendName(backends[0])) + ")"};
+  for (GpuBackendKind b : backends) items.emplace_back(gpuBackendName(b));
   int32_t shown = 0;
   if (const auto named = parseBackendName(app.settings.graphics))
     if (auto it = std::find(backends.begin(), backends.end(), *named); it != backends.end())
       shown = 1 + int32_t(it - backends.begin());
   if (comboRow(ui, "Draw with", shown, items, kPrefsLabel * ui.scale))
-    setGraphicsPreferenceOf(app, shown == 0 ? "" : std::string(backendSettingName(int(backends[size_t(shown - 1)]))));
+    setGraphicsPreferenceOf(app, shown == 0 ? "" : std::string(backendSettingName(backends[size_t(shown - 1)])));
   std::string now = "Now drawing with " + std::string(gpuBackendName(gpuBackend));
   if (const std::string device = gpuInfo().renderer; !device.empty()) now += " on " + device;
   paragraph(ui, now + ". A change is used when Mirsel starts again. If what is chosen cannot start, Mirsel uses another.",
-            ttMuted);
+            TextTone::muted);
 }
 
 void prefsAppearancePage(AppContext& app) {
@@ -186,7 +186,7 @@ void prefsDrawingPage(AppContext& app) {
   paragraph(ui,
             "Clicking a component shows the Modeling tab, clicking a vector the Drawing tab (not while a Modeling "
             "form that takes vectors is open).",
-            ttMuted);
+            TextTone::muted);
   unindent(ui, 23 * s);
   prefsGap(ui);
   heading(ui, "3D view");
@@ -195,7 +195,7 @@ void prefsDrawingPage(AppContext& app) {
   checkbox(ui, "Smooth the edges in the 3D view (anti-aliasing)", st.antialias3D);
   prefsGap(ui);
   heading(ui, "Toolpath lines");
-  paragraph(ui, "Which views draw the toolpath lines. The View menu has the same switches.", ttMuted);
+  paragraph(ui, "Which views draw the toolpath lines. The View menu has the same switches.", TextTone::muted);
   checkbox(ui, "In the 2D view", st.showToolpaths2D);
   checkbox(ui, "In the 3D view and the preview", st.showToolpaths3D);
   checkbox(ui, "In the Machine view", st.showToolpathsMachine);
@@ -213,7 +213,7 @@ void prefsToolpathsPage(AppContext& app) {
   paragraph(ui,
             "Ways to cut down the moves between cuts and the lines of G-code, without changing what is cut. "
             "Changing them calculates the project's toolpaths again.",
-            ttMuted);
+            TextTone::muted);
   checkbox(ui, "Stay down between cuts that meet", po.stayDown);
   checkbox(ui, "Lift only as high as needed", po.lowLifts);
   checkbox(ui, "Cut each pocket area to full depth before the next", po.areaFirst);
@@ -242,7 +242,7 @@ void prefsPreviewPage(AppContext& app) {
   paragraph(ui,
             "The rapid rate is used for the machining time estimates. Higher stock resolution gives a sharper "
             "preview but uses more GPU memory.",
-            ttMuted);
+            TextTone::muted);
   checkbox(ui, "Show the tool at the cut in the preview, as in the Machine view", st.showToolInPreview);
   checkbox(ui, "Show the cutters turning while they cut", st.spinTools);
 }
@@ -253,7 +253,7 @@ void prefsMachinePage(AppContext& app) {
   heading(ui, "Running jobs");
   prefsComboInt(ui, "While a job runs", st.jobAwake,
                 {"Sleep as usual", "Keep the computer awake", "Keep the computer and its screen awake"});
-  paragraph(ui, keepAwakeStatusText(std::clamp(st.jobAwake, 0, 2)), ttMuted);
+  paragraph(ui, keepAwakeStatusText(std::clamp(st.jobAwake, 0, 2)), TextTone::muted);
   if (numberRow(ui, "Console log file", st.consoleLogMB, 0, 1000, 5, 0, "MB (0 = off)",
                 kPrefsLabel * ui.scale))
     applyConsoleLog(app);
@@ -262,7 +262,7 @@ void prefsMachinePage(AppContext& app) {
   paragraph(ui,
             "Demo CNC and Demo Laser are controllers in software to try the machine control without hardware. "
             "Delete them in Machine Setup when you no longer want them, or put them back here.",
-            ttMuted);
+            TextTone::muted);
   if (button(ui, "Add the demo machines", ButtonKind::normal, icNone, 0, hasDemoMachines(app.machines)) &&
       addDemoMachines(app.machines) > 0) {
     recordMachineItems(app.machines);
@@ -348,7 +348,7 @@ std::string keepAwakeStatusText(int jobAwake) {
 bool textSettingRow(UiContext& ui, const std::string& label, const std::string& id, std::string& text,
                     const std::string& hint, double labelWidth) {
   beginRow(ui, rowHeight(ui), {labelWidth * ui.scale, -1});
-  mirsel::label(ui, label, 0, 0, ttNormal, false, {});
+  mirsel::label(ui, label, 0, 0, TextTone::normal, false, {});
   const Rect r = nextRect(ui, rowHeight(ui), 0);
   const std::string before = text;
   textInput(ui, widgetId(ui, id), text, r, hint, false, false, "", false);

@@ -128,7 +128,7 @@ void prefsSheetsPage(AppContext& app) {
   Settings& st = app.settings;
   heading(ui, "Company");
   paragraph(ui, "Printed in the header of the setup and tool sheets (Toolpaths > Setup and Tool Sheets).",
-            ttMuted);
+            TextTone::muted);
   textSettingRow(ui, "Company name", "coname", st.companyName, "Your shop", kSheetPrefsLabel);
   textSettingRow(ui, "Address", "coaddr", st.companyAddress, "Street, town (use ; for a new line)", kSheetPrefsLabel);
   textSettingRow(ui, "Phone", "cophone", st.companyPhone, "", kSheetPrefsLabel);
@@ -152,7 +152,7 @@ void prefsRatesPage(AppContext& app) {
   paragraph(ui,
             "What a new quote starts with (File > Quote...). Every quote keeps its own copy, so the quotes you have "
             "written stay as they are.",
-            ttMuted);
+            TextTone::muted);
   QuotePrefsRows rows{ui};
   const Rect area = layoutRect(ui);
   const double top = layoutCursorY(ui);

@@ -63,7 +63,7 @@ void tooldbSearchRow(AppContext& app, ToolDbState& db) {
   // The tree follows the text as it is typed, not only when the edit ends.
   const FieldState& editing = fieldState(ui, searchId);
   if (editing.editing) db.search = editing.editText;
-  if (typed == tiSubmitted) tooldbSelectFirstShown(app, db);
+  if (typed == TextInputResult::submitted) tooldbSelectFirstShown(app, db);
   const Rect advanced = nextRect(ui, rh, rh);
   if (iconButtonAt(ui, widgetId(ui, "tooldbadvanced"), icSearch, advanced, "Advanced search",
                    db.advancedOpen || filterHasCriteria(db.query), false)) {
@@ -108,7 +108,7 @@ int32_t tooldbListColumn(AppContext& app, ToolDbState& db, const Rect& column, b
   tooldbSearchRow(app, db);
   if (filterHasCriteria(db.query)) {
     beginRow(ui, itemHeight(ui), {-1, 56 * s});
-    label(ui, "Advanced search on", 0, 0, ttMuted);
+    label(ui, "Advanced search on", 0, 0, TextTone::muted);
     if (button(ui, "Clear")) clearAdvancedSearch(app);
     endRow(ui);
     addSpace(ui, 4 * s - spacing(ui));
@@ -186,9 +186,9 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
   int32_t picked = -1;
   dialogFooter(ui, 0);
   if (narrow) {
-    if (!db.message.empty()) pathLinkParagraph(app, db.message, ttMuted, 0, {});
+    if (!db.message.empty()) pathLinkParagraph(app, db.message, TextTone::muted, 0, {});
     beginRow(ui, rh, {110 * s, -1});
-    label(ui, "Show sizes in", 0, 0, ttMuted);
+    label(ui, "Show sizes in", 0, 0, TextTone::muted);
     tooldbUnitsCombo(app);
     endRow(ui);
     beginRow(ui, rh, {-1, -1});
@@ -197,8 +197,8 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
     return picked;
   }
   beginRow(ui, rh, {-1, 92 * s, 150 * s, 110 * s, 90 * s});
-  pathLinkLabel(app, db.message.empty() ? "Tools are saved to " + configDir() : db.message, ttMuted);
-  label(ui, "Show sizes in", 0, 1, ttMuted);
+  pathLinkLabel(app, db.message.empty() ? "Tools are saved to " + configDir() : db.message, TextTone::muted);
+  label(ui, "Show sizes in", 0, 1, TextTone::muted);
   tooldbUnitsCombo(app);
   picked = tooldbCloseButtons(app, db);
   endRow(ui);

@@ -20,7 +20,7 @@ struct AppContext;
 struct DialogState;
 struct UiContext;
 struct TextLink;
-enum TextTone : uint8_t;
+enum class TextTone : uint8_t;
 
 // A row of the tree drawn this frame, as a place a dragged tool can be dropped: the folder it
 // stands for (a tool row stands for its tool's folder).

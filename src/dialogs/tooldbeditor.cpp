@@ -108,7 +108,7 @@ void tdeHeader(TdeView& v) {
     notedParagraph(v.ui,
               std::string("Kept in ") + (v.t.inchUnits ? "inches" : "mm") + ", shown in " +
                   (v.inches ? "inches" : "mm") + " (Show sizes in, at the bottom).",
-              ttMuted, 0, {});
+              TextTone::muted, 0, {});
 }
 
 void tdeKindFields(TdeView& v) {
@@ -140,14 +140,14 @@ void tdeKindFields(TdeView& v) {
       notedParagraph(v.ui,
                 "Pitch 0: a single-point thread mill, one row of teeth that cuts any pitch, one turn of thread per "
                 "turn round.",
-                ttMuted, 0, {});
+                TextTone::muted, 0, {});
     } else {
       const int32_t n = threadMillTeeth(t);
       notedParagraph(v.ui,
                 "Cuts " + std::to_string(n) + (n == 1 ? " turn" : " turns") + " of thread per turn round, " +
                     tdeLengthText(v, t.threadPitch, 3) + " apart" +
                     (t.threadTeeth < 1 ? " (rows 0: as many as the flute length holds)" : "") + ".",
-                ttMuted, 0, {});
+                TextTone::muted, 0, {});
     }
   } else if (k == ToolKind::formTool) {
     if (hasFormProfile(t))
@@ -155,12 +155,12 @@ void tdeKindFields(TdeView& v) {
                 "Profile: " + std::to_string(t.profile.size()) + " points, Ø " + tdeLengthText(v, t.diameter, 2) +
                     " x " + tdeLengthText(v, profileHeight(t), 2) + " high" +
                     (formToolUndercuts(t) ? ", undercut cutter" : ""),
-                ttMuted, 0, {});
+                TextTone::muted, 0, {});
     else
       notedParagraph(v.ui,
                 "No profile yet: the tool cuts as a flat end mill of its diameter. Design the cutter's half-section, "
                 "from a drawn vector or a preset.",
-                ttMuted, 0, {});
+                TextTone::muted, 0, {});
     if (button(v.ui, "Design profile...", ButtonKind::normal, icShape))
       settingsSeams().openFormToolDesigner(v.app, toolDbOf(v.app).tool);
   }
@@ -170,7 +170,7 @@ void tdeBodyFields(TdeView& v) {
   ToolData& t = v.t;
   if (t.kind == ToolKind::laser) return;
   if (t.kind == ToolKind::formTool && hasFormProfile(t))
-    notedParagraph(v.ui, "Flute length " + tdeLengthText(v, profileHeight(t), 2) + " (the profile's height)", ttMuted, 0,
+    notedParagraph(v.ui, "Flute length " + tdeLengthText(v, profileHeight(t), 2) + " (the profile's height)", TextTone::muted, 0,
               {});
   else
     tdeLength(v, "Flute length", t.fluteLength, 0, 500, 2, 0);
@@ -195,7 +195,7 @@ void tdeBodyFields(TdeView& v) {
               std::string("The shank is ") + (shankRadius(t) > toolRadius(t) + 0.000001 ? "wider than" : "as wide as") +
                   " the cut: the tool reaches " + tdeLengthText(v, toolReach(t), 2) +
                   " below it. Toolpaths that go deeper next to standing material are flagged.",
-              ttMuted, 0, {});
+              TextTone::muted, 0, {});
   tdeIntRow(v, "Number of flutes", "flutes", t.numFlutes, 1, 12);
 }
 
@@ -268,14 +268,14 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
   c.entry = findToolRates(v.t, c.material);
   if (c.entry >= 0) {
     beginRow(ui, rowHeight(ui), {-1, 90 * v.s});
-    label(ui, "Values used when the job's material is " + c.material + ".", 0, 0, ttMuted);
+    label(ui, "Values used when the job's material is " + c.material + ".", 0, 0, TextTone::muted);
     if (button(ui, "Remove", ButtonKind::danger)) {
       removeToolRates(v.t, c.material);
       c.entry = -1;
     }
     endRow(ui);
   } else {
-    notedParagraph(ui, "No values of its own for " + c.material + " yet: the tool defaults below are used.", ttMuted, 0,
+    notedParagraph(ui, "No values of its own for " + c.material + " yet: the tool defaults below are used.", TextTone::muted, 0,
               {});
     if (button(ui, "Set values for " + c.material, ButtonKind::primary, icPlus)) {
       setToolRates(v.t, c.material, toolDefaultRates(v.t));
@@ -297,17 +297,17 @@ bool tdeCuttingFields(TdeView& v, ToolRates& r, bool disabled) {
     notedParagraph(ui,
               "For a machine with Z: how far the module sits above the focus when Z zero is set on the material "
               "surface. 0 when Z zero is set with the beam already focused.",
-              ttMuted, 0, {});
+              TextTone::muted, 0, {});
     separator(ui);
     heading(ui, "Speed");
     changed |= tdeRate(v, "Speed", r.feedRate, disabled);
     notedParagraph(ui, "The post processor turns the power into the controller's S value (a Grbl laser post prints S0..S1000).",
-              ttMuted, 0, {});
+              TextTone::muted, 0, {});
     return changed;
   }
   changed |= tdeLength(v, "Pass depth", r.passDepth, 0.01, 500, 3, 0.5, disabled);
   beginRow(ui, rowHeight(ui), {v.labelW, -1, 80 * v.s});
-  label(ui, "Stepover", 0, 0, disabled ? ttMuted : ttNormal);
+  label(ui, "Stepover", 0, 0, disabled ? TextTone::muted : TextTone::normal);
   const LengthFieldLook look = lengthFieldLook(0.001, 500, 3, 0, v.inches);
   double shown = r.stepover * look.factor;
   const Rect cell = nextRect(ui, rowHeight(ui), 0);

@@ -39,7 +39,7 @@ void tdbfNameRow(AppContext& app, ToolDbState& db, const std::string& folder) {
       textInput(ui, widgetId(ui, "tooldbfoldername"), name, rect, "", false, false, "", false);
   noteWidget(ui, "tooldbfoldername", rect);
   endRow(ui);
-  if ((r != tiCommitted && r != tiSubmitted) || normaliseFolder(name) == folderLeaf(folder)) return;
+  if ((r != TextInputResult::committed && r != TextInputResult::submitted) || normaliseFolder(name) == folderLeaf(folder)) return;
   const FolderRenameResult result = renameFolder(app, folder, name);
   if (result != FolderRenameResult::renamed) db.message = folderRenameMessage(result, name);
 }
@@ -48,14 +48,14 @@ void tdbfButtonRow(UiContext& ui, const std::string& text, Icon icon, ButtonKind
                    const std::string& beside, bool& pressed) {
   beginRow(ui, rowHeight(ui), {190 * ui.scale, -1});
   pressed = button(ui, text, kind, icon, 0, disabled);
-  label(ui, beside, 0, 0, ttMuted);
+  label(ui, beside, 0, 0, TextTone::muted);
   endRow(ui);
 }
 
 }  // namespace
 
 void pageParagraph(UiContext& ui, const std::string& text, bool muted) {
-  paragraph(ui, text, muted ? ttMuted : ttNormal);
+  paragraph(ui, text, muted ? TextTone::muted : TextTone::normal);
   noteWidget(ui, text, ui.lastRect);
 }
 

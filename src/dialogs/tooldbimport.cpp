@@ -39,10 +39,10 @@ std::string tdbiMoreLine(size_t more) { return "  …" + std::string(" and ") + 
 // Names, as muted paragraphs, at most limit of them and then a line for the rest.
 void tdbiNameList(UiContext& ui, const std::vector<std::string>& names, size_t limit, bool asLabels) {
   for (size_t i = 0; i < names.size() && i < limit; ++i) {
-    if (asLabels) label(ui, "  " + names[i], 0, 0, ttMuted);
+    if (asLabels) label(ui, "  " + names[i], 0, 0, TextTone::muted);
     else pageParagraph(ui, "  " + names[i], true);
   }
-  if (names.size() > limit) label(ui, tdbiMoreLine(names.size() - limit), 0, 0, ttMuted);
+  if (names.size() > limit) label(ui, tdbiMoreLine(names.size() - limit), 0, 0, TextTone::muted);
 }
 
 // The tools a file gave, or the message that says why it gives none.
@@ -178,7 +178,7 @@ void tdbiMoveSameRow(AppContext& app, ToolDbState& db) {
   addSpace(ui, 4 * ui.scale);
   beginRow(ui, rowHeight(ui), {220 * ui.scale, -1});
   const bool move = button(ui, "Move Them into the Folder", ButtonKind::normal, icFolder);
-  label(ui, "into " + db.importedInto, 0, 0, ttMuted);
+  label(ui, "into " + db.importedInto, 0, 0, TextTone::muted);
   endRow(ui);
   if (!move) return;
   for (const Tool& tool : db.importSame)

@@ -39,7 +39,7 @@ void tdbsTypeBoxes(UiContext& ui, ToolDbState& db) {
     }
     endRow(ui);
   }
-  label(ui, db.query.kinds == 0 ? "None ticked: every type." : "", 0, 0, ttMuted);
+  label(ui, db.query.kinds == 0 ? "None ticked: every type." : "", 0, 0, TextTone::muted);
   separator(ui);
 }
 
@@ -71,16 +71,16 @@ void tdbsRangeRows(UiContext& ui, ToolDbState& db) {
   const std::vector<double> cells = {130 * s, -1, 24 * s, -1};
   beginRow(ui, rh, cells);
   label(ui, "");
-  label(ui, "From", 0, 0, ttMuted);
+  label(ui, "From", 0, 0, TextTone::muted);
   label(ui, "");
-  label(ui, "To", 0, 0, ttMuted);
+  label(ui, "To", 0, 0, TextTone::muted);
   endRow(ui);
   for (int i = 0; i < kFilterFieldCount; ++i) {
     const std::string hint = isLengthField(i) ? (db.rangeInches ? "in" : "mm") : i == 4 ? "°" : "";
     beginRow(ui, rh, cells);
     label(ui, filterFieldLabel(i));
     tdbsRangeField(ui, "tdbrlo" + std::to_string(i), db.rangeTexts[size_t(i)][0], hint);
-    label(ui, "–", 0, 0.5, ttMuted);
+    label(ui, "–", 0, 0.5, TextTone::muted);
     tdbsRangeField(ui, "tdbrhi" + std::to_string(i), db.rangeTexts[size_t(i)][1], hint);
     endRow(ui);
   }
@@ -149,7 +149,7 @@ void advancedToolSearch(AppContext& app) {
   if (!unreadable.empty()) pageWarning(ui, "Not a number: " + unreadable + ".");
   addSpace(ui, 6 * s);
   const int32_t matches = tdbsMatchCount(app, db);
-  label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, ttMuted);
+  label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, TextTone::muted);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
   if (button(ui, "Clear", ButtonKind::normal, icNone, 0, !filterHasCriteria(db.query))) clearAdvancedSearch(app);
   if (button(ui, "Done", ButtonKind::primary)) db.advancedOpen = false;

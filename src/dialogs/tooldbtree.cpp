@@ -79,8 +79,8 @@ TooldbRenameOutcome tooldbRenameField(UiContext& ui, const Rect& row, double off
   const std::string seed = text;
   const TextInputResult r = textInput(ui, id, text, field, "", false, true, "", false);
   noteWidget(ui, "tooldbrename", field);
-  if (r == tiSubmitted || r == tiCommitted) return roCommit;
-  if (r == tiCancelled) return roCancel;
+  if (r == TextInputResult::submitted || r == TextInputResult::committed) return roCommit;
+  if (r == TextInputResult::cancelled) return roCancel;
   if (!isFocused(ui, id) && !fieldState(ui, id).editing) return text != seed ? roCommit : roCancel;
   return roEditing;
 }
@@ -118,7 +118,7 @@ void tooldbToolRow(AppContext& app, ToolDbState& db, const ToolTreeRow& row, con
     db.menuTool = tool;
     out.menuAsked = true;
   }
-  if (ui.buttonPressed[mbLeft] && !db.dragTool && uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY)) {
+  if (ui.buttonPressed[MouseButton::left] && !db.dragTool && uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY)) {
     db.dragTool = tool;
     db.dragStartX = ui.pointerX;
     db.dragStartY = ui.pointerY;
@@ -188,8 +188,8 @@ void tooldbDrag(AppContext& app, ToolDbState& db, const Rect& list, bool escape)
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   if (!db.dragTool) return;
-  const bool released = ui.buttonReleased[mbLeft];
-  if (tooldbLibraryIndex(app, db.dragTool) < 0 || escape || (!ui.buttonDown[mbLeft] && !released)) {
+  const bool released = ui.buttonReleased[MouseButton::left];
+  if (tooldbLibraryIndex(app, db.dragTool) < 0 || escape || (!ui.buttonDown[MouseButton::left] && !released)) {
     db.dragTool = nullptr;
     return;
   }
@@ -335,7 +335,7 @@ int32_t toolTree(AppContext& app, const Rect& rect) {
   const double top = layoutCursorY(ui);
   if (rows.empty()) {
     const std::string text = tooldbEmptyText(db);
-    paragraph(ui, text, ttMuted);
+    paragraph(ui, text, TextTone::muted);
     noteWidget(ui, text, {view.x + 4 * s, top, view.w - 8 * s, layoutCursorY(ui) - top});
   }
   const size_t count = rows.size();
@@ -367,7 +367,7 @@ int32_t toolTree(AppContext& app, const Rect& rect) {
   tooldbScrollToSelection(ui, db, frame);
 
   // Phase 3: the context menu and the drag.
-  if (frame.menuAsked || (ui.buttonPressed[mbRight] && ui.popupId == 0 && mouseOver(ui, view))) {
+  if (frame.menuAsked || (ui.buttonPressed[MouseButton::right] && ui.popupId == 0 && mouseOver(ui, view))) {
     if (!frame.menuAsked) {
       db.menuFolder.clear();
       db.menuTool = nullptr;

@@ -128,25 +128,25 @@ bool GlBackend::scissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST); }
 
 void GlBackend::setBlendMode(BlendMode mode) {
   switch (mode) {
-    case bmNone:
+    case BlendMode::none:
       glDisable(GL_BLEND);
       break;
-    case bmAlpha:
+    case BlendMode::alpha:
       glEnable(GL_BLEND);
       glBlendEquation(GL_FUNC_ADD);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       break;
-    case bmAlphaOver:
+    case BlendMode::alphaOver:
       glEnable(GL_BLEND);
       glBlendEquation(GL_FUNC_ADD);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       break;
-    case bmMax:
+    case BlendMode::max:
       glEnable(GL_BLEND);
       glBlendEquation(GL_MAX);
       glBlendFunc(GL_ONE, GL_ONE);
       break;
-    case bmAdd:
+    case BlendMode::add:
       glEnable(GL_BLEND);
       glBlendEquation(GL_FUNC_ADD);
       glBlendFunc(GL_ONE, GL_ONE);
@@ -161,7 +161,7 @@ bool GlBackend::depthTestEnabled() { return glIsEnabled(GL_DEPTH_TEST); }
 void GlBackend::setDepthWrite(bool on) { glDepthMask(glBool(on)); }
 
 void GlBackend::setDepthFunc(DepthFunc func) {
-  glDepthFunc(func == dfLessEqual ? GL_LEQUAL : func == dfAlways ? GL_ALWAYS : GL_LESS);
+  glDepthFunc(func == DepthFunc::lessEqual ? GL_LEQUAL : func == DepthFunc::always ? GL_ALWAYS : GL_LESS);
 }
 
 void GlBackend::setCullFace(bool on) { setCap(GL_CULL_FACE, on); }
@@ -293,9 +293,9 @@ ReadbackStatus GlBackend::readbackReady(const GpuReadback& readback, bool wait) 
   if (result == GL_TIMEOUT_EXPIRED && wait) {
     result = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 10000000000ull);
   }
-  if (result == GL_TIMEOUT_EXPIRED) return rsPending;
-  if (result == GL_WAIT_FAILED) return rsFailed;
-  return rsReady;
+  if (result == GL_TIMEOUT_EXPIRED) return ReadbackStatus::pending;
+  if (result == GL_WAIT_FAILED) return ReadbackStatus::failed;
+  return ReadbackStatus::ready;
 }
 
 bool GlBackend::readbackData(const GpuReadback& readback, uint8_t* out) {

@@ -11,7 +11,7 @@
 namespace mirsel {
 
 struct GlShader final : GpuShaderObj {
-  GlShader() : GpuShaderObj(gbOpenGL) {}
+  GlShader() : GpuShaderObj(GpuBackendKind::openGL) {}
   uint32_t program = 0;
   struct CachedUniform {
     std::string name;
@@ -21,7 +21,7 @@ struct GlShader final : GpuShaderObj {
 };
 
 struct GlMesh final : GpuMeshObj {
-  GlMesh() : GpuMeshObj(gbOpenGL) {}
+  GlMesh() : GpuMeshObj(GpuBackendKind::openGL) {}
   uint32_t vertexArray = 0;
   uint32_t vertexBuffer = 0;
   uint32_t indexBuffer = 0;
@@ -32,18 +32,18 @@ struct GlMesh final : GpuMeshObj {
 };
 
 struct GlBuffer final : GpuBufferObj {
-  GlBuffer() : GpuBufferObj(gbOpenGL) {}
+  GlBuffer() : GpuBufferObj(GpuBackendKind::openGL) {}
   uint32_t name = 0;
 };
 
 struct GlTexture final : GpuTextureObj {
-  GlTexture() : GpuTextureObj(gbOpenGL) {}
+  GlTexture() : GpuTextureObj(GpuBackendKind::openGL) {}
   uint32_t name = 0;
   int64_t bytes = 0;  // counted bytes of level 0; 0 when the texture holds nothing
 };
 
 struct GlTarget final : GpuTargetObj {
-  GlTarget() : GpuTargetObj(gbOpenGL) {}
+  GlTarget() : GpuTargetObj(GpuBackendKind::openGL) {}
   uint32_t framebuffer = 0;
   uint32_t colorBuffer = 0;  // multisampled colour renderbuffer
   uint32_t depthBuffer = 0;  // depth-stencil renderbuffer
@@ -51,7 +51,7 @@ struct GlTarget final : GpuTargetObj {
 };
 
 struct GlTimer final : GpuTimerObj {
-  GlTimer() : GpuTimerObj(gbOpenGL) {}
+  GlTimer() : GpuTimerObj(GpuBackendKind::openGL) {}
   uint32_t queries[2] = {0, 0};
   int32_t tags[2] = {0, 0};
   int32_t current = 0;
@@ -59,7 +59,7 @@ struct GlTimer final : GpuTimerObj {
 };
 
 struct GlReadback final : GpuReadbackObj {
-  GlReadback() : GpuReadbackObj(gbOpenGL) {}
+  GlReadback() : GpuReadbackObj(GpuBackendKind::openGL) {}
   uint32_t pixelBuffer = 0;
   void* fence = nullptr;
   int32_t size = 0;

@@ -27,8 +27,8 @@ GLenum drawMode(PrimitiveKind kind) {
 
 GLenum usageHint(BufferUsage usage) {
   switch (usage) {
-    case buDynamic: return GL_DYNAMIC_DRAW;
-    case buStream: return GL_STREAM_DRAW;
+    case BufferUsage::dynamic: return GL_DYNAMIC_DRAW;
+    case BufferUsage::stream: return GL_STREAM_DRAW;
     default: return GL_STATIC_DRAW;
   }
 }
@@ -37,10 +37,10 @@ void setAttribPointer(const VertexAttr& attr, int32_t stride, int32_t base) {
   int32_t offset = checkedAdd32(attr.offset, base);
   GLuint location = static_cast<GLuint>(attr.location);
   switch (attr.kind) {
-    case vaUint16:
+    case VertexAttrKind::uint16:
       glVertexAttribIPointer(location, attr.components, GL_UNSIGNED_SHORT, stride, byteOffset(offset));
       break;
-    case vaUnorm8:
+    case VertexAttrKind::unorm8:
       glVertexAttribPointer(location, attr.components, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                             byteOffset(offset));
       break;

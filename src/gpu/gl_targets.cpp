@@ -55,7 +55,7 @@ void attachPlain(GlTarget& t, bool withDepth, TextureFormat colorFormat, bool de
   t.color = color;
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color->name, 0);
   if (withDepth && depthTexture) {
-    auto depth = glNewTexture(t.width, t.height, tfDepth32F, nullptr, false, true);
+    auto depth = glNewTexture(t.width, t.height, TextureFormat::depth32F, nullptr, false, true);
     t.depth = depth;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->name, 0);
   } else if (withDepth) {
@@ -137,7 +137,7 @@ GpuTarget GlBackend::newTextureTarget(const GpuTexture& color, const GpuTexture&
                            static_cast<const GlTexture&>(*color).name, 0);
   }
   if (depth) {
-    GLenum at = depth->format == tfDepth24Stencil8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    GLenum at = depth->format == TextureFormat::depth24Stencil8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
     glFramebufferTexture2D(GL_FRAMEBUFFER, at, GL_TEXTURE_2D,
                            static_cast<const GlTexture&>(*depth).name, 0);
   }
@@ -199,7 +199,7 @@ void GlBackend::blitTargets(const GpuTarget& source, const GpuTarget& dest, int3
   // Integer and non-integer colour do not convert into each other: the driver would refuse the
   // whole blit, so the colour is left out and the depth still copied.
   if (color && source->color && dest->color &&
-      (source->color->format == tfRGBA32UI) != (dest->color->format == tfRGBA32UI))
+      (source->color->format == TextureFormat::rgba32UI) != (dest->color->format == TextureFormat::rgba32UI))
     color = false;
   GLbitfield mask = (color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0);
   if (!mask) return;

@@ -62,17 +62,17 @@ GlBackendState& glState() {
 
 GlFormat glFormat(TextureFormat format) {
   switch (format) {
-    case tfR8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
-    case tfRGBA8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-    case tfRGB10A2: return {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV};
-    case tfRGBA16: return {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT};
-    case tfR32F: return {GL_R32F, GL_RED, GL_FLOAT};
-    case tfRG32F: return {GL_RG32F, GL_RG, GL_FLOAT};
-    case tfRGBA16F: return {GL_RGBA16F, GL_RGBA, GL_FLOAT};
-    case tfRGBA32F: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
-    case tfRGBA32UI: return {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT};
-    case tfDepth32F: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
-    case tfDepth24Stencil8: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    case TextureFormat::r8: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::rgba8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::rgb10A2: return {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV};
+    case TextureFormat::rgba16: return {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT};
+    case TextureFormat::r32F: return {GL_R32F, GL_RED, GL_FLOAT};
+    case TextureFormat::rg32F: return {GL_RG32F, GL_RG, GL_FLOAT};
+    case TextureFormat::rgba16F: return {GL_RGBA16F, GL_RGBA, GL_FLOAT};
+    case TextureFormat::rgba32F: return {GL_RGBA32F, GL_RGBA, GL_FLOAT};
+    case TextureFormat::rgba32UI: return {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT};
+    case TextureFormat::depth32F: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
+    case TextureFormat::depth24Stencil8: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
   }
   return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
 }
@@ -117,7 +117,7 @@ void glSpecify(GlTexture& t, const void* data, bool linear, bool clamp) {
   }
   // Integer texels cannot be filtered: with linear filtering such a texture is incomplete and reads
   // as nothing (a target's colour texture asks for linear filtering whatever its format).
-  GLint filter = linear && t.format != tfRGBA32UI ? GL_LINEAR : GL_NEAREST;
+  GLint filter = linear && t.format != TextureFormat::rgba32UI ? GL_LINEAR : GL_NEAREST;
   GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

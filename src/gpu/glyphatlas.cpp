@@ -61,7 +61,7 @@ void growGlyphAtlas(GlyphAtlas& atlas, int32_t newSide) {
   for (int32_t row = 0; row < atlas.height; ++row)
     std::memcpy(grown.data() + size_t(row) * size_t(newSide),
                 atlas.pixels.data() + size_t(row) * size_t(atlas.width), size_t(atlas.width));
-  GpuTexture texture = gpuNewTexture(newSide, newSide, tfR8, grown.data(), true, true);
+  GpuTexture texture = gpuNewTexture(newSide, newSide, TextureFormat::r8, grown.data(), true, true);
   if (atlas.texture) gpuDestroyTexture(atlas.texture);
   atlas.texture = std::move(texture);
   atlas.pixels = std::move(grown);
@@ -142,7 +142,7 @@ GlyphAtlasPtr newGlyphAtlas(FontPtr font, int32_t side) {
   atlas->width = atlas->height = side;
   atlas->exponent = 1.0;
   atlas->pixels.assign(size_t(side) * size_t(side), 0);
-  atlas->texture = gpuNewTexture(side, side, tfR8, nullptr, true, true);
+  atlas->texture = gpuNewTexture(side, side, TextureFormat::r8, nullptr, true, true);
   return atlas;
 }
 

@@ -65,7 +65,7 @@ struct GlyphAtlas {
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
   FontPtr font;
-  GpuTexture texture;  // tfR8, width x height, linear filtering, clamped to the edge
+  GpuTexture texture;  // TextureFormat::r8, width x height, linear filtering, clamped to the edge
   int32_t width = 0;
   int32_t height = 0;  // always equal to width
   int32_t penX = 1;    // left edge for the next glyph in the current row

@@ -11,7 +11,7 @@
 
 namespace mirsel {
 
-uint8_t gpuBackend = 0;
+GpuBackendKind gpuBackend = GpuBackendKind::openGL;
 
 namespace {
 
@@ -28,22 +28,24 @@ constexpr FormatRow kFormats[] = {
 };
 
 // Indexed by GpuBackendKind. The OpenGL entry stays empty: the built-in backend serves it.
-std::array<GpuBackendOps*, gbRecording + 1>& slots() {
-  static std::array<GpuBackendOps*, gbRecording + 1> s{};
+std::array<GpuBackendOps*, size_t(GpuBackendKind::recording) + 1>& slots() {
+  static std::array<GpuBackendOps*, size_t(GpuBackendKind::recording) + 1> s{};
   return s;
 }
 
+GpuBackendOps*& backendSlot(GpuBackendKind kind) { return slots()[size_t(kind)]; }
+
 inline GpuBackendKind activeKind() {
-  if (slots()[gbRecording]) return gbRecording;
-  return gpuBackend == gbVulkan ? gbVulkan : gbOpenGL;
+  if (backendSlot(GpuBackendKind::recording)) return GpuBackendKind::recording;
+  return gpuBackend == GpuBackendKind::vulkan ? GpuBackendKind::vulkan : GpuBackendKind::openGL;
 }
 
 inline GpuBackendOps& ops() {
   switch (activeKind()) {
-    case gbRecording: return *slots()[gbRecording];
-    case gbVulkan:
-      if (!slots()[gbVulkan]) throw GpuStartError("Mirsel was built without Vulkan drawing.");
-      return *slots()[gbVulkan];
+    case GpuBackendKind::recording: return *backendSlot(GpuBackendKind::recording);
+    case GpuBackendKind::vulkan:
+      if (!backendSlot(GpuBackendKind::vulkan)) throw GpuStartError("Mirsel was built without Vulkan drawing.");
+      return *backendSlot(GpuBackendKind::vulkan);
     default: return glBackendOps();
   }
 }
@@ -60,22 +62,22 @@ inline void check(const H&... handles) {
 }  // namespace
 
 GpuBackendOps* setGpuBackendSlot(GpuBackendKind slot, GpuBackendOps* backend) {
-  if (slot != gbVulkan && slot != gbRecording) throw ValueError("only the Vulkan and recording slots can change");
-  GpuBackendOps* old = slots()[slot];
-  slots()[slot] = backend;
+  if (slot != GpuBackendKind::vulkan && slot != GpuBackendKind::recording) throw ValueError("only the Vulkan and recording slots can change");
+  GpuBackendOps* old = backendSlot(slot);
+  backendSlot(slot) = backend;
   return old;
 }
 
 bool gpuBackendInstalled(GpuBackendKind kind) {
-  return kind == gbOpenGL || ((kind == gbVulkan || kind == gbRecording) && slots()[kind]);
+  return kind == GpuBackendKind::openGL || ((kind == GpuBackendKind::vulkan || kind == GpuBackendKind::recording) && backendSlot(kind));
 }
 
 std::string formatName(TextureFormat format) {
-  return format <= tfDepth24Stencil8 ? kFormats[format].name : "";
+  return format <= TextureFormat::depth24Stencil8 ? kFormats[size_t(format)].name : "";
 }
 
 int32_t bytesPerTexel(TextureFormat format) {
-  return format <= tfDepth24Stencil8 ? kFormats[format].bytes : 0;
+  return format <= TextureFormat::depth24Stencil8 ? kFormats[size_t(format)].bytes : 0;
 }
 
 VertexAttr vertexAttr(int32_t location, VertexAttrKind kind, int32_t components, int32_t offset) {
@@ -131,7 +133,7 @@ GpuTexture gpuTargetDepth(const GpuTarget& target) {
 
 void gpuDestroyWindowSurface(const std::shared_ptr<WindowSurface>& surface) {
   // Windows of either backend go through here; only a Vulkan surface has anything to release.
-  if (GpuBackendOps* vulkan = slots()[gbVulkan]) vulkan->destroyWindowSurface(surface);
+  if (GpuBackendOps* vulkan = backendSlot(GpuBackendKind::vulkan)) vulkan->destroyWindowSurface(surface);
 }
 
 }  // namespace mirsel

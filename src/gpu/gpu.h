@@ -20,31 +20,31 @@ namespace mirsel {
 // 1 selects Vulkan; every other value selects OpenGL. The graphics start-up writes it.
 extern uint8_t gpuBackend;
 
-// gbRecording marks the recording backend's slot and handles; gpuBackend never holds it (2 and 3
+// GpuBackendKind::recording marks the recording backend's slot and handles; gpuBackend never holds it (2 and 3
 // name backends of other builds).
-enum GpuBackendKind : uint8_t { gbOpenGL = 0, gbVulkan = 1, gbRecording = 4 };
+enum class GpuBackendKind : uint8_t { openGL = 0, vulkan = 1, recording = 4 };
 
 // OpenGL is built in; Vulkan and the recording backend only once installed in their slots.
 bool gpuBackendInstalled(GpuBackendKind kind);
 
-enum TextureFormat : uint8_t {
-  tfR8 = 0,
-  tfRGBA8 = 1,
-  tfRGB10A2 = 2,
-  tfRGBA16 = 3,
-  tfR32F = 4,
-  tfRG32F = 5,
-  tfRGBA16F = 6,  // uploaded from 32-bit floats
-  tfRGBA32F = 7,
-  tfRGBA32UI = 8,
-  tfDepth32F = 9,
-  tfDepth24Stencil8 = 10,
+enum class TextureFormat : uint8_t {
+  r8 = 0,
+  rgba8 = 1,
+  rgb10A2 = 2,
+  rgba16 = 3,
+  r32F = 4,
+  rg32F = 5,
+  rgba16F = 6,  // uploaded from 32-bit floats
+  rgba32F = 7,
+  rgba32UI = 8,
+  depth32F = 9,
+  depth24Stencil8 = 10,
 };
 
-enum VertexAttrKind : uint8_t { vaFloat32 = 0, vaUnorm8 = 1, vaUint16 = 2 };
+enum class VertexAttrKind : uint8_t { float32 = 0, unorm8 = 1, uint16 = 2 };
 
-enum BlendMode : uint8_t { bmNone = 0, bmAlpha = 1, bmAlphaOver = 2, bmMax = 3, bmAdd = 4 };
-enum DepthFunc : uint8_t { dfLess = 0, dfLessEqual = 1, dfAlways = 2 };
+enum class BlendMode : uint8_t { none = 0, alpha = 1, alphaOver = 2, max = 3, add = 4 };
+enum class DepthFunc : uint8_t { less = 0, lessEqual = 1, always = 2 };
 enum class PrimitiveKind : uint8_t {
   lines = 0,
   triangles = 1,
@@ -52,12 +52,12 @@ enum class PrimitiveKind : uint8_t {
   triangleFan = 3,
   points = 4,
 };
-enum BufferUsage : uint8_t { buStatic = 0, buDynamic = 1, buStream = 2 };
-enum ReadbackStatus : uint8_t { rsPending = 0, rsReady = 1, rsFailed = 2 };
+enum class BufferUsage : uint8_t { static_ = 0, dynamic = 1, stream = 2 };
+enum class ReadbackStatus : uint8_t { pending = 0, ready = 1, failed = 2 };
 
 struct VertexAttr {
   int32_t location = 0;
-  VertexAttrKind kind = vaFloat32;
+  VertexAttrKind kind = VertexAttrKind::float32;
   int32_t components = 1;  // 1 to 4
   int32_t offset = 0;      // bytes from the start of a vertex (or instance) record
 };
@@ -114,7 +114,7 @@ struct GpuTextureObj : GpuHandle {
   int32_t width = 0;
   int32_t height = 0;
   int32_t layers = 0;  // 0: a plain 2D texture
-  TextureFormat format = tfRGBA8;
+  TextureFormat format = TextureFormat::rgba8;
 };
 using GpuTexture = std::shared_ptr<GpuTextureObj>;
 struct GpuTargetObj : GpuHandle {
@@ -147,7 +147,7 @@ using GpuReadback = std::shared_ptr<GpuReadbackObj>;
 struct WindowSurface;
 
 // Formats and value records.
-std::string formatName(TextureFormat format);  // "" above tfDepth24Stencil8
+std::string formatName(TextureFormat format);  // "" above TextureFormat::depth24Stencil8
 int32_t bytesPerTexel(TextureFormat format);
 VertexAttr vertexAttr(int32_t location, VertexAttrKind kind, int32_t components, int32_t offset);
 ClearOp clearColor(double r, double g, double b, double a, bool clearDepth);

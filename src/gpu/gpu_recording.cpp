@@ -12,34 +12,34 @@ namespace {
 
 // Records of the Vulkan slot's kind, each with an id for the recorded lines.
 struct RecShader final : GpuShaderObj {
-  RecShader() : GpuShaderObj(gbRecording) {}
+  RecShader() : GpuShaderObj(GpuBackendKind::recording) {}
   int32_t id = 0;
 };
 struct RecMesh final : GpuMeshObj {
-  RecMesh() : GpuMeshObj(gbRecording) {}
+  RecMesh() : GpuMeshObj(GpuBackendKind::recording) {}
   int32_t id = 0;
 };
 struct RecBuffer final : GpuBufferObj {
-  RecBuffer() : GpuBufferObj(gbRecording) {}
+  RecBuffer() : GpuBufferObj(GpuBackendKind::recording) {}
   int32_t id = 0;
   bool valid = true;
 };
 struct RecTexture final : GpuTextureObj {
-  RecTexture() : GpuTextureObj(gbRecording) {}
+  RecTexture() : GpuTextureObj(GpuBackendKind::recording) {}
   int32_t id = 0;
   bool valid = true;
 };
 struct RecTarget final : GpuTargetObj {
-  RecTarget() : GpuTargetObj(gbRecording) {}
+  RecTarget() : GpuTargetObj(GpuBackendKind::recording) {}
   int32_t id = 0;
   bool hasDepth = false;
 };
 struct RecTimer final : GpuTimerObj {
-  RecTimer() : GpuTimerObj(gbRecording) {}
+  RecTimer() : GpuTimerObj(GpuBackendKind::recording) {}
   int32_t id = 0;
 };
 struct RecReadback final : GpuReadbackObj {
-  RecReadback() : GpuReadbackObj(gbRecording) {}
+  RecReadback() : GpuReadbackObj(GpuBackendKind::recording) {}
   int32_t id = 0;
   int32_t size = 0;
 };
@@ -271,7 +271,7 @@ GpuTarget RecordingGpu::newTarget(int32_t width, int32_t height, bool withDepth,
   };
   if (samples <= 0) {
     t->color = attachment(colorFormat);
-    if (withDepth && depthTexture) t->depth = attachment(tfDepth32F);
+    if (withDepth && depthTexture) t->depth = attachment(TextureFormat::depth32F);
   }
   return t;
 }
@@ -355,7 +355,7 @@ void RecordingGpu::setScissorTest(bool on) {
 }
 bool RecordingGpu::scissorEnabled() { return state.scissorTest; }
 void RecordingGpu::setBlendMode(BlendMode mode) {
-  state.blend = mode != bmNone;
+  state.blend = mode != BlendMode::none;
   record("gpuSetBlendMode", mode);
 }
 void RecordingGpu::setBlend(bool on) {
@@ -411,7 +411,7 @@ GpuReadback RecordingGpu::startReadback(const GpuTarget& target, int32_t x, int3
   record("gpuStartReadback", GpuReadback(r), target, x, y, width, height);
   return r;
 }
-ReadbackStatus RecordingGpu::readbackReady(const GpuReadback&, bool) { return rsReady; }
+ReadbackStatus RecordingGpu::readbackReady(const GpuReadback&, bool) { return ReadbackStatus::ready; }
 bool RecordingGpu::readbackData(const GpuReadback& r, uint8_t* out) {
   std::memset(out, 0, static_cast<size_t>(static_cast<const RecReadback&>(*r).size));
   return true;
@@ -441,8 +441,8 @@ GpuInfo RecordingGpu::info() { return {"Mirsel", "recording", "", ""}; }
 std::string RecordingGpu::memoryReport() { return ""; }
 int32_t RecordingGpu::maxTextureSize() { return maxTextureSide; }
 
-RecordingGpuScope::RecordingGpuScope(RecordingGpu& gpu) : previous_(setGpuBackendSlot(gbRecording, &gpu)) {}
+RecordingGpuScope::RecordingGpuScope(RecordingGpu& gpu) : previous_(setGpuBackendSlot(GpuBackendKind::recording, &gpu)) {}
 
-RecordingGpuScope::~RecordingGpuScope() { setGpuBackendSlot(gbRecording, previous_); }
+RecordingGpuScope::~RecordingGpuScope() { setGpuBackendSlot(GpuBackendKind::recording, previous_); }
 
 }  // namespace mirsel

@@ -264,7 +264,7 @@ class VulkanGpu final : public VkUnbuiltOps {
   bool scissorEnabled() override { return vkDrawState().scissorOn; }
   void setBlendMode(BlendMode mode) override {
     VkDrawState& d = vkDrawState();
-    if (mode == bmNone) {
+    if (mode == BlendMode::none) {
       d.blendOn = false;
     } else {
       d.blendMode = mode;
@@ -303,7 +303,7 @@ class VulkanGpu final : public VkUnbuiltOps {
     return startVkReadback(vkTargetOf(target), x, y, width, height);
   }
   ReadbackStatus readbackReady(const GpuReadback& readback, bool wait) override {
-    return readback ? vkReadbackReady(*static_cast<VkReadback*>(readback.get()), wait) : rsFailed;
+    return readback ? vkReadbackReady(*static_cast<VkReadback*>(readback.get()), wait) : ReadbackStatus::failed;
   }
   bool readbackData(const GpuReadback& readback, uint8_t* out) override {
     return readback && vkReadbackData(*static_cast<VkReadback*>(readback.get()), out);

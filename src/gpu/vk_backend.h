@@ -1,5 +1,5 @@
 // The Vulkan backend's operations, for the start-up to put into the Vulkan slot
-// (setGpuBackendSlot(gbVulkan, &vulkanBackendOps())).
+// (setGpuBackendSlot(GpuBackendKind::vulkan, &vulkanBackendOps())).
 #pragma once
 
 #include "gpu/gpu_backend.h"

@@ -35,7 +35,7 @@ void vcSetInts(VkShader& s, const char* name, int32_t x, int32_t y) {
 }
 
 // Unsigned-integer texels: only a program with an integer sampler and output copies them.
-bool vcUnsignedColor(const VkTexture& t) { return t.format == tfRGBA32UI && !t.vkFormat; }
+bool vcUnsignedColor(const VkTexture& t) { return t.format == TextureFormat::rgba32UI && !t.vkFormat; }
 
 std::shared_ptr<VkShader>& vcProgramFor(VkCopyPrograms& p, bool multisampled, bool depth, bool integer) {
   const auto& texts = copyProgramTexts();
@@ -127,7 +127,7 @@ void drawCopy(const std::shared_ptr<VkTexture>& source, const std::shared_ptr<Vk
   d.blendOn = d.scissorOn = d.cullOn = false;
   d.depthTest = depth;
   d.depthWrite = true;
-  d.depthFunc = dfAlways;
+  d.depthFunc = DepthFunc::always;
   d.colorMask = !depth;
   currentVkShader() = program;
   units.plain[0] = source;
@@ -167,7 +167,7 @@ void setVkTextureData(VkTexture& t, int32_t width, int32_t height, const void* d
 
 void generateVkMipmaps(VkTexture& t) {
   if (!t.image || t.layers > 0 || (t.width <= 1 && t.height <= 1)) return;
-  if (t.format == tfRGBA32UI || t.format == tfDepth32F || t.format == tfDepth24Stencil8) return;
+  if (t.format == TextureFormat::rgba32UI || t.format == TextureFormat::depth32F || t.format == TextureFormat::depth24Stencil8) return;
   const uint32_t format = textureVkFormat(t);
   for (VkFlags feature : {kVcBlitSrc, kVcBlitDst, kVcFilterable})
     if (!formatSupports(format, feature)) return;

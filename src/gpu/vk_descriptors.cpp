@@ -28,7 +28,7 @@ VkDescriptorGlobals& vkDescriptors() {
   return g;
 }
 
-bool vkPlainRgba32ui(const VkTexture& t) { return t.format == tfRGBA32UI && !t.vkFormat; }
+bool vkPlainRgba32ui(const VkTexture& t) { return t.format == TextureFormat::rgba32UI && !t.vkFormat; }
 
 VkResult vkAllocateSet(VkHandle pool, VkHandle layout, VkHandle& set) {
   VulkanContext& c = vkCtx();
@@ -91,7 +91,7 @@ std::shared_ptr<VkTexture> defaultTexture(bool isArray, char kind) {
   auto t = std::make_shared<VkTexture>();
   t->width = t->height = 1;
   t->layers = isArray ? 1 : 0;
-  t->format = kind == 'u' ? tfRGBA32UI : tfRGBA8;
+  t->format = kind == 'u' ? TextureFormat::rgba32UI : TextureFormat::rgba8;
   if (kind == 'i') t->vkFormat = 108;  // R32G32B32A32_SINT
   make(*t, false);
   if (kind == 's') {
@@ -185,8 +185,8 @@ bool bindTextureSet(VkShader& p) {
       else
         sampler = samplerFor(tex->linear, tex->repeat, tex->mipLevels > 1);
       const TextureFormat f = tex->format;
-      const bool depth = (f == tfDepth32F || f == tfDepth24Stencil8) && !tex->vkFormat;
-      const bool floatOrInt = f == tfR32F || f == tfRG32F || f == tfRGBA32F || f == tfRGBA32UI;
+      const bool depth = (f == TextureFormat::depth32F || f == TextureFormat::depth24Stencil8) && !tex->vkFormat;
+      const bool floatOrInt = f == TextureFormat::r32F || f == TextureFormat::rg32F || f == TextureFormat::rgba32F || f == TextureFormat::rgba32UI;
       if (depth || (floatOrInt && !formatSupports(textureVkFormat(*tex), 0x1000)))
         sampler = samplerFor(false, tex->repeat, false);
     }

@@ -320,21 +320,21 @@ bool formatSupports(uint32_t vkFormat, VkFlags featureBits) {
   return (it->second & featureBits) != 0;
 }
 
-bool isDepthFormat(TextureFormat format) { return format == tfDepth32F || format == tfDepth24Stencil8; }
+bool isDepthFormat(TextureFormat format) { return format == TextureFormat::depth32F || format == TextureFormat::depth24Stencil8; }
 
 uint32_t vkFormatOf(TextureFormat format) {
   switch (format) {
-    case tfR8: return 9;
-    case tfRGBA8: return 37;
-    case tfRGB10A2: return 64;
-    case tfRGBA16: return 91;
-    case tfR32F: return 100;
-    case tfRG32F: return 103;
-    case tfRGBA16F: return 97;
-    case tfRGBA32F: return 109;
-    case tfRGBA32UI: return 107;
-    case tfDepth32F:
-    case tfDepth24Stencil8: return 126;
+    case TextureFormat::r8: return 9;
+    case TextureFormat::rgba8: return 37;
+    case TextureFormat::rgb10A2: return 64;
+    case TextureFormat::rgba16: return 91;
+    case TextureFormat::r32F: return 100;
+    case TextureFormat::rg32F: return 103;
+    case TextureFormat::rgba16F: return 97;
+    case TextureFormat::rgba32F: return 109;
+    case TextureFormat::rgba32UI: return 107;
+    case TextureFormat::depth32F:
+    case TextureFormat::depth24Stencil8: return 126;
   }
   return 37;
 }

@@ -28,7 +28,7 @@ struct VkSamplerKind {
 };
 
 struct VkShader final : GpuShaderObj {
-  VkShader() : GpuShaderObj(gbVulkan) {}
+  VkShader() : GpuShaderObj(GpuBackendKind::vulkan) {}
   CompiledShader compiled;
   vkapi::VkHandle vertexModule = 0, fragmentModule = 0;
   vkapi::VkHandle layout = 0;
@@ -67,7 +67,7 @@ std::shared_ptr<VkShader>& currentVkShader();
 // ---- Meshes
 
 struct VkMesh final : GpuMeshObj {
-  VkMesh() : GpuMeshObj(gbVulkan) {}
+  VkMesh() : GpuMeshObj(GpuBackendKind::vulkan) {}
   int32_t vertexStride = 0, instanceStride = 0;
   std::vector<VertexAttr> vertexAttrs, instanceAttrs;
   int32_t layoutId = 0;
@@ -75,7 +75,7 @@ struct VkMesh final : GpuMeshObj {
 };
 
 struct VkGpuBuffer final : GpuBufferObj {
-  VkGpuBuffer() : GpuBufferObj(gbVulkan) {}
+  VkGpuBuffer() : GpuBufferObj(GpuBackendKind::vulkan) {}
   VkBufferRec buffer;
 };
 
@@ -93,7 +93,7 @@ struct VkAttachment {
 };
 
 struct VkTarget final : GpuTargetObj {
-  VkTarget() : GpuTargetObj(gbVulkan) {}
+  VkTarget() : GpuTargetObj(GpuBackendKind::vulkan) {}
   std::vector<VkAttachment> colorAttachments;
   std::shared_ptr<VkTexture> depthAttachment;
   std::shared_ptr<VkTexture> msaaColor, msaaDepth;
@@ -170,10 +170,10 @@ struct VkDrawState {
   std::array<int32_t, 4> viewport{};
   bool depthTest = false;
   bool depthWrite = true;
-  DepthFunc depthFunc = dfLess;
+  DepthFunc depthFunc = DepthFunc::less;
   bool cullOn = false;
   bool cullFront = false;
-  BlendMode blendMode = bmAlpha;
+  BlendMode blendMode = BlendMode::alpha;
   bool blendOn = false;
   bool scissorOn = false;
   std::array<int32_t, 4> scissorRect{};
@@ -228,7 +228,7 @@ std::vector<uint32_t> fanIndices(int32_t first, int32_t count);
 // ---- Read-back
 
 struct VkReadback final : GpuReadbackObj {
-  VkReadback() : GpuReadbackObj(gbVulkan) {}
+  VkReadback() : GpuReadbackObj(GpuBackendKind::vulkan) {}
   VkBufferRec buffer;
   int32_t size = 0;
   int32_t copySerial = 0;

@@ -187,7 +187,7 @@ void submitBatch(bool wait, vkapi::VkHandle waitSemaphore, vkapi::VkHandle signa
 void waitForSerial(int32_t serial);
 
 struct VkTimer final : GpuTimerObj {
-  VkTimer() : GpuTimerObj(gbVulkan) {}
+  VkTimer() : GpuTimerObj(GpuBackendKind::vulkan) {}
   struct Slot {
     int32_t startSerial = 0, endSerial = 0, tag = 0;
   };
@@ -202,7 +202,7 @@ bool vkTimerBusy(VkTimer* timer);
 
 // Textures and buffers.
 struct VkTexture final : GpuTextureObj {
-  VkTexture() : GpuTextureObj(gbVulkan) {}
+  VkTexture() : GpuTextureObj(GpuBackendKind::vulkan) {}
   vkapi::VkHandle image = 0;
   Allocation memory;
   uint32_t vkFormat = 0;

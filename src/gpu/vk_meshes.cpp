@@ -17,7 +17,7 @@ std::unordered_map<std::string, int32_t>& vkVertexLayoutIds() {
 
 void vkAppendAttrs(std::string& key, const std::vector<VertexAttr>& attrs) {
   for (const VertexAttr& a : attrs) {
-    key += std::to_string(a.location) + ":" + std::to_string(int{a.kind}) + ":" + std::to_string(a.components) + ":" +
+    key += std::to_string(a.location) + ":" + std::to_string(int(a.kind)) + ":" + std::to_string(a.components) + ":" +
            std::to_string(a.offset) + ",";
   }
 }
@@ -30,8 +30,8 @@ uint32_t vertexFormat(VertexAttrKind kind, int32_t components) {
   static constexpr uint32_t kUnorm[4] = {9, 16, 23, 37};
   static constexpr uint32_t kUint16[4] = {74, 81, 88, 95};
   const size_t i = static_cast<size_t>(components - 1);
-  if (kind == vaUnorm8) return kUnorm[i];
-  if (kind == vaUint16) return kUint16[i];
+  if (kind == VertexAttrKind::unorm8) return kUnorm[i];
+  if (kind == VertexAttrKind::uint16) return kUint16[i];
   return kFloat[i];
 }
 

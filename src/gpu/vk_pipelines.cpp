@@ -22,11 +22,11 @@ VkPipelineColorBlendAttachmentState vkBlendState(const VkDrawState& d, bool blen
   if (!blend) return s;
   s.blendEnable = 1;
   switch (d.blendMode) {
-    case bmAlphaOver:
+    case BlendMode::alphaOver:
       s = {1, kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendOpAdd, kBlendOne, kBlendOneMinusSrcAlpha, kBlendOpAdd, s.colorWriteMask};
       break;
-    case bmMax: s = {1, kBlendOne, kBlendOne, kBlendOpMax, kBlendOne, kBlendOne, kBlendOpMax, s.colorWriteMask}; break;
-    case bmAdd: s = {1, kBlendOne, kBlendOne, kBlendOpAdd, kBlendOne, kBlendOne, kBlendOpAdd, s.colorWriteMask}; break;
+    case BlendMode::max: s = {1, kBlendOne, kBlendOne, kBlendOpMax, kBlendOne, kBlendOne, kBlendOpMax, s.colorWriteMask}; break;
+    case BlendMode::add: s = {1, kBlendOne, kBlendOne, kBlendOpAdd, kBlendOne, kBlendOne, kBlendOpAdd, s.colorWriteMask}; break;
     default:
       s = {1, kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendOpAdd, kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendOpAdd,
            s.colorWriteMask};
@@ -74,9 +74,9 @@ double vkLineWidth(double asked) {
 
 int32_t pipelineStateWord(const VkTarget& t, PrimitiveKind primitive) {
   const VkDrawState& d = vkDrawState();
-  int32_t word = d.blendOn ? int32_t{d.blendMode} & 7 : 0;
+  int32_t word = d.blendOn ? int32_t(d.blendMode) & 7 : 0;
   word |= d.colorMask ? 8 : 0;
-  if (vkDepthTestFor(t)) word |= (1 + int32_t{d.depthWrite} + 2 * int32_t{d.depthFunc}) << 4;
+  if (vkDepthTestFor(t)) word |= (1 + int32_t{d.depthWrite} + 2 * int32_t(d.depthFunc)) << 4;
   word |= (d.cullOn ? (d.cullFront ? 1 : 2) : 0) << 8;
   word |= static_cast<int32_t>(vkTopologyIndex(primitive)) << 10;
   const double width = primitive == PrimitiveKind::lines ? vkLineWidth(d.lineWidth) : 1.0;
@@ -155,7 +155,7 @@ VkHandle pipelineFor(VkShader& program, const VkMesh& mesh, VkTarget& target, Pr
   VkPipelineDepthStencilStateCreateInfo depth;
   depth.depthTestEnable = vkDepthTestFor(target);
   depth.depthWriteEnable = depth.depthTestEnable && d.depthWrite;
-  depth.depthCompareOp = d.depthFunc == dfLessEqual ? 3 : d.depthFunc == dfAlways ? 7 : 1;
+  depth.depthCompareOp = d.depthFunc == DepthFunc::lessEqual ? 3 : d.depthFunc == DepthFunc::always ? 7 : 1;
 
   std::vector<VkPipelineColorBlendAttachmentState> blends;
   VulkanContext& c = vkCtx();
@@ -163,7 +163,7 @@ VkHandle pipelineFor(VkShader& program, const VkMesh& mesh, VkTarget& target, Pr
     blends.push_back(vkBlendState(d, d.blendOn));
   } else {
     for (const VkAttachment& a : target.colorAttachments) {
-      const bool integer = a.texture && a.texture->format == tfRGBA32UI && !a.texture->vkFormat;
+      const bool integer = a.texture && a.texture->format == TextureFormat::rgba32UI && !a.texture->vkFormat;
       blends.push_back(vkBlendState(d, d.blendOn && !(integer && c.features.flag[kFeatureIndependentBlend])));
     }
   }

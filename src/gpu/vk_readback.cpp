@@ -96,13 +96,13 @@ std::array<uint8_t, 4> convertTexel(TextureFormat format, const uint8_t* p) {
     return v;
   };
   switch (format) {
-    case tfR8: return {p[0], 0, 0, 255};
-    case tfRGB10A2: {
+    case TextureFormat::r8: return {p[0], 0, 0, 255};
+    case TextureFormat::rgb10A2: {
       const uint32_t v = word(0);
       auto ch = [v](int shift) { return static_cast<uint8_t>((((v >> shift) & 0x3FF) * 255 + 511) / 1023); };
       return {ch(0), ch(10), ch(20), static_cast<uint8_t>((v >> 30) * 85)};
     }
-    case tfRGBA16: {
+    case TextureFormat::rgba16: {
       std::array<uint8_t, 4> out{};
       for (int i = 0; i < 4; ++i) {
         uint16_t c;
@@ -111,11 +111,11 @@ std::array<uint8_t, 4> convertTexel(TextureFormat format, const uint8_t* p) {
       }
       return out;
     }
-    case tfR32F: return {vkUnitByte(f32(0)), 0, 0, 255};
-    case tfRG32F: return {vkUnitByte(f32(0)), vkUnitByte(f32(1)), 0, 255};
-    case tfRGBA32F: return {vkUnitByte(f32(0)), vkUnitByte(f32(1)), vkUnitByte(f32(2)), vkUnitByte(f32(3))};
-    case tfRGBA16F: {
-      // Read like tfRGBA32F, as the OpenGL read does.
+    case TextureFormat::r32F: return {vkUnitByte(f32(0)), 0, 0, 255};
+    case TextureFormat::rg32F: return {vkUnitByte(f32(0)), vkUnitByte(f32(1)), 0, 255};
+    case TextureFormat::rgba32F: return {vkUnitByte(f32(0)), vkUnitByte(f32(1)), vkUnitByte(f32(2)), vkUnitByte(f32(3))};
+    case TextureFormat::rgba16F: {
+      // Read like TextureFormat::rgba32F, as the OpenGL read does.
       std::array<uint8_t, 4> out{};
       for (int i = 0; i < 4; ++i) {
         uint16_t h;
@@ -133,7 +133,7 @@ void readVkTargetPixels(VkTarget& target, int32_t x, int32_t y, int32_t w, int32
   VkTexture* t = vkFirstColour(target, layer);
   if (!t || w <= 0 || h <= 0) return;
   if (vkIsCurrent(target)) finishTargetPass();
-  if (t->format == tfRGBA8 && !t->vkFormat) {
+  if (t->format == TextureFormat::rgba8 && !t->vkFormat) {
     readTexture(*t, layer, 4, x, y, w, h, out);
     return;
   }
@@ -177,8 +177,8 @@ ReadbackStatus vkReadbackReady(VkReadback& r, bool wait) {
   VulkanContext& c = vkCtx();
   retireSubmissions();
   if (r.copySerial > c.completedSerial && wait) waitForSerial(r.copySerial);
-  if (std::find(c.failedSerials.begin(), c.failedSerials.end(), r.copySerial) != c.failedSerials.end()) return rsFailed;
-  return c.completedSerial >= r.copySerial ? rsReady : rsPending;
+  if (std::find(c.failedSerials.begin(), c.failedSerials.end(), r.copySerial) != c.failedSerials.end()) return ReadbackStatus::failed;
+  return c.completedSerial >= r.copySerial ? ReadbackStatus::ready : ReadbackStatus::pending;
 }
 
 bool vkReadbackData(VkReadback& r, uint8_t* out) {

@@ -248,7 +248,7 @@ void resizeWindowSurface(WindowSurface& s, int32_t width, int32_t height) {
   const int32_t w = std::max(width, 1), h = std::max(height, 1);
   if (s.target && s.target->width == w && s.target->height == h) return;
   std::shared_ptr<VkTarget> old = s.target;
-  s.target = newVkTarget(w, h, true, 0, tfRGBA8, false);
+  s.target = newVkTarget(w, h, true, 0, TextureFormat::rgba8, false);
   if (old && old == vkTargetStack().windowTarget) setWindowTarget(s.target);
   vsReleaseTarget(old);
 }
@@ -348,7 +348,7 @@ bool createSwapchain(WindowSurface& s, int32_t width, int32_t height) {
     t->image = image;
     t->width = s.width;
     t->height = s.height;
-    t->format = tfRGBA8;
+    t->format = TextureFormat::rgba8;
     t->vkFormat = format.format;
     t->mipLevels = 1;
     t->borrowed = true;

@@ -80,7 +80,7 @@ std::shared_ptr<VkTarget> newVkTarget(int32_t width, int32_t height, bool withDe
   if (s > 1) {
     t->msaaSamples = s;
     t->msaaColor = attachmentTexture(colorFormat, s, kLayoutColorAttachment);
-    if (withDepth) t->msaaDepth = attachmentTexture(tfDepth32F, s, kLayoutDepthAttachment);
+    if (withDepth) t->msaaDepth = attachmentTexture(TextureFormat::depth32F, s, kLayoutDepthAttachment);
     passKey(*t);
     return t;
   }
@@ -91,7 +91,7 @@ std::shared_ptr<VkTarget> newVkTarget(int32_t width, int32_t height, bool withDe
     auto depth = std::make_shared<VkTexture>();
     depth->width = width;
     depth->height = height;
-    depth->format = tfDepth32F;
+    depth->format = TextureFormat::depth32F;
     depth->restingLayout = depthTexture ? 0 : kLayoutDepthAttachment;
     make(*depth, false);
     clearTexture(*depth, 0);
@@ -227,7 +227,7 @@ bool beginPass() {
     VkClearValue& v = clears[i];
     if (isDepthFormat(tex.format) && !tex.vkFormat) {
       v.depthStencil = {1.0f, 0};
-    } else if (tex.format == tfRGBA32UI) {
+    } else if (tex.format == TextureFormat::rgba32UI) {
       v.color.uint32[0] = v.color.uint32[1] = v.color.uint32[2] = v.color.uint32[3] = 0;
     } else {
       for (int k = 0; k < 4; ++k) v.color.float32[k] = clear.color[static_cast<size_t>(k)];

@@ -35,7 +35,7 @@ int32_t vkResolveLayout(const VkTexture& t, int32_t layout) {
   return layout == 0 ? kLayoutShaderRead : layout;
 }
 
-// tfRGBA16F pixels come as four 32-bit floats per texel; the image holds half floats.
+// TextureFormat::rgba16F pixels come as four 32-bit floats per texel; the image holds half floats.
 constexpr int32_t kHalfSourceTexel = 16;
 
 }  // namespace
@@ -202,7 +202,7 @@ void uploadTextureRegion(VkTexture& t, int32_t layer, int32_t x, int32_t y, int3
                          int32_t rowLength) {
   if (!pixels || w <= 0 || h <= 0 || !t.image) return;
   VulkanContext& c = vkCtx();
-  bool halves = t.format == tfRGBA16F;
+  bool halves = t.format == TextureFormat::rgba16F;
   int64_t texel = bytesPerTexel(t.format);
   int64_t sourceTexel = halves ? kHalfSourceTexel : texel;
   int64_t sourcePitch = sourceTexel * (rowLength > 0 ? rowLength : w);
@@ -229,7 +229,7 @@ void uploadTextureRegion(VkTexture& t, int32_t layer, int32_t x, int32_t y, int3
         std::memcpy(out + i * 2, &half, 2);
       }
     }
-  } else if (t.format == tfDepth24Stencil8 && !t.vkFormat) {
+  } else if (t.format == TextureFormat::depth24Stencil8 && !t.vkFormat) {
     // The packed depth-and-stencil words (depth in the upper 24 bits) become the 32-bit float depth
     // this format is kept in here; the stencil has no place in it.
     for (int64_t row = 0; row < h; ++row) {

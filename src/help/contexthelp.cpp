@@ -38,7 +38,7 @@ bool cardWanted(AppContext& app, const HelpState& help, int32_t topic) {
   if (topic < 0 || !help.helpBook || topic >= int32_t(help.helpBook->pages.size())) return false;
   if (!app.settings.hoverHelp) return false;
   if (helpHoverTime(ui) < kCardRestSeconds) return false;
-  if (ui.buttonDown[mbLeft] || ui.buttonDown[mbRight]) return false;
+  if (ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::right]) return false;
   if (ui.popupId != 0 && !ui.helpInPopup) return false;
   return !(isHelpShown(app) && topic == help.helpPage);
 }

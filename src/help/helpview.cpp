@@ -81,7 +81,7 @@ void drawPageScrollBar(UiContext& ui, HelpState& help, const Rect& rect, double 
   const double th = std::max(kThumbMinHeight * s, track.h * rect.h / contentHeight);
   const double travel = std::max(track.h - th, 1.0);
   const WidgetId id = widgetId(ui, "helpscroll");
-  const ButtonState state = buttonBehavior(ui, id, track, mbLeft);
+  const ButtonState state = buttonBehavior(ui, id, track, MouseButton::left);
   Rect thumb{track.x + 2 * s, track.y + (track.h - th) * help.helpScroll / maxScroll, track.w - 4 * s, th};
   if (state.pressed) {
     if (!inRect(thumb, ui.pointerX, ui.pointerY))
@@ -112,10 +112,10 @@ std::string pageLinks(AppContext& app, const HelpChapter& ch, const Rect& rect, 
     if (k > 0 && !ch.doc->links[size_t(k - 1)].isImage) target = ch.doc->links[size_t(k - 1)].url;
   }
   if (!target.empty()) {
-    ui.cursor = curHand;
-    if (ui.buttonPressed[mbLeft] && ui.activeId == 0) setActiveId(ui, id);
+    ui.cursor = CursorKind::hand;
+    if (ui.buttonPressed[MouseButton::left] && ui.activeId == 0) setActiveId(ui, id);
   }
-  if (ui.activeId == id && !ui.buttonDown[mbLeft]) {
+  if (ui.activeId == id && !ui.buttonDown[MouseButton::left]) {
     setActiveId(ui, 0);
     if (!target.empty()) followHelpLink(app, target);
   }

@@ -86,7 +86,7 @@ void drawLoadingView(AppContext& app, const Rect& rect) {
   const double s = ui.scale;
   requestHelpLoad(app);
   pushLayoutRect(ui, {rect.x + 12 * s, rect.y + 12 * s, std::max(rect.w - 24 * s, 60 * s), rect.h});
-  label(ui, "Loading the help...", 0, 0, ttMuted);
+  label(ui, "Loading the help...", 0, 0, TextTone::muted);
   const double sweep = 0.7 * ui.time;
   progressBar(ui, sweep - std::floor(sweep), "");
   popLayout(ui);
@@ -97,7 +97,7 @@ void drawLoadingView(AppContext& app, const Rect& rect) {
 bool drawTocRow(UiContext& ui, WidgetId id, const Rect& row, const std::string& text, bool selected, int fontIndex,
                 const Color& color) {
   const double s = ui.scale;
-  const ButtonState state = buttonBehavior(ui, id, row, mbLeft);
+  const ButtonState state = buttonBehavior(ui, id, row, MouseButton::left);
   if (selected) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
   else if (state.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
   const double room = row.w - 10 * s;
@@ -167,7 +167,7 @@ void drawResultRow(AppContext& app, HelpState& help, size_t index, double L) {
   const std::vector<std::string>& lines = help.resultLines[index];
   const size_t n = std::min<size_t>(lines.size(), 2);
   const Rect row = nextRect(ui, double(n) * L + itemH + L + 4 * s, 0);
-  const ButtonState state = buttonBehavior(ui, widgetIdIndexed(ui, "hres", int64_t(index)), row, mbLeft);
+  const ButtonState state = buttonBehavior(ui, widgetIdIndexed(ui, "hres", int64_t(index)), row, MouseButton::left);
   if (result.page == help.helpPage) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
   else if (state.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
   const double room = row.w - 12 * s;
@@ -201,12 +201,12 @@ void drawHelpResults(AppContext& app, const Rect& rect, const std::string& live)
   const bool upToDate = help.resultsQuery == live;
   const size_t count = help.searchResults.size();
   if (count > 0) {
-    label(ui, std::to_string(count) + (count == 1 ? " topic" : " topics"), 0, 0, ttMuted);
+    label(ui, std::to_string(count) + (count == 1 ? " topic" : " topics"), 0, 0, TextTone::muted);
   } else {
     addSpace(ui, 6 * s);
     const std::string text = upToDate ? "Nothing found for \"" + std::string(trimUnicodeSpace(live)) + "\"."
                                       : std::string("Searching...");
-    label(ui, text, 0, 0, ttMuted);
+    label(ui, text, 0, 0, TextTone::muted);
   }
   const double small = smallFontSize(ui);
   wrapResultLines(app, help, layoutRemainingWidth(ui) - 14 * s);
@@ -262,8 +262,8 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
                                            false);
   drawIcon(*ui.canvas, icSearch, {field.x + field.w - h + 5 * s, field.y + 5 * s, h - 10 * s, h - 10 * s},
            ui.theme.textMuted, 1);
-  if (result == tiCancelled) help.helpQuery.clear();
-  bar.submitted = result == tiSubmitted;
+  if (result == TextInputResult::cancelled) help.helpQuery.clear();
+  bar.submitted = result == TextInputResult::submitted;
   bar.live = liveQuery(ui, help);
 
   const double cx = field.x + field.w + 6 * s;
@@ -469,7 +469,7 @@ void drawHelpView(AppContext& app, const Rect& rect) {
   UiContext& ui = *app.ui;
   HelpState& help = helpOf(app);
   pushLayoutRect(ui, rect);
-  if (help.helpBook && help.helpBook->pages.empty()) label(ui, "The help is empty.", 0, 0, ttMuted);
+  if (help.helpBook && help.helpBook->pages.empty()) label(ui, "The help is empty.", 0, 0, TextTone::muted);
   else drawHelpPanel(app, rect);
   popLayout(ui);
 }

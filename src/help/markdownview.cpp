@@ -271,7 +271,7 @@ ImageEntry imageTexture(AppContext& app, const std::string& src, bool throttled)
   ImageEntry entry;
   if (pixels.width >= 1 && pixels.height >= 1) {
     try {
-      entry.texture = gpuNewTexture(pixels.width, pixels.height, tfRGBA8, pixels.bytes.data(), true, false);
+      entry.texture = gpuNewTexture(pixels.width, pixels.height, TextureFormat::rgba8, pixels.bytes.data(), true, false);
       const double s = helpImageScale(src);
       entry.width = int32_t(std::lround(pixels.width / s));
       entry.height = int32_t(std::lround(pixels.height / s));

@@ -452,7 +452,7 @@ void notesOrigin(NotesFrame& f) {
 void notesPress(NotesFrame& f) {
   UiContext& ui = *f.ui;
   RichEditor& editor = *f.editor;
-  if (!(ui.buttonPressed[mbLeft] && ui.activeId == 0)) return;
+  if (!(ui.buttonPressed[MouseButton::left] && ui.activeId == 0)) return;
   setFocus(ui, f.help->notesEditorId);
   setActiveId(ui, f.help->notesEditorId);
   markTextChanged(ui);
@@ -483,7 +483,7 @@ void notesPress(NotesFrame& f) {
       return;
     }
   }
-  if (ui.doubleClicked[mbLeft]) {
+  if (ui.doubleClicked[MouseButton::left]) {
     const auto [start, end] = wordRangeAt(editor, pos);
     RichPos a = pos, b = pos;
     a.offset = start;
@@ -501,7 +501,7 @@ void notesDrag(NotesFrame& f) {
   HelpState& help = *f.help;
   if (!help.notesSelecting) return;
   UiContext& ui = *f.ui;
-  if (ui.buttonDown[mbLeft]) {
+  if (ui.buttonDown[MouseButton::left]) {
     f.editor->caret = clampPos(*f.editor->doc, positionAtPoint(*f.laid, f.px, f.py));
     if (ui.pointerY < f.area.y) help.notesScroll = std::max(help.notesScroll - kNotesDragScroll * f.s, 0.0);
     else if (ui.pointerY > f.area.y + f.area.h)
@@ -532,16 +532,16 @@ void notesMenu(NotesFrame& f) {
   const TextMenuAction action = textMenu(ui, int32_t(f.help->notesEditorId), hasSelection(editor), hasText, true, true,
                                          true, editorCanUndo(editor), editorCanRedo(editor));
   switch (action) {
-    case tmUndo: undoEdit(editor); break;
-    case tmRedo: redoEdit(editor); break;
-    case tmCut:
+    case TextMenuAction::undo: undoEdit(editor); break;
+    case TextMenuAction::redo: redoEdit(editor); break;
+    case TextMenuAction::cut:
       copyNotesSelection(*f.app, editor);
       deleteSelectedText(editor);
       break;
-    case tmCopy: copyNotesSelection(*f.app, editor); break;
-    case tmPaste: notesPaste(*f.app, editor, !f.formatted); break;
-    case tmDelete: deleteSelectedText(editor); break;
-    case tmSelectAll: selectAll(editor); break;
+    case TextMenuAction::copy: copyNotesSelection(*f.app, editor); break;
+    case TextMenuAction::paste: notesPaste(*f.app, editor, !f.formatted); break;
+    case TextMenuAction::delete_: deleteSelectedText(editor); break;
+    case TextMenuAction::selectAll: selectAll(editor); break;
     default: return;
   }
   f.reveal = true;
@@ -621,7 +621,7 @@ void notesScrollBar(NotesFrame& f) {
   const double room = std::max(1.0, track.h - thumbH);
   const double thumbY = track.y + (track.h - thumbH) * help.notesScroll / f.overflow;
   const Rect thumb{track.x + 2 * s, thumbY, track.w - 4 * s, thumbH};
-  const ButtonState b = buttonBehavior(ui, id, track, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, track, MouseButton::left);
   if (b.pressed) {
     if (!inRect(thumb, ui.pointerX, ui.pointerY))
       help.notesScroll = std::clamp((ui.pointerY - track.y - thumbH / 2) / room * f.overflow, 0.0, f.overflow);
@@ -630,7 +630,7 @@ void notesScrollBar(NotesFrame& f) {
     help.notesThumbStartScroll = help.notesScroll;
   }
   if (help.notesThumbDrag) {
-    if (ui.buttonDown[mbLeft]) {
+    if (ui.buttonDown[MouseButton::left]) {
       help.notesScroll = std::clamp(
           help.notesThumbStartScroll + (ui.pointerY - help.notesThumbStartY) * f.overflow / room, 0.0, f.overflow);
       ui.redraw = true;
@@ -674,7 +674,7 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
   strokeRect(*ui.canvas, area, 1, focused ? withAlpha(ui.theme.accent, 0.6) : ui.theme.divider);
   // 5. Hover and the pointer's shape.
   f.hovered = mouseOver(ui, {area.x, area.y, area.w - f.sbw, area.h});
-  if (f.hovered) ui.cursor = curIBeam;
+  if (f.hovered) ui.cursor = CursorKind::iBeam;
   // 6. Wheel scrolling.
   if (f.overflow > 0 && ui.popupId == 0)
     help.notesScroll = std::clamp(
@@ -687,7 +687,7 @@ void drawNotesEditor(AppContext& app, const Rect& area) {
       for (const LaidBand& band : f.laid->bands) {
         if (f.py < band.y || f.py >= band.y + band.height) continue;
         for (const DrawItem& item : band.drawItems)
-          if (item.kind == DrawKind::checkBox && inRect({item.x, band.y + item.y, item.w, item.h}, f.px, f.py)) ui.cursor = curHand;
+          if (item.kind == DrawKind::checkBox && inRect({item.x, band.y + item.y, item.w, item.h}, f.px, f.py)) ui.cursor = CursorKind::hand;
       }
     notesPress(f);
   }

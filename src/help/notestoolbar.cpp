@@ -101,7 +101,7 @@ uint8_t tableToolbarButton(AppContext& app, double& cursor, const Rect& bar, con
   const double w = textWidth(ui, label, size, 0) + 14 * s;
   const Rect r{cursor, bar.y + 2 * s, w, bar.h - 4 * s};
   cursor += w + 3 * s;
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, id), r, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetId(ui, id), r, MouseButton::left);
   noteWidget(ui, label, r);
   Color text = ui.theme.text;
   if (active) {
@@ -150,7 +150,7 @@ bool toolbarButton(AppContext& app, ToolbarFlow& flow, const std::string& id, Ic
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const Rect r = nextToolbarRect(flow, kToolbarButtonWidth * s, s);
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, id), r, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetId(ui, id), r, MouseButton::left);
   Color content;
   if (active) {
     fillRoundRect(*ui.canvas, r, 4 * s, withAlpha(ui.theme.accent, 0.18));

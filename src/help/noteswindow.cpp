@@ -56,7 +56,7 @@ void notesLinkRow(AppContext& app, HelpState& help, const Rect& body, double& y)
   const double rest = std::max(body.w - 90 * s - 70 * s - 80 * s - 3 * spacing(ui), 40 * s);
   pushLayoutRect(ui, {body.x, y, body.w, row});
   beginRow(ui, row, {90 * s, rest, 70 * s, 80 * s});
-  label(ui, "Link address", 0, 0, ttMuted);
+  label(ui, "Link address", 0, 0, TextTone::muted);
   const Rect field = nextRect(ui, row, 0);
   const WidgetId id = widgetId(ui, "noteslinkurl");
   help.notesLinkFieldId = id;
@@ -72,11 +72,11 @@ void notesLinkRow(AppContext& app, HelpState& help, const Rect& body, double& y)
   endRow(ui);
   popLayout(ui);
   y += row + 6 * s;
-  if (r == tiSubmitted || apply) {
+  if (r == TextInputResult::submitted || apply) {
     notesApplyLink(help, std::string(trimUnicodeSpace(help.notesLinkUrl)));
   } else if (remove) {
     notesApplyLink(help, "");
-  } else if (r == tiCancelled) {
+  } else if (r == TextInputResult::cancelled) {
     help.notesLinkOpen = false;
     help.notesFocusRequest = true;
   }
@@ -87,7 +87,7 @@ void notesFooter(AppContext& app, HelpState& help) {
   const double s = ui.scale;
   dialogFooter(ui, help.notesWindow->footerHeight);
   beginRow(ui, rowHeight(ui), {-1, 90 * s});
-  label(ui, "Saved with the project as Markdown. Printed with the setup and tool sheets.", 0, 0, ttMuted);
+  label(ui, "Saved with the project as Markdown. Printed with the setup and tool sheets.", 0, 0, TextTone::muted);
   if (button(ui, "Close")) help.notesWindow->open = false;
   endRow(ui);
 }

@@ -64,11 +64,11 @@ bool manualChoices(AppContext& app, HelpState& help, bool wide) {
   if (comboRowRepick(ui, "Zoom", zoom, zooms, kManualLabelWidth * s))
     help.manualZoom = kManualZooms[zoom].pixelsPerMm * s;
   if (haveManualPages(help))
-    label(ui, std::to_string(help.manualPages->pages.size()) + " pages", 0, 0, ttMuted);
+    label(ui, std::to_string(help.manualPages->pages.size()) + " pages", 0, 0, TextTone::muted);
   if (wide) {
     addSpace(ui, 6 * s);
     paragraph(ui, "The contents and the links between topics work in the PDF, and its side bar lists the chapters.",
-              ttMuted);
+              TextTone::muted);
   }
   return paperChanged;
 }
@@ -122,7 +122,7 @@ void drawManualProgress(AppContext& app, const Rect& area) {
   const double w = std::max(std::min(360 * s, area.w - 48 * s), 0.0);
   const Rect block{area.x + (area.w - w) * 0.5, area.y + 0.4 * area.h, w, 3 * rowHeight(ui)};
   pushLayoutRect(ui, block);
-  label(ui, text, 0, 0, ttMuted);
+  label(ui, text, 0, 0, TextTone::muted);
   progressBar(ui, fraction, "");
   popLayout(ui);
   ui.redraw = true;
@@ -135,7 +135,7 @@ void manualFooter(AppContext& app, HelpState& help, bool wide) {
   if (wide) {
     // "Save PDF..." with its icon needs more than 100 pixels.
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
-    label(ui, "Print the manual, or save it as a PDF to read it anywhere.", 0, 0, ttMuted);
+    label(ui, "Print the manual, or save it as a PDF to read it anywhere.", 0, 0, TextTone::muted);
   } else {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
   }

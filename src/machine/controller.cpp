@@ -93,7 +93,7 @@ ControllerStatus ControllerLink::status() const {
     std::lock_guard<std::mutex> lock(controllerLock());
     s = published_;
   }
-  if (s.connState == csDisconnected) s.report.state = gsDisconnected;
+  if (s.connState == ConnectionState::disconnected) s.report.state = ControllerState::disconnected;
   return s;
 }
 
@@ -147,7 +147,7 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
     case MsgKind::mkConnect: connect(msg.conn); break;
     case MsgKind::mkDisconnect: closeConnection(""); break;
     case MsgKind::mkConsole:
-      if (live.connState == csConnected) queueConsoleText(msg.text);
+      if (live.connState == ConnectionState::connected) queueConsoleText(msg.text);
       break;
     case MsgKind::mkRealtime:
       sendRealtimeByte(msg.byte);
@@ -157,7 +157,7 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
         queue.clear();
         cancelledJogs = 0;
         resetPending = false;
-        if (jobActive()) finishJob(jsStopped, "");
+        if (jobActive()) finishJob(JobState::stopped, "");
       }
       break;
     case MsgKind::mkStartJob: beginJob(std::move(msg.lines), msg.number); break;
@@ -167,7 +167,7 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
     case MsgKind::mkDropQueue: stopJob(true); break;
     case MsgKind::mkCommand:
       ++jogMsgsTaken;
-      if (live.connState == csConnected && live.jobState != jsRunning) queue.push_back(msg.text);
+      if (live.connState == ConnectionState::connected && live.jobState != JobState::running) queue.push_back(msg.text);
       break;
     case MsgKind::mkJogCancel: {
       sendRealtimeByte(rtJogCancel);
@@ -180,11 +180,11 @@ void LinkThread::handleMessage(ControllerMsg& msg) {
     case MsgKind::mkQueryInfo: queueInfoQueries(); break;
     case MsgKind::mkQuerySettings:
       queue.push_back("$$");
-      if (live.firmware == fwGrblHal) queue.push_back("$ES");
+      if (live.firmware == FirmwareKind::grblHal) queue.push_back("$ES");
       break;
     case MsgKind::mkSetRxBuffer:
       conn.rxBuffer = msg.number;
-      live.rxBufferSize = msg.number >= 1 ? msg.number : (live.firmware == fwGrblHal ? 1024 : 128);
+      live.rxBufferSize = msg.number >= 1 ? msg.number : (live.firmware == FirmwareKind::grblHal ? 1024 : 128);
       break;
     case MsgKind::mkSetPollInterval: pollMs = msg.number < 51 ? 50 : msg.number; break;
     case MsgKind::mkDemoState:
@@ -202,7 +202,7 @@ void LinkThread::connect(const ConnectParams& p) {
   live = ControllerStatus{};
   live.wcsIndex = std::clamp(p.wcs, 0, 5);
   live.firmware = p.firmware;
-  live.connState = csConnecting;
+  live.connState = ConnectionState::connecting;
   greetingSeen = softResetSent = false;
   resetPending = false;
   settingsReadWhenIdle = false;
@@ -234,7 +234,7 @@ void LinkThread::connect(const ConnectParams& p) {
       }
     }
     port.reset();
-    live.connState = csDisconnected;
+    live.connState = ConnectionState::disconnected;
     live.connError = message;
     consoleAdd(ConsoleKind::error, message, false);
     publishStatus();
@@ -275,7 +275,7 @@ void LinkThread::queueConsoleText(const std::string& text) {
 void LinkThread::queueInfoQueries() {
   queue.push_back("$I");
   queue.push_back("$$");
-  if (live.firmware == fwGrblHal) {
+  if (live.firmware == FirmwareKind::grblHal) {
     queue.push_back("$EG");
     queue.push_back("$ES");
   }
@@ -311,7 +311,7 @@ void LinkThread::ioStep() {
       sendRealtimeByte(rtJogCancel);
     }
     const double t = now();
-    if (live.connState == csConnecting) {
+    if (live.connState == ConnectionState::connecting) {
       if (t - connectTime > kSoftResetAfter && !greetingSeen && !softResetSent) {
         softResetSent = true;
         consoleAdd(ConsoleKind::note, "No greeting yet, sending a soft reset", false);
@@ -323,8 +323,8 @@ void LinkThread::ioStep() {
       publishStatus();
       return;
     }
-    if (live.connState == csConnected) {
-      if (settingsReadWhenIdle && live.report.state == gsIdle) {
+    if (live.connState == ConnectionState::connected) {
+      if (settingsReadWhenIdle && live.report.state == ControllerState::idle) {
         settingsReadWhenIdle = false;
         if (std::find(queue.begin(), queue.end(), "$$") == queue.end()) queue.push_back("$$");
       }
@@ -343,8 +343,8 @@ void LinkThread::ioStep() {
 
 bool LinkThread::fastPolling(double t) const {
   const ControllerState s = live.report.state;
-  return live.jobState == jsRunning || live.jobState == jsStopping || jogActive || t < fastPollUntil || s == gsRun ||
-         s == gsHold || s == gsJog || s == gsHome;
+  return live.jobState == JobState::running || live.jobState == JobState::stopping || jogActive || t < fastPollUntil || s == ControllerState::run ||
+         s == ControllerState::hold || s == ControllerState::jog || s == ControllerState::home;
 }
 
 // How long one round waits for the controller. Requests of the program are taken between two
@@ -354,7 +354,7 @@ bool LinkThread::fastPolling(double t) const {
 int LinkThread::readWaitMs(double t) const {
   const bool sending = !queue.empty() || (job.streaming && job.nextLine < job.lines.size());
   if (sending) return 2;
-  if (live.connState != csConnected || !inFlight.empty() || jobActive() || resetPending || sendJogCancelNext ||
+  if (live.connState != ConnectionState::connected || !inFlight.empty() || jobActive() || resetPending || sendJogCancelNext ||
       fastPolling(t))
     return 10;
   const double untilPoll = lastPoll + pollMs / 1000.0 - t;
@@ -395,7 +395,7 @@ void LinkThread::closeConnection(const std::string& reason) {
     }
     port.reset();
   }
-  live.connState = csDisconnected;
+  live.connState = ConnectionState::disconnected;
   live.isDemo = false;
   live.report = StatusReport{};
   live.report.substate = 0;
@@ -403,7 +403,7 @@ void LinkThread::closeConnection(const std::string& reason) {
   live.alarmMessage.clear();
   dropEverything();
   if (jobActive()) {
-    live.jobState = jsFailed;
+    live.jobState = JobState::failed;
     live.jobMessage = "Connection lost";
     live.jobElapsed = now() - job.startTime;
   }
@@ -431,7 +431,7 @@ void LinkThread::publishStatus() {
   live.statusAge = t - lastStatusTime;
   if (!job.lines.empty() && jobActive()) {
     live.jobElapsed = t - job.startTime;
-    if (live.jobState == jsPaused) {
+    if (live.jobState == JobState::paused) {
       if (job.pauseStart < 0) job.pauseStart = t;
     } else if (job.pauseStart >= 0) {
       job.pausedTotal += t - job.pauseStart;

@@ -29,7 +29,7 @@ struct ConnectParams {
   int32_t baud = 0;
   std::string host;
   int32_t tcpPort = 0;
-  FirmwareKind firmware = fwUnknown;  // 0: found out from the controller's replies
+  FirmwareKind firmware = FirmwareKind::unknown;  // 0: found out from the controller's replies
   int32_t rxBuffer = 0;               // 0 or less: 1024 for grblHAL, 128 otherwise
   int32_t pollMs = 0;                 // below 51: 50
   bool resetOnConnect = false;

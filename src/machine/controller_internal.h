@@ -122,7 +122,7 @@ struct LinkThread {
 
   LinkThread(ControllerLink& l, const LinkServices& s) : link(l), services(s) {}
   double now() const { return services.clock(); }
-  bool jobActive() const { return live.jobState >= jsRunning && live.jobState <= jsStopping; }
+  bool jobActive() const { return live.jobState >= JobState::running && live.jobState <= JobState::stopping; }
 
   // controller.cpp
   void handleMessage(ControllerMsg& msg);

@@ -82,7 +82,7 @@ bool loadDbus() {
   static bool loaded = false;
   std::call_once(once, [] {
     DbusApi& d = dbusApi();
-    loaded = openOptionalLibrary(slDbus,
+    loaded = openOptionalLibrary(SystemLibraryId::dbus,
                                  {entryPoint("dbus_error_init", d.errorInit), entryPoint("dbus_error_free", d.errorFree),
                                   entryPoint("dbus_error_is_set", d.errorIsSet),
                                   entryPoint("dbus_bus_get_private", d.busGetPrivate),

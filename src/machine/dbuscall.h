@@ -32,7 +32,7 @@ struct DbusReply {
 // A private connection, as libdbus hands it out; null means none.
 using DbusConnection = void*;
 
-// Opens the library (the system library slDbus, through the program's library loader) on the
+// Opens the library (the system library SystemLibraryId::dbus, through the program's library loader) on the
 // first call only; true when it and every entry point were found. A later installation needs a
 // restart.
 bool loadDbus();

@@ -101,7 +101,7 @@ void discClassifyLine(std::string_view line, BannerInfo& b) {
     if (cut != std::string_view::npos) rest = rest.substr(0, cut);
     b.label = std::string(trimSpace(rest));
     b.recognised = true;
-    b.firmware = fwGrbl;
+    b.firmware = FirmwareKind::grbl;
     return;
   }
   const GreetingInfo g = parseBanner(line);
@@ -116,7 +116,7 @@ void discClassifyLine(std::string_view line, BannerInfo& b) {
     const size_t end = line.find_first_of(",>|", 1);
     if (end == std::string_view::npos || end < 2) return;
     const ControllerState s = parseState(line.substr(1, end - 1)).first;
-    if (s == gsDisconnected || s == gsUnknown) return;
+    if (s == ControllerState::disconnected || s == ControllerState::unknown) return;
     b.recognised = true;
     b.state = controllerStateName(s);
     if (b.label.empty()) b.label = "Grbl";

@@ -65,7 +65,7 @@ std::vector<MdnsHost> parseMdnsAnswer(std::string_view datagram, const std::stri
 struct BannerInfo {
   bool recognised = false;
   std::string label;
-  FirmwareKind firmware = fwUnknown;
+  FirmwareKind firmware = FirmwareKind::unknown;
   std::string state;
   bool operator==(const BannerInfo&) const = default;
 };
@@ -82,7 +82,7 @@ struct FoundController {
   int32_t port = 0;
   std::string name;
   std::string label;
-  FirmwareKind firmware = fwUnknown;
+  FirmwareKind firmware = FirmwareKind::unknown;
   std::string state;
   bool recognised = false;
   bool connected = false;

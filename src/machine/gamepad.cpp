@@ -56,8 +56,8 @@ bool buttonDown(const GamepadState& state, int b) {
   return b >= 0 && b < kGamepadButtons && state.pressed[size_t(b)];
 }
 
-bool isLongPressAction(int action) {
-  return action >= gaZeroXY && action <= gaHome;
+bool isLongPressAction(GamepadAction action) {
+  return action >= GamepadAction::zeroXY && action <= GamepadAction::home;
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ void resetButtonEdges(ButtonEdges& edges) {
   edges.longFired.fill(true);
 }
 
-std::set<int> buttonActions(ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state,
+std::set<GamepadAction> buttonActions(ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state,
                             double now) {
   std::array<bool, kGamepadButtons> press{}, longPress{};
   for (size_t k = 0; k < size_t(kGamepadButtons); ++k) {
@@ -250,25 +250,27 @@ std::set<int> buttonActions(ButtonEdges& edges, const GamepadSettings& settings,
     }
     edges.wasDown[k] = down;
   }
-  std::set<int> fired;
+  std::set<GamepadAction> fired;
   for (int j = 0; j < kGamepadActions; ++j) {
     const int b = settings.buttons[size_t(j)];
-    if (b < 0 || b >= kGamepadButtons || j == gaSlowJog || j == gaEnable) continue;
-    if (isLongPressAction(j) ? longPress[size_t(b)] : press[size_t(b)]) fired.insert(j);
+    const auto action = static_cast<GamepadAction>(j);
+    if (b < 0 || b >= kGamepadButtons || action == GamepadAction::slowJog || action == GamepadAction::enable) continue;
+    if (isLongPressAction(action) ? longPress[size_t(b)] : press[size_t(b)]) fired.insert(action);
   }
   for (size_t k = 0; k < size_t(kGamepadButtons); ++k)
     if (longPress[k]) edges.longFired[k] = true;
   return fired;
 }
 
-bool actionHeld(const GamepadSettings& settings, const GamepadState& state, int action) {
-  return action >= 0 && action < kGamepadActions && buttonDown(state, settings.buttons[size_t(action)]);
+bool actionHeld(const GamepadSettings& settings, const GamepadState& state, GamepadAction action) {
+  const size_t i = gamepadActionIndex(action);
+  return i < size_t(kGamepadActions) && buttonDown(state, settings.buttons[i]);
 }
 
-double holdProgress(const ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state, int action,
+double holdProgress(const ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state, GamepadAction action,
                     double now) {
   if (!actionHeld(settings, state, action)) return 0;
-  const size_t b = size_t(settings.buttons[size_t(action)]);
+  const size_t b = size_t(settings.buttons[gamepadActionIndex(action)]);
   if (!edges.wasDown[b]) return 0;
   return gamepadClamp((now - edges.pressTime[b]) / kGamepadLongPress, 0, 1);
 }

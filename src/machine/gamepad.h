@@ -18,25 +18,27 @@ inline constexpr int kGamepadButtons = 64;
 inline constexpr int kGamepadActions = 17;
 
 // The actions a button can be bound to, by index.
-enum GamepadAction : int {
-  gaStepXMinus = 0,
-  gaStepXPlus = 1,
-  gaStepYMinus = 2,
-  gaStepYPlus = 3,
-  gaStepZMinus = 4,
-  gaStepZPlus = 5,
-  gaSmallerStep = 6,
-  gaBiggerStep = 7,
-  gaSlowJog = 8,
-  gaEnable = 9,
-  gaFeedHold = 10,
-  gaCycleStart = 11,
-  gaZeroXY = 12,
-  gaZeroZ = 13,
-  gaZeroAll = 14,
-  gaGoToWorkZero = 15,
-  gaHome = 16,
+enum class GamepadAction : int {
+  stepXMinus = 0,
+  stepXPlus = 1,
+  stepYMinus = 2,
+  stepYPlus = 3,
+  stepZMinus = 4,
+  stepZPlus = 5,
+  smallerStep = 6,
+  biggerStep = 7,
+  slowJog = 8,
+  enable = 9,
+  feedHold = 10,
+  cycleStart = 11,
+  zeroXY = 12,
+  zeroZ = 13,
+  zeroAll = 14,
+  goToWorkZero = 15,
+  home = 16,
 };
+// Where an action's button sits in GamepadSettings::buttons.
+inline constexpr size_t gamepadActionIndex(GamepadAction a) { return size_t(a); }
 
 // How long a button of a long-press action is held before the action fires.
 inline constexpr double kGamepadLongPress = 0.8;
@@ -129,10 +131,10 @@ bool sticksCentred(const GamepadSettings& settings, const GamepadState& state);
 // A button already held when the pad appears fires nothing until it is released.
 void resetButtonEdges(ButtonEdges& edges);
 // The actions that fired this frame (now in seconds).
-std::set<int> buttonActions(ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state, double now);
-bool actionHeld(const GamepadSettings& settings, const GamepadState& state, int action);
+std::set<GamepadAction> buttonActions(ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state, double now);
+bool actionHeld(const GamepadSettings& settings, const GamepadState& state, GamepadAction action);
 // How far a long press has come, 0..1.
-double holdProgress(const ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state, int action,
+double holdProgress(const ButtonEdges& edges, const GamepadSettings& settings, const GamepadState& state, GamepadAction action,
                     double now);
 
 // Called every frame while the sticks drive the machine; velocity in mm/min. controllerNotJogging:

@@ -170,7 +170,7 @@ void readCode(Reply& r, std::string_view rest, std::string (*textOf)(int)) {
 }
 
 void readSettingLine(Reply& r, std::string_view t) {
-  r.kind = rkSetting;
+  r.kind = ReplyKind::setting;
   const size_t eq = t.find('=');
   r.settingId = leadingInt(t.substr(1, eq - 1), 0);
   std::string_view value = t.substr(eq + 1);
@@ -192,7 +192,7 @@ bool isOffsetTag(std::string_view tag) {
 }
 
 void readSettingDescription(Reply& r, std::string_view rest) {
-  r.kind = rkSettingInfo;
+  r.kind = ReplyKind::settingInfo;
   const std::vector<std::string_view> p = splitText(rest, '|');
   if (p.size() < 3) return;
   r.info.id = leadingInt(p[0], 0);
@@ -214,27 +214,27 @@ void readBracketLine(Reply& r, std::string_view inner) {
     r.text = std::string(rest);
   };
   if (tag == "MSG") {
-    withRest(rkMsg);
+    withRest(ReplyKind::msg);
   } else if (tag == "GC") {
-    withRest(rkParserState);
+    withRest(ReplyKind::parserState);
   } else if (tag == "VER") {
-    withRest(rkVersion);
+    withRest(ReplyKind::version);
   } else if (tag == "HLP") {
-    withRest(rkHelp);
+    withRest(ReplyKind::help);
   } else if (tag == "echo") {
-    withRest(rkEcho);
+    withRest(ReplyKind::echo);
   } else if (isInfoTag(tag)) {
-    withRest(rkInfo);
+    withRest(ReplyKind::info);
     r.tag = std::string(tag);
   } else if (tag == "PRB") {
-    r.kind = rkProbe;
+    r.kind = ReplyKind::probe;
     const std::vector<std::string_view> parts = splitText(rest, ':');
     r.floats = parseFloats(parts[0]);
     r.probeOk = parts.size() >= 2 && trimSpace(parts[1]) == "1";
   } else if (tag == "SETTING") {
     readSettingDescription(r, rest);
   } else if (tag == "SETTINGGROUP") {
-    r.kind = rkSettingGroup;
+    r.kind = ReplyKind::settingGroup;
     const std::vector<std::string_view> p = splitText(rest, '|');
     if (p.size() >= 3) {
       r.info.id = leadingInt(p[0], 0);
@@ -242,7 +242,7 @@ void readBracketLine(Reply& r, std::string_view inner) {
       r.info.name = std::string(p[2]);
     }
   } else if (isOffsetTag(tag)) {
-    r.kind = rkOffsets;
+    r.kind = ReplyKind::offsets;
     r.tag = std::string(tag);
     r.floats = parseFloats(rest);
   }
@@ -311,8 +311,8 @@ std::pair<ControllerState, int32_t> parseState(std::string_view word) {
                                                 "door",  "check", "home", "sleep", "tool"};
   const std::string_view name = word.substr(0, colon);
   for (size_t k = 0; k < std::size(kWords); ++k)
-    if (equalsIgnoringCase(name, kWords[k])) return {static_cast<ControllerState>(gsIdle + k), substate};
-  return {gsUnknown, substate};
+    if (equalsIgnoringCase(name, kWords[k])) return {static_cast<ControllerState>(size_t(ControllerState::idle) + k), substate};
+  return {ControllerState::unknown, substate};
 }
 
 std::vector<double> parseFloats(std::string_view text) {
@@ -363,9 +363,9 @@ GreetingInfo parseBanner(std::string_view line) {
   const std::string lower = lowerText(t);
   GreetingInfo g;
   if (startsWith(lower, "grblhal "))
-    g.firmware = fwGrblHal;
+    g.firmware = FirmwareKind::grblHal;
   else if (startsWith(lower, "grbl "))
-    g.firmware = fwGrbl;
+    g.firmware = FirmwareKind::grbl;
   else
     return g;
   g.found = true;
@@ -384,26 +384,26 @@ Reply classifyReply(std::string_view line) {
   r.text = std::string(t);
   if (t.empty()) return r;
   if (t == "ok") {
-    r.kind = rkOk;
+    r.kind = ReplyKind::ok;
   } else if (startsWith(t, "error:")) {
-    r.kind = rkError;
+    r.kind = ReplyKind::error;
     readCode(r, t.substr(6), errorText);
   } else if (startsWith(t, "ALARM:")) {
-    r.kind = rkAlarm;
+    r.kind = ReplyKind::alarm;
     readCode(r, t.substr(6), alarmText);
   } else if (t[0] == '<') {
-    r.kind = rkStatus;
+    r.kind = ReplyKind::status;
     // Always millimetres here; the link parses again in inches when the controller reports so.
     r.status = parseStatusReport(t, false);
   } else if (t[0] == '$' && t.find('=') != std::string_view::npos) {
     readSettingLine(r, t);
   } else if (t[0] == '>' && t.size() >= 4 && t.substr(t.size() - 3) == ":ok") {
-    r.kind = rkStartupEcho;
+    r.kind = ReplyKind::startupEcho;
     r.text = std::string(t.substr(1, t.size() - 4));
   } else if (t[0] == '[' && t.size() >= 2 && t.back() == ']') {
     readBracketLine(r, t.substr(1, t.size() - 2));
   } else if (const GreetingInfo g = parseBanner(t); g.found) {
-    r.kind = rkBanner;
+    r.kind = ReplyKind::banner;
     r.firmware = g.firmware;
     r.text = g.version;
   }

@@ -7,12 +7,12 @@ namespace mirsel {
 
 std::string connectionStateLabel(ConnectionState s) {
   static const char* const names[] = {"csDisconnected", "csConnecting", "csConnected"};
-  return s < std::size(names) ? names[s] : "";
+  return size_t(s) < std::size(names) ? names[size_t(s)] : "";
 }
 
 std::string jobStateLabel(JobState s) {
   static const char* const names[] = {"Idle", "Running", "Paused", "Stopping", "Done", "Failed", "Stopped"};
-  return s < std::size(names) ? names[s] : "";
+  return size_t(s) < std::size(names) ? names[size_t(s)] : "";
 }
 
 double controllerClock() {

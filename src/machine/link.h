@@ -15,26 +15,26 @@
 
 namespace mirsel {
 
-enum ConnectionState : uint8_t { csDisconnected = 0, csConnecting = 1, csConnected = 2 };
+enum class ConnectionState : uint8_t { disconnected = 0, connecting = 1, connected = 2 };
 
 // "csDisconnected", "csConnecting", "csConnected"; the empty text past the table.
 std::string connectionStateLabel(ConnectionState s);
 
-enum JobState : uint8_t {
-  jsIdle = 0,
-  jsRunning = 1,
-  jsPaused = 2,
-  jsStopping = 3,
-  jsDone = 4,
-  jsFailed = 5,
-  jsStopped = 6,
+enum class JobState : uint8_t {
+  idle = 0,
+  running = 1,
+  paused = 2,
+  stopping = 3,
+  done = 4,
+  failed = 5,
+  stopped = 6,
 };
 
 // "Idle", "Running" ... "Stopped"; the empty text for any value above 6.
 std::string jobStateLabel(JobState s);
 
 // A job that holds the machine: running, paused, or stopping.
-inline bool jobStateActive(JobState s) { return s == jsRunning || s == jsPaused || s == jsStopping; }
+inline bool jobStateActive(JobState s) { return s == JobState::running || s == JobState::paused || s == JobState::stopping; }
 
 // A stored work offset of the controller ("G54", "G28", "TLO" ...) with its values.
 struct StoredOffset {
@@ -46,10 +46,10 @@ struct StoredOffset {
 // The snapshot of the link; a value (copies own their texts and lists). Times are seconds of
 // controllerClock.
 struct ControllerStatus {
-  ConnectionState connState = csDisconnected;
+  ConnectionState connState = ConnectionState::disconnected;
   bool isDemo = false;
   std::string portLabel;
-  FirmwareKind firmware = fwUnknown;
+  FirmwareKind firmware = FirmwareKind::unknown;
   std::string version;
   std::vector<std::string> infoLines;
   StatusReport report;
@@ -63,7 +63,7 @@ struct ControllerStatus {
   bool probeOk = false;
   std::vector<double> probePos;
   int32_t probeCount = 0;
-  JobState jobState = jsIdle;
+  JobState jobState = JobState::idle;
   int32_t jobTotalLines = 0;
   int32_t linesSent = 0;
   int32_t linesAcked = 0;

@@ -155,7 +155,7 @@ void saveMachines(const std::string& path, const std::vector<MachineProfile>& ma
 MachineProfile demoCncProfile() {
   MachineProfile p = newMachineProfile("Demo CNC");
   p.conn = TransportKind::demo;
-  p.firmware = fwGrbl;
+  p.firmware = FirmwareKind::grbl;
   p.travel = {800, 760, 100};
   p.resetOnConnect = false;
   return p;
@@ -164,7 +164,7 @@ MachineProfile demoCncProfile() {
 MachineProfile demoLaserProfile() {
   MachineProfile p = newMachineProfile("Demo Laser");
   p.conn = TransportKind::demo;
-  p.firmware = fwGrbl;
+  p.firmware = FirmwareKind::grbl;
   p.laser = true;
   p.travel = {400, 400, 50};
   p.spindleRpm = 500;

@@ -29,7 +29,7 @@ struct MachineProfile {
   int32_t baud = 115200;
   std::string host = "192.168.1.10";
   int32_t tcpPort = 23;
-  FirmwareKind firmware = fwUnknown;
+  FirmwareKind firmware = FirmwareKind::unknown;
   int32_t rxBuffer = 0;
   int32_t pollMs = 200;
   std::array<double, 3> travel{};

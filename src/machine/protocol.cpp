@@ -9,13 +9,13 @@ namespace mirsel {
 std::string controllerStateName(ControllerState s) {
   static const char* const names[] = {"Disconnected", "Unknown", "Idle", "Run",   "Hold",  "Jog",
                                       "Alarm",        "Door",    "Check", "Home", "Sleep", "Tool"};
-  return s < std::size(names) ? names[s] : "Unknown";
+  return size_t(s) < std::size(names) ? names[size_t(s)] : "Unknown";
 }
 
 std::string firmwareName(FirmwareKind f) {
   switch (f) {
-    case fwGrbl: return "Grbl";
-    case fwGrblHal: return "grblHAL";
+    case FirmwareKind::grbl: return "Grbl";
+    case FirmwareKind::grblHal: return "grblHAL";
     default: return "Unknown";
   }
 }

@@ -13,32 +13,32 @@
 
 namespace mirsel {
 
-enum ControllerState : uint8_t {
-  gsDisconnected = 0,
-  gsUnknown = 1,
-  gsIdle = 2,
-  gsRun = 3,
-  gsHold = 4,
-  gsJog = 5,
-  gsAlarm = 6,
-  gsDoor = 7,
-  gsCheck = 8,
-  gsHome = 9,
-  gsSleep = 10,
-  gsTool = 11,
+enum class ControllerState : uint8_t {
+  disconnected = 0,
+  unknown = 1,
+  idle = 2,
+  run = 3,
+  hold = 4,
+  jog = 5,
+  alarm = 6,
+  door = 7,
+  check = 8,
+  home = 9,
+  sleep = 10,
+  tool = 11,
 };
 
 // "Idle", "Run" ...; a value past the table gives "Unknown".
 std::string controllerStateName(ControllerState s);
 
-enum FirmwareKind : uint8_t { fwUnknown = 0, fwGrbl = 1, fwGrblHal = 2 };
+enum class FirmwareKind : uint8_t { unknown = 0, grbl = 1, grblHal = 2 };
 
 // "Unknown", "Grbl", "grblHAL".
 std::string firmwareName(FirmwareKind f);
 
 // One status report, lengths in millimetres whatever unit the controller reported in.
 struct StatusReport {
-  ControllerState state = gsDisconnected;
+  ControllerState state = ControllerState::disconnected;
   int32_t substate = -1;
   int32_t axes = 0;
   bool hasMPos = false;
@@ -68,37 +68,37 @@ struct StatusReport {
 std::string formatCoord(double x, int decimals);
 
 // The class of one line a controller sent.
-enum ReplyKind : uint8_t {
-  rkOk = 0,
-  rkError = 1,
-  rkAlarm = 2,
-  rkStatus = 3,
-  rkBanner = 4,
-  rkMsg = 5,
-  rkSetting = 6,
-  rkParserState = 7,
-  rkProbe = 8,
-  rkVersion = 9,
-  rkInfo = 10,
-  rkOffsets = 11,
-  rkStartupEcho = 12,
-  rkSettingInfo = 13,
-  rkSettingGroup = 14,
-  rkHelp = 15,
-  rkEcho = 16,
-  rkOther = 17,
+enum class ReplyKind : uint8_t {
+  ok = 0,
+  error = 1,
+  alarm = 2,
+  status = 3,
+  banner = 4,
+  msg = 5,
+  setting = 6,
+  parserState = 7,
+  probe = 8,
+  version = 9,
+  info = 10,
+  offsets = 11,
+  startupEcho = 12,
+  settingInfo = 13,
+  settingGroup = 14,
+  help = 15,
+  echo = 16,
+  other = 17,
 };
 
 // One classified line; fields the kind does not name keep their zero values.
 struct Reply {
-  ReplyKind kind = rkOther;
+  ReplyKind kind = ReplyKind::other;
   std::string raw;  // the line exactly as received
   int32_t code = 0;  // error or alarm code, -1 when it could not be read
   std::string text;
   int32_t settingId = 0;
   std::string settingValue;
   StatusReport status;
-  FirmwareKind firmware = fwUnknown;
+  FirmwareKind firmware = FirmwareKind::unknown;
   std::string tag;
   std::vector<double> floats;
   bool probeOk = false;
@@ -109,7 +109,7 @@ struct Reply {
 // What a controller's greeting says of its firmware.
 struct GreetingInfo {
   bool found = false;
-  FirmwareKind firmware = fwUnknown;
+  FirmwareKind firmware = FirmwareKind::unknown;
   std::string version;
   bool operator==(const GreetingInfo&) const = default;
 };
@@ -137,7 +137,7 @@ void mergeOverrides(StatusReport& report, const StatusReport& previous);
 
 GreetingInfo parseBanner(std::string_view line);
 
-// Classifies one received line. Never raises: a line it cannot read is rkOther.
+// Classifies one received line. Never raises: a line it cannot read is ReplyKind::other.
 Reply classifyReply(std::string_view line);
 
 }  // namespace mirsel

@@ -67,7 +67,7 @@ std::string receivedLineText(std::string_view line) {
 
 Reply classifyReceived(std::string_view line) {
   Reply r = classifyReply(line);
-  if (r.kind != rkOther) return r;
+  if (r.kind != ReplyKind::other) return r;
   // Noise in front of an answer: what follows the last noise byte may still be an answer, a report
   // or an alarm. Taken only when it reads as one, so a line that is noise throughout stays unknown.
   size_t last = std::string_view::npos;
@@ -75,8 +75,8 @@ Reply classifyReceived(std::string_view line) {
     if (isNoiseByte(static_cast<unsigned char>(line[i]))) last = i;
   if (last == std::string_view::npos) return r;
   Reply tail = classifyReply(line.substr(last + 1));
-  const bool recovered = tail.kind == rkOk || tail.kind == rkError || tail.kind == rkAlarm ||
-                         (tail.kind == rkStatus && tail.status.state != gsUnknown);
+  const bool recovered = tail.kind == ReplyKind::ok || tail.kind == ReplyKind::error || tail.kind == ReplyKind::alarm ||
+                         (tail.kind == ReplyKind::status && tail.status.state != ControllerState::unknown);
   if (!recovered) return r;
   tail.raw = std::string(line);
   return tail;
@@ -102,61 +102,61 @@ void LinkThread::feedReceived(const std::string& bytes) {
 
 void LinkThread::handleReply(const std::string& line) {
   const Reply r = classifyReceived(line);
-  consoleAdd(ConsoleKind::received, receivedLineText(line), r.kind == rkStatus);
-  if (!inFlight.empty() && (r.kind == rkVersion || r.kind == rkInfo || r.kind == rkOther))
+  consoleAdd(ConsoleKind::received, receivedLineText(line), r.kind == ReplyKind::status);
+  if (!inFlight.empty() && (r.kind == ReplyKind::version || r.kind == ReplyKind::info || r.kind == ReplyKind::other))
     inFlight.front().answerBegun = true;
   switch (r.kind) {
-    case rkOk: handleAck(true, 0, ""); break;
-    case rkError: handleAck(false, r.code, r.text); break;
-    case rkAlarm:
+    case ReplyKind::ok: handleAck(true, 0, ""); break;
+    case ReplyKind::error: handleAck(false, r.code, r.text); break;
+    case ReplyKind::alarm:
       live.alarmCode = r.code;
       live.alarmMessage = r.text;
       consoleAdd(ConsoleKind::error, "ALARM:" + std::to_string(r.code) + " " + r.text, false);
-      if (live.jobState == jsRunning || live.jobState == jsPaused) finishJob(jsFailed, r.text);
+      if (live.jobState == JobState::running || live.jobState == JobState::paused) finishJob(JobState::failed, r.text);
       break;
-    case rkStatus: applyStatus(inchReports ? parseStatusReport(r.text, true) : r.status); break;
-    case rkBanner:
+    case ReplyKind::status: applyStatus(inchReports ? parseStatusReport(r.text, true) : r.status); break;
+    case ReplyKind::banner:
       greetingSeen = true;
       reportsSeen = pollsSent;  // a controller that restarts forgets the polls it has not answered
       unansweredPolls.clear();
-      if (conn.firmware == fwUnknown && r.firmware != fwUnknown) live.firmware = r.firmware;
+      if (conn.firmware == FirmwareKind::unknown && r.firmware != FirmwareKind::unknown) live.firmware = r.firmware;
       live.version = r.text;
       clearInFlight();
       cancelledJogs = 0;
       jogActive = false;
-      if (live.connState == csConnecting) {
+      if (live.connState == ConnectionState::connecting) {
         onConnected();
       } else {
         consoleAdd(ConsoleKind::note, "Controller reset", false);
-        const bool stoppingReset = live.jobState == jsStopping;
-        if (jobActive() && !resetPending) finishJob(stoppingReset ? jsStopped : jsFailed, "controller reset");
+        const bool stoppingReset = live.jobState == JobState::stopping;
+        if (jobActive() && !resetPending) finishJob(stoppingReset ? JobState::stopped : JobState::failed, "controller reset");
         queue.push_back("$G");
         queue.push_back("$#");
         reselectWcs = live.wcsIndex > 0;
       }
       break;
-    case rkMsg: consoleAdd(ConsoleKind::note, r.text, false); break;
-    case rkSetting:
+    case ReplyKind::msg: consoleAdd(ConsoleKind::note, r.text, false); break;
+    case ReplyKind::setting:
       settingValues[r.settingId] = r.settingValue;
       if (r.settingId == 13) inchReports = trimSpace(r.settingValue) == "1";
       break;
-    case rkParserState:
+    case ReplyKind::parserState:
       live.parserState = r.text;
-      live.checkMode = live.checkMode || live.report.state == gsCheck;
+      live.checkMode = live.checkMode || live.report.state == ControllerState::check;
       break;
-    case rkProbe:
+    case ReplyKind::probe:
       live.probeOk = r.probeOk;
       live.probePos = r.floats;
       live.probeCount += 1;
       if (inchReports)
         for (double& v : live.probePos) v *= 25.4;
       break;
-    case rkVersion:
+    case ReplyKind::version:
       live.version = r.text;
-      if (conn.firmware == fwUnknown && lowerText(r.text).find("grblhal") != std::string::npos)
-        live.firmware = fwGrblHal;
+      if (conn.firmware == FirmwareKind::unknown && lowerText(r.text).find("grblhal") != std::string::npos)
+        live.firmware = FirmwareKind::grblHal;
       break;
-    case rkInfo: {
+    case ReplyKind::info: {
       const std::string prefix = r.tag + ":";
       auto it = std::find_if(live.infoLines.begin(), live.infoLines.end(),
                              [&](const std::string& l) { return l.starts_with(prefix); });
@@ -164,12 +164,12 @@ void LinkThread::handleReply(const std::string& line) {
         *it = prefix + r.text;
       else
         live.infoLines.push_back(prefix + r.text);
-      if (r.tag == "NEWOPT" && conn.firmware == fwUnknown) live.firmware = fwGrblHal;
+      if (r.tag == "NEWOPT" && conn.firmware == FirmwareKind::unknown) live.firmware = FirmwareKind::grblHal;
       break;
     }
-    case rkOffsets: collectingOffsets.push_back(StoredOffset{r.tag, r.floats}); break;
-    case rkSettingInfo: settingInfos[r.info.id] = r.info; break;
-    case rkSettingGroup: settingGroups[r.info.id] = r.info.name; break;
+    case ReplyKind::offsets: collectingOffsets.push_back(StoredOffset{r.tag, r.floats}); break;
+    case ReplyKind::settingInfo: settingInfos[r.info.id] = r.info; break;
+    case ReplyKind::settingGroup: settingGroups[r.info.id] = r.info.name; break;
     default: break;
   }
 }
@@ -195,9 +195,9 @@ void LinkThread::applyStatus(StatusReport report) {
     job.reportsBeforeDrain -= 1;
     answersPollAfterDrain = false;
   }
-  live.checkMode = r.state == gsCheck;
-  if (r.state == gsAlarm && live.alarmCode == 0) live.alarmCode = -1;
-  if (r.state != gsAlarm && r.state != gsUnknown) {
+  live.checkMode = r.state == ControllerState::check;
+  if (r.state == ControllerState::alarm && live.alarmCode == 0) live.alarmCode = -1;
+  if (r.state != ControllerState::alarm && r.state != ControllerState::unknown) {
     live.alarmCode = 0;
     live.alarmMessage.clear();
   }
@@ -206,7 +206,7 @@ void LinkThread::applyStatus(StatusReport report) {
     live.rxBufferSize = r.bfBytes;
   // In check mode the controller plans nothing and answers every line as it reads it: for the
   // answers it owes, that is as good as idle.
-  if (r.state == gsIdle || r.state == gsCheck) {
+  if (r.state == ControllerState::idle || r.state == ControllerState::check) {
     if (idleSince < 0) idleSince = t;
     checkLostJogs(r);
     checkLostLines(r);
@@ -215,27 +215,27 @@ void LinkThread::applyStatus(StatusReport report) {
   }
   const auto pause = [&](const std::string& message) {
     job.streaming = false;
-    live.jobState = jsPaused;
+    live.jobState = JobState::paused;
     live.pauseMessage = message;
     consoleAdd(ConsoleKind::note, "Paused: " + message, false);
   };
-  if (r.state == gsTool) {
+  if (r.state == ControllerState::tool) {
     handleToolChange();
-  } else if (r.state == gsDoor && live.jobState == jsRunning && !resetPending) {
+  } else if (r.state == ControllerState::door && live.jobState == JobState::running && !resetPending) {
     pause("The safety door is open: close it, then Resume.");
-  } else if (r.state == gsHold && live.jobState == jsRunning && !resetPending && t - job.resumeTime >= 1.0) {
+  } else if (r.state == ControllerState::hold && live.jobState == JobState::running && !resetPending && t - job.resumeTime >= 1.0) {
     pause("The controller holds the job (a feed hold there). Resume carries on.");
   }
   // Only a running job ends here: a stopped one waits for the greeting of its soft reset, which may
   // come after the controller already reports Idle.
-  if (job.drained && answersPollAfterDrain && live.jobState == jsRunning && (r.state == gsIdle || r.state == gsCheck))
-    finishJob(jsDone, "");
-  if (job.drained && live.jobState == jsRunning && r.state == gsAlarm) finishJob(jsFailed, "alarm");
-  if (resetPending && r.state == gsHold && r.substate == 0) {
+  if (job.drained && answersPollAfterDrain && live.jobState == JobState::running && (r.state == ControllerState::idle || r.state == ControllerState::check))
+    finishJob(JobState::done, "");
+  if (job.drained && live.jobState == JobState::running && r.state == ControllerState::alarm) finishJob(JobState::failed, "alarm");
+  if (resetPending && r.state == ControllerState::hold && r.substate == 0) {
     sendRealtimeByte(rtSoftReset);
     resetPending = false;
   }
-  if (reselectWcs && r.state == gsIdle && !jobActive() && !job.drained && queue.empty()) {
+  if (reselectWcs && r.state == ControllerState::idle && !jobActive() && !job.drained && queue.empty()) {
     reselectWcs = false;
     queue.push_back(wcsName(live.wcsIndex));
     queue.push_back("$G");
@@ -243,9 +243,9 @@ void LinkThread::applyStatus(StatusReport report) {
 }
 
 void LinkThread::onConnected() {
-  live.connState = csConnected;
+  live.connState = ConnectionState::connected;
   live.connError.clear();
-  live.rxBufferSize = conn.rxBuffer > 0 ? conn.rxBuffer : (live.firmware == fwGrblHal ? 1024 : 128);
+  live.rxBufferSize = conn.rxBuffer > 0 ? conn.rxBuffer : (live.firmware == FirmwareKind::grblHal ? 1024 : 128);
   std::string note = "Connected to " + live.portLabel + " (" + firmwareName(live.firmware);
   if (!live.version.empty()) note += " " + live.version;
   consoleAdd(ConsoleKind::note, note + ")", false);

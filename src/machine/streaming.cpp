@@ -148,7 +148,7 @@ double lostLineGrace(std::string_view line) {
 
 int32_t LinkThread::bufferSize() const {
   if (conn.rxBuffer > 0) return conn.rxBuffer;
-  return live.firmware == fwGrblHal ? 1024 : 128;
+  return live.firmware == FirmwareKind::grblHal ? 1024 : 128;
 }
 
 bool LinkThread::fitsReceiveBuffer(size_t length) const {
@@ -156,7 +156,7 @@ bool LinkThread::fitsReceiveBuffer(size_t length) const {
 }
 
 bool LinkThread::nonVolatileWriteInFlight() const {
-  if (live.firmware == fwGrblHal) return false;
+  if (live.firmware == FirmwareKind::grblHal) return false;
   return std::any_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return writesNonVolatile(l.text); });
 }
 
@@ -191,7 +191,7 @@ void LinkThread::clearInFlight() {
 // Grbl stops taking serial input while it writes its non-volatile memory: such a line goes out
 // only into an empty buffer, and nothing follows it until it is answered.
 bool LinkThread::mustWaitToWriteAlone(const std::string& line) const {
-  return live.firmware != fwGrblHal && !inFlight.empty() && writesNonVolatile(line);
+  return live.firmware != FirmwareKind::grblHal && !inFlight.empty() && writesNonVolatile(line);
 }
 
 void LinkThread::pumpSend() {
@@ -233,11 +233,11 @@ void LinkThread::pumpSend() {
         const bool jobInFlight =
             std::any_of(inFlight.begin(), inFlight.end(), [](const SentLine& l) { return l.kind == LineKind::job; });
         if (jobInFlight) return;
-        if (live.report.state != gsIdle && live.report.state != gsCheck) return;
+        if (live.report.state != ControllerState::idle && live.report.state != ControllerState::check) return;
         if (t - lastStatusTime > 0.5) return;
         job.nextLine += 1;
         job.streaming = false;
-        live.jobState = jsPaused;
+        live.jobState = JobState::paused;
         live.pauseMessage = line.substr(1);
         consoleAdd(ConsoleKind::note, "Paused: " + live.pauseMessage, false);
         return;
@@ -282,7 +282,7 @@ void LinkThread::markDrained() {
 // ---- the job ----
 
 void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
-  if (live.connState != csConnected) {
+  if (live.connState != ConnectionState::connected) {
     consoleAdd(ConsoleKind::error, "Not connected", false);
     return;
   }
@@ -297,7 +297,7 @@ void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
   job.startTime = job.lastProgress = t;
   live.pausedTotal = live.sinceProgress = 0;
   live.jobElapsed = 0;
-  live.jobState = jsRunning;
+  live.jobState = JobState::running;
   live.jobId = jobId;
   int32_t total = 0;
   for (const std::string& l : job.lines) total += !l.empty() && !isPauseMarker(l);
@@ -323,19 +323,19 @@ void LinkThread::beginJob(std::vector<std::string> lines, int32_t jobId) {
 }
 
 void LinkThread::pauseJob() {
-  if (live.jobState != jsRunning) return;
+  if (live.jobState != JobState::running) return;
   sendRealtimeByte(rtFeedHold);
   job.streaming = false;
-  live.jobState = jsPaused;
+  live.jobState = JobState::paused;
   live.pauseMessage = "Paused by the operator";
 }
 
 void LinkThread::resumeJob() {
-  if (live.jobState != jsPaused) return;
+  if (live.jobState != JobState::paused) return;
   sendRealtimeByte(rtCycleStart);
   job.resumeTime = now();
   live.pauseMessage.clear();
-  live.jobState = jsRunning;
+  live.jobState = JobState::running;
   if (job.nextLine < job.lines.size())
     job.streaming = true;
   else
@@ -345,15 +345,15 @@ void LinkThread::resumeJob() {
 void LinkThread::stopJob(bool dropQueue) {
   if (dropQueue) {
     queue.clear();
-  } else if (live.jobState != jsRunning && live.jobState != jsPaused) {
+  } else if (live.jobState != JobState::running && live.jobState != JobState::paused) {
     return;
   }
-  if (live.jobState == jsRunning || live.jobState == jsPaused) {
+  if (live.jobState == JobState::running || live.jobState == JobState::paused) {
     job.streaming = false;
-    live.jobState = jsStopping;
+    live.jobState = JobState::stopping;
   }
   const ControllerState s = live.report.state;
-  if (s == gsRun || s == gsHold || s == gsJog || s == gsDoor) {
+  if (s == ControllerState::run || s == ControllerState::hold || s == ControllerState::jog || s == ControllerState::door) {
     sendRealtimeByte(rtFeedHold);
     resetPending = true;
     holdSentAt = now();
@@ -361,7 +361,7 @@ void LinkThread::stopJob(bool dropQueue) {
     sendRealtimeByte(rtSoftReset);
     clearInFlight();
     cancelledJogs = 0;
-    if (live.jobState == jsStopping) finishJob(jsStopped, "");
+    if (live.jobState == JobState::stopping) finishJob(JobState::stopped, "");
   }
 }
 
@@ -378,7 +378,7 @@ void LinkThread::failJobLine(int32_t jobIndex, const std::string& line, const st
   if (job.streaming) {
     sendRealtimeByte(rtFeedHold);
     job.streaming = false;
-    live.jobState = jsPaused;
+    live.jobState = JobState::paused;
     live.pauseMessage = "Error on " + message + ". Resume skips it, Stop ends the job.";
   }
 }
@@ -389,7 +389,7 @@ void LinkThread::handleAck(bool ok, int32_t code, const std::string& text) {
     // During a job every answer belongs to a line: one more than the lines sent means an answer
     // came that the controller never sent, or that belonged to a line already given up, and every
     // answer matched since may have been matched to the wrong line.
-    if (live.jobState == jsRunning || live.jobState == jsPaused) {
+    if (live.jobState == JobState::running || live.jobState == JobState::paused) {
       loseCount(ok ? "an answer came with no line waiting for one" : errorText + " came with no line waiting for one");
       return;
     }
@@ -534,10 +534,10 @@ void LinkThread::checkLostLines(const StatusReport& report) {
   clearInFlight();
   cancelledJogs = 0;
   jogActive = false;
-  if (jobLines > 0 && live.jobState == jsRunning) {
+  if (jobLines > 0 && live.jobState == JobState::running) {
     // A job does not carry on past an answer it never got without the operator knowing: it waits.
     job.streaming = false;
-    live.jobState = jsPaused;
+    live.jobState = JobState::paused;
     live.pauseMessage = "No answer from the controller to " + unanswered +
                         (jobLines > 1 ? " and " + std::to_string(jobLines - 1) + " more" : std::string()) +
                         ", though it has nothing left to do: the answer was lost on the line? Resume carries "
@@ -567,14 +567,14 @@ void LinkThread::loseCount(const std::string& why) {
 
 void LinkThread::handleToolChange() {
   const double t = now();
-  if (live.jobState != jsRunning || t - job.resumeTime < 1.0) return;
+  if (live.jobState != JobState::running || t - job.resumeTime < 1.0) return;
   const auto it = std::find_if(job.sentToolChanges.begin(), job.sentToolChanges.end(),
                                [&](const auto& e) { return e.first >= lastAckedSeq && e.second >= 0; });
   if (it == job.sentToolChanges.end()) return;
   const int32_t index = it->second;
   const auto pause = [&](const std::string& message) {
     job.streaming = false;
-    live.jobState = jsPaused;
+    live.jobState = JobState::paused;
     live.pauseMessage = message;
     consoleAdd(ConsoleKind::note, "Paused: " + message, false);
   };
@@ -602,17 +602,17 @@ void LinkThread::finishJob(JobState state, const std::string& message) {
   resetPending = false;
   live.jobState = state;
   if (!message.empty()) live.jobMessage = message;
-  if (state == jsStopped && !job.stopMessage.empty()) live.jobMessage = job.stopMessage;
-  if (state == jsDone && job.lostLines > 0)
+  if (state == JobState::stopped && !job.stopMessage.empty()) live.jobMessage = job.stopMessage;
+  if (state == JobState::done && job.lostLines > 0)
     live.jobMessage = job.lostLines == 1 ? "1 line was not answered by the controller"
                                          : std::to_string(job.lostLines) + " lines were not answered by the controller";
   live.jobElapsed = now() - job.startTime;
   reselectWcs = live.wcsIndex > 0;
-  if (state == jsStopped)
+  if (state == JobState::stopped)
     consoleAdd(ConsoleKind::note, "Job stopped", false);
-  else if (state == jsFailed)
+  else if (state == JobState::failed)
     consoleAdd(ConsoleKind::error, "Job failed: " + message, false);
-  else if (state == jsDone)
+  else if (state == JobState::done)
     consoleAdd(ConsoleKind::note, "Job finished in " + oneDecimal(live.jobElapsed) + " s", false);
 }
 

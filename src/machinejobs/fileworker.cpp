@@ -232,7 +232,7 @@ FileRequest machineFileRequest(AppContext& app, FileRequestKind kind, const std:
   r.rapidRate = app.settings.rapidRate;
   r.motionLimits = machineMotionLimits(app);
   r.pauseOnToolChange = profile.pauseOnToolChange;
-  r.grblHal = app.machineStatus.firmware == fwGrblHal;
+  r.grblHal = app.machineStatus.firmware == FirmwareKind::grblHal;
   r.stripComments = profile.stripComments;
   for (const Tool& t : app.tools)
     if (t) r.libraryTools.push_back(cloneTool(*t));

@@ -112,8 +112,8 @@ void fjApproach(AppContext& app, const FrameRoute& route, FrameProgram& program)
 void frameJob(AppContext& app) {
   const ControllerStatus& s = app.machineStatus;
   const JobProgram* job = machineJobsOf(app).job.get();
-  if (s.connState != csConnected || (s.report.state != gsIdle && s.report.state != gsJog) ||
-      s.jobState == jsRunning || s.jobState == jsStopping || !job || fjBoundsEmpty(job->moveBounds) ||
+  if (s.connState != ConnectionState::connected || (s.report.state != ControllerState::idle && s.report.state != ControllerState::jog) ||
+      s.jobState == JobState::running || s.jobState == JobState::stopping || !job || fjBoundsEmpty(job->moveBounds) ||
       fjBoundsEmpty(job->cuttingBounds))
     return;
   const FrameRoute& route = frameRouteOf(app);

@@ -116,7 +116,7 @@ std::string jobNameFor(const AppContext& app, const PostDef& post) {
   return base + " (" + post->name + ")";
 }
 
-bool controllerKeepsM6(const AppContext& app) { return app.machineStatus.firmware == fwGrblHal; }
+bool controllerKeepsM6(const AppContext& app) { return app.machineStatus.firmware == FirmwareKind::grblHal; }
 
 // The worker's own copy of a toolpath, made on the main thread: the tool and the parameters are
 // copied too, for the main thread edits those in place. A toolpath the job runs is shown and

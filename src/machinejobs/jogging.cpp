@@ -178,10 +178,10 @@ void updateAxisSigns(AppContext& app) {
     return;
   }
   const ControllerState now = app.machineStatus.report.state;
-  if (mj.lastControllerState == gsHome && now != gsHome) mj.axisSigns = {0, 0, 0};
+  if (mj.lastControllerState == ControllerState::home && now != ControllerState::home) mj.axisSigns = {0, 0, 0};
   mj.lastControllerState = now;
   const std::optional<long long> setting22 = jogSettingInteger(app, 22);
-  const bool forceOrigin = app.machineStatus.firmware == fwGrblHal && setting22 && (*setting22 & 8) != 0;
+  const bool forceOrigin = app.machineStatus.firmware == FirmwareKind::grblHal && setting22 && (*setting22 & 8) != 0;
   const StatusReport& r = app.machineStatus.report;
   for (int a = 0; a < 3; ++a) {
     int32_t& sign = mj.axisSigns[static_cast<size_t>(a)];
@@ -228,7 +228,7 @@ bool softLimitsActive(AppContext& app) { return jogLimitsApply(app, softLimitBox
 std::array<double, 3> jogStartPosition(const AppContext& app) {
   if (!app.machineJobs) return jogMachinePosition(app);
   const MachineJobsState& mj = *app.machineJobs;
-  if (mj.jogUnderway && (app.machineStatus.report.state == gsJog || controllerClock() - mj.lastJogTime < 0.6))
+  if (mj.jogUnderway && (app.machineStatus.report.state == ControllerState::jog || controllerClock() - mj.lastJogTime < 0.6))
     return mj.lastJogTarget;
   return jogMachinePosition(app);
 }

@@ -152,7 +152,7 @@ void advanceLiveStock(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
   const ControllerStatus& s = app.machineStatus;
   if (!mj.jobSim || !mj.liveEnabled || mj.liveMoves.empty() || !mj.job || s.jobId != mj.liveJobId ||
-      s.jobState == jsIdle)
+      s.jobState == JobState::idle)
     return;
   // Moves of another load of the job: start again from its beginning.
   if (mj.machineMove >= int32_t(mj.liveMoves.size()) || mj.shownMove >= int32_t(mj.liveMoves.size()))
@@ -160,7 +160,7 @@ void advanceLiveStock(AppContext& app) {
   const int32_t reach = mvReach(mj, s);
   const bool hasWork = s.report.hasWPos;
   bool atReport = false;
-  if (reach >= 0 && s.jobState == jsDone) {
+  if (reach >= 0 && s.jobState == JobState::done) {
     mj.machineMove = int32_t(mj.liveMoves.size()) - 1;
     mj.machineFraction = 1;
     mj.history.clear();
@@ -187,7 +187,7 @@ void advanceLiveStock(AppContext& app) {
   mvShownPosition(mj);
   mj.simToolPos = atReport ? mvWorkPosition(s) : mvPointOn(mj.liveMoves[size_t(mj.shownMove)], mj.shownFraction);
   mvCutToShown(app, mj);
-  if (s.jobState == jsRunning) app.redrawRequested = true;
+  if (s.jobState == JobState::running) app.redrawRequested = true;
 }
 
 SmoothedPositions smoothedPositions(AppContext& app) {
@@ -214,7 +214,7 @@ SmoothedPositions smoothedPositions(AppContext& app) {
 MachineToolPos machineToolPosition(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
   const ControllerStatus& s = app.machineStatus;
-  const bool connected = s.connState == csConnected;
+  const bool connected = s.connState == ConnectionState::connected;
   const SmoothedPositions sp = smoothedPositions(app);
   const ProbeRun& pr = mj.probe;
   const bool probing = pr.routineActive || pr.zProbePending > 0;
@@ -228,8 +228,8 @@ MachineToolPos machineToolPosition(AppContext& app) {
     return {true, p};
   }
   const bool following = mj.liveEnabled && mj.tracking;
-  const bool running = s.jobState == jsRunning || s.jobState == jsStopping ||
-                       (s.jobState == jsPaused && s.report.state != gsIdle && s.report.state != gsJog);
+  const bool running = s.jobState == JobState::running || s.jobState == JobState::stopping ||
+                       (s.jobState == JobState::paused && s.report.state != ControllerState::idle && s.report.state != ControllerState::jog);
   if (following && running) return {true, mj.simToolPos};
   if (connected && sp.valid && s.report.hasWPos) return {true, sp.work};
   return {};

@@ -38,7 +38,7 @@ void cmdPostFrom(AppContext& app, const char* place, const char* label, const st
 
 constexpr size_t kButtonCommandsKept = 8;
 
-bool cmdLinkExists(const AppContext& app) { return app.machineStatus.connState != csDisconnected; }
+bool cmdLinkExists(const AppContext& app) { return app.machineStatus.connState != ConnectionState::disconnected; }
 
 std::array<double, 3> cmdWorkOffset(const AppContext& app) {
   const auto& w = app.machineStatus.workOffset;

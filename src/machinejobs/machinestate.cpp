@@ -74,10 +74,10 @@ void resetToolChange(MachineJobsState& mj) {
 }  // namespace
 
 ControllerState machineState(const AppContext& app) {
-  return machineConnected(app) ? app.machineStatus.report.state : gsDisconnected;
+  return machineConnected(app) ? app.machineStatus.report.state : ControllerState::disconnected;
 }
 
-bool machineConnecting(const AppContext& app) { return app.machineStatus.connState == csConnecting; }
+bool machineConnecting(const AppContext& app) { return app.machineStatus.connState == ConnectionState::connecting; }
 
 bool jobActive(const AppContext& app) {
   return jobStateActive(app.machineStatus.jobState);
@@ -91,7 +91,7 @@ MachineProfile& profileInUse(AppContext& app) {
 bool canJog(AppContext& app) {
   const ControllerState st = machineState(app);
   const JobState js = app.machineStatus.jobState;
-  return machineConnected(app) && (st == gsIdle || st == gsJog) && js != jsRunning && js != jsStopping;
+  return machineConnected(app) && (st == ControllerState::idle || st == ControllerState::jog) && js != JobState::running && js != JobState::stopping;
 }
 
 void sendMachineText(AppContext& app, const std::string& text) {
@@ -107,8 +107,8 @@ double machineLiftZ(AppContext& app) { return std::max(currentMachine(app).safeZ
 void resumeJob(AppContext& app) {
   const ControllerStatus st = app.machineStatus;
   MachineJobsState& mj = machineJobsOf(app);
-  if (st.jobState == jsPaused && st.report.state == gsIdle) {
-    const bool connected = st.connState == csConnected;
+  if (st.jobState == JobState::paused && st.report.state == ControllerState::idle) {
+    const bool connected = st.connState == ConnectionState::connected;
     const double liftZ = machineLiftZ(app);
     const double workZ = st.report.wpos[2];
     // The lift leaves the controller in G90 G21 G0; the job's own modes come back after it. An arc
@@ -206,7 +206,7 @@ double jobTimeLeft(AppContext& app) {
       static_cast<size_t>(st.jobTotalLines) != mj.job->lineTimes.size())
     return -1;
   return remainingSeconds(mj.job->lineTimes, st.jobTotalLines, st.linesAcked, st.sinceProgress,
-                          st.jobElapsed - st.pausedTotal, st.jobState == jsPaused);
+                          st.jobElapsed - st.pausedTotal, st.jobState == JobState::paused);
 }
 
 namespace {
@@ -243,7 +243,7 @@ void takeConsole(AppContext& app, MachineJobsState& mj) {
 
 void samplePosition(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
   PositionSamples& ps = mj.positionSamples;
-  if (s.connState != csConnected) {
+  if (s.connState != ConnectionState::connected) {
     ps.count = 0;
     return;
   }
@@ -264,10 +264,10 @@ void samplePosition(AppContext& app, MachineJobsState& mj, const ControllerStatu
 }
 
 void followConnection(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
-  if (s.connState == csDisconnected && mj.lastConnState != csDisconnected) {
+  if (s.connState == ConnectionState::disconnected && mj.lastConnState != ConnectionState::disconnected) {
     setStatus(app, s.connError.empty() ? "Disconnected from the machine" : s.connError);
     if (app.edit.mainView == MainView::machine) app.edit.mainView = MainView::model3D;
-  } else if (s.connState == csConnected && mj.lastConnState != csConnected) {
+  } else if (s.connState == ConnectionState::connected && mj.lastConnState != ConnectionState::connected) {
     setStatus(app, "Connected: " + firmwareName(s.firmware) + " " + s.version + " on " + s.portLabel);
     mj.settingEdits.clear();
     mj.stockPlaced = false;
@@ -277,7 +277,7 @@ void followConnection(AppContext& app, MachineJobsState& mj, const ControllerSta
 }
 
 void followWorkOffset(AppContext& app, const ControllerStatus& s) {
-  if (s.connState != csConnected) return;
+  if (s.connState != ConnectionState::connected) return;
   MachineProfile& p = profileInUse(app);
   if (s.wcsIndex == p.wcs) return;
   p.wcs = s.wcsIndex;
@@ -287,34 +287,34 @@ void followWorkOffset(AppContext& app, const ControllerStatus& s) {
 // A job that goes on and stops at its next pause between two frames is paused in both; the lines
 // acknowledged meanwhile or the new message show it is another pause, which is told too.
 bool pausedAgain(const ControllerStatus& before, const ControllerStatus& s) {
-  return before.jobState == jsPaused && s.jobState == jsPaused &&
+  return before.jobState == JobState::paused && s.jobState == JobState::paused &&
          (s.linesAcked != before.linesAcked || s.pauseMessage != before.pauseMessage);
 }
 
 void reportJobState(AppContext& app, MachineJobsState& mj, const ControllerStatus& s) {
   if (s.jobState == mj.lastJobState && !pausedAgain(app.machineStatus, s)) return;
   switch (s.jobState) {
-    case jsRunning: setStatus(app, "Job running"); break;
-    case jsPaused: setStatus(app, "Job paused: " + s.pauseMessage); break;
-    case jsDone: {
+    case JobState::running: setStatus(app, "Job running"); break;
+    case JobState::paused: setStatus(app, "Job paused: " + s.pauseMessage); break;
+    case JobState::done: {
       std::string text = "Job finished in " + formatDuration(s.jobElapsed);
       // Lines the controller never answered are worth telling beside the time.
       if (!s.jobMessage.empty()) text += " (" + s.jobMessage + ")";
       setStatus(app, std::move(text));
       break;
     }
-    case jsFailed: setStatus(app, "Job failed: " + s.jobMessage); break;
-    case jsStopped: setStatus(app, "Job stopped"); break;
+    case JobState::failed: setStatus(app, "Job failed: " + s.jobMessage); break;
+    case JobState::stopped: setStatus(app, "Job stopped"); break;
     default: break;
   }
   mj.lastJobState = s.jobState;
-  if (s.jobState != jsPaused) resetToolChange(mj);
-  if (s.jobState != jsRunning && s.jobState != jsPaused && s.jobState != jsStopping) mj.spindleTool.reset();
+  if (s.jobState != JobState::paused) resetToolChange(mj);
+  if (s.jobState != JobState::running && s.jobState != JobState::paused && s.jobState != JobState::stopping) mj.spindleTool.reset();
 }
 
 // The controller's motion settings go into the selected profile when they changed, or once a day.
 void storeMotionSettings(AppContext& app) {
-  if (app.machineStatus.connState != csConnected || app.machines.empty()) return;
+  if (app.machineStatus.connState != ConnectionState::connected || app.machines.empty()) return;
   const std::map<int32_t, std::string>& values = app.settingsCopy.values;
   std::vector<std::pair<int32_t, std::string>> pairs;
   for (int32_t number : {110, 111, 112, 120, 121, 122, 11})
@@ -356,7 +356,7 @@ void updateMachine(AppContext& app) {
   reportJobState(app, mj, s);
   takeSettings(app, s);
   takeCommandError(app, s.commandErrors, s.commandErrorCode, s.commandErrorLine);
-  if (s.connState == csDisconnected) {
+  if (s.connState == ConnectionState::disconnected) {
     mj.buttonErrorPlace.clear();
     mj.buttonError.clear();
   }
@@ -369,8 +369,8 @@ void updateMachine(AppContext& app) {
   app.machineStatus = s;
   updateAxisSigns(app);
   endProbeRoutine(app, s);
-  if (s.connState != csDisconnected &&
-      (s.jobState == jsRunning || s.report.state == gsRun || s.report.state == gsJog || s.report.state == gsHome))
+  if (s.connState != ConnectionState::disconnected &&
+      (s.jobState == JobState::running || s.report.state == ControllerState::run || s.report.state == ControllerState::jog || s.report.state == ControllerState::home))
     requestRedraw(app);
 }
 

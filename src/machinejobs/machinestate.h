@@ -98,8 +98,8 @@ struct MachineJobsState {
   // The user's tools for the tool numbers of the loaded G-code file: tool number to tool-library
   // index, cleared when another file is loaded.
   std::map<int32_t, int32_t> toolPicks;
-  ConnectionState lastConnState = csDisconnected;
-  JobState lastJobState = jsIdle;
+  ConnectionState lastConnState = ConnectionState::disconnected;
+  JobState lastJobState = JobState::idle;
   // The last few button commands, newest last; the link's count of error answers already looked
   // at; and the error shown at a button's place (place "" shows none).
   std::vector<ButtonLines> buttonLines;
@@ -116,7 +116,7 @@ struct MachineJobsState {
   bool jogUnderway = false;
   double lastJogTime = 0;
   std::array<int32_t, 3> axisSigns{};
-  ControllerState lastControllerState = gsDisconnected;
+  ControllerState lastControllerState = ControllerState::disconnected;
   double spindleSpeed = 0;
   std::map<int32_t, std::string> settingEdits;
   PositionSamples positionSamples;

@@ -175,7 +175,7 @@ bool saveJobAtPause(AppContext& app, const std::string& path) {
   if (!mj.job) return false;
   const std::shared_ptr<const JobProgram> keep = mj.job;
   const JobProgram& program = *keep;
-  if (app.machineStatus.jobState != jsPaused || program.sendLines.empty()) return false;
+  if (app.machineStatus.jobState != JobState::paused || program.sendLines.empty()) return false;
   if (mj.fileBusy != 0) {
     setStatus(app, "Still " + lowerText(mj.fileLabel) + "; please wait");
     return false;

@@ -38,7 +38,7 @@ int32_t startLongLine(AppContext& app, const JobProgram& job) {
 int32_t controllerLineLimit(AppContext& app) {
   const int32_t rx = currentMachine(app).rxBuffer;
   if (rx > 0) return rx;
-  return app.machineStatus.firmware == fwGrblHal ? 1024 : 128;
+  return app.machineStatus.firmware == FirmwareKind::grblHal ? 1024 : 128;
 }
 
 std::vector<std::string> unknownJobTools(AppContext& app) {
@@ -111,12 +111,12 @@ std::string checkAvoidStart(AppContext& app) {
 void startJob(AppContext& app, bool outsideTravelAccepted) {
   MachineJobsState& mj = machineJobsOf(app);
   const auto job = mj.job;
-  if (app.machineStatus.connState != csConnected || !job || job->sendLines.empty() || jobActive(app)) return;
+  if (app.machineStatus.connState != ConnectionState::connected || !job || job->sendLines.empty() || jobActive(app)) return;
   if (const std::vector<std::string> tools = unknownJobTools(app); !tools.empty()) {
     setStatus(app, "Pick the tool for " + joinText(tools, ", ") + " on the Run tab first");
     return;
   }
-  if (app.machineStatus.report.state == gsAlarm) {
+  if (app.machineStatus.report.state == ControllerState::alarm) {
     setStatus(app, "The machine is in alarm: unlock ($X) or home ($H) first");
     return;
   }
@@ -164,7 +164,7 @@ void startJob(AppContext& app, bool outsideTravelAccepted) {
 }
 
 void toggleCheckMode(AppContext& app) {
-  if (app.machineStatus.connState != csConnected) return;
+  if (app.machineStatus.connState != ConnectionState::connected) return;
   postToLink(MsgKind::mkConsole, "$C");
   app.redrawRequested = true;
 }

@@ -26,7 +26,7 @@ int32_t tcNextLineIndex(AppContext& app) {
 
 bool atToolChange(AppContext& app) {
   const ControllerStatus& s = app.machineStatus;
-  return s.jobState == jsPaused && (s.report.state == gsIdle || s.report.state == gsJog) &&
+  return s.jobState == JobState::paused && (s.report.state == ControllerState::idle || s.report.state == ControllerState::jog) &&
          lowerText(s.pauseMessage).find("tool") != std::string::npos;
 }
 

@@ -413,12 +413,12 @@ void endProbeRoutine(AppContext& app, const ControllerStatus& s) {
   if (!run.routineActive || run.zProbePending) return;
   // A probe that found nothing leaves the controller in alarm, not idle: with nothing in flight
   // that ends the routine too, or it would wait for ever.
-  const bool settled = s.bytesInFlight == 0 && (s.report.state == gsIdle || s.report.state == gsAlarm) &&
+  const bool settled = s.bytesInFlight == 0 && (s.report.state == ControllerState::idle || s.report.state == ControllerState::alarm) &&
                        machineClockSeconds() - run.routineStart > 1.0;
-  if (s.jobState != jsRunning && !settled) return;
+  if (s.jobState != JobState::running && !settled) return;
   run.routineActive = false;
   run.estimateValid = false;
-  if (!s.probeOk || s.report.state == gsAlarm) {
+  if (!s.probeOk || s.report.state == ControllerState::alarm) {
     run.nextStep = pnNone;
     run.backRightPass = false;
     run.restoreAbsolute = true;

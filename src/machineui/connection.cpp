@@ -63,7 +63,7 @@ void connectionSerialRows(AppContext& app, bool connected) {
   endRow(ui);
   const std::string port = connectionSelectedProfile(app).port;
   if (!port.empty() && mj.portListIndex < 0)
-    label(ui, "  Profile port " + port + " is not present", 0, 0, ttMuted);
+    label(ui, "  Profile port " + port + " is not present", 0, 0, TextTone::muted);
 
   beginRow(ui, rowHeight(ui), {40 * ui.scale, -1});
   label(ui, "Baud");
@@ -81,12 +81,12 @@ void connectionSerialRows(AppContext& app, bool connected) {
 void connectionStateRow(AppContext& app, const ControllerStatus& status) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (status.connState == csConnected) {
+  if (status.connState == ConnectionState::connected) {
     if (button(ui, "Disconnect", ButtonKind::danger, icPlug, 0, jobActive(app))) disconnectMachine(app);
-    label(ui, firmwareName(status.firmware) + " " + status.version, 0, 0, ttMuted);
-  } else if (status.connState == csConnecting) {
+    label(ui, firmwareName(status.firmware) + " " + status.version, 0, 0, TextTone::muted);
+  } else if (status.connState == ConnectionState::connecting) {
     if (button(ui, "Cancel")) disconnectMachine(app);
-    label(ui, "Waiting for the controller...", 0, 0, ttMuted);
+    label(ui, "Waiting for the controller...", 0, 0, TextTone::muted);
   } else {
     if (button(ui, "Connect", ButtonKind::primary, icPlug)) connectMachine(app);
     label(ui, "");
@@ -141,18 +141,18 @@ void connectionSection(AppContext& app) {
   connectionProfileRow(app, connected);
   switch (connectionSelectedProfile(app).conn) {
     case TransportKind::tcp: connectionScanRows(app); break;
-    case TransportKind::demo: label(ui, "Built-in demo controller: not a real machine", 0, 0, ttMuted); break;
+    case TransportKind::demo: label(ui, "Built-in demo controller: not a real machine", 0, 0, TextTone::muted); break;
     default: connectionSerialRows(app, connected); break;
   }
   connectionStateRow(app, status);
-  if (status.connState == csConnecting) busyBar(ui, "Connecting");
-  if (status.connState == csDisconnected && !status.lastError.empty()) {
+  if (status.connState == ConnectionState::connecting) busyBar(ui, "Connecting");
+  if (status.connState == ConnectionState::disconnected && !status.lastError.empty()) {
     noticeText(ui, status.lastError, icWarning, {});
     noteWidget(ui, status.lastError, ui.lastRect);
   }
-  if (status.connState == csConnected)
+  if (status.connState == ConnectionState::connected)
     label(ui, "  " + status.portLabel + "  ·  buffer " + std::to_string(status.rxBufferSize) + " bytes", 0, 0,
-          ttMuted);
+          TextTone::muted);
   smallSpace(ui);
 }
 

@@ -92,8 +92,8 @@ double consoleLog(AppContext& app, MachineUiState& m) {
       },
       connected ? "Nothing yet" : "Not connected", "console", app.settings.consoleLogMB > 0 ? "Open Log File" : "");
   if (shown.empty()) noteWidget(ui, connected ? "Nothing yet" : "Not connected", rect);
-  if (action == lvExtra) openConsoleLog(app);
-  if (action == lvClear) clearConsole(app);
+  if (action == LogViewAction::extra) openConsoleLog(app);
+  if (action == LogViewAction::clear) clearConsole(app);
   extendLayout(ui, rect.y + rect.h);
   addSpace(ui, 4 * s - spacing(ui));
   return rect.y + rect.h;
@@ -132,7 +132,7 @@ void consoleCommandRow(AppContext& app, MachineUiState& m, bool connected) {
   const TextInputResult result =
       textInput(ui, field, m.mdiText, r, "G-code or $ command (Enter sends)", !connected, false, "", false);
   noteWidget(ui, "mdi", r);
-  if (result == tiSubmitted) {
+  if (result == TextInputResult::submitted) {
     sendMdiLine(app);
     setFocus(ui, field);
   }

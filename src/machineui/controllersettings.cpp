@@ -86,22 +86,22 @@ void csEntry(AppContext& app, int32_t number, const SettingInfo& info) {
   beginRow(ui, rowHeight(ui), {46 * s, -1, 110 * s, 80 * s});
   std::string dollar(1, '$');  // not "$" + text: GCC 12 warns of an overlap that cannot happen
   dollar += std::to_string(number);
-  label(ui, dollar, 0, 0, ttNormal, true);
+  label(ui, dollar, 0, 0, TextTone::normal, true);
   label(ui, info.name);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult r =
       textInput(ui, widgetId(ui, "setval"), shown, field, "", false, false, "", false);
   noteWidget(ui, dollar + " value", field);
-  if (r == tiCommitted || r == tiSubmitted) csSetPending(app, number, shown);
+  if (r == TextInputResult::committed || r == TextInputResult::submitted) csSetPending(app, number, shown);
   if (machineJobsOf(app).settingEdits.count(number))
     strokeRoundRect(*ui.canvas, field, cornerRadius(ui), 1.5 * s, ui.theme.accent);
-  label(ui, info.unit, 0, 0, ttMuted);
+  label(ui, info.unit, 0, 0, TextTone::muted);
   endRow(ui);
   const std::string text = csParagraphText(info);
   if (!text.empty()) {
     addSpace(ui, 1 * s);
     indent(ui, 46 * s);
-    paragraph(ui, text, ttMuted, smallFontSize(ui));
+    paragraph(ui, text, TextTone::muted, smallFontSize(ui));
     noteWidget(ui, text, ui.lastRect);
     unindent(ui, 46 * s);
   }
@@ -120,7 +120,7 @@ void csList(AppContext& app, MachineUiState& m) {
   if (settings.values.empty()) {
     label(ui,
           machineConnected(app) ? "Waiting for the settings..." : "Connect to a machine to read its settings.", 0,
-          0, ttMuted);
+          0, TextTone::muted);
   } else {
     int32_t lastHeading = -1;
     bool headed = false;
@@ -129,7 +129,7 @@ void csList(AppContext& app, MachineUiState& m) {
       if (!settingMatchesFilter(number, info, m.settingsFilter)) continue;
       const auto group = settings.groups.find(info.group);
       if ((!headed || info.group != lastHeading) && group != settings.groups.end()) {
-        label(ui, group->second, 0, 0, ttNormal, true);
+        label(ui, group->second, 0, 0, TextTone::normal, true);
         lastHeading = info.group;
         headed = true;
       }
@@ -147,7 +147,7 @@ void csFooter(AppContext& app, MachineUiState& m) {
   const bool connected = machineConnected(app);
   beginRow(ui, rowHeight(ui), {-1, 140 * s, 90 * s, 90 * s, 80 * s});
   label(ui, pending == 0 ? "Edit a value, then apply" : std::to_string(pending) + " change(s) pending", 0, 0,
-        ttMuted);
+        TextTone::muted);
   if (button(ui, "Apply changes", ButtonKind::primary, icNone, 0, pending == 0 || !connected || jobActive(app)))
     applyControllerSettings(app);
   SettingsSeams& seams = settingsSeams();

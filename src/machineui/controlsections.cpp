@@ -119,18 +119,18 @@ void drawJogSection(AppContext& app) {
   drawJogControls(app, "mc");
   {
     MachineProfile& p = profileInUse(app);
-    bool changed = speedField(app, "Feed XY", p.jogFeedXY, 1, 100000, 70 * ui.scale, ttNormal);
-    changed |= speedField(app, "Feed Z", p.jogFeedZ, 1, 100000, 70 * ui.scale, ttNormal);
+    bool changed = speedField(app, "Feed XY", p.jogFeedXY, 1, 100000, 70 * ui.scale, 0);
+    changed |= speedField(app, "Feed Z", p.jogFeedZ, 1, 100000, 70 * ui.scale, 0);
     changed |= checkbox(ui, "Keyboard jogging in the Machine view", p.keyboardJog);
     tooltip(ui, "With the Machine view shown: the arrow keys jog X and Y, Page Up and Page Down jog Z, by the step");
     if (changed) saveMachinesAndSelection(app);
   }
   beginRow(ui, rowHeight(ui), {-1, 130 * ui.scale});
   const bool padConnected = app.settings.gamepad.enabled && gamepadControlOf(app).state.connected;
-  label(ui, gamepadStatusText(app), 0, 0, padConnected ? ttNormal : ttMuted);
+  label(ui, gamepadStatusText(app), 0, 0, padConnected ? TextTone::normal : TextTone::muted);
   if (button(ui, "Gamepad Setup...")) openGamepadSetup(app);
   endRow(ui);
-  if (machineConnected(app) && !canJog(app)) label(ui, "  Jogging needs an idle machine", 0, 0, ttMuted);
+  if (machineConnected(app) && !canJog(app)) label(ui, "  Jogging needs an idle machine", 0, 0, TextTone::muted);
   smallSpace(ui);
 }
 
@@ -179,7 +179,7 @@ void drawSpindleSection(AppContext& app) {
     endRow(ui);
   }
   const std::string on = accessoryStateText(app.machineStatus.report.accessories);
-  if (!on.empty()) label(ui, on, 0, 0, ttMuted);
+  if (!on.empty()) label(ui, on, 0, 0, TextTone::muted);
   buttonErrorNotice(app, "spindle");
   smallSpace(ui);
 }
@@ -187,7 +187,7 @@ void drawSpindleSection(AppContext& app) {
 void overrideRow(AppContext& app, const std::string& name, int32_t percent, bool reported,
                  const std::array<uint8_t, 5>& bytes) {
   UiContext& ui = *app.ui;
-  label(ui, overrideTitle(name, percent, reported), 0, 0, ttNormal, true);
+  label(ui, overrideTitle(name, percent, reported), 0, 0, TextTone::normal, true);
   overrideButtons(app, "mcov" + name,
                   {{"-10", bytes[0]}, {"-1", bytes[1]}, {"100%", bytes[2]}, {"+1", bytes[3]}, {"+10", bytes[4]}},
                   !machineConnected(app));
@@ -201,15 +201,15 @@ void drawOverridesSection(AppContext& app) {
   overrideRow(app, "Feed", r.ovFeed, r.hasOv, {rtFeedMinus10, rtFeedMinus1, rtFeed100, rtFeedPlus1, rtFeedPlus10});
   overrideRow(app, "Spindle", r.ovSpindle, r.hasOv,
               {rtSpindleMinus10, rtSpindleMinus1, rtSpindle100, rtSpindlePlus1, rtSpindlePlus10});
-  label(ui, overrideTitle("Rapid", r.ovRapid, r.hasOv), 0, 0, ttNormal, true);
+  label(ui, overrideTitle("Rapid", r.ovRapid, r.hasOv), 0, 0, TextTone::normal, true);
   overrideButtons(app, "mcovrapid", {{"25%", rtRapid25}, {"50%", rtRapid50}, {"100%", rtRapid100}}, disabled);
-  label(ui, "Machine", 0, 0, ttNormal, true);
+  label(ui, "Machine", 0, 0, TextTone::normal, true);
   overrideButtons(app, "mcovhold", {{"Hold !", rtFeedHold}, {"Resume ~", rtCycleStart}}, disabled);
   overrideButtons(app, "mcovstop", {{"Spindle stop", rtSpindleStop}, {"Spindle restart", rtSpindleStop}}, disabled);
   paragraph(ui,
             "The overrides act at once, a running job included. Spindle stop and restart work while the machine "
             "holds (the same toggle on the controller).",
-            ttMuted);
+            TextTone::muted);
   smallSpace(ui);
 }
 

@@ -112,44 +112,44 @@ std::string gamepadStatusText(AppContext& app) {
   return s.connected ? "Gamepad: " + s.name : "No gamepad";
 }
 
-void runGamepadAction(AppContext& app, int action) {
+void runGamepadAction(AppContext& app, GamepadAction action) {
   static const std::array<std::array<int, 3>, 6> directions{
       {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}}};
   switch (action) {
-    case gaStepXMinus:
-    case gaStepXPlus:
-    case gaStepYMinus:
-    case gaStepYPlus:
-    case gaStepZMinus:
-    case gaStepZPlus: {
+    case GamepadAction::stepXMinus:
+    case GamepadAction::stepXPlus:
+    case GamepadAction::stepYMinus:
+    case GamepadAction::stepYPlus:
+    case GamepadAction::stepZMinus:
+    case GamepadAction::stepZPlus: {
       const std::array<int, 3>& d = directions[size_t(action)];
       if (canJog(app)) jogStep(app, d[0], d[1], d[2]);
       return;
     }
-    case gaSmallerStep: gcChangeStep(app, -1); return;
-    case gaBiggerStep: gcChangeStep(app, 1); return;
-    case gaFeedHold: {
+    case GamepadAction::smallerStep: gcChangeStep(app, -1); return;
+    case GamepadAction::biggerStep: gcChangeStep(app, 1); return;
+    case GamepadAction::feedHold: {
       stopStickJog(app);
       gamepadControlOf(app).sticksRested = false;
       const ControllerState st = machineState(app);
-      if (app.machineStatus.jobState == jsRunning) pauseJob(app);
-      else if (st == gsJog) cancelJog(app);
-      else if (st == gsRun || st == gsHome) sendRealtime(app, rtFeedHold);
+      if (app.machineStatus.jobState == JobState::running) pauseJob(app);
+      else if (st == ControllerState::jog) cancelJog(app);
+      else if (st == ControllerState::run || st == ControllerState::home) sendRealtime(app, rtFeedHold);
       return;
     }
-    case gaCycleStart:
-      if (app.machineStatus.jobState == jsPaused) resumeJob(app);
-      else if (machineState(app) == gsHold) sendRealtime(app, rtCycleStart);
+    case GamepadAction::cycleStart:
+      if (app.machineStatus.jobState == JobState::paused) resumeJob(app);
+      else if (machineState(app) == ControllerState::hold) sendRealtime(app, rtCycleStart);
       return;
-    case gaZeroXY: gcZero(app, {0, 1}, "Zero XY"); return;
-    case gaZeroZ: gcZero(app, {2}, "Zero Z"); return;
-    case gaZeroAll: gcZero(app, {0, 1, 2}, "Zero all"); return;
-    case gaGoToWorkZero:
+    case GamepadAction::zeroXY: gcZero(app, {0, 1}, "Zero XY"); return;
+    case GamepadAction::zeroZ: gcZero(app, {2}, "Zero Z"); return;
+    case GamepadAction::zeroAll: gcZero(app, {0, 1, 2}, "Zero all"); return;
+    case GamepadAction::goToWorkZero:
       if (!canJog(app)) return;
       setStatus(app, "Gamepad: going to the work zero");
       goToZero(app);
       return;
-    case gaHome:
+    case GamepadAction::home:
       if (!canJog(app)) return;
       homeMachine(app);
       setStatus(app, "Gamepad: homing");
@@ -178,8 +178,8 @@ bool pollGamepad(AppContext& app) {
   if (setupOpen) {
     updateGamepadLearn(app, now);
     accumulateCalibration(app);
-    for (int a = gaZeroXY; a <= gaHome; ++a) {
-      const double p = holdProgress(g.edges, app.settings.gamepad, g.state, a, now);
+    for (int a = int(GamepadAction::zeroXY); a <= int(GamepadAction::home); ++a) {
+      const double p = holdProgress(g.edges, app.settings.gamepad, g.state, static_cast<GamepadAction>(a), now);
       if (p > 0 && p < 1) redraw = true;
     }
   }
@@ -190,9 +190,9 @@ bool pollGamepad(AppContext& app) {
     gcSuspend(app);
     return redraw;
   }
-  bool enabled = settings.buttons[gaEnable] < 0 || actionHeld(settings, g.state, gaEnable);
-  for (int action : buttonActions(g.edges, settings, g.state, now)) {
-    if (action != gaFeedHold && !enabled) continue;
+  bool enabled = settings.buttons[gamepadActionIndex(GamepadAction::enable)] < 0 || actionHeld(settings, g.state, GamepadAction::enable);
+  for (GamepadAction action : buttonActions(g.edges, settings, g.state, now)) {
+    if (action != GamepadAction::feedHold && !enabled) continue;
     runGamepadAction(app, action);
     redraw = true;
   }
@@ -204,11 +204,11 @@ bool pollGamepad(AppContext& app) {
   std::array<double, 3> v{};
   if (enabled && canJog(app)) v = stickVector(settings, g.state);
   const MachineProfile& machine = profileInUse(app);
-  const double k = settings.speed * (actionHeld(settings, g.state, gaSlowJog) ? settings.fine : 1.0);
+  const double k = settings.speed * (actionHeld(settings, g.state, GamepadAction::slowJog) ? settings.fine : 1.0);
   const std::array<double, 3> velocity{v[0] * machine.jogFeedXY * k, v[1] * machine.jogFeedXY * k,
                                        v[2] * machine.jogFeedZ * k};
   const JogStep step =
-      continuousJogStep(g.stickJog, velocity, now, machineState(app) != gsJog, hooks.jogsOutstanding());
+      continuousJogStep(g.stickJog, velocity, now, machineState(app) != ControllerState::jog, hooks.jogsOutstanding());
   if (step.cancel) {
     cancelJog(app);
     redraw = true;

@@ -54,7 +54,7 @@ GamepadHooks defaultGamepadHooks();
 
 // Once per pass of the main loop, before the frame is decided; true when the window must be redrawn.
 bool pollGamepad(AppContext& app);
-void runGamepadAction(AppContext& app, int action);
+void runGamepadAction(AppContext& app, GamepadAction action);
 // Ends a stick jog under way, cancelling it at the controller.
 void stopStickJog(AppContext& app);
 // A button already down fires nothing until it is released and pressed again.

@@ -61,17 +61,17 @@ void gsDeviceLine(AppContext& app, const GamepadControl& g) {
   if (g.state.connected) {
     std::string text = "Connected: " + g.state.name;
     if (!g.state.deviceFlag) text += "  (layout unknown: use Learn for its buttons)";
-    label(ui, text, 0, 0, ttNormal, true);
+    label(ui, text, 0, 0, TextTone::normal, true);
   } else if (app.settings.gamepad.enabled) {
-    label(ui, "No gamepad found", 0, 0, ttNormal, true);
+    label(ui, "No gamepad found", 0, 0, TextTone::normal, true);
     const std::string message = gamepadHooks().deviceMessage();
     paragraph(ui,
               message.empty() ? "Plug one in by USB, or pair it over Bluetooth in the system's settings; Mirsel "
                                 "finds it within a couple of seconds."
                               : message + ".",
-              ttMuted);
+              TextTone::muted);
   } else {
-    label(ui, "The gamepad is off", 0, 0, ttNormal, true);
+    label(ui, "The gamepad is off", 0, 0, TextTone::normal, true);
   }
 }
 
@@ -84,7 +84,7 @@ void gsSticks(AppContext& app, GamepadControl& g) {
   paragraph(ui,
             "A stick jogs while it is pushed, faster the further it goes, up to the jog feed of the machine in use "
             "(Feed XY, Feed Z); let go and the machine stops.",
-            ttMuted);
+            TextTone::muted);
   const std::array<double, 3> v = stickVector(settings, g.state);
   static const std::array<const char*, 3> names{"Jog X", "Jog Y", "Jog Z"};
   for (int i = 0; i < 3; ++i) {
@@ -101,7 +101,7 @@ void gsSticks(AppContext& app, GamepadControl& g) {
     popId(ui);
     if (changed) saveSettings(app);
     if (g.learnTarget == i)
-      label(ui, i == 0 ? "    Now push the stick right..." : "    Now push the stick up...", 0, 0, ttMuted);
+      label(ui, i == 0 ? "    Now push the stick right..." : "    Now push the stick up...", 0, 0, TextTone::muted);
   }
 }
 
@@ -140,7 +140,7 @@ void gsButtons(AppContext& app, GamepadControl& g, double now) {
   paragraph(ui,
             "Zero XY, Zero Z, Zero all, Go to work zero and Home need their button held for a moment. With an Enable "
             "button chosen, nothing moves unless it is held (Feed hold always works).",
-            ttMuted);
+            TextTone::muted);
   for (int a = 0; a < kGamepadActions; ++a) {
     int32_t& choice = settings.buttons[size_t(a)];
     pushIdIndex(ui, 100 + a);
@@ -150,15 +150,16 @@ void gsButtons(AppContext& app, GamepadControl& g, double now) {
                                   [](int k) { return gamepadButtonName(k); });
     gsLearnButton(app, g, 10 + a);
     if (g.learnTarget == 10 + a) {
-      label(ui, "Press the button...", 0, 0, ttMuted);
+      label(ui, "Press the button...", 0, 0, TextTone::muted);
     } else {
       const Rect cell = nextRect(ui, rowHeight(ui), 0);
-      if (actionHeld(settings, g.state, a)) {
+      const auto action = static_cast<GamepadAction>(a);
+      if (actionHeld(settings, g.state, action)) {
         const double d = 12 * s;
         fillCircle(*ui.canvas, {cell.x + d / 2, cell.y + cell.h / 2}, d / 2, ui.theme.accent);
-        if (a >= gaZeroXY && a <= gaHome)
+        if (a >= int(GamepadAction::zeroXY) && a <= int(GamepadAction::home))
           drawAxisMeter(ui, {cell.x + 18 * s, cell.y, std::max(cell.w - 18 * s, 0.0), cell.h},
-                        holdProgress(g.edges, settings, g.state, a, now), false, {});
+                        holdProgress(g.edges, settings, g.state, action, now), false, {});
       }
     }
     endRow(ui);
@@ -183,11 +184,11 @@ void gsAxisRows(AppContext& app, const GamepadControl& g) {
     beginRow(ui, rowHeight(ui), {130 * s, -1, 110 * s});
     label(ui, gamepadAxisName(k));
     drawAxisMeter(ui, nextRect(ui, rowHeight(ui), 0), g.state.axes[i], true, marks);
-    label(ui, text, 0, 0, ttMuted);
+    label(ui, text, 0, 0, TextTone::muted);
     endRow(ui);
   }
   addSpace(ui, 4 * s);
-  label(ui, "Buttons held:", 0, 0, ttMuted);
+  label(ui, "Buttons held:", 0, 0, TextTone::muted);
   std::string held;
   for (int b = 0; b < kGamepadButtons; ++b)
     if (g.state.pressed[size_t(b)]) held += (held.empty() ? "" : ", ") + gamepadButtonName(b);
@@ -202,7 +203,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
   paragraph(ui,
             "Sticks that do not rest at the centre or do not reach their ends jog on their own or never reach full "
             "speed: calibrate them. Nothing moves the machine while calibrating or learning.",
-            ttMuted);
+            TextTone::muted);
   if (g.calibrationStep == 1 || g.calibrationStep == 2) {
     const bool first = g.calibrationStep == 1;
     noticeText(ui,

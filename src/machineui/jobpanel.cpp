@@ -47,7 +47,7 @@ constexpr const char* kJpDot = "  \xC2\xB7  ";
 
 bool jpBoxEmpty(const Bounds3& box) { return box.min.x > box.max.x; }
 
-void jpMutedLabel(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void jpMutedLabel(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 void jpProgressBar(UiContext& ui, double fraction, const std::string& text) {
   progressBar(ui, fraction, text);
@@ -207,7 +207,7 @@ std::string jpBoundsLine(const JobProgram& program, bool inches) {
 void jpSummary(AppContext& app, const JobProgram& program, const ControllerStatus& status) {
   UiContext& ui = *app.ui;
   separator(ui);
-  label(ui, program.name, 0, 0, ttNormal, true);
+  label(ui, program.name, 0, 0, TextTone::normal, true);
   jpMutedLabel(ui, jpSummaryLine(program));
   if (const std::string bounds = jpBoundsLine(program, app.settings.inches); !bounds.empty())
     jpMutedLabel(ui, bounds);
@@ -217,7 +217,7 @@ void jpSummary(AppContext& app, const JobProgram& program, const ControllerStatu
   } else {
     for (const std::string& line : program.warnings) jpMutedLabel(ui, "  " + line);
   }
-  if (status.connState != csConnected) return;
+  if (status.connState != ConnectionState::connected) return;
   const TravelCheck travel = checkTravel(app);
   if (!travel.checked) return;
   std::string text = travel.message;

@@ -64,7 +64,7 @@ Rect jogPadZCellRect(const JogPadGeometry& g, int row) {
 void releaseHeldJog(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
   if (mj.heldJogButton == 0) return;
-  if (app.ui && app.ui->buttonDown[0]) return;
+  if (app.ui && app.ui->buttonDown[MouseButton{}]) return;
   mj.heldJogButton = 0;
   cancelJog(app);
 }
@@ -78,7 +78,7 @@ bool jogButton(AppContext& app, const std::string& identity, const std::string& 
   const bool jog = canJog(app);
   ButtonState b;
   if (jog) {
-    b = buttonBehavior(ui, id, r, mbLeft);
+    b = buttonBehavior(ui, id, r, MouseButton::left);
   } else {
     ui.lastRect = r;
     ui.lastId = id;

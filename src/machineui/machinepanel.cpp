@@ -32,16 +32,16 @@ bool machineCombo(UiContext& ui, const std::string& identity, int32_t& index, co
 
 Color stateColour(ControllerState state) {
   switch (state) {
-    case gsIdle: return machineRgb(0x2FA84B);
-    case gsRun: return machineRgb(0x2D7FE0);
-    case gsHold:
-    case gsDoor: return machineRgb(0xE08A1E);
-    case gsJog: return machineRgb(0x1FA3A3);
-    case gsAlarm: return machineRgb(0xD9453B);
-    case gsCheck:
-    case gsHome: return machineRgb(0x7A5CD6);
-    case gsSleep:
-    case gsTool: return machineRgb(0x667085);
+    case ControllerState::idle: return machineRgb(0x2FA84B);
+    case ControllerState::run: return machineRgb(0x2D7FE0);
+    case ControllerState::hold:
+    case ControllerState::door: return machineRgb(0xE08A1E);
+    case ControllerState::jog: return machineRgb(0x1FA3A3);
+    case ControllerState::alarm: return machineRgb(0xD9453B);
+    case ControllerState::check:
+    case ControllerState::home: return machineRgb(0x7A5CD6);
+    case ControllerState::sleep:
+    case ControllerState::tool: return machineRgb(0x667085);
     default: return machineRgb(0x8A919C);
   }
 }

@@ -44,7 +44,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
     if (scanControllerCount(status) > 0) {
       const std::string tap =
           purpose == ScanPurpose::connect ? "Tap a machine to connect to it" : "Tap a machine to use its address";
-      label(ui, tap, 0, 0, ttMuted);
+      label(ui, tap, 0, 0, TextTone::muted);
       noteWidget(ui, tap, ui.lastRect);
       return;
     }
@@ -65,7 +65,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
 }  // namespace
 
 std::vector<HostPort> connectedEndpoints(AppContext& app) {
-  if (app.machineStatus.connState == csDisconnected) return {};
+  if (app.machineStatus.connState == ConnectionState::disconnected) return {};
   const MachineProfile p = currentMachine(app);
   if (p.conn != TransportKind::tcp) return {};
   return {{std::string(trimSpace(p.host)), p.tcpPort}};
@@ -122,7 +122,7 @@ bool foundMachineRow(AppContext& app, int32_t index, const FoundController& mach
   const Rect r = nextRect(ui, std::max(44 * s, 12 * s + textHeight), 0);
   const std::string title = foundMachineTitle(machine);
   const WidgetId id = widgetIdIndexed(ui, "found" + machine.host + ":" + std::to_string(machine.port), index);
-  const ButtonState b = buttonBehavior(ui, id, r, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, r, MouseButton::left);
   noteWidget(ui, title, r);
   noteWidget(ui, "Machine found", r);
   const double radius = 4 * s;
@@ -136,14 +136,14 @@ bool foundMachineRow(AppContext& app, int32_t index, const FoundController& mach
   const double textX = r.x + 42 * s;
   const double textW = std::max(r.w - 42 * s - 8 * s, 0.0);
   double y = r.y + (r.h - textHeight) / 2;
-  drawLabelTone(ui, ellipsize(ui, title, textW, 0), {textX, y, textW, bodyLine}, 0, controller ? ttNormal : ttMuted,
+  drawLabelTone(ui, ellipsize(ui, title, textW, 0), {textX, y, textW, bodyLine}, 0, controller ? TextTone::normal : TextTone::muted,
                 machine.recognised ? 1 : 0, 0);
   y += bodyLine;
   bool cut = false;
   for (const std::string& line : lines) {
     const std::string shown = ellipsize(ui, line, textW, smallFontSize(ui));
     cut = cut || shown != line;
-    drawLabelTone(ui, shown, {textX, y, textW, smallLine}, 0, ttMuted, 0, smallFontSize(ui));
+    drawLabelTone(ui, shown, {textX, y, textW, smallLine}, 0, TextTone::muted, 0, smallFontSize(ui));
     y += smallLine;
   }
   if (cut) {
@@ -180,7 +180,7 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
   if (status.running) {
     const int32_t count = scanControllerCount(status);
     const std::string soFar = count == 0 ? "" : std::to_string(count) + " found so far";
-    label(ui, soFar, 0, 0, ttMuted);
+    label(ui, soFar, 0, 0, TextTone::muted);
     if (!soFar.empty()) noteWidget(ui, soFar, ui.lastRect);
     if (button(ui, "Stop", ButtonKind::normal, icStop)) cancelDiscovery();
   } else {
@@ -200,14 +200,14 @@ void connectionScanRows(AppContext& app) {
   (void)currentMachine(app);  // makes the selection valid
   MachineProfile& p = app.machines[size_t(app.selectedMachine)];
   MachineUiState& m = machineUiOf(app);
-  const bool disconnected = app.machineStatus.connState == csDisconnected;
+  const bool disconnected = app.machineStatus.connState == ConnectionState::disconnected;
   beginRow(ui, rowHeight(ui), {-1, 72 * ui.scale});
   std::string where = "Network: " + p.host;
   if (p.tcpPort != 23) {
     where += ':';
     where += std::to_string(p.tcpPort);
   }
-  label(ui, where, 0, 0, ttMuted);
+  label(ui, where, 0, 0, TextTone::muted);
   if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, !disconnected || m.scanStatus.running))
     startMachineScan(app, ScanPurpose::connect);
   endRow(ui);

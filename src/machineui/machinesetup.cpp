@@ -157,7 +157,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     }
   } else if (p.conn == TransportKind::demo) {
     const std::string note = "No port: the controller runs inside Mirsel.";
-    label(ui, note, 0, 0, ttMuted);
+    label(ui, note, 0, 0, TextTone::muted);
     noteWidget(ui, note, ui.lastRect);
   } else {
     refreshPortList(app, false);
@@ -225,7 +225,7 @@ void setupMachine(AppContext& app, MachineProfile& p, bool wide) {
   if (p.softLimits && connected && machineUiOf(app).setupSelection == app.selectedMachine &&
       app.settingsCopy.values.count(22) && !homingEnabled(app)) {
     const std::string note = "    The controller doesn't home ($22 is 0), so soft limits wait until it does.";
-    label(ui, note, 0, 0, ttMuted);
+    label(ui, note, 0, 0, TextTone::muted);
     noteWidget(ui, note, ui.lastRect);
   }
   checkbox(ui, "Keep moves out of avoid areas (jogs, typed positions, Go to zero, Start)", p.keepOutAvoid);
@@ -356,7 +356,7 @@ void setupFooter(AppContext& app, bool wide) {
   MachineUiState& m = machineUiOf(app);
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 90 * ui.scale, 90 * ui.scale});
-  if (wide) pathLinkLabel(app, "Machines are saved to " + machinesFile(app), ttMuted);
+  if (wide) pathLinkLabel(app, "Machines are saved to " + machinesFile(app), TextTone::muted);
   else
     label(ui, "");
   if (button(ui, "OK", ButtonKind::primary)) {

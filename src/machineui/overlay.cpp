@@ -65,7 +65,7 @@ struct OverlayFrame {
   double s = 1, fs = 0, ss = 0, hs = 0;
   const ControllerStatus& st;
   bool connected = false, active = false, jog = false, progress = false;
-  ControllerState state = gsDisconnected;
+  ControllerState state = ControllerState::disconnected;
   Rect panel;
   std::vector<Rect> clear;  // what the cards at the bottom keep clear of
 };
@@ -247,9 +247,9 @@ void overlayMainRow(OverlayFrame& f, const OverlayGrid& g) {
   const double s = f.s;
   addHitRegion(ui, overlayGrown(g.mainRow, 4 * s));
   Rect cell{g.mainRow.x, g.mainRow.y, g.mainButtonWidth, g.mainRow.h};
-  if (f.st.jobState == jsPaused) {
+  if (f.st.jobState == JobState::paused) {
     if (buttonEx(ui, widgetId(ui, "ovresume"), "Resume", cell, ButtonKind::primary, icPlay, false, false)) resumeJob(f.app);
-  } else if (buttonEx(ui, widgetId(ui, "ovhold"), "Hold", cell, ButtonKind::normal, icPause, f.st.jobState != jsRunning, false)) {
+  } else if (buttonEx(ui, widgetId(ui, "ovhold"), "Hold", cell, ButtonKind::normal, icPause, f.st.jobState != JobState::running, false)) {
     pauseJob(f.app);
   }
   cell.x += g.mainButtonWidth + 8 * s;
@@ -358,16 +358,16 @@ void drawMachineViewOverlay(AppContext& app, const Rect& view) {
   f.fs = fontSize(ui);
   f.ss = smallFontSize(ui);
   f.hs = headingSize(ui);
-  f.connected = f.st.connState == csConnected;
+  f.connected = f.st.connState == ConnectionState::connected;
   f.active = jobActive(app);
   f.jog = canJog(app);
   f.state = machineState(app);
-  f.progress = f.active || f.st.jobState == jsDone;
+  f.progress = f.active || f.st.jobState == JobState::done;
   f.panel = overlayPanelRect(view, f.s, f.hs, f.st.report.hasOv, f.progress);
   overlayPositionPanel(f);
   f.clear.push_back(f.panel);
   if (f.connected && !machineJobsOf(app).stockPlaced && !f.active) overlayStockCard(f);
-  if (f.st.jobState == jsPaused && !f.st.pauseMessage.empty()) overlayPauseBanner(f);
+  if (f.st.jobState == JobState::paused && !f.st.pauseMessage.empty()) overlayPauseBanner(f);
   if (overlayProbing(app)) overlayProbeStop(f);
   if (f.active) overlayJobArea(f);
   else if (!f.connected) overlayNotConnected(f);

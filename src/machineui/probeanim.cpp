@@ -347,8 +347,8 @@ void probeAnimEnsureTargets(ProbeAnimGpu& g, int32_t w, int32_t h) {
   if (g.sampled && g.resolved && g.sampled->width == w && g.sampled->height == h) return;
   if (g.sampled) gpuDestroyTarget(g.sampled);
   if (g.resolved) gpuDestroyTarget(g.resolved);
-  g.sampled = gpuNewTarget(w, h, true, 4, tfRGBA8, false);
-  g.resolved = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+  g.sampled = gpuNewTarget(w, h, true, 4, TextureFormat::rgba8, false);
+  g.resolved = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
 }
 
 // A label centred on a projected point, kept inside the picture.
@@ -384,7 +384,7 @@ void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, cons
 
   const double x0 = reset.x + reset.w + 10 * s, x1 = rect.x + rect.w - 6 * s;
   const Rect bar{x0, band.y, std::max(0.0, x1 - x0), band.h};
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, "probescrub"), bar, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetId(ui, "probescrub"), bar, MouseButton::left);
   noteWidget(ui, "probescrub", bar);
   if (b.held && tl.loop > 0) {
     p.paused = true;
@@ -569,7 +569,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   }
 
   // Turning and zooming on the picture.
-  const ButtonState drag = buttonBehavior(ui, widgetId(ui, "probeanim"), pic, mbLeft);
+  const ButtonState drag = buttonBehavior(ui, widgetId(ui, "probeanim"), pic, MouseButton::left);
   noteWidget(ui, "probeanim", pic);
   if (drag.hovered) tooltip(ui, "Drag to turn the view, wheel to zoom");
   if (mouseOver(ui, pic) && ui.wheelY != 0) {
@@ -624,7 +624,7 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
 
   const Color back = ui.theme.panelBg;
   gpuClearScissor();
-  gpuSetBlendMode(bmNone);
+  gpuSetBlendMode(BlendMode::none);
   gpuSetDepthTest(true);
   gpuSetDepthWrite(true);
   gpuBeginTarget(g.sampled, clearColor(back.r, back.g, back.b, 1, true));
@@ -635,9 +635,9 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   drawMeshBatch(r, *g.tool, translation3(pose.tool.x, pose.tool.y, pose.tool.z), 1, false, false, false,
                 false);
   // The target keeps an opaque alpha, so that the picture is not see-through on the panel.
-  gpuSetBlendMode(bmAlphaOver);
+  gpuSetBlendMode(BlendMode::alphaOver);
   drawLineBatch(r, lines, true, 2 * s, false, 0, 0.0005, LineSurfaces{});
-  gpuSetBlendMode(bmNone);
+  gpuSetBlendMode(BlendMode::none);
   gpuEndTarget(g.resolved);
   drawImage(*ui.canvas, gpuTargetColor(g.resolved), pic, {1, 1, 1, 1}, 0, 1, 1, 0);
 

@@ -86,24 +86,24 @@ double probeSecLabelWidth(const UiContext& ui) {
 void probeSecStatusLine(AppContext& app, const ControllerStatus& st, bool probing, bool full) {
   UiContext& ui = *app.ui;
   if (probing) {
-    label(ui, "Probing...", 0, 0, ttMuted);
+    label(ui, "Probing...", 0, 0, TextTone::muted);
     return;
   }
   if (st.probeCount <= 0 || st.probePos.size() < 3) {
-    if (!full) label(ui, "", 0, 0, ttMuted);
+    if (!full) label(ui, "", 0, 0, TextTone::muted);
     return;
   }
   if (!st.probeOk) {
-    label(ui, "Last probe failed", 0, 0, ttMuted);
+    label(ui, "Last probe failed", 0, 0, TextTone::muted);
     return;
   }
   if (full)
     label(ui,
           "Last probe at " + positionText(app, st.probePos[0]) + ", " + positionText(app, st.probePos[1]) +
               ", " + positionText(app, st.probePos[2]),
-          0, 0, ttMuted);
+          0, 0, TextTone::muted);
   else
-    label(ui, "Last probe Z " + positionText(app, st.probePos[2]), 0, 0, ttMuted);
+    label(ui, "Last probe Z " + positionText(app, st.probePos[2]), 0, 0, TextTone::muted);
 }
 
 void probeSecMeasuredStock(AppContext& app) {
@@ -132,7 +132,7 @@ void probeSecMeasuredStock(AppContext& app) {
     noticeText(ui, warning, icWarning, {});
     noteWidget(ui, warning, ui.lastRect);
   } else
-    label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, ttMuted);
+    label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, TextTone::muted);
 }
 
 // The plate's fields; returns whether a profile value changed.
@@ -143,17 +143,17 @@ bool probeSecFields(AppContext& app, MachineProfile& p, bool xy) {
   if (xy) {
     MachineJobsState& mj = machineJobsOf(app);
     double diameter = probeToolDiameter(app);
-    if (lengthField(app, "Tool diameter", diameter, 0.01, 100, 3, lw, ttNormal, 0.5))
+    if (lengthField(app, "Tool diameter", diameter, 0.01, 100, 3, lw, 0, 0.5))
       mj.probeToolDiameterOverride = std::max(0.01, diameter);
-    changed |= lengthField(app, "Plate lip X", p.probeLipX, 0, 100, 3, lw, ttNormal, 1);
-    changed |= lengthField(app, "Plate lip Y", p.probeLipY, 0, 100, 3, lw, ttNormal, 1);
-    changed |= lengthField(app, "Lip drop", p.probeLipDrop, 0, 100, 1, lw, ttNormal, 1);
+    changed |= lengthField(app, "Plate lip X", p.probeLipX, 0, 100, 3, lw, 0, 1);
+    changed |= lengthField(app, "Plate lip Y", p.probeLipY, 0, 100, 3, lw, 0, 1);
+    changed |= lengthField(app, "Lip drop", p.probeLipDrop, 0, 100, 1, lw, 0, 1);
   }
-  changed |= lengthField(app, "Plate size", p.probePlateSize, 5, 300, 1, lw, ttNormal, 5);
-  changed |= lengthField(app, "Plate thickness", p.probeThickness, 0, 100, 3, lw, ttNormal, 0.1);
-  changed |= speedField(app, "Probe feed", p.probeFeed, 1, 5000, lw, ttNormal);
-  changed |= lengthField(app, "Max distance", p.probeDistance, 0.1, 500, 1, lw, ttNormal, 1);
-  changed |= lengthField(app, "Retract", p.probeRetract, 0, 100, 1, lw, ttNormal, 1);
+  changed |= lengthField(app, "Plate size", p.probePlateSize, 5, 300, 1, lw, 0, 5);
+  changed |= lengthField(app, "Plate thickness", p.probeThickness, 0, 100, 3, lw, 0, 0.1);
+  changed |= speedField(app, "Probe feed", p.probeFeed, 1, 5000, lw, 0);
+  changed |= lengthField(app, "Max distance", p.probeDistance, 0.1, 500, 1, lw, 0, 1);
+  changed |= lengthField(app, "Retract", p.probeRetract, 0, 100, 1, lw, 0, 1);
   return changed;
 }
 
@@ -293,7 +293,7 @@ std::vector<std::string> probeExplanationParagraphs(const ProbeSetup& s) {
 void drawProbeExplanation(AppContext& app, const ProbeSetup& setup) {
   UiContext& ui = *app.ui;
   for (const std::string& text : probeExplanationParagraphs(setup))
-    paragraph(ui, text, ttMuted, fontSize(ui));
+    paragraph(ui, text, TextTone::muted, fontSize(ui));
 }
 
 ProbeIllustration probeIllustrationParams(AppContext& app) {

@@ -57,7 +57,7 @@ void rpNotice(UiContext& ui, const std::string& text, Icon icon) {
 
 void rpMutedParagraph(UiContext& ui, const std::string& text) {
   const double top = layoutCursorY(ui);
-  paragraph(ui, text, ttMuted);
+  paragraph(ui, text, TextTone::muted);
   rpReportSince(ui, text, top);
 }
 
@@ -80,7 +80,7 @@ struct RpFacts {
 RpFacts rpFacts(AppContext& app, const ControllerStatus& st) {
   RpFacts f;
   const MachineJobsState& mj = machineJobsOf(app);
-  f.connected = st.connState == csConnected;
+  f.connected = st.connState == ConnectionState::connected;
   f.active = jobStateActive(st.jobState);
   f.busy = fileWorkerBusy(app);
   f.codeLineCount = mj.job ? static_cast<int32_t>(mj.job->codeLines.size()) : 0;
@@ -112,9 +112,9 @@ void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) 
   const double h = rowHeight(ui) + 6 * ui.scale;
   beginRow(ui, h, {-1, -1, -1});
   if (rpTallButton(ui, "Start", ButtonKind::primary, icPlay, !f.startable || f.active, h)) startJob(app);
-  if (st.jobState == jsPaused) {
+  if (st.jobState == JobState::paused) {
     if (rpTallButton(ui, "Resume", ButtonKind::normal, icPlay, false, h)) resumeJob(app);
-  } else if (rpTallButton(ui, "Pause", ButtonKind::normal, icPause, st.jobState != jsRunning, h)) {
+  } else if (rpTallButton(ui, "Pause", ButtonKind::normal, icPause, st.jobState != JobState::running, h)) {
     pauseJob(app);
   }
   if (rpTallButton(ui, "Stop", ButtonKind::danger, icStop, !f.active, h)) stopJob(app);
@@ -122,7 +122,7 @@ void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) 
 }
 
 void rpStepLabel(UiContext& ui, const std::string& text, bool bold) {
-  label(ui, text, 0, 0, ttNormal, bold);
+  label(ui, text, 0, 0, TextTone::normal, bold);
 }
 
 void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
@@ -148,7 +148,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Probe Z", step == 1 ? ButtonKind::primary : ButtonKind::normal, icProbe, 0, step < 1 || !f.jog || probing))
     probeNewToolZ(app);
-  label(ui, probing ? "Probing..." : (step == 2 ? "Z set with the new tool" : ""), 0, 0, ttMuted);
+  label(ui, probing ? "Probing..." : (step == 2 ? "Z set with the new tool" : ""), 0, 0, TextTone::muted);
   endRow(ui);
   rpStepLabel(ui, "3. Take the plate off and carry on", step == 2);
   if (button(ui, "Tool change complete: resume", step == 2 ? ButtonKind::primary : ButtonKind::normal, icPlay, 0, step < 1))
@@ -207,7 +207,7 @@ void rpSavedJob(AppContext& app, const RpFacts& f) {
            icInfo);
   const Json* names = jsonArray(job, "toolpathNames");
   if (!names || !names->is_array() || names->empty()) return;
-  label(ui, "Start from:", 0, 0, ttMuted);
+  label(ui, "Start from:", 0, 0, TextTone::muted);
   int32_t choice = mj.resumeToolpath;
   {
     DisabledScope busy(ui, f.busy);
@@ -237,15 +237,15 @@ void rpProgress(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
     const double left = jobTimeLeft(app);
     if (left >= 0) times += "  \u00B7  about " + formatDuration(left) + " left";
   }
-  label(ui, times, 0, 0, ttMuted);
+  label(ui, times, 0, 0, TextTone::muted);
   if (st.linesAcked > 0 && mj.job) {
     if (const std::string section = rpSectionOfLine(*mj.job, st.linesAcked - 1); !section.empty())
-      label(ui, "  " + section, 0, 0, ttMuted);
+      label(ui, "  " + section, 0, 0, TextTone::muted);
   }
-  if (st.jobState == jsPaused && !st.pauseMessage.empty()) rpNotice(ui, st.pauseMessage, icWarning);
-  if (st.jobState == jsFailed && !st.jobMessage.empty()) rpNotice(ui, st.jobMessage, icWarning);
+  if (st.jobState == JobState::paused && !st.pauseMessage.empty()) rpNotice(ui, st.pauseMessage, icWarning);
+  if (st.jobState == JobState::failed && !st.jobMessage.empty()) rpNotice(ui, st.jobMessage, icWarning);
   if (f.active && st.errorCount > 0)
-    label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, ttMuted);
+    label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, TextTone::muted);
 }
 
 void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
@@ -294,10 +294,10 @@ void drawRunPanel(AppContext& ctx, const ControllerStatus& status) {
     if (const std::string warning = checkAvoidStart(ctx); !warning.empty()) rpNotice(ui, warning, icWarning);
   }
   if (atToolChange(ctx)) rpToolChangeSteps(ctx, status, f);
-  if (status.jobState == jsPaused) rpSaveAtPoint(ctx, f);
+  if (status.jobState == JobState::paused) rpSaveAtPoint(ctx, f);
   if (!f.active) rpLoadSaved(ctx, f);
   if (mj.savedJob && !f.active) rpSavedJob(ctx, f);
-  if (f.active || status.jobState == jsDone || status.jobState == jsFailed || status.jobState == jsStopped)
+  if (f.active || status.jobState == JobState::done || status.jobState == JobState::failed || status.jobState == JobState::stopped)
     rpProgress(ctx, status, f);
   rpFooter(ctx, status, f);
 }

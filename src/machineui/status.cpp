@@ -38,7 +38,7 @@ struct StatusReadoutEdit : WidgetState {
   bool justOpened = false;
 };
 
-bool statusHasWork(const ControllerStatus& st) { return st.connState == csConnected && st.report.hasWPos; }
+bool statusHasWork(const ControllerStatus& st) { return st.connState == ConnectionState::connected && st.report.hasWPos; }
 
 // The name an axis readout is reported under ("dro0" ...), for the three axes the panel shows.
 std::string_view readoutName(int axis) {
@@ -85,7 +85,7 @@ void statusReadoutBox(AppContext& app, int axis, const Rect& r, const std::strin
                       StatusReadoutEdit& edit, const ControllerStatus& st) {
   UiContext& ui = *app.ui;
   const WidgetId id = widgetIdIndexed(ui, "dro", axis);
-  const ButtonState b = jog ? buttonBehavior(ui, id, r, mbLeft) : ButtonState{};
+  const ButtonState b = jog ? buttonBehavior(ui, id, r, MouseButton::left) : ButtonState{};
   fillRoundRect(*ui.canvas, r, cornerRadius(ui), ui.theme.controlBg);
   strokeRoundRect(*ui.canvas, r, cornerRadius(ui), 1, b.hovered && jog ? ui.theme.focusBorder : ui.theme.border);
   const Rect inner{r.x, r.y, r.w - 6 * ui.scale, r.h};
@@ -118,30 +118,30 @@ void statusReadoutField(AppContext& app, int axis, const Rect& r, StatusReadoutE
     edit.justOpened = false;
     return;
   }
-  if (res == tiSubmitted || (res == tiCommitted && keyPressed(ui, keyEnter, 0, false))) {
+  if (res == TextInputResult::submitted || (res == TextInputResult::committed && keyPressed(ui, keyEnter, 0, false))) {
     edit.editing = false;
     double mm = 0;
     if (statusReadTypedPosition(app, edit.text, st.report.wpos[size_t(axis)], mm)) moveAxisTo(app, axis, mm);
     else setStatus(app, "Not a position: " + edit.text);
     return;
   }
-  if (res == tiCancelled || keyPressed(ui, keyEscape, 0, false) || !isFocused(ui, id)) edit.editing = false;
+  if (res == TextInputResult::cancelled || keyPressed(ui, keyEscape, 0, false) || !isFocused(ui, id)) edit.editing = false;
 }
 
 void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool jog) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const size_t a = size_t(axis);
-  const bool connected = st.connState == csConnected;
+  const bool connected = st.connState == ConnectionState::connected;
   beginRow(ui, 30 * s, {22 * s, -1, 74 * s, 40 * s});
-  label(ui, std::string(1, axisLetter(axis)), 0, 0, ttNormal, true);
+  label(ui, std::string(1, axisLetter(axis)), 0, 0, TextTone::normal, true);
   const Rect cell = nextRect(ui, 30 * s, 0);
   StatusReadoutEdit& edit = widgetStateOf<StatusReadoutEdit>(ui, widgetIdIndexed(ui, "droedit", axis));
   if (edit.editing && !jog) edit.editing = false;
   const std::string value = statusHasWork(st) ? positionText(app, st.report.wpos[a]) : "-";
   if (edit.editing) statusReadoutField(app, axis, cell, edit, st);
   else statusReadoutBox(app, axis, cell, value, jog, edit, st);
-  label(ui, connected && st.report.hasMPos ? positionText(app, st.report.mpos[a]) : "-", 0, 1, ttMuted);
+  label(ui, connected && st.report.hasMPos ? positionText(app, st.report.mpos[a]) : "-", 0, 1, TextTone::muted);
   if (button(ui, std::string(1, axisLetter(axis)) + "0", ButtonKind::normal, icNone, 0, !jog)) zeroAxes(app, {axis});
   endRow(ui);
   setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - 2 * s));
@@ -163,7 +163,7 @@ void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) 
 
 std::string statusFeedLine(AppContext& app, const ControllerStatus& st) {
   std::string line;
-  if (st.connState == csConnected && st.report.hasFs)
+  if (st.connState == ConnectionState::connected && st.report.hasFs)
     line = "Feed " + formatSpeed(app, st.report.feed) + "   Spindle " + formatNumber(st.report.spindle, 0);
   if (st.report.hasOv)
     line += "   Ov " + std::to_string(st.report.ovFeed) + "/" + std::to_string(st.report.ovRapid) + "/" +
@@ -182,8 +182,8 @@ void buttonErrorNotice(AppContext& app, const std::string& place) {
 }
 
 std::string stateBadgeNote(const ControllerStatus& st) {
-  if (st.checkMode && st.report.state != gsCheck) return "check mode";
-  if (st.report.state == gsHold && st.report.substate >= 0) return st.report.substate == 0 ? "complete" : "stopping";
+  if (st.checkMode && st.report.state != ControllerState::check) return "check mode";
+  if (st.report.state == ControllerState::hold && st.report.substate >= 0) return st.report.substate == 0 ? "complete" : "stopping";
   return {};
 }
 
@@ -196,11 +196,11 @@ void statusSection(AppContext& app) {
   drawStateBadge(app, machineState(app), stateBadgeNote(st));
   // An alarm belongs to the connection it came on: once the link is gone there is nothing to
   // unlock, home or reset, and the next connection reports its own state.
-  if (st.connState == csConnected && (st.alarmCode != 0 || st.report.state == gsAlarm)) statusAlarmBlock(app, st);
+  if (st.connState == ConnectionState::connected && (st.alarmCode != 0 || st.report.state == ControllerState::alarm)) statusAlarmBlock(app, st);
   buttonErrorNotice(app, "status");
-  if (!st.report.pins.empty()) label(ui, "  Pins: " + st.report.pins, 0, 0, ttMuted);
+  if (!st.report.pins.empty()) label(ui, "  Pins: " + st.report.pins, 0, 0, TextTone::muted);
   for (int axis = 0; axis < 3; ++axis) statusAxisRow(app, axis, st, jog);
-  label(ui, "  Work position (large), machine position (grey), in " + unitSuffix(app), 0, 0, ttMuted);
+  label(ui, "  Work position (large), machine position (grey), in " + unitSuffix(app), 0, 0, TextTone::muted);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
   {
     DisabledScope cannotJog(ui, !jog);
@@ -210,8 +210,8 @@ void statusSection(AppContext& app) {
   }
   endRow(ui);
   statusCoordinateRow(app, st, jog);
-  if (const std::string line = statusFeedLine(app, st); !line.empty()) label(ui, "  " + line, 0, 0, ttMuted);
-  if (!st.parserState.empty()) label(ui, "  " + st.parserState, 0, 0, ttMuted);
+  if (const std::string line = statusFeedLine(app, st); !line.empty()) label(ui, "  " + line, 0, 0, TextTone::muted);
+  if (!st.parserState.empty()) label(ui, "  " + st.parserState, 0, 0, TextTone::muted);
   smallSpace(ui);
 }
 

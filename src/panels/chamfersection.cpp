@@ -41,7 +41,7 @@ void chamferSizeRows(AppContext& app, ChamferParams& p, const Tool& tool) {
   }
   if (fromTool)
     label(ui, "  From vertical: half the V-bit's " + formatFixedTrimmed(tool->includedAngle, 1) + "\xC2\xB0", 0, 0,
-          ttMuted);
+          TextTone::muted);
   const double a = chamferHalfAngle(tool, p);
   auto [width, depth] = chamferSize(p, a);
   if (lengthField(app, "Width", width, 0, 1000, 3, w, 0, 0)) setChamferWidth(p, width, a);
@@ -114,7 +114,7 @@ void chamferSection(AppContext& app, const Tool& tool) {
   label(ui,
         "  Max cut depth " + formatUserLength(app, chamferGreatestDepth(plan), 2) + ", " + std::to_string(n) +
             (n == 1 ? " pass" : " passes"),
-        0, 0, ttMuted);
+        0, 0, TextTone::muted);
   chamferFaceRows(app, p);
   separator(ui);
   chamferEntryRows(app, p);

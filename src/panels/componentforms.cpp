@@ -50,7 +50,7 @@ std::string compFormLength(AppContext& app, double mm, int32_t decimals) {
   return formatJobLength(compFormJob(app), mm, decimals);
 }
 
-void compFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void compFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 // The count line of the height forms, or the advice to select something when there is nothing.
 void compFormCountLine(UiContext& ui, size_t n, const std::string& several, const std::string& advice) {

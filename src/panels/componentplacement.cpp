@@ -89,7 +89,7 @@ void placementNameRow(AppContext& app, const ComponentPtr& comp, double labelWid
   std::string text = comp->name;
   const TextInputResult r = textInput(ui, widgetId(ui, "compname"), text, nextRect(ui, rowHeight(ui), 0), "", false,
                                       false, "", false);
-  if (text != comp->name || r == tiSubmitted) renameComponent(app, comp, text);
+  if (text != comp->name || r == TextInputResult::submitted) renameComponent(app, comp, text);
 }
 
 void placementNote(AppContext& app, const ComponentPtr& comp, const Relief& model, bool twin) {
@@ -212,7 +212,7 @@ void sizePositionRows(AppContext& app, const ComponentPtr& comp, double labelWid
     p.sizeEditX = box.minX;
     p.sizeEditY = box.minY;
   }
-  label(ui, "Size", 0, 0, ttNormal, true);
+  label(ui, "Size", 0, 0, TextTone::normal, true);
   std::vector<SizeField> fields = componentSizeFields(
       p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight,
       {box.maxX - box.minX, box.maxY - box.minY, shared.excludeZ ? 0 : reach});
@@ -223,7 +223,7 @@ void sizePositionRows(AppContext& app, const ComponentPtr& comp, double labelWid
   if (button(ui, "Apply size"))
     setComponentSize(app, comp, p.sizeEditWidth, p.sizeEditDepth, p.sizeEditHeight, shared.keepProportions,
                      !shared.excludeZ);
-  label(ui, "Position", 0, 0, ttNormal, true);
+  label(ui, "Position", 0, 0, TextTone::normal, true);
   placementLengthRow(app, "X", p.sizeEditX, -100000, 100000, labelWidth, false);
   placementLengthRow(app, "Y", p.sizeEditY, -100000, 100000, labelWidth, false);
   if (button(ui, "Apply position")) moveComponentTo(app, comp, p.sizeEditX, p.sizeEditY);
@@ -272,7 +272,7 @@ void faceDiagram(AppContext& app, const ComponentPtr& comp, const Rect& r) {
 void assemblyPanel(AppContext& app, const std::vector<int32_t>& ids) {
   if (!app.ui || ids.size() < 2) return;
   UiContext& ui = *app.ui;
-  label(ui, std::to_string(ids.size()) + " components selected", 0, 0, ttNormal, true);
+  label(ui, std::to_string(ids.size()) + " components selected", 0, 0, TextTone::normal, true);
   placementMuted(ui, "Move and resize this selection as one assembly. Its spacing is preserved.");
   const ComponentSize size = selectedComponentsSize(app);
   placementMuted(ui, placementLength(app, size.width) + " x " + placementLength(app, size.depth) + " x " +

@@ -67,7 +67,7 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
   if (item.clicked && !drag.dragging) selectComponent(app, comp->id, addToSelectionActive(app));
   // Only the press itself starts a pending drag, so that a drag cancelled with Escape does not
   // start again while the button stays down.
-  if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.buttonDown[mbLeft] && ui.activeId == listItemId(ui, "comp"))
+  if (drag.id == 0 && ui.buttonPressed[MouseButton::left] && ui.buttonDown[MouseButton::left] && ui.activeId == listItemId(ui, "comp"))
     drag = {comp->id, ui.pointerX, ui.pointerY, false};
   if (iconButtonAt(ui, widgetId(ui, "del"), icDelete, nextRect(ui, itemHeight(ui), 0),
                    group ? "Delete group" : "Delete component", false, false))
@@ -98,7 +98,7 @@ void componentTreeDrag(AppContext& app, const std::vector<TreeRow>& rows) {
   if (drag.id == 0) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  const bool released = ui.buttonReleased[mbLeft];
+  const bool released = ui.buttonReleased[MouseButton::left];
   size_t e = rows.size();
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].componentId == drag.id) e = i;

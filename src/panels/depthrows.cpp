@@ -25,7 +25,7 @@ void projectionRows(AppContext& app, bool withRest) {
               "side's on the bottom side of a double-sided job) leave it, so the cut follows a carved model or an "
               "earlier pocket. Where nothing is machined yet it starts at the material top. It is recalculated when "
               "those toolpaths change.",
-              ttMuted);
+              TextTone::muted);
   if (withRest) checkbox(ui, "Rest machining", op.rest);
 }
 

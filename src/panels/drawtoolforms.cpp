@@ -158,13 +158,13 @@ bool freehandForm(AppContext& app) {
   // The tolerance is a number of screen pixels, so its length follows the zoom.
   const double tolerance = strokeToleranceFactor(fs) / std::max(v.viewZoom, 1e-9);
   label(ui, "  Follows the line within " + formatJobLength(app.document->job, tolerance, 2) + " at this zoom", 0, 0,
-        ttMuted);
+        TextTone::muted);
   sharpCornerRows(ui, fs.keepCorners, fs.cornerAngle);
   checkbox(ui, "Close the shape when the ends meet", fs.closeWhenEndsMeet);
   if (v.lastStroke.points > 0) {
     separator(ui);
-    label(ui, freehandLastLineText(v.lastStroke), 0, 0, ttNormal, true);
-    label(ui, "  from " + std::to_string(v.lastStroke.points) + " pointer positions", 0, 0, ttMuted);
+    label(ui, freehandLastLineText(v.lastStroke), 0, 0, TextTone::normal, true);
+    label(ui, "  from " + std::to_string(v.lastStroke.points) + " pointer positions", 0, 0, TextTone::muted);
   }
   closeOnlyFooter(app);
   return true;
@@ -194,7 +194,7 @@ bool smartCutForm(AppContext& app) {
     checkbox(ui, "Join the pieces that meet when done", vectorToolsOf(app).joinCutPieces);
   if (sc.sectionsTakenOut + sc.vectorsCutIntoPieces > 0) {
     separator(ui);
-    label(ui, smartCutSoFarText(sc), 0, 0, ttNormal, true);
+    label(ui, smartCutSoFarText(sc), 0, 0, TextTone::normal, true);
   }
   closeOnlyFooter(app);
   return true;
@@ -228,12 +228,12 @@ bool filletForm(AppContext& app) {
     case CornerKind::chamfer: lengthField(app, "Distance", f.chamferSize, 0.001, 100000, 3, 116 * s, 0, 0); break;
     default: lengthField(app, "Cutter diameter", f.cutterDiameter, 0.001, 100000, 3, 116 * s, 0, 0); break;
   }
-  if (f.kind == CornerKind::tBone) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, ttMuted);
+  if (f.kind == CornerKind::tBone) label(ui, "The notch runs along the side the pointer is nearer.", 0, 0, TextTone::muted);
   addSpace(ui, 4 * s);
   if (button(ui, "Every Corner of the Selection")) filletSelectedCorners(app);
   if (v.cornersDone > 0) {
     separator(ui);
-    label(ui, "Corners done: " + std::to_string(v.cornersDone), 0, 0, ttNormal, true);
+    label(ui, "Corners done: " + std::to_string(v.cornersDone), 0, 0, TextTone::normal, true);
   }
   closeOnlyFooter(app);
   return true;

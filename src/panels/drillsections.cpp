@@ -86,7 +86,7 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
     return choicePairRow(app, v, {"Right hand", int32_t(ThreadHand::thRight)}, {"Left hand", int32_t(ThreadHand::thLeft)});
   });
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
-  label(ui, threadDirectionLine(p), 0, 0, ttMuted);
+  label(ui, threadDirectionLine(p), 0, 0, TextTone::muted);
 }
 
 void threadSizeRow(AppContext& app, ThreadMillParams& p) {
@@ -111,13 +111,13 @@ ThreadDiameters threadDiameterRows(AppContext& app, ThreadMillParams& p) {
   }
   const ThreadDiameters d = selectedThreadDiameters(app);
   if (!(d.largest > 0)) {
-    label(ui, "  Select closed vectors drawn at the thread's size", 0, 0, ttMuted);
+    label(ui, "  Select closed vectors drawn at the thread's size", 0, 0, TextTone::muted);
     return d;
   }
   label(ui,
         "  \xC3\x98 " + threadRangeText(d, [&](double v) { return formatUserLength(app, v, 2); }) +
             " (the selected vectors)",
-        0, 0, ttMuted);
+        0, 0, TextTone::muted);
   return d;
 }
 
@@ -134,7 +134,7 @@ void threadPitchRows(AppContext& app, ThreadMillParams& p) {
   }
   lengthField(app, "Thread depth", p.threadDepth, 0, 50, 3, w, 0, 0);
   label(ui, "  (0 = a standard 60\xC2\xB0 thread's: " + formatUserLength(app, defaultThreadDepth(p.pitch, p.side), 3) + ")",
-        0, 0, ttMuted);
+        0, 0, TextTone::muted);
   {
     RowScope row(ui, rowHeight(ui), {w, -1});
     label(ui, "Radial passes");
@@ -213,10 +213,10 @@ void drillSection(AppContext& app, const Tool& tool) {
   fluteNotices(app, tool, p.cutDepth, 0);
   separator(ui);
   lengthField(app, "Peck depth", p.peckDepth, 0, 1000, 2, w, 0, 0);
-  label(ui, "  (0 = no pecking)", 0, 0, ttMuted);
+  label(ui, "  (0 = no pecking)", 0, 0, TextTone::muted);
   lengthField(app, "Retract gap", p.retractGap, 0, 100, 2, w, 0, 0);
   numberRow(ui, "Dwell", p.dwell, 0, 60, 0.1, 2, "s", w);
-  label(ui, "  (0 = no pause at the bottom)", 0, 0, ttMuted);
+  label(ui, "  (0 = no pause at the bottom)", 0, 0, TextTone::muted);
 }
 
 void threadMillSection(AppContext& app, const Tool& tool) {

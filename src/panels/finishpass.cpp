@@ -33,7 +33,7 @@ void finishPassRows(AppContext& app, FinishPass& finish, const Tool& tool, bool 
   checkbox(ui, "Separate finishing pass", finish.enabled, onTheLine);
   if (!finish.enabled) return;
   if (onTheLine) {
-    paragraph(ui, "Cutting on the line leaves no wall to finish: there is no finishing pass.", ttMuted);
+    paragraph(ui, "Cutting on the line leaves no wall to finish: there is no finishing pass.", TextTone::muted);
     return;
   }
   plainLengthField(app, "Finishing allowance", finish.allowance, 0.01, finishAllowanceLimit(tool), 3,

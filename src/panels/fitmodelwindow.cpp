@@ -98,18 +98,18 @@ void fitResultPage(AppContext& app) {
   fitOverhangNotice(app);
   const std::vector<Toolpath> listed = fitToolpathsToRedo(app);
   if (listed.empty()) {
-    fitParagraph(ui, "No toolpaths are made from the model yet.", ttMuted);
+    fitParagraph(ui, "No toolpaths are made from the model yet.", TextTone::muted);
   } else if (listed.size() == 1) {
-    fitParagraph(ui, "This toolpath is made from the model and needs calculating again:", ttNormal);
+    fitParagraph(ui, "This toolpath is made from the model and needs calculating again:", TextTone::normal);
   } else {
     fitParagraph(ui,
                  "These " + std::to_string(listed.size()) +
                      " toolpaths are made from the model and need calculating again:",
-                 ttNormal);
+                 TextTone::normal);
   }
   std::vector<int32_t> ids;
   for (const Toolpath& tp : listed) {
-    label(ui, "  " + tp->name, 0, 0, ttMuted);
+    label(ui, "  " + tp->name, 0, 0, TextTone::muted);
     ids.push_back(tp->id);
   }
   dialogFooter(ui, 0);
@@ -155,12 +155,12 @@ void fitCompletePartsPage(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   fitParagraph(ui, "Fit complete parts inside the stock, keeping the two machining sides joined at their shared plane.",
-               ttNormal);
+               TextTone::normal);
   addSpace(ui, 8 * s);
   fitParagraph(ui,
                "Parts that reach past a face shrink in Z on both sides, standing on the zero plane. Groups fit as one "
                "assembly. Width and depth stay the same.",
-               ttMuted);
+               TextTone::muted);
   addSpace(ui, 8 * s);
   const std::vector<FitItem> items = fitCompletePartsPlan(app);
   const double c = fitTargetPlane(app);
@@ -177,10 +177,10 @@ void fitCompletePartsPage(AppContext& app) {
       fitParagraph(ui,
                    "Height " + formatLength(app, items[i].newReach) + " (" +
                        std::to_string(int64_t(std::round(items[i].scale * 100))) + " %)",
-                   ttMuted);
+                   TextTone::muted);
     }
     if (items.size() > kFitItemsListed)
-      label(ui, "and " + std::to_string(items.size() - kFitItemsListed) + " more", 0, 0, ttMuted);
+      label(ui, "and " + std::to_string(items.size() - kFitItemsListed) + " more", 0, 0, TextTone::muted);
   }
   if (items.empty() && !moved) fitNotice(ui, "Every complete part fits inside the stock.", icInfo);
   fitApplyCancelRow(app, !moved && items.empty(), [] {});
@@ -224,7 +224,7 @@ void fitLowerPage(AppContext& app) {
                "Lower the model until it fits the material, its surface details kept at their full height, and move "
                "the zero plane it stands on. The 3D view shows the result live; what is still outside the material "
                "is red.",
-               ttMuted);
+               TextTone::muted);
   addSpace(ui, 4 * s);
   drawFitSideView(app, nextRect(ui, 150 * s, 0));
   addSpace(ui, 4 * s);
@@ -242,7 +242,7 @@ void fitLowerPage(AppContext& app) {
                    " thick." +
                    (planeBelow ? " The plane is below the material: Fit to the material brings it up to the bottom."
                                : ""),
-               ttMuted);
+               TextTone::muted);
   beginRow(ui, rowHeight(ui), {-1});
   const bool fitClicked =
       button(ui, "Fit to the material", ButtonKind::normal, icNone, 0, !(fitShare < kFitWindowFullShare || planeBelow));

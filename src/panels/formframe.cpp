@@ -179,7 +179,7 @@ void formHelpButton(AppContext& app, const std::string& title, const std::string
     if (iconButton(ui, icHelp, "Help on this form (F1 over any option)", 24 * s, false, false, ButtonKind::flat))
       panelHooks().openHelp(app, topic);
   }
-  if (!helpText.empty()) paragraph(ui, helpText, ttMuted, smallFontSize(ui) + s);
+  if (!helpText.empty()) paragraph(ui, helpText, TextTone::muted, smallFontSize(ui) + s);
   separator(ui);
 }
 

@@ -22,7 +22,7 @@ inline void reportedNotice(UiContext& ui, const std::string& text, Icon icon) {
 inline void reportedExplanation(UiContext& ui, const std::string& text) {
   const Rect box = layoutRect(ui);
   const double top = layoutCursorY(ui);
-  paragraph(ui, text, ttMuted);
+  paragraph(ui, text, TextTone::muted);
   noteWidget(ui, text, {box.x, top, box.w, layoutCursorY(ui) - top});
 }
 

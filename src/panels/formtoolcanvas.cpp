@@ -261,7 +261,7 @@ void removeSectionPoint(FormToolDesignerState& d, int32_t k) {
 void canvasInput(AppContext& app, FormToolDesignerState& d, SectionCanvasFrame& f) {
   UiContext& ui = *f.ui;
   addHitRegion(ui, f.rect);
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, "formcanvas"), f.rect, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetId(ui, "formcanvas"), f.rect, MouseButton::left);
   if (b.hovered) canvasHoverHelp(app, d, f);
   if (b.pressed) canvasPress(d, f);
   std::vector<Vec2>& section = d.working->profile;
@@ -271,13 +271,13 @@ void canvasInput(AppContext& app, FormToolDesignerState& d, SectionCanvasFrame& 
     d.angleLock = false;
     normaliseWorkingProfile(d);
   }
-  if (b.hovered && ui.doubleClicked[mbLeft] && pickPoint(f) < 0) {
+  if (b.hovered && ui.doubleClicked[MouseButton::left] && pickPoint(f) < 0) {
     const Vec2 p = canvasToModel(d, f.pointer.x, f.pointer.y);
     section.push_back(snapSectionPoint(p.x, p.y, effectiveSnap(d, ui)));
     d.selectedPoint = int32_t(section.size()) - 1;
     normaliseWorkingProfile(d);
   }
-  if (b.hovered && ui.buttonPressed[mbRight] && section.size() > 2) {
+  if (b.hovered && ui.buttonPressed[MouseButton::right] && section.size() > 2) {
     if (const int32_t k = pickPoint(f); k >= 0) removeSectionPoint(d, k);
   }
   if (d.selectedPoint >= 0 && d.selectedPoint < int32_t(section.size()) && deletePressed(ui) && section.size() > 2) {

@@ -63,7 +63,7 @@ void advanceSpin(AppContext& app, FormToolDesignerState& d) {
 void orbitInput(AppContext& app, FormToolDesignerState& d, const Rect& rect) {
   UiContext& ui = *app.ui;
   addHitRegion(ui, rect);
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, "formtool3d"), rect, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetId(ui, "formtool3d"), rect, MouseButton::left);
   if (b.held) {
     if (d.previewDragging) {
       d.yaw += (ui.pointerX - d.lastPointerX) * 0.01;
@@ -94,7 +94,7 @@ void aimPreviewCamera(FormToolDesignerState& d) {
 void renderPreview(AppContext& app, FormToolDesignerState& d, int32_t w, int32_t h) {
   const Color& back = app.ui->theme.controlBg;
   gpuClearScissor();
-  gpuSetBlendMode(bmNone);
+  gpuSetBlendMode(BlendMode::none);
   gpuSetDepthTest(true);
   gpuSetDepthWrite(true);
   gpuBeginTarget(d.sampledTarget, clearColor(back.r, back.g, back.b, 1, true));
@@ -121,9 +121,9 @@ void ensurePreviewTargets(FormToolDesignerState& d, int32_t width, int32_t heigh
   if (d.resolvedTarget) gpuDestroyTarget(d.resolvedTarget);
   d.sampledTarget.reset();
   d.resolvedTarget.reset();
-  d.sampledTarget = gpuNewTarget(width, height, true, 4, tfRGBA8, false);
+  d.sampledTarget = gpuNewTarget(width, height, true, 4, TextureFormat::rgba8, false);
   // One sample: a plain colour texture the dialog can show.
-  d.resolvedTarget = gpuNewTarget(width, height, false, 1, tfRGBA8, false);
+  d.resolvedTarget = gpuNewTarget(width, height, false, 1, TextureFormat::rgba8, false);
 }
 
 void cutterPreview3D(AppContext& app, const Rect& rect) {
@@ -163,7 +163,7 @@ void cutterPreviewPanel(double side, AppContext& app) {
   }
   endRow(ui);
   if (d.working) {
-    paragraph(ui, undercutVerdictText(*d.working), ttMuted);
+    paragraph(ui, undercutVerdictText(*d.working), TextTone::muted);
     noteWidget(ui, undercutVerdictText(*d.working), ui.lastRect);
   }
 }

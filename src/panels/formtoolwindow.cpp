@@ -27,7 +27,7 @@ constexpr int32_t kFormPresetRoundOver = 5;
 constexpr int32_t kFormPresetDovetail = 2;
 
 void designerParagraph(UiContext& ui, const std::string& text) {
-  paragraph(ui, text, ttMuted);
+  paragraph(ui, text, TextTone::muted);
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -113,7 +113,7 @@ void pointRows(AppContext& app, FormToolDesignerState& d) {
     const int32_t k = int32_t(i);
     pushIdIndex(ui, k);
     beginRow(ui, rowHeight(ui), {28 * u, -1, -1, 26 * u});
-    label(ui, std::to_string(k + 1), 0, 0, k == d.selectedPoint ? ttNormal : ttMuted);
+    label(ui, std::to_string(k + 1), 0, 0, k == d.selectedPoint ? TextTone::normal : TextTone::muted);
     double r = section[i].x;
     const bool rChanged = lengthCell(app, "fpr" + std::to_string(k), r, 0, 500, 2, 0);
     noteWidget(ui, "fpr" + std::to_string(k), ui.lastRect);
@@ -157,7 +157,7 @@ void designerFooter(AppContext& app, FormToolDesignerState& d, bool narrow) {
   const double u = ui.scale;
   dialogFooter(ui, rowHeight(ui) + 2 * spacing(ui));
   beginRow(ui, rowHeight(ui), {-1, 90 * u, 90 * u});
-  label(ui, narrow ? "" : designerSummary(app, *d.working), 0, 0, ttMuted);
+  label(ui, narrow ? "" : designerSummary(app, *d.working), 0, 0, TextTone::muted);
   const bool ok = button(ui, "OK", ButtonKind::primary);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);

@@ -106,7 +106,7 @@ void importNotice(UiContext& ui, const std::string& text) {
   noteWidget(ui, text, ui.lastRect);
 }
 
-void mutedText(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void mutedText(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 // Rows 2 to 7: the file, its orientation and its width.
 void importFileRows(AppContext& app, ModelImportState& st) {

@@ -156,7 +156,7 @@ void drawInlayCrossSection(AppContext& app, const Rect& rect, const InlayFitResu
 
   const std::string note = trueScale ? "true scale" : "depth x" + inlayFixedText(v / scale, 1);
   drawLabel(ui, note, {rect.x + 6 * ui.scale, rect.y + rect.h - 20 * ui.scale, 140 * ui.scale, 18 * ui.scale},
-            toneColor(ui, ttMuted), 0, smallFontSize(ui), 0);
+            toneColor(ui, TextTone::muted), 0, smallFontSize(ui), 0);
 }
 
 }  // namespace mirsel

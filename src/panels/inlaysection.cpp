@@ -76,7 +76,7 @@ void photoLineRows(AppContext& app, PhotoVCarveParams& p, const Tool& tool) {
   });
   numberRow(ui, "Line spacing", p.spacing, 10, 400, 5, 0, "%", w);
   label(ui, "  " + formatJobLength(app.document->job, photoLineSpacing(tool, p), 3) + " between lines", 0, 0,
-        ttMuted);
+        TextTone::muted);
   if (p.lines == plRaster || p.lines == plHatch || p.lines == plWave) {
     numberRow(ui, "Line angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w);
     if (p.lines == plWave) {
@@ -88,11 +88,11 @@ void photoLineRows(AppContext& app, PhotoVCarveParams& p, const Tool& tool) {
   const size_t n = photoVectorCount(app);
   if (p.lines == plVectors) {
     label(ui, "  " + std::to_string(n) + " vector(s) to follow (Shift-click them with the image)", 0, 0,
-          n == 0 ? ttMuted : ttNormal);
+          n == 0 ? TextTone::muted : TextTone::normal);
   } else {
     checkbox(ui, "Use selected closed vectors as boundary", p.useBoundary);
     if (p.useBoundary)
-      label(ui, "  " + std::to_string(n) + " vector(s) selected with the image", 0, 0, ttMuted);
+      label(ui, "  " + std::to_string(n) + " vector(s) selected with the image", 0, 0, TextTone::muted);
   }
 }
 
@@ -153,7 +153,7 @@ void inlaySection(AppContext& app, const Tool& tool) {
   inlayClearingRows(app, p, vbit);
   if (!app.document) return;
   const InlayChecks checks = inlayChecks(app.document->job, tool, p);
-  if (!checks.depthsLine.empty()) label(ui, checks.depthsLine, 0, 0, ttMuted);
+  if (!checks.depthsLine.empty()) label(ui, checks.depthsLine, 0, 0, TextTone::muted);
   for (const std::string& warning : checks.warnings) formNotice(app, warning, icWarning);
 }
 

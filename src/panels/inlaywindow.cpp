@@ -36,7 +36,7 @@ std::string inlayLength(AppContext& app, double mm, int decimals) {
   return formatJobLength(app.document->job, mm, decimals);
 }
 
-void mutedLine(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void mutedLine(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 // A notice reports its text too, so that automation finds what the wizard says.
 void drawInlayNote(UiContext& ui, const InlayNote& note) {
@@ -224,13 +224,13 @@ void fitColumn(AppContext& app, InlayWizardState& w, const InlayFitResult& fit, 
   const Rect strip = nextRect(ui, 230 * s, 0);
   drawInlayCrossSection(app, strip, fit, row, w.trueScale, mapping, allowedInlayGap(app, fit));
   if (w.copiesMessage.empty() && !fit.ok)
-    drawLabelTone(ui, w.searching ? "Searching for settings that fit..." : "Recalculating...", strip, 0.5, ttMuted,
+    drawLabelTone(ui, w.searching ? "Searching for settings that fit..." : "Recalculating...", strip, 0.5, TextTone::muted,
                   0, 0);
   paragraph(ui,
             "Above: orange where a gap shows at the surface with the piece pressed in. Below: light is the base "
             "board with its pocket, dark the male piece pressed in, orange glue gaps, red pocket the piece doesn't "
             "reach, dashed the surface to plane down to.",
-            ttMuted, smallFontSize(ui) + 1);
+            TextTone::muted, smallFontSize(ui) + 1);
 }
 
 double columnBottom(UiContext& ui) {

@@ -38,7 +38,7 @@ void laserFocusAndPreviewRows(AppContext& app, const Tool& tool, double& zOffset
   const double w = laserLabelWidth(*app.ui);
   lengthField(app, "Focus offset", zOffset, -100, 100, 2, w, 0, 0);
   lengthField(app, "Preview depth", simDepth, 0, 1000, 2, w, 0, 0);
-  if (explainPreview) label(*app.ui, "  (0 = through the material, preview only)", 0, 0, ttMuted);
+  if (explainPreview) label(*app.ui, "  (0 = through the material, preview only)", 0, 0, TextTone::muted);
   laserFocusRows(app, tool);
 }
 
@@ -128,7 +128,7 @@ void laserFillSection(AppContext& app, const Tool& tool) {
   if (p.passes > 1 && lines)
     numberRow(ui, "Angle step", p.angleStep, -180, 180, 15, 1, "\xC2\xB0 each pass", w);
   lengthField(app, "Ramp length", p.rampLength, 0, 100, 2, w, 0, 0);
-  label(ui, "  (0 = no ramp)", 0, 0, ttMuted);
+  label(ui, "  (0 = no ramp)", 0, 0, TextTone::muted);
   if (p.rampLength > 0) {
     numberRow(ui, "Edge power", p.minPower, 0, 100, 5, 0, "%", w);
     checkbox(ui, "Ramp the outer edge too", p.rampOuter);

@@ -43,9 +43,9 @@ void mtToolpathRow(UiContext& ui, const MachiningTimeRow& row) {
     drawLabel(ui, shown, text, tp.visible ? ui.theme.text : ui.theme.textMuted, 0, 0, 0);
     if (shown != tp.name) hoverTip(ui, tp.name, text);
     noteWidget(ui, tp.name, name);
-    label(ui, tp.tool ? tp.tool->name : std::string(), 0, 0, ttMuted);
+    label(ui, tp.tool ? tp.tool->name : std::string(), 0, 0, TextTone::muted);
     const Rect time = nextRect(ui, itemHeight(ui), 0);
-    drawLabelTone(ui, formatDuration(row.seconds), time, 1, tp.visible ? ttNormal : ttMuted, 0, 0);
+    drawLabelTone(ui, formatDuration(row.seconds), time, 1, tp.visible ? TextTone::normal : TextTone::muted, 0, 0);
     noteWidget(ui, tp.name + " time", time);
   }
   popId(ui);
@@ -126,19 +126,19 @@ void machiningTimeWindow(AppContext& app) {
   separator(ui);
 
   for (const MachiningTimeRow& row : table.rows) {
-    if (row.heading) label(ui, row.text, 0, 0, ttNormal, true);
+    if (row.heading) label(ui, row.text, 0, 0, TextTone::normal, true);
     else mtToolpathRow(ui, row);
   }
-  if (table.toolpathRows == 0) label(ui, "No toolpaths yet.", 0, 0, ttMuted);
+  if (table.toolpathRows == 0) label(ui, "No toolpaths yet.", 0, 0, TextTone::muted);
   separator(ui);
   {
     RowScope total(ui, itemHeight(ui), {-1, 90 * s});
-    label(ui, "Total (ticked toolpaths)", 0, 0, ttNormal, true);
+    label(ui, "Total (ticked toolpaths)", 0, 0, TextTone::normal, true);
     const Rect r = nextRect(ui, itemHeight(ui), 0);
-    drawLabelTone(ui, formatDuration(table.total), r, 1, ttNormal, 1, 0);
+    drawLabelTone(ui, formatDuration(table.total), r, 1, TextTone::normal, 1, 0);
     noteWidget(ui, "Total time", r);
   }
-  paragraph(ui, table.basis, ttMuted);
+  paragraph(ui, table.basis, TextTone::muted);
   noteWidget(ui, table.basis, ui.lastRect);
 
   dialogFooter(ui, 0);

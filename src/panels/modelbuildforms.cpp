@@ -38,13 +38,13 @@ void mbfNameRect(UiContext& ui, const std::string& name, const Rect& r) {
   if (ui.recordRects) ui.namedRects[name] = r;
 }
 
-void mbfMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void mbfMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 // An explanation in the small size + 1, reported under its text.
 void mbfSmallNote(UiContext& ui, const std::string& text) {
   const Rect box = layoutRect(ui);
   const double top = layoutCursorY(ui);
-  paragraph(ui, text, ttMuted, smallFontSize(ui) + ui.scale);
+  paragraph(ui, text, TextTone::muted, smallFontSize(ui) + ui.scale);
   noteWidget(ui, text, {box.x, top, box.w, layoutCursorY(ui) - top});
 }
 

@@ -91,7 +91,7 @@ void componentTreeSection(AppContext& app) {
     if (c && (c->sheet == 0 || c->sheet == sheet)) anyHere = true;
   if (!anyHere)
     label(ui, "No components yet. Create a shape from vectors, import a model or make one from an image.", 0, 0,
-          ttMuted);
+          TextTone::muted);
   TreePass pass{app, ui, 0, {}};
   componentTreeRows(top, 0, 0, pass);
   componentTreeDrag(app, pass.rows);
@@ -99,7 +99,7 @@ void componentTreeSection(AppContext& app) {
   if (pass.deleteId != 0) deleteComponent(app, pass.deleteId);
   if (!top.empty()) {
     addSpace(ui, 2 * ui.scale);
-    label(ui, "Shift-click, or turn on Add to selection on the toolbar, to select several.", 0, 0, ttMuted);
+    label(ui, "Shift-click, or turn on Add to selection on the toolbar, to select several.", 0, 0, TextTone::muted);
   }
   if (a.activeComponentId == 0) modelFitWarning(app);
   modelingTabSpace(ui);
@@ -204,7 +204,7 @@ void modelPlacementSection(AppContext& app) {
   const std::string grid = std::to_string(relief->width) + " x " + std::to_string(relief->height);
   if (std::isnan(plane)) {
     label(ui, "The first component sets the zero plane that every component stands on; grid " + grid + ".", 0, 0,
-          ttMuted);
+          TextTone::muted);
   } else {
     double typed = plane;
     if (lengthField(app, "Zero plane", typed, -1000, 1000, 3, 110 * s, 0, 0)) {
@@ -224,7 +224,7 @@ void modelPlacementSection(AppContext& app) {
             formatJobLength(job, job.thickness - modelDepth(app), 2) +
             " above the bottom of the material; composite height " +
             formatJobLength(job, heights.second - heights.first, 2) + ", grid " + grid + ".";
-    label(ui, text, 0, 0, ttMuted);
+    label(ui, text, 0, 0, TextTone::muted);
   }
   modelingTabSpace(ui);
 }

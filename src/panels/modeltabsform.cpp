@@ -125,10 +125,10 @@ void tabsScopeText(AppContext& app, const std::vector<int32_t>& parts) {
   if (!selectedComponents(app).empty()) {
     std::string text = "Tabs on ";
     for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
-    label(ui, text + ".", 0, 0, ttMuted);
+    label(ui, text + ".", 0, 0, TextTone::muted);
   } else if (!parts.empty()) {
     label(ui, "Tabs on every part on this sheet. Select a part first to work on its tabs alone.", 0, 0,
-          ttMuted);
+          TextTone::muted);
   }
 }
 
@@ -143,7 +143,7 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
   label(ui,
         doc.job.doubleSided ? "Centred on the part's base plane: each side leaves half the thickness."
                             : "Standing up from the bottom of the material.",
-        0, 0, ttMuted);
+        0, 0, TextTone::muted);
   if (changed) {
     pushDocUndo(doc, "Tab size");
     d.width = v.width;
@@ -179,7 +179,7 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
               " tab(s). Click a part's edge to add one, drag a tab along the edge to move it, right-click a tab to "
               "remove it. Click a tab to pick it: it gets a component's handles (the squares size it, the round ones "
               "turn it, in the 3D view the pins set its top and bottom) and its own settings here.",
-          0, 0, ttMuted);
+          0, 0, TextTone::muted);
   } else {
     const std::string text = "There is no 3D part yet. Import or create one first.";
     noticeText(ui, text, icWarning, {});
@@ -221,7 +221,7 @@ void pickedTabRows(AppContext& app, int32_t picked) {
     label(ui,
           "Top " + formatJobLength(doc.job, modelTabTopDepth(app, tab), 2) + " below the surface" +
               (doc.job.doubleSided ? ", centred on the part's base plane." : ", up from the bottom of the material."),
-          0, 0, ttMuted);
+          0, 0, TextTone::muted);
   }
   if (changed) {
     pushDocUndo(doc, "Tab size");
@@ -266,7 +266,7 @@ bool modelTabsForm(AppContext& app) {
     bool deleted = false;
     {
       RowScope row(ui, rowHeight(ui), {-1, 100 * ui.scale});
-      label(ui, "Tab " + std::to_string(pickedPlace(app, parts, picked)) + " (picked)", 0, 0, ttNormal, true);
+      label(ui, "Tab " + std::to_string(pickedPlace(app, parts, picked)) + " (picked)", 0, 0, TextTone::normal, true);
       if (button(ui, "Delete tab", ButtonKind::danger)) {
         deleteModelTab(app, picked);
         deleted = pickedTabOf(app) < 0;

@@ -119,7 +119,7 @@ void mouldingSelectionRows(AppContext& app, const MouldingSelectionMeasure& m) {
           "  " + std::to_string(m.rails) + (m.rails == 1 ? " rail" : " rails") + ", profile " +
               formatJobLength(job, profileWidth(m.profile), 2) + " wide, " +
               formatJobLength(job, mouldingProfileHeight(m.profile), 2) + " high",
-          0, 0, ttMuted);
+          0, 0, TextTone::muted);
     if (m.profileClosed) formNotice(app, "The profile (the last selected vector) must be an open vector.", icWarning);
     else if (!profileValid(m.profile)) formNotice(app, "The profile has no width across the rail.", icWarning);
   } else {
@@ -186,7 +186,7 @@ void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelect
   UiContext& ui = *app.ui;
   checkbox(ui, "Create Sharp Corners", p.sharpCorners);
   const std::string& line = cachedMouldingCornersLine(app, p);
-  if (!line.empty()) label(ui, line, 0, 0, ttMuted);
+  if (!line.empty()) label(ui, line, 0, 0, TextTone::muted);
   ViewsState& views = viewsOf(app);
   if (views.cornerPicking)
     formParagraph(app,

@@ -84,14 +84,14 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
   if (!intoVector) checkbox(ui, "Parts that do not fit go to new sheets", f.nestNewSheets);
   nestFormComboRow(ui, "Optimize", f.nestOptimize, kNestFormOptimizeNames);
   if (app.document->job.doubleSided)
-    label(ui, "The other side's vectors under a part move with it", 0, 0, ttMuted);
+    label(ui, "The other side's vectors under a part move with it", 0, 0, TextTone::muted);
 
   const int32_t n = int32_t(selectedObjects(*app.document).size());
   std::string line;
   if (intoVector && n == 1) line = "Select the parts, then the vector to nest them inside";
   else if (isEmpty(selectionBounds(*app.document))) line = "Select the vectors to nest";
   else line = std::to_string(n) + " selected";
-  label(ui, line, 0, 0, ttMuted);
+  label(ui, line, 0, 0, TextTone::muted);
 
   const bool canNest = intoVector ? n > 1 : n > 0;
   const FormFooter footer = formCloseButton(app, "Nest", canNest, false);
@@ -102,13 +102,13 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
 
 void nestFormProgressView(AppContext& app) {
   UiContext& ui = *app.ui;
-  label(ui, nestStatusLine(app, ui.time), 0, 0, ttMuted);
+  label(ui, nestStatusLine(app, ui.time), 0, 0, TextTone::muted);
   const std::string best = nestBestLine(app);
-  if (!best.empty()) label(ui, best, 0, 0, ttMuted);
+  if (!best.empty()) label(ui, best, 0, 0, TextTone::muted);
   paragraph(ui,
             "Every nest tried places the parts in another order and other turns; the tightest is kept. Stop keeps the "
             "best so far; Cancel puts every part back.",
-            ttMuted, smallFontSize(ui) + 1);
+            TextTone::muted, smallFontSize(ui) + 1);
   addSpace(ui, 6 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Stop", ButtonKind::primary)) stopNesting(app);

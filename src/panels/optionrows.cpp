@@ -47,7 +47,7 @@ void adaptiveRows(AppContext& app, PlungeSettings& plunge) {
   paragraph(ui,
             "The width of cut stays at the tool's stepover or under. The tool comes down in a spiral, cuts one way, "
             "and finishes with a pass round the walls.",
-            ttMuted);
+            TextTone::muted);
 }
 
 void laserFocusRows(AppContext& app, const Tool& tool) {
@@ -59,19 +59,19 @@ void laserFocusRows(AppContext& app, const Tool& tool) {
       label(ui,
             "  Z zero at the surface: the module runs " + formatJobLength(app.document->job, f, 2) +
                 " above the focus (the tool's focal length).",
-            0, 0, ttMuted);
+            0, 0, TextTone::muted);
     else
       label(ui,
             "  Z zero at the focus (no focal length set on the tool; set one for a machine with Z that zeroes on the "
             "surface).",
-            0, 0, ttMuted);
+            0, 0, TextTone::muted);
   }
   projectionRows(app, false);
   if (actionsOf(app).operation.project)
     paragraph(ui,
               "The focus follows the machined surface: the module moves in Z between burns with the beam off (the "
               "post must output Z).",
-              ttMuted);
+              TextTone::muted);
 }
 
 void keepModelTabsRow(AppContext& app) {
@@ -118,7 +118,7 @@ void materialBottomRows(AppContext& app) {
     paragraph(ui,
               "Every move that would go below the material bottom is raised to it, so the cut ends on the bottom face "
               "and the spoilboard is never touched.",
-              ttMuted);
+              TextTone::muted);
 }
 
 std::string openVectorsNoticeText(int n, int k) {

@@ -50,7 +50,7 @@ DiagramPointer diagramPointer(AppContext& app, const PassInfo& info, const std::
   const int32_t n = int32_t(depths.size());
   const WidgetId id = widgetId(ui, "passdiagram");
   addHitRegion(ui, g.rect);
-  const ButtonState button = buttonBehavior(ui, id, g.rect, mbLeft);
+  const ButtonState button = buttonBehavior(ui, id, g.rect, MouseButton::left);
   DiagramPointer out;
   if (button.hovered && std::abs(ui.pointerX - g.cx) <= g.columnW / 2)
     out.hovered = diagramPassNear(g, depths, ui.pointerY, 5 * s);
@@ -71,9 +71,9 @@ DiagramPointer diagramPointer(AppContext& app, const PassInfo& info, const std::
   } else if (!button.held) {
     editor.dragging = -1;
   }
-  if (out.hovered >= 0 || editor.dragging >= 0) ui.cursor = curSizeNS;
+  if (out.hovered >= 0 || editor.dragging >= 0) ui.cursor = CursorKind::sizeNS;
 
-  if (button.hovered && ui.doubleClicked[mbLeft])
+  if (button.hovered && ui.doubleClicked[MouseButton::left])
     addPassAt(app, info, depths, diagramPointerDepth(g, ui.pointerY, inches, shiftDown(ui)));
   if (rightPressed(ui, g.rect)) {
     editor.menuPass = diagramPassNear(g, depths, ui.pointerY, 7 * s);

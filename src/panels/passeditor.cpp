@@ -46,10 +46,10 @@ void passCountRows(AppContext& app, const PassInfo& info, const std::vector<doub
   PassEditorState& editor = panelsOf(app).passEditor;
   PassSettings& passes = *info.passes;
   const int32_t n = int32_t(depths.size());
-  label(ui, passesSummary(app, info, depths), 0, 0, ttNormal, true);
+  label(ui, passesSummary(app, info, depths), 0, 0, TextTone::normal, true);
   std::string cut = "Cut depth " + formatUserLength(app, info.cutDepth, 2);
   if (info.startDepth > 1e-9) cut += ", from " + formatUserLength(app, info.startDepth, 2);
-  label(ui, cut, 0, 0, ttMuted);
+  label(ui, cut, 0, 0, TextTone::muted);
   separator(ui);
 
   beginRow(ui, rowHeight(ui), {130 * s, -1});
@@ -67,7 +67,7 @@ void passCountRows(AppContext& app, const PassInfo& info, const std::vector<doub
   std::string how = "Passes from the pass depth (" + formatUserLength(app, info.passDepth, 2) + ")";
   if (passes.mode == pmEven) how = "Passes evenly spaced";
   if (passes.mode == pmByHand) how = "Passes set by hand";
-  label(ui, how, 0, 0, ttMuted);
+  label(ui, how, 0, 0, TextTone::muted);
 
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Use pass depth", ButtonKind::normal, icNone, 0, passes.mode == pmPassDepth)) {
@@ -122,7 +122,7 @@ void passEditorSelectedRows(AppContext& app, const PassInfo& info, const std::ve
   const int32_t n = int32_t(depths.size());
   const int32_t selected = editor.selected;
   if (selected >= 0 && selected < n - 1) {
-    label(ui, "Pass " + std::to_string(selected + 1), 0, 0, ttNormal, true);
+    label(ui, "Pass " + std::to_string(selected + 1), 0, 0, TextTone::normal, true);
     double depth = depths[size_t(selected)];
     if (plainLengthField(app, "Depth", depth, info.startDepth + 0.01, info.cutDepth - 0.01, 3, 130 * ui.scale, false))
       movePass(app, info, depths, selected, depth, false);
@@ -130,12 +130,12 @@ void passEditorSelectedRows(AppContext& app, const PassInfo& info, const std::ve
       consumeDelete(ui);
       deletePass(app, info, passDepthsOf(info), editor.selected);
     }
-    paragraph(ui, "Right-click the line or press Delete to delete this pass.", ttMuted);
+    paragraph(ui, "Right-click the line or press Delete to delete this pass.", TextTone::muted);
   } else if (selected >= 0 && selected == n - 1) {
-    label(ui, "Pass " + std::to_string(n) + " (the cut depth)", 0, 0, ttNormal, true);
-    paragraph(ui, "The last pass is always at the cut depth; change the cut depth on the form.", ttMuted);
+    label(ui, "Pass " + std::to_string(n) + " (the cut depth)", 0, 0, TextTone::normal, true);
+    paragraph(ui, "The last pass is always at the cut depth; change the cut depth on the form.", TextTone::muted);
   } else {
-    paragraph(ui, "Click a line in the picture to select that pass.", ttMuted);
+    paragraph(ui, "Click a line in the picture to select that pass.", TextTone::muted);
   }
   if (button(ui, "Add pass", ButtonKind::normal, icPlus)) splitThickestPass(app, info, passDepthsOf(info));
 }
@@ -146,15 +146,15 @@ void passEditorExplanations(AppContext& app, const PassInfo& info, const std::ve
   paragraph(ui,
             "Click a line to select a pass and drag it to change its depth (hold Shift for fine steps). Double-click "
             "to add a pass there. Right-click a line to delete it, or right-click anywhere in the cut to add a pass.",
-            ttMuted);
+            TextTone::muted);
   if (info.startDepth > 1e-9)
     paragraph(ui, "The passes start at the start depth: the material above it is taken as already cleared.",
-              ttMuted);
+              TextTone::muted);
   if (op.project)
     paragraph(ui,
               "Projected onto the machined surface: each pass's depth is measured down from the stock the toolpaths "
               "above leave, not from the material top.",
-              ttMuted);
+              TextTone::muted);
   if (op.rest) {
     const std::vector<bool> skipped = restSkippedPasses(app, depths);
     const auto k = std::count(skipped.begin(), skipped.end(), true);
@@ -163,19 +163,19 @@ void passEditorExplanations(AppContext& app, const PassInfo& info, const std::ve
                 "Rest machining: " + std::to_string(k) + (k == 1 ? " pass goes" : " passes go") +
                     " only through material earlier toolpaths cleared, so " + (k == 1 ? "it is" : "they are") +
                     " left out (dashed).",
-                ttMuted);
+                TextTone::muted);
     else
       paragraph(ui,
                 "Rest machining: wherever a pass goes only through material the toolpaths above already cleared, it "
                 "is left out once calculated.",
-                ttMuted);
+                TextTone::muted);
   }
   if (hasFinishingPass(info))
     paragraph(ui,
               "Finishing pass: every pass stays " + formatUserLength(app, info.finish->allowance, 2) +
                   " away from the walls (green), then one more pass at the cut depth takes that off" +
                   (info.finish->reverse ? ", going the other way round." : "."),
-              ttMuted);
+              TextTone::muted);
 }
 
 void passEditorFooter(AppContext& app, DialogState& dialog) {

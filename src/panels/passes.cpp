@@ -243,7 +243,7 @@ void passesRow(AppContext& app) {
   if (!info.applicable) return;
   const std::vector<double> depths = passDepthsOf(info);
   const std::string summary = passesSummary(app, info, depths);
-  const std::string clicked = label(ui, "  " + summary, 0, 0, ttNormal, false, {{summary, "#Edit the passes"}});
+  const std::string clicked = label(ui, "  " + summary, 0, 0, TextTone::normal, false, {{summary, "#Edit the passes"}});
   if (clicked == "#Edit the passes") {
     openEditPasses(app, app.formKind);
     return;

@@ -101,7 +101,7 @@ void pvToolpathRow(AppContext& app, const Toolpath& tp) {
         listItem(ui, "pv" + std::to_string(tp->id), text, tp->id == a.currentToolpathId, icon, 0, colour, 0);
     const Rect r = ui.lastRect;
     // Selected on the press already, not only on the release.
-    const bool pressed = ui.buttonPressed[mbLeft] && inRect(r, ui.pointerX, ui.pointerY);
+    const bool pressed = ui.buttonPressed[MouseButton::left] && inRect(r, ui.pointerX, ui.pointerY);
     noteWidget(ui, text, r);
     if (pressed || item.clicked) a.currentToolpathId = tp->id;
     if (item.doubleClicked) {
@@ -116,7 +116,7 @@ void pvToolpathRow(AppContext& app, const Toolpath& tp) {
 
 void pvToolpathGroups(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
-  if (listed.empty()) label(ui, "No toolpaths to preview yet.", 0, 0, ttMuted);
+  if (listed.empty()) label(ui, "No toolpaths to preview yet.", 0, 0, TextTone::muted);
   const bool twoSided = isTwoSided(app);
   const std::vector<SideToolpaths> groups = toolpathsBySide(app);
   for (size_t g = 0; g < groups.size(); ++g) {
@@ -124,14 +124,14 @@ void pvToolpathGroups(AppContext& app, const std::vector<Toolpath>& listed) {
       label(ui,
             std::string(groups[g].side == 0 ? "Top" : "Bottom") + " side" +
                 (g == 0 ? " (cut first, then the stock is turned over)" : " (the side being edited)"),
-            0, 0, ttNormal, true);
-    if (groups[g].toolpaths.empty()) label(ui, "No toolpaths on this side.", 0, 0, ttMuted);
+            0, 0, TextTone::normal, true);
+    if (groups[g].toolpaths.empty()) label(ui, "No toolpaths on this side.", 0, 0, TextTone::muted);
     for (const Toolpath& tp : groups[g].toolpaths)
       if (tp) pvToolpathRow(app, tp);
   }
   if (!listed.empty()) {
     addSpace(ui, 4 * ui.scale);
-    label(ui, "Tick toolpaths to include them; click one to select it.", 0, 0, ttMuted);
+    label(ui, "Tick toolpaths to include them; click one to select it.", 0, 0, TextTone::muted);
   }
 }
 
@@ -162,7 +162,7 @@ void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const 
       simStartOf(app).simToolPosition = {};
     }
   }
-  paragraph(ui, "Double-click a loose piece of the stock to remove the offcut.", ttMuted);
+  paragraph(ui, "Double-click a loose piece of the stock to remove the offcut.", TextTone::muted);
   separator(ui);
 }
 
@@ -223,13 +223,13 @@ void pvPositionBlock(AppContext& app) {
   std::string line = "Segment " + std::to_string(segment) + " of " + std::to_string(n) + ", " +
                      loadedNames[std::min<size_t>(st.simChoice, 2)];
   if (sim->mark >= 0) line += ", both sides";
-  label(ui, line, 0, 0, ttMuted);
+  label(ui, line, 0, 0, TextTone::muted);
   if (sim->mark >= 0)
     label(ui,
           sim->turned ? "Turned over: this side is up"
                       : "The other side is up; turned over after segment " + std::to_string(sim->mark),
-          0, 0, ttMuted);
-  if (!actionsOf(app).simCurrent) label(ui, "Preview is out of date: toolpaths changed.", 0, 0, ttMuted);
+          0, 0, TextTone::muted);
+  if (!actionsOf(app).simCurrent) label(ui, "Preview is out of date: toolpaths changed.", 0, 0, TextTone::muted);
 
   const Rect running = nextRect(ui, itemHeight(ui), 0);
   noteWidget(ui, "Toolpath being cut", running);
@@ -287,7 +287,7 @@ void pvEstimatedTime(AppContext& app, const std::vector<Toolpath>& listed) {
   for (const Toolpath& tp : listed)
     if (tp->visible) total += toolpathTime(app, *tp);
   const std::string text = "Estimated machining time: " + formatDuration(total);
-  const std::string hit = label(ui, text, 0, 0, ttNormal, false, {{text, "#Show the machining time of each toolpath"}});
+  const std::string hit = label(ui, text, 0, 0, TextTone::normal, false, {{text, "#Show the machining time of each toolpath"}});
   noteWidget(ui, "Estimated machining time", ui.lastRect);
   if (!hit.empty()) openMachiningTimeWindow(app);
 }
@@ -474,11 +474,11 @@ bool previewToolpathsForm(AppContext& app) {
       panelHooks().saveImage(app);
       app.redrawRequested = true;
     }
-    label(ui, "PNG of the 3D view", 0, 0, ttMuted);
+    label(ui, "PNG of the 3D view", 0, 0, TextTone::muted);
   }
   calcBarOrOutOfDate(app, "the vectors or model changed.", false);
   slider(ui, "simspeed", viewsOf(app).simSpeed, 1, 400, 0, false, 0, false);
-  label(ui, "Animation speed (0% slowest, 100% fastest)", 0, 0, ttMuted);
+  label(ui, "Animation speed (0% slowest, 100% fastest)", 0, 0, TextTone::muted);
   pvStockOptions(app);
   if (const std::string& note = actionsOf(app).graphicsNote; !note.empty()) formNotice(app, note, icWarning);
   pvPositionBlock(app);

@@ -43,7 +43,7 @@ void traceOptionRows(AppContext& app, TraceState& t) {
   checkbox(ui, "Smooth jagged pixel edges", o.smooth);
   label(ui, "Corner fit", 110 * s);
   slider(ui, "trace_sm", o.cornerFit, 0.1, 3, 0, true, 2, false);
-  label(ui, "Higher values give smoother, simpler vectors (pixels).", 0, 0, ttMuted);
+  label(ui, "Higher values give smoother, simpler vectors (pixels).", 0, 0, TextTone::muted);
   numberRow(ui, "Ignore specks below", o.minArea, 0, 1000000, 1, 0, "px\xC2\xB2", 140 * s);
   checkbox(ui, "Fit arcs (smaller G-code)", o.arcs);
   checkbox(ui, "Group the traced vectors", t.groupTraced);
@@ -59,19 +59,19 @@ void smoothPreviewReport(AppContext& app, const SmoothState& sm) {
   if (n == 0 && sm.pendingKey.empty()) {
     formNotice(ui, "Select the vectors to smooth (groups are smoothed inside).");
   } else if (!sm.pendingKey.empty()) {
-    label(ui, "Working out the preview...", 0, 0, ttMuted);
+    label(ui, "Working out the preview...", 0, 0, TextTone::muted);
   } else {
     label(ui,
           std::to_string(n) + (n == 1 ? " vector: " : " vectors: ") + std::to_string(sm.nodesBefore) +
               " nodes become " + std::to_string(sm.nodesAfter),
-          0, 0, ttNormal, true);
-    label(ui, "  Largest change " + formatJobLength(app.document->job, sm.maxDeviation, 3), 0, 0, ttMuted);
+          0, 0, TextTone::normal, true);
+    label(ui, "  Largest change " + formatJobLength(app.document->job, sm.maxDeviation, 3), 0, 0, TextTone::muted);
   }
   if (sm.textsSkipped > 0)
     label(ui,
           "  " + std::to_string(sm.textsSkipped) + (sm.textsSkipped == 1 ? " text is" : " texts are") +
               " left out: use Text to Vectors first.",
-          0, 0, ttMuted);
+          0, 0, TextTone::muted);
 }
 
 }  // namespace
@@ -105,13 +105,13 @@ bool traceImageForm(AppContext& app) {
   label(ui,
         image->name + "  (" + std::to_string(image->bitmap->width) + " x " + std::to_string(image->bitmap->height) +
             " px)",
-        0, 0, ttMuted);
+        0, 0, TextTone::muted);
   TraceState& t = traceStateOf(app);
   traceOptionRows(app, t);
   requestTrace(app);
   const TraceProgressLine line = traceProgressLine(app);
   if (line.tracing) progressBar(ui, line.fraction, line.text);
-  else label(ui, line.text, 0, 0, ttMuted);
+  else label(ui, line.text, 0, 0, TextTone::muted);
   const FormFooter footer = formCloseButton(app, "Apply", true, false);
   if (footer.primaryClicked) {
     if (traceImage(app)) closeForm(app);

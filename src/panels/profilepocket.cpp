@@ -97,11 +97,11 @@ void pocketSection(AppContext& app, const Tool& tool) {
   else if (p.strategy == psAdaptive) adaptiveRows(app, p.adaptive);
   editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
   if (p.strategy == psRaster)
-    label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, ttMuted);
+    label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, TextTone::muted);
   if (p.strategy != psAdaptive) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
     if (p.strategy == psOffset && p.profilePass == ppNone)
-      label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, ttMuted);
+      label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, TextTone::muted);
     rampRows(app, p.ramp);
   }
   lengthField(app, "Pocket allowance", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);

@@ -127,7 +127,7 @@ void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
       formParagraph(app, "Park Z is the height the tool rises to before moving to the park position, room to take the "
                          "tool out; it is skipped when it is below the retract height (home Z or the safe height).");
     }
-    label(ui, "G-code after the pause (| between lines)", 0, 0, ttMuted);
+    label(ui, "G-code after the pause (| between lines)", 0, 0, TextTone::muted);
     textInput(ui, widgetId(ui, "tcextra"), st.toolChangeExtra, nextRect(ui, rowHeight(ui), 0), "", false, false, "",
               false);
   }
@@ -139,7 +139,7 @@ void saveProbeChoices(AppContext& app) {
   Settings& st = app.settings;
   const bool perFile = st.toolChangeMode == 0;
   addSpace(ui, 4 * ui.scale);
-  label(ui, "Touch plate probe (XYZ probe plate)", 0, 0, ttNormal, true);
+  label(ui, "Touch plate probe (XYZ probe plate)", 0, 0, TextTone::normal, true);
   checkbox(ui, perFile ? "Probe at the start of every file" : "Probe at the start of the program",
            st.probeAtStart);
   checkbox(ui, "Probe after every tool change", st.probeAtChanges, perFile);
@@ -334,7 +334,7 @@ void saveToolpathsForm(AppContext& app) {
   formHelpButton(app, "Save Toolpaths", "Writes G-code with a .pp post processor.");
   saveWarnings(app);
   savePostRow(app);
-  if (const std::string line = saveSheetLine(app); !line.empty()) label(ui, line, 0, 0, ttMuted);
+  if (const std::string line = saveSheetLine(app); !line.empty()) label(ui, line, 0, 0, TextTone::muted);
   ActionsState& a = actionsOf(app);
   a.saveChoice = std::clamp(a.saveChoice, 0, 2);
   {
@@ -344,12 +344,12 @@ void saveToolpathsForm(AppContext& app) {
     radioButton(ui, "All", a.saveChoice, 2);
   }
   if (!sheetOperations(app).empty()) {
-    label(ui, "Toolpaths (tick the visible ones, click to select):", 0, 0, ttMuted);
+    label(ui, "Toolpaths (tick the visible ones, click to select):", 0, 0, TextTone::muted);
     toolpathList(app, true);
     addSpace(ui, 4 * ui.scale);
   }
   const std::vector<Toolpath> toSave = operationsToSave(app);
-  label(ui, saveCountText(int32_t(toSave.size())) + " toolpath(s) will be written", 0, 0, ttMuted);
+  label(ui, saveCountText(int32_t(toSave.size())) + " toolpath(s) will be written", 0, 0, TextTone::muted);
   const SaveToolSummary summary = saveToolSummary(toSave);
   separator(ui);
   saveToolChangeRows(app, summary);

@@ -53,7 +53,7 @@ void sculptFormsBrushRows(AppContext& app, const Component& target) {
   UiContext& ui = *app.ui;
   const double w = 100 * ui.scale;
   SculptParams& p = modelViewOf(app).sculpt;
-  label(ui, "Sculpting: " + target.name, 0, 0, ttNormal, true);
+  label(ui, "Sculpting: " + target.name, 0, 0, TextTone::normal, true);
   sculptFormsBrushRow(ui, p.brush, sbSmooth, sbSmudge);
   sculptFormsBrushRow(ui, p.brush, sbDeposit, sbCarve);
   sculptFormsBrushRow(ui, p.brush, sbFlatten, -1);
@@ -62,7 +62,7 @@ void sculptFormsBrushRows(AppContext& app, const Component& target) {
                             "strength what is under the brush centre follows the cursor.");
   lengthField(app, "Diameter", p.diameter, 0.1, 1000, 3, w, 0, 0);
   numberRow(ui, "Strength", p.strength, 1, 100, 10, 0, "%", w);
-  label(ui, "Clip the stroke to the component", 0, 0, ttNormal, true);
+  label(ui, "Clip the stroke to the component", 0, 0, TextTone::normal, true);
   checkbox(ui, "Keep inside its footprint (X/Y)", p.keepFootprint);
   checkbox(ui, "Keep within its height range (Z)", p.keepHeightRange);
   reportedExplanation(ui, "Each stroke is one undo step. Unclipped, material can be pushed beyond the component's "
@@ -109,7 +109,7 @@ bool imageComponentForm(AppContext& app) {
   formHelpButton(app, "Component from Image",
                  "Turns the selected image into a relief: light pixels high, dark pixels low (or inverted).");
   const DocObject image = selectedImage(app);
-  if (image) label(ui, sculptFormsImageLine(app, *image), 0, 0, ttMuted);
+  if (image) label(ui, sculptFormsImageLine(app, *image), 0, 0, TextTone::muted);
   else reportedNotice(ui, "Select an image in the 2D view first (File > Import Image).", icInfo);
   lengthField(app, "Height", p.height, 0.001, 1000, 3, w, 0, 0);
   lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);

@@ -29,7 +29,7 @@ constexpr double kSelFormReach = 100000;  // mm: the reach of the Move form's X 
 
 double selFormLabelWidth(const UiContext& ui) { return 60 * ui.scale; }
 
-void selFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void selFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 // "Selection: 40 mm x 25 mm", only while there is a box to measure.
 void selFormSizeLine(AppContext& app, const Bounds& box) {

@@ -124,7 +124,7 @@ bool shapeForm(AppContext& app) {
   formHelpButton(app, text.title, text.help);
   shapeOwnRows(app, f, v);
   separator(ui);
-  label(ui, "Centre / anchor position", 0, 0, ttNormal, true);
+  label(ui, "Centre / anchor position", 0, 0, TextTone::normal, true);
   Vec2& at = app.textTool.position;
   shapeLengthRow(app, "X", at.x, -kShapeLengthMax, kShapeLengthMax);
   shapeLengthRow(app, "Y", at.y, -kShapeLengthMax, kShapeLengthMax);

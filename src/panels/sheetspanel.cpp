@@ -210,7 +210,7 @@ void drawSheetsPanel(AppContext& app) {
   paragraph(ui,
             "Every sheet has its own vectors and toolpaths. It is cut from the job's material, with the job's size, "
             "thickness, XY datum and Z zero, unless it has its own. Double-click a sheet to edit it.",
-            ttMuted);
+            TextTone::muted);
   addSpace(ui, 4 * ui.scale);
 }
 

@@ -89,7 +89,7 @@ void fontRow(AppContext& app, FontRegistry& reg) {
   RowScope row(ui, rowHeight(ui), {70 * ui.scale, -1});
   label(ui, "Font");
   if (reg.families.empty()) {
-    label(ui, "No fonts found", 0, 0, ttMuted);
+    label(ui, "No fonts found", 0, 0, TextTone::muted);
     return;
   }
   const std::vector<std::string>& recentAll = app.settings.recentFonts;
@@ -165,13 +165,13 @@ void curveRows(AppContext& app) {
   UiContext& ui = *app.ui;
   TextToolState& t = app.textTool;
   separator(ui);
-  label(ui, "Text on curve", 0, 0, ttNormal, true);
+  label(ui, "Text on curve", 0, 0, TextTone::normal, true);
   curveButtons(app);
   if (t.pickCurve) reportedExplanation(ui, "Click the vector the text should follow (Esc: cancel).");
   if (!t.onCurve) return;
   label(ui,
         "Baseline: vector with " + std::to_string(t.curve.verts.size()) + " nodes" + (t.curve.closed ? " (closed)" : ""),
-        0, 0, ttMuted);
+        0, 0, TextTone::muted);
   const double w = 120 * ui.scale;
   lengthField(app, "Offset from curve", t.curveOffset, -10000, 10000, 2, w, 0, 0);
   lengthField(app, "Position on curve", t.curvePos, -100000, 100000, 2, w, 0, 0);

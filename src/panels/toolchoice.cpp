@@ -136,7 +136,7 @@ bool toolPickerRow(AppContext& app, const std::string& label, int32_t& index, in
   bool changed = false;
   {
     RowScope row(ui, rowHeight(ui), {60 * s, -1, 70 * s});
-    mirsel::label(ui, label, 0, 0, ttNormal, false, {});
+    mirsel::label(ui, label, 0, 0, TextTone::normal, false, {});
     changed = toolSearchRow(app, label, index, noneOffered, 0, false, "None");
     IdScope scope(ui, label);
     if (button(ui, "Select...")) panelHooks().openToolDatabase(app, purpose);
@@ -154,7 +154,7 @@ bool toolPickerRow(AppContext& app, const std::string& label, int32_t& index, in
   else tool = toolAt(app, index);
   if (tool) {
     if (purpose == kMainTool) toolRatesBlock(app, *tool);
-    else mirsel::label(ui, secondToolSummary(app, *tool), 0, 0, ttMuted, false, {});
+    else mirsel::label(ui, secondToolSummary(app, *tool), 0, 0, TextTone::muted, false, {});
   }
   if (formTool) storeFormTool(app);
   return changed;

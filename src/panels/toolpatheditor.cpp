@@ -88,7 +88,7 @@ void nameRow(AppContext& app) {
 void selectionRows(AppContext& app, FormKind kind) {
   const size_t n = app.document ? selectedObjects(*app.document).size() : 0;
   if (countsSelection(kind))
-    label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? ttMuted : ttNormal);
+    label(*app.ui, "  " + std::to_string(n) + " vector(s) selected", 0, 0, n == 0 ? TextTone::muted : TextTone::normal);
   if (n > 0 && needsClosedVectors(app, toOpKindCode(formKindIndex(kind)))) openVectorsNotice(app);
 }
 

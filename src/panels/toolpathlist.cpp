@@ -106,7 +106,7 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled, con
       if ((r.clicked && !drag.moved) || r.rightPressed) a.currentToolpathId = tp->id;
       if (r.doubleClicked && !drag.moved) tpListOpen(app, *tp);
       // The row's line is asked for by name only on a press, not on every row of every frame.
-      if (drag.id == 0 && ui.buttonPressed[mbLeft] && ui.activeId == listItemId(ui, key))
+      if (drag.id == 0 && ui.buttonPressed[MouseButton::left] && ui.activeId == listItemId(ui, key))
         drag = {tp->id, ui.pointerX, ui.pointerY, false};
     }
   }
@@ -158,8 +158,8 @@ RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& mov
     if (moved) consumeKey(ui, keyEscape);
     return rdsEnd;
   }
-  const bool released = ui.buttonReleased[mbLeft];
-  if ((!ui.buttonDown[mbLeft] && !released) || !rowDrawn) return rdsEnd;
+  const bool released = ui.buttonReleased[MouseButton::left];
+  if ((!ui.buttonDown[MouseButton::left] && !released) || !rowDrawn) return rdsEnd;
   if (!moved && std::fabs(ui.pointerY - pressY) > 6 * ui.scale) moved = true;
   if (moved) return rdsDrag;
   return released ? rdsEnd : rdsWait;
@@ -180,7 +180,7 @@ void toolpathListDrag(AppContext& app, const std::vector<ToolpathListRow>& rows)
   if (drag.id == 0) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  const bool released = ui.buttonReleased[mbLeft];
+  const bool released = ui.buttonReleased[MouseButton::left];
   int32_t dragged = -1;
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].id == drag.id) dragged = int32_t(i);

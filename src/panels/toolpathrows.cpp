@@ -35,7 +35,7 @@ bool listChoiceRow(AppContext& app, const std::string& label, int32_t& value, co
 
 void formParagraph(AppContext& app, const std::string& text) {
   UiContext& ui = *app.ui;
-  paragraph(ui, text, ttMuted);
+  paragraph(ui, text, TextTone::muted);
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -130,14 +130,14 @@ std::string imageLineText(AppContext& app) {
 void imageLine(AppContext& app) {
   const std::string text = imageLineText(app);
   if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", icWarning);
-  else label(*app.ui, text, 0, 0, ttMuted);
+  else label(*app.ui, text, 0, 0, TextTone::muted);
 }
 
 bool wholeNumberRow(AppContext& app, const std::string& label, const std::string& id, int32_t& value, int32_t min,
                     int32_t max) {
   UiContext& ui = *app.ui;
   RowScope row(ui, rowHeight(ui), {rowLabelWidth(ui), -1});
-  mirsel::label(ui, label, 0, 0, ttNormal, false, {});
+  mirsel::label(ui, label, 0, 0, TextTone::normal, false, {});
   const bool changed = intField(ui, id, value, min, max);
   noteWidget(ui, id, ui.lastRect);
   return changed;

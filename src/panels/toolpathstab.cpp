@@ -129,12 +129,12 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
 void tpTabSelectedBlock(AppContext& app, const Toolpath& tp) {
   UiContext& ui = *app.ui;
   separator(ui);
-  label(ui, tp->name, 0, 0, ttNormal, true);
+  label(ui, tp->name, 0, 0, TextTone::normal, true);
   label(ui,
         "Tool: " + (tp->tool ? tp->tool->name : std::string()) +
             "   Time: " + formatDuration(toolpathTime(app, *tp)),
-        0, 0, ttMuted);
-  if (const std::string range = zRangeText(app, tp); !range.empty()) label(ui, range, 0, 0, ttMuted);
+        0, 0, TextTone::muted);
+  if (const std::string range = zRangeText(app, tp); !range.empty()) label(ui, range, 0, 0, TextTone::muted);
   toolpathColourRow(app, *tp);
   for (const ToolpathNotice& n : toolpathNotices(app, *tp)) formNotice(app, n.text, n.icon);
   if (tpTabCommandRows(app, tp)) deleteToolpath(app, tp);
@@ -298,10 +298,10 @@ void materialSetupSection(AppContext& app) {
   const Job& job = app.document->job;
   modelFitWarning(app);
   label(ui, "Thickness " + formatJobLength(job, job.thickness, 2) + "   Z zero: " + zZeroText(job.zZero), 0, 0,
-        ttMuted);
+        TextTone::muted);
   lengthField(app, "Safe Z", app.safeZ, 0, 1000, 2, 90 * s, 0, 0);
   tpTabHomeRow(app);
-  label(ui, "Safe Z and Home Z are above the material's top.", 0, 0, ttMuted);
+  label(ui, "Safe Z and Home Z are above the material's top.", 0, 0, TextTone::muted);
   if (const std::string notice = clearanceNoticeText(app.safeZ, app.homeZ); !notice.empty())
     formNotice(app, notice, icWarning);
   if (button(ui, "Job Setup...", ButtonKind::normal, icJob)) panelHooks().loadJobSetup(app);
@@ -346,7 +346,7 @@ void toolpathListSection(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const std::vector<Toolpath> sheet = sheetOperations(app);
-  if (sheet.empty()) label(ui, "No toolpaths yet. Select vectors and choose an operation.", 0, 0, ttMuted);
+  if (sheet.empty()) label(ui, "No toolpaths yet. Select vectors and choose an operation.", 0, 0, TextTone::muted);
   std::vector<std::string> missing;
   for (const Tool& t : projectToolsMissing(app)) missing.push_back(t ? t->name : std::string());
   if (!missing.empty()) {
@@ -366,7 +366,7 @@ void toolpathListSection(AppContext& app) {
   double total = 0;
   for (const Toolpath& tp : sheet)
     if (tp->enabled) total += toolpathTime(app, *tp);
-  label(ui, "Total machining time: " + formatDuration(total), 0, 0, ttMuted);
+  label(ui, "Total machining time: " + formatDuration(total), 0, 0, TextTone::muted);
   addSpace(ui, 4 * s);
   tpTabRecalcArea(app);
 }

@@ -42,7 +42,7 @@ bool stepoverRow(AppContext& app, const ToolData& tool) {
   double& stepover = app.cutData.stepover;
   const bool inches = jobInInches(app);
   RowScope row(ui, rowHeight(ui), {110 * s, -1, 80 * s});
-  mirsel::label(ui, "Stepover", 0, 0, ttNormal, false, {});
+  mirsel::label(ui, "Stepover", 0, 0, TextTone::normal, false, {});
   bool changed = false;
   double shown = inches ? stepover / 25.4 : stepover;
   const Rect lengthCell = nextRect(ui, rowHeight(ui), 0);
@@ -91,11 +91,11 @@ void ratesNote(AppContext& app, const ToolData& tool) {
     paragraph(ui,
               std::string(tool.kind == ToolKind::laser ? "The laser's values for " : "The tool's values for ") + material +
                   "; edit them to override for this toolpath only.",
-              ttMuted);
+              TextTone::muted);
     return;
   }
   RowScope row(ui, rowHeight(ui), {-1, 150 * ui.scale});
-  mirsel::label(ui, "Changed for this toolpath only", 0, 0, ttMuted, false, {});
+  mirsel::label(ui, "Changed for this toolpath only", 0, 0, TextTone::muted, false, {});
   if (button(ui, "Reset to defaults", ButtonKind::normal, icReset)) refreshToolCutData(app);
 }
 
@@ -114,7 +114,7 @@ void toolRatesBlock(AppContext& app, const ToolData& tool) {
   UiContext& ui = *app.ui;
   bool& open = sectionOpenFlag(app, "toolrates", true);
   if (!open)
-    mirsel::label(ui, "  " + toolRatesSummary(app, tool) + (app.cutDataEdited ? " (custom)" : ""), 0, 0, ttMuted,
+    mirsel::label(ui, "  " + toolRatesSummary(app, tool) + (app.cutDataEdited ? " (custom)" : ""), 0, 0, TextTone::muted,
                   false, {});
   const bool laser = tool.kind == ToolKind::laser;
   if (!collapsingHeader(ui, laser ? "Laser Settings" : "Tool Settings", open, laser ? icLaser : icTool, true)) return;

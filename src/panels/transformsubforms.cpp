@@ -30,7 +30,7 @@ namespace {
 // The picker's rows from the top: each cell sits where its point lies on the box.
 constexpr std::array<std::array<int32_t, 3>, 3> kAnchorPickerRows{{{6, 7, 8}, {4, 0, 5}, {1, 2, 3}}};
 
-void transformCaption(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, ttMuted); }
+void transformCaption(UiContext& ui, const std::string& text) { label(ui, text, 0, 0, TextTone::muted); }
 
 // The reference's box as the user reads it: "12.00 mm x 3.50 mm".
 std::string referenceSizeText(AppContext& app, const Bounds& box) {
@@ -61,7 +61,7 @@ void anchorPicker(AppContext& app, int32_t& field) {
     for (size_t col = 0; col < 3; ++col) {
       const int32_t code = kAnchorPickerRows[row][col];
       const Rect cell{area.x + double(col) * 22 * s + 2 * s, area.y + double(row) * 20 * s + 1 * s, 18 * s, 18 * s};
-      const ButtonState b = buttonBehavior(ui, widgetIdIndexed(ui, "anchor", code), cell, mbLeft);
+      const ButtonState b = buttonBehavior(ui, widgetIdIndexed(ui, "anchor", code), cell, MouseButton::left);
       if (b.clicked) field = code;
       const Color fill = field == code ? ui.theme.accent : b.hovered ? ui.theme.hoverBg : ui.theme.controlBg;
       fillRoundRect(*ui.canvas, cell, 3 * s, fill);

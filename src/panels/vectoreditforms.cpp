@@ -50,7 +50,7 @@ bool vefLengthRow(AppContext& app, const std::string& caption, double& mm, doubl
 
 // A muted explanation in the small font, one size up.
 void vefMutedParagraph(UiContext& ui, const std::string& text) {
-  paragraph(ui, text, ttMuted, smallFontSize(ui) + 1);
+  paragraph(ui, text, TextTone::muted, smallFontSize(ui) + 1);
 }
 
 bool vefSelectionEmpty(const AppContext& app) { return isEmpty(selectionBounds(*app.document)); }
@@ -130,7 +130,7 @@ bool offsetVectorsForm(AppContext& app) {
                  "Closed vectors offset outwards (+) or inwards (-). Open vectors offset to the right (+) or left (-) "
                  "of their direction.");
   vefLengthRow(app, "Distance", f.offsetDistance, -kVefFar, kVefFar, 3);
-  label(ui, "Corners", 0, 0, ttMuted);
+  label(ui, "Corners", 0, 0, TextTone::muted);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
     radioButton(ui, "Round", f.offsetCorners, 0);
@@ -210,7 +210,7 @@ bool dimensionForm(AppContext& app) {
   vefMutedParagraph(ui, dimensionHint(d.kind));
   label(ui,
         "Points: " + std::to_string(v.drawPoints.size()) + " of " + std::to_string(dimensionPointCount(d.kind)), 0,
-        0, ttMuted);
+        0, TextTone::muted);
   vefCloseOnly(app);
   return true;
 }
@@ -260,10 +260,10 @@ bool avoidAreaForm(AppContext& app) {
   formHelpButton(app, "Avoid Area",
                  "Closed vectors around clamps, screws or anything else the tool must not touch. Every toolpath keeps "
                  "out of them. They are drawn red and dashed, and can't be used for anything else.");
-  label(ui, avoidSelectionLine(total, avoidAreas), 0, 0, total == 0 ? ttMuted : ttNormal);
+  label(ui, avoidSelectionLine(total, avoidAreas), 0, 0, total == 0 ? TextTone::muted : TextTone::normal);
   if (vefSelectionEmpty(app)) vefMutedParagraph(ui, "Select the closed vectors drawn around the clamps.");
   vefLengthRow(app, "Tool clearance", st.avoidClearance, 0, 1000, 3);
-  label(ui, "Rapids", 0, 0, ttMuted);
+  label(ui, "Rapids", 0, 0, TextTone::muted);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     int32_t rapids = st.avoidPassOver ? 1 : 0;

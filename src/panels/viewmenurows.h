@@ -24,7 +24,7 @@ struct ViewMenuRows {
   }
   void heading(const std::string& text) {
     if (log) log->push_back({text, "", icNone, false, false, true});
-    label(ui, text, 0, 0, ttMuted);
+    label(ui, text, 0, 0, TextTone::muted);
   }
 };
 

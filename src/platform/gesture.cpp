@@ -16,7 +16,7 @@ constexpr double kMinVelocityStep = 0.0001;
 constexpr double kZoomThreshold = 0.01, kWheelZoom = 1.15;
 constexpr double kTurnThreshold = 0.2;
 
-InputEvent touchEvent(uint8_t kind, double x, double y, uint8_t button = 0) {
+InputEvent touchEvent(InputEventKind kind, double x, double y, MouseButton button = {}) {
   InputEvent e;
   e.kind = kind;
   e.x = x;
@@ -26,12 +26,12 @@ InputEvent touchEvent(uint8_t kind, double x, double y, uint8_t button = 0) {
   return e;
 }
 
-InputEvent moveTo(double x, double y) { return touchEvent(iePointerMove, x, y); }
-InputEvent press(uint8_t button, double x, double y) { return touchEvent(iePress, x, y, button); }
-InputEvent release(uint8_t button, double x, double y) { return touchEvent(ieRelease, x, y, button); }
+InputEvent moveTo(double x, double y) { return touchEvent(InputEventKind::pointerMove, x, y); }
+InputEvent press(MouseButton button, double x, double y) { return touchEvent(InputEventKind::press, x, y, button); }
+InputEvent release(MouseButton button, double x, double y) { return touchEvent(InputEventKind::release, x, y, button); }
 
 // Scroll, wheel and turn events stand for what the fingers mean, not for a pointer.
-InputEvent gestureEvent(uint8_t kind, double x, double y, double dx, double dy, bool continues) {
+InputEvent gestureEvent(InputEventKind kind, double x, double y, double dx, double dy, bool continues) {
   InputEvent e;
   e.kind = kind;
   e.x = x;
@@ -85,7 +85,7 @@ void updateScrollVelocity(GestureState& g, double dy, double time) {
 void scrollStep(GestureState& g, double y, double time) {
   if (y == g.lastScrollY) return;
   double dy = y - g.lastScrollY;
-  g.queue.push_back(gestureEvent(ieTouchScroll, g.anchorX, g.anchorY, 0, dy, true));
+  g.queue.push_back(gestureEvent(InputEventKind::touchScroll, g.anchorX, g.anchorY, 0, dy, true));
   g.lastScrollY = y;
   updateScrollVelocity(g, dy, time);
 }
@@ -97,13 +97,13 @@ void beginScroll(GestureState& g, double x, double y, int32_t fingers, double ti
   g.scrollFingers = fingers;
   g.scrollVelocity = 0;
   g.lastScrollTime = time;
-  g.queue.push_back(gestureEvent(ieTouchScroll, x, y, 0, 0, false));
+  g.queue.push_back(gestureEvent(InputEventKind::touchScroll, x, y, 0, 0, false));
 }
 
 void beginTwoFinger(GestureState& g, int32_t id, const Pinch& c) {
   if (g.mode == gmDragging) {
     TouchPoint p = touchPoint(g, g.primaryId);
-    g.queue.push_back(release(mbLeft, p.x, p.y));
+    g.queue.push_back(release(MouseButton::left, p.x, p.y));
   }
   g.mode = gmTwoFinger;
   g.pendingLeave = 2;
@@ -116,7 +116,7 @@ void beginTwoFinger(GestureState& g, int32_t id, const Pinch& c) {
   g.turnAccumulated = 0;
   g.turning = false;
   g.queue.push_back(moveTo(c.x, c.y));
-  g.queue.push_back(press(mbMiddle, c.x, c.y));
+  g.queue.push_back(press(MouseButton::middle, c.x, c.y));
 }
 
 // The slop is passed: a scroll when the finger goes mostly up or down from a UI region, else a
@@ -133,7 +133,7 @@ void leavePending(GestureState& g, double x, double y, double time) {
   g.mode = gmDragging;
   g.pendingLeave = 2;
   g.queue.push_back(moveTo(g.startX, g.startY));
-  g.queue.push_back(press(mbLeft, g.startX, g.startY));
+  g.queue.push_back(press(MouseButton::left, g.startX, g.startY));
   g.releaseDeferred = true;
   g.deferred.push_back(moveTo(x, y));
 }
@@ -144,7 +144,7 @@ void twoFingerStep(GestureState& g) {
   g.queue.push_back(moveTo(c.x, c.y));
   if (std::fabs(c.distance / g.lastDistance - 1) > kZoomThreshold) {
     double steps = std::log(c.distance / g.lastDistance) / std::log(kWheelZoom);
-    g.queue.push_back(gestureEvent(ieWheel, c.x, c.y, 0, steps, false));
+    g.queue.push_back(gestureEvent(InputEventKind::wheel, c.x, c.y, 0, steps, false));
     g.lastDistance = c.distance;
   }
   g.centerX = c.x;
@@ -156,14 +156,14 @@ void twoFingerStep(GestureState& g) {
   while (delta < -std::numbers::pi) delta += 2 * std::numbers::pi;
   g.lastAngle = a;
   if (g.turning) {
-    if (delta != 0) g.queue.push_back(gestureEvent(ieTurn, c.x, c.y, delta, 0, true));
+    if (delta != 0) g.queue.push_back(gestureEvent(InputEventKind::turn, c.x, c.y, delta, 0, true));
     return;
   }
   g.turnAccumulated += delta;
   if (std::fabs(g.turnAccumulated) > kTurnThreshold) {
     g.turning = true;
     double beyond = g.turnAccumulated > 0 ? g.turnAccumulated - kTurnThreshold : g.turnAccumulated + kTurnThreshold;
-    g.queue.push_back(gestureEvent(ieTurn, c.x, c.y, beyond, 0, false));
+    g.queue.push_back(gestureEvent(InputEventKind::turn, c.x, c.y, beyond, 0, false));
   }
 }
 
@@ -173,18 +173,18 @@ void tap(GestureState& g, double time) {
     return;
   }
   g.queue.push_back(moveTo(g.startX, g.startY));
-  g.queue.push_back(press(mbLeft, g.startX, g.startY));
+  g.queue.push_back(press(MouseButton::left, g.startX, g.startY));
   bool doubleTap = time >= 0 && g.lastTapTime >= 0 && time - g.lastTapTime < kDoubleTapTime &&
                    std::hypot(g.startX - g.lastTapX, g.startY - g.lastTapY) <= kDoubleTapDistance * g.scale;
   if (doubleTap) {
-    g.queue.push_back(touchEvent(ieDoubleClick, g.startX, g.startY, mbLeft));
+    g.queue.push_back(touchEvent(InputEventKind::doubleClick, g.startX, g.startY, MouseButton::left));
     g.lastTapTime = -1;
   } else {
     g.lastTapTime = time;
     g.lastTapX = g.startX;
     g.lastTapY = g.startY;
   }
-  g.deferred.push_back(release(mbLeft, g.startX, g.startY));
+  g.deferred.push_back(release(MouseButton::left, g.startX, g.startY));
   g.pendingLeave = 3;
 }
 
@@ -243,7 +243,7 @@ void touchMove(GestureState& g, int32_t id, double x, double y, bool frameDone, 
         Pinch c = pinchCenter(g);
         if (c.y != g.lastScrollY) {
           double dy = c.y - g.lastScrollY;
-          g.queue.push_back(gestureEvent(ieTouchScroll, g.anchorX, g.anchorY, 0, dy, true));
+          g.queue.push_back(gestureEvent(InputEventKind::touchScroll, g.anchorX, g.anchorY, 0, dy, true));
           g.lastScrollY = c.y;
           updateScrollVelocity(g, dy, time);
         }
@@ -276,7 +276,7 @@ void touchUp(GestureState& g, int32_t id, double x, double y, double time) {
       if (primary) {
         auto& into = g.releaseDeferred ? g.deferred : g.queue;
         into.push_back(moveTo(x, y));
-        into.push_back(release(mbLeft, x, y));
+        into.push_back(release(MouseButton::left, x, y));
         if (g.releaseDeferred) g.pendingLeave = 3;
         decided = true;
       }
@@ -292,7 +292,7 @@ void touchUp(GestureState& g, int32_t id, double x, double y, double time) {
       }
       break;
     case gmTwoFinger:
-      g.queue.push_back(release(mbMiddle, g.centerX, g.centerY));
+      g.queue.push_back(release(MouseButton::middle, g.centerX, g.centerY));
       decided = true;
       break;
     default:
@@ -310,10 +310,10 @@ void touchUp(GestureState& g, int32_t id, double x, double y, double time) {
 }
 
 void touchCancel(GestureState& g) {
-  if (g.mode == gmTwoFinger) g.queue.push_back(release(mbMiddle, g.centerX, g.centerY));
+  if (g.mode == gmTwoFinger) g.queue.push_back(release(MouseButton::middle, g.centerX, g.centerY));
   if (g.mode == gmDragging) {
     TouchPoint p = touchPoint(g, g.primaryId);
-    g.queue.push_back(release(mbLeft, p.x, p.y));
+    g.queue.push_back(release(MouseButton::left, p.x, p.y));
   }
   g.flingVelocity = 0;
   g.touches.clear();
@@ -335,21 +335,21 @@ std::vector<InputEvent> tickGestures(GestureState& g, double now) {
     dt = dt < 0 ? 0 : dt > kFlingMaxStep ? kFlingMaxStep : dt;
     g.flingTime = now;
     if (dt > 0) {
-      g.queue.push_back(gestureEvent(ieTouchScroll, g.anchorX, g.anchorY, 0, g.flingVelocity * dt, true));
+      g.queue.push_back(gestureEvent(InputEventKind::touchScroll, g.anchorX, g.anchorY, 0, g.flingVelocity * dt, true));
       g.flingVelocity *= std::exp(-dt / kFlingDecay);
       if (std::fabs(g.flingVelocity) < kFlingStopSpeed * g.scale) g.flingVelocity = 0;
     }
   }
   if (g.mode == gmPending && now - g.startTime > kLongPress && !g.flingStopped) {
     g.queue.push_back(moveTo(g.startX, g.startY));
-    g.queue.push_back(press(mbRight, g.startX, g.startY));
-    g.deferred.push_back(release(mbRight, g.startX, g.startY));
+    g.queue.push_back(press(MouseButton::right, g.startX, g.startY));
+    g.deferred.push_back(release(MouseButton::right, g.startX, g.startY));
     g.mode = gmDone;
     g.pendingLeave = 2;
   }
   if (g.leaveCountdown > 0 && --g.leaveCountdown == 0) {
     InputEvent leave;
-    leave.kind = iePointerLeave;
+    leave.kind = InputEventKind::pointerLeave;
     g.queue.push_back(leave);
   }
   std::vector<InputEvent> out;

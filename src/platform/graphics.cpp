@@ -81,20 +81,20 @@ std::string graphicsSettingFromFile(const std::string& folder) {
 
 }  // namespace
 
-std::string_view gpuBackendName(int kind) {
+std::string_view gpuBackendName(GpuBackendKind kind) {
   static constexpr std::string_view names[] = {"OpenGL", "Vulkan", "Metal", "WebGPU"};
-  return kind >= 0 && kind <= 3 ? names[kind] : std::string_view();
+  return size_t(kind) <= 3 ? names[size_t(kind)] : std::string_view();
 }
 
-std::string_view backendSettingName(int kind) {
+std::string_view backendSettingName(GpuBackendKind kind) {
   static constexpr std::string_view names[] = {"opengl", "vulkan", "metal", "webgpu"};
-  return kind >= 0 && kind <= 3 ? names[kind] : std::string_view();
+  return size_t(kind) <= 3 ? names[size_t(kind)] : std::string_view();
 }
 
 std::optional<GpuBackendKind> parseBackendName(std::string_view text) {
   const std::string s = lowerText(trimSpace(text));
-  if (s == "gl" || s == "opengl" || s == "gles" || s == "webgl" || s == "webgl2") return gbOpenGL;
-  if (s == "vk" || s == "vulkan") return gbVulkan;
+  if (s == "gl" || s == "opengl" || s == "gles" || s == "webgl" || s == "webgl2") return GpuBackendKind::openGL;
+  if (s == "vk" || s == "vulkan") return GpuBackendKind::vulkan;
   if (s == "metal") return gbMetal;
   if (s == "webgpu") return gbWebGPU;
   return std::nullopt;
@@ -109,8 +109,8 @@ std::optional<GpuBackendKind> parseBackendSetting(std::string_view text) {
 std::vector<GpuBackendKind> supportedBackends() {
   // Vulkan is offered only once a Vulkan backend fills its slot: trying it sooner would open a
   // window only to give up on it.
-  std::vector<GpuBackendKind> out = {gbOpenGL};
-  if (gpuBackendInstalled(gbVulkan)) out.push_back(gbVulkan);
+  std::vector<GpuBackendKind> out = {GpuBackendKind::openGL};
+  if (gpuBackendInstalled(GpuBackendKind::vulkan)) out.push_back(GpuBackendKind::vulkan);
   return out;
 }
 
@@ -159,7 +159,7 @@ std::vector<GpuBackendKind> graphicsOrder(const std::string& folder) {
     }
     ::unlink(startingMarker(folder).c_str());
   }
-  GpuBackendKind preferred = parseBackendSetting(graphicsSettingFromFile(folder)).value_or(gbOpenGL);
+  GpuBackendKind preferred = parseBackendSetting(graphicsSettingFromFile(folder)).value_or(GpuBackendKind::openGL);
   std::vector<GpuBackendKind> order = {preferred};
   for (auto k : supportedBackends())
     if (!contains(order, k)) order.push_back(k);
@@ -178,7 +178,7 @@ WindowRef startGraphics(const std::string& title, int32_t width, int32_t height,
   auto order = graphicsOrder(folder);
   // Mesa reads its overrides from the environment, which must not change once threads run: set
   // them now, before any backend (or its driver) starts a thread.
-  if (contains(order, gbOpenGL)) setMesaOverrides();
+  if (contains(order, GpuBackendKind::openGL)) setMesaOverrides();
   std::vector<std::string> failures;
   const std::string marker = startingMarker(folder);
   for (auto kind : order) {
@@ -214,7 +214,7 @@ void warnSoftwareRenderer(const std::string& renderer, const SettingsAccess& set
                           const NoticeSink& showNotice) {
   std::vector<std::string> notes;
   notes.swap(graphicsNotes);
-  const int running = gpuBackend;
+  const GpuBackendKind running = gpuBackend;
   if (notes.empty()) {
     auto asked = parseBackendSetting(settings.get("graphics"));
     if (asked && *asked != running)

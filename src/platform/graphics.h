@@ -21,9 +21,9 @@ inline constexpr GpuBackendKind gbMetal = static_cast<GpuBackendKind>(2);
 inline constexpr GpuBackendKind gbWebGPU = static_cast<GpuBackendKind>(3);
 
 // "OpenGL", "Vulkan", "Metal", "WebGPU".
-std::string_view gpuBackendName(int kind);
+std::string_view gpuBackendName(GpuBackendKind kind);
 // "opengl", "vulkan", "metal", "webgpu"; empty outside 0..3.
-std::string_view backendSettingName(int kind);
+std::string_view backendSettingName(GpuBackendKind kind);
 // Trimmed and lower-cased: "gl", "opengl", "gles", "webgl", "webgl2", "vk", "vulkan", "metal", "webgpu".
 std::optional<GpuBackendKind> parseBackendName(std::string_view text);
 // The supported backend that the text names.

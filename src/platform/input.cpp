@@ -56,7 +56,7 @@ std::string_view cursorKindName(int kind) {
   static constexpr std::string_view names[] = {
       "curArrow",  "curIBeam",   "curCrosshair", "curHand",     "curSizeWE", "curSizeNS",
       "curSizeAll", "curSizeNWSE", "curSizeNESW", "curWait",     "curNone"};
-  if (kind < 0 || kind > curNone) return {};
+  if (kind < 0 || kind > int(CursorKind::none)) return {};
   return names[kind];
 }
 

@@ -9,29 +9,31 @@
 
 namespace mirsel {
 
-enum InputEventKind : uint8_t {
-  ieClose = 1,
-  ieResize = 2,
-  iePointerMove = 3,
-  iePress = 4,
-  ieRelease = 5,
-  ieDoubleClick = 6,
-  ieWheel = 7,
-  ieKeyDown = 8,
-  ieKeyUp = 9,
-  ieText = 10,
-  ieFocusIn = 11,
-  ieFocusOut = 12,
-  iePointerLeave = 13,
-  ieFileDrop = 14,
-  ieScale = 15,
-  ieTouchScroll = 20,
-  ieTurn = 21,
-  ieKeyboardInset = 22,
-  ieCaretNudge = 23,
+enum class InputEventKind : uint8_t {
+  close = 1,
+  resize = 2,
+  pointerMove = 3,
+  press = 4,
+  release = 5,
+  doubleClick = 6,
+  wheel = 7,
+  keyDown = 8,
+  keyUp = 9,
+  text = 10,
+  focusIn = 11,
+  focusOut = 12,
+  pointerLeave = 13,
+  fileDrop = 14,
+  scale = 15,
+  touchScroll = 20,
+  turn = 21,
+  keyboardInset = 22,
+  caretNudge = 23,
 };
 
-enum MouseButton : uint8_t { mbLeft = 1, mbMiddle = 2, mbRight = 3, mbBack = 4, mbForward = 5 };
+enum class MouseButton : uint8_t { left = 1, middle = 2, right = 3, back = 4, forward = 5 };
+// The slot of a button in per-button tables (slot 0 stands for no button).
+inline constexpr size_t mouseButtonIndex(MouseButton b) { return size_t(b); }
 
 enum Modifier : uint8_t { modShift = 1, modControl = 2, modAlt = 4, modSuper = 8 };
 
@@ -83,31 +85,31 @@ enum Key : uint8_t {
   keyPadEnter = 97,
 };
 
-enum CursorKind : uint8_t {
-  curArrow = 0,
-  curIBeam = 1,
-  curCrosshair = 2,
-  curHand = 3,
-  curSizeWE = 4,
-  curSizeNS = 5,
-  curSizeAll = 6,
-  curSizeNWSE = 7,
-  curSizeNESW = 8,
-  curWait = 9,
-  curNone = 10,
+enum class CursorKind : uint8_t {
+  arrow = 0,
+  iBeam = 1,
+  crosshair = 2,
+  hand = 3,
+  sizeWE = 4,
+  sizeNS = 5,
+  sizeAll = 6,
+  sizeNWSE = 7,
+  sizeNESW = 8,
+  wait = 9,
+  none = 10,
 };
 
 // One input event. Fields that a kind does not use are zero and the text empty.
 struct InputEvent {
-  uint8_t kind = 0;         // an InputEventKind
+  InputEventKind kind = {};
   double x = 0, y = 0;      // pointer position in drawing-surface pixels, origin top left
-  uint8_t button = 0;       // a MouseButton
+  MouseButton button = {};  // zero for no button
   double dx = 0, dy = 0;    // wheel steps, scroll pixels or turn angle
   uint8_t key = 0;          // a Key
   uint8_t modifiers = 0;    // Modifier bits
   uint8_t continues = 0;    // key repeat; a gesture event after the first
   int32_t rune = 0;         // typed code point
-  int32_t width = 0, height = 0;  // new size; height is the inset of ieKeyboardInset
+  int32_t width = 0, height = 0;  // new size; height is the inset of InputEventKind::keyboardInset
   double scale = 0;         // new content scale
   std::string text;         // path of a dropped file
   int32_t nudgeActive = 0;  // 1 while a caret-nudge drag goes on

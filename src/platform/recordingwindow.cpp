@@ -56,7 +56,7 @@ void RecordingPlatformWindow::destroy() {
 }
 
 void RecordingPlatformWindow::setCursor(CursorKind kind) {
-  calls.push_back("setCursor " + std::string(cursorKindName(kind)));
+  calls.push_back("setCursor " + std::string(cursorKindName(int(kind))));
 }
 
 void RecordingPlatformWindow::setClipboardText(const std::string& text) {

@@ -98,7 +98,7 @@ class WlWindow : public BackendWindow, public std::enable_shared_from_this<WlWin
   // the previous one: what the pacing did, counted.
   uint64_t framesShown = 0;
   uint64_t frameWaitsGivenUp = 0;
-  CursorKind cursor = curArrow;
+  CursorKind cursor = CursorKind::arrow;
   std::shared_ptr<WlWindow> parent;  // a child keeps its main window (and the connection) alive
   // Tests make windows without a drawing surface; such a window counts as having one.
   bool fakeSurface = false;
@@ -250,7 +250,7 @@ void onPointerEvent(uint32_t opcode, wl::Argument* args);
 void onKeyboardEvent(uint32_t opcode, wl::Argument* args);
 void onTouchEvent(uint32_t opcode, wl::Argument* args);
 void runKeyRepeats();
-uint8_t mouseButtonOf(uint32_t code);
+MouseButton mouseButtonOf(uint32_t code);
 
 // Clipboard and drops (kinds 15 to 17).
 void onDataDeviceEvent(uint32_t opcode, wl::Argument* args);

@@ -31,12 +31,12 @@ void copySize(Window& w) {
 }
 
 // What a window with a modal child does with each kind: 0 keep, 1 drop, 2 drop and raise the child.
-int modalTreatment(uint8_t kind) {
+int modalTreatment(InputEventKind kind) {
   switch (kind) {
-    case iePointerMove: case ieRelease: case ieWheel: case ieKeyUp: case ieText: case ieFileDrop:
-    case ieTouchScroll: case ieTurn:
+    case InputEventKind::pointerMove: case InputEventKind::release: case InputEventKind::wheel: case InputEventKind::keyUp: case InputEventKind::text: case InputEventKind::fileDrop:
+    case InputEventKind::touchScroll: case InputEventKind::turn:
       return 1;
-    case ieClose: case iePress: case ieDoubleClick: case ieKeyDown:
+    case InputEventKind::close: case InputEventKind::press: case InputEventKind::doubleClick: case InputEventKind::keyDown:
       return 2;
     default:
       return 0;
@@ -79,16 +79,16 @@ std::vector<InputEvent> pollEvents(Window& w) {
   }
   for (const auto& e : evs) {
     switch (e.kind) {
-      case ieClose: w.closeRequested = true; break;
-      case ieResize: w.width = e.width; w.height = e.height; break;
-      case iePointerMove: case iePress: case ieRelease: case ieWheel: case ieTouchScroll: case ieTurn:
+      case InputEventKind::close: w.closeRequested = true; break;
+      case InputEventKind::resize: w.width = e.width; w.height = e.height; break;
+      case InputEventKind::pointerMove: case InputEventKind::press: case InputEventKind::release: case InputEventKind::wheel: case InputEventKind::touchScroll: case InputEventKind::turn:
         w.pointerX = e.x;
         w.pointerY = e.y;
         break;
-      case ieFocusIn: w.focused = true; break;
-      case ieFocusOut: w.focused = false; break;
-      case ieScale: w.scale = e.scale; break;
-      case ieKeyboardInset: w.keyboardInset = e.height < 1 ? 0 : e.height; break;
+      case InputEventKind::focusIn: w.focused = true; break;
+      case InputEventKind::focusOut: w.focused = false; break;
+      case InputEventKind::scale: w.scale = e.scale; break;
+      case InputEventKind::keyboardInset: w.keyboardInset = e.height < 1 ? 0 : e.height; break;
       default: break;
     }
   }

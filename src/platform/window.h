@@ -65,7 +65,7 @@ struct Window {
   bool closeRequested = false;
   double pointerX = 0, pointerY = 0;
   bool focused = true;
-  CursorKind cursor = curArrow;
+  CursorKind cursor = CursorKind::arrow;
   std::string title;
   std::shared_ptr<Window> owner;       // the window a child window belongs to
   std::shared_ptr<Window> modalChild;  // input goes to it first (see pollEvents)

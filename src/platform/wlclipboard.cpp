@@ -82,7 +82,7 @@ void onDataDeviceEvent(uint32_t opcode, Argument* args) {
         WlWindow& w = *s.dndWindow;
         for (const std::string& path : parseUriList(receiveOffer(offer, "text/uri-list"))) {
           InputEvent e;
-          e.kind = ieFileDrop;
+          e.kind = InputEventKind::fileDrop;
           e.text = path;
           e.x = s.dndX * w.scale_;
           e.y = s.dndY * w.scale_;

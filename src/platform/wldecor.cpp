@@ -303,14 +303,14 @@ uint32_t resizeEdgesAt(const WlWindow& w, int32_t part) {
 CursorKind edgeCursor(uint32_t e) {
   switch (e) {
     case 1:
-    case 2: return curSizeNS;
+    case 2: return CursorKind::sizeNS;
     case 4:
-    case 8: return curSizeWE;
+    case 8: return CursorKind::sizeWE;
     case 5:
-    case 10: return curSizeNWSE;
+    case 10: return CursorKind::sizeNWSE;
     case 6:
-    case 9: return curSizeNESW;
-    default: return curArrow;
+    case 9: return CursorKind::sizeNESW;
+    default: return CursorKind::arrow;
   }
 }
 
@@ -322,7 +322,7 @@ void decorationPointerMotion(WlWindow& w) {
       w.hoveredButton = b;
       repaintTitleBar(w);
     }
-    setWlCursor(curArrow);
+    setWlCursor(CursorKind::arrow);
   } else if (s.pointerPart >= 1 && s.pointerPart <= 4) {
     setWlCursor(edgeCursor(resizeEdgesAt(w, s.pointerPart)));
   }
@@ -370,7 +370,7 @@ void decorationRelease(WlWindow& w) {
     } else if (p == tbClose) {
       w.closeRequested_ = true;
       InputEvent e;
-      e.kind = ieClose;
+      e.kind = InputEventKind::close;
       w.queue.push_back(e);
     }
   }

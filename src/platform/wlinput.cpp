@@ -10,7 +10,7 @@ using namespace wl;
 
 namespace {
 
-void queueAtPointer(WlWindow& w, uint8_t kind, uint8_t button = 0) {
+void queueAtPointer(WlWindow& w, InputEventKind kind, MouseButton button = {}) {
   const WaylandState& s = wlState();
   InputEvent e;
   e.kind = kind;
@@ -21,7 +21,7 @@ void queueAtPointer(WlWindow& w, uint8_t kind, uint8_t button = 0) {
   w.queue.push_back(e);
 }
 
-void queueSimple(WlWindow& w, uint8_t kind) {
+void queueSimple(WlWindow& w, InputEventKind kind) {
   InputEvent e;
   e.kind = kind;
   e.modifiers = wlState().modifiers;
@@ -44,16 +44,16 @@ void cancelAllTouches() {
 
 }  // namespace
 
-uint8_t mouseButtonOf(uint32_t code) {
+MouseButton mouseButtonOf(uint32_t code) {
   switch (code) {
-    case 0x110: return mbLeft;
-    case 0x111: return mbRight;
-    case 0x112: return mbMiddle;
-    case 0x113: return mbBack;
-    case 0x114: return mbForward;
-    case 0x115: return mbForward;
-    case 0x116: return mbBack;
-    default: return 0;
+    case 0x110: return MouseButton::left;
+    case 0x111: return MouseButton::right;
+    case 0x112: return MouseButton::middle;
+    case 0x113: return MouseButton::back;
+    case 0x114: return MouseButton::forward;
+    case 0x115: return MouseButton::forward;
+    case 0x116: return MouseButton::back;
+    default: return MouseButton{};
   }
 }
 
@@ -105,7 +105,7 @@ void onPointerEvent(uint32_t opcode, Argument* args) {
       pointerInWindow(*w, fixedToFloat(args[2].f), fixedToFloat(args[3].f));
       if (part == -1) {
         setWlCursor(w->cursor);
-        queueAtPointer(*w, iePointerMove);
+        queueAtPointer(*w, InputEventKind::pointerMove);
       } else {
         decorationPointerMotion(*w);
       }
@@ -116,7 +116,7 @@ void onPointerEvent(uint32_t opcode, Argument* args) {
       s.pointerFocusWindow = nullptr;
       if (!w) return;
       if (s.pointerPart == -1) {
-        queueSimple(*w, iePointerLeave);
+        queueSimple(*w, InputEventKind::pointerLeave);
       } else if (w->hoveredButton || w->pressedButton) {
         w->hoveredButton = w->pressedButton = tbNone;
         repaintTitleBar(*w);
@@ -128,7 +128,7 @@ void onPointerEvent(uint32_t opcode, Argument* args) {
       WlWindowRef w = s.pointerFocusWindow;
       if (!w) return;
       pointerInWindow(*w, fixedToFloat(args[1].f), fixedToFloat(args[2].f));
-      if (s.pointerPart == -1) queueAtPointer(*w, iePointerMove);
+      if (s.pointerPart == -1) queueAtPointer(*w, InputEventKind::pointerMove);
       else decorationPointerMotion(*w);
       return;
     }
@@ -139,7 +139,7 @@ void onPointerEvent(uint32_t opcode, Argument* args) {
       const uint32_t code = args[2].u;
       const bool pressed = args[3].u == 1;
       if (s.pointerPart == -1) {
-        if (uint8_t b = mouseButtonOf(code)) queueAtPointer(*w, pressed ? iePress : ieRelease, b);
+        if (MouseButton b = mouseButtonOf(code); b != MouseButton{}) queueAtPointer(*w, pressed ? InputEventKind::press : InputEventKind::release, b);
       } else if (s.pointerPart == 0) {
         if (pressed) decorationPress(*w, code, args[0].u);
         else decorationRelease(*w);
@@ -154,7 +154,7 @@ void onPointerEvent(uint32_t opcode, Argument* args) {
       if (!w || s.pointerPart != -1 || axis > 1) return;
       const double v = s.discreteSteps[axis] != 0 ? s.discreteSteps[axis] : fixedToFloat(args[2].f) / 10;
       s.discreteSteps[axis] = 0;
-      queueAtPointer(*w, ieWheel);
+      queueAtPointer(*w, InputEventKind::wheel);
       if (axis == 0) w->queue.back().dy = -v;
       else w->queue.back().dx = v;
       return;
@@ -176,13 +176,13 @@ void onKeyboardEvent(uint32_t opcode, Argument* args) {
     case 1: {  // enter
       s.lastSerial = args[0].u;
       s.keyboardFocus = windowForSurface(args[1].o).first;
-      if (s.keyboardFocus) queueSimple(*s.keyboardFocus, ieFocusIn);
+      if (s.keyboardFocus) queueSimple(*s.keyboardFocus, InputEventKind::focusIn);
       return;
     }
     case 2: {  // leave
       WlWindowRef w = windowForSurface(args[1].o).first;
       if (w) {
-        queueSimple(*w, ieFocusOut);
+        queueSimple(*w, InputEventKind::focusOut);
         if (w == s.keyboardFocus) s.keyboardFocus = nullptr;
       }
       s.repeatKey = 0;
@@ -200,7 +200,7 @@ void onKeyboardEvent(uint32_t opcode, Argument* args) {
         }
       } else {
         InputEvent up;
-        up.kind = ieKeyUp;
+        up.kind = InputEventKind::keyUp;
         up.key = keyAtLevel0(code);
         up.modifiers = s.modifiers;
         s.keyboardFocus->queue.push_back(up);

@@ -113,7 +113,7 @@ uint32_t keyText(uint32_t keycode) {
 void keyPressEvent(WlWindow& w, uint32_t keycode, bool repeat) {
   const uint8_t m = wlState().modifiers;
   InputEvent down;
-  down.kind = ieKeyDown;
+  down.kind = InputEventKind::keyDown;
   down.key = keyAtLevel0(keycode);
   down.modifiers = m;
   down.continues = repeat ? 1 : 0;
@@ -121,7 +121,7 @@ void keyPressEvent(WlWindow& w, uint32_t keycode, bool repeat) {
   const uint32_t c = keyText(keycode);
   if (c >= 32 && c != 127 && !(m & (modControl | modAlt))) {
     InputEvent text;
-    text.kind = ieText;
+    text.kind = InputEventKind::text;
     text.rune = static_cast<int32_t>(c);
     text.modifiers = m;
     w.queue.push_back(text);

@@ -241,13 +241,13 @@ bool loadWaylandLibraries() {
   if (tried) return usable;
   tried = true;
   try {
-    openSystemLibrary(slWaylandClient, clientEntryPoints());
-    openSystemLibrary(slXkbCommon, xkbEntryPoints());
+    openSystemLibrary(SystemLibraryId::waylandClient, clientEntryPoints());
+    openSystemLibrary(SystemLibraryId::xkbCommon, xkbEntryPoints());
   } catch (const LibraryError& e) {
     waylandLoadError() = wlLoadMessage(e);
     return false;
   }
-  openOptionalLibrary(slWaylandCursor, cursorEntryPoints(), libraryLoader());
+  openOptionalLibrary(SystemLibraryId::waylandCursor, cursorEntryPoints(), libraryLoader());
   buildProtocolInterfaces();
   usable = true;
   return true;

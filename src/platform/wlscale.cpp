@@ -71,7 +71,7 @@ void applyWindowSize(WlWindow& w) {
   w.redrawPending = true;
   if (w.scale_ != old || std::isnan(w.scale_) || std::isnan(old)) {
     InputEvent e;
-    e.kind = ieScale;
+    e.kind = InputEventKind::scale;
     e.scale = w.scale_;
     w.queue.push_back(e);
   }
@@ -79,7 +79,7 @@ void applyWindowSize(WlWindow& w) {
     w.pixelWidth = pw;
     w.pixelHeight = ph;
     InputEvent e;
-    e.kind = ieResize;
+    e.kind = InputEventKind::resize;
     e.width = pw;
     e.height = ph;
     w.queue.push_back(e);

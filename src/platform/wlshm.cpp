@@ -62,16 +62,16 @@ void releaseShmBuffer(Proxy* buffer) {
 
 CursorNames cursorNames(CursorKind kind) {
   switch (kind) {
-    case curArrow: return {1, {"default", "left_ptr"}};
-    case curIBeam: return {9, {"text", "xterm"}};
-    case curCrosshair: return {8, {"crosshair", "cross"}};
-    case curHand: return {4, {"pointer", "hand2", "hand1"}};
-    case curSizeWE: return {26, {"ew-resize", "sb_h_double_arrow", "h_double_arrow"}};
-    case curSizeNS: return {27, {"ns-resize", "sb_v_double_arrow", "v_double_arrow"}};
-    case curSizeAll: return {13, {"move", "fleur"}};
-    case curSizeNWSE: return {29, {"nwse-resize", "bottom_right_corner", "size_fdiag"}};
-    case curSizeNESW: return {28, {"nesw-resize", "bottom_left_corner", "size_bdiag"}};
-    case curWait: return {6, {"wait", "watch"}};
+    case CursorKind::arrow: return {1, {"default", "left_ptr"}};
+    case CursorKind::iBeam: return {9, {"text", "xterm"}};
+    case CursorKind::crosshair: return {8, {"crosshair", "cross"}};
+    case CursorKind::hand: return {4, {"pointer", "hand2", "hand1"}};
+    case CursorKind::sizeWE: return {26, {"ew-resize", "sb_h_double_arrow", "h_double_arrow"}};
+    case CursorKind::sizeNS: return {27, {"ns-resize", "sb_v_double_arrow", "v_double_arrow"}};
+    case CursorKind::sizeAll: return {13, {"move", "fleur"}};
+    case CursorKind::sizeNWSE: return {29, {"nwse-resize", "bottom_right_corner", "size_fdiag"}};
+    case CursorKind::sizeNESW: return {28, {"nesw-resize", "bottom_left_corner", "size_bdiag"}};
+    case CursorKind::wait: return {6, {"wait", "watch"}};
     default: return {0, {}};
   }
 }
@@ -122,7 +122,7 @@ std::pair<std::string, int32_t> cursorThemeSettings() {
 void setWlCursor(CursorKind kind) {
   WaylandState& s = wlState();
   if (!s.pointer || s.pointerEnterSerial == 0) return;
-  if (kind == curNone) {
+  if (kind == CursorKind::none) {
     request(s.pointer, op::pointerSetCursor, {argUint(s.pointerEnterSerial), argObject(nullptr), argInt(0), argInt(0)});
     return;
   }

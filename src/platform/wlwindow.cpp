@@ -53,7 +53,7 @@ EglApi egl;
 
 constexpr EGLint kEglNone = 0x3038;
 
-void queueEvent(WlWindow& w, uint8_t kind) {
+void queueEvent(WlWindow& w, InputEventKind kind) {
   InputEvent e;
   e.kind = kind;
   w.queue.push_back(e);
@@ -88,7 +88,7 @@ void onSurfaceConfigure(WlWindow& w, uint32_t serial) {
   applyWindowSize(w);
   if (w.suspended != oldSuspended) {
     InputEvent e;
-    e.kind = ieResize;
+    e.kind = InputEventKind::resize;
     e.width = w.suspended ? 0 : w.pixelWidth;
     e.height = w.suspended ? 0 : w.pixelHeight;
     w.queue.push_back(e);
@@ -153,7 +153,7 @@ void onWaylandEvent(int32_t kind, Proxy* proxy, uint32_t opcode, Argument* args)
         }
       } else if (opcode == 1) {
         w->closeRequested_ = true;
-        queueEvent(*w, ieClose);
+        queueEvent(*w, InputEventKind::close);
       } else if (opcode == 2) {
         w->boundsWidth = args[0].i;
         w->boundsHeight = args[1].i;
@@ -243,10 +243,10 @@ std::string initEgl() {
   if (s.eglContext) return "";
   setMesaOverrides();
   try {
-    openSystemLibrary(slWaylandEgl, {entryPoint("wl_egl_window_create", egl.windowCreate),
+    openSystemLibrary(SystemLibraryId::waylandEgl, {entryPoint("wl_egl_window_create", egl.windowCreate),
                                      entryPoint("wl_egl_window_resize", eglWindowResizeSlot()),
                                      entryPoint("wl_egl_window_destroy", egl.windowDestroy)});
-    openSystemLibrary(slEGL, {entryPoint("eglGetDisplay", egl.getDisplay),
+    openSystemLibrary(SystemLibraryId::egl, {entryPoint("eglGetDisplay", egl.getDisplay),
                               entryPoint("eglInitialize", egl.initialize),
                               entryPoint("eglBindAPI", egl.bindApi),
                               entryPoint("eglChooseConfig", egl.chooseConfig),
@@ -335,7 +335,7 @@ WlWindowRef newWlWindow(const std::string& title, int32_t width, int32_t height,
       w->height_ = std::max(1, wantH);
     }
     auto [pw, ph] = bufferSize(*w);
-    if (gpuBackend == gbVulkan) {
+    if (gpuBackend == GpuBackendKind::vulkan) {
       try {
         w->vkSurface = newWaylandSurface(s.display, w->surface, pw, ph, false);
       } catch (const std::exception& e) {
@@ -438,7 +438,7 @@ std::shared_ptr<PlatformWindow> createWlWindow(const std::string& title, int32_t
                                                bool maximized) {
   WaylandState& s = wlState();
   if (!connectWayland()) throw OSError(waylandLoadError());
-  const bool vulkan = gpuBackend == gbVulkan;
+  const bool vulkan = gpuBackend == GpuBackendKind::vulkan;
   if (!s.withoutDrawingSurface && !vulkan) {
     std::string message = initEgl();
     if (!message.empty()) throw GpuStartError("OpenGL on Wayland: " + message);

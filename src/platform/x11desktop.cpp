@@ -13,15 +13,15 @@ namespace {
 
 unsigned fontCursorShape(CursorKind kind) {
   switch (kind) {
-    case curIBeam: return 152;      // XC_xterm
-    case curCrosshair: return 34;   // XC_crosshair
-    case curHand: return 60;        // XC_hand2
-    case curSizeWE: return 108;     // XC_sb_h_double_arrow
-    case curSizeNS: return 116;     // XC_sb_v_double_arrow
-    case curSizeAll: return 52;     // XC_fleur
-    case curSizeNWSE: return 134;   // XC_top_left_corner
-    case curSizeNESW: return 12;    // XC_bottom_left_corner
-    case curWait: return 150;       // XC_watch
+    case CursorKind::iBeam: return 152;      // XC_xterm
+    case CursorKind::crosshair: return 34;   // XC_crosshair
+    case CursorKind::hand: return 60;        // XC_hand2
+    case CursorKind::sizeWE: return 108;     // XC_sb_h_double_arrow
+    case CursorKind::sizeNS: return 116;     // XC_sb_v_double_arrow
+    case CursorKind::sizeAll: return 52;     // XC_fleur
+    case CursorKind::sizeNWSE: return 134;   // XC_top_left_corner
+    case CursorKind::sizeNESW: return 12;    // XC_bottom_left_corner
+    case CursorKind::wait: return 150;       // XC_watch
     default: return 68;             // XC_left_ptr
   }
 }
@@ -77,7 +77,7 @@ void X11Window::raise() {
 
 void X11Window::setCursor(CursorKind kind) {
   if (destroyed_) return;
-  if (kind == curNone) {
+  if (kind == CursorKind::none) {
     api.XUndefineCursor(display_, window_);
     return;
   }

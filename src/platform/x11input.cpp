@@ -20,7 +20,7 @@ X11Window* windowNamed(Display* display, WindowId id) {
   return nullptr;
 }
 
-InputEvent eventOf(uint8_t kind, double x = 0, double y = 0, uint8_t modifiers = 0) {
+InputEvent eventOf(InputEventKind kind, double x = 0, double y = 0, uint8_t modifiers = 0) {
   InputEvent e;
   e.kind = kind;
   e.x = x;
@@ -68,23 +68,23 @@ void translateButton(X11Window& window, const XButtonEvent& b, bool pressed) {
   double x = b.x, y = b.y;
   if (b.button >= 4 && b.button <= 7) {
     if (!pressed) return;
-    InputEvent e = eventOf(ieWheel, x, y, mods);
+    InputEvent e = eventOf(InputEventKind::wheel, x, y, mods);
     static const double steps[4][2] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}};
     e.dx = steps[b.button - 4][0];
     e.dy = steps[b.button - 4][1];
     window.queue.push_back(e);
     return;
   }
-  uint8_t button = 0;
+  MouseButton button = {};
   switch (b.button) {
-    case 1: button = mbLeft; break;
-    case 2: button = mbMiddle; break;
-    case 3: button = mbRight; break;
-    case 8: button = mbBack; break;
-    case 9: button = mbForward; break;
+    case 1: button = MouseButton::left; break;
+    case 2: button = MouseButton::middle; break;
+    case 3: button = MouseButton::right; break;
+    case 8: button = MouseButton::back; break;
+    case 9: button = MouseButton::forward; break;
     default: return;
   }
-  InputEvent e = eventOf(pressed ? iePress : ieRelease, x, y, mods);
+  InputEvent e = eventOf(pressed ? InputEventKind::press : InputEventKind::release, x, y, mods);
   e.button = button;
   window.queue.push_back(e);
 }
@@ -102,7 +102,7 @@ uint8_t x11Modifiers(unsigned state) {
 
 void pushTextEvent(X11Window& window, int32_t codePoint, uint8_t modifiers) {
   if (codePoint < 32 || codePoint == 127) return;
-  InputEvent e = eventOf(ieText, 0, 0, modifiers);
+  InputEvent e = eventOf(InputEventKind::text, 0, 0, modifiers);
   e.rune = codePoint;
   window.queue.push_back(e);
 }
@@ -112,7 +112,7 @@ void translateX11Event(X11Window& window, XEvent& event) {
     case kKeyPress:
     case kKeyRelease: {
       uint8_t mods = x11Modifiers(event.xkey.state);
-      InputEvent e = eventOf(event.type == kKeyPress ? ieKeyDown : ieKeyUp, 0, 0, mods);
+      InputEvent e = eventOf(event.type == kKeyPress ? InputEventKind::keyDown : InputEventKind::keyUp, 0, 0, mods);
       e.key = keyOf(window, event.xkey);
       window.queue.push_back(e);
       if (event.type == kKeyPress) queueKeyText(window, event.xkey, mods);
@@ -124,17 +124,17 @@ void translateX11Event(X11Window& window, XEvent& event) {
       break;
     case kMotionNotify:
       window.queue.push_back(
-          eventOf(iePointerMove, event.xmotion.x, event.xmotion.y, x11Modifiers(event.xmotion.state)));
+          eventOf(InputEventKind::pointerMove, event.xmotion.x, event.xmotion.y, x11Modifiers(event.xmotion.state)));
       break;
     case kLeaveNotify:
-      window.queue.push_back(eventOf(iePointerLeave));
+      window.queue.push_back(eventOf(InputEventKind::pointerLeave));
       break;
     case kFocusIn:
-      window.queue.push_back(eventOf(ieFocusIn));
+      window.queue.push_back(eventOf(InputEventKind::focusIn));
       if (window.inputContext_) api.XSetICFocus(window.inputContext_);
       break;
     case kFocusOut:
-      window.queue.push_back(eventOf(ieFocusOut));
+      window.queue.push_back(eventOf(InputEventKind::focusOut));
       break;
     case kConfigureNotify: {
       const XConfigureEvent& c = event.xconfigure;
@@ -142,7 +142,7 @@ void translateX11Event(X11Window& window, XEvent& event) {
       window.pixelWidth = c.width;
       window.pixelHeight = c.height;
       if (window.vkSurface) resizeWindowSurface(*window.vkSurface, c.width, c.height);
-      InputEvent e = eventOf(ieResize);
+      InputEvent e = eventOf(InputEventKind::resize);
       e.width = c.width;
       e.height = c.height;
       window.queue.push_back(e);
@@ -155,8 +155,8 @@ void translateX11Event(X11Window& window, XEvent& event) {
       // the toolkit takes the unchanged size as it is. Only the last of a series is reported, and
       // not at all when a real resize waits in the queue already.
       if (event.xexpose.count != 0) break;
-      if (std::ranges::any_of(window.queue, [](const InputEvent& q) { return q.kind == ieResize; })) break;
-      InputEvent e = eventOf(ieResize);
+      if (std::ranges::any_of(window.queue, [](const InputEvent& q) { return q.kind == InputEventKind::resize; })) break;
+      InputEvent e = eventOf(InputEventKind::resize);
       e.width = window.pixelWidth;
       e.height = window.pixelHeight;
       window.queue.push_back(e);
@@ -168,7 +168,7 @@ void translateX11Event(X11Window& window, XEvent& event) {
     case kClientMessage:
       if (static_cast<unsigned long>(event.xclient.l[0]) == window.atomWmDeleteWindow_) {
         window.closeRequested_ = true;
-        window.queue.push_back(eventOf(ieClose));
+        window.queue.push_back(eventOf(InputEventKind::close));
       }
       break;
     default:

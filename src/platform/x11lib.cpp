@@ -56,8 +56,8 @@ void bindX11Libraries() { bindX11Libraries(libraryLoader()); }
 void bindX11Libraries(const LibraryLoader& loader) {
   if (bound) return;
   try {
-    void* libX11 = openSystemLibrary(slX11, entryPoints(false), loader);
-    openSystemLibrary(slGL, entryPoints(true), loader);
+    void* libX11 = openSystemLibrary(SystemLibraryId::x11, entryPoints(false), loader);
+    openSystemLibrary(SystemLibraryId::gl, entryPoints(true), loader);
     libX11Handle = libX11;
   } catch (const LibraryError&) {
     // A half-filled table must not look usable to anything that checks a field.
@@ -85,7 +85,7 @@ void bindXInput() {
   if (done) return;
   done = true;
   // Touch input needs both names; without either it is off.
-  openOptionalLibrary(slXInput,
+  openOptionalLibrary(SystemLibraryId::xInput,
                       {entryPoint("XIQueryVersion", optionalApi.XIQueryVersion),
                        entryPoint("XISelectEvents", optionalApi.XISelectEvents)},
                       boundLoader());
@@ -95,7 +95,7 @@ void bindXss() {
   static bool done = false;
   if (done) return;
   done = true;
-  openOptionalLibrary(slXss,
+  openOptionalLibrary(SystemLibraryId::xss,
                       {entryPoint("XScreenSaverQueryExtension", optionalApi.XScreenSaverQueryExtension, false),
                        entryPoint("XScreenSaverSuspend", optionalApi.XScreenSaverSuspend, false)},
                       boundLoader());

@@ -170,7 +170,7 @@ std::shared_ptr<X11Window> createX11Window(const std::string& title, int32_t wid
   // would turn "12.5" into 12 wherever the C library reads or writes numbers.
   std::setlocale(LC_CTYPE, "");
   api.XSetLocaleModifiers("");
-  const bool vulkan = gpuBackend == gbVulkan;
+  const bool vulkan = gpuBackend == GpuBackendKind::vulkan;
   if (!vulkan) setMesaOverrides();
 
   X11Window::Maker m;

@@ -58,7 +58,7 @@ class X11Window : public BackendWindow, public std::enable_shared_from_this<X11W
   bool destroyed() const { return destroyed_; }
 
   // The backend's working state, shared by the X11 window, input, clipboard and desktop files.
-  std::map<int, unsigned long> cursors_;  // font cursors made so far, by CursorKind
+  std::map<CursorKind, unsigned long> cursors_;  // font cursors made so far
   std::string clipboardText_;
   bool inhibitIdle_ = false;
   double lastScreensaverReset_ = 0;

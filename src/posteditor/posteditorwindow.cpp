@@ -56,9 +56,9 @@ void pewTitleRow(AppContext& app, PostEditor& ed, double width) {
   const std::string title = entry.name + (editorChanged(app) ? "  (changed)" : "");
   const double first = std::min(0.6 * width, 16 * s + textWidth(ui, title, 0, 1));
   beginRow(ui, rowHeight(ui), {first, -1});
-  label(ui, ellipsize(ui, title, first, 0), first, 0, ttNormal, true);
+  label(ui, ellipsize(ui, title, first, 0), first, 0, TextTone::normal, true);
   const double rest = std::max(width - first, 0.0);
-  label(ui, ellipsize(ui, pewEntryInfo(entry), rest, 0), rest, 0, ttMuted);
+  label(ui, ellipsize(ui, pewEntryInfo(entry), rest, 0), rest, 0, TextTone::muted);
   endRow(ui);
   (void)ed;
 }
@@ -66,7 +66,7 @@ void pewTitleRow(AppContext& app, PostEditor& ed, double width) {
 int pewFindButtons(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
   int direction = 0;
-  if (passwordField(ui, "ppfind", ed.findText, "Find", 0, false, false) == tiSubmitted) direction = 1;
+  if (passwordField(ui, "ppfind", ed.findText, "Find", 0, false, false) == TextInputResult::submitted) direction = 1;
   if (iconButtonAt(ui, widgetId(ui, "Find previous"), icChevronUp, nextRect(ui, rowHeight(ui), 0), "Find previous",
                    false, false))
     direction = -1;
@@ -230,7 +230,7 @@ void pewSaveQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {-1, 90 * s, 100 * s, 90 * s});
   const std::string q = "Save the changes to " + selectedEntry(app).name + "?";
-  label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, ttNormal, true);
+  label(ui, ellipsize(ui, q, std::max(rect.w - 300 * s, 0.0), 0), 0, 0, TextTone::normal, true);
   const PromptKind asked = ed.prompt;
   const bool save = button(ui, "Save", ButtonKind::primary);
   const bool discard = button(ui, "Don't save", ButtonKind::danger);
@@ -248,9 +248,9 @@ void pewNameQuestion(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   beginRow(ui, rowHeight(ui), {150 * s, -1, 90 * s, 90 * s});
-  label(ui, ed.prompt == PromptKind::newName ? "New post's name" : "Name of the copy", 0, 0, ttNormal, true);
+  label(ui, ed.prompt == PromptKind::newName ? "New post's name" : "Name of the copy", 0, 0, TextTone::normal, true);
   if (pewLastPrompt != ed.prompt) setFocus(ui, widgetId(ui, "ppname"));
-  const bool enter = passwordField(ui, "ppname", ed.nameText, "e.g. My router (mm)", 0, false, false) == tiSubmitted;
+  const bool enter = passwordField(ui, "ppname", ed.nameText, "e.g. My router (mm)", 0, false, false) == TextInputResult::submitted;
   const bool create = button(ui, "Create", ButtonKind::primary);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
@@ -271,7 +271,7 @@ void pewDeleteQuestion(AppContext& app, PostEditor& ed, const Rect& rect) {
   const PostEntry e = selectedEntry(app);
   const std::string q = e.replacesBuiltIn ? "Delete your copy of " + e.name + "? The built-in post comes back."
                                           : "Delete " + e.name + "? This cannot be undone.";
-  label(ui, ellipsize(ui, q, std::max(rect.w - 210 * s, 0.0), 0), 0, 0, ttNormal, true);
+  label(ui, ellipsize(ui, q, std::max(rect.w - 210 * s, 0.0), 0), 0, 0, TextTone::normal, true);
   const bool remove = button(ui, "Delete", ButtonKind::danger);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
@@ -286,7 +286,7 @@ void pewStatusRow(AppContext& app, PostEditor& ed, const Rect& rect) {
   if (ed.status.empty()) {
     nextRect(ui, rowHeight(ui), 0);
   } else if (!ed.statusIsError && !linkifyPaths(app, ed.status, {}).empty()) {
-    pathLinkLabel(app, ed.status, ttMuted);
+    pathLinkLabel(app, ed.status, TextTone::muted);
   } else {
     const double room = std::max(rect.w - 110 * s, 0.0);
     const std::string shown = ellipsize(ui, ed.status, room, 0);
@@ -308,7 +308,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   PostEditor& ed = postEditorOf(app);
   const double s = ui.scale, sp = spacing(ui);
   pushLayoutRect(ui, rect);
-  label(ui, "Posts", 0, 0, ttNormal, true);
+  label(ui, "Posts", 0, 0, TextTone::normal, true);
   const double top = layoutCursorY(ui);
   const Rect listRect{rect.x, top, rect.w, std::max(rect.y + rect.h - 2 * rowHeight(ui) - 2 * sp - top, 0.0)};
   const Rect inner = beginScroll(ui, "pplist", listRect, ui.theme.panelBg, false);
@@ -395,7 +395,7 @@ void drawPostPreview(AppContext& app, const Rect& rect) {
     ed.previewSource = uint8_t(std::clamp(source, 0, 1));
     ed.previewCounter = -1;
   }
-  label(ui, std::to_string(ed.previewLines.size()) + " lines", 0, 1, ttMuted);
+  label(ui, std::to_string(ed.previewLines.size()) + " lines", 0, 1, TextTone::muted);
   endRow(ui);
   const double top = layoutCursorY(ui) + spacing(ui);
   const Rect area{rect.x, top, rect.w, std::max(rect.y + rect.h - top, 0.0)};
@@ -428,7 +428,7 @@ void drawPostIssues(AppContext& app, const Rect& rect) {
   const double s = ui.scale;
   pushLayoutRect(ui, rect);
   if (ed.issues.empty()) {
-    label(ui, "No problems found.", 0, 0, ttMuted);
+    label(ui, "No problems found.", 0, 0, TextTone::muted);
     dropLayout(ui);
     return;
   }

@@ -73,7 +73,7 @@ bool loadCups() {
   CupsLib& lib = cupsLib();
   if (lib.tried) return lib.handle != nullptr;
   lib.tried = true;
-  lib.handle = openOptionalLibrary(slCups,
+  lib.handle = openOptionalLibrary(SystemLibraryId::cups,
                                    {entryPoint("cupsGetDests", lib.cupsGetDests),
                                     entryPoint("cupsFreeDests", lib.cupsFreeDests),
                                     entryPoint("cupsPrintFile", lib.cupsPrintFile),

@@ -33,7 +33,7 @@ GpuTexture pageImageTexture(AppContext& app, const PdfImagePtr& image) {
     rgba[j * 4 + 2] = image->rgb[j * 3 + 2];
     if (hasAlpha) rgba[j * 4 + 3] = image->alpha[j];
   }
-  GpuTexture texture = gpuNewTexture(image->width, image->height, tfRGBA8, rgba.data(), true, false);
+  GpuTexture texture = gpuNewTexture(image->width, image->height, TextureFormat::rgba8, rgba.data(), true, false);
   print.pageTextures[image] = texture;
   return texture;
 }

@@ -129,7 +129,7 @@ class BorrowedPictureView {
 };
 
 GpuTarget newCompleteTarget(bool withDepth, int32_t samples) {
-  GpuTarget t = gpuNewTarget(kPictureWidth, kPictureHeight, withDepth, samples, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(kPictureWidth, kPictureHeight, withDepth, samples, TextureFormat::rgba8, false);
   if (t && !t->complete) {
     gpuDestroyTarget(t);
     throw ValueError("The picture's render target is incomplete");

@@ -67,11 +67,11 @@ PrintOptions jobOptionsOf(AppContext& app, const PrintRequest& request, const st
 
 void printerChoice(UiContext& ui, PrintRequest& request, double s) {
   if (request.printers.empty()) {
-    label(ui, "No printers found", 0, 0, ttNormal, true);
+    label(ui, "No printers found", 0, 0, TextTone::normal, true);
     paragraph(ui,
               loadCups() ? "Add a printer in the system's printer settings, then click Refresh."
                          : "The printing system (CUPS) is not installed. Save PDF... keeps the pages to print elsewhere.",
-              ttMuted);
+              TextTone::muted);
     return;
   }
   std::vector<std::string> labels;
@@ -79,7 +79,7 @@ void printerChoice(UiContext& ui, PrintRequest& request, double s) {
   comboRow(ui, "Printer", request.selectedPrinter, labels, kPrintLabelWidth * s);
   clampPrinter(request);
   const std::string& location = request.printers[size_t(request.selectedPrinter)].location;
-  if (!location.empty()) label(ui, location, 0, 0, ttMuted);
+  if (!location.empty()) label(ui, location, 0, 0, TextTone::muted);
 }
 
 void pageChoice(UiContext& ui, PrintRequest& request, double s) {
@@ -96,10 +96,10 @@ void pageChoice(UiContext& ui, PrintRequest& request, double s) {
                                           PageMode(mode) == PageMode::all, false, "", false);
   endRow(ui);
   // The field may still hold the focus from before: typing there means the typed pages count.
-  if (typed == tiCommitted || typed == tiSubmitted) mode = int32_t(PageMode::pages);
+  if (typed == TextInputResult::committed || typed == TextInputResult::submitted) mode = int32_t(PageMode::pages);
   request.pageMode = PageMode(mode);
   if (!pagesInForce(request).ok)
-    label(ui, "Pages from 1 to " + std::to_string(request.pageCount) + ", like 1-3, 5", 0, 0, ttMuted);
+    label(ui, "Pages from 1 to " + std::to_string(request.pageCount) + ", like 1-3, 5", 0, 0, TextTone::muted);
   checkbox(ui, "Print on both sides", request.bothSides);
 }
 

@@ -340,14 +340,14 @@ bool quoteSection(AppContext& app, const QuoteForm& form, const std::string& tit
 bool quoteTextRow(const std::string& label, std::string& text, const std::string& placeholder, const QuoteForm& form) {
   UiContext& ui = *form.ui;
   beginRow(ui, rowHeight(ui), {form.labelWidth, -1});
-  mirsel::label(ui, label, 0, 0, ttNormal, false, {});
+  mirsel::label(ui, label, 0, 0, TextTone::normal, false, {});
   noteWidget(ui, label, ui.lastRect);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult result =
       textInput(ui, widgetId(ui, "q" + label), text, field, placeholder, false, false, "", false);
   noteWidget(ui, label, field);
   endRow(ui);
-  return result == tiCommitted || result == tiSubmitted;
+  return result == TextInputResult::committed || result == TextInputResult::submitted;
 }
 
 bool quoteIntRow(const std::string& label, int32_t& value, int32_t minimum, const std::string& units,

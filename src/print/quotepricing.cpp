@@ -60,7 +60,7 @@ bool quantityBreakRow(UiContext& ui, QuantityBreak& brk, bool& remove) {
   const double s = ui.scale, h = rowHeight(ui);
   bool changed = false;
   beginRow(ui, h, {kBreakLabelWidth * s, -1, -1, h});
-  label(ui, "From", 0, 0, ttMuted);
+  label(ui, "From", 0, 0, TextTone::muted);
   const Rect fromRect = nextRect(ui, h, 0);
   double from = brk.quantity;
   if (numberFieldAt(ui, widgetId(ui, "from"), from, fromRect, 1, kMostBreakParts, 1, 0, "parts", false, false)) {
@@ -80,7 +80,7 @@ bool quantitySection(const QuoteForm& form, Quote& quote, const QuoteTotals& tot
   UiContext& ui = *form.ui;
   bool changed = quoteIntRow("Parts wanted", quote.quantity, 1, "", form);
   changed |= quoteIntRow("Parts in a run", quote.perRun, 1, "", form);
-  label(ui, runsLine(totals), 0, 0, ttMuted);
+  label(ui, runsLine(totals), 0, 0, TextTone::muted);
   label(ui, "Quantity discounts");
   changed |= quoteListRows(ui, "brk", quote.breaks,
                            [&](QuantityBreak& brk, bool& remove) { return quantityBreakRow(ui, brk, remove); });
@@ -122,14 +122,14 @@ bool materialSection(AppContext& app, const QuoteForm& form, Quote& quote, const
   for (size_t i = 0; i < quote.job.sheets.size(); ++i) {
     QuoteSheet& sheet = quote.job.sheets[i];
     pushIdIndexed(ui, "sheet", int64_t(i));
-    label(ui, (named ? sheet.name + ": " : std::string()) + sheetSizeText(app, sheet), 0, 0, ttMuted);
+    label(ui, (named ? sheet.name + ": " : std::string()) + sheetSizeText(app, sheet), 0, 0, TextTone::muted);
     changed |= sheetCostRow(form, sheet, moneyUnit);
     popId(ui);
     if (sheetCost(sheet) <= 0)
       quoteFormParagraph(ui,
                          (sheet.material.empty() ? std::string("The material has") : sheet.material + " has") +
                              " no price in the Material Database: type what the sheet costs.",
-                         ttMuted);
+                         TextTone::muted);
   }
   changed |= quoteNumberRow("Waste and handling", quote.rates.wastePercent, "%", 1000, 2, 1, form);
   smallSpace(ui);
@@ -139,7 +139,7 @@ bool materialSection(AppContext& app, const QuoteForm& form, Quote& quote, const
 bool timeSection(const QuoteForm& form, Quote& quote) {
   UiContext& ui = *form.ui;
   ShopRates& r = quote.rates;
-  label(ui, "Machining: " + formatDuration(jobSeconds(quote.job.sheets)) + " a run", 0, 0, ttMuted);
+  label(ui, "Machining: " + formatDuration(jobSeconds(quote.job.sheets)) + " a run", 0, 0, TextTone::muted);
   bool changed = quoteNumberRow("Time allowance", r.timeAllowance, "%", 1000, 2, 1, form);
   changed |= quoteNumberRow("Setup time", quote.setupHours, "h", 100000, 2, 0.25, form);
   changed |= quoteNumberRow("Design time", quote.designHours, "h", 100000, 2, 0.25, form);
@@ -165,12 +165,12 @@ std::string toolWearLine(const ShopRates& rates, const QuoteTool& tool) {
 
 bool toolsSection(const QuoteForm& form, Quote& quote, const std::string& moneyUnit) {
   UiContext& ui = *form.ui;
-  if (quote.job.tools.empty()) label(ui, "No toolpaths yet.", 0, 0, ttMuted);
+  if (quote.job.tools.empty()) label(ui, "No toolpaths yet.", 0, 0, TextTone::muted);
   for (const QuoteTool& tool : quote.job.tools) {
-    label(ui, "T" + std::to_string(tool.number) + " " + tool.name, 0, 0, ttNormal, true);
-    label(ui, toolWearLine(quote.rates, tool), 0, 0, ttMuted);
+    label(ui, "T" + std::to_string(tool.number) + " " + tool.name, 0, 0, TextTone::normal, true);
+    label(ui, toolWearLine(quote.rates, tool), 0, 0, TextTone::muted);
   }
-  quoteFormParagraph(ui, "A tool's own price and life are set in the Tool Database. The others use these:", ttMuted);
+  quoteFormParagraph(ui, "A tool's own price and life are set in the Tool Database. The others use these:", TextTone::muted);
   bool changed = quoteNumberRow("Tool price", quote.rates.toolPrice, moneyUnit, kMostMoney, 2, 1, form);
   changed |= quoteNumberRow("Tool life", quote.rates.toolLife, "h", 1000000, 2, 1, form);
   smallSpace(ui);
@@ -246,7 +246,7 @@ bool shopRatesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   quoteFormParagraph(ui,
                      "Every rate, percentage, tax and term above belongs to this quote. Your shop's own are what a new "
                      "quote starts with.",
-                     ttMuted);
+                     TextTone::muted);
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Save as Shop Rates")) {
     app.settings.quoting.rates = quote.rates;

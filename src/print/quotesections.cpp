@@ -49,7 +49,7 @@ bool snapshotNotice(AppContext& app, UiContext& ui, Quote& quote) {
   if (quote.status != qsDraft) why = "Its times, tools and material are kept as they were when it left Draft.";
   else if (quote.hasInvoice) why = "Its times, tools and material are kept as they were when it was invoiced.";
   if (!why) return false;
-  quoteFormParagraph(ui, why, ttMuted);
+  quoteFormParagraph(ui, why, TextTone::muted);
   if (!button(ui, "Update from the Project", ButtonKind::normal, icReset)) return false;
   return refreshFromProject(app, quote, true);
 }
@@ -95,7 +95,7 @@ bool paymentRow(UiContext& ui, Payment& payment, const std::string& moneyUnit, b
   const TextInputResult typedResult =
       textInput(ui, widgetId(ui, "paid on"), typed, dateRect, kQuoteDateHint, false, false, "", false);
   noteWidget(ui, "paid on", dateRect);
-  if (typedResult == tiCommitted || typedResult == tiSubmitted) changed |= storeTypedDate(payment.date, typed);
+  if (typedResult == TextInputResult::committed || typedResult == TextInputResult::submitted) changed |= storeTypedDate(payment.date, typed);
   const Rect amountRect = nextRect(ui, h, 0);
   changed |= numberFieldAt(ui, widgetId(ui, "amount"), payment.amount, amountRect, -kMostPayment, kMostPayment, 1, 2,
                            moneyUnit, false, false);
@@ -154,7 +154,7 @@ bool accountRows(UiContext& ui, Quote& quote) {
     changed |= payBalance(quote, totals, today, "");
   endRow(ui);
   const PaymentState now = paymentState(quote, totals, today);
-  quoteFormParagraph(ui, accountLine(quote, now), now.state == PayState::overdue ? ttNormal : ttMuted);
+  quoteFormParagraph(ui, accountLine(quote, now), now.state == PayState::overdue ? TextTone::normal : TextTone::muted);
   return changed;
 }
 

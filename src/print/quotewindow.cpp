@@ -61,7 +61,7 @@ bool projectHasQuotes(const AppContext& app) {
 void offerFirstQuote(AppContext& app, QuoteFormFlags& flags) {
   UiContext& ui = *app.ui;
   heading(ui, "Quotes");
-  quoteFormParagraph(ui, kNoQuoteYet, ttMuted);
+  quoteFormParagraph(ui, kNoQuoteYet, TextTone::muted);
   if (!button(ui, "New Quote", ButtonKind::primary, icPlus)) return;
   addQuote(app, -1);
   flags.refresh = true;
@@ -283,7 +283,7 @@ void quoteFooter(AppContext& app, QuoteWindowState& window, bool narrow) {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
   } else {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
-    label(ui, quoteFooterMessage(app, window), 0, 0, ttMuted);
+    label(ui, quoteFooterMessage(app, window), 0, 0, TextTone::muted);
   }
   if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, !ready || isPrinting(app)))
     openPrintDialog(app, PrintKind::quote, window.quoteDoc);

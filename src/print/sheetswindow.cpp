@@ -85,18 +85,18 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
     settings.sheetLandscape = orientation == 1;
     changed = true;
   }
-  label(ui, "Notes for the operator", 0, 0, ttMuted);
+  label(ui, "Notes for the operator", 0, 0, TextTone::muted);
   const Rect field = nextRect(ui, rowHeight(ui), 0);
   const TextInputResult typed = textInput(ui, widgetId(ui, "sheetnotes"), options.operatorNotes, field,
                                           "added to the setup sheet", false, false, "", false);
-  if (typed == tiCommitted || typed == tiSubmitted) changed = true;
+  if (typed == TextInputResult::committed || typed == TextInputResult::submitted) changed = true;
   addSpace(ui, 6 * s);
   heading(ui, "Company");
   if (settings.companyName.empty())
-    label(ui, "No company set", 0, 0, ttMuted);
+    label(ui, "No company set", 0, 0, TextTone::muted);
   else
-    label(ui, settings.companyName, 0, 0, ttNormal, true);
-  label(ui, sheetsLogoLine(settings.companyLogo), 0, 0, ttMuted);
+    label(ui, settings.companyName, 0, 0, TextTone::normal, true);
+  label(ui, sheetsLogoLine(settings.companyLogo), 0, 0, TextTone::muted);
   if (button(ui, "Company settings...", ButtonKind::normal, icSettings)) openPreferences(app, true, -1);
   addSpace(ui, 6 * s);
   heading(ui, "View");
@@ -105,9 +105,9 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   int32_t zoom = sheetsZoomIndex(print.sheetsZoom, s);
   if (comboRow(ui, "Zoom", zoom, zooms, kSheetsLabelWidth * s))
     print.sheetsZoom = kSheetsZooms[zoom].pixelsPerMm * s;
-  if (print.sheetsDoc) label(ui, std::to_string(print.sheetsDoc->pages.size()) + " page(s)", 0, 0, ttMuted);
+  if (print.sheetsDoc) label(ui, std::to_string(print.sheetsDoc->pages.size()) + " page(s)", 0, 0, TextTone::muted);
   if (button(ui, "Rebuild", ButtonKind::normal, icReset)) changed = true;
-  paragraph(ui, "The preview is the PDF: the same pages, laid out once.", ttMuted);
+  paragraph(ui, "The preview is the PDF: the same pages, laid out once.", TextTone::muted);
   return changed;
 }
 
@@ -142,7 +142,7 @@ void sheetsFooter(AppContext& app, PrintState& print, bool narrow) {
     beginRow(ui, rowHeight(ui), {-1, -1, -1});
   } else {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
-    label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, ttMuted);
+    label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, TextTone::muted);
   }
   const bool noPages = !print.sheetsDoc || print.sheetsDoc->pages.empty();
   if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, noPages || isPrinting(app)))

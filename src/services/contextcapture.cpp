@@ -91,7 +91,7 @@ ContextPairs contextPairs(AppContext& app) {
   pairs.emplace_back("Vectors", std::to_string(doc ? vectorCount(*doc) : 0));
   pairs.emplace_back("Toolpaths", std::to_string(doc ? doc->toolpaths.size() : 0));
   if (actionsOf(app).calculating) pairs.emplace_back("Calculating", "yes");
-  if (app.machineStatus.connState != csDisconnected) {
+  if (app.machineStatus.connState != ConnectionState::disconnected) {
     const std::string state = connectionStateLabel(app.machineStatus.connState);
     pairs.emplace_back("Machine", state.size() > 2 ? state.substr(2) : state);
   }

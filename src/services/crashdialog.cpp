@@ -112,7 +112,7 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
   if (s.pendingReports.size() > 1)
     paragraph(ui, "(" + std::to_string(s.pendingReports.size() - 1) + " more after this one.)");
   addSpace(ui, 4 * sc);
-  label(ui, "Error", 0, 0, ttNormal, true);
+  label(ui, "Error", 0, 0, TextTone::normal, true);
   paragraph(ui, reportSummary(report));
   addSpace(ui, 4 * sc);
   const bool locked = s.reportSendState == ReportSendState::rsSending ||
@@ -130,7 +130,7 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
             "The report holds the error, Mirsel's version, your system and graphics, the last things you clicked "
             "and how many sheets, vectors and toolpaths were open. It never holds your projects, and names of "
             "people, computers, files and folders are taken out.",
-            ttMuted, smallFontSize(ui));
+            TextTone::muted, smallFontSize(ui));
   checkbox(ui, "Show the report", s.showReportText);
   if (s.showReportText) {
     Rect area = nextRect(ui, 260 * sc, 0);
@@ -139,7 +139,7 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
     beginScroll(ui, "crashtext", area, ui.theme.controlBg, true);
     noteWidget(ui, "crashtext", area);
     for (const std::string& line : reportLines(reportText(reportWithUserText(app))))
-      paragraph(ui, line, ttNormal, smallFontSize(ui));
+      paragraph(ui, line, TextTone::normal, smallFontSize(ui));
     endScroll(ui, "crashtext");
   }
   if (!s.reportMessage.empty()) {

@@ -14,7 +14,7 @@ namespace mirsel {
 
 struct DialogState;
 
-// Scoped: the GPU layer's read-back status owns the plain name rsFailed.
+// Scoped, so that its short value names stay its own.
 enum class ReportSendState : uint8_t { rsIdle = 0, rsSending = 1, rsSent = 2, rsFailed = 3, rsSaved = 4 };
 
 struct CrashReportsState {

@@ -35,7 +35,7 @@ void updateParagraph(UiContext& ui, const std::string& text, TextTone tone) {
 }
 
 void updateMessage(AppContext& app, const std::string& message, const std::string& downloadPath) {
-  pathLinkParagraph(app, message, ttNormal, 0, {downloadFolderOf(downloadPath)});
+  pathLinkParagraph(app, message, TextTone::normal, 0, {downloadFolderOf(downloadPath)});
   noteWidget(*app.ui, message, app.ui->lastRect);
 }
 
@@ -104,13 +104,13 @@ std::vector<std::string> updateBody(AppContext& app, UpdateState& st) {
     case upIdle:
     case upChecking:
       heading(ui, "Checking for updates");
-      updateParagraph(ui, "Asking " + withoutHttps(serviceBaseAddress()) + " for the newest Mirsel...", ttNormal);
+      updateParagraph(ui, "Asking " + withoutHttps(serviceBaseAddress()) + " for the newest Mirsel...", TextTone::normal);
       progressBar(ui, std::fmod(0.7 * ui.time, 1.0), "");
       app.redrawRequested = true;
       return {"Close"};
     case upUpToDate:
       heading(ui, "Mirsel is up to date");
-      updateParagraph(ui, std::string("Mirsel ") + kProgramVersion + " is the newest version.", ttNormal);
+      updateParagraph(ui, std::string("Mirsel ") + kProgramVersion + " is the newest version.", TextTone::normal);
       return {"Close"};
     case upAvailable: {
       if (!offerNewer) {
@@ -118,8 +118,8 @@ std::vector<std::string> updateBody(AppContext& app, UpdateState& st) {
         return {"Close"};
       }
       heading(ui, "Mirsel " + displayVersion(st.offer.version) + " is available");
-      updateParagraph(ui, std::string("You have Mirsel ") + kProgramVersion + ".", ttNormal);
-      updateParagraph(ui, installText(st), ttMuted);
+      updateParagraph(ui, std::string("You have Mirsel ") + kProgramVersion + ".", TextTone::normal);
+      updateParagraph(ui, installText(st), TextTone::muted);
       std::vector<std::string> buttons = {st.hasFile ? "Install Update" : "Download Page", "Skip This Version",
                                           "Later"};
       if (!st.offer.notesUrl.empty()) buttons.push_back("What's New");

@@ -29,7 +29,7 @@ void destroyQuietly(const Handle& handle, Destroy destroy) {
 
 void makeMeshes(HeightSurface& s) {
   s.emptyMesh = gpuNewMesh(0, {}, 0, {}, false);
-  s.instanceMesh = gpuNewMesh(0, {}, sizeof(BlockInstance), {vertexAttr(0, vaUint16, 4, 0)}, false);
+  s.instanceMesh = gpuNewMesh(0, {}, sizeof(BlockInstance), {vertexAttr(0, VertexAttrKind::uint16, 4, 0)}, false);
 }
 
 void makeStripBuffers(HeightSurface& s) {
@@ -62,9 +62,9 @@ void makeTables(HeightSurface& s) {
 }
 
 void makeTextures(HeightSurface& s, int32_t colorBytes) {
-  s.heightTex = gpuNewTexture(s.cols, s.rows, tfR32F, nullptr, false, true);
+  s.heightTex = gpuNewTexture(s.cols, s.rows, TextureFormat::r32F, nullptr, false, true);
   std::vector<uint8_t> grey(static_cast<size_t>(colorBytes), 230);
-  s.colorTex = gpuNewTexture(s.cols, s.rows, tfRGBA8, grey.data(), false, true);
+  s.colorTex = gpuNewTexture(s.cols, s.rows, TextureFormat::rgba8, grey.data(), false, true);
 }
 
 }  // namespace

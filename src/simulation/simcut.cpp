@@ -43,8 +43,8 @@ void ensureSnapshotSlots(StockSim& sim, int32_t n) {
   for (int32_t i = 0; i < n && int32_t(sim.snapshots.size()) < sim.maxSnapshots; ++i) {
     SimSnapshot slot;
     try {
-      slot.colourTex = gpuNewTexture(sim.cols, sim.rows, tfRGBA8, nullptr, false, true);
-      slot.depthTex = gpuNewTexture(sim.cols, sim.rows, tfDepth32F, nullptr, false, true);
+      slot.colourTex = gpuNewTexture(sim.cols, sim.rows, TextureFormat::rgba8, nullptr, false, true);
+      slot.depthTex = gpuNewTexture(sim.cols, sim.rows, TextureFormat::depth32F, nullptr, false, true);
       slot.target = gpuNewTextureTarget(slot.colourTex, slot.depthTex);
     } catch (const GpuMemoryError&) {
       // A short memory lowers the number of snapshots instead of failing the cut.

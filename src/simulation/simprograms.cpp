@@ -168,7 +168,7 @@ CutterShape cutterShapeFor(const StockSim& sim, const ToolData& tool) {
 void drawMaterialPattern(StockSim& sim) {
   if (sim.patternTex && sim.patternTarget) return;
   if (sim.patternTex) gpuDestroyTexture(sim.patternTex);
-  sim.patternTex = gpuNewTexture(sim.cols, sim.rows, tfRGBA8, nullptr, false, true);
+  sim.patternTex = gpuNewTexture(sim.cols, sim.rows, TextureFormat::rgba8, nullptr, false, true);
   try {
     sim.patternTarget = gpuNewTextureTarget(sim.patternTex, nullptr);
   } catch (...) {
@@ -208,7 +208,7 @@ GpuTexture stockPatternTexture(StockSim& sim) {
   if (sim.turnedPatternTarget) gpuDestroyTarget(sim.turnedPatternTarget);
   if (sim.turnedPatternTex) gpuDestroyTexture(sim.turnedPatternTex);
   sim.turnedPatternTarget.reset();
-  sim.turnedPatternTex = gpuNewTexture(sim.cols, sim.rows, tfRGBA8, nullptr, false, true);
+  sim.turnedPatternTex = gpuNewTexture(sim.cols, sim.rows, TextureFormat::rgba8, nullptr, false, true);
   try {
     sim.turnedPatternTarget = gpuNewTextureTarget(sim.turnedPatternTex, nullptr);
   } catch (...) {

@@ -122,8 +122,8 @@ void writeStockDepths(StockSim& sim, int32_t x0, int32_t y0, int32_t w, int32_t 
   if (depths.size() < cells || (withColours && colours.size() < cells * 4)) return;
   DrawStateScope keep;
   TempTarget tmp;
-  tmp.depth = gpuNewTexture(w, h, tfDepth32F, depths.data(), false, true);
-  tmp.colour = gpuNewTexture(w, h, tfRGBA8, withColours ? colours.data() : nullptr, false, true);
+  tmp.depth = gpuNewTexture(w, h, TextureFormat::depth32F, depths.data(), false, true);
+  tmp.colour = gpuNewTexture(w, h, TextureFormat::rgba8, withColours ? colours.data() : nullptr, false, true);
   tmp.target = gpuNewTextureTarget(tmp.colour, tmp.depth);
   if (!tmp.target || !tmp.target->complete) return;
   gpuSetScissorTest(false);
@@ -212,8 +212,8 @@ void loadStockHeights(StockSim& sim, int32_t w, int32_t h, const std::vector<flo
   }
   DrawStateScope keep;
   TempTarget tmp;
-  tmp.depth = gpuNewTexture(sim.cols, sim.rows, tfDepth32F, depths.data(), false, true);
-  tmp.colour = gpuNewTexture(sim.cols, sim.rows, tfRGBA8, withColours ? texels.data() : nullptr, false, true);
+  tmp.depth = gpuNewTexture(sim.cols, sim.rows, TextureFormat::depth32F, depths.data(), false, true);
+  tmp.colour = gpuNewTexture(sim.cols, sim.rows, TextureFormat::rgba8, withColours ? texels.data() : nullptr, false, true);
   tmp.target = gpuNewTextureTarget(tmp.colour, tmp.depth);
   if (!tmp.target || !tmp.target->complete) return;
   if (!withColours)

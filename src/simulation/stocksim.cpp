@@ -85,8 +85,8 @@ StockSimRef newStockSim(double originX, double originY, double width, double hei
   try {
     sim->patternProgram = newPatternProgram();
     sim->triangleMesh = gpuNewMesh(0, {}, 0, {}, false);
-    sim->colourTex = gpuNewTexture(sim->cols, sim->rows, tfRGBA8, nullptr, false, true);
-    sim->depthTex = gpuNewTexture(sim->cols, sim->rows, tfDepth32F, nullptr, false, true);
+    sim->colourTex = gpuNewTexture(sim->cols, sim->rows, TextureFormat::rgba8, nullptr, false, true);
+    sim->depthTex = gpuNewTexture(sim->cols, sim->rows, TextureFormat::depth32F, nullptr, false, true);
     sim->simTarget = gpuNewTextureTarget(sim->colourTex, sim->depthTex);
     if (!sim->simTarget || !sim->simTarget->complete)
       throw ValueError("Simulation framebuffer incomplete");

@@ -64,7 +64,7 @@ OpSetup calcParams(const AppContext& app) {
 }
 
 bool liveMotionKnown(const AppContext& app) {
-  return app.machineStatus.connState == csConnected && kinematicsKnown(kinematicsFromGrbl(app.settingsCopy.values));
+  return app.machineStatus.connState == ConnectionState::connected && kinematicsKnown(kinematicsFromGrbl(app.settingsCopy.values));
 }
 
 std::vector<TimeSourceChoice> timeSourceChoices(const AppContext& app) {
@@ -195,7 +195,7 @@ void saveMachinesAndSelection(AppContext& app) {
   }
 }
 
-bool machineConnected(const AppContext& app) { return app.machineStatus.connState == csConnected; }
+bool machineConnected(const AppContext& app) { return app.machineStatus.connState == ConnectionState::connected; }
 
 std::vector<double> jogStepsFromText(const AppContext& app, std::string_view text) {
   text = trimSpace(text);

@@ -260,9 +260,9 @@ bool sectionHeader(AppContext& app, const std::string& title, const std::string&
   app.sectionRects[section] = rect;
   if (mouseOver(ui, rect) && ui.popupId == 0 && !app.tabDrag.active) {
     tooltip(ui, "Drag to move this section; right-click for options");
-    if (ui.buttonPressed[mbLeft] && !app.sectionDrag.active)
+    if (ui.buttonPressed[MouseButton::left] && !app.sectionDrag.active)
       app.sectionDrag = {true, false, section, app.drawingTab, -1, vec2(ui.pointerX, ui.pointerY), 0};
-    if (ui.buttonPressed[mbRight] && !app.sectionDrag.active) {
+    if (ui.buttonPressed[MouseButton::right] && !app.sectionDrag.active) {
       app.sectionMenuSection = section;
       app.sectionMenuTab = app.drawingTab;
       app.sectionMenuOpen = true;

@@ -59,7 +59,7 @@ void importChooserRow(AppContext& app, UiContext& ui, SettingsTransferState& st)
   if (button(ui, "Choose file...", ButtonKind::normal, icOpen))
     settingsSeams().chooseFile(app, FilePurpose::importSettings, {kSettingsExtension}, "", "Import Settings");
   if (st.importPath.empty())
-    label(ui, "No file chosen", 0, 0, ttMuted);
+    label(ui, "No file chosen", 0, 0, TextTone::muted);
   else
     label(ui, lastPathPart(st.importPath));
   endRow(ui);
@@ -76,11 +76,11 @@ void importBoxes(UiContext& ui, SettingsTransferState& st) {
       paragraph(ui,
                 std::string("Made on a ") + (file.screen == "mobile" ? "phone or tablet" : "computer") +
                     ": its layout may not suit this screen.",
-                ttMuted);
+                TextTone::muted);
       unindent(ui, 23 * ui.scale);
     }
   }
-  if (!file.skipped.empty()) paragraph(ui, leftOutText(file.skipped), ttMuted);
+  if (!file.skipped.empty()) paragraph(ui, leftOutText(file.skipped), TextTone::muted);
 }
 
 void importModes(UiContext& ui, SettingsTransferState& st) {
@@ -95,7 +95,7 @@ void importModes(UiContext& ui, SettingsTransferState& st) {
                              "here. Clipart is only ever added."
                            : "New items are added, and an item on both devices keeps whichever copy changed last. "
                              "Nothing here is removed.",
-            ttMuted);
+            TextTone::muted);
 }
 
 void importPage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
@@ -103,14 +103,14 @@ void importPage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   if (!st.importError.empty()) {
     noticeText(ui, st.importError, icWarning, {});
   } else if (st.importLoaded) {
-    paragraph(ui, madeWithText(st.importFile), ttMuted);
+    paragraph(ui, madeWithText(st.importFile), TextTone::muted);
     addSpace(ui, 4 * ui.scale);
     heading(ui, "Include");
     importBoxes(ui, st);
     importModes(ui, st);
   } else {
     paragraph(ui, "Choose a settings file exported from Mirsel on another device (.mirselsettings).",
-              ttMuted);
+              TextTone::muted);
   }
 }
 
@@ -123,7 +123,7 @@ void exportPage(UiContext& ui, SettingsTransferState& st) {
   for (int k = 0; k < 8; ++k)
     checkbox(ui, sectionTitle(k) + st.exportCounts[size_t(k)], st.exportInclude[size_t(k)]);
   addSpace(ui, 4 * ui.scale);
-  paragraph(ui, "Recent files, autosaves and logs are never included.", ttMuted);
+  paragraph(ui, "Recent files, autosaves and logs are never included.", TextTone::muted);
 }
 
 void resultMessage(AppContext& app, UiContext& ui, SettingsTransferState& st) {

@@ -115,7 +115,7 @@ constexpr QuadShapeParams kNoShape{0, 0, 0, 0};
 constexpr float kHidingArea = 4096;
 
 bool samples(float mode) {
-  return mode == float(dmGlyph) || mode == float(dmImage) || mode == float(dmPremultipliedImage);
+  return mode == float(DrawMode::glyph) || mode == float(DrawMode::image) || mode == float(DrawMode::premultipliedImage);
 }
 
 // A colour channel's byte: 0..1 scaled by 255 and truncated, below 0 and NaN as 0, above 1 as 1.
@@ -162,11 +162,11 @@ void untexturedQuad(Canvas& c, double x0, double y0, double x1, double y1, const
 void capsule(Canvas& c, double x0, double y0, double x1, double y1, double halfWidth, const Color& color) {
   const double g = 1 + halfWidth;
   untexturedQuad(c, std::min(x0, x1) - g, std::min(y0, y1) - g, std::max(x0, x1) + g, std::max(y0, y1) + g,
-                 color, {x0, y0, x1, y1}, halfWidth, 0, dmSegment);
+                 color, {x0, y0, x1, y1}, halfWidth, 0, DrawMode::segment);
 }
 
 void solidVertex(Canvas& c, Vec2 p, const Color& color) {
-  pushVertex(c, p.x, p.y, 0, 0, color, kNoShape, 0, 0, float(dmSolid));
+  pushVertex(c, p.x, p.y, 0, 0, color, kNoShape, 0, 0, float(DrawMode::solid));
 }
 
 }  // namespace
@@ -178,12 +178,12 @@ CanvasPtr newCanvasPipeline() {
   auto c = std::make_shared<Canvas>();
   c->shader = gpuNewShader(kVertexSource, kFragmentSource);
   c->mesh = gpuNewMesh(52,
-                       {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaFloat32, 2, 8),
-                        vertexAttr(2, vaUnorm8, 4, 16), vertexAttr(3, vaFloat32, 4, 20),
-                        vertexAttr(4, vaFloat32, 4, 36)},
+                       {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::float32, 2, 8),
+                        vertexAttr(2, VertexAttrKind::unorm8, 4, 16), vertexAttr(3, VertexAttrKind::float32, 4, 20),
+                        vertexAttr(4, VertexAttrKind::float32, 4, 36)},
                        0, {}, true);
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
-  c->white = gpuNewTexture(1, 1, tfRGBA8, whitePixel, true, true);
+  c->white = gpuNewTexture(1, 1, TextureFormat::rgba8, whitePixel, true, true);
   c->plainShader = gpuNewShader(kVertexSource, fragmentSource(0));
   c->shapeShader = gpuNewShader(kVertexSource, fragmentSource(1));
   return c;
@@ -370,7 +370,7 @@ void quadVertices(CanvasVertex* out, float fx0, float fy0, float fx1, float fy1,
   canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, alpha});
   b.count += 6;
   // Only an opaque fill this large may hide what lies below it (see the flush).
-  if (alpha == 255 && (mode == float(dmSolid) || mode == float(dmRoundRect)) &&
+  if (alpha == 255 && (mode == float(DrawMode::solid) || mode == float(DrawMode::roundRect)) &&
       std::abs((double(fx1) - fx0) * (double(fy1) - fy0)) >= kHidingArea)
     b.mayHide = true;
   b.left = std::min(b.left, std::min(fx0, fx1));
@@ -389,19 +389,19 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
   if (!(color.a > 0)) return;
-  untexturedQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, color, kNoShape, 0, 0, dmSolid);
+  untexturedQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, color, kNoShape, 0, 0, DrawMode::solid);
 }
 
 void fillRectGradient(Canvas& canvas, const Rect& r, const Color& topLeft, const Color& topRight,
                       const Color& bottomRight, const Color& bottomLeft) {
   useTexture(canvas, canvas.white);
   const double x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
-  pushVertex(canvas, x0, y0, 0, 0, topLeft, kNoShape, 0, 0, float(dmSolid));
-  pushVertex(canvas, x1, y0, 1, 0, topRight, kNoShape, 0, 0, float(dmSolid));
-  pushVertex(canvas, x1, y1, 1, 1, bottomRight, kNoShape, 0, 0, float(dmSolid));
-  pushVertex(canvas, x0, y0, 0, 0, topLeft, kNoShape, 0, 0, float(dmSolid));
-  pushVertex(canvas, x1, y1, 1, 1, bottomRight, kNoShape, 0, 0, float(dmSolid));
-  pushVertex(canvas, x0, y1, 0, 1, bottomLeft, kNoShape, 0, 0, float(dmSolid));
+  pushVertex(canvas, x0, y0, 0, 0, topLeft, kNoShape, 0, 0, float(DrawMode::solid));
+  pushVertex(canvas, x1, y0, 1, 0, topRight, kNoShape, 0, 0, float(DrawMode::solid));
+  pushVertex(canvas, x1, y1, 1, 1, bottomRight, kNoShape, 0, 0, float(DrawMode::solid));
+  pushVertex(canvas, x0, y0, 0, 0, topLeft, kNoShape, 0, 0, float(DrawMode::solid));
+  pushVertex(canvas, x1, y1, 1, 1, bottomRight, kNoShape, 0, 0, float(DrawMode::solid));
+  pushVertex(canvas, x0, y1, 0, 1, bottomLeft, kNoShape, 0, 0, float(DrawMode::solid));
 }
 
 void fillRoundRect(Canvas& canvas, const Rect& r, double radius, const Color& color) {
@@ -411,13 +411,13 @@ void fillRoundRect(Canvas& canvas, const Rect& r, double radius, const Color& co
     return;
   }
   untexturedQuad(canvas, r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1, color, rectShape(r),
-                 std::min(radius, std::min(r.w, r.h) / 2), 0, dmRoundRect);
+                 std::min(radius, std::min(r.w, r.h) / 2), 0, DrawMode::roundRect);
 }
 
 void strokeRoundRect(Canvas& canvas, const Rect& r, double radius, double lineWidth, const Color& color) {
   if (!(color.a > 0)) return;
   untexturedQuad(canvas, r.x - 1, r.y - 1, r.x + r.w + 1, r.y + r.h + 1, color, rectShape(r),
-                 std::min(radius, std::min(r.w, r.h) / 2), lineWidth, dmRoundRectStroke);
+                 std::min(radius, std::min(r.w, r.h) / 2), lineWidth, DrawMode::roundRectStroke);
 }
 
 void strokeRect(Canvas& canvas, const Rect& r, double lineWidth, const Color& color) {
@@ -427,18 +427,18 @@ void strokeRect(Canvas& canvas, const Rect& r, double lineWidth, const Color& co
 void drawShadow(Canvas& canvas, const Rect& r, double radius, double spread, const Color& color) {
   if (!(color.a > 0)) return;
   untexturedQuad(canvas, r.x - spread, r.y - spread, r.x + r.w + spread, r.y + r.h + spread, color,
-                 rectShape(r), radius, spread, dmShadow);
+                 rectShape(r), radius, spread, DrawMode::shadow);
 }
 
 void drawImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const Color& tint, double uMin,
                double vMin, double uMax, double vMax) {
-  pushQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, tint, kNoShape, 0, 0, float(dmImage), texture, uMin, vMin,
+  pushQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, tint, kNoShape, 0, 0, float(DrawMode::image), texture, uMin, vMin,
            uMax, vMax);
 }
 
 void drawPremultipliedImage(Canvas& canvas, const GpuTexture& texture, const Rect& r, const Color& tint,
                             double uMin, double vMin, double uMax, double vMax) {
-  pushQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, tint, kNoShape, 0, 0, float(dmPremultipliedImage), texture, uMin,
+  pushQuad(canvas, r.x, r.y, r.x + r.w, r.y + r.h, tint, kNoShape, 0, 0, float(DrawMode::premultipliedImage), texture, uMin,
            vMin, uMax, vMax);
 }
 
@@ -566,7 +566,7 @@ void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, 
   if (!(color.a > 0)) return;
   const double l = radius + lineWidth + 1;
   untexturedQuad(canvas, centre.x - l, centre.y - l, centre.x + l, centre.y + l, color,
-                 {centre.x, centre.y, radius, 0}, 0, lineWidth, dmRing);
+                 {centre.x, centre.y, radius, 0}, 0, lineWidth, DrawMode::ring);
 }
 
 namespace {
@@ -579,7 +579,7 @@ void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    recordQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(dmGlyph), atlas.texture, e.uMin,
+    recordQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(DrawMode::glyph), atlas.texture, e.uMin,
                e.vMin, e.uMax, e.vMax);
   }
 }
@@ -791,7 +791,7 @@ FlushPiece withRect(FlushPiece p, const FlushRect& r) {
 }
 
 // The program a mode needs, before opacity is looked at.
-FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(dmSolid) ? FlushProgram::plain : FlushProgram::shapes; }
+FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(DrawMode::solid) ? FlushProgram::plain : FlushProgram::shapes; }
 
 FlushProgram quadProgram(float mode, uint8_t alpha) {
   const FlushProgram program = programOfMode(mode);
@@ -1124,14 +1124,14 @@ template <bool kPlace>
 }
 
 bool worthShaping(const FlushPiece& p) {
-  return (p.mode == float(dmRoundRect) || p.mode == float(dmRoundRectStroke)) && area(p.r) >= kCutArea;
+  return (p.mode == float(DrawMode::roundRect) || p.mode == float(DrawMode::roundRectStroke)) && area(p.r) >= kCutArea;
 }
 
 // A rounded quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched
 // (its alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour.
 template <bool kPlace>
 void addShapedPieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& piece, const CanvasVertex& v) {
-  const bool stroke = piece.mode == float(dmRoundRectStroke);
+  const bool stroke = piece.mode == float(DrawMode::roundRectStroke);
   const std::array<FlushRect, 2> cross = crossInside(v, v.q[0], stroke ? std::max(v.q[1] + 0.5f, 0.5f) : 0.5f);
   if (!nonEmpty(cross[0]) || !nonEmpty(cross[1])) {
     keepPiece<kPlace>(w, canvas, piece);
@@ -1152,7 +1152,7 @@ void addShapedPieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece&
   const FlushRect tall = intersection(cross[1], piece.r);
   if (nonEmpty(tall)) subtractRect(withRect(piece, tall), cross[0], parts);
   for (FlushPiece& m : parts) {
-    m.mode = float(dmSolid);
+    m.mode = float(DrawMode::solid);
     m.program = quadProgram(m.mode, v.a);
     m.texture = nullptr;
     keepPiece<kPlace>(w, canvas, m);
@@ -1184,7 +1184,7 @@ bool oneProgram(const CanvasQuad* q, const CanvasQuad* end, FlushProgram& progra
   program = quadProgram(q->mode, q->alpha);
   for (; q != end; ++q) {
     if (quadProgram(q->mode, q->alpha) != program) return false;
-    if ((q->mode == float(dmRoundRect) || q->mode == float(dmRoundRectStroke)) &&
+    if ((q->mode == float(DrawMode::roundRect) || q->mode == float(DrawMode::roundRectStroke)) &&
         std::abs((q->x1 - q->x0) * (q->y1 - q->y0)) >= kCutArea)
       return false;
   }
@@ -1431,19 +1431,19 @@ void layOutDraws(CanvasFlushWork& w, const Canvas& canvas) {
 // recorded), or the extra vertices alone.
 void uploadVertices(Canvas& canvas, const CanvasFlushWork& w) {
   if (!w.fromRecord) {
-    gpuSetMeshVertices(canvas.mesh, w.extra.data(), int32_t(w.extra.size() * sizeof(CanvasVertex)), buStream);
+    gpuSetMeshVertices(canvas.mesh, w.extra.data(), int32_t(w.extra.size() * sizeof(CanvasVertex)), BufferUsage::stream);
     return;
   }
   const size_t recorded = canvas.vertices.size();
   canvas.vertices.insert(canvas.vertices.end(), w.extra.begin(), w.extra.end());
   gpuSetMeshVertices(canvas.mesh, canvas.vertices.data(), int32_t(canvas.vertices.size() * sizeof(CanvasVertex)),
-                     buStream);
+                     BufferUsage::stream);
   canvas.vertices.resize(recorded);
 }
 
 void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
   uploadVertices(canvas, w);
-  gpuSetMeshIndices(canvas.mesh, w.indices.data(), int32_t(w.indices.size()), buStream);
+  gpuSetMeshIndices(canvas.mesh, w.indices.data(), int32_t(w.indices.size()), BufferUsage::stream);
   gpuSetViewport(0, 0, canvas.width, canvas.height);
   gpuSetDepthTest(false);
   gpuSetCullFace(false);
@@ -1460,7 +1460,7 @@ void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
     const FlushDraw& d = w.draws[g];
     if (!last || last->program != d.program) {
       if (!last || (d.program == FlushProgram::opaque) != (last->program == FlushProgram::opaque))
-        gpuSetBlendMode(d.program == FlushProgram::opaque ? bmNone : bmAlphaOver);
+        gpuSetBlendMode(d.program == FlushProgram::opaque ? BlendMode::none : BlendMode::alphaOver);
       const GpuShader& shader = *shaders[flushProgramIndex(d.program)];
       if (!last || shader != *shaders[flushProgramIndex(last->program)]) gpuUseShader(shader);
       if (!prepared[shaderIndex[flushProgramIndex(d.program)]]) {
@@ -1482,7 +1482,7 @@ void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
     gpuDrawIndexed(canvas.mesh, PrimitiveKind::triangles, d.first, d.count);
     last = &d;
   }
-  if (last->program == FlushProgram::opaque) gpuSetBlendMode(bmAlphaOver);
+  if (last->program == FlushProgram::opaque) gpuSetBlendMode(BlendMode::alphaOver);
   gpuUnbindMesh();
   gpuClearScissor();
 }

@@ -34,16 +34,16 @@ struct CanvasVertex {
 #pragma pack(pop)
 static_assert(sizeof(CanvasVertex) == 52);
 
-enum DrawMode : uint8_t {
-  dmSolid = 0,
-  dmGlyph = 1,
-  dmRoundRect = 2,
-  dmRoundRectStroke = 3,
-  dmImage = 4,
-  dmSegment = 5,
-  dmShadow = 6,
-  dmRing = 7,
-  dmPremultipliedImage = 8,
+enum class DrawMode : uint8_t {
+  solid = 0,
+  glyph = 1,
+  roundRect = 2,
+  roundRectStroke = 3,
+  image = 4,
+  segment = 5,
+  shadow = 6,
+  ring = 7,
+  premultipliedImage = 8,
 };
 
 struct DrawBatch {
@@ -90,7 +90,7 @@ struct CanvasIconMark {
 
 struct Canvas {
   GpuShader shader;       // every mode
-  GpuShader plainShader;  // dmSolid only
+  GpuShader plainShader;  // DrawMode::solid only
   GpuShader shapeShader;  // every mode but the textured ones
   GpuMesh mesh;
   std::vector<CanvasVertex> vertices;

@@ -28,7 +28,7 @@ bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon 
   const double height = several ? double(lines.size()) * lh + 8 * s : 26 * s;
   const Rect r = nextRect(ui, height, 0);
 
-  const ButtonState st = buttonBehavior(ui, id, r, mbLeft);
+  const ButtonState st = buttonBehavior(ui, id, r, MouseButton::left);
   Canvas& c = *ui.canvas;
   fillRoundRect(c, r, 3 * s, st.hovered ? darken(ui.theme.headerBg, 0.04) : ui.theme.headerBg);
   const double side = 16 * s;
@@ -53,7 +53,7 @@ bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon 
 }
 
 bool treeToggle(UiContext& ui, const std::string& label, bool& open, const Rect& rect) {
-  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "tree", label), rect, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "tree", label), rect, MouseButton::left);
   drawIcon(*ui.canvas, chevronFor(open), rect, ui.theme.textMuted, 1);
   if (!st.clicked) return false;
   open = !open;

@@ -75,7 +75,7 @@ Rect popupRectFor(const UiContext& ui, const Rect& anchor, size_t swatchCount) {
 void saturationValueField(PickerFrame& p, const Rect& f) {
   UiContext& ui = p.ui;
   Canvas& c = *ui.canvas;
-  const ButtonState b = buttonBehavior(ui, widgetIdJoined(ui, "cpfield", p.label), f, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetIdJoined(ui, "cpfield", p.label), f, MouseButton::left);
   const Color hue = hsvToRgb(p.st.hue, 1, 1);
   fillRectGradient(c, f, white, hue, hue, white);
   fillRectGradient(c, f, transparent, transparent, black, black);
@@ -94,7 +94,7 @@ void hueStrip(PickerFrame& p, const Rect& h) {
   UiContext& ui = p.ui;
   const double s = ui.scale;
   Canvas& c = *ui.canvas;
-  const ButtonState b = buttonBehavior(ui, widgetIdJoined(ui, "cphue", p.label), h, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetIdJoined(ui, "cphue", p.label), h, MouseButton::left);
   for (int k = 1; k <= 6; ++k) {
     const Color from = hsvToRgb((k - 1) / 6.0, 1, 1), to = hsvToRgb(k / 6.0, 1, 1);
     fillRectGradient(c, {h.x + (k - 1) * h.w / 6, h.y, h.w / 6 + 0.5, h.h}, from, to, to, from);
@@ -118,7 +118,7 @@ void swatchGrid(PickerFrame& p, const std::vector<Color>& swatches, double x0, d
     const Rect cell{x0 + double(i % kGridColumns) * 26 * s, y0 + double(i / kGridColumns) * 26 * s, 22 * s,
                     22 * s};
     const ButtonState b =
-        buttonBehavior(ui, widgetIdIndexed(ui, "cppreset" + p.label, int64_t(i)), cell, mbLeft);
+        buttonBehavior(ui, widgetIdIndexed(ui, "cppreset" + p.label, int64_t(i)), cell, MouseButton::left);
     const bool near = colorNear(swatches[i], p.bound);
     fillRoundRect(c, cell, 3 * s, opaque(swatches[i]));
     strokeRoundRect(c, cell, 3 * s, near ? 2 : 1, b.hovered || near ? ui.theme.text : ui.theme.border);
@@ -140,7 +140,7 @@ void hexRow(PickerFrame& p, const Rect& f, double y) {
   const Rect field{f.x + captionRect.w, y, 90 * s, rowHeight(ui)};
   const TextInputResult typed = textInput(ui, widgetIdJoined(ui, "cphex", p.label), p.st.hexText, field, "", false,
                                           false, "", false);
-  if ((typed == tiCommitted || typed == tiSubmitted) && !p.marked) {
+  if ((typed == TextInputResult::committed || typed == TextInputResult::submitted) && !p.marked) {
     const ParsedColor parsed = parseHexColor(p.st.hexText);
     if (parsed.ok) {
       takeHsv(p.st, parsed.color);
@@ -260,7 +260,7 @@ ColorPickerResult colorPicker(UiContext& ui, const std::string& label, Color& co
   ColorPickerResult result;
   const WidgetId id = widgetIdJoined(ui, "colorpick", label);
   const Rect r = nextRect(ui, rowHeight(ui), width > 0 ? width : 1.6 * rowHeight(ui));
-  const ButtonState b = buttonBehavior(ui, id, r, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, r, MouseButton::left);
   ColorPickerState& st = colorPickerState(ui, id);
   drawSwatch(ui, r, color, b.hovered || isPopupOpen(ui, id));
   if (!name.empty()) noteWidget(ui, name, r);

@@ -14,9 +14,9 @@ namespace {
 constexpr double kOutside = -1e6;
 constexpr double kDoubleClickSeconds = 0.35;
 
-bool isPointerEvent(uint8_t kind) {
-  return kind == iePointerMove || kind == iePress || kind == ieRelease || kind == ieWheel ||
-         kind == ieTouchScroll || kind == ieTurn;
+bool isPointerEvent(InputEventKind kind) {
+  return kind == InputEventKind::pointerMove || kind == InputEventKind::press || kind == InputEventKind::release || kind == InputEventKind::wheel ||
+         kind == InputEventKind::touchScroll || kind == InputEventKind::turn;
 }
 
 // What a field left last frame comes before this frame's input, in the order it was given.
@@ -46,7 +46,7 @@ void appendKeyPresses(UiContext& ui, uint8_t key, int32_t count) {
 }
 
 void press(UiContext& ui, const InputEvent& e) {
-  const uint8_t b = e.button;
+  const MouseButton b = e.button;
   ui.pointerX = e.x;
   ui.pointerY = e.y;
   ui.touchInput = e.fromTouch != 0;
@@ -55,11 +55,11 @@ void press(UiContext& ui, const InputEvent& e) {
   ui.pressX = ui.pointerX;
   ui.pressY = ui.pointerY;
   const double distance = std::hypot(ui.pointerX - ui.lastPressX, ui.pointerY - ui.lastPressY);
-  if (ui.time - ui.lastPressTime[b] < kDoubleClickSeconds && distance < 4 * ui.scale) {
+  if (ui.time - ui.lastPressTime[mouseButtonIndex(b)] < kDoubleClickSeconds && distance < 4 * ui.scale) {
     ui.doubleClicked[b] = true;
-    ui.lastPressTime[b] = 0;  // a third quick press starts a new pair
+    ui.lastPressTime[mouseButtonIndex(b)] = 0;  // a third quick press starts a new pair
   } else {
-    ui.lastPressTime[b] = ui.time;
+    ui.lastPressTime[mouseButtonIndex(b)] = ui.time;
   }
   ui.lastPressX = ui.pointerX;
   ui.lastPressY = ui.pointerY;
@@ -113,7 +113,7 @@ void resetFrameLists(UiContext& ui) {
   ui.lastHotId = ui.hotId;
   ui.hotId = 0;
   ui.hotLayer = -1;
-  ui.cursor = curArrow;
+  ui.cursor = CursorKind::arrow;
   ui.wantTextInput = false;
   ui.textFieldRect = {};
   ui.modalActive = false;
@@ -152,7 +152,7 @@ void judgePress(UiContext& ui) {
   ui.pressJudged = false;
   ui.pressOwner = 0;
   ui.pressOwnerRect = {};
-  const bool pressed = std::find(ui.buttonPressed.begin(), ui.buttonPressed.end(), true) != ui.buttonPressed.end();
+  const bool pressed = ui.buttonPressed.any();
   // lastSeenWidgets holds the frame just ended once resetFrameLists has run; a frame that showed no
   // widget at all (the first one, or one drawn by other code) leaves the press to this frame.
   if (!pressed || ui.activeId != 0 || ui.lastSeenWidgets.empty()) return;
@@ -169,7 +169,7 @@ void judgePress(UiContext& ui) {
 // landed on an overlay above the popup; an Escape closes a popup that is still open.
 void closePopupByInput(UiContext& ui) {
   if (ui.popupId == 0) return;
-  const bool clicked = ui.buttonPressed[mbLeft] || ui.buttonPressed[mbRight];
+  const bool clicked = ui.buttonPressed[MouseButton::left] || ui.buttonPressed[MouseButton::right];
   if (clicked && ui.popupFrame < ui.frame - 1 && !inRect(ui.popupRect, ui.pointerX, ui.pointerY)) {
     bool onHigherOverlay = false;
     for (const HitRegion& r : ui.lastHitRegions)
@@ -177,7 +177,7 @@ void closePopupByInput(UiContext& ui) {
     if (!onHigherOverlay) {
       ui.popupId = 0;
       ui.menuBarArmed = false;
-      ui.buttonPressed[mbLeft] = ui.buttonPressed[mbRight] = false;
+      ui.buttonPressed[MouseButton::left] = ui.buttonPressed[MouseButton::right] = false;
       return;
     }
   }
@@ -208,7 +208,7 @@ void holdBackTabAfterText(UiContext& ui) {
 }
 
 void moveFocusByTab(UiContext& ui) {
-  if (ui.buttonPressed[mbLeft] && ui.popupId == 0) {
+  if (ui.buttonPressed[MouseButton::left] && ui.popupId == 0) {
     ui.focusId = 0;
     ui.focusRequest = 0;
   }
@@ -275,7 +275,7 @@ void keyboardPan(UiContext& ui, bool want) {
     ui.panTarget = 0;
   }
   if (ui.panTarget != ui.panY) {
-    const bool held = ui.buttonDown[mbLeft] || ui.buttonDown[mbRight] || ui.buttonDown[mbMiddle];
+    const bool held = ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::right] || ui.buttonDown[MouseButton::middle];
     if (!held) {
       if (std::abs(ui.panTarget - ui.panY) <= std::max(ui.scale, 1.0) || ui.dt <= 0)
         ui.panY = ui.panTarget;
@@ -336,35 +336,35 @@ UiContextPtr newUiContext(WindowRef window, CanvasPtr canvas, GlyphAtlasPtr font
 void handleUiEvent(UiContext& ui, const InputEvent& event) {
   InputEvent e = event;
   // Buttons above 5 and keys above 97 would index past the per-button and per-key tables.
-  const bool buttonEvent = e.kind == iePress || e.kind == ieRelease || e.kind == ieDoubleClick;
-  if (buttonEvent && e.button > 5) return;
-  if ((e.kind == ieKeyDown || e.kind == ieKeyUp) && e.key > 97) return;
+  const bool buttonEvent = e.kind == InputEventKind::press || e.kind == InputEventKind::release || e.kind == InputEventKind::doubleClick;
+  if (buttonEvent && mouseButtonIndex(e.button) > 5) return;
+  if ((e.kind == InputEventKind::keyDown || e.kind == InputEventKind::keyUp) && e.key > 97) return;
   if (ui.panY != 0 && isPointerEvent(e.kind)) e.y += ui.panY;
   switch (e.kind) {
-    case iePointerMove:
+    case InputEventKind::pointerMove:
       ui.pointerX = e.x;
       ui.pointerY = e.y;
       ui.touchInput = e.fromTouch != 0;
       break;
-    case iePress:
+    case InputEventKind::press:
       press(ui, e);
       break;
-    case ieRelease:
+    case InputEventKind::release:
       ui.pointerX = e.x;
       ui.pointerY = e.y;
       ui.buttonDown[e.button] = false;
       ui.buttonReleased[e.button] = true;
       ui.modifiers = e.modifiers;
       break;
-    case ieDoubleClick:
+    case InputEventKind::doubleClick:
       ui.doubleClicked[e.button] = true;
       break;
-    case ieWheel:
+    case InputEventKind::wheel:
       ui.wheelX += e.dx;
       ui.wheelY += e.dy;
       ui.modifiers = e.modifiers;
       break;
-    case ieKeyDown:
+    case InputEventKind::keyDown:
       ui.keyEvents.push_back({e.key, e.modifiers, e.continues, int32_t(ui.typedText.size())});
       ui.keyDown[e.key] = true;
       ui.modifiers = e.modifiers;
@@ -373,39 +373,39 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
         ui.tabBackward = (e.modifiers & modShift) != 0;
       }
       break;
-    case ieKeyUp:
+    case InputEventKind::keyUp:
       ui.keyDown[e.key] = false;
       ui.modifiers = e.modifiers;
       break;
-    case ieText:
+    case InputEventKind::text:
       ui.typedText.push_back(e.rune);
       break;
-    case ieFocusOut:
+    case InputEventKind::focusOut:
       ui.buttonDown.fill(false);
       ui.keyDown.fill(false);
       ui.popupId = 0;
       ui.menuBarArmed = false;
       break;
-    case iePointerLeave:
+    case InputEventKind::pointerLeave:
       ui.pointerX = ui.pointerY = kOutside;
       break;
-    case ieScale:
+    case InputEventKind::scale:
       ui.scale = e.scale * ui.zoom;
       break;
-    case ieTouchScroll:
+    case InputEventKind::touchScroll:
       ui.gestureX = e.x;
       ui.gestureY = e.y;
       ui.pointerX = ui.pointerY = kOutside;
       if (e.continues == 0) ui.gestureOwner = 0;
       ui.gestureScroll += e.dy;
       break;
-    case ieTurn:
+    case InputEventKind::turn:
       ui.pointerX = e.x;
       ui.pointerY = e.y;
       if (e.continues == 0) ui.turnStarted = true;
       ui.turnAmount += e.dx;
       break;
-    case ieCaretNudge:
+    case InputEventKind::caretNudge:
       caretNudge(ui, e);
       break;
     default:
@@ -436,7 +436,7 @@ void endUiFrame(UiContext& ui) {
     ui.helpShown = ui.helpIndex;
     ui.helpSince = ui.time;
   }
-  if (!ui.buttonDown[mbLeft] && !ui.buttonDown[mbMiddle] && !ui.buttonDown[mbRight]) ui.activeId = 0;
+  if (!ui.buttonDown[MouseButton::left] && !ui.buttonDown[MouseButton::middle] && !ui.buttonDown[MouseButton::right]) ui.activeId = 0;
   clearFrameInput(ui);
   setCursor(*ui.window, ui.cursor);
   ui.canvas->panY = ui.panY;

@@ -45,6 +45,19 @@ struct ButtonState {
   bool clicked = false;  // released this frame while active and hovered
 };
 
+// One flag per mouse button, read and set by the button.
+struct MouseButtonFlags {
+  std::array<bool, 6> slots{};
+  bool& operator[](MouseButton b) { return slots[mouseButtonIndex(b)]; }
+  bool operator[](MouseButton b) const { return slots[mouseButtonIndex(b)]; }
+  void fill(bool value) { slots.fill(value); }
+  bool any() const {
+    for (bool f : slots)
+      if (f) return true;
+    return false;
+  }
+};
+
 // An overlay's area on a canvas layer.
 struct HitRegion {
   Rect rect;
@@ -66,7 +79,7 @@ struct WidgetRegion {
   WidgetId id = 0;
 };
 
-enum LayoutMode : uint8_t { lmColumn = 0, lmRow = 1 };
+enum class LayoutMode : uint8_t { column = 0, row = 1 };
 
 // A pressable widget as a frame showed it: where the pointer reached it (its rect cut to its clip),
 // its layer, and whether a modal dialog above it shut it off. A press is given to the widget the
@@ -82,7 +95,7 @@ struct SeenWidget {
 struct LayoutBox {
   Rect rect;
   double cursorY = 0;
-  uint8_t mode = lmColumn;
+  LayoutMode mode = LayoutMode::column;
   double rowY = 0;
   double rowH = 0;
   double cellX = 0;
@@ -173,7 +186,7 @@ struct UiContext {
   double pointerX = 0, pointerY = 0;
   double prevPointerX = 0, prevPointerY = 0;
   bool touchInput = false;
-  std::array<bool, 6> buttonDown{}, buttonPressed{}, buttonReleased{}, doubleClicked{};
+  MouseButtonFlags buttonDown, buttonPressed, buttonReleased, doubleClicked;
   double pressX = 0, pressY = 0;
   double wheelX = 0, wheelY = 0;
   double gestureScroll = 0;
@@ -252,7 +265,7 @@ struct UiContext {
   Rect lastHelpRect;
   double helpSince = 0;
   int32_t helpShown = -1;
-  CursorKind cursor = curArrow;
+  CursorKind cursor = CursorKind::arrow;
   double time = 0, dt = 0;
   int32_t frame = 0;
   Rect lastRect;
@@ -361,7 +374,7 @@ void popId(UiContext& ui);
 // ---- pointer ----
 // Whether (x, y) lies in r: its left and top edges belong to it, its right and bottom ones do not.
 inline bool inRect(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
-ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button);
+ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, MouseButton button);
 struct DragResult {
   bool hovered = false;
   bool held = false;

@@ -139,7 +139,7 @@ void drawFrame(UiContext& ui, const DialogState& d, const std::string& title) {
 void dragByTitle(UiContext& ui, DialogState& d, const std::string& label, bool allowed) {
   const DialogMetrics m = metricsOf(ui);
   const Rect bar{d.rect.x, d.rect.y, d.rect.w - 36 * ui.scale, m.title};
-  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "windrag", label), bar, mbLeft);
+  const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "windrag", label), bar, MouseButton::left);
   if (st.pressed) {
     d.dragging = true;
     d.dragOffsetX = ui.pointerX - d.rect.x;
@@ -160,7 +160,7 @@ void resizeByGrip(UiContext& ui, DialogState& d, const std::string& label, doubl
   const double s = ui.scale, g = 16 * s;
   Rect& r = d.rect;
   const ButtonState st = buttonBehavior(ui, widgetIdJoined(ui, "wingrip", label), {r.x + r.w - g, r.y + r.h - g, g, g},
-                                        mbLeft);
+                                        MouseButton::left);
   if (st.pressed) {
     d.dragOffsetX = r.x + r.w - ui.pointerX;
     d.dragOffsetY = r.y + r.h - ui.pointerY;
@@ -171,7 +171,7 @@ void resizeByGrip(UiContext& ui, DialogState& d, const std::string& label, doubl
     r.h = std::clamp(ui.pointerY + d.dragOffsetY - r.y, std::max(height * 0.5, m.minH),
                      std::max(ui.windowH - r.y, m.minH));
   }
-  if (st.pressed || st.held) ui.cursor = curSizeNWSE;
+  if (st.pressed || st.held) ui.cursor = CursorKind::sizeNWSE;
   const Color color = st.held ? ui.theme.accent : ui.theme.textMuted;
   for (double k : {4.0, 8.0, 12.0})
     drawSegment(*ui.canvas, r.x + r.w - k * s, r.y + r.h - 3 * s, r.x + r.w - 3 * s, r.y + r.h - k * s, 1, color);

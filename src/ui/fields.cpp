@@ -23,7 +23,7 @@ void showStepped(FieldState& st, double value, int32_t d) {
 double clampTo(double v, double lo, double hi) { return std::max(lo, std::min(v, hi)); }
 
 void captionCell(UiContext& ui, const std::string& text, bool disabled) {
-  label(ui, text, 0, 0, disabled ? ttMuted : ttNormal);
+  label(ui, text, 0, 0, disabled ? TextTone::muted : TextTone::normal);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, 
       if (mouseOver(ui, rect)) tooltip(ui, "Not a number: " + typed.error);
     }
   }
-  if (r == tiCommitted || r == tiSubmitted) {
+  if (r == TextInputResult::committed || r == TextInputResult::submitted) {
     const NumberResult n = evalNumber(shown, inchUnits, value, {});
     if (n.ok) {
       const double v = clampTo(n.value, min, max);
@@ -138,7 +138,7 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
   const Rect field{control.x, control.y, fieldW, control.h};
   const Rect eye{control.x + fieldW + 4 * s, control.y, control.h, control.h};
   // Pressing the eye while typing keeps the edit going.
-  if (!disabled && ui.buttonPressed[mbLeft] && mouseOver(ui, eye) && fieldState(ui, id).editing)
+  if (!disabled && ui.buttonPressed[MouseButton::left] && mouseOver(ui, eye) && fieldState(ui, id).editing)
     setFocus(ui, id);
   bool& reveal = passwordRevealFlag(ui, label);
   const TextInputResult r = textInput(ui, id, text, field, hint, disabled, false, "", false, !reveal);
@@ -156,7 +156,7 @@ void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& 
   const double fraction = contentHeight - view > 0 ? state.offset / (contentHeight - view) : 0;
   const double thumbH = std::max(view / contentHeight * view, minThumb * s);
   const Rect thumb{track.x + 2 * s, track.y + (view - thumbH) * fraction, track.w - 4 * s, thumbH};
-  const ButtonState b = buttonBehavior(ui, id, thumb, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, thumb, MouseButton::left);
   if (b.pressed) {
     state.dragging = true;
     state.grabY = ui.pointerY;
@@ -166,7 +166,7 @@ void comboScrollBar(UiContext& ui, WidgetId id, ScrollState& state, const Rect& 
     state.offset =
         clampTo((ui.pointerY - state.grabY) / std::max(view - thumbH, 1.0) * range + state.grabOffset, 0, range);
   }
-  if (!ui.buttonDown[mbLeft]) state.dragging = false;
+  if (!ui.buttonDown[MouseButton::left]) state.dragging = false;
   fillRect(*ui.canvas, track, ui.theme.trackBg);
   fillRoundRect(*ui.canvas, thumb, track.w / 2 - 2 * s,
                 b.held || b.hovered ? ui.theme.scrollThumbHover : ui.theme.scrollThumb);
@@ -182,7 +182,7 @@ bool comboListPicking(UiContext& ui, WidgetId id, int32_t& index, const std::vec
   const Theme& t = ui.theme;
   const int64_t count = static_cast<int64_t>(items.size());
   ButtonState st;
-  if (!disabled) st = buttonBehavior(ui, id, rect, mbLeft);
+  if (!disabled) st = buttonBehavior(ui, id, rect, MouseButton::left);
   static const std::string kNone;
   const std::string& current = index >= 0 && index < count ? items[size_t(index)] : kNone;
   drawClosedCombo(ui, current, rect, st.hovered, isPopupOpen(ui, id), disabled, {});
@@ -223,7 +223,7 @@ bool comboListPicking(UiContext& ui, WidgetId id, int32_t& index, const std::vec
   for (int64_t i = 0; i < count; ++i) {
     const Rect item{list.x + 3 * s, list.y + 4 * s - scroll.offset + double(i) * h, list.w - 6 * s - b, h};
     if (item.y + item.h <= list.y || item.y >= list.y + H) continue;
-    const ButtonState is = buttonBehavior(ui, widgetIdIndexed(ui, "cmbitem", i), item, mbLeft);
+    const ButtonState is = buttonBehavior(ui, widgetIdIndexed(ui, "cmbitem", i), item, MouseButton::left);
     if (is.hovered) fillRoundRect(c, item, 3 * s, t.hoverBg);
     else if (i == index) fillRoundRect(c, item, 3 * s, t.selectionBg);
     drawLabel(ui, items[size_t(i)], {item.x + 6 * s, item.y, item.w - 8 * s, h}, t.text, 0, 0, 0);

@@ -11,7 +11,7 @@ namespace mirsel {
 void heading(UiContext& ui, const std::string& text) {
   const double s = ui.scale, size = headingSize(ui);
   const LayoutBox& box = currentLayout(ui);
-  const bool mayWrap = box.mode == lmColumn || box.stacked;
+  const bool mayWrap = box.mode == LayoutMode::column || box.stacked;
   const double room = layoutRemainingWidth(ui);
   Rect r;
   if (mayWrap && room < textWidth(ui, text, size, 1)) {

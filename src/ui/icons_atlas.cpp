@@ -76,18 +76,18 @@ float segSdf(float px, float py, float ax, float ay, float bx, float by) {
 // The share of the colour's alpha a shape gives the pixel centred at (x, y): the fragment
 // program's shading of the modes an icon uses.
 float shapeCoverage(const CanvasVertex& v, float x, float y) {
-  const int mode = int(v.q[2] + 0.5f);
+  const auto mode = DrawMode(uint8_t(v.q[2] + 0.5f));
   switch (mode) {
-    case dmRoundRect:
+    case DrawMode::roundRect:
       return 1.0f - smoothStep(-0.5f, 0.5f, rrectSdf(x - v.p[0], y - v.p[1], v.p[2], v.p[3], v.q[0]));
-    case dmRoundRectStroke: {
+    case DrawMode::roundRectStroke: {
       const float d = rrectSdf(x - v.p[0], y - v.p[1], v.p[2], v.p[3], v.q[0]);
       const float hw = v.q[1] / 2.0f;
       return 1.0f - smoothStep(hw - 0.5f, hw + 0.5f, std::abs(d + hw));
     }
-    case dmSegment:
+    case DrawMode::segment:
       return 1.0f - smoothStep(-0.5f, 0.5f, segSdf(x, y, v.p[0], v.p[1], v.p[2], v.p[3]) - v.q[0]);
-    case dmRing: {
+    case DrawMode::ring: {
       const float dx = x - v.p[0], dy = y - v.p[1];
       const float d = std::abs(std::sqrt(dx * dx + dy * dy) - v.p[2]) - v.q[1] / 2.0f;
       return 1.0f - smoothStep(-0.5f, 0.5f, d);
@@ -254,7 +254,7 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
   if (key.alpha == 0) return true;  // nothing of it would show
   if (!canvas.icons) {
     canvas.icons = std::make_shared<CanvasIconAtlas>();
-    canvas.icons->texture = gpuNewTexture(kIconAtlasSide, kIconAtlasSide, tfR8, nullptr, true, true);
+    canvas.icons->texture = gpuNewTexture(kIconAtlasSide, kIconAtlasSide, TextureFormat::r8, nullptr, true, true);
     canvas.iconTexture = canvas.icons->texture;
   }
   CanvasIconAtlas& atlas = *canvas.icons;
@@ -279,7 +279,7 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
   if (m.w == 0) return true;
   // The mask holds the alpha already: the quad takes the colour alone.
   const double x = fx + m.offsetX, y = fy + m.offsetY;
-  pushQuad(canvas, x, y, x + m.w, y + m.h, {color.r, color.g, color.b, 1}, {0, 0, 0, 0}, 0, 0, float(dmGlyph),
+  pushQuad(canvas, x, y, x + m.w, y + m.h, {color.r, color.g, color.b, 1}, {0, 0, 0, 0}, 0, 0, float(DrawMode::glyph),
            canvas.iconTexture, m.uMin, m.vMin, m.uMax, m.vMax);
   return true;
 }

@@ -68,9 +68,9 @@ void popId(UiContext& ui) {
   if (!ui.idStack.empty()) ui.idStack.pop_back();
 }
 
-ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, uint8_t button) {
+ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, MouseButton button) {
   ButtonState s;
-  const size_t b = button < 6 ? button : 0;
+  const MouseButton b = mouseButtonIndex(button) < 6 ? button : MouseButton{};
   const int32_t layer = canvasLayer(*ui.canvas);
   const Rect reach = intersectRect(rect, currentClip(*ui.canvas));
   ui.seenWidgets.push_back({reach, layer, id, ui.modalActive && layer < ui.modalLayer, ui.testedId == id});
@@ -109,7 +109,7 @@ DragResult dragBehavior(UiContext& ui, WidgetId id, const Rect& rect) {
   ui.widgetRegions.push_back({rect, layer, id});
   ui.frameRegions.push_back({intersectRect(rect, currentClip(*ui.canvas)), layer, wrSolid});
   ui.testedId = id;
-  const ButtonState s = buttonBehavior(ui, id, rect, mbLeft);
+  const ButtonState s = buttonBehavior(ui, id, rect, MouseButton::left);
   ui.testedId = 0;
   return {s.hovered, s.held};
 }

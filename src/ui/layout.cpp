@@ -91,7 +91,7 @@ Rect layoutRect(UiContext& ui) { return currentLayout(ui).rect; }
 Rect nextRect(UiContext& ui, double h, double w) {
   LayoutBox& b = currentLayout(ui);
   const double s = spacing(ui);
-  if (b.mode == lmColumn) {
+  if (b.mode == LayoutMode::column) {
     const Rect r{b.rect.x, b.cursorY, w > 0 ? w : b.rect.w, h};
     b.cursorY += h + s;
     b.contentBottom = std::max(b.contentBottom, b.cursorY);
@@ -190,7 +190,7 @@ void skipRowNumbers(UiContext& ui, int32_t n) { rowCounterOf(ui.rowCounters, row
 
 void beginRow(UiContext& ui, double height, std::span<const double> widths) {
   LayoutBox& b = currentLayout(ui);
-  b.mode = lmRow;
+  b.mode = LayoutMode::row;
   b.stacked = b.labelLine = false;
   b.rowY = b.cursorY;
   b.rowH = height;
@@ -232,7 +232,7 @@ void endRow(UiContext& ui) {
     }
   }
   const double s = spacing(ui);
-  b.mode = lmColumn;
+  b.mode = LayoutMode::column;
   b.stacked = b.labelLine = false;
   b.cursorY = b.rowY + b.rowH + s;
   b.contentBottom = std::max(b.contentBottom, b.cursorY);
@@ -240,7 +240,7 @@ void endRow(UiContext& ui) {
 
 void noteCellWidth(UiContext& ui, double width) {
   LayoutBox& b = currentLayout(ui);
-  if (b.mode != lmRow) return;
+  if (b.mode != LayoutMode::row) return;
   const size_t i = size_t(b.cellIndex);
   if (b.measured.size() <= i) b.measured.resize(i + 1, 0);
   b.measured[i] = std::max(b.measured[i], width);
@@ -248,7 +248,7 @@ void noteCellWidth(UiContext& ui, double width) {
 
 void skipCell(UiContext& ui) {
   LayoutBox& b = currentLayout(ui);
-  if (b.mode != lmRow) return;
+  if (b.mode != LayoutMode::row) return;
   if (b.stacked || (b.labelLine && b.cellIndex == 0)) {
     b.cellIndex += 1;
     return;
@@ -258,7 +258,7 @@ void skipCell(UiContext& ui) {
 
 void addSpace(UiContext& ui, double amount) {
   LayoutBox& b = currentLayout(ui);
-  if (b.mode == lmRow) {
+  if (b.mode == LayoutMode::row) {
     if (!b.stacked) b.cellX += amount;
     return;
   }
@@ -276,7 +276,7 @@ void setLayoutCursorY(UiContext& ui, double y) { currentLayout(ui).cursorY = y; 
 
 double layoutRemainingWidth(UiContext& ui) {
   const LayoutBox& b = currentLayout(ui);
-  if (b.mode == lmRow && !b.stacked) return b.rect.x + b.rect.w - b.cellX;
+  if (b.mode == LayoutMode::row && !b.stacked) return b.rect.x + b.rect.w - b.cellX;
   return b.rect.w;
 }
 

@@ -82,7 +82,7 @@ struct LogFrame {
   bool buttonShown = false;
   bool buttonHovered = false;
   bool onStrip = false;
-  LogViewAction action = lvNone;
+  LogViewAction action = LogViewAction::none;
 };
 
 void wheelPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const Rect& rect, LogFrame& f) {
@@ -96,7 +96,7 @@ void newestButtonPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, co
                        LogFrame& f) {
   f.buttonShown = !st.follow && g.overflow > 0;
   if (!f.buttonShown) return;
-  const ButtonState b = buttonBehavior(ui, widgetId(ui, viewLabel + "newest"), g.button, mbLeft);
+  const ButtonState b = buttonBehavior(ui, widgetId(ui, viewLabel + "newest"), g.button, MouseButton::left);
   noteWidget(ui, "Newest lines", g.button);
   f.buttonHovered = b.hovered;
   if (b.clicked) st.follow = true;
@@ -104,7 +104,7 @@ void newestButtonPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, co
 
 void leftPressPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const Rect& rect,
                     const std::vector<int32_t>& lines, const LogLineText& lineText, LogFrame& f) {
-  if (!(ui.buttonPressed[mbLeft] && mouseOver(ui, rect) && ui.activeId == 0)) return;
+  if (!(ui.buttonPressed[MouseButton::left] && mouseOver(ui, rect) && ui.activeId == 0)) return;
   const double s = ui.scale, x = ui.pointerX, y = ui.pointerY;
   setFocus(ui, f.id);
   setActiveId(ui, f.id);
@@ -128,7 +128,7 @@ void leftPressPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const
   if (st.lastClickTime > 0 && ui.time - st.lastClickTime < kTripleClickSeconds && id == st.lastClickLine) {
     selectLogLine(st, id, lineText);
     st.lastClickTime = 0;
-  } else if (ui.doubleClicked[mbLeft]) {
+  } else if (ui.doubleClicked[MouseButton::left]) {
     const int32_t c = std::min(col, len(text));
     int32_t a = c, b = c;
     while (a > 0 && isWordByte(uint8_t(text[size_t(a - 1)]))) --a;
@@ -147,14 +147,14 @@ void leftPressPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const
 void dragPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const Rect& rect,
                const std::vector<int32_t>& lines, const LogLineText& lineText, LogFrame& f) {
   if (st.draggingThumb) {
-    if (ui.buttonDown[mbLeft]) {
+    if (ui.buttonDown[MouseButton::left]) {
       if (dragThumb(st, ui.pointerY, rect.y, rect.h, g.thumbH, g.maxScroll)) f.scrolled = true;
     } else {
       st.draggingThumb = false;
     }
   }
   if (!st.selecting) return;
-  if (!lines.empty() && ui.buttonDown[mbLeft]) {
+  if (!lines.empty() && ui.buttonDown[MouseButton::left]) {
     const int32_t id = lines[size_t(indexAtY(g, st, rect, ui.pointerY))];
     st.caret = {id, columnAt(ui, g, lineText(id), ui.pointerX)};
     if (ui.pointerY < rect.y) {
@@ -178,14 +178,14 @@ void openMenu(UiContext& ui, const std::string& label) {
 void rightPressPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const Rect& rect,
                      const std::vector<int32_t>& lines, const LogLineText& lineText, const std::string& menuLabel,
                      LogFrame& f) {
-  if (lines.empty() || !ui.buttonPressed[mbRight] || ui.popupId != 0 || !mouseOver(ui, g.textArea)) return;
+  if (lines.empty() || !ui.buttonPressed[MouseButton::right] || ui.popupId != 0 || !mouseOver(ui, g.textArea)) return;
   setFocus(ui, f.id);
   const int32_t id = lines[size_t(indexAtY(g, st, rect, ui.pointerY))];
   const LogPos p{id, columnAt(ui, g, lineText(id), ui.pointerX)};
   const auto [a, b] = orderedSelection(st);
   if (!hasLogSelection(st) || logPosLess(p, a) || logPosLess(b, p)) selectLogLine(st, id, lineText);
   openMenu(ui, menuLabel);
-  ui.buttonPressed[mbRight] = false;
+  ui.buttonPressed[MouseButton::right] = false;
 }
 
 void menuPhase(UiContext& ui, LogViewState& st, const std::vector<int32_t>& lines, const LogLineText& lineText,
@@ -200,10 +200,10 @@ void menuPhase(UiContext& ui, LogViewState& st, const std::vector<int32_t>& line
   if (menuItem(ui, "Copy All", "", any)) setClipboardText(*ui.window, allLogText(lines, lineText));
   if (menuItem(ui, "Select All", "Ctrl+A", any)) selectAllLog(st, lines, lineText);
   menuSeparator(ui);
-  if (menuItem(ui, "Clear", "", any, false, icDelete)) f.action = lvClear;
+  if (menuItem(ui, "Clear", "", any, false, icDelete)) f.action = LogViewAction::clear;
   if (!extraItem.empty()) {
     menuSeparator(ui);
-    if (menuItem(ui, extraItem, "", true, false, icOpen)) f.action = lvExtra;
+    if (menuItem(ui, extraItem, "", true, false, icOpen)) f.action = LogViewAction::extra;
   }
   ui.menuContext = saved;
   endContextMenu(ui);
@@ -414,7 +414,7 @@ LogViewAction logView(UiContext& ui, const std::string& viewLabel, LogViewState&
 
   resolveLogScroll(st, lines, g.lineH, g.inset, rect.h, st.selecting);
   f.focused = isFocused(ui, f.id);
-  if (!lines.empty() && mouseOver(ui, g.textArea)) ui.cursor = curIBeam;
+  if (!lines.empty() && mouseOver(ui, g.textArea)) ui.cursor = CursorKind::iBeam;
   wheelPhase(ui, st, g, rect, f);
   newestButtonPhase(ui, st, g, viewLabel, f);
   f.onStrip = g.overflow > 0 && inRect(g.strip, ui.pointerX, ui.pointerY);

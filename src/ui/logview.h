@@ -42,7 +42,7 @@ using LogViewStatePtr = std::shared_ptr<LogViewState>;
 using LogLineText = std::function<std::string(int32_t id)>;
 using LogLineColor = std::function<Color(int32_t id)>;
 
-enum LogViewAction : uint8_t { lvNone = 0, lvClear = 1, lvExtra = 2 };
+enum class LogViewAction : uint8_t { none = 0, clear = 1, extra = 2 };
 
 LogViewStatePtr newLogViewState();
 void followNewest(LogViewState& state);

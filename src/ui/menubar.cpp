@@ -13,7 +13,7 @@ void openContextMenuAt(UiContext& ui, const std::string& label, double x, double
 
 bool contextMenu(UiContext& ui, const std::string& label, double width, bool openOnRightPress) {
   const WidgetId id = widgetId(ui, "ctx" + label);
-  if (openOnRightPress && ui.buttonPressed[mbRight] && mouseOver(ui, ui.lastRect))
+  if (openOnRightPress && ui.buttonPressed[MouseButton::right] && mouseOver(ui, ui.lastRect))
     openPopup(ui, id, {ui.pointerX, ui.pointerY, 1, 1});
   return beginPopup(ui, id, width, "ctxitems" + label);
 }
@@ -46,7 +46,7 @@ bool beginMenu(UiContext& ui, const std::string& title, double width) {
     return beginMenuPopup(ui, id, ui.moreRect, width, title);
   }
   const Rect r = nextRect(ui, itemH, w);
-  const ButtonState st = buttonBehavior(ui, id, r, mbLeft);
+  const ButtonState st = buttonBehavior(ui, id, r, MouseButton::left);
   const bool open = isPopupOpen(ui, id);
   if (st.hovered || open) fillRoundRect(*ui.canvas, r, 3 * s, open ? ui.theme.controlActiveBg : ui.theme.hoverBg);
   drawLabel(ui, title, r, ui.theme.text, 0.5, 0, 0);
@@ -79,7 +79,7 @@ bool beginMenuPopup(UiContext& ui, WidgetId id, const Rect& anchor, double width
 
 bool moreButton(UiContext& ui, WidgetId id, const Rect& rect, bool active, const std::string& tooltipText) {
   const double s = ui.scale;
-  const ButtonState st = buttonBehavior(ui, id, rect, mbLeft);
+  const ButtonState st = buttonBehavior(ui, id, rect, MouseButton::left);
   if (active) {
     fillRoundRect(*ui.canvas, rect, 3 * s, ui.theme.controlActiveBg);
   } else {

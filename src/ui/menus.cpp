@@ -49,7 +49,7 @@ void beginPopupPanel(UiContext& ui, const Rect& rect, double contentHeight, cons
     ui.popupScrollY -= scrollBehavior(ui, ui.popupId, ui.popupInner, 2 * rowHeight(ui), 0);
     const double maxScroll = std::max(contentHeight - (rect.h - 2 * a), 0.0);
     double speed = 14 * rowHeight(ui) * std::max(ui.dt, 1.0 / 120);
-    if (ui.buttonDown[mbLeft]) speed *= 3;
+    if (ui.buttonDown[MouseButton::left]) speed *= 3;
     if (ui.pointerX >= rect.x && ui.pointerX < rect.x + rect.w) {
       if (ui.pointerY >= rect.y && ui.pointerY < rect.y + a && ui.popupScrollY > 0) {
         ui.popupScrollY -= speed;
@@ -106,7 +106,7 @@ bool menuItem(UiContext& ui, const std::string& label, const std::string& shortc
 
   ButtonState st;
   if (enabled && (!ui.popupScrolls || inRect(ui.popupInner, ui.pointerX, ui.pointerY))) {
-    st = buttonBehavior(ui, id, rect, mbLeft);
+    st = buttonBehavior(ui, id, rect, MouseButton::left);
     if (st.hovered) fillRoundRect(*ui.canvas, rect, 3 * s, ui.theme.hoverBg);
   }
   const double side = 16 * s, cy = rect.y + (rect.h - side) / 2;
@@ -137,7 +137,7 @@ void menuSeparator(UiContext& ui) {
 }
 
 bool rightPressed(UiContext& ui, const Rect& rect) {
-  return ui.buttonPressed[mbRight] && ui.popupId == 0 && mouseOver(ui, rect);
+  return ui.buttonPressed[MouseButton::right] && ui.popupId == 0 && mouseOver(ui, rect);
 }
 
 WidgetId textMenuId(const UiContext& ui, int32_t index) {
@@ -148,33 +148,33 @@ void openTextMenu(UiContext& ui, int32_t index) {
   const WidgetId id = textMenuId(ui, index);
   openPopup(ui, id, {ui.pointerX, ui.pointerY, 1, 1});
   popupState(ui, id).flag = ui.window && !clipboardText(*ui.window).empty();
-  ui.buttonPressed[mbRight] = false;
+  ui.buttonPressed[MouseButton::right] = false;
 }
 
 TextMenuAction textMenu(UiContext& ui, int32_t index, bool hasSelection, bool hasText, bool editable,
                         bool copyAllowed, bool showUndoRedo, bool canUndo, bool canRedo) {
   // Every field asks each frame; with no popup open there is no menu to find.
-  if (ui.popupId == 0) return tmNone;
+  if (ui.popupId == 0) return TextMenuAction::none;
   const WidgetId id = textMenuId(ui, index);
-  if (!beginPopup(ui, id, 190 * ui.scale, "textmenuitems")) return tmNone;
+  if (!beginPopup(ui, id, 190 * ui.scale, "textmenuitems")) return TextMenuAction::none;
   const bool canPaste = popupState(ui, id).flag;
   const std::string savedContext = ui.menuContext;
   ui.menuContext = "text";
-  TextMenuAction action = tmNone;
+  TextMenuAction action = TextMenuAction::none;
   auto row = [&](const char* label, const char* keys, bool enabled, Icon icon, TextMenuAction a) {
     if (menuItem(ui, label, keys, enabled, false, icon)) action = a;
   };
   if (showUndoRedo) {
-    row("Undo", "Ctrl+Z", editable && canUndo, icUndo, tmUndo);
-    row("Redo", "Ctrl+Y", editable && canRedo, icRedo, tmRedo);
+    row("Undo", "Ctrl+Z", editable && canUndo, icUndo, TextMenuAction::undo);
+    row("Redo", "Ctrl+Y", editable && canRedo, icRedo, TextMenuAction::redo);
     menuSeparator(ui);
   }
-  row("Cut", "Ctrl+X", editable && copyAllowed && hasSelection, icCut, tmCut);
-  row("Copy", "Ctrl+C", hasSelection && copyAllowed, icCopy, tmCopy);
-  row("Paste", "Ctrl+V", editable && canPaste, icPaste, tmPaste);
-  row("Delete", "Del", hasSelection && editable, icDelete, tmDelete);
+  row("Cut", "Ctrl+X", editable && copyAllowed && hasSelection, icCut, TextMenuAction::cut);
+  row("Copy", "Ctrl+C", hasSelection && copyAllowed, icCopy, TextMenuAction::copy);
+  row("Paste", "Ctrl+V", editable && canPaste, icPaste, TextMenuAction::paste);
+  row("Delete", "Del", hasSelection && editable, icDelete, TextMenuAction::delete_);
   menuSeparator(ui);
-  row("Select All", "Ctrl+A", hasText, icNone, tmSelectAll);
+  row("Select All", "Ctrl+A", hasText, icNone, TextMenuAction::selectAll);
   ui.menuContext = savedContext;
   endPopup(ui);
   return action;

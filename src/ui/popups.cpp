@@ -86,7 +86,7 @@ void hoverTip(UiContext& ui, std::string_view text, const Rect& r) {
 void drawTooltip(UiContext& ui) {
   ui.shownTooltip.clear();
   const bool resting = ui.lastHotId == ui.lastId || inRect(ui.tooltipRect, ui.pointerX, ui.pointerY);
-  if (!ui.pendingTooltip.empty() && resting && ui.time - ui.hotSince > kTooltipDelay && !ui.buttonDown[1]) {
+  if (!ui.pendingTooltip.empty() && resting && ui.time - ui.hotSince > kTooltipDelay && !ui.buttonDown[MouseButton::left]) {
     ui.shownTooltip = ui.pendingTooltip;
     Canvas& c = *ui.canvas;
     const int32_t saved = canvasLayer(c);

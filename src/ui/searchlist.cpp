@@ -185,7 +185,7 @@ bool keptSearchList(UiContext& ui, WidgetId id, const std::string& shownText, co
   const WidgetId searchId = widgetIdIndexed(ui, "cmbsearch", n);
   SearchListState& st = searchListState(ui, widgetIdIndexed(ui, "cmblist", n));
   ButtonState closedState;
-  if (!disabled) closedState = buttonBehavior(ui, id, rect, mbLeft);
+  if (!disabled) closedState = buttonBehavior(ui, id, rect, MouseButton::left);
   drawClosedCombo(ui, shownText, rect, closedState.hovered, isPopupOpen(ui, id), disabled, font);
 
   if (closedState.clicked) {
@@ -263,7 +263,7 @@ bool keptSearchList(UiContext& ui, WidgetId id, const std::string& shownText, co
         drawLabel(ui, cut, {row.x + 6 * s, row.y, row.w - 6 * s, ih}, t.textMuted, 0, smallFontSize(ui), 0);
         continue;
       }
-      const ButtonState rs = buttonBehavior(ui, widgetIdIndexed(ui, "cmbitem", i), row, mbLeft);
+      const ButtonState rs = buttonBehavior(ui, widgetIdIndexed(ui, "cmbitem", i), row, MouseButton::left);
       // A hover under a still pointer does not take the highlight from the keyboard.
       if (rs.hovered && pointerMoved) st.highlight = i;
       if (st.highlight == i) fillRoundRect(c, row, 3 * s, t.hoverBg);
@@ -289,9 +289,9 @@ bool keptSearchList(UiContext& ui, WidgetId id, const std::string& shownText, co
     endOverlay(ui, below);
 
     preview = rowSelectable(st.highlight, rows) ? rows[size_t(st.highlight)].text : std::string();
-    if (typed == tiCancelled) {
+    if (typed == TextInputResult::cancelled) {
       closePopup(ui);
-    } else if (typed == tiSubmitted && !picked) {
+    } else if (typed == TextInputResult::submitted && !picked) {
       int32_t pick = rowSelectable(st.highlight, rows) ? st.highlight : -1;
       for (int32_t i = 0; pick < 0 && i < count; ++i)
         if (rowSelectable(i, rows)) pick = i;

@@ -17,7 +17,7 @@ bool slider(UiContext& ui, const std::string& label, double& value, double min, 
   const Rect hit{r.x, r.y, r.w - valueW, r.h};
   const Rect valueStrip{r.x + r.w - valueW, r.y, valueW, r.h};
 
-  const ButtonState b = buttonBehavior(ui, id, hit, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, hit, MouseButton::left);
   bool changed = false;
   if (b.held) {
     // A track under a pixel wide still maps the pointer without dividing by (almost) zero.

@@ -17,7 +17,7 @@ bool splitter(UiContext& ui, WidgetId id, bool horizontal, double& across, doubl
   const Rect grip = horizontal ? Rect{from, across - 3 * s, to - from, 6 * s}
                                : Rect{across - 3 * s, from, 6 * s, to - from};
   const DragResult d = dragBehavior(ui, id, grip);
-  if (d.hovered || d.held) ui.cursor = horizontal ? curSizeNS : curSizeWE;
+  if (d.hovered || d.held) ui.cursor = horizontal ? CursorKind::sizeNS : CursorKind::sizeWE;
   bool changed = false;
   if (d.held) {
     // Limits that cross each other give the lower one, never undefined behaviour.

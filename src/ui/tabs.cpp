@@ -70,7 +70,7 @@ bool tabBarAt(UiContext& ui, const std::string& label, int32_t& index, const std
     const Rect tab{x, rect.y, w, rect.h};
     tabRects.push_back(tab);
     x += w;
-    const ButtonState st = buttonBehavior(ui, tabId(ui, label, i), tab, mbLeft);
+    const ButtonState st = buttonBehavior(ui, tabId(ui, label, i), tab, MouseButton::left);
     if (st.hovered && textWidth(ui, items[i], 0, 0) + p > w) tooltip(ui, items[i]);
     if (st.pressed) pressed = int32_t(i);
     const bool chosen = int32_t(i) == index;

@@ -111,7 +111,7 @@ void wheelPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeomet
 
 void leftPressPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font,
                     WidgetId id) {
-  if (!(ui.buttonPressed[mbLeft] && mouseOver(ui, rect) && ui.activeId == 0)) return;
+  if (!(ui.buttonPressed[MouseButton::left] && mouseOver(ui, rect) && ui.activeId == 0)) return;
   const double s = ui.scale, x = ui.pointerX, y = ui.pointerY;
   setFocus(ui, id);
   setActiveId(ui, id);
@@ -132,7 +132,7 @@ void leftPressPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGe
     e.vBarGrabY = y;
     e.vBarGrabScroll = std::clamp(e.scrollY, 0.0, g.overflowY);
   } else if (inRect(g.textRect, x, y)) {
-    if (ui.doubleClicked[mbLeft]) {
+    if (ui.doubleClicked[MouseButton::left]) {
       selectWordAt(e, p.line, p.col);
     } else {
       setCaret(e, p.line, p.col, shiftDown(ui));
@@ -146,7 +146,7 @@ void leftPressPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGe
 }
 
 void dragPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font) {
-  const bool held = ui.buttonDown[mbLeft];
+  const bool held = ui.buttonDown[MouseButton::left];
   if (e.draggingVBar) {
     if (held)
       e.scrollY = (ui.pointerY - e.vBarGrabY) / std::max(g.textRect.h - g.thumbH, 1.0) * std::max(g.overflowY, 0.0) +
@@ -178,7 +178,7 @@ void dragPhaseTexteditorWidget(UiContext& ui, TextEditor& e, const EditorGeometr
 void rightClickPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, const Rect& rect, GlyphAtlas& font,
                      WidgetId id) {
   // The right button's release over the text area while no popup is open.
-  if (!(ui.buttonReleased[mbRight] && ui.popupId == 0 && mouseOver(ui, g.textRect))) return;
+  if (!(ui.buttonReleased[MouseButton::right] && ui.popupId == 0 && mouseOver(ui, g.textRect))) return;
   setFocus(ui, id);
   const TextPos p = posAtPoint(g, e, rect, font, ui.pointerX, ui.pointerY);
   const auto [a, b] = selectionRange(e);
@@ -188,7 +188,7 @@ void rightClickPhase(UiContext& ui, TextEditor& e, const EditorGeometry& g, cons
   }
   e.preferredColumn = -1;
   openTextMenu(ui, int32_t(id));
-  ui.buttonReleased[mbRight] = false;
+  ui.buttonReleased[MouseButton::right] = false;
 }
 
 void cutSelection(UiContext& ui, TextEditor& e, bool toClipboard) {
@@ -208,15 +208,15 @@ void paste(UiContext& ui, TextEditor& e) {
 void menuPhaseTexteditorWidget(UiContext& ui, TextEditor& e, WidgetId id) {
   const bool hasText = e.lines.size() > 1 || !e.lines[0].empty();
   switch (textMenu(ui, int32_t(id), hasSelection(e), hasText, true, true, true, editorCanUndo(e), editorCanRedo(e))) {
-    case tmUndo: editorUndo(e); break;
-    case tmRedo: editorRedo(e); break;
-    case tmCut: cutSelection(ui, e, true); break;
-    case tmCopy:
+    case TextMenuAction::undo: editorUndo(e); break;
+    case TextMenuAction::redo: editorRedo(e); break;
+    case TextMenuAction::cut: cutSelection(ui, e, true); break;
+    case TextMenuAction::copy:
       if (hasSelection(e)) setClipboardText(*ui.window, selectedText(e));
       break;
-    case tmPaste: paste(ui, e); break;
-    case tmDelete: cutSelection(ui, e, false); break;
-    case tmSelectAll: editorSelectAll(e); break;
+    case TextMenuAction::paste: paste(ui, e); break;
+    case TextMenuAction::delete_: cutSelection(ui, e, false); break;
+    case TextMenuAction::selectAll: editorSelectAll(e); break;
     default: break;
   }
 }
@@ -477,7 +477,7 @@ bool textEditor(UiContext& ui, const std::string& label, TextEditor& e, const Re
   e.anchor = clampTextPos(e.lines, e.anchor.line, e.anchor.col);
   const EditorGeometry g = measureEditor(ui, e, rect, font, size, lineNumbers);
   const bool focused = isFocused(ui, id);
-  if (mouseOver(ui, g.textRect)) ui.cursor = curIBeam;
+  if (mouseOver(ui, g.textRect)) ui.cursor = CursorKind::iBeam;
 
   wheelPhaseTexteditorWidget(ui, e, g, rect, id);
   leftPressPhaseTexteditorWidget(ui, e, g, rect, font, id);

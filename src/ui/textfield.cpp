@@ -58,7 +58,7 @@ int32_t indexUnderPointer(UiContext& ui, GlyphAtlas& font, const FieldState& st,
   return caretIndexAt(ui, font, st, {g.textX, 0, g.visibleW, 0}, size, alignRight);
 }
 
-// One key press of an editing field; returns a result other than tiNone when it ends the edit.
+// One key press of an editing field; returns a result other than TextInputResult::none when it ends the edit.
 TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const KeyPress& k, bool masked) {
   const bool ctrl = k.modifiers & (modControl | modSuper);
   const bool shift = k.modifiers & modShift;
@@ -91,13 +91,13 @@ TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const
     case keyEscape:
       st.editing = false;
       setFocus(ui, 0);
-      return tiCancelled;
+      return TextInputResult::cancelled;
     case keyEnter:
     case keyPadEnter:
       if (st.editText != text) text = st.editText;
       st.editing = false;
       setFocus(ui, 0);
-      return tiSubmitted;
+      return TextInputResult::submitted;
     case keyBackspace:
       if (hasSelection(st)) {
         deleteFieldSelection(st);
@@ -139,7 +139,7 @@ TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const
     default:
       break;
   }
-  return tiNone;
+  return TextInputResult::none;
 }
 
 }  // namespace
@@ -235,7 +235,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   const bool hovered = !disabled && mouseOver(ui, rect);
   if (hovered) {
     setHotId(ui, id);
-    ui.cursor = curIBeam;
+    ui.cursor = CursorKind::iBeam;
   }
   ui.lastRect = rect;
   ui.lastId = id;
@@ -243,12 +243,12 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   if (!suffix.empty()) g.suffixW = textWidth(ui, suffix, smallFontSize(ui), 0);
   g.textX = rect.x + 6 * s;
   g.visibleW = std::max(rect.w - 12 * s - (suffix.empty() ? 0 : g.suffixW + 6 * s), 0.0);
-  TextInputResult result = tiNone;
+  TextInputResult result = TextInputResult::none;
 
   // A press inside the field that is being edited goes on with the edit: the frame's press has
   // taken the focus from every widget, this one included, and ending the edit here would drop the
   // selection a Shift+press extends.
-  const bool pressedHere = hovered && ui.buttonPressed[mbLeft] && ui.activeId == 0;
+  const bool pressedHere = hovered && ui.buttonPressed[MouseButton::left] && ui.activeId == 0;
   if (pressedHere && st.editing && ui.focusId == 0) setFocus(ui, id);
 
   // Focus loss ends the edit and writes the text.
@@ -256,7 +256,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
     st.editing = false;
     if (st.editText != text) {
       text = st.editText;
-      result = tiCommitted;
+      result = TextInputResult::committed;
     }
   }
 
@@ -270,7 +270,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
       st.caret = st.anchor = lenTextfield(st.editText);
     }
     const int32_t p = indexUnderPointer(ui, font, st, g, size, alignRight);
-    if (ui.doubleClicked[mbLeft]) {
+    if (ui.doubleClicked[MouseButton::left]) {
       if (selectWhole || masked) {
         st.anchor = 0;
         st.caret = lenTextfield(st.editText);
@@ -294,12 +294,12 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
 
   // Pointer drag; a double press keeps its word until the pointer moves.
   if (st.dragging) {
-    if (ui.buttonDown[mbLeft] && ui.activeId == id) {
+    if (ui.buttonDown[MouseButton::left] && ui.activeId == id) {
       const bool moved = ui.pointerX != ui.prevPointerX || ui.pointerY != ui.prevPointerY;
-      if (!ui.doubleClicked[mbLeft] || moved) st.caret = indexUnderPointer(ui, font, st, g, size, alignRight);
+      if (!ui.doubleClicked[MouseButton::left] || moved) st.caret = indexUnderPointer(ui, font, st, g, size, alignRight);
     } else {
       st.dragging = false;
-      if (ui.activeId == id && !ui.buttonDown[mbLeft]) setActiveId(ui, 0);
+      if (ui.activeId == id && !ui.buttonDown[MouseButton::left]) setActiveId(ui, 0);
     }
   }
 
@@ -324,14 +324,14 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
       typeUpTo(size_t(std::max(k.textBefore, 0)));
       ++used;
       const TextInputResult r = applyKey(ui, st, text, k, masked);
-      if (r != tiNone) {
+      if (r != TextInputResult::none) {
         result = r;
         break;
       }
     }
     if (st.editing) typeUpTo(ui.typedText.size());
     // What came after the key that ended the edit belongs to what has the keyboard next frame.
-    if (result != tiNone) {
+    if (result != TextInputResult::none) {
       for (size_t i = used; i < ui.keyEvents.size(); ++i) {
         KeyPress k = ui.keyEvents[i];
         k.textBefore = std::max(k.textBefore - int32_t(typed), 0);
@@ -344,7 +344,7 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   }
 
   // Right button: keep a selection pressed inside, else move the caret; then the text menu.
-  if (!disabled && ui.buttonPressed[mbRight] && ui.popupId == 0 && mouseOver(ui, rect)) {
+  if (!disabled && ui.buttonPressed[MouseButton::right] && ui.popupId == 0 && mouseOver(ui, rect)) {
     if (st.editing && isFocused(ui, id)) {
       const int32_t p = indexUnderPointer(ui, font, st, g, size, alignRight);
       const auto [a, b] = selectionRange(st);
@@ -366,22 +366,22 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
                                          lenTextfield(st.editing ? st.editText : text) >= 1, true, !masked, false, false, false);
   if (st.editing) {
     switch (action) {
-      case tmCut:
+      case TextMenuAction::cut:
         if (!masked && hasSelection(st)) {
           copySelection(ui, st);
           deleteFieldSelection(st);
         }
         break;
-      case tmCopy:
+      case TextMenuAction::copy:
         if (!masked && hasSelection(st)) copySelection(ui, st);
         break;
-      case tmPaste:
+      case TextMenuAction::paste:
         pasteTextfield(ui, st);
         break;
-      case tmDelete:
+      case TextMenuAction::delete_:
         deleteFieldSelection(st);
         break;
-      case tmSelectAll:
+      case TextMenuAction::selectAll:
         selectAll(st);
         break;
       default:

@@ -14,7 +14,7 @@ namespace {
 double defaultTileWidth(UiContext& ui) {
   const double s = ui.scale, w = 56 * s;
   const LayoutBox& box = currentLayout(ui);
-  if (box.mode != lmRow) return w;
+  if (box.mode != LayoutMode::row) return w;
   const double room = box.rect.w, gaps = 2 * spacing(ui);
   if (3 * w + gaps > room + 0.5 && (room - gaps) / 3 >= 46 * s) return std::floor((room - gaps) / 3);
   return w;
@@ -23,7 +23,7 @@ double defaultTileWidth(UiContext& ui) {
 // A tile that would end beyond the row's right edge starts a new line of the same height.
 void flowTile(UiContext& ui, double width) {
   LayoutBox& box = currentLayout(ui);
-  if (box.mode != lmRow || box.cellIndex <= 0 || !(box.cellX + width > box.rect.x + box.rect.w + 0.5)) return;
+  if (box.mode != LayoutMode::row || box.cellIndex <= 0 || !(box.cellX + width > box.rect.x + box.rect.w + 0.5)) return;
   const double height = box.rowH;
   endRow(ui);
   beginRow(ui, height, {});
@@ -53,7 +53,7 @@ bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::str
   const double height = size > 0 ? size : tileHeight(ui);
   flowTile(ui, width);
   const Rect r = nextRect(ui, height, width);
-  const ButtonState b = buttonBehavior(ui, id, r, mbLeft);
+  const ButtonState b = buttonBehavior(ui, id, r, MouseButton::left);
 
   const Theme& t = ui.theme;
   Canvas& c = *ui.canvas;

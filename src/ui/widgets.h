@@ -26,7 +26,7 @@ extern std::function<void()> uiActionListener;
 void logUiAction(const std::string& text);
 
 // ---- text ----
-enum TextTone : uint8_t { ttNormal = 0, ttMuted = 1, ttFaint = 2 };
+enum class TextTone : uint8_t { normal = 0, muted = 1, faint = 2 };
 
 struct TextLink {
   std::string text;
@@ -43,10 +43,10 @@ std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double
 std::string linkTooltip(const std::string& target);
 std::string drawLinkLine(UiContext& ui, const std::string& line, double x, double baseline, double size,
                          const Color& color, const std::vector<TextLink>& links, const std::string& idText);
-std::string paragraph(UiContext& ui, const std::string& text, TextTone tone = ttNormal, double size = 0,
+std::string paragraph(UiContext& ui, const std::string& text, TextTone tone = TextTone::normal, double size = 0,
                       const std::vector<TextLink>& links = {});
 std::string label(UiContext& ui, std::string_view text, double width = 0, double align = 0,
-                  TextTone tone = ttNormal, bool bold = false, const std::vector<TextLink>& links = {});
+                  TextTone tone = TextTone::normal, bool bold = false, const std::vector<TextLink>& links = {});
 
 // ---- buttons ----
 enum class ButtonKind : uint8_t { normal = 0, primary = 1, flat = 2, danger = 3 };
@@ -162,8 +162,8 @@ std::vector<std::string> findUrls(std::string_view text);
 NumberResult editingNumberValue(UiContext& ui, WidgetId id, double current, bool inches);
 
 // ---- popup panels and menus ----
-enum TextMenuAction : uint8_t {
-  tmNone = 0, tmUndo = 1, tmRedo = 2, tmCut = 3, tmCopy = 4, tmPaste = 5, tmDelete = 6, tmSelectAll = 7
+enum class TextMenuAction : uint8_t {
+  none = 0, undo = 1, redo = 2, cut = 3, copy = 4, paste = 5, delete_ = 6, selectAll = 7
 };
 
 bool beginPopup(UiContext& ui, WidgetId id, double width, const std::string& label);
@@ -180,7 +180,7 @@ TextMenuAction textMenu(UiContext& ui, int32_t index, bool hasSelection, bool ha
                         bool copyAllowed, bool showUndoRedo, bool canUndo, bool canRedo);
 
 // ---- the single-line text field ----
-enum TextInputResult : uint8_t { tiNone = 0, tiCommitted = 1, tiSubmitted = 2, tiCancelled = 3 };
+enum class TextInputResult : uint8_t { none = 0, committed = 1, submitted = 2, cancelled = 3 };
 
 bool isWordChar(char c);
 int32_t prevCharStart(std::string_view t, int32_t i);

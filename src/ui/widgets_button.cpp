@@ -49,7 +49,7 @@ struct ToggleLayout {
 ToggleLayout layoutToggle(UiContext& ui, std::string_view text, bool wrapAlways) {
   const double s = ui.scale, b = 16 * s, g = 7 * s;
   const LayoutBox& box = currentLayout(ui);
-  const bool inRow = box.mode == lmRow;
+  const bool inRow = box.mode == LayoutMode::row;
   if (inRow && !text.empty()) noteCellWidth(ui, b + g + textWidth(ui, text, 0, 0));
   const bool mayWrap = !inRow || box.stacked || wrapAlways;
   ToggleLayout out;
@@ -96,7 +96,7 @@ bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& re
     ui.lastRect = rect;
     ui.lastId = id;
   } else {
-    state = buttonBehavior(ui, id, rect, mbLeft);
+    state = buttonBehavior(ui, id, rect, MouseButton::left);
   }
   const ButtonLook look = buttonLook(ui.theme, kind, state, disabled, selected);
   Canvas& c = *ui.canvas;
@@ -139,7 +139,7 @@ bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& re
     for (size_t j = 0; j < lines.size(); ++j)
       drawLabel(ui, lines[j], {x, y0 + double(j) * lh, contentW, lh}, look.content, 0.5, body, 0);
   }
-  if (!disabled && state.hovered) ui.cursor = curArrow;
+  if (!disabled && state.hovered) ui.cursor = CursorKind::arrow;
   noteWidget(ui, label, rect);
   if (state.clicked) logUiAction("Button: " + std::string(label.empty() ? std::string_view(iconName(icon)) : label));
   return state.clicked;
@@ -175,7 +175,7 @@ bool button(UiContext& ui, std::string_view label, ButtonKind kind, Icon icon, d
   const double tw = textWidth(ui, label, 0, 0);
   const double natural = tw + 24 * s + (icon != icNone ? 22 * s : 0);
   const LayoutBox& box = currentLayout(ui);
-  const bool inRow = box.mode == lmRow;
+  const bool inRow = box.mode == LayoutMode::row;
   if (width <= 0 && !inRow) width = std::min(natural, std::max(layoutRemainingWidth(ui), 40 * s));
   double height = rowHeight(ui);
   if (!label.empty()) {
@@ -200,7 +200,7 @@ bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled,
   const WidgetId id = widgetIdJoined(ui, "chk", label);
   const ToggleLayout l = layoutToggle(ui, label, wrapAlways);
   ButtonState st;
-  if (!disabled) st = buttonBehavior(ui, id, l.rect, mbLeft);
+  if (!disabled) st = buttonBehavior(ui, id, l.rect, MouseButton::left);
   const Theme& t = ui.theme;
   const Rect box{l.rect.x, l.rect.y + (indicatorHeight(ui, l) - b) / 2, b, b};
   // The tick shows the value after this frame's click.
@@ -228,7 +228,7 @@ bool radioButton(UiContext& ui, std::string_view label, int32_t& value, int32_t 
   const WidgetId id = widgetIdJoined(ui, "rad", label, std::string_view(digits, size_t(end - digits)));
   const ToggleLayout l = layoutToggle(ui, label, false);
   ButtonState st;
-  if (!disabled) st = buttonBehavior(ui, id, l.rect, mbLeft);
+  if (!disabled) st = buttonBehavior(ui, id, l.rect, MouseButton::left);
   bool changed = false;
   if (st.clicked && value != option) {
     value = option;
@@ -254,7 +254,7 @@ std::string noticeText(UiContext& ui, const std::string& text, Icon icon, const 
   const Rect slot = nextRect(ui, 0, 0);
   setLayoutCursorY(ui, layoutCursorY(ui) - spacing(ui));
   indent(ui, 28 * s);
-  std::string result = paragraph(ui, text, ttMuted, smallFontSize(ui) + 1, links);
+  std::string result = paragraph(ui, text, TextTone::muted, smallFontSize(ui) + 1, links);
   unindent(ui, 28 * s);
   drawIcon(*ui.canvas, icon, {slot.x + 5 * s, slot.y + 3 * s, 16 * s, 16 * s},
            icon == icWarning ? ui.theme.danger : ui.theme.accent, 1);
@@ -273,12 +273,12 @@ ListItemResult listItem(UiContext& ui, std::string_view key, std::string_view te
   const double s = ui.scale;
   const WidgetId id = listItemId(ui, key);
   const Rect row = nextRect(ui, height > 0 ? height : itemHeight(ui), 0);
-  const ButtonState st = buttonBehavior(ui, id, row, mbLeft);
+  const ButtonState st = buttonBehavior(ui, id, row, MouseButton::left);
   ui.lastRect = row;
   ListItemResult out;
   out.clicked = st.clicked;
-  out.doubleClicked = st.hovered && ui.doubleClicked[mbLeft];
-  out.rightPressed = st.hovered && ui.buttonPressed[mbRight];
+  out.doubleClicked = st.hovered && ui.doubleClicked[MouseButton::left];
+  out.rightPressed = st.hovered && ui.buttonPressed[MouseButton::right];
   if (selected) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
   else if (st.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
   double x = row.x + 6 * s + indent;

@@ -24,7 +24,7 @@ double bodyOr(const UiContext& ui, double size) { return size <= 0 ? fontSize(ui
 
 bool columnOrStacked(UiContext& ui) {
   const LayoutBox& b = currentLayout(ui);
-  return b.mode == lmColumn || b.stacked;
+  return b.mode == LayoutMode::column || b.stacked;
 }
 
 bool isUnicodeSpace(int32_t c) {
@@ -58,9 +58,9 @@ void logUiAction(const std::string& text) {
 
 Color toneColor(const UiContext& ui, TextTone tone) {
   switch (tone) {
-    case ttMuted:
+    case TextTone::muted:
       return ui.theme.textMuted;
-    case ttFaint:
+    case TextTone::faint:
       return ui.theme.textFaint;
     default:
       return ui.theme.text;
@@ -154,10 +154,10 @@ std::string drawLinkLine(UiContext& ui, const std::string& line, double x, doubl
     const double w = measureText(regular(ui), found->text, size);
     const Rect r{x, baseline - asc, w, asc - desc};
     const WidgetId id = widgetIdIndexed(ui, "link" + idText + found->target, int64_t(at));
-    const ButtonState state = buttonBehavior(ui, id, r, mbLeft);
+    const ButtonState state = buttonBehavior(ui, id, r, MouseButton::left);
     drawTextAt(ui, found->text, x, baseline, ui.theme.accent, size, 0);
     if (state.hovered) {
-      ui.cursor = curHand;
+      ui.cursor = CursorKind::hand;
       fillRect(*ui.canvas, {x, baseline + 1.5 * ui.scale, w, std::max(ui.scale, 1.0)}, ui.theme.accent);
     }
     ui.lastRect = r;
@@ -228,7 +228,7 @@ std::string paragraph(UiContext& ui, const std::string& text, TextTone tone, dou
 std::string label(UiContext& ui, std::string_view text, double width, double align, TextTone tone, bool bold,
                   const std::vector<TextLink>& links) {
   const LayoutBox& box = currentLayout(ui);
-  if (text.empty() && box.mode == lmRow && (box.stacked || (box.labelLine && box.cellIndex == 0))) {
+  if (text.empty() && box.mode == LayoutMode::row && (box.stacked || (box.labelLine && box.cellIndex == 0))) {
     skipCell(ui);
     return "";
   }

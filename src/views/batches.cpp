@@ -48,7 +48,7 @@ Rgba8 rgba8FromFloats(double r, double g, double b, double a) {
 
 LineBatchRef newLineBatch() {
   auto b = std::make_shared<LineBatch>();
-  b->mesh = gpuNewMesh(kLineStride, {vertexAttr(0, vaFloat32, 3, 0), vertexAttr(1, vaUnorm8, 4, 12)}, 0, {},
+  b->mesh = gpuNewMesh(kLineStride, {vertexAttr(0, VertexAttrKind::float32, 3, 0), vertexAttr(1, VertexAttrKind::unorm8, 4, 12)}, 0, {},
                        false);
   return b;
 }
@@ -70,7 +70,7 @@ void uploadLineBatch(LineBatch& batch) {
   if (!batch.dirty) return;
   int64_t n = lineVertexCount(batch);
   int32_t bytes = gpuByteCount(n, kLineStride, "line vertices");
-  if (n > 0) gpuSetMeshVertices(batch.mesh, batch.vertices.data(), bytes, buDynamic);
+  if (n > 0) gpuSetMeshVertices(batch.mesh, batch.vertices.data(), bytes, BufferUsage::dynamic);
   batch.uploadedCount = n;
   batch.dirty = false;
 }
@@ -78,8 +78,8 @@ void uploadLineBatch(LineBatch& batch) {
 MeshBatchRef newMeshBatch() {
   auto b = std::make_shared<MeshBatch>();
   b->mesh = gpuNewMesh(kMeshStride,
-                       {vertexAttr(0, vaFloat32, 3, 0), vertexAttr(1, vaFloat32, 3, 12),
-                        vertexAttr(2, vaUnorm8, 4, 24)},
+                       {vertexAttr(0, VertexAttrKind::float32, 3, 0), vertexAttr(1, VertexAttrKind::float32, 3, 12),
+                        vertexAttr(2, VertexAttrKind::unorm8, 4, 24)},
                        0, {}, true);
   return b;
 }
@@ -143,8 +143,8 @@ void uploadMeshBatch(MeshBatch& batch) {
   // Both counts are checked before either is sent, so a batch never goes half uploaded.
   int32_t vertexBytes = gpuByteCount(nv, kMeshStride, "mesh vertices");
   gpuByteCount(ni, 4, "mesh indices");
-  if (nv > 0) gpuSetMeshVertices(batch.mesh, batch.vertices.data(), vertexBytes, buStatic);
-  if (ni > 0) gpuSetMeshIndices(batch.mesh, batch.indices.data(), int32_t(ni), buStatic);
+  if (nv > 0) gpuSetMeshVertices(batch.mesh, batch.vertices.data(), vertexBytes, BufferUsage::static_);
+  if (ni > 0) gpuSetMeshIndices(batch.mesh, batch.indices.data(), int32_t(ni), BufferUsage::static_);
   batch.uploadedIndexCount = ni;
   batch.dirty = false;
 }
@@ -164,7 +164,7 @@ void drawMeshBatch(Renderer3D& renderer, MeshBatch& batch, const Mat4& model, do
   gpuSetUniformFloat(prog, "uAlpha", alpha);
   gpuSetDepthTest(!noDepth);
   if (alpha < 1) {
-    gpuSetBlendMode(bmAlpha);
+    gpuSetBlendMode(BlendMode::alpha);
     gpuSetDepthWrite(false);
   }
   gpuSetCullFace(cull);
@@ -180,11 +180,11 @@ SweepGeometryRef newSweepGeometry(const void* vertexBytes, int64_t vertexByteCou
   gpuByteCount(indexCount, 4, "swept-mesh indices");
   auto s = std::make_shared<SweepGeometry>();
   s->mesh = gpuNewMesh(kSweepStride,
-                       {vertexAttr(0, vaFloat32, 3, 0), vertexAttr(1, vaFloat32, 3, 12),
-                        vertexAttr(2, vaFloat32, 3, 24), vertexAttr(3, vaFloat32, 1, 36)},
+                       {vertexAttr(0, VertexAttrKind::float32, 3, 0), vertexAttr(1, VertexAttrKind::float32, 3, 12),
+                        vertexAttr(2, VertexAttrKind::float32, 3, 24), vertexAttr(3, VertexAttrKind::float32, 1, 36)},
                        0, {}, true);
-  if (bytes > 0) gpuSetMeshVertices(s->mesh, vertexBytes, bytes, buStatic);
-  if (indexCount > 0) gpuSetMeshIndices(s->mesh, indices, int32_t(indexCount), buStatic);
+  if (bytes > 0) gpuSetMeshVertices(s->mesh, vertexBytes, bytes, BufferUsage::static_);
+  if (indexCount > 0) gpuSetMeshIndices(s->mesh, indices, int32_t(indexCount), BufferUsage::static_);
   s->sweepIndexCount = int32_t(indexCount);
   s->cutterFirst = cutterFirst;
   s->cutterCount = cutterCount;
@@ -203,7 +203,7 @@ void drawTexturedQuad(Renderer3D& renderer, const GpuTexture& texture, double x0
                       double y1, double z, double alpha, double depthBias) {
   if (!gpuTextureValid(texture) || !(x0 < x1) || !(y0 < y1)) return;
   if (!renderer.quadMesh)
-    renderer.quadMesh = gpuNewMesh(kQuadStride, {vertexAttr(0, vaFloat32, 3, 0), vertexAttr(1, vaFloat32, 2, 12)},
+    renderer.quadMesh = gpuNewMesh(kQuadStride, {vertexAttr(0, VertexAttrKind::float32, 3, 0), vertexAttr(1, VertexAttrKind::float32, 2, 12)},
                                    0, {}, false);
   // A strip whose first texture row lies along y1 and first column along x0.
   const float fz = float(z);
@@ -211,7 +211,7 @@ void drawTexturedQuad(Renderer3D& renderer, const GpuTexture& texture, double x0
                             {float(x1), float(y1), fz, 1, 0},
                             {float(x0), float(y0), fz, 0, 1},
                             {float(x1), float(y0), fz, 1, 1}};
-  gpuSetMeshVertices(renderer.quadMesh, quad, int32_t(sizeof quad), buStream);
+  gpuSetMeshVertices(renderer.quadMesh, quad, int32_t(sizeof quad), BufferUsage::stream);
   const GpuShader& prog = renderer.quadProg;
   gpuUseShader(prog);
   gpuSetUniformMat4(prog, "uVP", renderer.viewProj);
@@ -219,7 +219,7 @@ void drawTexturedQuad(Renderer3D& renderer, const GpuTexture& texture, double x0
   gpuSetUniformFloat(prog, "uDepthBias", depthBias);
   gpuBindTexture(texture, 0);
   gpuSetDepthTest(true);
-  gpuSetBlendMode(bmAlpha);
+  gpuSetBlendMode(BlendMode::alpha);
   gpuSetDepthWrite(false);
   gpuSetCullFace(false);
   gpuDraw(renderer.quadMesh, PrimitiveKind::triangleStrip, 0, 4);

@@ -17,8 +17,8 @@ constexpr int32_t kMaxReadbacksOutstanding = 2;  // a third may start while two 
 // draw into them (then frag goes off for the renderer's life).
 bool ensureClassTargets(Renderer3D& r, HeightSurface& s) {
   if (s.normalTex) return s.normalTarget && s.normalTarget->complete && s.classTarget->complete;
-  s.normalTex = gpuNewTexture(s.cols, s.rows, tfRGB10A2, nullptr, true, true);
-  s.classTex = gpuNewTexture(s.blocksX, s.blocksY, tfRGBA8, nullptr, false, true);
+  s.normalTex = gpuNewTexture(s.cols, s.rows, TextureFormat::rgb10A2, nullptr, true, true);
+  s.classTex = gpuNewTexture(s.blocksX, s.blocksY, TextureFormat::rgba8, nullptr, false, true);
   s.normalTarget = gpuNewTextureTarget(s.normalTex, nullptr);
   s.classTarget = gpuNewTextureTarget(s.classTex, nullptr);
   s.hasClassParams = false;
@@ -195,8 +195,8 @@ void collectBlockClasses(HeightSurface& s, bool waitNow, bool late) {
       return;
     }
     ReadbackStatus status = gpuReadbackReady(rb.readback, waitNow);
-    if (status == rsPending) return;
-    if (status == rsReady) {
+    if (status == ReadbackStatus::pending) return;
+    if (status == ReadbackStatus::ready) {
       std::vector<uint8_t> texels(static_cast<size_t>(rb.w) * rb.h * 4);
       if (gpuReadbackData(rb.readback, texels.data())) applyReadback(s, rb, texels);
     }

@@ -101,7 +101,7 @@ GpuTarget renderComponentImage(AppContext& app, const Component& comp, int32_t m
   const int32_t tw = std::max(int32_t(f.w * s), 1), th = std::max(int32_t(f.h * s), 1);
   GpuTarget target;
   try {
-    target = gpuNewTarget(tw, th, true, 0, tfRGBA8, false);
+    target = gpuNewTarget(tw, th, true, 0, TextureFormat::rgba8, false);
   } catch (const GpuMemoryError&) {
     return nullptr;
   }

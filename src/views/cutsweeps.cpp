@@ -23,10 +23,10 @@ void ensureSweepTargets(Renderer3D& r, int32_t w, int32_t h, bool march) {
     destroyTarget(r.countTarget);
     for (GpuTarget& t : r.exitTargets) destroyTarget(t);
     destroyTarget(r.wallTarget);
-    r.countTarget = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
-    for (GpuTarget& t : r.exitTargets) t = gpuNewTarget(w, h, true, 0, tfRGBA8, true);
+    r.countTarget = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
+    for (GpuTarget& t : r.exitTargets) t = gpuNewTarget(w, h, true, 0, TextureFormat::rgba8, true);
   }
-  if (march && !r.wallTarget) r.wallTarget = gpuNewTarget(w, h, true, 0, tfRGBA8, true);
+  if (march && !r.wallTarget) r.wallTarget = gpuNewTarget(w, h, true, 0, TextureFormat::rgba8, true);
 }
 
 bool targetsUsable(const Renderer3D& r) {
@@ -93,7 +93,7 @@ void countFaces(Renderer3D& r, const PassFrame& f, const std::vector<CutSweepIte
   gpuBeginTarget(r.countTarget, clearColor(0, 0, 0, 0, false));
   gpuSetDepthTest(false);
   gpuSetDepthWrite(false);
-  gpuSetBlendMode(bmAdd);
+  gpuSetBlendMode(BlendMode::add);
   gpuSetBlend(true);
   gpuSetCullFace(false);
   setLayerUniforms(r, f, s, layer == 0 ? -0.1 : 0.1, 0);
@@ -110,7 +110,7 @@ void drawFarWalls(Renderer3D& r, const PassFrame& f, const std::vector<CutSweepI
                   const GpuTexture& behind, const CutSweepStock& s, int layer, const GpuTarget& into) {
   gpuBeginTarget(into, clearColor(0, 0, 0, 0, true));
   gpuSetDepthTest(true);
-  gpuSetDepthFunc(dfLess);
+  gpuSetDepthFunc(DepthFunc::less);
   gpuSetDepthWrite(true);
   gpuSetBlend(false);
   gpuSetCullFront(true);
@@ -127,7 +127,7 @@ void drawFarWalls(Renderer3D& r, const PassFrame& f, const std::vector<CutSweepI
 void marchBehindWalls(Renderer3D& r, const PassFrame& f, const CutSweepStock& s, const GpuTarget& into) {
   gpuBeginTarget(into, clearColor(0, 0, 0, 0, true));
   gpuSetDepthTest(true);
-  gpuSetDepthFunc(dfAlways);
+  gpuSetDepthFunc(DepthFunc::always);
   gpuSetDepthWrite(true);
   gpuSetCullFace(false);
   const GpuShader& p = r.cutWallProg;
@@ -155,13 +155,13 @@ void marchBehindWalls(Renderer3D& r, const PassFrame& f, const CutSweepStock& s,
   const SideColor& c = s.sideColor;
   gpuSetUniformVec4(p, "uSideColor", c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] != 0 ? 1.0 : 0.0);
   gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
-  gpuSetDepthFunc(dfLess);
+  gpuSetDepthFunc(DepthFunc::less);
   gpuEndTarget(nullptr);
 }
 
 // The deepest wall found, over the picture; a shallow cut behind a wall fades.
 void compositeWalls(Renderer3D& r, const PassFrame& f, const GpuTexture& sceneDepth, double cell, double alpha) {
-  gpuSetBlendMode(bmAlpha);
+  gpuSetBlendMode(BlendMode::alpha);
   gpuSetBlend(true);
   gpuSetCullFace(false);
   const GpuShader& p = r.cutCompositeProg;
@@ -180,10 +180,10 @@ void compositeWalls(Renderer3D& r, const PassFrame& f, const GpuTexture& sceneDe
   gpuSetUniformFloat(p, "uFade", 2 * cell);
   gpuSetUniformFloat(p, "uAlpha", alpha);
   gpuSetDepthTest(true);
-  gpuSetDepthFunc(dfAlways);
+  gpuSetDepthFunc(DepthFunc::always);
   gpuSetDepthWrite(alpha >= 1);
   gpuDraw(r.fullscreenMesh, PrimitiveKind::triangles, 0, 3);
-  gpuSetDepthFunc(dfLess);
+  gpuSetDepthFunc(DepthFunc::less);
   gpuSetDepthWrite(true);
   gpuSetBlend(false);
 }

@@ -145,7 +145,7 @@ DebugOverlaySources debugOverlaySources(AppContext& app, const Rect& view) {
   src.scale = ui.scale;
   src.viewW = view.w;
   src.viewH = view.h;
-  src.openGL = gpuBackend == gbOpenGL;
+  src.openGL = gpuBackend == GpuBackendKind::openGL;
   src.windowSystem = backendDescription();
   src.gpuMemory = gpuMemoryReport();
   if (const View3DResources* res = view3DResources()) {

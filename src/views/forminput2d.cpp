@@ -34,10 +34,10 @@ namespace mirsel {
 namespace {
 
 // A press the step has taken: the view's later steps do not see it.
-void consumePress(Input2D& in, uint8_t button) { in.ui.buttonPressed[button] = false; }
+void consumePress(Input2D& in, MouseButton button) { in.ui.buttonPressed[button] = false; }
 
 // A drag of the forms' items keeps the left button; the step that runs it also ends it.
-bool leftUp(const Input2D& in) { return !in.ui.buttonDown[mbLeft]; }
+bool leftUp(const Input2D& in) { return !in.ui.buttonDown[MouseButton::left]; }
 
 void endItemDrag(Input2D& in) {
   in.e.dragMode = dg2None;
@@ -46,9 +46,9 @@ void endItemDrag(Input2D& in) {
 
 // Starts the item's drag, or a pan where the press grabbed nothing.
 void beginItemDrag(AppContext& app, Input2D& in, bool grabbed, uint8_t mode) {
-  beginDrag(app, in, grabbed ? mode : uint8_t(dg2Pan), in.px, mbLeft);
+  beginDrag(app, in, grabbed ? mode : uint8_t(dg2Pan), in.px, MouseButton::left);
   captureView2DPointer(in.ui);
-  consumePress(in, mbLeft);
+  consumePress(in, MouseButton::left);
 }
 
 // Reaches of the pointer on the selected vectors: 8 px, 16 after a touch, scaled with the UI.
@@ -58,7 +58,7 @@ double curveReach(const Input2D& in) { return mmFor(in, touchSize(in.ui, 8, 16))
 
 void leadPress(AppContext& app, Input2D& in) {
   if (!in.leads || !in.over || in.e.dragMode != dg2None) return;
-  if (pressedNow(in, mbLeft)) {
+  if (pressedNow(in, MouseButton::left)) {
     // A handle keeps its grab offset so it does not jump; a press on the vector elsewhere starts
     // the cut there and drags the lead-in from that point.
     const LeadHit hit = leadHandleAt(app, in.px.x, in.px.y, -1);
@@ -66,19 +66,19 @@ void leadPress(AppContext& app, Input2D& in) {
     if (index >= 0) beginLeadDrag(app, index, hit.which, in.P.x, in.P.y);
     else index = placeLead(app, in.P.x, in.P.y, curveReach(in));
     beginItemDrag(app, in, index >= 0, dg2Lead);
-  } else if (pressedNow(in, mbRight)) {
+  } else if (pressedNow(in, MouseButton::right)) {
     // A right press on a lead opens the lead's menu, and is the menu's alone.
     const int32_t lead = leadAt(app, in.px.x, in.px.y, -1);
     if (lead < 0) return;
     in.v.leadMenuIndex = lead;
     openContextMenuAt(in.ui, "lead2d", in.px.x, in.px.y);
-    consumePress(in, mbRight);
+    consumePress(in, MouseButton::right);
   }
 }
 
 void leadDrag(AppContext& app, Input2D& in) {
   if (in.e.dragMode != dg2Lead) return;
-  in.ui.cursor = curSizeAll;
+  in.ui.cursor = CursorKind::sizeAll;
   if (leftUp(in)) {
     endItemDrag(in);
     in.v.activeLead = -1;
@@ -91,16 +91,16 @@ void leadDrag(AppContext& app, Input2D& in) {
 
 void tabPress(AppContext& app, Input2D& in) {
   if (!in.tabs || in.leads || !in.over || in.e.dragMode != dg2None) return;
-  if (pressedNow(in, mbLeft)) {
+  if (pressedNow(in, MouseButton::left)) {
     int32_t index = tabAt(app, in.px.x, in.px.y, -1);
     if (index < 0) index = addManualTab(app, in.P.x, in.P.y, curveReach(in));
     in.v.activeManualTab = index;
     beginItemDrag(app, in, index >= 0, dg2Tab);
-  } else if (pressedNow(in, mbRight)) {
+  } else if (pressedNow(in, MouseButton::right)) {
     const int32_t index = tabAt(app, in.px.x, in.px.y, -1);
     if (index < 0) return;
     deleteManualTab(app, index);
-    consumePress(in, mbRight);
+    consumePress(in, MouseButton::right);
   }
 }
 
@@ -132,11 +132,11 @@ int32_t tiltHandleUnder(AppContext& app, const Input2D& in, Vec2 px) {
 void tiltPress(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   if (app.formKind != FormKind::tiltFade || !in.over || in.e.dragMode != dg2None || in.panKey) return;
-  const bool press = pressedNow(in, mbLeft);
+  const bool press = pressedNow(in, MouseButton::left);
   const Vec2 at = press ? Vec2{in.ui.pressX, in.ui.pressY} : in.px;
   const int32_t handle = tiltHandleUnder(app, in, at);
   if (handle < 0) return;
-  in.ui.cursor = curSizeAll;
+  in.ui.cursor = CursorKind::sizeAll;
   if (!press) return;
   // The drag works on the views' copy of the points, taken from the form at the press.
   const TiltFadeLine line = tiltFadeLine(app);
@@ -144,15 +144,15 @@ void tiltPress(AppContext& app, Input2D& in) {
   v.tiltEnd = line.p2;
   const Vec2 world = screenToWorld2D(in.x, at);
   beginTiltPointDrag(app, handle, world.x, world.y);
-  beginDrag(app, in, dg2TiltPoint, at, mbLeft);
+  beginDrag(app, in, dg2TiltPoint, at, MouseButton::left);
   captureView2DPointer(in.ui);
-  consumePress(in, mbLeft);
+  consumePress(in, MouseButton::left);
 }
 
 void tiltDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   if (in.e.dragMode != dg2TiltPoint) return;
-  in.ui.cursor = curSizeAll;
+  in.ui.cursor = CursorKind::sizeAll;
   if (leftUp(in)) {
     endItemDrag(in);
     v.tiltHandle = -1;
@@ -170,7 +170,7 @@ bool modelTabsActive(AppContext& app, const Input2D& in) {
   return app.formKind == FormKind::modelTabs && in.over && !keyHeld(in.ui, keySpace) && in.e.toolMode != ToolMode::pan;
 }
 
-CursorKind tabHandleCursor(int32_t kind) { return kind < 10 ? curSizeAll : curHand; }
+CursorKind tabHandleCursor(int32_t kind) { return kind < 10 ? CursorKind::sizeAll : CursorKind::hand; }
 
 // The handle of the selected tab nearest the pointer in pixels, the later of equals; -1 none. The
 // reach is smaller over the tab itself, so that a press there moves the tab.
@@ -193,7 +193,7 @@ void modelTabPressStep(AppContext& app, Input2D& in) {
   if (in.e.dragMode != dg2None) return;
   const int32_t handle = tabHandleUnder(app, in);
   if (handle >= 0) in.ui.cursor = tabHandleCursor(handle);
-  if (pressedNow(in, mbLeft)) {
+  if (pressedNow(in, MouseButton::left)) {
     if (handle >= 0) {
       // The handle's undo step waits for the first move, so a click on a handle records nothing.
       s.movingTab = -1;
@@ -213,8 +213,8 @@ void modelTabPressStep(AppContext& app, Input2D& in) {
     // A tab this press added moves under its "Add tab" step.
     if (index >= 0 && !existing) v.gestureUndoPushed = true;
     app.redrawRequested = true;
-  } else if (pressedNow(in, mbRight)) {
-    if (modelTabRightClick(app, in.P.x, in.P.y, 0)) consumePress(in, mbRight);
+  } else if (pressedNow(in, MouseButton::right)) {
+    if (modelTabRightClick(app, in.P.x, in.P.y, 0)) consumePress(in, MouseButton::right);
   }
 }
 
@@ -276,13 +276,13 @@ void modelTabInput2D(AppContext& app, Input2D& in) {
 }
 
 void featurePickInput2D(AppContext& app, Input2D& in) {
-  if (!in.over || in.e.dragMode != dg2None || in.panKey || !pressedNow(in, mbLeft)) return;
+  if (!in.over || in.e.dragMode != dg2None || in.panKey || !pressedNow(in, MouseButton::left)) return;
   if (in.crossings) {
     pickRopeCrossing(app, in.P.x, in.P.y, mmFor(in, 10));
-    consumePress(in, mbLeft);
+    consumePress(in, MouseButton::left);
   } else if (in.corners) {
     pickMouldingCorner(app, in.P.x, in.P.y, mmFor(in, 8));
-    consumePress(in, mbLeft);
+    consumePress(in, MouseButton::left);
   }
 }
 

@@ -474,7 +474,7 @@ bool drawToolFeedback(Frame& f) {
 void pointerShape(Frame& f, bool overText, bool onGrip) {
   const ToolMode t = f.app.edit.toolMode;
   if (!pointerOverView2D(f.app) || t < ToolMode::rectangle || t == ToolMode::pan) return;
-  f.app.ui->cursor = onGrip ? curSizeAll : overText ? curIBeam : curCrosshair;
+  f.app.ui->cursor = onGrip ? CursorKind::sizeAll : overText ? CursorKind::iBeam : CursorKind::crosshair;
 }
 
 // Notes the frame's drawing time when the frame ends, also when a pass raised.

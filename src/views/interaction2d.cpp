@@ -92,7 +92,7 @@ Input2D readInput(AppContext& app) {
   in.corners = modes.corners && app.formKind == FormKind::moulding;
   in.crossings = modes.crossings && app.formKind == FormKind::rope;
   in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == ToolMode::pan;
-  in.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
+  in.anyHeld = ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::middle] || ui.buttonDown[MouseButton::right];
   return in;
 }
 
@@ -119,11 +119,11 @@ void hover(AppContext& app, Input2D& in) {
 // see the press.
 void editingPress(AppContext& app, Input2D& in) {
   if (!in.editing || !in.over || in.e.dragMode != dg2None) return;
-  if (pressedNow(in, mbMiddle)) {
-    beginDrag(app, in, dg2Pan, in.px, mbMiddle);
+  if (pressedNow(in, MouseButton::middle)) {
+    beginDrag(app, in, dg2Pan, in.px, MouseButton::middle);
     captureView2DPointer(in.ui);
-  } else if (pressedNow(in, mbLeft) && in.panKey) {
-    beginDrag(app, in, dg2Pan, in.px, mbLeft);
+  } else if (pressedNow(in, MouseButton::left) && in.panKey) {
+    beginDrag(app, in, dg2Pan, in.px, MouseButton::left);
     captureView2DPointer(in.ui);
   }
 }
@@ -134,10 +134,10 @@ void pressHandle(AppContext& app, Input2D& in, int32_t h) {
   takeSnapshot(app);
   if (h >= 8) {
     v.selectionAngle = 0;
-    beginDrag(app, in, dg2Rotate, in.px, mbLeft);
+    beginDrag(app, in, dg2Rotate, in.px, MouseButton::left);
     return;
   }
-  beginDrag(app, in, dg2Scale, in.px, mbLeft);
+  beginDrag(app, in, dg2Scale, in.px, MouseButton::left);
   const Bounds box = snapshotBounds(v);
   v.grabOffset = isEmpty(box) ? Vec2{0, 0} : in.P - handlePoints(box)[size_t(h)];
 }
@@ -181,7 +181,7 @@ void pressSelect(AppContext& app, Input2D& in) {
   DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, touchSize(in.ui, 6, 14)));
   obj = touchGrab(app, in, obj);
   if (obj) {
-    if (in.ui.doubleClicked[mbLeft] && obj->kind == okText) {
+    if (in.ui.doubleClicked[MouseButton::left] && obj->kind == okText) {
       editTextObject(app, obj);
       textCaretToPoint(app, in.P.x, in.P.y, false);
       return;
@@ -190,7 +190,7 @@ void pressSelect(AppContext& app, Input2D& in) {
     else if (!obj->selected) selectOnly(app, obj);
     syncSelectionOrder(doc);
     if (obj->selected) {
-      beginDrag(app, in, dg2Move, in.px, mbLeft);
+      beginDrag(app, in, dg2Move, in.px, MouseButton::left);
       // The 2D view moves no components: no cells of an earlier drag may stay noted.
       endMove(app);
       beginMoveVectors(app);
@@ -205,7 +205,7 @@ void pressSelect(AppContext& app, Input2D& in) {
     clearSelection(doc);
     if (!formKeepsComponents(app)) selectComponent(app, 0, false);
   }
-  beginDrag(app, in, dg2RubberBand, in.px, mbLeft);
+  beginDrag(app, in, dg2RubberBand, in.px, MouseButton::left);
 }
 
 void pressNodeEdit(AppContext& app, Input2D& in) {
@@ -215,12 +215,12 @@ void pressNodeEdit(AppContext& app, Input2D& in) {
     v.nodeEditObjectId = pick.objectId;
     v.nodeIndex = pick.vertex;
     v.dragHandle = pick.handle;
-    beginDrag(app, in, dg2Node, in.px, mbLeft);
+    beginDrag(app, in, dg2Node, in.px, MouseButton::left);
     notePickedStart(app);
     return;
   }
   const DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, 6));
-  if (in.ui.doubleClicked[mbLeft] && obj && obj->kind == okPath) {
+  if (in.ui.doubleClicked[MouseButton::left] && obj && obj->kind == okPath) {
     insertNodeAt(app, obj, in.P.x, in.P.y);
     return;
   }
@@ -246,13 +246,13 @@ void pressDrawing(AppContext& app, Input2D& in) {
   const auto toScreen = [&](Vec2 p) { return worldToScreen2D(in.x, p); };
   if (app.edit.toolMode == ToolMode::bezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, in.px.x, in.px.y);
   else if (app.edit.toolMode == ToolMode::polyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, in.px.x, in.px.y);
-  const bool drag = drawingToolPress(app, point.x, point.y, ends.nearFirst, in.ui.doubleClicked[mbLeft],
+  const bool drag = drawingToolPress(app, point.x, point.y, ends.nearFirst, in.ui.doubleClicked[MouseButton::left],
                                      mmFor(in, 1), ends.nearLast);
   if (!drag) return;
   if (app.edit.toolMode == ToolMode::bezier || app.edit.toolMode == ToolMode::freehand) {
-    beginDrag(app, in, dg2Drawing, in.px, mbLeft);
+    beginDrag(app, in, dg2Drawing, in.px, MouseButton::left);
   } else {
-    beginDrag(app, in, dg2Drawing, worldToScreen2D(in.x, point), mbLeft);
+    beginDrag(app, in, dg2Drawing, worldToScreen2D(in.x, point), MouseButton::left);
     v.dragPressWorld = point;
   }
 }
@@ -277,18 +277,18 @@ void pressByTool(AppContext& app, Input2D& in) {
     case ToolMode::text: {
       if (onTextGrip(app, in)) {
         beginTextCurveDrag(app, in.P.x, in.P.y);
-        beginDrag(app, in, kDragTextRotate, in.px, mbLeft);
+        beginDrag(app, in, kDragTextRotate, in.px, MouseButton::left);
         break;
       }
       const SnapResult s = snapPoint(app, in.P.x, in.P.y, mmFor(in, 8), true);
-      textToolClick(app, in.P.x, in.P.y, s.point.x, s.point.y, mmFor(in, 6), in.ui.doubleClicked[mbLeft], in.shift);
+      textToolClick(app, in.P.x, in.P.y, s.point.x, s.point.y, mmFor(in, 6), in.ui.doubleClicked[MouseButton::left], in.shift);
       break;
     }
     case ToolMode::pan:
       break;
     case ToolMode::smartCut:
       beginSmartCut(app, in.P.x, in.P.y, mmFor(in, 6));
-      beginDrag(app, in, dg2SmartCut, in.px, mbLeft);
+      beginDrag(app, in, dg2SmartCut, in.px, MouseButton::left);
       break;
     case ToolMode::fillet:
       filletToolClick(app, in.P.x, in.P.y, mmFor(in, 10));
@@ -301,9 +301,9 @@ void pressByTool(AppContext& app, Input2D& in) {
 
 void mainPress(AppContext& app, Input2D& in) {
   if (!in.over || in.e.dragMode != dg2None || in.editing) return;
-  const bool left = pressedNow(in, mbLeft), middle = pressedNow(in, mbMiddle), right = pressedNow(in, mbRight);
+  const bool left = pressedNow(in, MouseButton::left), middle = pressedNow(in, MouseButton::middle), right = pressedNow(in, MouseButton::right);
   if (middle || right || (left && in.panKey)) {
-    beginDrag(app, in, dg2Pan, in.px, middle ? mbMiddle : right ? mbRight : mbLeft);
+    beginDrag(app, in, dg2Pan, in.px, middle ? MouseButton::middle : right ? MouseButton::right : MouseButton::left);
     captureView2DPointer(in.ui);
   } else if (left) {
     captureView2DPointer(in.ui);
@@ -316,7 +316,7 @@ void mainPress(AppContext& app, Input2D& in) {
 void textSelectionDrag(AppContext& app, const Input2D& in) {
   TextToolState& t = app.textTool;
   if (!t.selecting) return;
-  if (in.ui.buttonDown[mbLeft] && in.ui.activeId == view2DWidget(in.ui)) textCaretToPoint(app, in.P.x, in.P.y, true);
+  if (in.ui.buttonDown[MouseButton::left] && in.ui.activeId == view2DWidget(in.ui)) textCaretToPoint(app, in.P.x, in.P.y, true);
   else t.selecting = false;
 }
 
@@ -324,7 +324,7 @@ void textSelectionDrag(AppContext& app, const Input2D& in) {
 
 void moveDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  in.ui.cursor = curSizeAll;
+  in.ui.cursor = CursorKind::sizeAll;
   if (v.firstMove && !(pressDistance(in) > 2)) return;
   if (v.firstMove) {
     pushMoveUndo(app);
@@ -336,9 +336,9 @@ void moveDrag(AppContext& app, Input2D& in) {
 }
 
 CursorKind scaleCursor(int32_t h) {
-  if (h == 3 || h == 4) return curSizeWE;
-  if (h == 1 || h == 6) return curSizeNS;
-  return curSizeNWSE;
+  if (h == 3 || h == 4) return CursorKind::sizeWE;
+  if (h == 1 || h == 6) return CursorKind::sizeNS;
+  return CursorKind::sizeNWSE;
 }
 
 void scaleDrag(AppContext& app, Input2D& in) {
@@ -352,7 +352,7 @@ void scaleDrag(AppContext& app, Input2D& in) {
 
 void rotateDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  in.ui.cursor = curHand;
+  in.ui.cursor = CursorKind::hand;
   if (v.firstMove && !(pressDistance(in) > 2)) return;
   const Bounds box = snapshotBounds(v);
   if (isEmpty(box)) return;
@@ -391,7 +391,7 @@ void dragThisFrame(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   switch (app.edit.dragMode) {
     case dg2Pan:
-      in.ui.cursor = curSizeAll;
+      in.ui.cursor = CursorKind::sizeAll;
       panView2D(app, in.px.x - v.dragLastPx.x, in.px.y - v.dragLastPx.y);
       in.x = viewXformOf(app);
       in.P = screenToWorld2D(in.x, in.px);
@@ -412,11 +412,11 @@ void dragThisFrame(AppContext& app, Input2D& in) {
       nodeDrag(app, in);
       break;
     case dg2SmartCut:
-      in.ui.cursor = curCrosshair;
+      in.ui.cursor = CursorKind::crosshair;
       smartCutSweep(app, in.P.x, in.P.y, mmFor(in, 6));
       break;
     case kDragTextRotate:
-      in.ui.cursor = curSizeAll;
+      in.ui.cursor = CursorKind::sizeAll;
       if (in.px.x != v.dragLastPx.x || in.px.y != v.dragLastPx.y) dragTextAlongCurve(app, in.P.x, in.P.y);
       break;
     default:
@@ -488,7 +488,7 @@ void endDrag(AppContext& app, Input2D& in) {
   switch (app.edit.dragMode) {
     case dg2Pan:
       // Exactly 3 px is already a drag, not a click.
-      if (v.dragButton == mbRight && pressDistance(in) < 3 && !in.editing) rightClick(app, in);
+      if (v.dragButton == MouseButton::right && pressDistance(in) < 3 && !in.editing) rightClick(app, in);
       break;
     case dg2RubberBand:
       if (pressDistance(in) > 3) {

@@ -41,12 +41,12 @@ inline double mmFor(const Input2D& in, double px) {
   return px / (z > 1e-6 ? z : 1e-6);
 }
 
-inline bool pressedNow(const Input2D& in, uint8_t b) { return in.ui.buttonPressed[b]; }
+inline bool pressedNow(const Input2D& in, MouseButton b) { return in.ui.buttonPressed[b]; }
 inline double pressDistance(const Input2D& in) { return dist(in.px, in.v.dragPressPx); }
 
 // The common start of a drag: its mode, where it began and by which button, and a fresh gesture
 // that has recorded no undo step yet.
-inline void beginDrag(AppContext& app, Input2D& in, uint8_t mode, Vec2 screen, uint8_t button) {
+inline void beginDrag(AppContext& app, Input2D& in, uint8_t mode, Vec2 screen, MouseButton button) {
   beginDrag(app, mode, screen.x, screen.y);
   in.v.dragButton = button;
   beginGesture(app);

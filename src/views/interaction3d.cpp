@@ -84,7 +84,7 @@ struct Stage3D {
 
 WidgetId view3dWidget(const UiContext& ui) { return widgetId(ui, "view3d"); }
 
-bool leftPressed(const Stage3D& s) { return s.ui.buttonPressed[mbLeft]; }
+bool leftPressed(const Stage3D& s) { return s.ui.buttonPressed[MouseButton::left]; }
 
 double pressDistance(const Stage3D& s) { return dist(s.px, s.v.dragPressPx); }
 
@@ -217,7 +217,7 @@ void cutToolHover(Stage3D& s) {
     }
     drawSmartCutPreview3D(app, s.in.rect);
   }
-  if (s.in.inputOk) s.ui.cursor = curCrosshair;
+  if (s.in.inputOk) s.ui.cursor = CursorKind::crosshair;
 }
 
 void overlaysBeforePresses(Stage3D& s) {
@@ -249,7 +249,7 @@ void overlaysBeforePresses(Stage3D& s) {
     if (s.in.inputOk && s.app.edit.dragMode == dg3None) {
       const bool onGrip = s.app.edit.toolMode == ToolMode::text && app.settings.showVectors3D && !s.brushActive &&
                           overTextRotateGrip(app, s.in.rect, s.px.x, s.px.y);
-      s.ui.cursor = onGrip ? curSizeAll : curCrosshair;
+      s.ui.cursor = onGrip ? CursorKind::sizeAll : CursorKind::crosshair;
     }
   }
   cutToolHover(s);
@@ -265,8 +265,8 @@ void viewCubePress(Stage3D& s) {
   startDrag(s, dg3Orbit);
   v.orbitPivot = stockCentre(s.app);
   v.cubePressed = true;
-  v.cubeDoubleClick = s.ui.doubleClicked[mbLeft];
-  s.ui.buttonPressed[mbLeft] = false;
+  v.cubeDoubleClick = s.ui.doubleClicked[MouseButton::left];
+  s.ui.buttonPressed[MouseButton::left] = false;
   s.in.inputOk = false;
 }
 
@@ -291,11 +291,11 @@ void modelTabPress(Stage3D& s) {
   const double radius = tab == -1 || tab != t.selectedTab ? touchSize(s.ui, 8, 22) : touchSize(s.ui, 8, 8);
   const int32_t handle = nearestHandle(modelTabHandles3D(app, s.in.rect), s.in.lx, s.in.ly, radius);
   if (handle >= 10) {
-    s.ui.cursor = curHand;
+    s.ui.cursor = CursorKind::hand;
   } else if (handle == 8 || handle == 9) {
-    s.ui.cursor = curSizeNS;
+    s.ui.cursor = CursorKind::sizeNS;
   } else if (handle >= 0 || tab >= 0) {
-    s.ui.cursor = curSizeAll;
+    s.ui.cursor = CursorKind::sizeAll;
   }
   if (leftPressed(s)) {
     if (handle >= 0) {
@@ -322,12 +322,12 @@ void modelTabPress(Stage3D& s) {
     }
     if (s.app.edit.dragMode == dg3MoveModelTab || s.app.edit.dragMode == dg3ModelTabHandle) {
       startDrag(s, s.app.edit.dragMode);
-      s.ui.buttonPressed[mbLeft] = false;
+      s.ui.buttonPressed[MouseButton::left] = false;
     }
-  } else if (s.ui.buttonPressed[mbRight] && tab >= 0) {
+  } else if (s.ui.buttonPressed[MouseButton::right] && tab >= 0) {
     deleteModelTab(app, tab);
     t.selectedTab = -1;
-    s.ui.buttonPressed[mbRight] = false;
+    s.ui.buttonPressed[MouseButton::right] = false;
     app.redrawRequested = true;
   }
 }
@@ -360,7 +360,7 @@ void modelTabDrags(Stage3D& s) {
       }
       modelTabLevelStatus(s, t.selectedTab);
     }
-    s.ui.cursor = curSizeNS;
+    s.ui.cursor = CursorKind::sizeNS;
   } else {
     const PlanePoint p = rayOnPlane(s, modelTabPlaneZ(s));
     if (p.ok && moved) {
@@ -371,10 +371,10 @@ void modelTabDrags(Stage3D& s) {
                            s.ctrl);
       }
     }
-    s.ui.cursor = s.app.edit.dragMode == dg3ModelTabHandle && t.activeHandle >= 10 ? curHand : curSizeAll;
+    s.ui.cursor = s.app.edit.dragMode == dg3ModelTabHandle && t.activeHandle >= 10 ? CursorKind::hand : CursorKind::sizeAll;
   }
   app.redrawRequested = true;
-  if (!s.ui.buttonDown[mbLeft]) {
+  if (!s.ui.buttonDown[MouseButton::left]) {
     s.app.edit.dragMode = dg3None;
     t.movingTab = -1;
     t.activeHandle = -1;
@@ -395,7 +395,7 @@ void tiltPivotPress(Stage3D& s) {
   const int32_t pivot = tiltFadeHandleAt(app, view, at.x, at.y);
   releaseViewProjector(view);
   if (pivot < 0) return;
-  s.ui.cursor = curSizeAll;
+  s.ui.cursor = CursorKind::sizeAll;
   if (!press) return;
   const PlanePick p = pointOnModel(app, s.in.rect, at.x, at.y);
   if (!p.ok) return;
@@ -405,7 +405,7 @@ void tiltPivotPress(Stage3D& s) {
   v.tiltEnd = line.p2;
   beginTiltPointDrag(app, pivot, p.point.x, p.point.y);
   startDrag(s, dg3TiltPivot);
-  s.ui.buttonPressed[mbLeft] = false;
+  s.ui.buttonPressed[MouseButton::left] = false;
 }
 
 void tiltPivotDrag(Stage3D& s) {
@@ -418,9 +418,9 @@ void tiltPivotDrag(Stage3D& s) {
     setTiltFadePoints(app, v.tiltStart, v.tiltEnd);
   }
   v.dragLastPx = s.px;
-  s.ui.cursor = curSizeAll;
+  s.ui.cursor = CursorKind::sizeAll;
   app.redrawRequested = true;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   s.app.edit.dragMode = dg3None;
   v.tiltHandle = -1;
 }
@@ -545,7 +545,7 @@ bool pickObject3D(Stage3D& s, const DocObject& obj, bool dropComponents) {
 
 // Node Edit picks objects without moving them; a double click on a path puts a node there.
 void pressObjectNodeEdit(Stage3D& s, const PressHits& h) {
-  if (s.ui.doubleClicked[mbLeft] && h.object->kind == okPath) {
+  if (s.ui.doubleClicked[MouseButton::left] && h.object->kind == okPath) {
     insertNodeAt(s.app, h.object, h.p.x, h.p.y);
     return;
   }
@@ -560,7 +560,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
     pressObjectNodeEdit(s, h);
     return;
   }
-  if (s.ui.doubleClicked[mbLeft] && obj->kind == okText) {
+  if (s.ui.doubleClicked[MouseButton::left] && obj->kind == okText) {
     if (!obj->selected) {
       clearSelection(doc);
       obj->selected = true;
@@ -648,7 +648,7 @@ void pressText(Stage3D& s) {
   if (!snap.hit) return;
   const Vec2 at = snap.didSnap ? snap.snapped : snap.raw;
   textToolClick(app, snap.raw.x, snap.raw.y, at.x, at.y, mmAt(s, 6, {snap.raw.x, snap.raw.y, stockTop(s)}),
-                s.ui.doubleClicked[mbLeft], s.shift);
+                s.ui.doubleClicked[MouseButton::left], s.shift);
   if (app.textTool.selecting) setActiveId(s.ui, view3dWidget(s.ui));
 }
 
@@ -680,13 +680,13 @@ void pressEmptySpace(Stage3D& s) {
   if (leftPressed(s)) {
     startDrag(s, dg3Orbit);
     v.orbitPivot = pointUnderCursor(app, s.in.lx, s.in.ly);
-    if (s.ui.doubleClicked[mbLeft]) {
+    if (s.ui.doubleClicked[MouseButton::left]) {
       // In the preview a double click first takes out the piece the cutting set free.
       if (s.in.simPreview && removeOffcutCommand(app, s.in.lx, s.in.ly)) return;
       fitCameraToJob(app, s.camera);
       v.orbitPivot = s.camera.target;
     }
-  } else if (s.ui.buttonPressed[mbMiddle] || s.ui.buttonPressed[mbRight]) {
+  } else if (s.ui.buttonPressed[MouseButton::middle] || s.ui.buttonPressed[MouseButton::right]) {
     startDrag(s, dg3Pan);
   }
 }
@@ -717,7 +717,7 @@ void pressDrawing(Stage3D& s) {
   if (s.app.edit.toolMode == ToolMode::bezier) ends = polylineEndsNear(app, nodePoints(v.bezierPath.verts), toScreen, s.px.x, s.px.y);
   else if (s.app.edit.toolMode == ToolMode::polyline) ends = polylineEndsNear(app, v.drawPoints, toScreen, s.px.x, s.px.y);
   const double scale = s.app.edit.toolMode == ToolMode::freehand ? mmAt(s, 1, c.point) : 1;
-  if (drawingToolPress(app, c.point.x, c.point.y, ends.nearFirst, s.ui.doubleClicked[mbLeft], scale, ends.nearLast)) {
+  if (drawingToolPress(app, c.point.x, c.point.y, ends.nearFirst, s.ui.doubleClicked[MouseButton::left], scale, ends.nearLast)) {
     startDrag(s, dg3Drawing);
     v.dragPressWorld = {c.point.x, c.point.y};
   }
@@ -726,11 +726,11 @@ void pressDrawing(Stage3D& s) {
 void textGripDrag(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
-  s.ui.cursor = curSizeAll;
+  s.ui.cursor = CursorKind::sizeAll;
   const PlanePick q = pointOnStockTopInView(app, s.in.rect, s.px.x, s.px.y);
   if (q.ok && (s.px.x != v.dragLastPx.x || s.px.y != v.dragLastPx.y)) dragTextAlongCurve(app, q.point.x, q.point.y);
   v.dragLastPx = s.px;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   s.app.edit.dragMode = dg3None;
   setStatus(app, "");
 }
@@ -740,9 +740,9 @@ void drawingDrag(Stage3D& s) {
   ViewsState& v = s.v;
   const PlanePoint c = drawingPoint(s);
   if (c.ok) drawingToolDrag(app, c.point.x, c.point.y, pressDistance(s) > 3, s.shift, s.alt);
-  s.ui.cursor = curCrosshair;
+  s.ui.cursor = CursorKind::crosshair;
   app.redrawRequested = true;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   if (c.ok) drawingToolRelease(app, c.point.x, c.point.y, s.shift, s.alt);
   s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
@@ -752,7 +752,7 @@ void mainPress(Stage3D& s) {
   AppContext& app = s.app;
   ViewsState& v = s.v;
   if (!s.in.inputOk || s.app.edit.dragMode != dg3None) return;
-  if (!leftPressed(s) && !s.ui.buttonPressed[mbMiddle] && !s.ui.buttonPressed[mbRight]) return;
+  if (!leftPressed(s) && !s.ui.buttonPressed[MouseButton::middle] && !s.ui.buttonPressed[MouseButton::right]) return;
   const bool left = leftPressed(s);
   const bool editing = !s.alt && !s.in.simShown && !s.in.machine;
   const bool drawingPress = left && editing && drawingTool(s.app.edit.toolMode);
@@ -804,7 +804,7 @@ void mainPress(Stage3D& s) {
 // ---- the drags ----
 
 void endComponentHandleDrag(Stage3D& s) {
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   s.app.edit.dragMode = dg3None;
   if (pressDistance(s) <= 2) {
     cancelComponentDrag(s.app);
@@ -831,7 +831,7 @@ void componentHandleDrag(Stage3D& s) {
         v.firstMove = false;
         setStatus(app, "Scale   (Shift: stretch a corner freely, Ctrl: keep the centre in place)");
       }
-      s.ui.cursor = curSizeAll;
+      s.ui.cursor = CursorKind::sizeAll;
       break;
     }
     case dg3ComponentHeight: {
@@ -842,7 +842,7 @@ void componentHandleDrag(Stage3D& s) {
         applyHeightDrag(app);
         v.firstMove = false;
       }
-      s.ui.cursor = curSizeNS;
+      s.ui.cursor = CursorKind::sizeNS;
       break;
     }
     case dg3ComponentBase: {
@@ -853,7 +853,7 @@ void componentHandleDrag(Stage3D& s) {
         applyComponentDrag(app, false);
         v.firstMove = false;
       }
-      s.ui.cursor = curSizeNS;
+      s.ui.cursor = CursorKind::sizeNS;
       break;
     }
     case dg3RotateComponents: {
@@ -871,7 +871,7 @@ void componentHandleDrag(Stage3D& s) {
         applyComponentDrag(app, false);
         v.firstMove = false;
       }
-      s.ui.cursor = curHand;
+      s.ui.cursor = CursorKind::hand;
       break;
     }
     default:
@@ -906,9 +906,9 @@ void moveComponentsDrag(Stage3D& s) {
     dragComponentCells(app, cellsX, cellsY);
     moveVectorsByCells(app, cellsX, cellsY);
   }
-  s.ui.cursor = curSizeAll;
+  s.ui.cursor = CursorKind::sizeAll;
   app.redrawRequested = true;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.dragFresh) {
@@ -935,9 +935,9 @@ void moveObjectsDrag(Stage3D& s) {
     const Vec2 d = moveOffset3D(s, p.point, true);
     moveVectorsTo(app, translation(d.x, d.y));
   }
-  s.ui.cursor = curSizeAll;
+  s.ui.cursor = CursorKind::sizeAll;
   app.redrawRequested = true;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   s.app.edit.dragMode = dg3None;
   v.angleGuide.shown = false;
   if (!v.dragFresh) doc.modified = true;
@@ -955,9 +955,9 @@ void endObjectDrag(Stage3D& s) {
 }
 
 CursorKind scaleCursor3D(int32_t handle) {
-  if (handle == 1 || handle == 6) return curSizeNS;
-  if (handle == 3 || handle == 4) return curSizeWE;
-  return curSizeNWSE;
+  if (handle == 1 || handle == 6) return CursorKind::sizeNS;
+  if (handle == 3 || handle == 4) return CursorKind::sizeWE;
+  return CursorKind::sizeNWSE;
 }
 
 void selectionHandleDrag(Stage3D& s) {
@@ -979,9 +979,9 @@ void selectionHandleDrag(Stage3D& s) {
       }
     }
   }
-  s.ui.cursor = scaling ? scaleCursor3D(v.dragHandle) : curHand;
+  s.ui.cursor = scaling ? scaleCursor3D(v.dragHandle) : CursorKind::hand;
   app.redrawRequested = true;
-  if (!s.ui.buttonDown[mbLeft]) endObjectDrag(s);
+  if (!s.ui.buttonDown[MouseButton::left]) endObjectDrag(s);
 }
 
 void nodeDrag3D(Stage3D& s) {
@@ -1002,18 +1002,18 @@ void nodeDrag3D(Stage3D& s) {
       moveNodeDrag(app, x, y, s.alt);
     }
   }
-  s.ui.cursor = curSizeAll;
+  s.ui.cursor = CursorKind::sizeAll;
   app.redrawRequested = true;
-  if (!s.ui.buttonDown[mbLeft]) endObjectDrag(s);
+  if (!s.ui.buttonDown[MouseButton::left]) endObjectDrag(s);
 }
 
 void smartCutDrag(Stage3D& s) {
   AppContext& app = s.app;
   const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
   if (q.ok) smartCutSweep(app, q.point.x, q.point.y, mmAt(s, 6, {q.point.x, q.point.y, stockTop(s)}));
-  s.ui.cursor = curCrosshair;
+  s.ui.cursor = CursorKind::crosshair;
   app.redrawRequested = true;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   endSmartCut(app);
   s.app.edit.dragMode = dg3None;
 }
@@ -1022,7 +1022,7 @@ void smartCutDrag(Stage3D& s) {
 void textSelectionDrag3D(Stage3D& s) {
   TextToolState& t = s.app.textTool;
   if (!t.selecting) return;
-  if (!s.ui.buttonDown[mbLeft] || s.ui.activeId != view3dWidget(s.ui)) {
+  if (!s.ui.buttonDown[MouseButton::left] || s.ui.activeId != view3dWidget(s.ui)) {
     t.selecting = false;
     return;
   }
@@ -1035,7 +1035,7 @@ void sculptDrag(Stage3D& s) {
   const ModelHit h = rayHitModel(s.app, s.in.lx, s.in.ly);
   if (h.hit) sculptStroke(s.app, h.x, h.y, false);
   s.app.redrawRequested = true;
-  if (s.ui.buttonDown[mbLeft]) return;
+  if (s.ui.buttonDown[MouseButton::left]) return;
   s.app.edit.dragMode = dg3None;
   sculptStrokeEnd(s.app);
 }
@@ -1112,7 +1112,7 @@ void orbitOrPan(Stage3D& s) {
       if (!componentSelection(app).empty()) selectComponent(app, 0, false);
       if (anySelected(*app.document)) clearSelection(*app.document);
     }
-  } else if (s.app.edit.dragMode == dg3Pan && click && s.ui.buttonReleased[mbRight] && !s.in.simShown) {
+  } else if (s.app.edit.dragMode == dg3Pan && click && s.ui.buttonReleased[MouseButton::right] && !s.in.simShown) {
     s.app.edit.dragMode = dg3None;
     contextMenu(s);
   }
@@ -1237,7 +1237,7 @@ void handleView3DInput(AppContext& app, View3DInput in) {
   s.ctrl = ctrlDown(ui);
   s.alt = altDown(ui);
   s.add = addToSelectionActive(app);
-  s.anyHeld = ui.buttonDown[mbLeft] || ui.buttonDown[mbMiddle] || ui.buttonDown[mbRight];
+  s.anyHeld = ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::middle] || ui.buttonDown[MouseButton::right];
   endForeignDrag(s);
   hoverProbe(s);
   sculptBrush(s);

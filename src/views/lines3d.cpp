@@ -90,7 +90,7 @@ void drawLines3D(Renderer3D& r, LineBatch& batch, const Mat4& viewProj, bool dep
     blendForThis = !gpuBlendEnabled();
     gpuSetUniformInt(prog, "uOpaque", blendForThis ? 1 : 0);
     if (blendForThis) {
-      gpuSetBlendMode(bmAlpha);
+      gpuSetBlendMode(BlendMode::alpha);
       gpuSetBlend(true);
     }
   }
@@ -108,9 +108,9 @@ ArrowBatchRef newArrowBatch() {
   auto b = std::make_shared<ArrowBatch>();
   b->mesh = gpuNewMesh(0, {},
                        sizeof(ArrowInstance),
-                       {vertexAttr(0, vaFloat32, 3, 0), vertexAttr(1, vaFloat32, 3, 12),
-                        vertexAttr(2, vaFloat32, 1, 24), vertexAttr(3, vaFloat32, 1, 28),
-                        vertexAttr(4, vaUnorm8, 4, 32)},
+                       {vertexAttr(0, VertexAttrKind::float32, 3, 0), vertexAttr(1, VertexAttrKind::float32, 3, 12),
+                        vertexAttr(2, VertexAttrKind::float32, 1, 24), vertexAttr(3, VertexAttrKind::float32, 1, 28),
+                        vertexAttr(4, VertexAttrKind::unorm8, 4, 32)},
                        false);
   return b;
 }
@@ -130,7 +130,7 @@ void drawArrows(Renderer3D& r, ArrowBatch& batch, const Mat4& viewProj, double m
   if (batch.dirty) {
     int64_t bytes = static_cast<int64_t>(batch.instances.size()) * int64_t{sizeof(ArrowInstance)};
     if (bytes > std::numeric_limits<int32_t>::max()) throw OverflowError("too many arrows for one draw");
-    gpuSetMeshInstances(batch.mesh, batch.instances.data(), static_cast<int32_t>(bytes), buDynamic);
+    gpuSetMeshInstances(batch.mesh, batch.instances.data(), static_cast<int32_t>(bytes), BufferUsage::dynamic);
     batch.uploadedCount = static_cast<int64_t>(batch.instances.size());
     batch.dirty = false;
   }

@@ -233,13 +233,13 @@ void drawSimStockSeeThrough(AppContext& app, StockSim& sim) {
   drawSimUnderside(sim, r, 0, 1);
   r.depthOnly = false;
   gpuSetColorMask(true);
-  gpuSetDepthFunc(dfLessEqual);
+  gpuSetDepthFunc(DepthFunc::lessEqual);
   gpuSetDepthWrite(false);
   drawSimSurface(sim, r, 0, 0.55, false, hole);
   if (patch != nullptr) drawSimSurface(*patch, r, 0, 0.55, true, HoleRect{});
   drawSimUnderside(sim, r, 0, 0.55);
   gpuSetDepthWrite(true);
-  gpuSetDepthFunc(dfLess);
+  gpuSetDepthFunc(DepthFunc::less);
 }
 
 }  // namespace mirsel

@@ -158,7 +158,7 @@ void turnGesture3D(AppContext& app, bool pointerFree, double x, double y) {
   if (!app.renderer3d || !app.ui) return;
   UiContext& ui = *app.ui;
   ViewsState& views = viewsOf(app);
-  if (!ui.buttonDown[mbMiddle]) views.turnPivotSet = false;
+  if (!ui.buttonDown[MouseButton::middle]) views.turnPivotSet = false;
   if (ui.turnAmount == 0) return;
   if (!pointerFree && app.edit.dragMode != kPanDrag) return;
   if (ui.turnStarted || !views.turnPivotSet) {

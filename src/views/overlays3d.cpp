@@ -119,15 +119,15 @@ void drawModelFitBanner3D(AppContext& app, const Rect& rect, bool& inputOk) {
   if (hover) {
     if (ui.font) drawText(canvas, *ui.font, kFitButton, bx, baseline, fs, theme.accentHover);
     fillRect(canvas, {bx, baseline + 2 * s, bw, 1}, theme.accentHover);
-    ui.cursor = curHand;
+    ui.cursor = CursorKind::hand;
     tooltip(ui, "Lower the model until it fits, keeping its details");
   } else if (ui.font) {
     drawText(canvas, *ui.font, kFitButton, bx, baseline, fs, theme.accent);
   }
   const bool inside = ui.pointerX >= x && ui.pointerX <= x + width && ui.pointerY >= y && ui.pointerY <= y + height;
-  if (inside && ui.buttonPressed[mbLeft]) {
+  if (inside && ui.buttonPressed[MouseButton::left]) {
     // The press belongs to the banner: the view behind it must not select or orbit.
-    ui.buttonPressed[mbLeft] = false;
+    ui.buttonPressed[MouseButton::left] = false;
     inputOk = false;
     if (hover) scene3DSources(app).beginFitModel(app);
   }

@@ -155,13 +155,13 @@ bool startOnRuler(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
   const bool corner = P.inLeft && P.inTop;
-  if (ui.buttonPressed[mbLeft] && !corner) {
+  if (ui.buttonPressed[MouseButton::left] && !corner) {
     startDrag(app, kDragGuide, P.p);
     v.guideDragIndex = -1;
     v.guideDragVertical = P.inLeft;
     v.guideDragNew = true;
     v.guideOverRuler = true;
-  } else if ((ui.buttonPressed[mbLeft] && corner) || ui.buttonPressed[mbRight]) {
+  } else if ((ui.buttonPressed[MouseButton::left] && corner) || ui.buttonPressed[MouseButton::right]) {
     startDrag(app, kDragRulerPress, P.p);
   }
   return true;
@@ -177,8 +177,8 @@ void startOnGuide(AppContext& app, const Pointer& P) {
   const std::vector<int32_t> near = guidesNear(app, P.p.x, P.p.y, true, true);
   if (near.empty()) return;
   const Guide g = app.document->guides[size_t(near.front())];
-  ui.cursor = g.vertical ? curSizeWE : curSizeNS;
-  if (!ui.buttonPressed[mbLeft]) return;
+  ui.cursor = g.vertical ? CursorKind::sizeWE : CursorKind::sizeNS;
+  if (!ui.buttonPressed[MouseButton::left]) return;
   startDrag(app, kDragGuide, P.p);
   v.guideDragIndex = near.front();
   v.guideDragVertical = g.vertical;
@@ -268,19 +268,19 @@ void carryGuideDrag(AppContext& app, const Pointer& P) {
     const bool moved = v.guideDragNew || !v.dragFresh || dist(P.p, v.dragPressPx) > 2;
     if (moved) placeDraggedGuide(app, v, pos);
   }
-  ui.cursor = v.guideDragVertical ? curSizeWE : curSizeNS;
+  ui.cursor = v.guideDragVertical ? CursorKind::sizeWE : CursorKind::sizeNS;
   guideDragStatus(app, v);
   v.dragLastPx = P.p;
-  if (!ui.buttonDown[mbLeft]) dropGuide(app, v);
+  if (!ui.buttonDown[MouseButton::left]) dropGuide(app, v);
 }
 
 // A short right click on one ruler opens the ruler menu; anything else only ends the press.
 void endRulerPress(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
-  if (ui.buttonDown[mbLeft] || ui.buttonDown[mbRight]) return;
+  if (ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::right]) return;
   app.edit.dragMode = 0;
-  if (!ui.buttonReleased[mbRight] || !(dist(P.p, v.dragPressPx) < 3) || P.inLeft == P.inTop) return;
+  if (!ui.buttonReleased[MouseButton::right] || !(dist(P.p, v.dragPressPx) < 3) || P.inLeft == P.inTop) return;
   const bool onTop = P.inTop;
   const Vec2 w = screenToWorld2D(viewXformOf(app), P.p);
   v.rulerClick.onTopRuler = onTop;

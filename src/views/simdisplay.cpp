@@ -68,9 +68,9 @@ OtherSideTextures otherSideTextures(StockSim& sim) {
     // Arrays shorter than the grid (a damaged saved block) give no texture rather than a read
     // past their end.
     if (sim.otherHeights->size() >= cells)
-      sim.otherHeightsTex = gpuNewTexture(sim.cols, sim.rows, tfR32F, sim.otherHeights->data(), false, true);
+      sim.otherHeightsTex = gpuNewTexture(sim.cols, sim.rows, TextureFormat::r32F, sim.otherHeights->data(), false, true);
     if (sim.otherColours && sim.otherColours->size() >= cells * 4)
-      sim.otherColoursTex = gpuNewTexture(sim.cols, sim.rows, tfRGBA8, sim.otherColours->data(), false, true);
+      sim.otherColoursTex = gpuNewTexture(sim.cols, sim.rows, TextureFormat::rgba8, sim.otherColours->data(), false, true);
     sim.otherTexRevision = sim.otherRevision;
   }
   return {sim.otherHeightsTex, sim.otherColoursTex};
@@ -143,7 +143,7 @@ ViewDepthCopy viewDepthTarget(StockSim& sim) {
     if (sim.viewDepthTarget) gpuDestroyTarget(sim.viewDepthTarget);
     sim.viewDepthTarget.reset();
     destroyTexture(sim.viewDepthTex);
-    sim.viewDepthTex = gpuNewTexture(w, h, tfDepth24Stencil8, nullptr, false, true);
+    sim.viewDepthTex = gpuNewTexture(w, h, TextureFormat::depth24Stencil8, nullptr, false, true);
     sim.viewDepthTarget = gpuNewTextureTarget(nullptr, sim.viewDepthTex);
   }
   return {gpuCopyViewportDepth(sim.viewDepthTarget), vp.x, vp.y, vp.width, vp.height};

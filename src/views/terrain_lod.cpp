@@ -310,7 +310,7 @@ void uploadTerrainInstances(HeightSurface& s) {
       throw OverflowError("too many terrain blocks for one instance buffer");
     s.instanceCapacity = static_cast<int32_t>(capacity);
     gpuSetMeshInstances(s.instanceMesh, nullptr, s.instanceCapacity * int32_t{sizeof(BlockInstance)},
-                        buStream);
+                        BufferUsage::stream);
   }
   gpuUpdateMeshInstances(s.instanceMesh, s.blockInstances.data(),
                          static_cast<int32_t>(count * int64_t{sizeof(BlockInstance)}));

@@ -31,7 +31,7 @@ void beginStockDraw(double alpha) {
   gpuSetDepthTest(true);
   gpuSetCullFace(false);
   if (alpha < 1) {
-    gpuSetBlendMode(bmAlpha);
+    gpuSetBlendMode(BlendMode::alpha);
     gpuSetBlend(true);
     gpuSetDepthWrite(false);
   }
@@ -135,7 +135,7 @@ void drawTerrainTop(Renderer3D& r, HeightSurface& s, const TopPass& pass) {
   gpuSetCullFace(false);
   bool blend = pass.alpha < 1;
   if (blend) {
-    gpuSetBlendMode(bmAlpha);
+    gpuSetBlendMode(BlendMode::alpha);
     gpuSetBlend(true);
   }
   drawTerrainInstances(r, s);

@@ -49,19 +49,19 @@ void ensureTargets(ToolpathLayer2D& layer, int32_t w, int32_t h) {
   if (layer.resolved) gpuDestroyTarget(layer.resolved);
   layer.multisampled = layer.resolved = nullptr;
   try {
-    layer.multisampled = gpuNewTarget(w, h, false, 4, tfRGBA8, false);
+    layer.multisampled = gpuNewTarget(w, h, false, 4, TextureFormat::rgba8, false);
   } catch (const ValueError&) {
     // A driver that cannot multisample this target: plain lines are still right, only rougher.
-    layer.multisampled = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+    layer.multisampled = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
   }
-  layer.resolved = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+  layer.resolved = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
 }
 
 // The toolpath whose move lies nearest the pointer within 24 px, the earlier one on a tie; it gets
 // its direction arrows.
 void showHoveredToolpath(AppContext& app, const std::vector<int32_t>& drawn, const Mat4& proj, const ViewXform& x) {
   UiContext& ui = *app.ui;
-  if (!app.settings.showToolpathArrows || !mouseOver(ui, x.rect) || ui.activeId != 0 || ui.buttonDown[mbLeft])
+  if (!app.settings.showToolpathArrows || !mouseOver(ui, x.rect) || ui.activeId != 0 || ui.buttonDown[MouseButton::left])
     return;
   if (!(x.zoom > 1e-6)) return;
   const Vec2 mouseWorld = screenToWorld2D(x, {ui.pointerX, ui.pointerY});
@@ -110,7 +110,7 @@ void drawToolpathsGpu2D(AppContext& app) {
   gpuClearScissor();
   // Blended over a transparent target, the layer holds its colours premultiplied by their alpha, as
   // resolving the samples of an edge leaves them too; the Canvas draws it as such.
-  gpuSetBlendMode(bmAlphaOver);
+  gpuSetBlendMode(BlendMode::alphaOver);
   gpuSetDepthTest(false);
   gpuBeginTarget(layer.multisampled, clearColor(0, 0, 0, 0, false));
   // Design millimetres land on the target exactly where the view shows them.

@@ -45,12 +45,12 @@ void destroyTargets(View3DResources& r) {
 GpuTarget newSceneTarget(int32_t width, int32_t height, int32_t samples) {
   if (samples > 0) {
     try {
-      return gpuNewTarget(width, height, true, samples, tfRGBA8, false);
+      return gpuNewTarget(width, height, true, samples, TextureFormat::rgba8, false);
     } catch (const std::exception&) {
       // Dropped: the view still shows, without antialiasing.
     }
   }
-  return gpuNewTarget(width, height, true, 0, tfRGBA8, false);
+  return gpuNewTarget(width, height, true, 0, TextureFormat::rgba8, false);
 }
 
 Rgba8 materialBytes(MaterialSkin skin) {
@@ -122,7 +122,7 @@ void ensureView3DTargets(int32_t width, int32_t height, bool antialias) {
   // next frames find nothing changed and do not ask again.
   r.sampleCount = samples;
   r.sceneTarget = newSceneTarget(width, height, samples);
-  r.viewTarget = gpuNewTarget(width, height, true, 0, tfRGBA8, false);
+  r.viewTarget = gpuNewTarget(width, height, true, 0, TextureFormat::rgba8, false);
   r.width = width;
   r.height = height;
 }

@@ -419,7 +419,7 @@ void drawViewCube(AppContext& app, const Rect& viewRect, bool hoverAllowed, int 
   }
   drawViewCubeRing(draw, false);
   if (hovered >= 0) {
-    ui.cursor = curHand;
+    ui.cursor = CursorKind::hand;
     hoverTip(ui, "Look from the " + lowerAscii(regionName(flipForSide(app, table[size_t(hovered)].dir, side))) +
                     " (drag to orbit)", sq);
   }

@@ -59,7 +59,7 @@ RefusedUpload refusalOf(const BitmapData& b) { return {&b, b.pixels.data(), b.pi
 
 GpuTexture uploadBitmap(const BitmapData& b) {
   const bool hasPixels = !b.pixels.empty() && b.pixels.size() >= size_t(b.width) * size_t(b.height) * 4;
-  GpuTexture t = gpuNewTexture(b.width, b.height, tfRGBA8, hasPixels ? b.pixels.data() : nullptr, true, false);
+  GpuTexture t = gpuNewTexture(b.width, b.height, TextureFormat::rgba8, hasPixels ? b.pixels.data() : nullptr, true, false);
   if (hasPixels) gpuGenerateMipmaps(t);
   return t;
 }

@@ -10,6 +10,7 @@
 
 #include "document/document.h"
 #include "geometry/types.h"
+#include "platform/input.h"
 #include "state/appcontext.h"
 #include "views/dimension.h"
 #include "vectors/freehand.h"
@@ -148,7 +149,7 @@ struct ViewsState {
   double toolpathGpuTime2D = 0;
 
   // The button that began the 2D view's drag.
-  uint8_t dragButton = 0;
+  MouseButton dragButton = {};
   // The pointer's design position, written every frame it is over the 2D view.
   Vec2 mouseWorld;
   // What the last right click in the 2D view hit, for the commands of its context menu.

@@ -219,7 +219,7 @@ class StockSliceGl : public BatchTest {
 
 TEST_F(StockSliceGl, APendingTimerQuerySkipsTheSlice) {
   Toolpath tp = rasterToolpath(*app.document, 3000);
-  auto timer = std::make_shared<GpuTimerObj>(gbRecording);
+  auto timer = std::make_shared<GpuTimerObj>(GpuBackendKind::recording);
   timer->enabled = true;
   bool busy = true;
   std::vector<int32_t> tags;

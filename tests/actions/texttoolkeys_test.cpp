@@ -26,7 +26,7 @@ using uitest::keyEvent;
 
 InputEvent typed(char32_t c) {
   InputEvent e;
-  e.kind = ieText;
+  e.kind = InputEventKind::text;
   e.rune = int32_t(c);
   return e;
 }

@@ -68,7 +68,7 @@ class CloseFlowFrames : public apptest::LoopFrames {
   }
   void setJob(JobState state, bool program) {
     machine.jobState = state;
-    machine.connState = state == jsIdle ? csDisconnected : csConnected;
+    machine.connState = state == JobState::idle ? ConnectionState::disconnected : ConnectionState::connected;
     machineJobsOf(*app).job = program ? std::make_shared<JobProgram>() : nullptr;
   }
   ShellState& shell() { return shellOf(*app); }
@@ -99,12 +99,12 @@ CloseFlowOutcome closeOutcome(AppContext& app, const std::shared_ptr<DocumentDat
 TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
   const std::string openPath = dir.str("projects/big.mirsel");
   const std::vector<std::string> reasons = {"close", "quit", "new", "open:" + openPath};
-  const std::vector<JobState> states = {jsIdle, jsRunning, jsPaused, jsStopping};
+  const std::vector<JobState> states = {JobState::idle, JobState::running, JobState::paused, JobState::stopping};
   for (const std::string& reason : reasons)
     for (JobState state : states)
       for (bool modified : {false, true})
         for (bool goAhead : {false, true}) {
-          SCOPED_TRACE(reason + " state " + std::to_string(state) + (modified ? " modified" : "") +
+          SCOPED_TRACE(reason + " state " + std::to_string(int(state)) + (modified ? " modified" : "") +
                        (goAhead ? " going ahead" : " held back"));
           TearDown();
           SetUp();
@@ -117,7 +117,7 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
 
           requestClose(*app, reason, false);
           settle();
-          const bool running = state != jsIdle;
+          const bool running = state != JobState::idle;
           if (running) {
             ASSERT_TRUE(has(kRunningTitle));
             EXPECT_FALSE(has(kUnsavedTitle));
@@ -144,7 +144,7 @@ TEST_F(CloseFlowFrames, EachReasonMeetsThePromptsItsStateCallsFor) {
               settle();
               EXPECT_FALSE(has(kUnsavedTitle));
               EXPECT_EQ(shell().jobSaveState, 5);
-              setJob(jsStopped, true);
+              setJob(JobState::stopped, true);
               frame();
               // The stopped job's program is unloaded.
               EXPECT_FALSE(machineJobsOf(*app).job);
@@ -205,11 +205,11 @@ TEST_F(CloseFlowFrames, SaveToResumeIsOfferedOnlyForAJobThatCanBeSaved) {
     bool enabled;
   };
   const std::vector<Row> rows = {
-      {"running", jsRunning, true, 0, true},
-      {"paused", jsPaused, true, 0, true},
-      {"stopping", jsStopping, true, 0, false},
-      {"running without a program", jsRunning, false, 0, false},
-      {"paused with a close waiting for rest", jsPaused, true, 5, false},
+      {"running", JobState::running, true, 0, true},
+      {"paused", JobState::paused, true, 0, true},
+      {"stopping", JobState::stopping, true, 0, false},
+      {"running without a program", JobState::running, false, 0, false},
+      {"paused with a close waiting for rest", JobState::paused, true, 5, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -233,7 +233,7 @@ TEST_F(CloseFlowFrames, SaveToResumeIsOfferedOnlyForAJobThatCanBeSaved) {
 // Quitting with a running job and unsaved changes: the running prompt first; its stop asks about
 // the changes in the same frame.
 TEST_F(CloseFlowFrames, AStoppedQuitAsksAboutTheChangesInTheSameFrame) {
-  setJob(jsRunning, true);
+  setJob(JobState::running, true);
   app->document->modified = true;
   frame();
   requestClose(*app, "quit", false);

@@ -175,8 +175,8 @@ class CommandWalk : public apptest::SetUpProgramTest {
     machineJobsHooks().postJog = [this](const std::string&) { posted.push_back(-1); };
     machineJobsHooks().status = [] {
       ControllerStatus s;
-      s.connState = csConnected;
-      s.report.state = gsIdle;
+      s.connState = ConnectionState::connected;
+      s.report.state = ControllerState::idle;
       s.statusCount = 1;
       return s;
     };

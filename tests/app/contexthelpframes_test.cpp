@@ -31,7 +31,7 @@ class ContextHelpFrames : public apptest::LoopFrames {
   }
   InputEvent moveTo(const std::string& label) {
     const Rect r = shown.at(label);
-    return apptest::pointerEvent(iePointerMove, r.x + r.w / 2, r.y + r.h / 2);
+    return apptest::pointerEvent(InputEventKind::pointerMove, r.x + r.w / 2, r.y + r.h / 2);
   }
   int32_t pageOf(const std::string& label) {
     return findLabelPage(helpOf(*app).helpBook.get(), "welcome", label);

@@ -46,10 +46,10 @@ class DockFrames : public ::testing::Test {
       drawViews(app);
     });
   }
-  void moveTo(Vec2 p) { draw({pointerEvent(iePointerMove, p.x, p.y)}); }
-  void press(Vec2 p, uint8_t button = mbLeft) { draw({pointerEvent(iePress, p.x, p.y, button)}); }
-  void release(Vec2 p, uint8_t button = mbLeft) { draw({pointerEvent(ieRelease, p.x, p.y, button)}); }
-  void click(Vec2 p, uint8_t button = mbLeft) {
+  void moveTo(Vec2 p) { draw({pointerEvent(InputEventKind::pointerMove, p.x, p.y)}); }
+  void press(Vec2 p, MouseButton button = MouseButton::left) { draw({pointerEvent(InputEventKind::press, p.x, p.y, button)}); }
+  void release(Vec2 p, MouseButton button = MouseButton::left) { draw({pointerEvent(InputEventKind::release, p.x, p.y, button)}); }
+  void click(Vec2 p, MouseButton button = MouseButton::left) {
     moveTo(p);
     press(p, button);
     release(p, button);

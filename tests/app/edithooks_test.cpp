@@ -2,6 +2,7 @@
 // file shortcuts still work and every other key belongs to the text.
 #include <gtest/gtest.h>
 
+#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/modelundo.h"
 #include "actions/texttoolkeys.h"
@@ -71,7 +72,7 @@ TEST_F(EditHooksTest, TheFileShortcutsReachTheShellWhileTyping) {
 
 TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   InputEvent n;
-  n.kind = ieText;
+  n.kind = InputEventKind::text;
   n.rune = 'n';
   press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
   EXPECT_EQ(app.edit.toolMode, ToolMode::text);  // plain N would switch to node editing

@@ -90,9 +90,9 @@ class FirstProjectPage : public apptest::SetUpProgramTest {
     Rect r = shown.at(label);
     const double bottom = kWindowHeight - 40;
     for (int i = 0; i < 60 && r.y + r.h > bottom; ++i) {
-      InputEvent wheel = apptest::pointerEvent(ieWheel, r.x + r.w / 2, bottom / 2);
+      InputEvent wheel = apptest::pointerEvent(InputEventKind::wheel, r.x + r.w / 2, bottom / 2);
       wheel.dy = -2;
-      frame({apptest::pointerEvent(iePointerMove, r.x + r.w / 2, bottom / 2)});
+      frame({apptest::pointerEvent(InputEventKind::pointerMove, r.x + r.w / 2, bottom / 2)});
       frame({wheel});
       frame();
       ASSERT_TRUE(shown.count(label)) << "\"" << label << "\" went away while scrolling";

@@ -118,17 +118,17 @@ TEST_F(LayoutFrames, StoredWidthsKeepTheirLimitsAndASideWithoutPanesTakesNoRoom)
 TEST_F(LayoutFrames, TheLeftSplitterStopsAtItsLimitsAndTheLayoutIsStoredOnRelease) {
   draw();
   const double y = 400;
-  draw({pointerEvent(iePointerMove, 240, y)});
-  draw({pointerEvent(iePress, 240, y, mbLeft)});
-  draw({pointerEvent(iePointerMove, 1400, y)});
+  draw({pointerEvent(InputEventKind::pointerMove, 240, y)});
+  draw({pointerEvent(InputEventKind::press, 240, y, MouseButton::left)});
+  draw({pointerEvent(InputEventKind::pointerMove, 1400, y)});
   // The far right: at most 520, and the centre keeps 160 pixels.
   EXPECT_EQ(app.leftWidth, 520);
   EXPECT_TRUE(app.dockChanged);
   EXPECT_EQ(app.settings.dockLayout.find("520"), std::string::npos) << "stored while the button is down";
-  draw({pointerEvent(iePointerMove, 10, y)});
+  draw({pointerEvent(InputEventKind::pointerMove, 10, y)});
   EXPECT_EQ(app.leftWidth, 240);
-  draw({pointerEvent(iePointerMove, 450, y)});
-  draw({pointerEvent(ieRelease, 450, y, mbLeft)});
+  draw({pointerEvent(InputEventKind::pointerMove, 450, y)});
+  draw({pointerEvent(InputEventKind::release, 450, y, MouseButton::left)});
   draw();
   EXPECT_FALSE(app.dockChanged);
   std::string out;
@@ -140,11 +140,11 @@ TEST_F(LayoutFrames, TheLeftSplitterStopsAtItsLimitsAndTheLayoutIsStoredOnReleas
 TEST_F(LayoutFrames, ANarrowWindowLimitsTheLeftSplitterByTheCentre) {
   app.window->width = 700;
   draw();
-  draw({pointerEvent(iePointerMove, 240, 400)});
-  draw({pointerEvent(iePress, 240, 400, mbLeft)});
-  draw({pointerEvent(iePointerMove, 690, 400)});
+  draw({pointerEvent(InputEventKind::pointerMove, 240, 400)});
+  draw({pointerEvent(InputEventKind::press, 240, 400, MouseButton::left)});
+  draw({pointerEvent(InputEventKind::pointerMove, 690, 400)});
   EXPECT_EQ(app.leftWidth, 700 - 260 - 160);
-  draw({pointerEvent(ieRelease, 690, 400, mbLeft)});
+  draw({pointerEvent(InputEventKind::release, 690, 400, MouseButton::left)});
 }
 
 // The tabs share the centre's width: a click on its right end picks the last tab.
@@ -158,7 +158,7 @@ TEST_F(LayoutFrames, TheMachineTabShowsWhileConnectedOrCurrent) {
   };
   clickRightEnd();
   EXPECT_EQ(app.edit.mainView, MainView::model3D);
-  app.machineStatus.connState = csConnected;
+  app.machineStatus.connState = ConnectionState::connected;
   draw();
   clickRightEnd();
   EXPECT_EQ(app.edit.mainView, MainView::machine);

@@ -148,8 +148,8 @@ TEST_F(LoopTest, AnIdleProgramDrawsEveryFiveSecondsAndWaitsForInputBetween) {
 // within the quarter second, not at the next idle frame.
 TEST_F(LoopTest, AConnectedControllersChangeIsDrawnAtOnceAndItsRepeatsAreNot) {
   ControllerStatus link;
-  link.connState = csConnected;
-  link.report.state = gsIdle;
+  link.connState = ConnectionState::connected;
+  link.report.state = ControllerState::idle;
   link.report.hasWPos = true;
   // Every look at the link finds a report newer than the last one, as polls every few passes do.
   machineJobsHooks().status = [&link] {
@@ -164,7 +164,7 @@ TEST_F(LoopTest, AConnectedControllersChangeIsDrawnAtOnceAndItsRepeatsAreNot) {
   for (int i = 0; i < 6000 && runFor(1).empty(); ++i) {
   }
   EXPECT_TRUE(runFor(1000).empty());
-  link.report.state = gsHold;
+  link.report.state = ControllerState::hold;
   EXPECT_EQ(runFor(300).size(), 1u);
   // The hold stands still too.
   EXPECT_TRUE(runFor(1000).empty());
@@ -173,7 +173,7 @@ TEST_F(LoopTest, AConnectedControllersChangeIsDrawnAtOnceAndItsRepeatsAreNot) {
 TEST_F(LoopTest, InputMakesThisAndTheNextTwoFramesDue) {
   runFor(200);
   InputEvent move;
-  move.kind = iePointerMove;
+  move.kind = InputEventKind::pointerMove;
   move.x = 10;
   move.y = 20;
   platform->queued.push_back(move);
@@ -230,7 +230,7 @@ TEST_F(LoopTest, AFileOnTheCommandLineOrDroppedIsImported) {
   MainLoopState fresh;
   startMainLoop(*app, fresh);
   InputEvent drop;
-  drop.kind = ieFileDrop;
+  drop.kind = InputEventKind::fileDrop;
   drop.text = dir.str("dropped.svg");
   platform->queued.push_back(drop);
   for (int i = 0; i < 5; ++i) resumeMainLoop(*app, fresh);
@@ -251,19 +251,19 @@ TEST_F(LoopTest, NothingReachesTheProgramBeforeTheAgreementIsAccepted) {
   const std::string dropped = dir.str("dropped.svg");
   const auto drop = [&] {
     InputEvent e;
-    e.kind = ieFileDrop;
+    e.kind = InputEventKind::fileDrop;
     e.text = dropped;
     platform->queued.push_back(e);
   };
   const double pointerX = app->ui->pointerX;
   writeFile(dropped, "<svg xmlns='http://www.w3.org/2000/svg'><rect width='5' height='5'/></svg>");
   const auto imports = [&] { return app->document->undoStack.size(); };
-  platform->queued.push_back(apptest::pointerEvent(iePointerMove, 700, 12));
-  platform->queued.push_back(apptest::pointerEvent(iePress, 700, 12, mbLeft));
+  platform->queued.push_back(apptest::pointerEvent(InputEventKind::pointerMove, 700, 12));
+  platform->queued.push_back(apptest::pointerEvent(InputEventKind::press, 700, 12, MouseButton::left));
   drop();
   resumeMainLoop(*app, loop);
   EXPECT_EQ(app->ui->pointerX, pointerX);
-  EXPECT_FALSE(app->ui->buttonDown[mbLeft]);
+  EXPECT_FALSE(app->ui->buttonDown[MouseButton::left]);
   EXPECT_FALSE(startPagesOf(*app).agreementDialog->open);
   // The fade draws a frame in every pass; the clock is moved past it by hand.
   advanceMs(400);
@@ -319,10 +319,10 @@ TEST_F(LoopTest, AHiddenWindowDrawsNothingAndSleeps30Milliseconds) {
 }
 
 TEST_F(LoopTest, TheSplashDropsInputButNotWindowChanges) {
-  for (InputEventKind k : {iePointerMove, iePress, ieRelease, ieDoubleClick, ieWheel, ieKeyDown, ieKeyUp, ieText,
-                           ieFileDrop, ieTouchScroll, ieTurn})
+  for (InputEventKind k : {InputEventKind::pointerMove, InputEventKind::press, InputEventKind::release, InputEventKind::doubleClick, InputEventKind::wheel, InputEventKind::keyDown, InputEventKind::keyUp, InputEventKind::text,
+                           InputEventKind::fileDrop, InputEventKind::touchScroll, InputEventKind::turn})
     EXPECT_TRUE(coveredBySplash(k)) << int(k);
-  for (InputEventKind k : {ieClose, ieResize, ieFocusIn, ieFocusOut, iePointerLeave, ieScale})
+  for (InputEventKind k : {InputEventKind::close, InputEventKind::resize, InputEventKind::focusIn, InputEventKind::focusOut, InputEventKind::pointerLeave, InputEventKind::scale})
     EXPECT_FALSE(coveredBySplash(k)) << int(k);
 }
 
@@ -498,13 +498,13 @@ TEST_F(LoopTest, ExtraWindowsAreServedEachPassAndClosedAtQuit) {
     resumeMainLoop(*app, loop);
     return child.count("swap") - before;
   };
-  EXPECT_EQ(sendToMain(iePointerMove), 0);
-  EXPECT_EQ(sendToMain(ieKeyDown), 1);
+  EXPECT_EQ(sendToMain(InputEventKind::pointerMove), 0);
+  EXPECT_EQ(sendToMain(InputEventKind::keyDown), 1);
 
   // A key in the extra window is activity: the main window draws a frame for it as well.
   runFor(200);
   InputEvent key;
-  key.kind = ieKeyDown;
+  key.kind = InputEventKind::keyDown;
   child.queued.push_back(key);
   const int mainBefore = swaps();
   resumeMainLoop(*app, loop);

@@ -219,9 +219,9 @@ TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
                             "Feed Hold (!)", "Cycle Start / Resume (~)", "Home ($H)"})
     EXPECT_FALSE(enabled("Machine", label)) << label;
   EXPECT_TRUE(enabled("Machine", "Connect"));
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   EXPECT_FALSE(enabled("Machine", "Connect"));
-  app.machineStatus.connState = csConnected;
+  app.machineStatus.connState = ConnectionState::connected;
   EXPECT_EQ(labels(app, "Machine").front(), "Disconnect");
   for (const char* label : {"Controller Settings ($$)...", "Machine View", "Unlock ($X)", "Soft Reset (Ctrl-X)",
                             "Feed Hold (!)", "Cycle Start / Resume (~)"})
@@ -270,8 +270,8 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
   const char* oldPath = std::getenv("PATH");
   testsupport::EnvVar path("PATH", bin + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
   welcome(false);
-  app.machineStatus.connState = csConnected;
-  app.machineStatus.report.state = gsIdle;
+  app.machineStatus.connState = ConnectionState::connected;
+  app.machineStatus.report.state = ControllerState::idle;
   machineJobsHooks().post = [this](ControllerMsg m) {
     if (m.kind == MsgKind::mkConsole) rec.calls.push_back("console " + m.text);
     else if (m.kind == MsgKind::mkRealtime) rec.calls.push_back("realtime " + std::to_string(m.byte));
@@ -834,9 +834,9 @@ TEST_F(MenuBarFrames, ACommandThatFailsStopsTheBarAndReachesTheFrame) {
   click(t.x + t.w / 2, t.y + t.h / 2);
   draw({});
   const Rect r = itemRect("Mirsel Help");
-  draw({pointerEvent(iePointerMove, r.x + 5, r.y + 5)});
-  draw({pointerEvent(iePress, r.x + 5, r.y + 5, mbLeft)});
-  handleUiEvent(frames.ui(), pointerEvent(ieRelease, r.x + 5, r.y + 5, mbLeft));
+  draw({pointerEvent(InputEventKind::pointerMove, r.x + 5, r.y + 5)});
+  draw({pointerEvent(InputEventKind::press, r.x + 5, r.y + 5, MouseButton::left)});
+  handleUiEvent(frames.ui(), pointerEvent(InputEventKind::release, r.x + 5, r.y + 5, MouseButton::left));
   beginUiFrame(frames.ui(), 0.016);
   EXPECT_THROW(drawMenuBar(app, bar), std::runtime_error);
   helpWindowHooks() = kept;

@@ -111,7 +111,7 @@ class ModalWindowsGl : public ::testing::Test {
     const Color& bg = ui.theme.windowBg;
     gpuBeginWindowFrame(window.width, window.height, bg.r, bg.g, bg.b, 1.0, true);
     beginUiFrame(ui, 0.016);
-    if (buttonBehavior(ui, widgetId(ui, "behind"), {0, 0, ui.windowW, ui.windowH}, mbLeft).pressed) ++behindPresses;
+    if (buttonBehavior(ui, widgetId(ui, "behind"), {0, 0, ui.windowW, ui.windowH}, MouseButton::left).pressed) ++behindPresses;
     collectDialogResults(*app);
     drawWaitingOverlay(*app);
     endUiFrame(ui);

@@ -319,7 +319,7 @@ TEST_F(ModalWindows, AToolPickedInTheDatabaseGoesToTheForm) {
 // Quitting while a job runs: hold, ask where, save, quit; on injected job states.
 TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
   JobState& jobState = app.machineStatus.jobState;
-  jobState = jsRunning;
+  jobState = JobState::running;
   MachineJobsState& mj = machineJobsOf(app);
   mj.fileBusy = 1;
   auto program = std::make_shared<JobProgram>();
@@ -334,7 +334,7 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
   EXPECT_EQ(shell.jobSaveState, 1);
   EXPECT_EQ(app.status.message, "Holding the job to save it");
   runQuitHold(app);  // still running
-  jobState = jsPaused;
+  jobState = JobState::paused;
   runQuitHold(app);  // paused, but the file worker is busy
   EXPECT_EQ(shell.jobSaveState, 1);
   mj.fileBusy = 0;
@@ -361,7 +361,7 @@ TEST_F(ModalWindows, QuitHoldGoesFromHoldingToQuitting) {
 
 TEST_F(ModalWindows, QuitHoldFallsBackWithAMessage) {
   JobState& jobState = app.machineStatus.jobState;
-  jobState = jsDone;
+  jobState = JobState::done;
   std::vector<MsgKind> posted;
   machineJobsHooks().post = [&](ControllerMsg m) { posted.push_back(m.kind); };
   machineJobsOf(app).job = std::make_shared<JobProgram>();
@@ -381,13 +381,13 @@ TEST_F(ModalWindows, QuitHoldFallsBackWithAMessage) {
   shell.jobSaveState = 4;
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 5);
-  for (JobState state : {jsRunning, jsPaused, jsStopping}) {
+  for (JobState state : {JobState::running, JobState::paused, JobState::stopping}) {
     jobState = state;
     runQuitHold(app);
     EXPECT_EQ(shell.jobSaveState, 5);
   }
   EXPECT_TRUE(machineJobsOf(app).job) << "the job stays loaded while it runs";
-  jobState = jsStopped;
+  jobState = JobState::stopped;
   runQuitHold(app);
   EXPECT_EQ(shell.jobSaveState, 0);
   EXPECT_FALSE(machineJobsOf(app).job) << "unloaded once stopped";

@@ -190,11 +190,11 @@ TEST_F(OwnWindows, IdleWindowsRedrawEveryQuarterSecondAndThreeFramesAfterInput) 
     EXPECT_GT(idle[i] - idle[i - 1], 250 - 1e-6);
     EXPECT_LE(idle[i] - idle[i - 1], 260 + 1e-6);
   }
-  platformOf(own).queued.push_back(event(ieKeyDown));
+  platformOf(own).queued.push_back(event(InputEventKind::keyDown));
   EXPECT_EQ(pumpFor(own, 30).size(), 3u);
   EXPECT_TRUE(pumpFor(own, 200).empty());
 
-  own->ui->buttonDown[mbLeft] = true;  // a held widget keeps the window drawing at the full rate
+  own->ui->buttonDown[MouseButton::left] = true;  // a held widget keeps the window drawing at the full rate
   own->ui->activeId = 77;
   EXPECT_EQ(pumpFor(own, 50).size(), 5u);
 }
@@ -205,8 +205,8 @@ TEST_F(OwnWindows, PointerMovesWheelAndTouchScrollingAreNoActivity) {
   const struct {
     InputEventKind kind;
     bool activity;
-  } cases[] = {{iePointerMove, false}, {ieWheel, false}, {ieTouchScroll, false}, {ieTurn, false},
-               {ieKeyDown, true},      {iePress, true},  {ieText, true},        {ieFocusIn, true}};
+  } cases[] = {{InputEventKind::pointerMove, false}, {InputEventKind::wheel, false}, {InputEventKind::touchScroll, false}, {InputEventKind::turn, false},
+               {InputEventKind::keyDown, true},      {InputEventKind::press, true},  {InputEventKind::text, true},        {InputEventKind::focusIn, true}};
   for (const auto& c : cases) {
     platformOf(own).queued.push_back(event(c.kind));
     EXPECT_EQ(pump(), c.activity) << int(c.kind);
@@ -218,7 +218,7 @@ TEST_F(OwnWindows, PointerMovesWheelAndTouchScrollingAreNoActivity) {
 TEST_F(OwnWindows, AWindowUnderTwoPixelsIsPolledButNotDrawn) {
   OwnWindowRef own = openOwnWindow(*app, "Notes", 300, 200);
   for (auto [w, h] : {std::pair{1, 200}, std::pair{300, 1}, std::pair{0, 0}}) {
-    InputEvent resize = event(ieResize);
+    InputEvent resize = event(InputEventKind::resize);
     resize.width = w;
     resize.height = h;
     platformOf(own).queued.push_back(resize);
@@ -228,7 +228,7 @@ TEST_F(OwnWindows, AWindowUnderTwoPixelsIsPolledButNotDrawn) {
     EXPECT_EQ(platformOf(own).count("events"), polls + 2);
     EXPECT_EQ(platformOf(own).count("swap"), swaps) << w << "x" << h;
   }
-  InputEvent resize = event(ieResize);
+  InputEvent resize = event(InputEventKind::resize);
   resize.width = 2;
   resize.height = 2;
   platformOf(own).queued.push_back(resize);
@@ -360,7 +360,7 @@ TEST_F(OwnWindows, OpeningTwiceForTheSameOwnerOrKeyRaisesTheFirstWindow) {
 
 TEST_F(OwnWindows, DroppedFilesReachTheDropHandlerAndAreDiscardedWithoutOne) {
   OwnWindowRef own = openOwnWindow(*app, "Notes", 300, 200);
-  InputEvent drop = event(ieFileDrop);
+  InputEvent drop = event(InputEventKind::fileDrop);
   drop.text = "/home/user/part.svg";
   platformOf(own).queued.push_back(drop);
   std::vector<std::pair<OwnWindow*, std::string>> got;

@@ -46,7 +46,7 @@ TEST_F(QuitDuringJob, StopTheJobAndCloseHoldsAndResetsTheMachineBeforeTheLinkClo
   router.pollMs = 50;
   router.resetOnConnect = false;
   connectMachine(*app);
-  ASSERT_TRUE(framesUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0; }));
+  ASSERT_TRUE(framesUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::connected && s.statusCount > 0; }));
 
   auto job = std::make_shared<JobProgram>();
   std::vector<std::string> lines;
@@ -54,7 +54,7 @@ TEST_F(QuitDuringJob, StopTheJobAndCloseHoldsAndResetsTheMachineBeforeTheLinkClo
   job->sendLines = lines;
   machineJobsOf(*app).job = job;
   postStartJob(lines, 1);
-  ASSERT_TRUE(framesUntil([](const ControllerStatus& s) { return s.jobState == jsRunning && s.report.state == gsRun; }));
+  ASSERT_TRUE(framesUntil([](const ControllerStatus& s) { return s.jobState == JobState::running && s.report.state == ControllerState::run; }));
 
   requestClose(*app, "quit", false);
   frame();
@@ -65,7 +65,7 @@ TEST_F(QuitDuringJob, StopTheJobAndCloseHoldsAndResetsTheMachineBeforeTheLinkClo
   // The loop ends the program: its quit closes the link.
   resumeMainLoop(*app, loop);
   EXPECT_EQ(loop.state, -1);
-  ASSERT_TRUE(linktest::waitFor(controllerLink(), [](const ControllerStatus& s) { return s.connState == csDisconnected; },
+  ASSERT_TRUE(linktest::waitFor(controllerLink(), [](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; },
                                 "the link closed"));
   const std::map<std::string, std::string> log = peer->log();
   const std::string order = log.at("realtime");

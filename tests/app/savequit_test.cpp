@@ -128,18 +128,18 @@ TEST_F(SaveQuitTest, TheKeepAwakeRequestGoesOutOnlyWhenItChanges) {
     std::vector<int> levels;  // handed to the hook in this step
   };
   const std::vector<Step> steps = {
-      {jsIdle, 0, 0, 1, "", {0}},  // the mode differs from the start's 0: told, as not active
-      {jsIdle, 0, 0, 1, "", {}},
-      {jsRunning, 0, 0, 1, "Job running: 0%", {1}},
-      {jsRunning, 0, 0, 1, "Job running: 0%", {}},
-      {jsRunning, 200, 1, 1, "Job running: 1%", {1}},  // half a percent rounds up
-      {jsRunning, 200, 2, 1, "Job running: 1%", {}},
-      {jsRunning, 200, 2, 2, "Job running: 1%", {2}},
-      {jsPaused, 200, 100, 2, "Job held at 50%", {2}},
-      {jsStopping, 200, 100, 2, "Stopping the job", {2}},
-      {jsDone, 200, 200, 2, "", {0}},
-      {jsDone, 200, 200, 2, "", {}},
-      {jsRunning, 10, 0, 7, "Job running: 0%", {2}},  // the mode is clamped to 0..2
+      {JobState::idle, 0, 0, 1, "", {0}},  // the mode differs from the start's 0: told, as not active
+      {JobState::idle, 0, 0, 1, "", {}},
+      {JobState::running, 0, 0, 1, "Job running: 0%", {1}},
+      {JobState::running, 0, 0, 1, "Job running: 0%", {}},
+      {JobState::running, 200, 1, 1, "Job running: 1%", {1}},  // half a percent rounds up
+      {JobState::running, 200, 2, 1, "Job running: 1%", {}},
+      {JobState::running, 200, 2, 2, "Job running: 1%", {2}},
+      {JobState::paused, 200, 100, 2, "Job held at 50%", {2}},
+      {JobState::stopping, 200, 100, 2, "Stopping the job", {2}},
+      {JobState::done, 200, 200, 2, "", {0}},
+      {JobState::done, 200, 200, 2, "", {}},
+      {JobState::running, 10, 0, 7, "Job running: 0%", {2}},  // the mode is clamped to 0..2
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);

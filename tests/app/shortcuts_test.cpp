@@ -142,7 +142,7 @@ TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
 TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) {
   const auto keyUp = [](uint8_t key, uint8_t mods) {
     InputEvent e = keyEvent(key, mods);
-    e.kind = ieKeyUp;
+    e.kind = InputEventKind::keyUp;
     return e;
   };
   app.document->objects.clear();
@@ -370,7 +370,7 @@ TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
   EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"status 'Editing the top side'"}));
   EXPECT_EQ(app.document->activeSide, 0);
   EXPECT_TRUE(left.empty());
-  app.machineStatus.connState = csConnected;
+  app.machineStatus.connState = ConnectionState::connected;
   press({keyEvent(keyF7)});
   EXPECT_EQ(app.edit.mainView, MainView::machine);
   EXPECT_TRUE(left.empty());

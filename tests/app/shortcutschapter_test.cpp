@@ -207,9 +207,9 @@ class ShortcutsChapter : public ::testing::Test {
     // Saved: a new job asks nothing first.
     app.document->modified = false;
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
-    s.report.state = gsIdle;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
+    s.report.state = ControllerState::idle;
     s.report.hasMPos = s.report.hasWPos = true;
     currentMachine(app);
     app.machines[size_t(app.selectedMachine)].keyboardJog = place == Place::jog;

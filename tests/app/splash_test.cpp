@@ -176,7 +176,7 @@ TEST_F(SplashOperations, StepsCoverFadeAndFreeTheImageOnce) {
   ShellState& shell = shellOf(app);
   EXPECT_FALSE(splashVisible(app));
   EXPECT_FALSE(splashAnimating(app));
-  shell.splashLogo = gpuNewTexture(4, 4, tfRGBA8, nullptr, true, false);
+  shell.splashLogo = gpuNewTexture(4, 4, TextureFormat::rgba8, nullptr, true, false);
   at(0);
   splashStep(app, "Reading preferences…", 0.05);
   EXPECT_EQ(platform->count("swap"), 1);
@@ -211,7 +211,7 @@ TEST_F(SplashOperations, StepsCoverFadeAndFreeTheImageOnce) {
 
 TEST_F(SplashOperations, TheApplicationLogoIsNeverFreedByTheSplash) {
   ShellState& shell = shellOf(app);
-  shell.appLogo = gpuNewTexture(4, 4, tfRGBA8, nullptr, true, false);
+  shell.appLogo = gpuNewTexture(4, 4, TextureFormat::rgba8, nullptr, true, false);
   shell.splashLogo = shell.appLogo;
   at(0);
   splashStep(app, "Reading preferences…", 0.05);

@@ -56,10 +56,10 @@ TEST_F(StatusFrames, AMessageExpiresAfterTwelveSecondsAndTheMachineTakesItsPlace
   app.status.time = ui().time - 13;
   draw();
   EXPECT_FALSE(shown("status:message"));
-  app.machineStatus.connState = csConnected;
-  app.machineStatus.report.state = gsIdle;
+  app.machineStatus.connState = ConnectionState::connected;
+  app.machineStatus.report.state = ControllerState::idle;
   draw();
-  EXPECT_DOUBLE_EQ(cell("status:message").w, width("Machine: " + controllerStateName(gsIdle)));
+  EXPECT_DOUBLE_EQ(cell("status:message").w, width("Machine: " + controllerStateName(ControllerState::idle)));
   // A fresh message wins over the machine text.
   setStatus(app, "Homing");
   draw();

@@ -54,11 +54,11 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     v.viewZoom = 4;
     const Vec2 a = worldToScreen2D(viewXformOf(app), c.press), b = worldToScreen2D(viewXformOf(app), c.to);
     const auto step = [&](InputEvent e) { frames.frame({e}, [&] { handleView2DInput(app); }); };
-    step(pointerEvent(iePointerMove, a.x, a.y));
-    step(pointerEvent(iePress, a.x, a.y, mbLeft));
-    step(pointerEvent(iePointerMove, (a.x + b.x) / 2, (a.y + b.y) / 2));
-    step(pointerEvent(iePointerMove, b.x, b.y));
-    step(pointerEvent(ieRelease, b.x, b.y, mbLeft));
+    step(pointerEvent(InputEventKind::pointerMove, a.x, a.y));
+    step(pointerEvent(InputEventKind::press, a.x, a.y, MouseButton::left));
+    step(pointerEvent(InputEventKind::pointerMove, (a.x + b.x) / 2, (a.y + b.y) / 2));
+    step(pointerEvent(InputEventKind::pointerMove, b.x, b.y));
+    step(pointerEvent(InputEventKind::release, b.x, b.y, MouseButton::left));
     EXPECT_NEAR(st.startX, c.wantStart.x, 1e-9);
     EXPECT_NEAR(st.startY, c.wantStart.y, 1e-9);
     EXPECT_NEAR(st.endX, c.wantEnd.x, 1e-9);

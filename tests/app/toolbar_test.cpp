@@ -93,7 +93,7 @@ TEST_F(ToolbarFrames, ADropBelowHidesAndTheMenuRestores) {
   EXPECT_EQ(std::count(app.settings.toolbar.begin(), app.settings.toolbar.end(), "|"), 8);
   // The menu shows it unchecked; choosing it brings it back at the end.
   draw();
-  click(middle(item("grid")), mbRight);
+  click(middle(item("grid")), MouseButton::right);
   pickMenuRow("Snap to grid");
   EXPECT_TRUE(app.settings.toolbarHidden.empty());
   EXPECT_EQ(shown().back(), "snap");
@@ -102,13 +102,13 @@ TEST_F(ToolbarFrames, ADropBelowHidesAndTheMenuRestores) {
 
 TEST_F(ToolbarFrames, InsertSeparatorRightOfTheLastButtonAppendsOne) {
   const Rect last = f().toolbarRects.back().rect;
-  click(vec2(last.x + last.w + 40, last.y + last.h / 2), mbRight);
+  click(vec2(last.x + last.w + 40, last.y + last.h / 2), MouseButton::right);
   pickMenuRow("Insert Separator");
   EXPECT_EQ(shown().back(), "|");
   EXPECT_EQ(shown().size(), defaults().size() + 1);
   EXPECT_EQ(pythonOnSettings("print(d['toolbar'][-2:])\n"), "['machine', '|']\n");
   // Reset Toolbar brings the default back.
-  click(vec2(last.x + last.w + 40, last.y + last.h / 2), mbRight);
+  click(vec2(last.x + last.w + 40, last.y + last.h / 2), MouseButton::right);
   pickMenuRow("Reset Toolbar");
   EXPECT_EQ(pythonOnSettings("print(d['toolbar'], d['toolbarHidden'])\n"), "[] []\n");
 }

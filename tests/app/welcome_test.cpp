@@ -377,7 +377,7 @@ TEST_F(WelcomeFrames, RecentRowsOpenAndRemoveThemselves) {
   EXPECT_EQ(closes(), std::vector<std::string>{"open:Kept.mirsel"});
   // The remove button takes every equal entry out, saves and says so.
   const double removeX = l.areaX + l.areaW - 32 + 14, removeY = rowsY + 34;
-  draw({apptest::pointerEvent(iePointerMove, removeX, removeY)});
+  draw({apptest::pointerEvent(InputEventKind::pointerMove, removeX, removeY)});
   clickAt(removeX, removeY);
   EXPECT_EQ(app().settings.recentFiles, std::vector<std::string>{gone});
   EXPECT_EQ(app().status.message, "Removed Kept.mirsel from the recent projects");
@@ -438,11 +438,11 @@ TEST_F(WelcomeFrames, TheWheelScrollsThePageWithinItsRange) {
   draw();
   StartPagesState& pages = startPagesOf(app());
   InputEvent wheel;
-  wheel.kind = ieWheel;
+  wheel.kind = InputEventKind::wheel;
   wheel.x = 700;
   wheel.y = 500;
   wheel.dy = -10;
-  draw({apptest::pointerEvent(iePointerMove, 700, 500)});
+  draw({apptest::pointerEvent(InputEventKind::pointerMove, 700, 500)});
   draw({wheel});
   const WelcomeLayout l =
       welcomeLayout({0, 26, 1400, 874}, 1, 10, 0, {textWidth(frames.ui(), "Welcome to Mirsel", 36, 1), 1});

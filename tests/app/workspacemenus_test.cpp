@@ -23,7 +23,7 @@ using apptest::middle;
 
 InputEvent typed(int32_t rune) {
   InputEvent e;
-  e.kind = ieText;
+  e.kind = InputEventKind::text;
   e.rune = rune;
   return e;
 }
@@ -31,10 +31,10 @@ InputEvent typed(int32_t rune) {
 class WorkspaceMenus : public DockFrames {
  protected:
   explicit WorkspaceMenus(int32_t w = 1500, int32_t h = 900) : DockFrames(w, h, true) {}
-  void tabMenu(int32_t tab) { click(middle(tabHeader(tab)), mbRight); }
+  void tabMenu(int32_t tab) { click(middle(tabHeader(tab)), MouseButton::right); }
   void sectionMenu(const std::string& section) {
     const Rect h = sectionHeader(section);
-    click(vec2(h.x + 30, h.y + h.h / 2), mbRight);
+    click(vec2(h.x + 30, h.y + h.h / 2), MouseButton::right);
   }
   bool rowEnabledByClick(const std::string& row) {
     // A disabled row ignores the click and the menu stays open on its page.

@@ -74,7 +74,7 @@ TEST(SystemLibrary, FilesEntryPointsAndTheirFailures) {
     std::string error, library, symbol;
     try {
       void* handle = openSystemLibrary(
-          slGL, {entryPoint("glA", t.a), entryPoint("glB", t.b, c.bRequired)}, fake.loader());
+          SystemLibraryId::gl, {entryPoint("glA", t.a), entryPoint("glB", t.b, c.bRequired)}, fake.loader());
       EXPECT_NE(handle, nullptr);
     } catch (const LibraryError& e) {
       error = e.what();
@@ -99,26 +99,26 @@ TEST(SystemLibrary, OptionalLibraryIsAllOrNothing) {
   FakeLoader fake;
   fake.files["libXi.so.6"]["glA"] = reinterpret_cast<void*>(&fnA);
   Table t;
-  EXPECT_EQ(openOptionalLibrary(slXInput, {entryPoint("glA", t.a), entryPoint("glB", t.b)}, fake.loader()), nullptr);
+  EXPECT_EQ(openOptionalLibrary(SystemLibraryId::xInput, {entryPoint("glA", t.a), entryPoint("glB", t.b)}, fake.loader()), nullptr);
   EXPECT_EQ(t.a, nullptr);
   EXPECT_EQ(t.b, nullptr);
   fake.files["libXi.so.6"]["glB"] = reinterpret_cast<void*>(&fnB);
-  EXPECT_NE(openOptionalLibrary(slXInput, {entryPoint("glA", t.a), entryPoint("glB", t.b)}, fake.loader()), nullptr);
+  EXPECT_NE(openOptionalLibrary(SystemLibraryId::xInput, {entryPoint("glA", t.a), entryPoint("glB", t.b)}, fake.loader()), nullptr);
   EXPECT_EQ(t.a, &fnA);
   EXPECT_EQ(t.b, &fnB);
   fake.files.clear();
-  EXPECT_EQ(openOptionalLibrary(slXInput, {entryPoint("glA", t.a)}, fake.loader()), nullptr);
+  EXPECT_EQ(openOptionalLibrary(SystemLibraryId::xInput, {entryPoint("glA", t.a)}, fake.loader()), nullptr);
   EXPECT_EQ(t.a, nullptr);
 }
 
 // Tests change a library's file names through the table and put the defaults back.
 TEST(SystemLibrary, FileNamesAreChangedInOnePlace) {
   FakeLoader fake;
-  systemLibrary(slEGL).fileNames = {"libEGL-elsewhere.so"};
-  EXPECT_THROW(openSystemLibrary(slEGL, {}, fake.loader()), LibraryError);
+  systemLibrary(SystemLibraryId::egl).fileNames = {"libEGL-elsewhere.so"};
+  EXPECT_THROW(openSystemLibrary(SystemLibraryId::egl, {}, fake.loader()), LibraryError);
   EXPECT_EQ(fake.opened, (std::vector<std::string>{"libEGL-elsewhere.so"}));
   resetSystemLibraries();
-  EXPECT_EQ(systemLibrary(slEGL).fileNames, (std::vector<std::string>{"libEGL.so.1"}));
+  EXPECT_EQ(systemLibrary(SystemLibraryId::egl).fileNames, (std::vector<std::string>{"libEGL.so.1"}));
   std::set<std::string> shown;
   for (const SystemLibrary& lib : systemLibraries()) {
     EXPECT_FALSE(lib.fileNames.empty()) << lib.shown;
@@ -128,10 +128,10 @@ TEST(SystemLibrary, FileNamesAreChangedInOnePlace) {
 
 // The system's own loader: a real library and a real entry point, through the default loader.
 TEST(SystemLibrary, SystemLoaderOpensARealLibrary) {
-  systemLibrary(slXss).fileNames = {"libm-not-here.so.6", "libm.so.6"};
+  systemLibrary(SystemLibraryId::xss).fileNames = {"libm-not-here.so.6", "libm.so.6"};
   double (*cosine)(double) = nullptr;
   void (*nothing)() = nullptr;
-  EXPECT_NE(openSystemLibrary(slXss, {entryPoint("cos", cosine), entryPoint("no_such_function_here", nothing, false)}),
+  EXPECT_NE(openSystemLibrary(SystemLibraryId::xss, {entryPoint("cos", cosine), entryPoint("no_such_function_here", nothing, false)}),
             nullptr);
   resetSystemLibraries();
   ASSERT_NE(cosine, nullptr);

@@ -103,9 +103,9 @@ TEST_F(ClipDragTest, ThePointerShowsWhetherADropWouldLand) {
   EXPECT_FALSE(clipDragState().moved);
   frame({uitest::moveTo(c.x + 20, c.y)});
   EXPECT_TRUE(clipDragState().moved);
-  EXPECT_EQ(ui->cursor, curSizeAll);
+  EXPECT_EQ(ui->cursor, CursorKind::sizeAll);
   frame({uitest::moveTo(600, 300)});
-  EXPECT_EQ(ui->cursor, curCrosshair);
+  EXPECT_EQ(ui->cursor, CursorKind::crosshair);
   frame({uitest::releaseAt(600, 300)});
   EXPECT_EQ(app.document->objects.size(), 1u);
 }

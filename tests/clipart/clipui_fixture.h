@@ -111,8 +111,8 @@ class ClipUiTest : public ::testing::Test {
     const Rect r = rectOf(text);
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
     frame({uitest::moveTo(x, y)});
-    frame({uitest::pressAt(x, y, mbRight)});
-    frame({uitest::releaseAt(x, y, mbRight)});
+    frame({uitest::pressAt(x, y, MouseButton::right)});
+    frame({uitest::releaseAt(x, y, MouseButton::right)});
     frame();
   }
 

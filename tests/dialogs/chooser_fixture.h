@@ -60,7 +60,7 @@ class DialogsFixture : public uitest::UiFixture {
     EXPECT_TRUE(has(label)) << label;
     return has(label) ? shown.at(label) : Rect{};
   }
-  void clickAt(double x, double y, uint8_t button = mbLeft) {
+  void clickAt(double x, double y, MouseButton button = MouseButton::left) {
     draw({uitest::moveTo(x, y)});
     draw({uitest::pressAt(x, y, button)});
     draw({uitest::releaseAt(x, y, button)});

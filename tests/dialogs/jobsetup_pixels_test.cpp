@@ -123,7 +123,7 @@ TEST_F(JobSetupPixels, TheJobWindowsAreWrittenForALook) {
   savePng(jobSetup, setupPng);
 
   setup.dialog->open = false;
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   openJobRunningPrompt(app, "quit");
   drawn([&] { jobRunningPrompt(app); });
   const Pixels running = drawn([&] { jobRunningPrompt(app); });

@@ -82,7 +82,7 @@ TEST_F(PrefsAboutPixels, AboutShowsTheShellsIcon) {
     one[i + 2] = 40;
     one[i + 3] = 255;
   }
-  logo = gpuNewTexture(64, 64, tfRGBA8, one.data(), true, true);
+  logo = gpuNewTexture(64, 64, TextureFormat::rgba8, one.data(), true, true);
   dialogsHooks().appLogo = [this](AppContext&) { return logo; };
   openAbout(app);
   const Pixels about = drawTwice([&] { aboutWindow(app); });

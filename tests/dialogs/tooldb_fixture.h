@@ -93,7 +93,7 @@ class ToolDbFixture : public dialogstest::DialogsFixture {
     settle();
   }
   // A click on the widget's text, clear of a folder row's chevron.
-  void click(const std::string& label, uint8_t button = mbLeft) {
+  void click(const std::string& label, MouseButton button = MouseButton::left) {
     const Rect r = at(label);
     clickAt(r.x + std::min(r.w / 2, 60.0), r.y + r.h / 2, button);
   }
@@ -104,7 +104,7 @@ class ToolDbFixture : public dialogstest::DialogsFixture {
   }
   // Right-clicks the widget, then clicks the item of the context menu.
   void menu(const std::string& on, const std::string& item) {
-    click(on, mbRight);
+    click(on, MouseButton::right);
     clickMenuItem(item);
   }
   // Presses at one point, moves to another in two steps and releases there, with Escape before

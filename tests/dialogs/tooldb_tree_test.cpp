@@ -35,7 +35,7 @@ TEST_F(ToolDbTree, BackgroundMenuMakesNewFolder3InRenameMode) {
   app.settings.toolFolders = {"New Folder", "New Folder 2"};
   open();
   const Rect last = at("T");
-  clickAt(last.x + 40, last.y + 80, mbRight);
+  clickAt(last.x + 40, last.y + 80, MouseButton::right);
   EXPECT_EQ(menuItems, (Strings{"New Tool", "New Folder"}));
   clickMenuItem("New Folder");
   EXPECT_EQ(app.settings.toolFolders, (Strings{"New Folder", "New Folder 2", "New Folder 3"}));
@@ -161,7 +161,7 @@ TEST_F(ToolDbTree, ContextMenusHoldTheirItems) {
   for (int i = 1; i <= 15; ++i) app.settings.toolFolders.push_back((i < 10 ? "F0" : "F") + std::to_string(i));
   library({{"bit", "F03", 1}, {"loose", "", 2}});
   open();
-  click("bit", mbRight);
+  click("bit", MouseButton::right);
   Strings expected = {"Rename", "Copy"};
   for (int i : {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
     expected.push_back("Move to: " + std::string(i < 10 ? "F0" : "F") + std::to_string(i));
@@ -171,12 +171,12 @@ TEST_F(ToolDbTree, ContextMenusHoldTheirItems) {
   clickMenuItem("Move to: F13");
   EXPECT_EQ(app.tools[0]->folder, "F13");
   // A tool without a folder has no "Move out of Folder".
-  click("loose", mbRight);
+  click("loose", MouseButton::right);
   EXPECT_EQ(std::count(menuItems.begin(), menuItems.end(), "Move out of Folder"), 0);
   draw({uitest::keyEvent(keyEscape)});
   draw();
 
-  click("F13  (1)", mbRight);
+  click("F13  (1)", MouseButton::right);
   EXPECT_EQ(menuItems, (Strings{"Rename", "New Tool Here", "New Folder Inside", "Export Folder...", "Remove Folder",
                                 "Delete Folder and Tools..."}));
   clickMenuItem("Delete Folder and Tools...");
@@ -195,7 +195,7 @@ TEST_F(ToolDbTree, ContextMenusHoldTheirItems) {
   EXPECT_EQ(names(), Strings{"loose"});
 
   // "New Tool Here" names the new tool at once, inside the folder.
-  click("F01  (0)", mbRight);
+  click("F01  (0)", MouseButton::right);
   clickMenuItem("New Tool Here");
   ASSERT_EQ(app.tools.size(), 2u);
   EXPECT_EQ(app.tools[1]->folder, "F01");

@@ -28,17 +28,17 @@ constexpr uint32_t kRestart = 0xFFFFFFFFu;
 inline V v(float x, float y, Rgba c) { return {x, y, c[0], c[1], c[2], c[3]}; }
 
 inline std::vector<VertexAttr> vertexAttrs() {
-  return {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaUnorm8, 4, 8)};
+  return {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::unorm8, 4, 8)};
 }
-inline std::vector<VertexAttr> offsetAttrs() { return {vertexAttr(2, vaFloat32, 2, 0)}; }
+inline std::vector<VertexAttr> offsetAttrs() { return {vertexAttr(2, VertexAttrKind::float32, 2, 0)}; }
 
 inline GpuMesh meshOf(const std::vector<V>& verts, const std::vector<std::array<float, 2>>& offsets = {},
                const std::vector<uint32_t>& indices = {}) {
   GpuMesh m = gpuNewMesh(sizeof(V), vertexAttrs(), offsets.empty() ? 0 : 8,
                          offsets.empty() ? std::vector<VertexAttr>{} : offsetAttrs(), !indices.empty());
-  gpuSetMeshVertices(m, verts.data(), int32_t(verts.size() * sizeof(V)), buStatic);
-  if (!offsets.empty()) gpuSetMeshInstances(m, offsets.data(), int32_t(offsets.size() * 8), buStatic);
-  if (!indices.empty()) gpuSetMeshIndices(m, indices.data(), int32_t(indices.size()), buStatic);
+  gpuSetMeshVertices(m, verts.data(), int32_t(verts.size() * sizeof(V)), BufferUsage::static_);
+  if (!offsets.empty()) gpuSetMeshInstances(m, offsets.data(), int32_t(offsets.size() * 8), BufferUsage::static_);
+  if (!indices.empty()) gpuSetMeshIndices(m, indices.data(), int32_t(indices.size()), BufferUsage::static_);
   return m;
 }
 
@@ -192,7 +192,7 @@ inline std::vector<DrawCase> primitiveDrawCases() {
 
 // Draws one case into a fresh 16 x 16 target cleared to black and reads it back.
 inline Pixels runDrawCase(const GpuShader& shader, const DrawCase& c) {
-  GpuTarget t = gpuNewTarget(16, 16, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(16, 16, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(shader);
   gpuSetUniformVec2(shader, "uSize", 16, 16);
@@ -243,7 +243,7 @@ void main() { fragColor = vec4(gl_FragCoord.x / 8.0, gl_FragCoord.y / 8.0, 0.0, 
   };
 
   GpuShader uniforms = gpuNewShader(kFullVertex, kUniformColour);
-  GpuTarget t = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
   drawFull(uniforms, t, 0, [&] {
     gpuSetUniformFloat(uniforms, "uA", 0.2);
     gpuSetUniformVec3(uniforms, "uB", 0.9, 0.4, 0.1);

@@ -24,10 +24,10 @@ TEST(GpuFormats, NamesAndSizes) {
     const char* name;
     int32_t bytes;
   } cases[] = {
-      {tfR8, "tfR8", 1},           {tfRGBA8, "tfRGBA8", 4},       {tfRGB10A2, "tfRGB10A2", 4},
-      {tfRGBA16, "tfRGBA16", 8},   {tfR32F, "tfR32F", 4},         {tfRG32F, "tfRG32F", 8},
-      {tfRGBA16F, "tfRGBA16F", 8}, {tfRGBA32F, "tfRGBA32F", 16},  {tfRGBA32UI, "tfRGBA32UI", 16},
-      {tfDepth32F, "tfDepth32F", 4}, {tfDepth24Stencil8, "tfDepth24Stencil8", 4},
+      {TextureFormat::r8, "tfR8", 1},           {TextureFormat::rgba8, "tfRGBA8", 4},       {TextureFormat::rgb10A2, "tfRGB10A2", 4},
+      {TextureFormat::rgba16, "tfRGBA16", 8},   {TextureFormat::r32F, "tfR32F", 4},         {TextureFormat::rg32F, "tfRG32F", 8},
+      {TextureFormat::rgba16F, "tfRGBA16F", 8}, {TextureFormat::rgba32F, "tfRGBA32F", 16},  {TextureFormat::rgba32UI, "tfRGBA32UI", 16},
+      {TextureFormat::depth32F, "tfDepth32F", 4}, {TextureFormat::depth24Stencil8, "tfDepth24Stencil8", 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(formatName(c.f), c.name);
@@ -43,9 +43,9 @@ TEST(GpuFormats, ValueRecords) {
   EXPECT_FALSE(op.clearDepth);
   EXPECT_EQ(op.color, (std::array<float, 4>{0.25f, 0.5f, 0.75f, 1.0f}));
   EXPECT_EQ(clearColor(0.1, 0, 0, 0, true).color[0], 0.1f);
-  VertexAttr a = vertexAttr(3, vaUint16, 2, 12);
+  VertexAttr a = vertexAttr(3, VertexAttrKind::uint16, 2, 12);
   EXPECT_EQ(a.location, 3);
-  EXPECT_EQ(a.kind, vaUint16);
+  EXPECT_EQ(a.kind, VertexAttrKind::uint16);
   EXPECT_EQ(a.components, 2);
   EXPECT_EQ(a.offset, 12);
   EXPECT_EQ(rgba(0.1, 0.2, 0.3, 0.4), (Color{0.1f, 0.2f, 0.3f, 0.4f}));
@@ -87,10 +87,10 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
     RecordingGpuScope scope(rec);
     // The recording backend has a slot of its own: the selector is left alone.
     EXPECT_EQ(gpuBackend, 0);
-    GpuTexture t = gpuNewTexture(4, 2, tfR8, nullptr, true, false);
+    GpuTexture t = gpuNewTexture(4, 2, TextureFormat::r8, nullptr, true, false);
     EXPECT_EQ(t->width, 4);
-    EXPECT_EQ(t->format, tfR8);
-    GpuMesh m = gpuNewMesh(8, {vertexAttr(0, vaFloat32, 2, 0)}, 0, {}, false);
+    EXPECT_EQ(t->format, TextureFormat::r8);
+    GpuMesh m = gpuNewMesh(8, {vertexAttr(0, VertexAttrKind::float32, 2, 0)}, 0, {}, false);
     gpuBindTexture(t, 2);
     gpuSetScissor(1, 2, 3, 4);
     EXPECT_TRUE(gpuScissorEnabled());
@@ -117,10 +117,10 @@ TEST(GpuDispatch, RecordingTargetsAndFrames) {
   RecordingGpu rec;
   RecordingGpuScope scope(rec);
   gpuBeginWindowFrame(640, 480, 0.5, 0.25, 0, 1, true);
-  GpuTarget t = gpuNewTarget(32, 16, true, 0, tfRGBA16F, true);
+  GpuTarget t = gpuNewTarget(32, 16, true, 0, TextureFormat::rgba16F, true);
   ASSERT_NE(gpuTargetColor(t), nullptr);
-  EXPECT_EQ(gpuTargetColor(t)->format, tfRGBA16F);
-  EXPECT_EQ(gpuTargetDepth(t)->format, tfDepth32F);
+  EXPECT_EQ(gpuTargetColor(t)->format, TextureFormat::rgba16F);
+  EXPECT_EQ(gpuTargetDepth(t)->format, TextureFormat::depth32F);
   EXPECT_TRUE(gpuTargetHasDepth(t));
   gpuBeginTarget(t, clearColor(1, 0, 0, 1, false));
   EXPECT_EQ(gpuGetViewport().width, 32);
@@ -189,33 +189,33 @@ TEST_F(GpuDispatchGl, EveryValueButOneIsOpenGL) {
 TEST_F(GpuDispatchGl, EachSlotGetsItsCalls) {
   loadCountingGl();
   RecordingGpu vulkan, recording;
-  EXPECT_FALSE(gpuBackendInstalled(gbVulkan));
-  EXPECT_TRUE(gpuBackendInstalled(gbOpenGL));
-  EXPECT_EQ(setGpuBackendSlot(gbVulkan, &vulkan), nullptr);
-  EXPECT_TRUE(gpuBackendInstalled(gbVulkan));
+  EXPECT_FALSE(gpuBackendInstalled(GpuBackendKind::vulkan));
+  EXPECT_TRUE(gpuBackendInstalled(GpuBackendKind::openGL));
+  EXPECT_EQ(setGpuBackendSlot(GpuBackendKind::vulkan, &vulkan), nullptr);
+  EXPECT_TRUE(gpuBackendInstalled(GpuBackendKind::vulkan));
   for (uint8_t value : {0, 1}) {
     gpuBackend = value;
     gpuSetViewport(value, 0, 5, 6);
   }
   {
     RecordingGpuScope scope(recording);
-    EXPECT_TRUE(gpuBackendInstalled(gbRecording));
+    EXPECT_TRUE(gpuBackendInstalled(GpuBackendKind::recording));
     for (uint8_t value : {0, 1, 2}) {
       gpuBackend = value;
       gpuSetViewport(value, 1, 5, 6);
     }
   }
-  EXPECT_FALSE(gpuBackendInstalled(gbRecording));
+  EXPECT_FALSE(gpuBackendInstalled(GpuBackendKind::recording));
   gpuBackend = 1;
   gpuSetViewport(1, 2, 5, 6);
   gpuBackend = 0;
-  EXPECT_EQ(setGpuBackendSlot(gbVulkan, nullptr), &vulkan);
+  EXPECT_EQ(setGpuBackendSlot(GpuBackendKind::vulkan, nullptr), &vulkan);
   EXPECT_EQ(gGlCalls, (std::vector<std::string>{"glViewport 0 0 5 6"}));
   EXPECT_EQ(vulkan.calls, (std::vector<std::string>{"gpuSetViewport(1, 0, 5, 6)", "gpuSetViewport(1, 2, 5, 6)"}));
   EXPECT_EQ(recording.calls, (std::vector<std::string>{"gpuSetViewport(0, 1, 5, 6)", "gpuSetViewport(1, 1, 5, 6)",
                                                        "gpuSetViewport(2, 1, 5, 6)"}));
   // The built-in OpenGL backend stays in its slot.
-  EXPECT_THROW(setGpuBackendSlot(gbOpenGL, &vulkan), ValueError);
+  EXPECT_THROW(setGpuBackendSlot(GpuBackendKind::openGL, &vulkan), ValueError);
 }
 
 // A handle made by the recording backend belongs to it alone: neither OpenGL nor a Vulkan backend
@@ -226,15 +226,15 @@ TEST_F(GpuDispatchGl, RecordingHandlesStayWithTheRecordingBackend) {
   GpuTexture recorded;
   {
     RecordingGpuScope scope(recording);
-    recorded = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, false);
+    recorded = gpuNewTexture(1, 1, TextureFormat::rgba8, nullptr, false, false);
   }
-  EXPECT_EQ(recorded->backend, gbRecording);
+  EXPECT_EQ(recorded->backend, GpuBackendKind::recording);
   EXPECT_THROW(gpuBindTexture(recorded, 0), ConversionError);
-  GpuBackendOps* saved = setGpuBackendSlot(gbVulkan, &vulkan);
+  GpuBackendOps* saved = setGpuBackendSlot(GpuBackendKind::vulkan, &vulkan);
   gpuBackend = 1;
   EXPECT_THROW(gpuBindTexture(recorded, 0), ConversionError);
   gpuBackend = 0;
-  setGpuBackendSlot(gbVulkan, saved);
+  setGpuBackendSlot(GpuBackendKind::vulkan, saved);
   EXPECT_TRUE(gGlCalls.empty());
   EXPECT_TRUE(vulkan.calls.empty());
 }
@@ -245,7 +245,7 @@ TEST_F(GpuDispatchGl, WrongBackendHandleRaisesBeforeAnything) {
   GpuTexture vkTexture;
   {
     RecordingGpuScope scope(rec);
-    vkTexture = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, false);
+    vkTexture = gpuNewTexture(1, 1, TextureFormat::rgba8, nullptr, false, false);
   }
   auto glTexture = std::make_shared<GlTexture>();
   glTexture->name = 7;

@@ -32,7 +32,7 @@ class GlBudget : public ::testing::Test {
   }
   // Textures of `mib` MiB each (RGBA8, 2048 texels wide).
   void count(int mib, int times) {
-    for (int i = 0; i < times; ++i) made.push_back(gpuNewTexture(2048, mib * 128, tfRGBA8, nullptr, false, true));
+    for (int i = 0; i < times; ++i) made.push_back(gpuNewTexture(2048, mib * 128, TextureFormat::rgba8, nullptr, false, true));
   }
   std::string refusal(int32_t w, int32_t h, TextureFormat f) {
     try {
@@ -50,10 +50,10 @@ TEST_F(GlBudget, SixtyFourMiBRefusesWhatWouldPassIt) {
   ::setenv("MIRSEL_GL_MEMORY_MB", "64", 1);
   count(15, 4);
   ASSERT_EQ(glState().textureBytes, base + 60 * kMiB);
-  EXPECT_EQ(refusal(1024, 1024, tfRGBA32F),
+  EXPECT_EQ(refusal(1024, 1024, TextureFormat::rgba32F),
             "The GPU is out of memory, for a texture of 1024 x 1024 (tfRGBA32F)");
   EXPECT_EQ(glState().textureBytes, base + 60 * kMiB);
-  EXPECT_EQ(refusal(1024, 1024, tfRGBA8), "");  // 4 MiB more fits
+  EXPECT_EQ(refusal(1024, 1024, TextureFormat::rgba8), "");  // 4 MiB more fits
 
   // A texture given new contents past the budget ends up holding nothing.
   GpuTexture grown = made.back();
@@ -64,17 +64,17 @@ TEST_F(GlBudget, SixtyFourMiBRefusesWhatWouldPassIt) {
 
 TEST_F(GlBudget, ReadOnceOnTheFirstLargeTexture) {
   ::setenv("MIRSEL_GL_MEMORY_MB", "1", 1);
-  EXPECT_EQ(refusal(2047, 1024, tfRGBA8), "");  // below 8 MiB: never checked
-  EXPECT_NE(refusal(2048, 1024, tfRGBA8), "");  // exactly 8 MiB: checked, and over
+  EXPECT_EQ(refusal(2047, 1024, TextureFormat::rgba8), "");  // below 8 MiB: never checked
+  EXPECT_NE(refusal(2048, 1024, TextureFormat::rgba8), "");  // exactly 8 MiB: checked, and over
   ::setenv("MIRSEL_GL_MEMORY_MB", "0", 1);
-  EXPECT_NE(refusal(2048, 1024, tfRGBA8), "");
+  EXPECT_NE(refusal(2048, 1024, TextureFormat::rgba8), "");
 }
 
 TEST_F(GlBudget, TextThatIsNotANumberMeansNoBudget) {
   for (const char* text : {"64MB", "abc", "-5", "0", " 64", "99999999999999999999"}) {
     glState().memoryBudget = -1;
     ::setenv("MIRSEL_GL_MEMORY_MB", text, 1);
-    EXPECT_EQ(refusal(2048, 1024, tfRGBA8), "") << text;
+    EXPECT_EQ(refusal(2048, 1024, TextureFormat::rgba8), "") << text;
     EXPECT_EQ(glState().memoryBudget, 0) << text;
   }
 }
@@ -83,17 +83,17 @@ TEST_F(GlBudget, FourGiBBudgetWorks) {
   ::setenv("MIRSEL_GL_MEMORY_MB", "4096", 1);
   // Counts as large as the budget without making them: the total is the backend's own number.
   glState().textureBytes = base + 4090 * kMiB;
-  EXPECT_NE(refusal(1024, 1024, tfRGBA32F), "");
+  EXPECT_NE(refusal(1024, 1024, TextureFormat::rgba32F), "");
   EXPECT_EQ(glState().memoryBudget, 4096 * kMiB);
   glState().textureBytes = base + 4000 * kMiB;
-  EXPECT_EQ(refusal(1024, 1024, tfRGBA32F), "");
+  EXPECT_EQ(refusal(1024, 1024, TextureFormat::rgba32F), "");
   glState().textureBytes -= 4000 * kMiB;
 }
 
 TEST_F(GlBudget, FailedTargetLeavesThePreviousFramebufferAndNothingMade) {
   ::setenv("MIRSEL_GL_MEMORY_MB", "64", 1);
   count(25, 2);
-  GpuTarget current = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget current = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(current, ClearOp{});
   gl::GLint fb = 0;
   gl::glGetIntegerv(gl::GL_DRAW_FRAMEBUFFER_BINDING, &fb);
@@ -102,11 +102,11 @@ TEST_F(GlBudget, FailedTargetLeavesThePreviousFramebufferAndNothingMade) {
     TextureFormat color;
     bool depthTexture;
   } cases[] = {
-      {tfRGBA32F, false},  // the colour texture fails
-      {tfRGBA8, true},     // the colour texture (8 MiB) fits, its depth texture does not
+      {TextureFormat::rgba32F, false},  // the colour texture fails
+      {TextureFormat::rgba8, true},     // the colour texture (8 MiB) fits, its depth texture does not
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(gpuNewTarget(c.color == tfRGBA8 ? 2048 : 1024, 1024, true, 0, c.color, c.depthTexture),
+    EXPECT_THROW(gpuNewTarget(c.color == TextureFormat::rgba8 ? 2048 : 1024, 1024, true, 0, c.color, c.depthTexture),
                  GpuMemoryError);
     gl::GLint draw = 0, read = 0;
     gl::glGetIntegerv(gl::GL_DRAW_FRAMEBUFFER_BINDING, &draw);

@@ -57,7 +57,7 @@ TEST(GlDraw, LargestTextureSideIsTheDriversAndCanBeMade) {
   ASSERT_TRUE(std::regex_search(limits, m, std::regex(R"(GL_MAX_TEXTURE_SIZE = (\d+))"))) << limits;
   const int32_t side = gpuMaxTextureSize();
   EXPECT_EQ(side, std::stoi(m[1]));
-  GpuTexture wide = gpuNewTexture(side, 1, tfR8, nullptr, false, true);
+  GpuTexture wide = gpuNewTexture(side, 1, TextureFormat::r8, nullptr, false, true);
   EXPECT_TRUE(gpuTextureValid(wide));
   EXPECT_FALSE(gpuHadError());
   gpuDestroyTexture(wide);

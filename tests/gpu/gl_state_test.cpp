@@ -78,7 +78,7 @@ TEST_F(GlState, NoWindowSystemOrGlLibraryLinked) {
 }
 
 TEST_F(GlState, ClearOpensMasksAndScissorThenPutsThemBack) {
-  GpuTarget t = gpuNewTarget(4, 4, true, 0, tfRGBA8, true);
+  GpuTarget t = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, true);
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
   gpuSetDepthTest(true);
   gpuUseShader(white);
@@ -117,7 +117,7 @@ TEST_F(GlState, ClearOpensMasksAndScissorThenPutsThemBack) {
 
 TEST_F(GlState, SaveAndRestoreState) {
   gpuSetScissor(1, 2, 3, 4);
-  gpuSetBlendMode(bmAlpha);
+  gpuSetBlendMode(BlendMode::alpha);
   gpuSetDepthTest(false);
   gpuSetDepthWrite(false);
   GpuState saved = gpuSaveState();
@@ -136,7 +136,7 @@ TEST_F(GlState, SaveAndRestoreState) {
   gpuSetCullFront(false);
   EXPECT_EQ(getInt(GL_CULL_FACE_MODE), int(GL_BACK));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-  gpuSetBlendMode(bmNone);
+  gpuSetBlendMode(BlendMode::none);
   EXPECT_FALSE(gpuBlendEnabled());
   gpuClearScissor();
   gpuSetDepthWrite(true);
@@ -144,9 +144,9 @@ TEST_F(GlState, SaveAndRestoreState) {
 
 TEST_F(GlState, TargetStackNestsAndEndFrameDropsIt) {
   gpuBeginWindowFrame(64, 64, 0, 0, 0, 1, true);
-  GpuTarget a = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
-  GpuTarget b = gpuNewTarget(4, 2, false, 0, tfRGBA8, false);
-  GpuTarget c = gpuNewTarget(2, 2, false, 0, tfRGBA8, false);
+  GpuTarget a = gpuNewTarget(8, 8, false, 0, TextureFormat::rgba8, false);
+  GpuTarget b = gpuNewTarget(4, 2, false, 0, TextureFormat::rgba8, false);
+  GpuTarget c = gpuNewTarget(2, 2, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(a, ClearOp{});
   gpuBeginTarget(b, ClearOp{});
   EXPECT_EQ(gpuGetViewport().width, 4);
@@ -197,7 +197,7 @@ TEST_F(GlState, TimersReportTheFirstMeasurementTwoBeginsLater) {
   EXPECT_FALSE(gpuTimerBusy(fresh));
   EXPECT_FALSE(gpuTimerBusy(nullptr));
   gpuBeginTimer(nullptr, 1);
-  GpuTarget t = gpuNewTarget(256, 256, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(256, 256, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, ClearOp{});
   gpuUseShader(white);
   gpuBeginTimer(fresh, 11);
@@ -219,7 +219,7 @@ TEST_F(GlState, TimersReportTheFirstMeasurementTwoBeginsLater) {
 }
 
 TEST_F(GlState, AsyncReadbackEqualsTheDirectRead) {
-  GpuTarget t = gpuNewTarget(8, 4, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(8, 4, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(0.1, 0.2, 0.3, 0.4, false));
   gpuSetScissor(2, 1, 3, 2);
   gpuUseShader(white);
@@ -227,7 +227,7 @@ TEST_F(GlState, AsyncReadbackEqualsTheDirectRead) {
   gpuClearScissor();
   gpuEndTarget(nullptr);
   GpuReadback rb = gpuStartReadback(t, 1, 1, 5, 2);
-  EXPECT_EQ(gpuReadbackReady(rb, true), rsReady);
+  EXPECT_EQ(gpuReadbackReady(rb, true), ReadbackStatus::ready);
   std::vector<uint8_t> async(5 * 2 * 4, 9), direct(5 * 2 * 4, 7);
   EXPECT_TRUE(gpuReadbackData(rb, async.data()));
   gpuReadTargetPixels(t, 1, 1, 5, 2, direct.data());
@@ -285,7 +285,7 @@ void main() { fragColor = vec4(uArr[0], uArr[1], uArr[2], float(uPair.y) / 255.0
   int32_t pair = gpuUniformLocation(s, "uPair");
   EXPECT_GE(pair, 0);
   gpuSetUniformIVec2At(s, pair, 1, 102);
-  GpuTarget t = gpuNewTarget(1, 1, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(1, 1, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, ClearOp{});
   gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   gpuEndTarget(nullptr);
@@ -311,7 +311,7 @@ TEST_F(GlState, OutOfMemoryTestIgnoresOtherErrorsAndClearsThem) {
 }
 
 TEST_F(GlState, WrongBackendHandleLeavesTheDriverAlone) {
-  GpuTexture tex = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, true);
+  GpuTexture tex = gpuNewTexture(1, 1, TextureFormat::rgba8, nullptr, false, true);
   gpuBindTexture(tex, 0);
   GLint before = getInt(GL_TEXTURE_BINDING_2D);
   RecordingGpu rec;
@@ -319,7 +319,7 @@ TEST_F(GlState, WrongBackendHandleLeavesTheDriverAlone) {
   {
     RecordingGpuScope scope(rec);
     EXPECT_THROW(gpuBindTexture(tex, 0), ConversionError);
-    other = gpuNewTexture(1, 1, tfRGBA8, nullptr, false, true);
+    other = gpuNewTexture(1, 1, TextureFormat::rgba8, nullptr, false, true);
   }
   EXPECT_THROW(gpuDestroyTexture(other), ConversionError);
   EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), before);
@@ -331,7 +331,7 @@ TEST_F(GlState, WrongBackendHandleLeavesTheDriverAlone) {
 
 TEST_F(GlState, TextureCountsAndIdentity) {
   int64_t base = glState().textureBytes;
-  GpuTexture a = gpuNewTexture(4, 2, tfRGBA16F, nullptr, false, true);
+  GpuTexture a = gpuNewTexture(4, 2, TextureFormat::rgba16F, nullptr, false, true);
   EXPECT_EQ(glState().textureBytes, base + 64);
   gpuSetTextureData(a, 8, 8, nullptr, true, true);
   EXPECT_EQ(glState().textureBytes, base + 512);
@@ -342,19 +342,19 @@ TEST_F(GlState, TextureCountsAndIdentity) {
   EXPECT_EQ(glState().textureBytes, base);
   EXPECT_FALSE(gpuTextureValid(a));
   EXPECT_TRUE(gpuSameTexture(nullptr, a));
-  GpuTexture c = gpuNewTexture(1, 1, tfR8, nullptr, false, true);
+  GpuTexture c = gpuNewTexture(1, 1, TextureFormat::r8, nullptr, false, true);
   EXPECT_FALSE(gpuSameTexture(c, nullptr));
   gpuDestroyTexture(c);
 }
 
 TEST_F(GlState, IncompleteTargetRaisesAndLeavesTheBindings) {
-  GpuTarget current = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget current = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(current, ClearOp{});
   GLint fb = getInt(GL_DRAW_FRAMEBUFFER_BINDING);
   GLint maxSamples = 0;
   glGetIntegerv(0x8D57 /* GL_MAX_SAMPLES */, &maxSamples);
   try {
-    gpuNewTarget(4, 4, true, maxSamples * 8, tfRGBA8, false);
+    gpuNewTarget(4, 4, true, maxSamples * 8, TextureFormat::rgba8, false);
     FAIL() << "no error";
   } catch (const ValueError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Framebuffer incomplete: 0x", 0), 0u) << e.what();
@@ -374,15 +374,15 @@ TEST_F(GlState, IndexedInstancedDrawGivesTheMeshItsIndicesBack) {
   std::vector<uint32_t> own = {0, 1, 2, 1, 3, 2};
   std::vector<uint32_t> other = {1, 4, 3, 4, 5, 3};
   float offsets[2] = {0, 0};
-  GpuMesh m = gpuNewMesh(12, {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaUnorm8, 4, 8)}, 8,
-                         {vertexAttr(2, vaFloat32, 2, 0)}, true);
-  gpuSetMeshVertices(m, quad.data(), int32_t(quad.size() * sizeof(V)), buStatic);
-  gpuSetMeshInstances(m, offsets, 8, buStatic);
-  gpuSetMeshIndices(m, own.data(), 6, buStatic);
+  GpuMesh m = gpuNewMesh(12, {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::unorm8, 4, 8)}, 8,
+                         {vertexAttr(2, VertexAttrKind::float32, 2, 0)}, true);
+  gpuSetMeshVertices(m, quad.data(), int32_t(quad.size() * sizeof(V)), BufferUsage::static_);
+  gpuSetMeshInstances(m, offsets, 8, BufferUsage::static_);
+  gpuSetMeshIndices(m, own.data(), 6, BufferUsage::static_);
   GpuBuffer b = gpuNewBuffer(other.data(), 6);
   EXPECT_TRUE(gpuBufferValid(b));
   GpuShader s = gpuNewShader(kPixelVertex, kColorFragment);
-  GpuTarget t = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(8, 8, false, 0, TextureFormat::rgba8, false);
 
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(s);
@@ -436,9 +436,9 @@ TEST_F(GlState, CurrentMeshAcrossDrawsAndItsDestruction) {
 }
 
 TEST_F(GlState, InstanceAttributesRepointedOnlyWhenTheFirstInstanceChanges) {
-  GpuMesh m = gpuNewMesh(0, {}, 8, {vertexAttr(2, vaFloat32, 2, 0)}, false);
+  GpuMesh m = gpuNewMesh(0, {}, 8, {vertexAttr(2, VertexAttrKind::float32, 2, 0)}, false);
   float offsets[6] = {0, 0, 0, 0, 0, 0};
-  gpuSetMeshInstances(m, offsets, sizeof offsets, buDynamic);
+  gpuSetMeshInstances(m, offsets, sizeof offsets, BufferUsage::dynamic);
   gpuUpdateMeshInstances(m, offsets, 8);
   gpuUseShader(white);
   auto& gm = static_cast<GlMesh&>(*m);
@@ -450,7 +450,7 @@ TEST_F(GlState, InstanceAttributesRepointedOnlyWhenTheFirstInstanceChanges) {
   EXPECT_EQ(getInt(GL_VERTEX_ARRAY_BINDING), 0);
   gpuDrawInstanced(m, PrimitiveKind::triangles, 0, 3, 1, 0);
   EXPECT_EQ(gm.instanceBase, 0);
-  EXPECT_THROW(gpuSetMeshIndices(m, nullptr, 1 << 29, buStatic), OverflowError);
+  EXPECT_THROW(gpuSetMeshIndices(m, nullptr, 1 << 29, BufferUsage::static_), OverflowError);
   EXPECT_THROW(gpuNewBuffer(nullptr, 1 << 29), OverflowError);
   gpuDestroyMesh(m);
 }

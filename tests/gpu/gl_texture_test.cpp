@@ -56,8 +56,8 @@ TEST_F(GlTextures, SharedSamplerAndMipmapAverages) {
     return int(p.at(0, 0)[0]);
   };
   const uint8_t blackWhite[] = {0, 0, 0, 255, 255, 255, 255, 255};
-  GpuTexture nearestRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, false, false);
-  GpuTexture linearRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, true, false);
+  GpuTexture nearestRepeat = gpuNewTexture(2, 1, TextureFormat::rgba8, blackWhite, false, false);
+  GpuTexture linearRepeat = gpuNewTexture(2, 1, TextureFormat::rgba8, blackWhite, true, false);
 
   EXPECT_EQ(sample(nearestRepeat, 0.5f, 0.5f, 0), 255);  // nearest: the second texel
   EXPECT_NEAR(sample(linearRepeat, 0.0f, 0.5f, 0), 128, 1);  // repeat: wraps to the last texel
@@ -88,24 +88,24 @@ TEST_F(GlTextures, DepthBlitsAndCopies) { texturecases::checkDepthBlits(full); }
 
 TEST_F(GlTextures, DepthReadsAndViewportDepthCopies) {
   GpuShader white = gpuNewShader(kFullVertex, kWhite);
-  GpuTarget withTexture = gpuNewTarget(8, 8, true, 0, tfRGBA8, true);
+  GpuTarget withTexture = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, true);
   ASSERT_NE(gpuTargetDepth(withTexture), nullptr);
-  EXPECT_EQ(gpuTargetDepth(withTexture)->format, tfDepth32F);
+  EXPECT_EQ(gpuTargetDepth(withTexture)->format, TextureFormat::depth32F);
   EXPECT_TRUE(gpuTargetHasDepth(withTexture));
   gpuBeginTarget(withTexture, clearColor(0, 0, 0, 1, true));
   gpuEndTarget(nullptr);
   EXPECT_EQ(gpuReadDepthAt(withTexture, 3, 3), 1.0f);
 
   // A scene target (depth buffer) drawn at depth 0.5.
-  GpuTarget scene = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
-  GpuTarget same = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  GpuTarget scene = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
+  GpuTarget same = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
   EXPECT_EQ(gpuTargetDepth(scene), nullptr);
   EXPECT_TRUE(gpuTargetHasDepth(scene));
   gpuBeginTarget(same, clearColor(0, 0, 0, 1, true));
   gpuEndTarget(nullptr);
   gpuBeginTarget(scene, clearColor(0, 0, 0, 1, true));
   gpuSetDepthTest(true);
-  gpuSetDepthFunc(dfLess);
+  gpuSetDepthFunc(DepthFunc::less);
   fill(white, 0.0);
   gpuSetDepthTest(false);
   EXPECT_TRUE(gpuCopyViewportDepth(same));

@@ -47,7 +47,7 @@ class AtlasGl : public ::testing::Test {
   void SetUp() override {
     ensureGlContext();
     shader = gpuNewShader(kQuadVertex, kCoverageFragment);
-    mesh = gpuNewMesh(16, {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(1, vaFloat32, 2, 8)}, 0, {}, false);
+    mesh = gpuNewMesh(16, {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::float32, 2, 8)}, 0, {}, false);
   }
   void TearDown() override {
     gpuDestroyMesh(mesh);
@@ -60,16 +60,16 @@ class AtlasGl : public ::testing::Test {
   // Draws the quads with the texture into a w x h target; the coverage per pixel, top row first.
   std::vector<uint8_t> draw(int32_t w, int32_t h, const GpuTexture& texture, const std::vector<QuadVertex>& quads,
                             const std::string& png = "") {
-    GpuTarget target = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+    GpuTarget target = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
     gpuBindTexture(texture, 0);
     gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
-    gpuSetBlendMode(bmMax);
+    gpuSetBlendMode(BlendMode::max);
     gpuUseShader(shader);
     gpuSetUniformInt(shader, "uTex", 0);
     gpuSetUniformVec2(shader, "uSize", w, h);
-    gpuSetMeshVertices(mesh, quads.data(), int32_t(quads.size() * sizeof(QuadVertex)), buStream);
+    gpuSetMeshVertices(mesh, quads.data(), int32_t(quads.size() * sizeof(QuadVertex)), BufferUsage::stream);
     gpuDraw(mesh, PrimitiveKind::triangles, 0, int32_t(quads.size()));
-    gpuSetBlendMode(bmNone);
+    gpuSetBlendMode(BlendMode::none);
     gpuEndTarget(nullptr);
     Pixels p = readTarget(target);
     gpuDestroyTarget(target);

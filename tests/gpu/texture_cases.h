@@ -1,5 +1,5 @@
 // Texture and state cases that both backends' tests run, each compared with values the test
-// computes: every format uploaded and sampled (tfRGBA32UI through a usampler2D), a resolved
+// computes: every format uploaded and sampled (TextureFormat::rgba32UI through a usampler2D), a resolved
 // 4-sample target, the shared sampler override, depth tests and the blend modes.
 #pragma once
 
@@ -58,7 +58,7 @@ inline uint32_t rgb10a2(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return
 // Draws the whole w x h target with the program reading unit 0, where `tex` is bound. On OpenGL,
 // making a target unbinds unit 0 (its texture gets storage there), so the texture comes after.
 inline Pixels drawWith(const GpuMesh& full, int32_t w, int32_t h, const GpuShader& shader, const GpuTexture& tex) {
-  GpuTarget t = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
   gpuBindTexture(tex, 0);
   gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
   gpuUseShader(shader);
@@ -73,32 +73,32 @@ inline Pixels drawWith(const GpuMesh& full, int32_t w, int32_t h, const GpuShade
 
 inline void checkEveryFormatSampled(const GpuMesh& full) {
   const std::vector<FormatCase> cases = {
-      {tfR8, {51, 204}, {{{51, 0, 0, 255}, {204, 0, 0, 255}}}},
-      {tfRGBA8, {10, 20, 30, 40, 200, 150, 100, 50}, {{{10, 20, 30, 40}, {200, 150, 100, 50}}}},
-      {tfRGB10A2, bytesOf<uint32_t>({rgb10a2(1023, 512, 0, 3), rgb10a2(0, 0, 1023, 1)}),
+      {TextureFormat::r8, {51, 204}, {{{51, 0, 0, 255}, {204, 0, 0, 255}}}},
+      {TextureFormat::rgba8, {10, 20, 30, 40, 200, 150, 100, 50}, {{{10, 20, 30, 40}, {200, 150, 100, 50}}}},
+      {TextureFormat::rgb10A2, bytesOf<uint32_t>({rgb10a2(1023, 512, 0, 3), rgb10a2(0, 0, 1023, 1)}),
        {{{255, 128, 0, 255}, {0, 0, 255, 85}}}},
-      {tfRGBA16, bytesOf<uint16_t>({65535, 32768, 0, 65535, 0, 16384, 65535, 13107}),
+      {TextureFormat::rgba16, bytesOf<uint16_t>({65535, 32768, 0, 65535, 0, 16384, 65535, 13107}),
        {{{255, 128, 0, 255}, {0, 64, 255, 51}}}},
-      {tfR32F, bytesOf<float>({0.25f, 0.75f}), {{{64, 0, 0, 255}, {191, 0, 0, 255}}}},
-      {tfRG32F, bytesOf<float>({0.2f, 0.4f, 1.0f, 0.0f}), {{{51, 102, 0, 255}, {255, 0, 0, 255}}}},
-      {tfRGBA16F, bytesOf<float>({0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0.25f, 0.75f}),
+      {TextureFormat::r32F, bytesOf<float>({0.25f, 0.75f}), {{{64, 0, 0, 255}, {191, 0, 0, 255}}}},
+      {TextureFormat::rg32F, bytesOf<float>({0.2f, 0.4f, 1.0f, 0.0f}), {{{51, 102, 0, 255}, {255, 0, 0, 255}}}},
+      {TextureFormat::rgba16F, bytesOf<float>({0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 0.0f, 0.25f, 0.75f}),
        {{{51, 102, 153, 204}, {255, 0, 64, 191}}}},
-      {tfRGBA32F, bytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 0.0f, 1.0f, 0.2f}),
+      {TextureFormat::rgba32F, bytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f, 0.9f, 0.0f, 1.0f, 0.2f}),
        {{{26, 77, 128, 179}, {230, 0, 255, 51}}}},
-      {tfRGBA32UI, bytesOf<uint32_t>({10, 200, 3000000000u, 7, 255, 0, 3, 100}),
+      {TextureFormat::rgba32UI, bytesOf<uint32_t>({10, 200, 3000000000u, 7, 255, 0, 3, 100}),
        {{{10, 200, 255, 7}, {255, 0, 0, 100}}}},
-      {tfDepth32F, bytesOf<float>({0.25f, 0.75f}), {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
-      {tfDepth24Stencil8, bytesOf<uint32_t>({0x400000u << 8 | 5, 0xC00000u << 8}),
+      {TextureFormat::depth32F, bytesOf<float>({0.25f, 0.75f}), {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
+      {TextureFormat::depth24Stencil8, bytesOf<uint32_t>({0x400000u << 8 | 5, 0xC00000u << 8}),
        {{{64, -1, -1, -1}, {191, -1, -1, -1}}}},
   };
   GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
   GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
   for (const FormatCase& c : cases) {
-    // tfRGBA16F is counted at 8 bytes a texel but uploaded from four 32-bit floats.
-    size_t upload = c.format == tfRGBA16F ? 16 : size_t(bytesPerTexel(c.format));
+    // TextureFormat::rgba16F is counted at 8 bytes a texel but uploaded from four 32-bit floats.
+    size_t upload = c.format == TextureFormat::rgba16F ? 16 : size_t(bytesPerTexel(c.format));
     ASSERT_EQ(c.data.size(), 2 * upload) << formatName(c.format);
     GpuTexture tex = gpuNewTexture(2, 1, c.format, c.data.data(), false, true);
-    Pixels p = drawWith(full, 2, 1, c.format == tfRGBA32UI ? fetchUint : fetch, tex);
+    Pixels p = drawWith(full, 2, 1, c.format == TextureFormat::rgba32UI ? fetchUint : fetch, tex);
     for (int x = 0; x < 2; ++x) {
       for (int ch = 0; ch < 4; ++ch) {
         if (c.want[x][ch] < 0) continue;
@@ -111,11 +111,11 @@ inline void checkEveryFormatSampled(const GpuMesh& full) {
 }
 
 inline void checkFourSampleResolveInto(const GpuMesh& full, int32_t resolveSamples) {
-  GpuTarget ms = gpuNewTarget(8, 8, true, 4, tfRGBA8, false);
+  GpuTarget ms = gpuNewTarget(8, 8, true, 4, TextureFormat::rgba8, false);
   EXPECT_EQ(gpuTargetColor(ms), nullptr);
   EXPECT_EQ(gpuTargetDepth(ms), nullptr);
   EXPECT_TRUE(gpuTargetHasDepth(ms));
-  GpuTarget plain = gpuNewTarget(8, 8, false, resolveSamples, tfRGBA8, false);
+  GpuTarget plain = gpuNewTarget(8, 8, false, resolveSamples, TextureFormat::rgba8, false);
   ASSERT_NE(gpuTargetColor(plain), nullptr);
 
   // The lower-left half: x + y < 8 in pixels. Both usual placements of four samples put two of
@@ -158,7 +158,7 @@ inline void checkFourSampleResolve(const GpuMesh& full) {
 // Binding nil empties the unit: a draw that reads it sees nothing of the texture bound before.
 inline void checkNilTextureEmptiesTheUnit(const GpuMesh& full) {
   const uint8_t red[4] = {250, 0, 0, 255};
-  GpuTexture tex = gpuNewTexture(1, 1, tfRGBA8, red, false, true);
+  GpuTexture tex = gpuNewTexture(1, 1, TextureFormat::rgba8, red, false, true);
   GpuShader fetch = gpuNewShader(kFullVertex, kFetch);
   EXPECT_EQ(drawWith(full, 1, 1, fetch, tex).at(0, 0)[0], 250);
   const Pixels p = drawWith(full, 1, 1, fetch, nullptr);
@@ -193,8 +193,8 @@ void main() { fragColor = texture(uTex, uUv); }
     return int(drawWith(full, 1, 1, at, tex).at(0, 0)[0]);
   };
   const uint8_t blackWhite[] = {0, 0, 0, 255, 255, 255, 255, 255};
-  GpuTexture nearestRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, false, false);
-  GpuTexture linearRepeat = gpuNewTexture(2, 1, tfRGBA8, blackWhite, true, false);
+  GpuTexture nearestRepeat = gpuNewTexture(2, 1, TextureFormat::rgba8, blackWhite, false, false);
+  GpuTexture linearRepeat = gpuNewTexture(2, 1, TextureFormat::rgba8, blackWhite, true, false);
   EXPECT_EQ(sample(nearestRepeat, 0.5f), 255);
   EXPECT_NEAR(sample(linearRepeat, 0.0f), 128, 1);
   gpuBindSampler(0, true);
@@ -215,7 +215,7 @@ out vec4 fragColor;
 void main() { fragColor = uColour; }
 )";
   GpuShader colour = gpuNewShader(kFullVertex, kColour);
-  GpuTarget t = gpuNewTarget(2, 2, true, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(2, 2, true, 0, TextureFormat::rgba8, false);
   auto draw = [&](double z, double r) {
     gpuUseShader(colour);
     gpuSetUniformFloat(colour, "uZ", z);
@@ -231,23 +231,23 @@ void main() { fragColor = uColour; }
     float depth;
   };
   const std::vector<DepthRow> depthRows = {
-      {"less, nearer", dfLess, true, -0.5, 255, 0.25f},
-      {"less, farther", dfLess, true, 0.5, 0, 0.5f},
-      {"less, equal", dfLess, true, 0.0, 0, 0.5f},
-      {"less or equal, equal", dfLessEqual, true, 0.0, 255, 0.5f},
-      {"always, farther", dfAlways, true, 0.5, 255, 0.75f},
-      {"always without writes", dfAlways, false, 0.5, 255, 0.5f},
+      {"less, nearer", DepthFunc::less, true, -0.5, 255, 0.25f},
+      {"less, farther", DepthFunc::less, true, 0.5, 0, 0.5f},
+      {"less, equal", DepthFunc::less, true, 0.0, 0, 0.5f},
+      {"less or equal, equal", DepthFunc::lessEqual, true, 0.0, 255, 0.5f},
+      {"always, farther", DepthFunc::always, true, 0.5, 255, 0.75f},
+      {"always without writes", DepthFunc::always, false, 0.5, 255, 0.5f},
   };
   for (const DepthRow& r : depthRows) {
     gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
     gpuSetDepthTest(true);
-    gpuSetDepthFunc(dfAlways);
+    gpuSetDepthFunc(DepthFunc::always);
     draw(0.0, 0.0);  // depth 0.5 everywhere
     gpuSetDepthFunc(r.func);
     gpuSetDepthWrite(r.write);
     draw(r.z, 1.0);
     gpuSetDepthWrite(true);
-    gpuSetDepthFunc(dfLess);
+    gpuSetDepthFunc(DepthFunc::less);
     gpuSetDepthTest(false);
     gpuEndTarget(nullptr);
     EXPECT_EQ(readTarget(t).at(1, 1)[0], r.red) << r.name;
@@ -259,11 +259,11 @@ void main() { fragColor = uColour; }
   };
   // Source (1, 0.5, 0, 0.5), destination (0, 0.25, 1, 1).
   const std::vector<BlendRow> blendRows = {
-      {bmNone, {255, 128, 0, 128}},
-      {bmAlpha, {128, 96, 128, 191}},      // alpha: 0.5 * 0.5 + 1 * 0.5
-      {bmAlphaOver, {128, 96, 128, 255}},  // alpha: 0.5 + 1 * 0.5
-      {bmMax, {255, 128, 255, 255}},
-      {bmAdd, {255, 191, 255, 255}},
+      {BlendMode::none, {255, 128, 0, 128}},
+      {BlendMode::alpha, {128, 96, 128, 191}},      // alpha: 0.5 * 0.5 + 1 * 0.5
+      {BlendMode::alphaOver, {128, 96, 128, 255}},  // alpha: 0.5 + 1 * 0.5
+      {BlendMode::max, {255, 128, 255, 255}},
+      {BlendMode::add, {255, 191, 255, 255}},
   };
   for (const BlendRow& r : blendRows) {
     gpuBeginTarget(t, clearColor(0, 0.25, 1, 1, false));
@@ -272,7 +272,7 @@ void main() { fragColor = uColour; }
     gpuSetUniformFloat(colour, "uZ", 0);
     gpuSetUniformVec4(colour, "uColour", 1, 0.5, 0, 0.5);
     gpuDraw(full, PrimitiveKind::triangles, 0, 3);
-    gpuSetBlendMode(bmNone);
+    gpuSetBlendMode(BlendMode::none);
     gpuEndTarget(nullptr);
     Pixels p = readTarget(t);
     for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p.at(0, 0)[ch], r.want[size_t(ch)], 1) << "mode " << int(r.mode) << " channel " << ch;
@@ -295,7 +295,7 @@ inline void checkMipmapAverages(const GpuMesh& full) {
     seed = seed * 1664525u + 1013904223u;
     b = uint8_t(seed >> 24);
   }
-  GpuTexture mip = gpuNewTexture(4, 4, tfRGBA8, texels, false, true);
+  GpuTexture mip = gpuNewTexture(4, 4, TextureFormat::rgba8, texels, false, true);
   gpuGenerateMipmaps(mip);
   double level1[2][2];
   for (int by = 0; by < 2; ++by) {
@@ -329,7 +329,7 @@ inline void checkColorBlits() {
       p[3] = 255;
     }
   }
-  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA8, src.data(), false, true);
+  GpuTexture tex = gpuNewTexture(4, 4, TextureFormat::rgba8, src.data(), false, true);
   GpuTarget source = gpuNewTextureTarget(tex, nullptr);
   ASSERT_TRUE(source->complete);
   struct BlitCase {
@@ -338,10 +338,10 @@ inline void checkColorBlits() {
     int x, y, w, h, dx, dy;
   };
   const BlitCase cases[] = {
-      {true, true, tfRGBA8, 0, 0, 4, 4, 0, 0},    {true, false, tfRGBA8, 0, 0, 4, 4, 0, 0},
-      {false, true, tfRGBA8, 0, 0, 4, 4, 0, 0},   {false, false, tfRGBA8, 0, 0, 4, 4, 0, 0},
-      {false, true, tfRGBA8, 1, 0, 2, 3, 2, 1},   {false, false, tfRGBA8, 1, 1, 2, 2, 0, 2},
-      {false, false, tfRGBA16F, 0, 0, 4, 4, 0, 0}, {true, false, tfRGBA16F, 0, 1, 3, 2, 1, 2},
+      {true, true, TextureFormat::rgba8, 0, 0, 4, 4, 0, 0},    {true, false, TextureFormat::rgba8, 0, 0, 4, 4, 0, 0},
+      {false, true, TextureFormat::rgba8, 0, 0, 4, 4, 0, 0},   {false, false, TextureFormat::rgba8, 0, 0, 4, 4, 0, 0},
+      {false, true, TextureFormat::rgba8, 1, 0, 2, 3, 2, 1},   {false, false, TextureFormat::rgba8, 1, 1, 2, 2, 0, 2},
+      {false, false, TextureFormat::rgba16F, 0, 0, 4, 4, 0, 0}, {true, false, TextureFormat::rgba16F, 0, 1, 3, 2, 1, 2},
   };
   for (const BlitCase& c : cases) {
     GpuTarget dest = gpuNewTarget(4, 4, false, 0, c.destFormat, false);
@@ -364,7 +364,7 @@ inline void checkColorBlits() {
     gpuDestroyTarget(dest);
   }
   // A corner beyond 32 bits is refused before anything is copied.
-  GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget dest = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   EXPECT_THROW(gpuBlitTargets(source, dest, 2147483647, 0, 4, 4, 0, 0, true, false, true, false), OverflowError);
   EXPECT_THROW(gpuBlitTargets(source, dest, 0, 0, 4, 4, 2147483645, 0, true, false, false, false), OverflowError);
   gpuDestroyTarget(dest);
@@ -386,7 +386,7 @@ inline void checkUintBlits(const GpuMesh& full) {
       p[3] = 200;
     }
   }
-  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA32UI, src.data(), false, true);
+  GpuTexture tex = gpuNewTexture(4, 4, TextureFormat::rgba32UI, src.data(), false, true);
   GpuTarget source = gpuNewTextureTarget(tex, nullptr);
   ASSERT_TRUE(source->complete);
   GpuShader fetchUint = gpuNewShader(kFullVertex, kFetchUint);
@@ -398,7 +398,7 @@ inline void checkUintBlits(const GpuMesh& full) {
   for (const Case& c : {Case{true, true, 0, 0, 4, 4, 0, 0}, Case{true, false, 0, 1, 3, 2, 1, 2},
                         Case{false, true, 1, 0, 2, 3, 2, 1}, Case{false, false, 1, 1, 2, 2, 0, 2}}) {
     // A new target's texels are zero on both backends (a clear of integer texels is not portable).
-    GpuTarget dest = gpuNewTarget(4, 4, false, 0, tfRGBA32UI, false);
+    GpuTarget dest = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba32UI, false);
     gpuBlitTargets(source, dest, c.x, c.y, c.w, c.h, c.dx, c.dy, true, false, c.flipX, c.flipY);
     Pixels want = blankPixels(4, 4, {0, 0, 0, 0});
     for (int j = 0; j < c.h; ++j) {
@@ -416,13 +416,13 @@ inline void checkUintBlits(const GpuMesh& full) {
     gpuDestroyTarget(dest);
   }
   // Across integer and colour texels the destination keeps what it held.
-  GpuTarget colour = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget colour = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(colour, clearColor(0, 0.5, 0, 1, false));
   gpuEndTarget(nullptr);
   for (bool flip : {false, true}) {
     gpuBlitTargets(source, colour, 0, 0, 4, 4, 0, 0, true, false, flip, false);
     EXPECT_EQ(pixelDiff(readTarget(colour), blankPixels(4, 4, {0, 128, 0, 255}), 1), "") << "flip " << flip;
-    GpuTarget integer = gpuNewTarget(4, 4, false, 0, tfRGBA32UI, false);
+    GpuTarget integer = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba32UI, false);
     gpuBlitTargets(colour, integer, 0, 0, 4, 4, 0, 0, true, false, flip, false);
     EXPECT_EQ(pixelDiff(readUint(integer), blankPixels(4, 4, {0, 0, 0, 0}), 0), "") << "flip " << flip;
     gpuDestroyTarget(integer);
@@ -437,17 +437,17 @@ inline void checkUintBlits(const GpuMesh& full) {
 // depth 0.25 in its lower half and 0.75 in its upper half.
 inline void checkDepthBlits(const GpuMesh& full) {
   GpuShader white = gpuNewShader(kFullVertex, kWhite);
-  GpuTarget source = gpuNewTarget(4, 4, true, 0, tfRGBA8, false);
+  GpuTarget source = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(source, clearColor(0, 0, 0, 1, true));
   gpuSetDepthTest(true);
-  gpuSetDepthFunc(dfAlways);
+  gpuSetDepthFunc(DepthFunc::always);
   gpuUseShader(white);
   for (auto [row, z] : {std::pair{0, -0.5}, {2, 0.5}}) {
     gpuSetViewport(0, row, 4, 2);
     gpuSetUniformFloat(white, "uZ", z);
     gpuDraw(full, PrimitiveKind::triangles, 0, 3);
   }
-  gpuSetDepthFunc(dfLess);
+  gpuSetDepthFunc(DepthFunc::less);
   gpuSetDepthTest(false);
   gpuEndTarget(nullptr);
   struct DepthCase {
@@ -461,7 +461,7 @@ inline void checkDepthBlits(const GpuMesh& full) {
       {"whole-target copy", false, true, {0.25f, 0.25f, 0.75f, 0.75f}},
   };
   for (const DepthCase& c : cases) {
-    GpuTarget dest = gpuNewTarget(4, 4, true, 0, tfRGBA8, false);
+    GpuTarget dest = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, false);
     gpuBeginTarget(dest, clearColor(0, 0, 0, 1, true));
     gpuEndTarget(nullptr);
     if (c.whole)

@@ -143,7 +143,7 @@ TEST_F(VkBatchLive, TimerMeasuresItsBatches) {
   GpuTimer timer = newVkTimer();
   auto* t = static_cast<VkTimer*>(timer.get());
   ASSERT_TRUE(t->enabled);
-  auto texture = newVkTexture(64, 64, tfRGBA8, nullptr, false, true);
+  auto texture = newVkTexture(64, 64, TextureFormat::rgba8, nullptr, false, true);
   std::vector<uint8_t> pixels(64 * 64 * 4, 9);
   beginVkTimer(t, 1);
   uploadTextureRegion(*texture, 0, 0, 0, 64, 64, pixels.data(), 0);
@@ -207,24 +207,24 @@ class VkFrontEndLive : public vktest::VkLiveTest {
  protected:
   void SetUp() override {
     VkLiveTest::SetUp();
-    previous_ = setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
+    previous_ = setGpuBackendSlot(GpuBackendKind::vulkan, &vulkanBackendOps());
     savedBackend_ = gpuBackend;
-    gpuBackend = gbVulkan;
+    gpuBackend = GpuBackendKind::vulkan;
   }
   void TearDown() override {
     gpuBackend = savedBackend_;
-    setGpuBackendSlot(gbVulkan, previous_);
+    setGpuBackendSlot(GpuBackendKind::vulkan, previous_);
     VkLiveTest::TearDown();
   }
   GpuBackendOps* previous_ = nullptr;
-  uint8_t savedBackend_ = 0;
+  GpuBackendKind savedBackend_ = GpuBackendKind::openGL;
 };
 
 TEST_F(VkFrontEndLive, BuiltOperationsRun) {
   const uint8_t texel[4] = {1, 2, 3, 4};
-  GpuTexture texture = gpuNewTexture(1, 1, tfRGBA8, texel, true, false);
+  GpuTexture texture = gpuNewTexture(1, 1, TextureFormat::rgba8, texel, true, false);
   ASSERT_TRUE(texture);
-  EXPECT_EQ(texture->backend, gbVulkan);
+  EXPECT_EQ(texture->backend, GpuBackendKind::vulkan);
   auto* vk = static_cast<VkTexture*>(texture.get());
   EXPECT_TRUE(vk->linear);
   EXPECT_TRUE(vk->repeat);

@@ -94,14 +94,14 @@ class VcCopyLive : public vktest::VkLiveTest {
   // Depth 0.25 over the left half of the current target and 0.75 over its right half.
   void drawHalves(int32_t w, int32_t h) {
     gpuSetDepthTest(true);
-    gpuSetDepthFunc(dfAlways);
+    gpuSetDepthFunc(DepthFunc::always);
     gpuUseShader(white);
     for (auto [x, z] : {std::pair{0, -0.5}, {w / 2, 0.5}}) {
       gpuSetViewport(x, 0, w / 2, h);
       gpuSetUniformFloat(white, "uZ", z);
       gpuDraw(full, PrimitiveKind::triangles, 0, 3);
     }
-    gpuSetDepthFunc(dfLess);
+    gpuSetDepthFunc(DepthFunc::less);
     gpuSetDepthTest(false);
   }
 };
@@ -121,8 +121,8 @@ std::vector<uint8_t> vcNumberedTexels(int32_t w, int32_t h) {
 
 TEST_F(VcCopyLive, CopyFromBeforeTheSourceEdgeLandsMoved) {
   std::vector<uint8_t> texels = vcNumberedTexels(100, 100);
-  auto source = newVkTexture(100, 100, tfRGBA8, texels.data(), false, true);
-  auto dest = newVkTexture(100, 100, tfRGBA8, nullptr, false, true);
+  auto source = newVkTexture(100, 100, TextureFormat::rgba8, texels.data(), false, true);
+  auto dest = newVkTexture(100, 100, TextureFormat::rgba8, nullptr, false, true);
   copyTextureRect(*source, 0, *dest, 0, -10, 0, 0, 0, 100, 100);
   const std::string got = vktest::vkReadTexture(*dest, 0);
   std::string want(100 * 100 * 4, '\0');
@@ -134,11 +134,11 @@ TEST_F(VcCopyLive, CopyFromBeforeTheSourceEdgeLandsMoved) {
 
 TEST_F(VcCopyLive, EachCopyTakesItsPathAndKeepsTheState) {
   std::vector<uint8_t> texels = vcNumberedTexels(4, 4);
-  GpuTexture tex = gpuNewTexture(4, 4, tfRGBA8, texels.data(), false, true);
+  GpuTexture tex = gpuNewTexture(4, 4, TextureFormat::rgba8, texels.data(), false, true);
   GpuTarget source = gpuNewTextureTarget(tex, nullptr);
-  GpuTarget plain = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
-  GpuTarget half = gpuNewTarget(4, 4, false, 0, tfRGBA16F, false);
-  GpuTarget depthOnly = gpuNewTextureTarget(nullptr, gpuNewTexture(4, 4, tfDepth32F, nullptr, false, true));
+  GpuTarget plain = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
+  GpuTarget half = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba16F, false);
+  GpuTarget depthOnly = gpuNewTextureTarget(nullptr, gpuNewTexture(4, 4, TextureFormat::depth32F, nullptr, false, true));
   struct PathCase {
     const char* name;
     std::function<void()> run;
@@ -157,13 +157,13 @@ TEST_F(VcCopyLive, EachCopyTakesItsPathAndKeepsTheState) {
        },
        0, 0},
   };
-  GpuTarget outer = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  GpuTarget outer = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
   for (const PathCase& c : cases) {
     // Inside another target with its own state, which the copy must leave alone.
     gpuBeginTarget(outer, clearColor(0, 0, 0, 1, true));
     gpuUseShader(white);
     gpuSetViewport(1, 2, 3, 4);
-    gpuSetBlendMode(bmAdd);
+    gpuSetBlendMode(BlendMode::add);
     gpuSetScissor(0, 0, 5, 5);
     gpuSetDepthTest(true);
     gpuSetColorMask(true);
@@ -187,7 +187,7 @@ TEST_F(VcCopyLive, EachCopyTakesItsPathAndKeepsTheState) {
     EXPECT_EQ(currentVkShader().get(), white.get()) << c.name;
     gpuSetDepthTest(false);
     gpuClearScissor();
-    gpuSetBlendMode(bmNone);
+    gpuSetBlendMode(BlendMode::none);
     gpuUnuseShader();
     gpuEndTarget(nullptr);
   }
@@ -225,7 +225,7 @@ TEST_F(VcCopyLive, MipChainsAndTexturesLeftWithout) {
   const std::vector<uint8_t> colour = {40, 90, 160, 250};
   std::vector<uint8_t> texels;
   for (int i = 0; i < 15; ++i) texels.insert(texels.end(), colour.begin(), colour.end());
-  GpuTexture odd = gpuNewTexture(5, 3, tfRGBA8, texels.data(), true, true);
+  GpuTexture odd = gpuNewTexture(5, 3, TextureFormat::rgba8, texels.data(), true, true);
   auto& t = *std::static_pointer_cast<VkTexture>(odd);
   {
     VcCountingScope counting;
@@ -253,7 +253,7 @@ TEST_F(VcCopyLive, MipChainsAndTexturesLeftWithout) {
   // Textures that keep their one level: formats that cannot be blitted or filtered, a single
   // texel and an array.
   VulkanContext& c = vkCtx();
-  const uint32_t r32f = vkFormatOf(tfR32F);
+  const uint32_t r32f = vkFormatOf(TextureFormat::r32F);
   ASSERT_TRUE(formatSupports(r32f, 0x400));
   const VkFlags realFeatures = c.formatFeatures[r32f];
   c.formatFeatures[r32f] = realFeatures & ~VkFlags{0x1000};
@@ -263,9 +263,9 @@ TEST_F(VcCopyLive, MipChainsAndTexturesLeftWithout) {
     int32_t w, h, layers;
   };
   const KeptCase kept[] = {
-      {"R32F without linear filtering", tfR32F, 4, 4, 0}, {"RGBA32UI", tfRGBA32UI, 4, 4, 0},
-      {"32-bit depth", tfDepth32F, 4, 4, 0},              {"depth and stencil", tfDepth24Stencil8, 4, 4, 0},
-      {"one texel", tfRGBA8, 1, 1, 0},                    {"array", tfRGBA8, 4, 4, 2},
+      {"R32F without linear filtering", TextureFormat::r32F, 4, 4, 0}, {"RGBA32UI", TextureFormat::rgba32UI, 4, 4, 0},
+      {"32-bit depth", TextureFormat::depth32F, 4, 4, 0},              {"depth and stencil", TextureFormat::depth24Stencil8, 4, 4, 0},
+      {"one texel", TextureFormat::rgba8, 1, 1, 0},                    {"array", TextureFormat::rgba8, 4, 4, 2},
   };
   for (const KeptCase& k : kept) {
     auto tex = std::make_shared<VkTexture>();
@@ -290,9 +290,9 @@ TEST_F(VcCopyLive, MipChainsAndTexturesLeftWithout) {
 TEST_F(VcCopyLive, ViewportDepthFromPlainAndFourSampleScenes) {
   for (int32_t samples : {0, 4}) {
     SCOPED_TRACE(samples);
-    GpuTarget scene = gpuNewTarget(8, 8, true, samples, tfRGBA8, false);
-    GpuTarget dest = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
-    GpuTarget noDepth = gpuNewTarget(8, 8, false, 0, tfRGBA8, false);
+    GpuTarget scene = gpuNewTarget(8, 8, true, samples, TextureFormat::rgba8, false);
+    GpuTarget dest = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
+    GpuTarget noDepth = gpuNewTarget(8, 8, false, 0, TextureFormat::rgba8, false);
     gpuBeginTarget(dest, clearColor(0, 0, 0, 1, true));
     gpuEndTarget(nullptr);
     gpuBeginTarget(scene, clearColor(0, 0, 0, 1, true));
@@ -315,7 +315,7 @@ TEST_F(VcCopyLive, ViewportDepthFromPlainAndFourSampleScenes) {
         EXPECT_NEAR(gpuReadDepthAt(dest, x, y), x < 4 ? 0.75f : 1.0f, 1e-6) << x << ", " << y;
     }
     // The whole scene's depth into a fresh target.
-    GpuTarget whole = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+    GpuTarget whole = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
     gpuCopyTargetDepth(scene, whole);
     for (int x = 0; x < 8; ++x) EXPECT_NEAR(gpuReadDepthAt(whole, x, 3), x < 4 ? 0.25f : 0.75f, 1e-6) << x;
     for (const GpuTarget& t : {scene, dest, noDepth, whole}) gpuDestroyTarget(t);
@@ -323,14 +323,14 @@ TEST_F(VcCopyLive, ViewportDepthFromPlainAndFourSampleScenes) {
   EXPECT_NE(vkCopyPrograms().msDepthCopy, nullptr);
   EXPECT_FALSE(vkCopyPrograms().msDepthCopy->pipelines.empty());
   // Without a current target there is nothing to copy from.
-  GpuTarget dest = gpuNewTarget(4, 4, true, 0, tfRGBA8, false);
+  GpuTarget dest = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, false);
   EXPECT_FALSE(gpuCopyViewportDepth(dest));
   gpuDestroyTarget(dest);
 }
 
 TEST_F(VcCopyLive, SetTextureDataRemakesTheImage) {
   const uint8_t four[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  GpuTexture tex = gpuNewTexture(2, 2, tfRGBA8, four, false, true);
+  GpuTexture tex = gpuNewTexture(2, 2, TextureFormat::rgba8, four, false, true);
   gpuGenerateMipmaps(tex);
   auto& t = *std::static_pointer_cast<VkTexture>(tex);
   const VkHandle first = t.image;

@@ -282,7 +282,7 @@ TEST_F(VkDeviceLive, LavapipeLimitsAndSamples) {
   EXPECT_EQ(supportedSamples(3), 1);
   EXPECT_EQ(supportedSamples(4), 4);
   EXPECT_EQ(supportedSamples(16), 4);
-  EXPECT_TRUE(formatSupports(vkFormatOf(tfRGBA8), kFormatFeatureColorAttachment));
+  EXPECT_TRUE(formatSupports(vkFormatOf(TextureFormat::rgba8), kFormatFeatureColorAttachment));
 }
 
 }  // namespace

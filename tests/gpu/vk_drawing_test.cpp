@@ -56,17 +56,17 @@ TEST(VkReadbackConversion, TexelTable) {
     std::array<uint8_t, 4> want;
   };
   const std::vector<Row> rows = {
-      {tfR8, {77}, {77, 0, 0, 255}},
-      {tfRGB10A2, vkBytesOf<uint32_t>({0xFFFFFFFFu}), {255, 255, 255, 255}},
-      {tfRGB10A2, vkBytesOf<uint32_t>({1023u | 512u << 10 | 1u << 30}), {255, 128, 0, 85}},
-      {tfRGBA16, vkBytesOf<uint16_t>({32768, 0, 65535, 13107}), {128, 0, 255, 51}},
-      {tfR32F, vkBytesOf<float>({2.0f}), {255, 0, 0, 255}},
-      {tfR32F, vkBytesOf<float>({-1.0f}), {0, 0, 0, 255}},
-      {tfRG32F, vkBytesOf<float>({0.2f, 0.4f}), {51, 102, 0, 255}},
-      {tfRGBA32F, vkBytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f}), {26, 77, 128, 179}},
+      {TextureFormat::r8, {77}, {77, 0, 0, 255}},
+      {TextureFormat::rgb10A2, vkBytesOf<uint32_t>({0xFFFFFFFFu}), {255, 255, 255, 255}},
+      {TextureFormat::rgb10A2, vkBytesOf<uint32_t>({1023u | 512u << 10 | 1u << 30}), {255, 128, 0, 85}},
+      {TextureFormat::rgba16, vkBytesOf<uint16_t>({32768, 0, 65535, 13107}), {128, 0, 255, 51}},
+      {TextureFormat::r32F, vkBytesOf<float>({2.0f}), {255, 0, 0, 255}},
+      {TextureFormat::r32F, vkBytesOf<float>({-1.0f}), {0, 0, 0, 255}},
+      {TextureFormat::rg32F, vkBytesOf<float>({0.2f, 0.4f}), {51, 102, 0, 255}},
+      {TextureFormat::rgba32F, vkBytesOf<float>({0.1f, 0.3f, 0.5f, 0.7f}), {26, 77, 128, 179}},
       // Half floats 0.5, 1.0, 0.0, 0.25: read like 32-bit floats.
-      {tfRGBA16F, vkBytesOf<uint16_t>({0x3800, 0x3C00, 0x0000, 0x3400}), {128, 255, 0, 64}},
-      {tfRGBA32UI, vkBytesOf<uint32_t>({10, 200, 7, 9}), {0, 0, 0, 255}},
+      {TextureFormat::rgba16F, vkBytesOf<uint16_t>({0x3800, 0x3C00, 0x0000, 0x3400}), {128, 255, 0, 64}},
+      {TextureFormat::rgba32UI, vkBytesOf<uint32_t>({10, 200, 7, 9}), {0, 0, 0, 255}},
   };
   for (const Row& r : rows) EXPECT_EQ(convertTexel(r.format, r.texel.data()), r.want) << formatName(r.format);
 }
@@ -78,13 +78,13 @@ TEST_F(VkDrawing, ClearWithoutDrawReadsBackInEveryFormat) {
     std::array<uint8_t, 4> want;
   };
   const std::vector<Row> rows = {
-      {tfRGBA8, {1, 0.5f, 0, 1}, {255, 128, 0, 255}},
-      {tfRGBA16F, {0.5f, 1, 0, 0.25f}, {128, 255, 0, 64}},
-      {tfR32F, {2, 0, 0, 0}, {255, 0, 0, 255}},
-      {tfR32F, {-1, 0, 0, 0}, {0, 0, 0, 255}},
-      {tfRGBA16, {0.5f, 1, 0, 0.2f}, {128, 255, 0, 51}},
+      {TextureFormat::rgba8, {1, 0.5f, 0, 1}, {255, 128, 0, 255}},
+      {TextureFormat::rgba16F, {0.5f, 1, 0, 0.25f}, {128, 255, 0, 64}},
+      {TextureFormat::r32F, {2, 0, 0, 0}, {255, 0, 0, 255}},
+      {TextureFormat::r32F, {-1, 0, 0, 0}, {0, 0, 0, 255}},
+      {TextureFormat::rgba16, {0.5f, 1, 0, 0.2f}, {128, 255, 0, 51}},
       // Whatever colour the clear asks for, an unsigned integer target clears to zero.
-      {tfRGBA32UI, {1, 1, 1, 1}, {0, 0, 0, 255}},
+      {TextureFormat::rgba32UI, {1, 1, 1, 1}, {0, 0, 0, 255}},
   };
   for (const Row& r : rows) {
     GpuTarget t = gpuNewTarget(3, 2, false, 0, r.format, false);
@@ -94,7 +94,7 @@ TEST_F(VkDrawing, ClearWithoutDrawReadsBackInEveryFormat) {
     for (int i = 0; i < 6; ++i)
       EXPECT_EQ((std::array<uint8_t, 4>{p.rgba[i * 4], p.rgba[i * 4 + 1], p.rgba[i * 4 + 2], p.rgba[i * 4 + 3]}), r.want)
           << formatName(r.format) << " texel " << i;
-    if (r.format == tfRGBA32UI) {
+    if (r.format == TextureFormat::rgba32UI) {
       auto* target = static_cast<VkTarget*>(t.get());
       EXPECT_EQ(vktest::vkReadTexture(*target->colorAttachments[0].texture, 0), std::string(16 * 6, '\0'));
     }
@@ -103,7 +103,7 @@ TEST_F(VkDrawing, ClearWithoutDrawReadsBackInEveryFormat) {
 }
 
 TEST_F(VkDrawing, ReadsOutsideTheTarget) {
-  GpuTarget t = gpuNewTarget(4, 4, true, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(1, 0, 0, 1, true));
   gpuEndTarget(nullptr);
   std::vector<uint8_t> out(4 * 4 * 4, 0xAB);
@@ -117,7 +117,7 @@ TEST_F(VkDrawing, ReadsOutsideTheTarget) {
   }
   EXPECT_EQ(gpuReadDepthAt(t, 1, 1), 1.0f);  // cleared
   for (auto [x, y] : {std::pair{-1, 0}, {4, 0}, {0, 4}, {0, -1}}) EXPECT_EQ(gpuReadDepthAt(t, x, y), 1.0f);
-  GpuTarget noDepth = gpuNewTarget(2, 2, false, 0, tfRGBA8, false);
+  GpuTarget noDepth = gpuNewTarget(2, 2, false, 0, TextureFormat::rgba8, false);
   EXPECT_EQ(gpuReadDepthAt(noDepth, 0, 0), 1.0f);
   gpuDestroyTarget(t);
   gpuDestroyTarget(noDepth);
@@ -126,7 +126,7 @@ TEST_F(VkDrawing, ReadsOutsideTheTarget) {
 PFN_vkGetFenceStatus gVkRealFenceStatus = nullptr;
 
 TEST_F(VkDrawing, AsyncReadbackPendingThenReadyAndFailedAfterAFailedSubmit) {
-  GpuTarget t = gpuNewTarget(2, 2, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(2, 2, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(0, 1, 0, 1, false));
   gpuEndTarget(nullptr);
   GpuReadback r;
@@ -135,9 +135,9 @@ TEST_F(VkDrawing, AsyncReadbackPendingThenReadyAndFailedAfterAFailedSubmit) {
     gVkRealFenceStatus = vkCtx().vk.vkGetFenceStatus;
     vkCtx().vk.vkGetFenceStatus = [](VkDevice, VkHandle) -> VkResult { return VK_NOT_READY; };
     r = gpuStartReadback(t, 0, 0, 2, 2);
-    EXPECT_EQ(gpuReadbackReady(r, false), rsPending);
+    EXPECT_EQ(gpuReadbackReady(r, false), ReadbackStatus::pending);
   }
-  EXPECT_EQ(gpuReadbackReady(r, true), rsReady);
+  EXPECT_EQ(gpuReadbackReady(r, true), ReadbackStatus::ready);
   std::vector<uint8_t> got(16);
   ASSERT_TRUE(gpuReadbackData(r, got.data()));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(got[size_t(i) * 4 + 1], 255);
@@ -149,7 +149,7 @@ TEST_F(VkDrawing, AsyncReadbackPendingThenReadyAndFailedAfterAFailedSubmit) {
     r = gpuStartReadback(t, 0, 0, 2, 2);
   });
   EXPECT_NE(err.find("could not be sent"), std::string::npos);
-  EXPECT_EQ(gpuReadbackReady(r, true), rsFailed);
+  EXPECT_EQ(gpuReadbackReady(r, true), ReadbackStatus::failed);
   vkCtx().validationError = false;
   gpuDestroyReadback(r);
   gpuDestroyTarget(t);
@@ -236,7 +236,7 @@ void main() { fragColor = colors[1] * uOne + texture(uTex, vec2(0.5)); }
 
 TEST_F(VkDrawing, UnchangedUniformsUploadAndBindOnce) {
   GpuShader g = gpuNewShader(kFullVertex, kWhite);
-  GpuTarget t = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   submitBatch(true, 0, 0);
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(g);
@@ -266,7 +266,7 @@ TEST_F(VkDrawing, ScissorsSkipOrClip) {
       {"right part", {2, 0, 100, 4}, 2, 4},
   };
   for (const Row& r : rows) {
-    GpuTarget t = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+    GpuTarget t = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
     gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
     gpuSetScissor(r.scissor[0], r.scissor[1], r.scissor[2], r.scissor[3]);
     fill(white);
@@ -284,10 +284,10 @@ TEST_F(VkDrawing, SkippedDraws) {
   GpuShader pix = gpuNewShader(kPixelVertex, kColorFragment);
   const std::vector<V> quad = {drawcases::v(0, 0, drawcases::kRed), drawcases::v(4, 0, drawcases::kRed),
                                drawcases::v(0, 4, drawcases::kRed)};
-  GpuMesh far = gpuNewMesh(sizeof(V), {vertexAttr(0, vaFloat32, 2, 0), vertexAttr(64, vaUnorm8, 4, 8)}, 0, {}, false);
-  gpuSetMeshVertices(far, quad.data(), int32_t(quad.size() * sizeof(V)), buStatic);
+  GpuMesh far = gpuNewMesh(sizeof(V), {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(64, VertexAttrKind::unorm8, 4, 8)}, 0, {}, false);
+  gpuSetMeshVertices(far, quad.data(), int32_t(quad.size() * sizeof(V)), BufferUsage::static_);
   GpuMesh near = drawcases::meshOf(quad);
-  GpuTarget t = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   const int32_t made = vkPipelinesMade();
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(pix);
@@ -302,11 +302,11 @@ TEST_F(VkDrawing, SkippedDraws) {
 
 TEST_F(VkDrawing, UnboundSamplersReadDefaults) {
   GpuShader g = gpuNewShader(kFullVertex, kVkSamplers);
-  GpuTarget t = gpuNewTarget(2, 2, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(2, 2, false, 0, TextureFormat::rgba8, false);
   const uint32_t words[4] = {0, 1, 0, 0};
-  GpuTexture uintTex = gpuNewTexture(1, 1, tfRGBA32UI, words, false, true);
+  GpuTexture uintTex = gpuNewTexture(1, 1, TextureFormat::rgba32UI, words, false, true);
   const uint8_t grey[4] = {100, 100, 100, 255};
-  GpuTexture rgba = gpuNewTexture(1, 1, tfRGBA8, grey, false, true);
+  GpuTexture rgba = gpuNewTexture(1, 1, TextureFormat::rgba8, grey, false, true);
   struct Row {
     const char* name;
     std::function<void()> bind;
@@ -345,8 +345,8 @@ TEST_F(VkDrawing, NineSamplerSetsShareAPoolUntil170) {
   frag += "  fragColor = c;\n}\n";
   GpuShader g = gpuNewShader(kFullVertex, frag);
   const uint8_t a[4] = {1, 0, 0, 255}, b[4] = {0, 1, 0, 255};
-  GpuTexture ta = gpuNewTexture(1, 1, tfRGBA8, a, false, true), tb = gpuNewTexture(1, 1, tfRGBA8, b, false, true);
-  GpuTarget t = gpuNewTarget(1, 1, false, 0, tfRGBA8, false);
+  GpuTexture ta = gpuNewTexture(1, 1, TextureFormat::rgba8, a, false, true), tb = gpuNewTexture(1, 1, TextureFormat::rgba8, b, false, true);
+  GpuTarget t = gpuNewTarget(1, 1, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, false));
   gpuUseShader(g);
   for (int k = 0; k < 9; ++k) gpuSetUniformInt(g, "uT" + std::to_string(k), k);
@@ -370,15 +370,15 @@ TEST_F(VkDrawing, NineSamplerSetsShareAPoolUntil170) {
 }
 
 TEST_F(VkDrawing, TargetsSamplesAndLineWidths) {
-  GpuTarget ms = gpuNewTarget(4, 4, true, 8, tfRGBA8, false);
+  GpuTarget ms = gpuNewTarget(4, 4, true, 8, TextureFormat::rgba8, false);
   auto* target = static_cast<VkTarget*>(ms.get());
   EXPECT_EQ(target->msaaSamples, supportedSamples(8));
   EXPECT_GE(target->msaaSamples, 2);
   EXPECT_EQ(gpuTargetColor(ms), nullptr);
   EXPECT_TRUE(gpuTargetHasDepth(ms));
   // Same formats and depth kind share a pass class; a readable depth makes another.
-  GpuTarget a = gpuNewTarget(4, 4, true, 0, tfRGBA8, false), b = gpuNewTarget(8, 2, true, 0, tfRGBA8, false);
-  GpuTarget readable = gpuNewTarget(4, 4, true, 0, tfRGBA8, true);
+  GpuTarget a = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, false), b = gpuNewTarget(8, 2, true, 0, TextureFormat::rgba8, false);
+  GpuTarget readable = gpuNewTarget(4, 4, true, 0, TextureFormat::rgba8, true);
   EXPECT_EQ(static_cast<VkTarget*>(a.get())->passKeyId, static_cast<VkTarget*>(b.get())->passKeyId);
   EXPECT_NE(static_cast<VkTarget*>(a.get())->passKeyId, static_cast<VkTarget*>(readable.get())->passKeyId);
 
@@ -391,7 +391,7 @@ TEST_F(VkDrawing, TargetsSamplesAndLineWidths) {
     gpuSetLineWidth(1.0);
   }
   // The depth bits are 0 when the target has no depth, whatever the test switch says.
-  GpuTarget flat = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget flat = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   gpuSetDepthTest(true);
   EXPECT_EQ(pipelineStateWord(*static_cast<VkTarget*>(flat.get()), PrimitiveKind::triangles) & 0xF0, 0);
   EXPECT_NE(pipelineStateWord(*static_cast<VkTarget*>(a.get()), PrimitiveKind::triangles) & 0xF0, 0);
@@ -401,7 +401,7 @@ TEST_F(VkDrawing, TargetsSamplesAndLineWidths) {
 
 TEST_F(VkDrawing, ReturningToATargetLoadsAndKeepsItsFramebuffer) {
   GpuShader white = gpuNewShader(kFullVertex, kWhite);
-  GpuTarget a = gpuNewTarget(4, 4, false, 0, tfRGBA8, false), b = gpuNewTarget(4, 4, false, 0, tfRGBA8, false);
+  GpuTarget a = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false), b = gpuNewTarget(4, 4, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(a, clearColor(1, 0, 0, 1, false));
   gpuSetScissor(0, 0, 2, 4);
   fill(white);  // the left half white over red
@@ -432,7 +432,7 @@ vkapi::PFN_vkDestroyHandle gVkRealModuleDestroy = nullptr, gVkRealPipelineDestro
 TEST_F(VkDrawing, DestroyedProgramFreesItsModulesAndPipelinesAfterItsBatch) {
   texturecases::checkDestroyedProgramDrawsNothing(none);
   GpuShader white = gpuNewShader(kFullVertex, kWhite);
-  GpuTarget t = gpuNewTarget(2, 2, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(2, 2, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
   fill(white);
   gpuEndTarget(nullptr);
@@ -468,7 +468,7 @@ TEST_F(VkDrawing, LargestTextureSideIsTheDevicesAndCanBeMade) {
   ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(maxImageDimension2D\s*=\s*(\d+))")));
   const int32_t side = gpuMaxTextureSize();
   EXPECT_EQ(side, std::stoi(m[1]));
-  GpuTexture wide = gpuNewTexture(side, 1, tfR8, nullptr, false, true);
+  GpuTexture wide = gpuNewTexture(side, 1, TextureFormat::r8, nullptr, false, true);
   EXPECT_TRUE(gpuTextureValid(wide));
   gpuDestroyTexture(wide);
 }
@@ -478,17 +478,17 @@ TEST_F(VkDrawing, SteadyFramesMakeNoPipelines) {
   const std::vector<V> tri = {drawcases::v(0, 0, drawcases::kRed), drawcases::v(8, 0, drawcases::kRed),
                               drawcases::v(0, 8, drawcases::kRed)};
   GpuMesh m = drawcases::meshOf(tri);
-  GpuTarget t = gpuNewTarget(8, 8, true, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(8, 8, true, 0, TextureFormat::rgba8, false);
   auto frame = [&] {
     gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
     gpuUseShader(pix);
     gpuSetUniformVec2(pix, "uSize", 8, 8);
-    for (BlendMode mode : {bmNone, bmAlpha, bmAdd}) {
+    for (BlendMode mode : {BlendMode::none, BlendMode::alpha, BlendMode::add}) {
       gpuSetBlendMode(mode);
       gpuDraw(m, PrimitiveKind::triangles, 0, 3);
       gpuDraw(m, PrimitiveKind::lines, 0, 2);
     }
-    gpuSetBlendMode(bmNone);
+    gpuSetBlendMode(BlendMode::none);
     gpuEndTarget(nullptr);
     gpuEndFrame();
     submitBatch(false, 0, 0);

@@ -111,10 +111,10 @@ TEST(VkMemoryChild, BudgetRefusesTexture) {
     ++gVkImagesDestroyed;
     gVkRealDestroyImage(d, h, a);
   };
-  auto first = newVkTexture(4, 4, tfRGBA8, nullptr, false, true);
+  auto first = newVkTexture(4, 4, TextureFormat::rgba8, nullptr, false, true);
   std::string message;
   try {
-    newVkTexture(2560, 2048, tfRGBA8, nullptr, false, true);
+    newVkTexture(2560, 2048, TextureFormat::rgba8, nullptr, false, true);
   } catch (const GpuMemoryError& e) {
     message = e.what();
   }

@@ -22,13 +22,13 @@ class VsStart : public ::testing::Test {
  protected:
   void SetUp() override {
     bindX11Libraries();
-    saved_ = setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
+    saved_ = setGpuBackendSlot(GpuBackendKind::vulkan, &vulkanBackendOps());
     graphicsNotes.clear();
     graphicsStatus.clear();
   }
   void TearDown() override {
-    setGpuBackendSlot(gbVulkan, saved_);
-    gpuBackend = gbOpenGL;
+    setGpuBackendSlot(GpuBackendKind::vulkan, saved_);
+    gpuBackend = GpuBackendKind::openGL;
   }
   testsupport::ScratchDir config{"vs-start"};
   EnvVar xdg{"XDG_CONFIG_HOME", config.str()};
@@ -43,7 +43,7 @@ TEST_F(VsStart, WithoutAVulkanDriverOpenGLStartsAndTheNoteSaysWhy) {
   std::filesystem::create_directories(config.str("mirsel"));
   ASSERT_TRUE(testsupport::writeFile(config.str("mirsel/settings.json"), "{\"graphics\": \"vulkan\"}"));
   WindowRef w = startGraphics("Mirsel", 200, 150, false);
-  EXPECT_EQ(gpuBackend, gbOpenGL);
+  EXPECT_EQ(gpuBackend, GpuBackendKind::openGL);
   EXPECT_EQ(pipelineCachePath, config.str("mirsel/vulkan-pipelines.bin"));
   ASSERT_EQ(graphicsNotes.size(), 1u);
   EXPECT_EQ(graphicsNotes[0], "Mirsel is drawing with OpenGL. Vulkan could not start: This computer has no Vulkan driver");
@@ -54,7 +54,7 @@ TEST_F(VsStart, WithoutAVulkanDriverOpenGLStartsAndTheNoteSaysWhy) {
 TEST_F(VsStart, MirselGraphicsVkOpensTheMainWindowOnAVulkanSurface) {
   EnvVar graphics("MIRSEL_GRAPHICS", "vk");
   WindowRef w = startGraphics("Mirsel", 200, 150, false);
-  EXPECT_EQ(gpuBackend, gbVulkan);
+  EXPECT_EQ(gpuBackend, GpuBackendKind::vulkan);
   EXPECT_TRUE(graphicsNotes.empty());
   auto* x = dynamic_cast<X11Window*>(w->platform.get());
   ASSERT_TRUE(x);

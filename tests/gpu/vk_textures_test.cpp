@@ -39,7 +39,7 @@ std::string vkNumpyHalves(const std::vector<float>& values) {
 
 // Random texels the format holds exactly: depth within 0 to 1, anything else as random bytes.
 std::string vkTexels(TextureFormat format, int64_t count, std::mt19937& rng) {
-  if (format == tfDepth24Stencil8) {
+  if (format == TextureFormat::depth24Stencil8) {
     // Packed words: 24 bits of depth above 8 of stencil.
     std::vector<uint32_t> packed(static_cast<size_t>(count));
     for (uint32_t& w : packed) w = rng();
@@ -50,7 +50,7 @@ std::string vkTexels(TextureFormat format, int64_t count, std::mt19937& rng) {
     for (float& d : depth) d = static_cast<float>(rng() % 1000001) / 1e6f;
     return std::string(reinterpret_cast<const char*>(depth.data()), depth.size() * 4);
   }
-  if (format == tfRGBA16F) {
+  if (format == TextureFormat::rgba16F) {
     std::vector<float> f(static_cast<size_t>(count) * 4);
     std::uniform_real_distribution<float> spread(-70000.0f, 70000.0f);
     std::uniform_real_distribution<float> small(-1e-4f, 1e-4f);
@@ -64,7 +64,7 @@ std::string vkTexels(TextureFormat format, int64_t count, std::mt19937& rng) {
 
 // What the GPU should hold for the given upload data.
 std::string vkExpectedTexels(TextureFormat format, const std::string& data) {
-  if (format == tfDepth24Stencil8) {
+  if (format == TextureFormat::depth24Stencil8) {
     // Held as 32-bit float depth: the 24 bits as a fraction of their largest value, the stencil gone.
     std::vector<uint32_t> packed(data.size() / 4);
     std::memcpy(packed.data(), data.data(), data.size());
@@ -72,7 +72,7 @@ std::string vkExpectedTexels(TextureFormat format, const std::string& data) {
     for (uint32_t w : packed) depth.push_back(static_cast<float>((w >> 8) / 16777215.0));
     return std::string(reinterpret_cast<const char*>(depth.data()), depth.size() * 4);
   }
-  if (format != tfRGBA16F) return data;
+  if (format != TextureFormat::rgba16F) return data;
   std::vector<float> f(data.size() / 4);
   std::memcpy(f.data(), data.data(), data.size());
   return vkNumpyHalves(f);
@@ -82,7 +82,7 @@ class VkTextureLive : public vktest::VkLiveTest {};
 
 TEST_F(VkTextureLive, EveryFormatReadsBackExactly) {
   std::mt19937 rng(12);
-  for (int f = tfR8; f <= tfDepth24Stencil8; ++f) {
+  for (int f = int(TextureFormat::r8); f <= int(TextureFormat::depth24Stencil8); ++f) {
     auto format = static_cast<TextureFormat>(f);
     std::string data = vkTexels(format, 5 * 3, rng);
     auto t = newVkTexture(5, 3, format, data.data(), false, true);
@@ -99,14 +99,14 @@ TEST_F(VkTextureLive, HalfFloatsRoundAsNumpyDoes) {
                              std::numeric_limits<float>::quiet_NaN(), 1e-10f, 0.1f, 2049.0f};
   while (edge.size() % 4) edge.push_back(0.5f);
   int32_t w = static_cast<int32_t>(edge.size() / 4);
-  auto t = newVkTexture(w, 1, tfRGBA16F, edge.data(), false, true);
+  auto t = newVkTexture(w, 1, TextureFormat::rgba16F, edge.data(), false, true);
   EXPECT_EQ(vktest::vkReadTexture(*t, 0), vkNumpyHalves(edge));
   destroyVkTexture(*t);
 }
 
 TEST_F(VkTextureLive, RowLengthAboveWidth) {
   std::mt19937 rng(5);
-  for (TextureFormat format : {tfR8, tfRGBA16F, tfRGBA32UI}) {
+  for (TextureFormat format : {TextureFormat::r8, TextureFormat::rgba16F, TextureFormat::rgba32UI}) {
     const int32_t W = 8, H = 6, x = 2, y = 1, w = 3, h = 4, rowLength = 7;
     auto t = newVkTexture(W, H, format, nullptr, false, true);
     std::string source = vkTexels(format, int64_t{rowLength} * h, rng);
@@ -127,11 +127,11 @@ TEST_F(VkTextureLive, LayerTwoOfAnArray) {
   t->width = 4;
   t->height = 4;
   t->layers = 3;
-  t->format = tfRGBA32F;
+  t->format = TextureFormat::rgba32F;
   make(*t, false);
   for (int32_t layer = 0; layer < 3; ++layer) clearTexture(*t, layer);
   std::mt19937 rng(8);
-  std::string data = vkTexels(tfRGBA32F, 16, rng);
+  std::string data = vkTexels(TextureFormat::rgba32F, 16, rng);
   uploadTextureRegion(*t, 2, 0, 0, 4, 4, data.data(), 0);
   EXPECT_EQ(vktest::vkReadTexture(*t, 2), data);
   EXPECT_EQ(vktest::vkReadTexture(*t, 1), std::string(16 * 16, '\0'));
@@ -141,8 +141,8 @@ TEST_F(VkTextureLive, LayerTwoOfAnArray) {
 
 TEST_F(VkTextureLive, UploadPastTheArenaUsesItsOwnBuffer) {
   std::mt19937 rng(3);
-  std::string data = vkTexels(tfRGBA8, 700 * 500, rng);  // 1.4 MB
-  auto t = newVkTexture(700, 500, tfRGBA8, data.data(), false, true);
+  std::string data = vkTexels(TextureFormat::rgba8, 700 * 500, rng);  // 1.4 MB
+  auto t = newVkTexture(700, 500, TextureFormat::rgba8, data.data(), false, true);
   EXPECT_EQ(vktest::vkReadTexture(*t, 0), data);
   destroyVkTexture(*t);
   submitBatch(true, 0, 0);
@@ -150,7 +150,7 @@ TEST_F(VkTextureLive, UploadPastTheArenaUsesItsOwnBuffer) {
 }
 
 TEST_F(VkTextureLive, ClearsGiveZeroColourAndFarDepth) {
-  for (int f = tfR8; f <= tfDepth24Stencil8; ++f) {
+  for (int f = int(TextureFormat::r8); f <= int(TextureFormat::depth24Stencil8); ++f) {
     auto format = static_cast<TextureFormat>(f);
     auto t = newVkTexture(3, 2, format, nullptr, false, true);
     std::string want(static_cast<size_t>(6 * bytesPerTexel(format)), '\0');
@@ -184,7 +184,7 @@ TEST_F(VkTextureLive, ImageThatCannotBeMadeShowsStoredSize) {
     return info->extent.width == 1 ? VK_ERROR_OUT_OF_DEVICE_MEMORY : VK_SUCCESS;
   };
   try {
-    newVkTexture(0, 5, tfRGBA8, nullptr, false, true);
+    newVkTexture(0, 5, TextureFormat::rgba8, nullptr, false, true);
     ADD_FAILURE() << "made";
   } catch (const ValueError& e) {
     EXPECT_STREQ(e.what(), "No texture of 0 x 5 could be made");

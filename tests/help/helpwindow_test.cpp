@@ -263,7 +263,7 @@ TEST_F(HelpWindowTest, EnterBeforeTheSearchThreadAnswersOpensTheFirstHit) {
   ASSERT_NE(ui->focusId, 0);
   for (char c : std::string("feeds")) {
     InputEvent typed;
-    typed.kind = ieText;
+    typed.kind = InputEventKind::text;
     typed.rune = int32_t(c);
     handleUiEvent(*ui, typed);
   }
@@ -389,7 +389,7 @@ TEST_F(HelpWindowTest, LinksAreFollowedOnRelease) {
   viewFrame({moveTo(x, y + 200), releaseAt(x, y + 200)}, wide());
   EXPECT_TRUE(opened.empty());
   viewFrame({moveTo(x, y), pressAt(x, y)}, wide());
-  EXPECT_EQ(ui->cursor, curHand);
+  EXPECT_EQ(ui->cursor, CursorKind::hand);
   viewFrame({releaseAt(x, y)}, wide());
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/guide"});
 

@@ -84,7 +84,7 @@ void renderGlView(GlViewScene& scene) {
   scene.laid = layoutRichText(*markdownToRichDoc(kGlViewNote), ctx, kGlViewW - 2 * kGlViewLeft, {});
   destroyLayoutContext(ctx);
 
-  GpuTarget target = gpuNewTarget(kGlViewW, kGlViewH, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(kGlViewW, kGlViewH, false, 0, TextureFormat::rgba8, false);
   const Color bg = app.ui->theme.controlBg;
   gpuBeginTarget(target, clearColor(bg.r, bg.g, bg.b, 1, false));
   beginUiFrame(*app.ui, 1.0 / 60);

@@ -215,12 +215,12 @@ TEST_F(MarkdownViewTest, CodeBackgroundsRoundedOnlyWhenShort) {
   for (double scale : {1.0, 2.0}) {
     useScale(scale);
     const DrawnShape inlineCode = drawn(viewItem(DrawKind::rect, 0, 0, 60, 39 * scale, crCodeBack));
-    EXPECT_TRUE(inlineCode.has(dmRoundRect)) << scale;
+    EXPECT_TRUE(inlineCode.has(DrawMode::roundRect)) << scale;
     const DrawnShape block = drawn(viewItem(DrawKind::rect, 0, 0, 60, 40 * scale, crCodeBack));
-    EXPECT_EQ(block.modes, std::vector<int>{dmSolid}) << scale;
+    EXPECT_EQ(block.modes, std::vector<int>{DrawMode::solid}) << scale;
     EXPECT_EQ(block.y1 - block.y0, 40 * scale);
     // Other rectangles stay square at any height.
-    EXPECT_EQ(drawn(viewItem(DrawKind::rect, 0, 0, 60, 10, crShade)).modes, std::vector<int>{dmSolid});
+    EXPECT_EQ(drawn(viewItem(DrawKind::rect, 0, 0, 60, 10, crShade)).modes, std::vector<int>{DrawMode::solid});
   }
 }
 
@@ -230,7 +230,7 @@ TEST_F(MarkdownViewTest, EachKindDrawsItsShape) {
   text.face = FontFace::bold;
   text.size = 14;
   const DrawnShape word = drawn(text, 100, 0);
-  EXPECT_EQ(word.modes, std::vector<int>{dmGlyph});
+  EXPECT_EQ(word.modes, std::vector<int>{DrawMode::glyph});
   EXPECT_NEAR(word.x0, 104, 2);
   EXPECT_NEAR(word.x1, 104 + uiMeasure(app, "Oak", FontFace::bold, 14), 2);
   EXPECT_LE(word.y1, 32);  // no descenders: at most the round letter's overshoot and edge below
@@ -239,25 +239,25 @@ TEST_F(MarkdownViewTest, EachKindDrawsItsShape) {
   DrawItem ticked = viewItem(DrawKind::checkBox, 0, 0, 14, 14);
   ticked.checked = true;
   const DrawnShape on = drawn(ticked);
-  EXPECT_TRUE(on.has(dmRoundRect));
+  EXPECT_TRUE(on.has(DrawMode::roundRect));
   EXPECT_NE(std::find(on.colors.begin(), on.colors.end(), viewRgba(ui->theme.accent)), on.colors.end());
   EXPECT_NE(std::find(on.colors.begin(), on.colors.end(), 0xffffffffu), on.colors.end());  // the white tick
   const DrawnShape off = drawn(viewItem(DrawKind::checkBox, 0, 0, 14, 14));
-  EXPECT_TRUE(off.has(dmRoundRect));
-  EXPECT_TRUE(off.has(dmRoundRectStroke));
+  EXPECT_TRUE(off.has(DrawMode::roundRect));
+  EXPECT_TRUE(off.has(DrawMode::roundRectStroke));
   EXPECT_NE(std::find(off.colors.begin(), off.colors.end(), viewRgba(ui->theme.border)), off.colors.end());
 
   DrawItem bullet = viewItem(DrawKind::bullet, 10, 10, 6, 6, crMarker);
   bullet.shape = bsDisc;
   const DrawnShape disc = drawn(bullet);
-  EXPECT_EQ(disc.modes, std::vector<int>{dmRoundRect});
+  EXPECT_EQ(disc.modes, std::vector<int>{DrawMode::roundRect});
   EXPECT_EQ(disc.x0, 10 - 1.0);  // the circle's box with the one-pixel edge around it
   EXPECT_EQ(disc.x1, 16 + 1.0);
   bullet.shape = bsRing;
-  EXPECT_EQ(drawn(bullet).modes, std::vector<int>{dmRing});
+  EXPECT_EQ(drawn(bullet).modes, std::vector<int>{DrawMode::ring});
   bullet.shape = bsSquare;
   const DrawnShape square = drawn(bullet);
-  EXPECT_EQ(square.modes, std::vector<int>{dmSolid});
+  EXPECT_EQ(square.modes, std::vector<int>{DrawMode::solid});
   EXPECT_NEAR(square.x0, 10.6, 1e-5);
   EXPECT_NEAR(square.x1, 15.4, 1e-5);
 }
@@ -271,7 +271,7 @@ TEST_F(MarkdownViewTest, PicturesAndTheirPlaceholders) {
   DrawItem picture = viewItem(DrawKind::image, 5, 5, 30, 15);
   picture.src = "embedded:p.png";
   const DrawnShape shown = drawn(picture);
-  EXPECT_EQ(shown.modes, std::vector<int>{dmImage});
+  EXPECT_EQ(shown.modes, std::vector<int>{DrawMode::image});
   EXPECT_EQ(shown.x0, 5.0);
   EXPECT_EQ(shown.y1, 20.0);
   EXPECT_EQ(viewImageSize(app, "embedded:p.png").w, 30.0);
@@ -284,9 +284,9 @@ TEST_F(MarkdownViewTest, PicturesAndTheirPlaceholders) {
     missing.src = src;
     missing.text = src == "nothing.png" ? "" : "the plan";
     const DrawnShape box = drawn(missing);
-    EXPECT_TRUE(box.has(dmRoundRectStroke)) << src;
-    EXPECT_TRUE(box.has(dmGlyph)) << src;
-    EXPECT_FALSE(box.has(dmImage)) << src;
+    EXPECT_TRUE(box.has(DrawMode::roundRectStroke)) << src;
+    EXPECT_TRUE(box.has(DrawMode::glyph)) << src;
+    EXPECT_FALSE(box.has(DrawMode::image)) << src;
     EXPECT_NE(std::find(box.colors.begin(), box.colors.end(), viewRgba(ui->theme.textMuted)), box.colors.end());
     EXPECT_EQ(viewImageSize(app, src).w, 0.0) << src;
   }
@@ -413,7 +413,7 @@ TEST_F(MarkdownViewTest, HelpDrawingsShareAnEightMillisecondBudgetPerFrame) {
   DrawItem waiting = viewItem(DrawKind::image, 0, 0, 44, 22);
   waiting.src = "help:images/d19.svg";
   const DrawnShape box = drawn(waiting);
-  EXPECT_EQ(box.modes, std::vector<int>{dmRoundRect});
+  EXPECT_EQ(box.modes, std::vector<int>{DrawMode::roundRect});
   EXPECT_EQ(box.colors, std::vector<uint32_t>{viewRgba(ui->theme.controlBg)});
   // Unthrottled (measuring or a host that must have it now) ignores the budget.
   EXPECT_EQ(imageTexture(app, "help:images/d19.svg", false).width, 44);
@@ -440,7 +440,7 @@ TEST_F(MarkdownViewTest, TextureThatCannotBeMadeIsTriedOnce) {
   item.src = "embedded:big.png";
   for (int frame = 0; frame < 3; ++frame) {
     const DrawnShape shape = drawn(item);
-    EXPECT_TRUE(shape.has(dmRoundRectStroke)) << "the placeholder";
+    EXPECT_TRUE(shape.has(DrawMode::roundRectStroke)) << "the placeholder";
   }
   EXPECT_EQ(viewImageSize(app, "embedded:big.png").w, 0.0);
   EXPECT_EQ(attempts, 1);

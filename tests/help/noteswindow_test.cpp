@@ -29,7 +29,7 @@ using namespace uitest;
 
 InputEvent notesTyped(int32_t rune) {
   InputEvent e;
-  e.kind = ieText;
+  e.kind = InputEventKind::text;
   e.rune = rune;
   return e;
 }
@@ -264,13 +264,13 @@ TEST_F(NotesUi, RightClickInsideTheSelectionKeepsIt) {
   ed().caret = richPos(0, 13);
   const LaidOut l = laid();
   const double inside = caretRect(l, richPos(0, 5)).x, outside = caretRect(l, richPos(0, 16)).x;
-  text({moveTo(sx(inside), sy(8)), pressAt(sx(inside), sy(8), mbRight)});
-  text({releaseAt(sx(inside), sy(8), mbRight)});
+  text({moveTo(sx(inside), sy(8)), pressAt(sx(inside), sy(8), MouseButton::right)});
+  text({releaseAt(sx(inside), sy(8), MouseButton::right)});
   EXPECT_TRUE(hasSelection(ed()));
   EXPECT_EQ(selectionEnd(ed()).offset, 13);
   text({keyEvent(keyEscape)});
-  text({moveTo(sx(outside), sy(8)), pressAt(sx(outside), sy(8), mbRight)});
-  text({releaseAt(sx(outside), sy(8), mbRight)});
+  text({moveTo(sx(outside), sy(8)), pressAt(sx(outside), sy(8), MouseButton::right)});
+  text({releaseAt(sx(outside), sy(8), MouseButton::right)});
   EXPECT_FALSE(hasSelection(ed()));
   EXPECT_EQ(ed().caret.offset, 16);
 }

@@ -628,17 +628,17 @@ TEST(DemoMachine, EveryLineItWritesIsClassifiedAsWhatItMeans) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) kinds.push_back(classifyReply(line).kind);
   }
-  std::vector<ReplyKind> want = {rkVersion, rkInfo, rkOk, rkBanner, rkMsg, rkOk, rkParserState, rkOk};
-  for (int i = 0; i < 9; ++i) want.push_back(rkOffsets);
-  want.push_back(rkProbe);
-  want.push_back(rkOk);
-  for (int i = 0; i < 19; ++i) want.push_back(rkSetting);
-  want.insert(want.end(), {rkOk, rkError, rkError, rkStatus, rkOk, rkProbe, rkAlarm});
+  std::vector<ReplyKind> want = {ReplyKind::version, ReplyKind::info, ReplyKind::ok, ReplyKind::banner, ReplyKind::msg, ReplyKind::ok, ReplyKind::parserState, ReplyKind::ok};
+  for (int i = 0; i < 9; ++i) want.push_back(ReplyKind::offsets);
+  want.push_back(ReplyKind::probe);
+  want.push_back(ReplyKind::ok);
+  for (int i = 0; i < 19; ++i) want.push_back(ReplyKind::setting);
+  want.insert(want.end(), {ReplyKind::ok, ReplyKind::error, ReplyKind::error, ReplyKind::status, ReplyKind::ok, ReplyKind::probe, ReplyKind::alarm});
   EXPECT_EQ(kinds, want);
   const Reply alarm = classifyReply("ALARM:4");
   EXPECT_EQ(alarm.code, 4);
   const Reply banner = classifyReply("Grbl 1.1h ['$' for help]");
-  EXPECT_EQ(banner.firmware, fwGrbl);
+  EXPECT_EQ(banner.firmware, FirmwareKind::grbl);
 }
 
 TEST(DemoMachine, HostileBytesLeaveItAnsweringStatusRequests) {
@@ -663,7 +663,7 @@ TEST(DemoMachine, HostileBytesLeaveItAnsweringStatusRequests) {
   const std::string r = b.status();
   EXPECT_TRUE(r.starts_with("<Idle|MPos:")) << r;
   EXPECT_TRUE(r.ends_with(">\r\n"));
-  EXPECT_EQ(classifyReply(r.substr(0, r.size() - 2)).kind, rkStatus);
+  EXPECT_EQ(classifyReply(r.substr(0, r.size() - 2)).kind, ReplyKind::status);
   EXPECT_EQ(b.settle("G4 P0"), "ok\r\n");
 }
 

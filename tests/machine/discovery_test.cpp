@@ -204,16 +204,16 @@ TEST(DiscoveryBanner, RecognisesGrblFamilyText) {
     BannerInfo expected;
   };
   const std::vector<Case> cases = {
-      {"Grbl 1.1h ['$' for help]\r\n", {true, "Grbl 1.1h", fwGrbl, ""}},
-      {"GrblHAL 1.1f ['$' or '$HELP' for help]\n", {true, "grblHAL 1.1f", fwGrblHal, ""}},
-      {"Grbl 3.7 [FluidNC v3.7.8 (wifi) '$' for help]\r\n", {true, "FluidNC v3.7.8", fwGrbl, ""}},
-      {"Grbl 3.7 [FluidNC v3.7.8]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n", {true, "FluidNC v3.7.8", fwGrbl, "Idle"}},
-      {"Grbl 3.7 [FluidNC v3.7.8", {true, "FluidNC v3.7.8", fwGrbl, ""}},
-      {"Grbl 3.7 [FluidNC v3.7.8 x]\nGrbl 1.1h\n", {true, "FluidNC v3.7.8", fwGrbl, ""}},
-      {"<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n", {true, "Grbl", fwUnknown, "Idle"}},
-      {"<Hold:0,MPos:1,2,3>", {true, "Grbl", fwUnknown, "Hold"}},
-      {"\0\0 Grbl 1.1f \0\r\n"s, {true, "Grbl 1.1f", fwGrbl, ""}},
-      {"Grbl 1.1h\rGrblHAL 1.1f\r", {true, "grblHAL 1.1f", fwGrblHal, ""}},
+      {"Grbl 1.1h ['$' for help]\r\n", {true, "Grbl 1.1h", FirmwareKind::grbl, ""}},
+      {"GrblHAL 1.1f ['$' or '$HELP' for help]\n", {true, "grblHAL 1.1f", FirmwareKind::grblHal, ""}},
+      {"Grbl 3.7 [FluidNC v3.7.8 (wifi) '$' for help]\r\n", {true, "FluidNC v3.7.8", FirmwareKind::grbl, ""}},
+      {"Grbl 3.7 [FluidNC v3.7.8]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n", {true, "FluidNC v3.7.8", FirmwareKind::grbl, "Idle"}},
+      {"Grbl 3.7 [FluidNC v3.7.8", {true, "FluidNC v3.7.8", FirmwareKind::grbl, ""}},
+      {"Grbl 3.7 [FluidNC v3.7.8 x]\nGrbl 1.1h\n", {true, "FluidNC v3.7.8", FirmwareKind::grbl, ""}},
+      {"<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n", {true, "Grbl", FirmwareKind::unknown, "Idle"}},
+      {"<Hold:0,MPos:1,2,3>", {true, "Grbl", FirmwareKind::unknown, "Hold"}},
+      {"\0\0 Grbl 1.1f \0\r\n"s, {true, "Grbl 1.1f", FirmwareKind::grbl, ""}},
+      {"Grbl 1.1h\rGrblHAL 1.1f\r", {true, "grblHAL 1.1f", FirmwareKind::grblHal, ""}},
       {"SSH-2.0-OpenSSH_9.2\r\n", {}},
       {"<|Idle>", {}},
       {"<Fly|MPos:0,0,0>", {}},
@@ -417,7 +417,7 @@ TEST(DiscoveryScan, SweepsAnInjectedLoopbackSubnet) {
   std::vector<std::string> found;
   for (const FoundController& f : s.found)
     found.push_back(f.host + " " + (f.port == net.port ? "P" : std::to_string(f.port)) + " " + f.name + "|" + f.label +
-                    "|" + std::to_string(f.firmware) + "|" + f.state + "|" + (f.recognised ? "r" : "-") +
+                    "|" + std::to_string(int(f.firmware)) + "|" + f.state + "|" + (f.recognised ? "r" : "-") +
                     (f.connected ? "c" : "-"));
   EXPECT_EQ(found, (std::vector<std::string>{
                        "127.77.0.1 P |Grbl 1.1h|1||r-",

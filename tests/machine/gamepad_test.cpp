@@ -56,14 +56,14 @@ TEST(GamepadSettingsRead, FallbacksAndClamps) {
 
   // Buttons: clamped, another kind unbinds, unknown keys ignored, absent actions keep theirs.
   s = padFromText(R"({"buttons": {"Home": 99, "Zero XY": "A", "Step X-": -7, "Jump": 3, "Zero Z": 1.0}})");
-  EXPECT_EQ(s.buttons[gaHome], 63);
-  EXPECT_EQ(s.buttons[gaZeroXY], -1);
-  EXPECT_EQ(s.buttons[gaStepXMinus], -1);
-  EXPECT_EQ(s.buttons[gaZeroZ], -1);
-  EXPECT_EQ(s.buttons[gaCycleStart], 0);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::home)], 63);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::zeroXY)], -1);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::stepXMinus)], -1);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::zeroZ)], -1);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::cycleStart)], 0);
   s = padFromText(R"({"buttons": {"Home": 99999999999999, "Zero all": -99999999999999}})");
-  EXPECT_EQ(s.buttons[gaHome], 63);
-  EXPECT_EQ(s.buttons[gaZeroAll], -1);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::home)], 63);
+  EXPECT_EQ(s.buttons[gamepadActionIndex(GamepadAction::zeroAll)], -1);
 
   // Calibration: axis 20 and a missing axis are skipped; missing ends take -1, 0, 1.
   s = padFromText(R"({"calibration": [{"axis": 20, "lo": -2}, {"lo": -0.5}, {"axis": 3, "hi": 0.8}]})");
@@ -214,25 +214,25 @@ TEST(GamepadPresses, PressesLongPressesAndHeldButtons) {
   setButton(st, 8, true);
   std::vector<std::pair<double, size_t>> timeline = {{0, 0}, {0.5, 0}, {0.79, 0}, {0.8, 1}, {1.5, 0}, {3.0, 0}};
   for (auto [t, n] : timeline) {
-    const std::set<int> fired = buttonActions(e, d, st, t);
+    const std::set<GamepadAction> fired = buttonActions(e, d, st, t);
     EXPECT_EQ(fired.size(), n) << t;
     if (n) {
-      EXPECT_TRUE(fired.count(gaZeroXY)) << t;
+      EXPECT_TRUE(fired.count(GamepadAction::zeroXY)) << t;
     }
   }
-  EXPECT_EQ(holdProgress(e, d, st, gaZeroXY, 0.4), 0.5);
-  EXPECT_EQ(holdProgress(e, d, st, gaZeroXY, 3), 1);
+  EXPECT_EQ(holdProgress(e, d, st, GamepadAction::zeroXY, 0.4), 0.5);
+  EXPECT_EQ(holdProgress(e, d, st, GamepadAction::zeroXY, 3), 1);
   setButton(st, 8, false);
   EXPECT_TRUE(buttonActions(e, d, st, 3.1).empty());
-  EXPECT_EQ(holdProgress(e, d, st, gaZeroXY, 3.1), 0);
+  EXPECT_EQ(holdProgress(e, d, st, GamepadAction::zeroXY, 3.1), 0);
 
   // Presses fire on the frame they come; "Slow jog while held" never fires, only reads as held.
   setButton(st, 0, true);  // Cycle start
   setButton(st, 6, true);  // Slow jog
-  EXPECT_EQ(buttonActions(e, d, st, 4), (std::set<int>{gaCycleStart}));
+  EXPECT_EQ(buttonActions(e, d, st, 4), (std::set<GamepadAction>{GamepadAction::cycleStart}));
   EXPECT_TRUE(buttonActions(e, d, st, 4.1).empty());
-  EXPECT_TRUE(actionHeld(d, st, gaSlowJog));
-  EXPECT_FALSE(actionHeld(d, st, gaEnable));  // unbound
+  EXPECT_TRUE(actionHeld(d, st, GamepadAction::slowJog));
+  EXPECT_FALSE(actionHeld(d, st, GamepadAction::enable));  // unbound
 
   // A button already held when the pad appears fires nothing until pressed again.
   ButtonEdges fresh;
@@ -246,7 +246,7 @@ TEST(GamepadPresses, PressesLongPressesAndHeldButtons) {
   setButton(held, 0, false);
   EXPECT_TRUE(buttonActions(fresh, d, held, 5.1).empty());
   setButton(held, 0, true);
-  EXPECT_EQ(buttonActions(fresh, d, held, 5.2), (std::set<int>{gaCycleStart}));
+  EXPECT_EQ(buttonActions(fresh, d, held, 5.2), (std::set<GamepadAction>{GamepadAction::cycleStart}));
 
   // A pad that went away releases every button.
   held.connected = false;

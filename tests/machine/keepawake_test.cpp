@@ -269,7 +269,7 @@ TEST(DbusCalls, RepliesErrorsAndOwners) {
 // The child's side: a computer without libdbus-1.
 TEST(DbusMissingChild, LooksOnce) {
   if (!std::getenv("MIRSEL_DBUS_MISSING")) GTEST_FAIL() << "runs only as the child of DbusMissing";
-  systemLibrary(slDbus).fileNames = {"libdbus-1-not-here.so.3"};
+  systemLibrary(SystemLibraryId::dbus).fileNames = {"libdbus-1-not-here.so.3"};
   int opens = 0;
   LibraryLoader counting = systemLibraryLoader();
   counting.open = [&opens, inner = counting.open](const char* name) {

@@ -26,64 +26,64 @@ TEST(ReplyClassifier, ClassifiesEveryKindOfLine) {
     std::string text;                    // kTrim: the trimmed line
   };
   const std::vector<Case> cases = {
-      {"", rkOther, nullptr, kTrim},
-      {"   \r", rkOther, nullptr, ""},
-      {"ok", rkOk, nullptr, kTrim},
-      {"ok \r\n", rkOk, nullptr, "ok"},
-      {"OK", rkOther, nullptr, kTrim},
-      {"oks", rkOther, nullptr, kTrim},
-      {"error:9", rkError, [](Reply& r) { r.code = 9; }, errorText(9)},
-      {"error: 22 ", rkError, [](Reply& r) { r.code = 22; }, errorText(22)},
-      {"error:Invalid gcode ID:24", rkError, [](Reply& r) { r.code = -1; }, "Invalid gcode ID:24"},
-      {"error:12abc", rkError, [](Reply& r) { r.code = 12; }, errorText(12)},
-      {"error:", rkError, [](Reply& r) { r.code = -1; }, ""},
-      {"error:99999999999999999999", rkError, [](Reply& r) { r.code = 2147483647; },
+      {"", ReplyKind::other, nullptr, kTrim},
+      {"   \r", ReplyKind::other, nullptr, ""},
+      {"ok", ReplyKind::ok, nullptr, kTrim},
+      {"ok \r\n", ReplyKind::ok, nullptr, "ok"},
+      {"OK", ReplyKind::other, nullptr, kTrim},
+      {"oks", ReplyKind::other, nullptr, kTrim},
+      {"error:9", ReplyKind::error, [](Reply& r) { r.code = 9; }, errorText(9)},
+      {"error: 22 ", ReplyKind::error, [](Reply& r) { r.code = 22; }, errorText(22)},
+      {"error:Invalid gcode ID:24", ReplyKind::error, [](Reply& r) { r.code = -1; }, "Invalid gcode ID:24"},
+      {"error:12abc", ReplyKind::error, [](Reply& r) { r.code = 12; }, errorText(12)},
+      {"error:", ReplyKind::error, [](Reply& r) { r.code = -1; }, ""},
+      {"error:99999999999999999999", ReplyKind::error, [](Reply& r) { r.code = 2147483647; },
        "Unknown error code 2147483647"},
-      {"error:-99999999999999999999", rkError, [](Reply& r) { r.code = -2147483647 - 1; },
+      {"error:-99999999999999999999", ReplyKind::error, [](Reply& r) { r.code = -2147483647 - 1; },
        "Unknown error code -2147483648"},
-      {"ALARM:1", rkAlarm, [](Reply& r) { r.code = 1; }, alarmText(1)},
-      {"ALARM:x", rkAlarm, [](Reply& r) { r.code = -1; }, "x"},
-      {"alarm:1", rkOther, nullptr, kTrim},
-      {"Error:1", rkOther, nullptr, kTrim},
-      {"$110=5000.000", rkSetting, [](Reply& r) { r.settingId = 110; r.settingValue = "5000.000"; }, kTrim},
-      {"$0=10 (step pulse, usec)", rkSetting, [](Reply& r) { r.settingValue = "10"; }, kTrim},
-      {"$N0= (comment)", rkSetting, [](Reply& r) { r.settingValue = " (comment)"; }, kTrim},
-      {"$x=1", rkSetting, [](Reply& r) { r.settingValue = "1"; }, kTrim},
-      {"$$", rkOther, nullptr, kTrim},
-      {">G21G54:ok", rkStartupEcho, nullptr, "G21G54"},
-      {">G21", rkOther, nullptr, kTrim},
-      {"[MSG:Caution: Unlocked]", rkMsg, nullptr, "Caution: Unlocked"},
-      {"[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", rkParserState, nullptr, "G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0"},
-      {"[VER:1.1h.20190825:]", rkVersion, nullptr, "1.1h.20190825:"},
-      {"[HLP:$$ $# $G $I $N]", rkHelp, nullptr, "$$ $# $G $I $N"},
-      {"[echo:G1X1]", rkEcho, nullptr, "G1X1"},
-      {"[OPT:V,15,128]", rkInfo, [](Reply& r) { r.tag = "OPT"; }, "V,15,128"},
-      {"[NVS STORAGE:*FLASH]", rkInfo, [](Reply& r) { r.tag = "NVS STORAGE"; }, "*FLASH"},
-      {"[msg:x]", rkOther, nullptr, kTrim},
-      {"[PRB:1.000,2.500,-3.000:1]", rkProbe, [](Reply& r) { r.floats = {1, 2.5, -3}; r.probeOk = true; }, kTrim},
-      {"[PRB:1.000,2.500,-3.000]", rkProbe, [](Reply& r) { r.floats = {1, 2.5, -3}; }, kTrim},
-      {"[PRB:1,2,3: 1 ]", rkProbe, [](Reply& r) { r.floats = {1, 2, 3}; r.probeOk = true; }, kTrim},
-      {"[PRB:1,2,3:0]", rkProbe, [](Reply& r) { r.floats = {1, 2, 3}; }, kTrim},
-      {"[G54:10.000,0.000,-1.500]", rkOffsets, [](Reply& r) { r.tag = "G54"; r.floats = {10, 0, -1.5}; }, kTrim},
-      {"[G28:0,0,0]", rkOffsets, [](Reply& r) { r.tag = "G28"; r.floats = {0, 0, 0}; }, kTrim},
-      {"[TLO:0.500]", rkOffsets, [](Reply& r) { r.tag = "TLO"; r.floats = {0.5}; }, kTrim},
-      {"[G5:1]", rkOther, nullptr, kTrim},
-      {"[XYZ:1,2]", rkOther, nullptr, kTrim},
-      {"[MSG:unterminated", rkOther, nullptr, kTrim},
-      {"[SETTING:110|44|X-axis maximum rate|mm/min|7|#####0.000|0|1e6]", rkSettingInfo,
+      {"ALARM:1", ReplyKind::alarm, [](Reply& r) { r.code = 1; }, alarmText(1)},
+      {"ALARM:x", ReplyKind::alarm, [](Reply& r) { r.code = -1; }, "x"},
+      {"alarm:1", ReplyKind::other, nullptr, kTrim},
+      {"Error:1", ReplyKind::other, nullptr, kTrim},
+      {"$110=5000.000", ReplyKind::setting, [](Reply& r) { r.settingId = 110; r.settingValue = "5000.000"; }, kTrim},
+      {"$0=10 (step pulse, usec)", ReplyKind::setting, [](Reply& r) { r.settingValue = "10"; }, kTrim},
+      {"$N0= (comment)", ReplyKind::setting, [](Reply& r) { r.settingValue = " (comment)"; }, kTrim},
+      {"$x=1", ReplyKind::setting, [](Reply& r) { r.settingValue = "1"; }, kTrim},
+      {"$$", ReplyKind::other, nullptr, kTrim},
+      {">G21G54:ok", ReplyKind::startupEcho, nullptr, "G21G54"},
+      {">G21", ReplyKind::other, nullptr, kTrim},
+      {"[MSG:Caution: Unlocked]", ReplyKind::msg, nullptr, "Caution: Unlocked"},
+      {"[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", ReplyKind::parserState, nullptr, "G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0"},
+      {"[VER:1.1h.20190825:]", ReplyKind::version, nullptr, "1.1h.20190825:"},
+      {"[HLP:$$ $# $G $I $N]", ReplyKind::help, nullptr, "$$ $# $G $I $N"},
+      {"[echo:G1X1]", ReplyKind::echo, nullptr, "G1X1"},
+      {"[OPT:V,15,128]", ReplyKind::info, [](Reply& r) { r.tag = "OPT"; }, "V,15,128"},
+      {"[NVS STORAGE:*FLASH]", ReplyKind::info, [](Reply& r) { r.tag = "NVS STORAGE"; }, "*FLASH"},
+      {"[msg:x]", ReplyKind::other, nullptr, kTrim},
+      {"[PRB:1.000,2.500,-3.000:1]", ReplyKind::probe, [](Reply& r) { r.floats = {1, 2.5, -3}; r.probeOk = true; }, kTrim},
+      {"[PRB:1.000,2.500,-3.000]", ReplyKind::probe, [](Reply& r) { r.floats = {1, 2.5, -3}; }, kTrim},
+      {"[PRB:1,2,3: 1 ]", ReplyKind::probe, [](Reply& r) { r.floats = {1, 2, 3}; r.probeOk = true; }, kTrim},
+      {"[PRB:1,2,3:0]", ReplyKind::probe, [](Reply& r) { r.floats = {1, 2, 3}; }, kTrim},
+      {"[G54:10.000,0.000,-1.500]", ReplyKind::offsets, [](Reply& r) { r.tag = "G54"; r.floats = {10, 0, -1.5}; }, kTrim},
+      {"[G28:0,0,0]", ReplyKind::offsets, [](Reply& r) { r.tag = "G28"; r.floats = {0, 0, 0}; }, kTrim},
+      {"[TLO:0.500]", ReplyKind::offsets, [](Reply& r) { r.tag = "TLO"; r.floats = {0.5}; }, kTrim},
+      {"[G5:1]", ReplyKind::other, nullptr, kTrim},
+      {"[XYZ:1,2]", ReplyKind::other, nullptr, kTrim},
+      {"[MSG:unterminated", ReplyKind::other, nullptr, kTrim},
+      {"[SETTING:110|44|X-axis maximum rate|mm/min|7|#####0.000|0|1e6]", ReplyKind::settingInfo,
        [](Reply& r) {
          r.info = {110, 44, "X-axis maximum rate", "mm/min", 7, "#####0.000", "0", "1e6", ""};
        },
        kTrim},
-      {"[SETTING:5|2|Invert limit pins]", rkSettingInfo,
+      {"[SETTING:5|2|Invert limit pins]", ReplyKind::settingInfo,
        [](Reply& r) { r.info.id = 5; r.info.group = 2; r.info.name = "Invert limit pins"; }, kTrim},
-      {"[SETTING:5|2]", rkSettingInfo, nullptr, kTrim},
-      {"[SETTINGGROUP:44|0|X-axis]", rkSettingGroup,
+      {"[SETTING:5|2]", ReplyKind::settingInfo, nullptr, kTrim},
+      {"[SETTINGGROUP:44|0|X-axis]", ReplyKind::settingGroup,
        [](Reply& r) { r.info.id = 44; r.info.name = "X-axis"; }, kTrim},
-      {"Grbl 1.1h ['$' for help]", rkBanner, [](Reply& r) { r.firmware = fwGrbl; }, "1.1h"},
-      {"GrblHAL 1.1f ['$' or '$HELP' for help]", rkBanner, [](Reply& r) { r.firmware = fwGrblHal; }, "1.1f"},
-      {"Grbl", rkOther, nullptr, kTrim},
-      {"<Idle|MPos:0.000,0.000,0.000|FS:0,0>", rkStatus,
+      {"Grbl 1.1h ['$' for help]", ReplyKind::banner, [](Reply& r) { r.firmware = FirmwareKind::grbl; }, "1.1h"},
+      {"GrblHAL 1.1f ['$' or '$HELP' for help]", ReplyKind::banner, [](Reply& r) { r.firmware = FirmwareKind::grblHal; }, "1.1f"},
+      {"Grbl", ReplyKind::other, nullptr, kTrim},
+      {"<Idle|MPos:0.000,0.000,0.000|FS:0,0>", ReplyKind::status,
        [](Reply& r) { r.status = parseStatusReport("<Idle|MPos:0.000,0.000,0.000|FS:0,0>", false); }, kTrim},
   };
   for (const Case& c : cases) {
@@ -111,7 +111,7 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
   const std::vector<Case> cases = {
       {"<Hold:1|MPos:1,2,3|FS:0,0|WCO:1,2,0>", false,
        [](StatusReport& r) {
-         r.state = gsHold;
+         r.state = ControllerState::hold;
          r.substate = 1;
          r.axes = 3;
          r.hasMPos = r.hasWPos = r.hasWco = r.hasFs = true;
@@ -121,7 +121,7 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Idle|WPos:0.0005,10,0|WCO:0,0,0>", false,
        [](StatusReport& r) {
-         r.state = gsIdle;
+         r.state = ControllerState::idle;
          r.axes = 3;
          r.hasMPos = r.hasWPos = r.hasWco = true;
          r.wpos = Axes{0.0005, 10, 0};  // read values are never snapped
@@ -129,14 +129,14 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Idle|WPos:0.0011,0,0|WCO:0,0,0>", false,
        [](StatusReport& r) {
-         r.state = gsIdle;
+         r.state = ControllerState::idle;
          r.axes = 3;
          r.hasMPos = r.hasWPos = r.hasWco = true;
          r.wpos = r.mpos = Axes{0.0011, 0, 0};
        }},
       {"<Run|MPos:1,2,0|FS:10,12000>", true,
        [](StatusReport& r) {
-         r.state = gsRun;
+         r.state = ControllerState::run;
          r.axes = 3;
          r.hasMPos = r.hasFs = true;
          r.mpos = Axes{25.4, 50.8, 0};
@@ -145,7 +145,7 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Jog|MPos:0.0001,1,0|WCO:0,0,0>", true,
        [](StatusReport& r) {
-         r.state = gsJog;
+         r.state = ControllerState::jog;
          r.axes = 3;
          r.hasMPos = r.hasWPos = r.hasWco = true;
          r.mpos = Axes{0.0001 * 25.4, 25.4, 0};
@@ -153,17 +153,17 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Idle|MPos:0,0,0|Ov:150.9,100,-20.7>", false,
        [](StatusReport& r) {
-         r.state = gsIdle;
+         r.state = ControllerState::idle;
          r.axes = 3;
          r.hasMPos = r.hasOv = true;
          r.ovFeed = 150;
          r.ovRapid = 100;
          r.ovSpindle = -20;
        }},
-      {"<Idle|Ov:100,50>", false, [](StatusReport& r) { r.state = gsIdle; }},
+      {"<Idle|Ov:100,50>", false, [](StatusReport& r) { r.state = ControllerState::idle; }},
       {"<Idle|Ov:1e12,-1e12,5|Bf:15,128.7|Ln:99999999999>", false,
        [](StatusReport& r) {
-         r.state = gsIdle;
+         r.state = ControllerState::idle;
          r.hasOv = r.hasBf = r.hasLn = true;
          r.ovFeed = 2147483647;
          r.ovRapid = -2147483647 - 1;
@@ -174,7 +174,7 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Run,MPos:1.000,2.000,3.000,WPos:0.500,1.000,1.500,Buf:3,RX:0,Ln:12,F:500.>", false,
        [](StatusReport& r) {
-         r.state = gsRun;
+         r.state = ControllerState::run;
          r.axes = 3;
          r.hasMPos = r.hasWPos = r.hasFs = r.hasLn = true;
          r.mpos = Axes{1, 2, 3};
@@ -184,7 +184,7 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Door:x|MPos:1,2,3,4,5,6,7|Pn:XYZP|A:SFM|F:300|Ln:abc|H:1,1>", false,
        [](StatusReport& r) {
-         r.state = gsDoor;
+         r.state = ControllerState::door;
          r.axes = 6;
          r.hasMPos = r.hasFs = r.hasLn = true;
          r.mpos = Axes{1, 2, 3, 4, 5, 6};
@@ -194,22 +194,22 @@ TEST(StatusReports, ParseEveryFieldInMillimetresAndInches) {
        }},
       {"<Tool|MPos:1,abc,,nan,inf,1e999>", false,
        [](StatusReport& r) {
-         r.state = gsTool;
+         r.state = ControllerState::tool;
          r.axes = 6;
          r.hasMPos = true;
          r.mpos = Axes{1, 0, 0, 0, 0, 0};
        }},
-      {"<Sleep|WCO:>", false, [](StatusReport& r) { r.state = gsSleep; r.hasWco = true; }},
+      {"<Sleep|WCO:>", false, [](StatusReport& r) { r.state = ControllerState::sleep; r.hasWco = true; }},
       {"<Dancing|MPos:1,2>", false,
        [](StatusReport& r) {
-         r.state = gsUnknown;
+         r.state = ControllerState::unknown;
          r.axes = 2;
          r.hasMPos = true;
          r.mpos = Axes{1, 2};
        }},
-      {"<", false, [](StatusReport& r) { r.state = gsUnknown; }},
-      {"", false, [](StatusReport& r) { r.state = gsUnknown; }},
-      {"<Alarm:-3>", false, [](StatusReport& r) { r.state = gsAlarm; r.substate = -3; }},
+      {"<", false, [](StatusReport& r) { r.state = ControllerState::unknown; }},
+      {"", false, [](StatusReport& r) { r.state = ControllerState::unknown; }},
+      {"<Alarm:-3>", false, [](StatusReport& r) { r.state = ControllerState::alarm; r.substate = -3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -283,10 +283,10 @@ TEST(GcodeLines, GreetingsAndStates) {
     GreetingInfo want;
   };
   const std::vector<Case> cases = {
-      {"Grbl 1.1h ['$' for help]", {true, fwGrbl, "1.1h"}},
-      {"  grblHAL 1.1f ['$' or '$HELP' for help]", {true, fwGrblHal, "1.1f"}},
-      {"GRBLHAL   2.0", {true, fwGrblHal, "2.0"}},
-      {"Grbl ['$' for help]", {true, fwGrbl, ""}},
+      {"Grbl 1.1h ['$' for help]", {true, FirmwareKind::grbl, "1.1h"}},
+      {"  grblHAL 1.1f ['$' or '$HELP' for help]", {true, FirmwareKind::grblHal, "1.1f"}},
+      {"GRBLHAL   2.0", {true, FirmwareKind::grblHal, "2.0"}},
+      {"Grbl ['$' for help]", {true, FirmwareKind::grbl, ""}},
       {"Grbl", {}},
       {"Grblx 1.1", {}},
       {"grbl\t1.1", {}},
@@ -294,8 +294,8 @@ TEST(GcodeLines, GreetingsAndStates) {
   for (const Case& c : cases) EXPECT_EQ(parseBanner(c.line), c.want) << c.line;
 
   const std::vector<std::tuple<const char*, ControllerState, int>> states = {
-      {"Idle", gsIdle, -1},   {"HOLD:0", gsHold, 0}, {"Door:2", gsDoor, 2}, {"Tool", gsTool, -1},
-      {"Hold:x", gsHold, -1}, {"Home:", gsHome, -1}, {"Idle2", gsUnknown, -1}, {"check", gsCheck, -1},
+      {"Idle", ControllerState::idle, -1},   {"HOLD:0", ControllerState::hold, 0}, {"Door:2", ControllerState::door, 2}, {"Tool", ControllerState::tool, -1},
+      {"Hold:x", ControllerState::hold, -1}, {"Home:", ControllerState::home, -1}, {"Idle2", ControllerState::unknown, -1}, {"check", ControllerState::check, -1},
   };
   for (const auto& [word, state, sub] : states) {
     EXPECT_EQ(parseState(word), std::make_pair(state, int32_t{sub})) << word;
@@ -412,7 +412,7 @@ TEST(ReplyClassifier, HostileLinesNeverRaise) {
     }
   }
   EXPECT_EQ(classifyReply("<Idle|MPos:" + std::string(100000, '9')).status.mpos[0], 0);  // 1e100000 is no number
-  EXPECT_EQ(classifyReply(std::string(100000, '\xe9')).kind, rkOther);
+  EXPECT_EQ(classifyReply(std::string(100000, '\xe9')).kind, ReplyKind::other);
   EXPECT_EQ(classifyReply("$1=" + std::string(100000, '9')).settingValue.size(), 100000u);
 }
 

@@ -130,7 +130,7 @@ TEST(MachineProfiles, DemoMachines) {
 
   const MachineProfile cnc = demoCncProfile();
   EXPECT_EQ(cnc.conn, TransportKind::demo);
-  EXPECT_EQ(cnc.firmware, fwGrbl);
+  EXPECT_EQ(cnc.firmware, FirmwareKind::grbl);
   EXPECT_EQ(cnc.travel, (std::array<double, 3>{800, 760, 100}));
   EXPECT_FALSE(cnc.resetOnConnect);
   EXPECT_EQ(cnc.macros.size(), 1u);
@@ -165,11 +165,11 @@ TEST(MachineProfiles, TypedJogStepsAndFileStems) {
 }
 
 TEST(MachineLink, Labels) {
-  EXPECT_EQ(jobStateLabel(jsDone), "Done");
+  EXPECT_EQ(jobStateLabel(JobState::done), "Done");
   EXPECT_EQ(jobStateLabel(static_cast<JobState>(7)), "");
-  EXPECT_EQ(connectionStateLabel(csConnected), "csConnected");
-  EXPECT_EQ(controllerStateName(gsTool), "Tool");
-  EXPECT_EQ(firmwareName(fwGrblHal), "grblHAL");
+  EXPECT_EQ(connectionStateLabel(ConnectionState::connected), "csConnected");
+  EXPECT_EQ(controllerStateName(ControllerState::tool), "Tool");
+  EXPECT_EQ(firmwareName(FirmwareKind::grblHal), "grblHAL");
   EXPECT_EQ(formatCoord(-0.0001, 3), "0");
   EXPECT_EQ(formatCoord(10, 3), "10");
   EXPECT_EQ(formatCoord(-2.50049, 3), "-2.5");

@@ -132,12 +132,12 @@ TEST_F(FrameJobBench, RefusedPastTheSoftLimits) {
 }
 
 TEST_F(FrameJobBench, NothingInTheWrongState) {
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   frameJob(app);
-  app.machineStatus.jobState = jsIdle;
-  app.machineStatus.report.state = gsRun;
+  app.machineStatus.jobState = JobState::idle;
+  app.machineStatus.report.state = ControllerState::run;
   frameJob(app);
-  app.machineStatus.report.state = gsIdle;
+  app.machineStatus.report.state = ControllerState::idle;
   frameJobs->cuttingBounds = Bounds3{};
   frameJob(app);
   EXPECT_EQ(sent(), "");

@@ -34,12 +34,12 @@ TEST_F(JoggingBench, SoftLimitBoxFromProfileSettingsAndSigns) {
     bool hasZ;
   };
   const std::vector<Case> cases = {
-      {"unknown signs run down", {800, 760, 100}, {{22, "1"}}, fwGrbl, {0, 0, 0}, true, {-800, -760, -100}, {0, 0, 0}, true},
-      {"grblHAL forces the origin", {800, 760, 100}, {{22, "9"}}, fwGrblHal, {0, 0, 0}, true, {0, 0, 0}, {800, 760, 100}, true},
-      {"Grbl learns from positions", {800, 760, 100}, {{22, "9"}}, fwGrbl, {5, -5, 0.2}, true, {0, -760, -100}, {800, 0, 0}, true},
-      {"setting stands in for X", {0, 760, 100}, {{22, "1"}, {130, "500.000"}}, fwGrbl, {0, 0, 0}, true, {-500, -760, -100}, {0, 0, 0}, true},
-      {"unreadable setting", {0, 760, 100}, {{22, "1"}, {130, "abc"}}, fwGrbl, {0, 0, 0}, false, {0, 0, 0}, {0, 0, 0}, false},
-      {"no Z travel", {800, 760, 0}, {{22, "1"}}, fwGrbl, {0, 0, 0}, true, {-800, -760, -100}, {0, 0, 0}, false},
+      {"unknown signs run down", {800, 760, 100}, {{22, "1"}}, FirmwareKind::grbl, {0, 0, 0}, true, {-800, -760, -100}, {0, 0, 0}, true},
+      {"grblHAL forces the origin", {800, 760, 100}, {{22, "9"}}, FirmwareKind::grblHal, {0, 0, 0}, true, {0, 0, 0}, {800, 760, 100}, true},
+      {"Grbl learns from positions", {800, 760, 100}, {{22, "9"}}, FirmwareKind::grbl, {5, -5, 0.2}, true, {0, -760, -100}, {800, 0, 0}, true},
+      {"setting stands in for X", {0, 760, 100}, {{22, "1"}, {130, "500.000"}}, FirmwareKind::grbl, {0, 0, 0}, true, {-500, -760, -100}, {0, 0, 0}, true},
+      {"unreadable setting", {0, 760, 100}, {{22, "1"}, {130, "abc"}}, FirmwareKind::grbl, {0, 0, 0}, false, {0, 0, 0}, {0, 0, 0}, false},
+      {"no Z travel", {800, 760, 0}, {{22, "1"}}, FirmwareKind::grbl, {0, 0, 0}, true, {-800, -760, -100}, {0, 0, 0}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,12 +66,12 @@ TEST_F(JoggingBench, SignsForgottenOnDisconnectAndAfterHoming) {
   app.machineStatus.report.mpos = {10, 10, 10};
   updateAxisSigns(app);
   EXPECT_EQ(machineJobsOf(app).axisSigns, (std::array<int32_t, 3>{-1, -1, -1})) << "a learnt sign stays";
-  app.machineStatus.report.state = gsHome;
+  app.machineStatus.report.state = ControllerState::home;
   updateAxisSigns(app);
-  app.machineStatus.report.state = gsIdle;
+  app.machineStatus.report.state = ControllerState::idle;
   updateAxisSigns(app);
   EXPECT_EQ(machineJobsOf(app).axisSigns, (std::array<int32_t, 3>{1, 1, 1})) << "a homing cycle starts afresh";
-  app.machineStatus.connState = csDisconnected;
+  app.machineStatus.connState = ConnectionState::disconnected;
   updateAxisSigns(app);
   EXPECT_EQ(machineJobsOf(app).axisSigns, (std::array<int32_t, 3>{0, 0, 0}));
 }
@@ -134,7 +134,7 @@ TEST_F(JoggingBench, ContinuousJogStopsAtTheLimit) {
   cancelJog(app);
   EXPECT_FALSE(machineJobsOf(app).jogUnderway);
   restart();
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   jogToward(app, 1, 0, 0);
   jogStep(app, 1, 0, 0);
   EXPECT_TRUE(log.posted.empty());

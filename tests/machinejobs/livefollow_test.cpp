@@ -96,11 +96,11 @@ class MachineViewFollow : public ::testing::Test {
     mj.liveEnabled = true;
     mj.liveJobId = 4;
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
+    s.connState = ConnectionState::connected;
     s.jobId = 4;
-    s.jobState = jsRunning;
+    s.jobState = JobState::running;
     s.linesAcked = 3;
-    s.report.state = gsRun;
+    s.report.state = ControllerState::run;
     s.report.hasWPos = true;
   }
   void TearDown() override { releaseSimGpu(*machineJobsOf(app).jobSim); }
@@ -178,7 +178,7 @@ TEST_F(MachineViewFollow, HistoryRestartsAfterEightSamples) {
 
 TEST_F(MachineViewFollow, DoneJumpsToTheEnd) {
   report(5, 0);
-  app.machineStatus.jobState = jsDone;
+  app.machineStatus.jobState = JobState::done;
   report(29, 1);
   EXPECT_EQ(mj().machineMove, 2);
   EXPECT_EQ(mj().machineFraction, 1);
@@ -193,7 +193,7 @@ TEST_F(MachineViewFollow, DoneJumpsToTheEnd) {
 TEST_F(MachineViewFollow, AMoveTheSimulationCannotCutAsksForNoFrames) {
   mj().liveMoves.back().simDoneBefore = 2;  // the simulation holds no moves at all
   report(5, 0);
-  app.machineStatus.jobState = jsDone;
+  app.machineStatus.jobState = JobState::done;
   for (int i = 0; i < 3; ++i) {
     app.redrawRequested = false;
     report(30, 0);
@@ -208,7 +208,7 @@ TEST_F(MachineViewFollow, AnotherJobIsNotFollowed) {
   EXPECT_FALSE(mj().tracking);
   EXPECT_EQ(mj().machineMove, 0);
   app.machineStatus.jobId = 4;
-  app.machineStatus.jobState = jsIdle;
+  app.machineStatus.jobState = JobState::idle;
   report(15, 0);
   EXPECT_FALSE(mj().tracking);
 }

@@ -42,7 +42,7 @@ TEST_F(CommandsBench, ZeroAxes) {
     EXPECT_EQ(machineJobsOf(app).stockPlaced, c.placed);
   }
   restart();
-  app.machineStatus.connState = csConnecting;
+  app.machineStatus.connState = ConnectionState::connecting;
   zeroAxes(app, {0});
   EXPECT_TRUE(log.posted.empty());
 }
@@ -171,7 +171,7 @@ TEST_F(CommandsBench, MoveAxisTo) {
   moveAxisTo(app, 0, 25.4);
   EXPECT_EQ(app.status.message, "Moving X to 1 in");
   restart();
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   moveAxisTo(app, 0, 10);
   EXPECT_TRUE(log.posted.empty());
 }
@@ -204,14 +204,14 @@ TEST_F(CommandsBench, SpindleMacrosAndRealtime) {
   }
   // A link still connecting takes real-time bytes and the reset, and nothing else.
   restart();
-  app.machineStatus.connState = csConnecting;
+  app.machineStatus.connState = ConnectionState::connecting;
   spindleOn(app, true);
   runMacro(app, "G0 X1");
   sendRealtime(app, '!');
   softResetMachine(app);
   EXPECT_EQ(log.posted, (std::vector<std::string>{"realtime:33", "realtime:24"}));
   restart();
-  app.machineStatus.connState = csDisconnected;
+  app.machineStatus.connState = ConnectionState::disconnected;
   softResetMachine(app);
   EXPECT_TRUE(log.posted.empty());
 }

@@ -158,8 +158,8 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
       const std::string& said = app.status.message;
       EXPECT_TRUE(said == "Connected: Grbl 1.1h" + port || said == "Connected: Grbl 1.1h.20190825:" + port) << said;
     }
-    EXPECT_EQ(app.machineStatus.firmware, hal ? fwGrblHal : fwGrbl);
-    const JobProgram job = prepareProgram(twoToolProgram(), postOptions(app.machineStatus.firmware == fwGrblHal));
+    EXPECT_EQ(app.machineStatus.firmware, hal ? FirmwareKind::grblHal : FirmwareKind::grbl);
+    const JobProgram job = prepareProgram(twoToolProgram(), postOptions(app.machineStatus.firmware == FirmwareKind::grblHal));
     app.machines[0].safeZ = -100;  // no lift: the double's lines stay those of the program
     startJob(job);
     std::vector<std::string> pauses;
@@ -168,7 +168,7 @@ TEST_F(MachineJobsOnLink, PostProgramPausesAtEachMarker) {
                                                 "Job paused: Tool change: load T2 Finisher"}));
     EXPECT_TRUE(app.status.message.starts_with("Job finished in ")) << app.status.message;
     disconnectMachine(app);
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
     std::vector<std::string> code;
     int m6 = 0;
     for (int32_t i : job.codeLines) {
@@ -207,7 +207,7 @@ TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
   app.machines[0].startup = {"G55"};
   connectMachine(app);
   EXPECT_EQ(app.status.message, "Connecting to the built-in demo controller...");
-  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0; },
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::connected && s.statusCount > 0; },
                          "connected to the demo"));
   EXPECT_TRUE(app.status.message.starts_with("Connected: Grbl 1.1h")) << app.status.message;
   EXPECT_TRUE(app.status.message.ends_with(" on " + app.machineStatus.portLabel)) << app.status.message;
@@ -226,13 +226,13 @@ TEST_F(MachineJobsOnLink, DemoMachineConnectsAndRunsAJobWithItsStates) {
     if (seen.empty() || seen.back() != app.status.message) seen.push_back(app.status.message);
     return false;
   };
-  for (int i = 0; i < 12000 && app.machineStatus.jobState != jsDone; ++i) {
+  for (int i = 0; i < 12000 && app.machineStatus.jobState != JobState::done; ++i) {
     updateMachine(app);
     note(app.machineStatus);
-    if (app.machineStatus.jobState == jsPaused && app.machineStatus.report.state == gsIdle) resumeJob(app);
+    if (app.machineStatus.jobState == JobState::paused && app.machineStatus.report.state == ControllerState::idle) resumeJob(app);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(app.machineStatus.jobState, jsDone);
+  ASSERT_EQ(app.machineStatus.jobState, JobState::done);
   // The first frame of the job may already see it paused: the demo moves fast.
   const auto paused = std::find(seen.begin(), seen.end(), "Job paused: Check the depth");
   ASSERT_EQ(seen.end() - paused, 3);
@@ -267,16 +267,16 @@ void IncrementalResumeOnLink::endsWhereUnpaused(const std::function<std::unique_
     connectTo(*peer);
     startJob(p);
     for (;;) {
-      if (!frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+      if (!frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::paused || s.jobState == JobState::done; },
                       "paused or done"))
         return end;
-      if (app.machineStatus.jobState == jsDone) break;
+      if (app.machineStatus.jobState == JobState::done) break;
       ++end.pauses;
       EXPECT_TRUE(frameUntil([](const ControllerStatus& s) {
-        return s.report.state == gsIdle && std::abs(s.report.wpos[2] + 2) < 1e-3;
+        return s.report.state == ControllerState::idle && std::abs(s.report.wpos[2] + 2) < 1e-3;
       }, "idle at the pause, Z -2"));
       resumeJob(app);
-      frameUntil([](const ControllerStatus& s) { return s.jobState != jsPaused; }, "resumed");
+      frameUntil([](const ControllerStatus& s) { return s.jobState != JobState::paused; }, "resumed");
     }
     sendMachineText(app, "$G");
     const int32_t count = app.machineStatus.statusCount;
@@ -285,7 +285,7 @@ void IncrementalResumeOnLink::endsWhereUnpaused(const std::function<std::unique_
     end.wpos = app.machineStatus.report.wpos;
     end.modes = app.machineStatus.parserState;
     disconnectMachine(app);
-    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed");
     link.reset();
     peer.reset();
     return end;
@@ -349,10 +349,10 @@ TEST_F(MachineJobsOnLink, TheResumeLeadInPutsTheMachineBackAtThePoint) {
     useLink();
     connectTo(*peer);
     startJob(p);
-    frameUntil([](const ControllerStatus& s) { return s.jobState == jsDone; }, "done");
+    frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done");
     if (hashLast > 0) {
       disconnectMachine(app);
-      frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+      frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed");
       end.log = peer->log();
       link.reset();
       peer.reset();
@@ -366,7 +366,7 @@ TEST_F(MachineJobsOnLink, TheResumeLeadInPutsTheMachineBackAtThePoint) {
     const std::string& modes = app.machineStatus.parserState;
     end.modes = modes.substr(std::min(modes.size(), modes.find(' ')));
     disconnectMachine(app);
-    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed");
     link.reset();
     peer.reset();
     return end;

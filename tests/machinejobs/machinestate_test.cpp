@@ -54,9 +54,9 @@ class MachineJobsFrame : public ::testing::Test {
   }
   void TearDown() override { machineJobsHooks() = MachineJobsHooks{}; }
 
-  void paused(double workZ, ControllerState state = gsIdle) {
-    app.machineStatus.connState = csConnected;
-    app.machineStatus.jobState = jsPaused;
+  void paused(double workZ, ControllerState state = ControllerState::idle) {
+    app.machineStatus.connState = ConnectionState::connected;
+    app.machineStatus.jobState = JobState::paused;
     app.machineStatus.report.state = state;
     app.machineStatus.report.wpos[2] = workZ;
   }
@@ -85,18 +85,18 @@ TEST_F(MachineJobsFrame, ResumeLiftsAndPutsTheModesBack) {
     std::vector<std::string> posted;
   };
   const std::vector<Case> cases = {
-      {"lift without a job", "", 0, 3, gsIdle, true, {"console:G90 G21\nG0 Z10", "resume"}},
-      {"high enough", "", 0, 10, gsIdle, true, {"resume"}},
-      {"still holding", "", 0, 3, gsHold, true, {"resume"}},
-      {"not connected", "", 0, 3, gsIdle, false, {"resume"}},
-      {"modal G1 comes back", "G21 G90\nG1 Z-1 F300\nM0\nX5", 2, -1, gsIdle, true,
+      {"lift without a job", "", 0, 3, ControllerState::idle, true, {"console:G90 G21\nG0 Z10", "resume"}},
+      {"high enough", "", 0, 10, ControllerState::idle, true, {"resume"}},
+      {"still holding", "", 0, 3, ControllerState::hold, true, {"resume"}},
+      {"not connected", "", 0, 3, ControllerState::idle, false, {"resume"}},
+      {"modal G1 comes back", "G21 G90\nG1 Z-1 F300\nM0\nX5", 2, -1, ControllerState::idle, true,
        {"console:G90 G21\nG0 Z10\nG1 G90 G21 G17 F300", "resume"}},
-      {"inch job lifted", "G20\nG1 Z-0.1 F10\nM0\nX1", 2, -2.54, gsIdle, true,
+      {"inch job lifted", "G20\nG1 Z-0.1 F10\nM0\nX1", 2, -2.54, ControllerState::idle, true,
        {"console:G90 G21\nG0 Z10\nG1 G90 G20 G17 F10", "resume"}},
-      {"inch job not lifted", "G20\nG1 Z-0.1 F10\nM0\nX1", 2, 12, gsIdle, true, {"console:G20", "resume"}},
-      {"incremental job goes back down", "G91\nG1 Z-2 F100\nM0\nX5", 2, -2, gsIdle, true,
+      {"inch job not lifted", "G20\nG1 Z-0.1 F10\nM0\nX1", 2, 12, ControllerState::idle, true, {"console:G20", "resume"}},
+      {"incremental job goes back down", "G91\nG1 Z-2 F100\nM0\nX5", 2, -2, ControllerState::idle, true,
        {"console:G90 G21\nG0 Z10\nG0 Z-2\nG1 G91 G21 G17 F100", "resume"}},
-      {"arc mode is not lifted", "G17 G90\nG2 X1 Y1 I1 J0 Z-1 F100\nM0\nX2 Y0 I1 J0", 2, -1, gsIdle, true,
+      {"arc mode is not lifted", "G17 G90\nG2 X1 Y1 I1 J0 Z-1 F100\nM0\nX2 Y0 I1 J0", 2, -1, ControllerState::idle, true,
        {"resume"}},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(MachineJobsFrame, ResumeLiftsAndPutsTheModesBack) {
     machineJobsOf(app).job.reset();
     if (*c.program) loadJob(c.program, c.acked);
     paused(c.workZ, c.state);
-    if (!c.connected) app.machineStatus.connState = csDisconnected;
+    if (!c.connected) app.machineStatus.connState = ConnectionState::disconnected;
     resumeJob(app);
     EXPECT_EQ(link.kinds(), c.posted);
   }
@@ -151,7 +151,7 @@ TEST_F(MachineJobsFrame, CutsAndTimesOfTheCurrentJob) {
   EXPECT_FALSE(toolpathHasCuts(app, -1));
   // The time left needs a running job whose line count matches the estimate.
   const JobProgram& job = *machineJobsOf(app).job;
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   app.machineStatus.jobTotalLines = static_cast<int32_t>(job.lineTimes.size());
   app.machineStatus.linesAcked = 0;
   EXPECT_NEAR(jobTimeLeft(app), jobTotalTime(job), 1e-9);
@@ -177,20 +177,20 @@ TEST_F(MachineJobsFrame, StopResetsTheToolChange) {
 }
 
 TEST_F(MachineJobsFrame, OneStatusLinePerJobState) {
-  link.status.connState = csConnected;
+  link.status.connState = ConnectionState::connected;
   updateMachine(app);
   struct Case {
     JobState state;
     const char* message;
     const char* status;
   };
-  for (const Case& c : {Case{jsRunning, "", "Job running"}, Case{jsPaused, "", "Job paused: Flip it"},
-                        Case{jsStopping, "", ""}, Case{jsDone, "", "Job finished in 2m 5s"},
-                        Case{jsRunning, "", "Job running"},
-                        Case{jsDone, "1 line was not answered by the controller",
+  for (const Case& c : {Case{JobState::running, "", "Job running"}, Case{JobState::paused, "", "Job paused: Flip it"},
+                        Case{JobState::stopping, "", ""}, Case{JobState::done, "", "Job finished in 2m 5s"},
+                        Case{JobState::running, "", "Job running"},
+                        Case{JobState::done, "1 line was not answered by the controller",
                              "Job finished in 2m 5s (1 line was not answered by the controller)"},
-                        Case{jsFailed, "error:20", "Job failed: error:20"}, Case{jsStopped, "", "Job stopped"},
-                        Case{jsIdle, "", ""}}) {
+                        Case{JobState::failed, "error:20", "Job failed: error:20"}, Case{JobState::stopped, "", "Job stopped"},
+                        Case{JobState::idle, "", ""}}) {
     SCOPED_TRACE(c.status);
     link.status.jobState = c.state;
     link.status.jobMessage = c.message;
@@ -205,7 +205,7 @@ TEST_F(MachineJobsFrame, OneStatusLinePerJobState) {
     EXPECT_EQ(app.status.message, "untouched");
   }
   // Paused again at the next marker between two frames: the new pause is told.
-  link.status.jobState = jsPaused;
+  link.status.jobState = JobState::paused;
   link.status.pauseMessage = "Tool change: load T2";
   link.status.linesAcked = 10;
   updateMachine(app);
@@ -217,8 +217,8 @@ TEST_F(MachineJobsFrame, OneStatusLinePerJobState) {
 }
 
 TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
-  link.status.connState = csConnected;
-  link.status.firmware = fwGrbl;
+  link.status.connState = ConnectionState::connected;
+  link.status.firmware = FirmwareKind::grbl;
   link.status.version = "1.1h";
   link.status.portLabel = "/dev/ttyUSB0";
   link.status.wcsIndex = 1;
@@ -242,7 +242,7 @@ TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
   updateMachine(app);
   EXPECT_EQ(app.status.message, "The machine stopped answering");
   EXPECT_EQ(app.edit.mainView, MainView::model3D);
-  link.status.connState = csConnected;
+  link.status.connState = ConnectionState::connected;
   updateMachine(app);
   link.status = ControllerStatus{};
   updateMachine(app);
@@ -252,8 +252,8 @@ TEST_F(MachineJobsFrame, ConnectionWorkOffsetAndConsole) {
 // A connected controller polled while it stands still: its repeated reports and the hidden poll
 // lines ask for no frame; a move, a shown line or the shown polls do.
 TEST_F(MachineJobsFrame, AnIdleControllersRepeatedReportsAskForNoFrame) {
-  link.status.connState = csConnected;
-  link.status.report.state = gsIdle;
+  link.status.connState = ConnectionState::connected;
+  link.status.report.state = ControllerState::idle;
   link.status.report.hasWPos = true;
   link.status.statusCount = 1;
   updateMachine(app);
@@ -289,7 +289,7 @@ TEST_F(MachineJobsFrame, AnIdleControllersRepeatedReportsAskForNoFrame) {
 }
 
 TEST_F(MachineJobsFrame, MotionSettingsStoredOncePerDay) {
-  link.status.connState = csConnected;
+  link.status.connState = ConnectionState::connected;
   updateMachine(app);
   const std::map<int32_t, std::string> full = {{110, "5000"}, {111, "5000"}, {112, "800"}, {120, "300"},
                                                {121, "300"},  {122, "100"},  {11, "0.010"}};

@@ -51,7 +51,7 @@ class ProbingOnLink : public MachineJobsOnLink {
     app.machines[0].conn = TransportKind::demo;
     connectMachine(app);
     ASSERT_TRUE(frameUntil([](const ControllerStatus& s) {
-      return s.connState == csConnected && s.statusCount > 0 && s.bytesInFlight == 0;
+      return s.connState == ConnectionState::connected && s.statusCount > 0 && s.bytesInFlight == 0;
     }, "connected to the demo"));
     // A quick machine: the routines' moves run in real time, and their checks are of positions.
     for (const char* setting : {"$110=60000", "$111=60000", "$112=60000", "$120=20000", "$121=20000", "$122=20000"})
@@ -62,7 +62,7 @@ class ProbingOnLink : public MachineJobsOnLink {
     const int32_t count = app.machineStatus.statusCount;
     ASSERT_TRUE(frameUntil([count](const ControllerStatus& s) {
       return s.statusCount > count + 1 && s.bytesInFlight == 0 &&
-             (s.report.state == gsIdle || s.report.state == gsAlarm);
+             (s.report.state == ControllerState::idle || s.report.state == ControllerState::alarm);
     }, "at rest"));
   }
   void send(const std::string& text) {
@@ -123,7 +123,7 @@ TEST_F(ProbingOnLink, CornerRoutinesLeaveTheWorkZeroWhereTheStockWasPlaced) {
       const ProbeRun& run = machineJobsOf(app).probe;
       EXPECT_TRUE(app.machineStatus.probeOk);
       EXPECT_EQ(static_cast<size_t>(run.resultsTaken), run.axisOrder.size());
-      EXPECT_EQ(app.machineStatus.report.state, gsIdle);
+      EXPECT_EQ(app.machineStatus.report.state, ControllerState::idle);
       const std::array<double, 3> after = g54();
       const bool probed[3] = {a.x, a.y, a.z};
       for (size_t k = 0; k < 3; ++k) {
@@ -192,7 +192,7 @@ TEST_F(ProbingOnLink, StopEndsARoutineOnTheWay) {
   ASSERT_NO_FATAL_FAILURE(moveTo(-160, -110, 15));
   startProbe(app);
   ASSERT_EQ(machineJobsOf(app).probe.nextStep, pnBackRight);
-  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsRun; }, "probing"));
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == ControllerState::run; }, "probing"));
   stopProbe(app);
   EXPECT_EQ(app.status.message, "Probe stopped");
   ASSERT_NO_FATAL_FAILURE(settle());
@@ -200,7 +200,7 @@ TEST_F(ProbingOnLink, StopEndsARoutineOnTheWay) {
   EXPECT_FALSE(run.routineActive);
   EXPECT_EQ(run.nextStep, pnNone);
   EXPECT_FALSE(run.backRightPass);
-  EXPECT_EQ(app.machineStatus.report.state, gsIdle) << "the rest of the routine was dropped";
+  EXPECT_EQ(app.machineStatus.report.state, ControllerState::idle) << "the rest of the routine was dropped";
 }
 
 // A built job of two tools pauses for the second; the operator names it in, probes it and goes on.
@@ -221,7 +221,7 @@ TEST_F(ProbingOnLink, ToolChangeOfABuiltJobOnTheDemo) {
     if (code.find_first_of("XYZ") != std::string::npos) mj.lineFirstMove[i] = moves++;
   }
   startJob(built);
-  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused && s.report.state == gsIdle; },
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::paused && s.report.state == ControllerState::idle; },
                          "the tool change"));
   EXPECT_TRUE(app.machineStatus.pauseMessage.starts_with("Tool change: load T2")) << app.machineStatus.pauseMessage;
   ASSERT_TRUE(atToolChange(app));
@@ -240,7 +240,7 @@ TEST_F(ProbingOnLink, ToolChangeOfABuiltJobOnTheDemo) {
   ASSERT_NO_FATAL_FAILURE(untilRoutineEnds());
   EXPECT_EQ(mj.toolChangeStep, 2);
   EXPECT_EQ(app.status.message, "Z set with the new tool: take the plate off, then complete the tool change to resume");
-  EXPECT_EQ(app.machineStatus.jobState, jsPaused);
+  EXPECT_EQ(app.machineStatus.jobState, JobState::paused);
 
   int32_t from = built.codeLines.at(static_cast<size_t>(app.machineStatus.linesSent));
   while (mj.lineFirstMove.at(static_cast<size_t>(from)) < 0) ++from;
@@ -251,12 +251,12 @@ TEST_F(ProbingOnLink, ToolChangeOfABuiltJobOnTheDemo) {
   EXPECT_EQ(mj.toolChangeStep, 0);
   // The second change (back to T1) is completed straight away.
   ASSERT_TRUE(frameUntil([](const ControllerStatus& s) {
-    return s.jobState == jsDone || (s.jobState == jsPaused && s.report.state == gsIdle &&
+    return s.jobState == JobState::done || (s.jobState == JobState::paused && s.report.state == ControllerState::idle &&
                                     s.pauseMessage.starts_with("Tool change: load T1"));
   }, "the second tool change"));
-  ASSERT_EQ(app.machineStatus.jobState, jsPaused);
+  ASSERT_EQ(app.machineStatus.jobState, JobState::paused);
   completeToolChange(app);
-  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
   EXPECT_EQ(mj.spindleToolUntil, expectedUntil);
   EXPECT_FALSE(mj.spindleTool) << "released with the job";
 }
@@ -285,7 +285,7 @@ TEST_F(ProbeFailOnDouble, ProbeThatNeverTouchesLeavesAbsoluteModeAfterTheUnlock)
       EXPECT_EQ(app.status.message, "Probe failed: the plate was not reached");
     }
     EXPECT_FALSE(app.machineStatus.probeOk);
-    EXPECT_EQ(app.machineStatus.report.state, gsAlarm);
+    EXPECT_EQ(app.machineStatus.report.state, ControllerState::alarm);
     EXPECT_EQ(machineJobsOf(app).probe.nextStep, pnNone);
     // Unlocked (or homed), the controller is back in absolute mode.
     if (c.home)
@@ -298,7 +298,7 @@ TEST_F(ProbeFailOnDouble, ProbeThatNeverTouchesLeavesAbsoluteModeAfterTheUnlock)
     EXPECT_NE(modes.find("G90"), std::string::npos) << modes;
     EXPECT_EQ(modes.find("G91"), std::string::npos) << modes;
     disconnectMachine(app);
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
     link.reset();
     peer.reset();
   }
@@ -326,30 +326,30 @@ TEST_F(ProbeFailOnDouble, GrblHalToolStateAtTheM6) {
     o.keepM6 = true;
     startJob(prepareProgram("G21 G90\nG0 X1\nT2 M6\nG0 X2\n", o));
     if (c.announced) {
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused && s.report.state == gsIdle; },
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::paused && s.report.state == ControllerState::idle; },
                              "the announcing pause"));
       ASSERT_TRUE(atToolChange(app));
       toolChangeLoaded(app);
       const std::string announcing = app.machineStatus.pauseMessage;
       completeToolChange(app);
       ASSERT_TRUE(frameUntil([&announcing](const ControllerStatus& s) {
-        return s.jobState == jsDone || (s.jobState == jsPaused && s.pauseMessage != announcing);
+        return s.jobState == JobState::done || (s.jobState == JobState::paused && s.pauseMessage != announcing);
       }, "done or paused again"));
-      EXPECT_EQ(app.machineStatus.jobState, jsDone) << app.machineStatus.pauseMessage;
+      EXPECT_EQ(app.machineStatus.jobState, JobState::done) << app.machineStatus.pauseMessage;
       bool carriedOn = false;
       for (const ConsoleEntry& e : machineJobsOf(app).consoleLines)
         carriedOn = carriedOn || e.text == "The controller held for the tool change (T2 M6): the tool is in, carrying on";
       EXPECT_TRUE(carriedOn);
     } else {
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused; }, "the hold"));
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::paused; }, "the hold"));
       EXPECT_EQ(app.machineStatus.pauseMessage, "Tool change: the controller holds for it (M6). Change the tool, then Resume.");
       EXPECT_EQ(app.status.message,
                 "Job paused: Tool change: the controller holds for it (M6). Change the tool, then Resume.");
       resumeJob(app);
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
     }
     disconnectMachine(app);
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
     const auto log = peer->log();
     EXPECT_NE(log.at("realtime").find("7e"), std::string::npos) << log.at("realtime");
     link.reset();

@@ -36,7 +36,7 @@ class SavedJobTest : public ::testing::Test {
     app.settings.simResolution = 200;
     machineJobsHooks().post = [this](ControllerMsg msg) { posted.push_back(msg.kind); };
     ASSERT_TRUE(buildJobNow(app));
-    app.machineStatus.jobState = jsPaused;
+    app.machineStatus.jobState = JobState::paused;
   }
   void TearDown() override {
     machineJobsHooks() = MachineJobsHooks{};
@@ -205,7 +205,7 @@ TEST_F(SavedJobTest, ASaveCutShortLeavesThePreviousFile) {
   takeAll();
   const std::string before = readFileBytes(path);
   ASSERT_GT(before.size(), 600u);
-  app.machineStatus.jobState = jsPaused;
+  app.machineStatus.jobState = JobState::paused;
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   rlimit small = old;
@@ -224,10 +224,10 @@ TEST_F(SavedJobTest, SavingOnlyAtAPauseAndWithTheQuitPrompt) {
   int quitStep = 3;
   machineJobsHooks().quitSaveStep = [&](AppContext&) { return quitStep; };
   machineJobsHooks().setQuitSaveStep = [&](AppContext&, int step) { quitStep = step; };
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   EXPECT_FALSE(saveJobAtPause(app, dir.str("a.mirseljob")));
   EXPECT_TRUE(posted.empty());
-  app.machineStatus.jobState = jsPaused;
+  app.machineStatus.jobState = JobState::paused;
   ASSERT_TRUE(saveJobAtPause(app, dir.str("a.mirseljob")));
   takeAll();
   EXPECT_EQ(quitStep, 4);

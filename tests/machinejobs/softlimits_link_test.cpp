@@ -45,7 +45,7 @@ class SoftLimitsOnDouble : public ::testing::Test {
   }
   void TearDown() override {
     disconnectMachine(app);
-    frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed");
     machineJobsHooks() = MachineJobsHooks{};
     link.reset();
     peer.reset();
@@ -62,7 +62,7 @@ class SoftLimitsOnDouble : public ::testing::Test {
   // Idle with every jog and line answered, at the machine position.
   void settleAt(double x, double y, double z, const std::string& what) {
     ASSERT_TRUE(frameUntil([&](const ControllerStatus& s) {
-      return s.report.state == gsIdle && s.bytesInFlight == 0 && link->jogsOutstanding() == 0 &&
+      return s.report.state == ControllerState::idle && s.bytesInFlight == 0 && link->jogsOutstanding() == 0 &&
              std::abs(s.report.mpos[0] - x) < 1e-6 && std::abs(s.report.mpos[1] - y) < 1e-6 &&
              std::abs(s.report.mpos[2] - z) < 1e-6;
     }, what));
@@ -83,8 +83,8 @@ TEST_F(SoftLimitsOnDouble, MovesStayInsideTheTravel) {
   connectMachine(app);
   ASSERT_TRUE(frameUntil([this](const ControllerStatus& s) {
     // Homing locks the machine until it homes.
-    return s.connState == csConnected && s.bytesInFlight == 0 && app.settingsCopy.values.count(132) != 0 &&
-           s.report.state == gsAlarm;
+    return s.connState == ConnectionState::connected && s.bytesInFlight == 0 && app.settingsCopy.values.count(132) != 0 &&
+           s.report.state == ControllerState::alarm;
   }, "connected with the settings, locked"));
   homeMachine(app);
   settleAt(-1, -1, -1, "homed");
@@ -144,11 +144,11 @@ TEST_F(SoftLimitsOnDouble, MovesStayInsideTheTravel) {
   machineJobsOf(app).job = std::make_shared<JobProgram>(job);
   startJob(app);
   EXPECT_EQ(machineJobsOf(app).liveJobId, 1);
-  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsDone; }, "job done"));
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::done; }, "job done"));
   EXPECT_EQ(app.machineStatus.errorCount, 0);
 
   disconnectMachine(app);
-  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+  ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
   const auto log = peer->log();
   EXPECT_EQ(log.at("soft-limit-errors"), "0");
   EXPECT_EQ(log.at("soft-limit-alarms"), "0");

@@ -61,14 +61,14 @@ TEST_F(StartBench, PassingStartPostsTheJobOnce) {
   EXPECT_EQ(simulationsLoaded, 1);
   EXPECT_EQ(app.edit.mainView, MainView::machine);
   // While it runs, pauses or stops, Start does nothing; nor without a connection.
-  for (JobState js : {jsRunning, jsPaused, jsStopping}) {
+  for (JobState js : {JobState::running, JobState::paused, JobState::stopping}) {
     restart();
     app.machineStatus.jobState = js;
     startJob(app);
     EXPECT_TRUE(log.posted.empty());
   }
-  app.machineStatus.jobState = jsDone;
-  app.machineStatus.connState = csConnecting;
+  app.machineStatus.jobState = JobState::done;
+  app.machineStatus.connState = ConnectionState::connecting;
   startJob(app);
   EXPECT_TRUE(log.posted.empty());
   EXPECT_EQ(app.status.message, "");
@@ -82,7 +82,7 @@ TEST_F(StartBench, RefusalsInTheirOrder) {
   job->toolKnown = {false};
   job->toolNumbers = {-1};
   job->avoidShapes = {AvoidShape{}};
-  app.machineStatus.report.state = gsAlarm;
+  app.machineStatus.report.state = ControllerState::alarm;
   addAvoidRect(-5, -5, 5, 5, false);
   const std::vector<std::string> expected = {
       "Pick the tool for the first on the Run tab first",
@@ -103,7 +103,7 @@ TEST_F(StartBench, RefusalsInTheirOrder) {
       job->toolKnown = {true};
       job->source = 0;
     }
-    if (i == 1) app.machineStatus.report.state = gsIdle;
+    if (i == 1) app.machineStatus.report.state = ControllerState::idle;
     if (i == 2) job->moveBounds.max.x = 50;
     if (i == 3) {
       job->toolpaths[0]->homeX = 100;
@@ -246,12 +246,12 @@ TEST_F(StartBench, CheckModeAndLineLimits) {
   toggleCheckMode(app);
   EXPECT_EQ(log.posted, (std::vector<std::string>{"console:$C"}));
   EXPECT_EQ(controllerLineLimit(app), 128);
-  app.machineStatus.firmware = fwGrblHal;
+  app.machineStatus.firmware = FirmwareKind::grblHal;
   EXPECT_EQ(controllerLineLimit(app), 1024);
   app.machines[0].rxBuffer = 64;
   EXPECT_EQ(controllerLineLimit(app), 64);
   restart();
-  app.machineStatus.connState = csConnecting;
+  app.machineStatus.connState = ConnectionState::connecting;
   toggleCheckMode(app);
   EXPECT_TRUE(log.posted.empty());
 }

@@ -37,7 +37,7 @@ class ToolChangeBench : public MachineCommandBench {
     mj.job = job;
     mj.lineFirstMove = {0, 1, -1, -1, 2, 3};
     ControllerStatus& s = app.machineStatus;
-    s.jobState = jsPaused;
+    s.jobState = JobState::paused;
     s.pauseMessage = "Tool change: load T2 Finisher";
     s.linesSent = 2;
   }
@@ -52,9 +52,9 @@ TEST_F(ToolChangeBench, OnlyAToolPauseOfAnIdleMachineIsAToolChange) {
     bool change;
   };
   const Case cases[] = {
-      {jsPaused, gsIdle, "Tool change: load T2", true},  {jsPaused, gsJog, "TOOL CHANGE: LOAD T2", true},
-      {jsPaused, gsIdle, "Paused by the operator", false}, {jsPaused, gsHold, "Tool change: load T2", false},
-      {jsRunning, gsIdle, "Tool change: load T2", false},
+      {JobState::paused, ControllerState::idle, "Tool change: load T2", true},  {JobState::paused, ControllerState::jog, "TOOL CHANGE: LOAD T2", true},
+      {JobState::paused, ControllerState::idle, "Paused by the operator", false}, {JobState::paused, ControllerState::hold, "Tool change: load T2", false},
+      {JobState::running, ControllerState::idle, "Tool change: load T2", false},
   };
   for (const Case& c : cases) {
     app.machineStatus.jobState = c.job;

@@ -202,9 +202,9 @@ TEST_F(TouchProbeBench, ProbeActionsNeedAnIdleMachineWithoutARunningJob) {
     bool sends;
   };
   const Case cases[] = {
-      {csConnected, gsIdle, jsPaused, true},   {csConnected, gsJog, jsDone, true},
-      {csConnected, gsRun, jsIdle, false},     {csConnected, gsIdle, jsRunning, false},
-      {csConnected, gsIdle, jsStopping, false}, {csConnecting, gsIdle, jsIdle, false},
+      {ConnectionState::connected, ControllerState::idle, JobState::paused, true},   {ConnectionState::connected, ControllerState::jog, JobState::done, true},
+      {ConnectionState::connected, ControllerState::run, JobState::idle, false},     {ConnectionState::connected, ControllerState::idle, JobState::running, false},
+      {ConnectionState::connected, ControllerState::idle, JobState::stopping, false}, {ConnectionState::connecting, ControllerState::idle, JobState::idle, false},
   };
   tick(false, false, true);
   for (const Case& c : cases) {
@@ -350,7 +350,7 @@ TEST_F(TouchProbeBench, RoutineEndsOnceTheControllerRestsForASecond) {
 
   // A job start ends it at once.
   startProbe(app);
-  s.jobState = jsRunning;
+  s.jobState = JobState::running;
   s.bytesInFlight = 30;
   log.status = s;
   updateMachine(app);
@@ -364,7 +364,7 @@ TEST_F(TouchProbeBench, FailedRoutineEndsInAlarmAndTheUnlockPutsAbsoluteModeBack
   ASSERT_EQ(run().nextStep, pnBackRight);
   ControllerStatus s = app.machineStatus;
   contact(s, false, 0, 0, -85);
-  s.report.state = gsAlarm;
+  s.report.state = ControllerState::alarm;
   s.bytesInFlight = 0;
   log.status = s;
   clock.setAt(run().routineStart + 1.5);

@@ -133,7 +133,7 @@ TEST_F(ConsolePanelFrames, DisconnectedOnlyClearActs) {
 
 TEST_F(ConsolePanelFrames, DuringAJobOnlyRealTimeBytesAndResetGo) {
   connectedIdle();
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   enterLine("G0 X10");
   EXPECT_EQ(machineUiOf(app).mdiText, "G0 X10") << "a refused line stays to be sent later";
   EXPECT_EQ(app.status.message, "Not sent: a job is running (only !, ? and ~ go through)");
@@ -142,7 +142,7 @@ TEST_F(ConsolePanelFrames, DuringAJobOnlyRealTimeBytesAndResetGo) {
   enterLine("!");
   click("Reset");
   EXPECT_EQ(posted, (Posts{"realtime:33", "realtime:24"}));
-  app.machineStatus.jobState = jsIdle;
+  app.machineStatus.jobState = JobState::idle;
   posted.clear();
   for (const char* label : {"$$", "$#", "$G", "$I", "$X"}) click(label);
   EXPECT_EQ(posted, (Posts{"console:$$", "console:$#", "console:$G", "console:$I", "console:$X"}));
@@ -168,8 +168,8 @@ TEST_F(ConsolePanelFrames, OpenLogFileRunsTheOpenerWithTheLogsPath) {
   const auto openMenu = [this] {
     frame();
     frame({uitest::moveTo(60, 84)});
-    frame({uitest::pressAt(60, 84, mbRight)});
-    frame({uitest::releaseAt(60, 84, mbRight)});
+    frame({uitest::pressAt(60, 84, MouseButton::right)});
+    frame({uitest::releaseAt(60, 84, MouseButton::right)});
     frame();
   };
   app.settings.consoleLogMB = 0;
@@ -232,7 +232,7 @@ TEST_F(MacroSectionFrames, LineEndsCommentsAndNamesAndJobs) {
   runRow("Twin", 0);
   EXPECT_EQ(posted, (Posts{"console:G0 X2", "console:G0 X1"}));
   posted.clear();
-  app.machineStatus.jobState = jsPaused;
+  app.machineStatus.jobState = JobState::paused;
   runRow("Park");
   EXPECT_TRUE(posted.empty());
   // A machine without macros shows no section at all.

@@ -23,9 +23,9 @@ class ControllerSettingsPixels : public machineuitest::MachineUiPixels {
     openPixelsWindow(1000, 720);
     app.machines = {newMachineProfile("Router")};
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
-    s.report.state = gsIdle;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
+    s.report.state = ControllerState::idle;
   }
   // Pixels of the accent colour in a thin strip across the field's left edge.
   int32_t accentOnEdge(const Pixels& p, const Rect& field) {

@@ -90,10 +90,10 @@ TEST_F(ControllerSettingsFrames, ApplySendsOneTextAndWaitsForTheJob) {
   importControllerSettings(app, "$110=5000\n$0=12\n$250=3\n");
   frame();
   EXPECT_TRUE(has("3 change(s) pending"));
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   click("Apply changes");
   EXPECT_TRUE(posted.empty());
-  app.machineStatus.jobState = jsIdle;
+  app.machineStatus.jobState = JobState::idle;
   click("Apply changes");
   EXPECT_EQ(posted, Posts{"console:$0=12\n$110=5000\n$$"}) << "a number the controller lacks is dropped";
   EXPECT_TRUE(pending().empty());

@@ -78,7 +78,7 @@ TEST_F(ControlSectionFrames, IdleNoteOnlyWhenConnectedAndUnableToJog) {
   connectedIdle();
   frame();
   EXPECT_FALSE(has("  Jogging needs an idle machine"));
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   frame();
   EXPECT_TRUE(has("  Jogging needs an idle machine"));
 }
@@ -107,8 +107,8 @@ TEST_F(ControlSectionFrames, ButtonsWaitForAnIdleLinkButTheValueStaysEditable) {
     SCOPED_TRACE(k);
     if (k == 1) {
       connectedIdle();
-      app.machineStatus.jobState = jsPaused;
-      app.machineStatus.report.state = gsHold;
+      app.machineStatus.jobState = JobState::paused;
+      app.machineStatus.report.state = ControllerState::hold;
     }
     for (const char* b : {"On CW (M3)", "On CCW (M4)", "Off (M5)", "Flood (M8)", "Coolant off (M9)"})
       EXPECT_TRUE(postsOf(b).empty()) << b;

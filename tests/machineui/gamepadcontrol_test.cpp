@@ -99,7 +99,7 @@ TEST_F(GcPadTest, StickStreamsJogsAndTheBackgroundStopsEverything) {
 }
 
 TEST_F(GcPadTest, ReleasingEnableCancelsWithinAFrameAndFeedHoldNeedsNoEnable) {
-  app.settings.gamepad.buttons[gaEnable] = kGcButtonRT;
+  app.settings.gamepad.buttons[gamepadActionIndex(GamepadAction::enable)] = kGcButtonRT;
   ticks(2);
   setAxis(pad, 0, 0.8, false);
   ticks(5);
@@ -117,7 +117,7 @@ TEST_F(GcPadTest, ReleasingEnableCancelsWithinAFrameAndFeedHoldNeedsNoEnable) {
   setButton(pad, 15, true);
   tick();
   EXPECT_EQ(jogs(), streamed);
-  app.machineStatus.report.state = gsRun;
+  app.machineStatus.report.state = ControllerState::run;
   setButton(pad, kGcButtonB, true);
   tick();
   EXPECT_EQ(count("realtime:" + std::to_string(int('!'))), 1);
@@ -152,20 +152,20 @@ TEST_F(GcPadTest, HoldActionsFireOnceAfterTheHold) {
 // What "Feed hold / stop" and "Cycle start / resume" send in each job and controller state.
 TEST_F(GcPadTest, FeedHoldAndCycleStartFollowTheMachine) {
   struct Case {
-    int action;
+    GamepadAction action;
     JobState job;
     ControllerState state;
     std::string sent;  // "" nothing
   };
   const std::vector<Case> cases{
-      {gaFeedHold, jsRunning, gsRun, std::to_string(int(MsgKind::mkPause))},
-      {gaFeedHold, jsIdle, gsJog, std::to_string(int(MsgKind::mkJogCancel))},
-      {gaFeedHold, jsIdle, gsHome, "realtime:33"},
-      {gaFeedHold, jsIdle, gsIdle, ""},
-      {gaCycleStart, jsIdle, gsHold, "realtime:126"},
-      {gaCycleStart, jsIdle, gsIdle, ""},
-      {gaHome, jsRunning, gsRun, ""},
-      {gaHome, jsIdle, gsIdle, "console:$H"},
+      {GamepadAction::feedHold, JobState::running, ControllerState::run, std::to_string(int(MsgKind::mkPause))},
+      {GamepadAction::feedHold, JobState::idle, ControllerState::jog, std::to_string(int(MsgKind::mkJogCancel))},
+      {GamepadAction::feedHold, JobState::idle, ControllerState::home, "realtime:33"},
+      {GamepadAction::feedHold, JobState::idle, ControllerState::idle, ""},
+      {GamepadAction::cycleStart, JobState::idle, ControllerState::hold, "realtime:126"},
+      {GamepadAction::cycleStart, JobState::idle, ControllerState::idle, ""},
+      {GamepadAction::home, JobState::running, ControllerState::run, ""},
+      {GamepadAction::home, JobState::idle, ControllerState::idle, "console:$H"},
   };
   for (const Case& c : cases) {
     posted.clear();
@@ -173,19 +173,19 @@ TEST_F(GcPadTest, FeedHoldAndCycleStartFollowTheMachine) {
     app.machineStatus.report.state = c.state;
     runGamepadAction(app, c.action);
     const std::string first = posted.empty() ? "" : posted.front();
-    EXPECT_EQ(first, c.sent) << gamepadActionName(c.action) << " job " << int(c.job) << " state " << int(c.state);
+    EXPECT_EQ(first, c.sent) << gamepadActionName(int(c.action)) << " job " << int(c.job) << " state " << int(c.state);
   }
 }
 
 TEST_F(GcPadTest, StepSizeStaysWithinTheList) {
   const int last = int(currentJogSteps(app).size()) - 1;
   machineJobsOf(app).jogStepIndex = last;
-  runGamepadAction(app, gaBiggerStep);
+  runGamepadAction(app, GamepadAction::biggerStep);
   EXPECT_EQ(machineJobsOf(app).jogStepIndex, last);
   EXPECT_EQ(app.status.message.rfind("Jog step ", 0), 0u);
   EXPECT_NE(app.status.message.find(formatStepLength(app, currentJogSteps(app).back())), std::string::npos);
   machineJobsOf(app).jogStepIndex = 0;
-  runGamepadAction(app, gaSmallerStep);
+  runGamepadAction(app, GamepadAction::smallerStep);
   EXPECT_EQ(machineJobsOf(app).jogStepIndex, 0);
 }
 
@@ -207,15 +207,15 @@ TEST_F(GcPadTest, ButtonLearnCountsAButtonDownAtItsStartOnlyAfterReleaseAndPress
   openGamepadSetup(app);
   setButton(pad, kGcButtonA, true);
   tick();
-  startGamepadLearn(app, 10 + gaStepXPlus);
+  startGamepadLearn(app, 10 + int(GamepadAction::stepXPlus));
   ticks(5);
-  EXPECT_EQ(gamepadControlOf(app).learnTarget, 10 + gaStepXPlus) << "still down from before";
+  EXPECT_EQ(gamepadControlOf(app).learnTarget, 10 + int(GamepadAction::stepXPlus)) << "still down from before";
   setButton(pad, kGcButtonA, false);
   ticks(2);
   setButton(pad, kGcButtonA, true);
   tick();
   EXPECT_EQ(gamepadControlOf(app).learnTarget, -1);
-  EXPECT_EQ(app.settings.gamepad.buttons[gaStepXPlus], kGcButtonA);
+  EXPECT_EQ(app.settings.gamepad.buttons[gamepadActionIndex(GamepadAction::stepXPlus)], kGcButtonA);
   // The press that was learnt runs neither its old action (cycle start) nor its new one.
   ticks(5);
   EXPECT_TRUE(posted.empty());
@@ -237,9 +237,9 @@ TEST_F(GcPadTest, StickLearnPushedLeftIsInvertedAndTenSecondsEndIt) {
   EXPECT_TRUE(posted.empty()) << "nothing moves while learning";
 
   const GamepadSettings before = app.settings.gamepad;
-  startGamepadLearn(app, 10 + gaHome);
+  startGamepadLearn(app, 10 + int(GamepadAction::home));
   ticks(59, 1.0 / 6);
-  EXPECT_EQ(gamepadControlOf(app).learnTarget, 10 + gaHome);
+  EXPECT_EQ(gamepadControlOf(app).learnTarget, 10 + int(GamepadAction::home));
   ticks(4, 1.0 / 6);
   EXPECT_EQ(gamepadControlOf(app).learnTarget, -1);
   EXPECT_EQ(app.settings.gamepad, before);
@@ -291,7 +291,7 @@ TEST_F(GcPadTest, SetupWindowDefaultsKeepTheCalibrationAndClosingEndsALearn) {
   settings.calibration[0] = {-0.8, 0.1, 0.9};
   settings.calibrated[0] = true;
   settings.deadzone = 0.3;
-  settings.buttons[gaHome] = 16;
+  settings.buttons[gamepadActionIndex(GamepadAction::home)] = 16;
   openGamepadSetup(app);
   tick();
   frame();

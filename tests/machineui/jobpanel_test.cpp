@@ -94,7 +94,7 @@ class JobPanelOnLink : public machineuitest::MachineUiOnLink {
     app.selectedMachine = 1;
     connectMachine(app);
     ASSERT_TRUE(framesUntil(
-        [this] { return app.machineStatus.connState == csConnected && app.settingsCopy.values.count(130) > 0; },
+        [this] { return app.machineStatus.connState == ConnectionState::connected && app.settingsCopy.values.count(130) > 0; },
         "the demo connected with its settings"));
   }
 };
@@ -147,13 +147,13 @@ TEST_F(JobPanelOnLink, PicksAreRefusedWhileAJobRuns) {
   machineJobsOf(app).jobSource = 1;
   addLibraryTool("Vee 90", 7);
   loadProgram(writeProgram("three.nc", kJptThreeTools));
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.jobState = JobState::running;
   click("machinefilet2");
   frame(machineuitest::typed("Vee"));
   frame({uitest::keyEvent(keyEnter)});
   EXPECT_TRUE(machineJobsOf(app).toolPicks.empty());
   EXPECT_FALSE(fileWorkerBusy(app));
-  app.machineStatus.jobState = jsIdle;
+  app.machineStatus.jobState = JobState::idle;
 }
 
 TEST_F(JobPanelOnLink, UnreadableLinesAreListedUpToThreeThenCounted) {
@@ -290,7 +290,7 @@ TEST_F(JobPanelOnLink, ARunningJobDisablesWhatWouldChangeIt) {
   int setups = 0;
   panelHooks().loadJobSetup = [&setups](AppContext&) { ++setups; };
   const Job before = app.document->job;
-  for (JobState state : {jsRunning, jsPaused, jsStopping}) {
+  for (JobState state : {JobState::running, JobState::paused, JobState::stopping}) {
     app.machineStatus.jobState = state;
     for (const char* button : {"Open...", "Stock setup...", "Fit stock to program"}) click(button);
   }
@@ -298,7 +298,7 @@ TEST_F(JobPanelOnLink, ARunningJobDisablesWhatWouldChangeIt) {
   EXPECT_EQ(setups, 0);
   EXPECT_EQ(app.document->job.width, before.width);
 
-  app.machineStatus.jobState = jsDone;
+  app.machineStatus.jobState = JobState::done;
   click("Open...");
   EXPECT_EQ(asked, (std::vector<std::string>{"10:.gcode .nc .ngc .tap .txt .cnc [][]"}));
   click("Stock setup...");

@@ -27,9 +27,9 @@ class JogPadPixels : public ::testing::Test, public PanelsGlWindow {
     machineJobsHooks().post = [](ControllerMsg) {};
     machineJobsHooks().postJog = [](const std::string&) {};
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
-    s.report.state = gsIdle;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
+    s.report.state = ControllerState::idle;
     s.report.hasMPos = s.report.hasWPos = true;
   }
   void TearDown() override {

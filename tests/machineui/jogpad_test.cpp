@@ -46,10 +46,10 @@ TEST_F(JogPadFrames, StepsGoByTheChosenSizeAtTheFeedOfTheirAxes) {
 }
 
 TEST_F(JogPadFrames, NothingMovesWhileTheMachineCannotJog) {
-  app.machineStatus.report.state = gsRun;
+  app.machineStatus.report.state = ControllerState::run;
   click("X+");
-  app.machineStatus.report.state = gsIdle;
-  app.machineStatus.jobState = jsRunning;
+  app.machineStatus.report.state = ControllerState::idle;
+  app.machineStatus.jobState = JobState::running;
   click("Y+");
   EXPECT_TRUE(posted.empty());
 }
@@ -70,14 +70,14 @@ TEST_F(JogPadFrames, AContinuousPressJogsOnceAndItsReleaseCancelsOnce) {
        }},
       {"by leaving Idle",
        [this](double, double) {
-         app.machineStatus.report.state = gsHold;
+         app.machineStatus.report.state = ControllerState::hold;
          frame();
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     posted.clear();
-    app.machineStatus.report.state = gsIdle;
+    app.machineStatus.report.state = ControllerState::idle;
     machineJobsOf(app).jogUnderway = false;
     frame();
     const Rect r = rectOf("Y+");
@@ -157,8 +157,8 @@ TEST_F(JogKeyFrames, KeysStayWhenTheMachineViewMayNotJog) {
       {"another view", [this] { app.edit.mainView = MainView::model3D; }, [this] { app.edit.mainView = MainView::machine; }},
       {"keyboard jogging off", [this] { app.machines[0].keyboardJog = false; },
        [this] { app.machines[0].keyboardJog = true; }},
-      {"not idle", [this] { app.machineStatus.report.state = gsAlarm; },
-       [this] { app.machineStatus.report.state = gsIdle; }},
+      {"not idle", [this] { app.machineStatus.report.state = ControllerState::alarm; },
+       [this] { app.machineStatus.report.state = ControllerState::idle; }},
       {"a focused field", [this] { ui->focusId = 77; }, [this] { ui->focusId = 0; }},
       {"a text field takes keys", [this] { ui->textInputOn = true; }, [this] { ui->textInputOn = false; }},
   };
@@ -244,7 +244,7 @@ TEST_F(JogCardFrames, StepsAtMostSixAndTheIdleNote) {
   EXPECT_EQ(machineJobsOf(app).jogStepIndex, 3);
   click("Continuous (hold to jog)");
   EXPECT_TRUE(machineJobsOf(app).continuousJog);
-  app.machineStatus.report.state = gsAlarm;
+  app.machineStatus.report.state = ControllerState::alarm;
   frame();
   EXPECT_TRUE(has("needs an idle machine"));
   // The compact card has neither the title nor the toggle.

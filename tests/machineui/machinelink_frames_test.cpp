@@ -46,21 +46,21 @@ TEST_F(MachineUiOnLink, OverlayButtonsSendRealTimeBytes) {
   draw = [this] { drawMachineViewOverlay(app, {0, 0, 900, 600}); };
   useUi(900, 600, 1.0);
   connectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected && has("Idle"); }, "idle"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == ConnectionState::connected && has("Idle"); }, "idle"));
   ControllerMsg start;
   start.kind = MsgKind::mkStartJob;
   for (int i = 0; i < 200; ++i) start.lines.push_back("G1 X" + std::to_string(i % 10) + " F500");
   start.number = 1;
   link->post(std::move(start));
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsRunning && has("Hold"); }, "running"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == JobState::running && has("Hold"); }, "running"));
   for (const char* label : {"F +10", "S -10", "Rapid 100%", "Hold"}) clickNow(label);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsPaused && has("Resume"); }, "paused"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == JobState::paused && has("Resume"); }, "paused"));
   clickNow("Resume");
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsRunning; }, "running again"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == JobState::running; }, "running again"));
   clickNow("Stop");
   ASSERT_TRUE(framesUntil([this] { return !jobActive(app); }, "stopped"));
   disconnectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == ConnectionState::disconnected; }, "closed"));
   const std::string bytes = peer->log().at("realtime");
   EXPECT_EQ(bytes.substr(0, 14), "91,9b,95,21,7e") << bytes;
 }
@@ -100,23 +100,23 @@ TEST_F(MachineUiOnLink, ConsoleDuringAJobSendsOnlyRealTimeBytes) {
   app.machines[0].port = peer->tty;
   draw = [this] { consoleSection(app); };
   connectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected; }, "connected"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == ConnectionState::connected; }, "connected"));
   ControllerMsg start;
   start.kind = MsgKind::mkStartJob;
   for (int i = 0; i < 200; ++i) start.lines.push_back("G1 X" + std::to_string(i % 10) + " F500");
   start.number = 1;
   link->post(std::move(start));
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsRunning; }, "running"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == JobState::running; }, "running"));
   machineUiOf(app).mdiText = "G0 X10";
   sendMdiLine(app);
   machineUiOf(app).mdiText = "!";
   sendMdiLine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsPaused; }, "held"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == JobState::paused; }, "held"));
   stopJob(app);
   ASSERT_TRUE(framesUntil([this] { return !jobActive(app); }, "stopped"));
   for (const ConsoleEntry& e : machineJobsOf(app).consoleLines) EXPECT_NE(e.text, "G0 X10");
   disconnectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == ConnectionState::disconnected; }, "closed"));
   const std::string bytes = peer->log().at("realtime");
   EXPECT_EQ(bytes.substr(0, 2), "21") << bytes;
 }
@@ -144,12 +144,12 @@ TEST_F(JogPadOnLink, AStepMovesTheDemoByTheStep) {
   machineJobsOf(app).jogStepIndex = 2;
   draw = [this] { drawJogPad(app, "mc", {20, 20, 50, 36, 4, 20}); };
   connectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.report.state == gsIdle && app.machineStatus.report.hasMPos; },
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.report.state == ControllerState::idle && app.machineStatus.report.hasMPos; },
                           "idle"));
   const double x0 = app.machineStatus.report.mpos[0], y0 = app.machineStatus.report.mpos[1];
   clickNow("X+");
   ASSERT_TRUE(framesUntil(
-      [&] { return std::abs(app.machineStatus.report.mpos[0] - (x0 + 10)) < 1e-3 && machineState(app) == gsIdle; },
+      [&] { return std::abs(app.machineStatus.report.mpos[0] - (x0 + 10)) < 1e-3 && machineState(app) == ControllerState::idle; },
       "X moved by 10"));
   EXPECT_NEAR(app.machineStatus.report.mpos[1], y0, 1e-3);
 }
@@ -174,7 +174,7 @@ TEST_F(JogPadOnLink, EachReleaseSendsOneJogCancel) {
     ASSERT_TRUE(framesUntil([this] { return canJog(app); }, "idle again"));
   }
   disconnectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == ConnectionState::disconnected; }, "closed"));
   const std::string bytes = peer->log().at("realtime");
   EXPECT_EQ(bytes, "85,85") << bytes;
 }

@@ -26,12 +26,12 @@ class MachinePanelPixels : public machineuitest::MachineUiPixels {
     app.machines = {newMachineProfile("Demo CNC")};
     app.machines[0].conn = TransportKind::demo;
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
     s.version = "1.1h";
     s.portLabel = "Demo CNC";
     s.rxBufferSize = 128;
-    s.report.state = gsIdle;
+    s.report.state = ControllerState::idle;
     s.report.hasMPos = s.report.hasWPos = s.report.hasFs = true;
     s.report.wpos = {12.5, 40, 3, 0, 0, 0};
     s.report.mpos = {-287.5, -260, -27, 0, 0, 0};
@@ -60,8 +60,8 @@ TEST_F(MachinePanelPixels, StateColoursAndProgressBar) {
   EXPECT_GT(pixelsNear(p, {20, 10, 300, 700}, idle, 6), 26 * 100) << "the panel's badge";
 
   ControllerStatus& s = app.machineStatus;
-  s.report.state = gsRun;
-  s.jobState = jsRunning;
+  s.report.state = ControllerState::run;
+  s.jobState = JobState::running;
   s.jobTotalLines = 2;
   s.linesAcked = 1;
   s.jobElapsed = 3;

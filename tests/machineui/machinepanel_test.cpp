@@ -62,15 +62,15 @@ TEST_F(MachinePanelFrames, ControlsActByStateAndTheAlarmsWaysOutAlwaysDo) {
     const char* notice;  // empty: no alarm block
   };
   const std::vector<Case> cases = {
-      {"not connected", csDisconnected, gsIdle, jsIdle, 0, false, "Disconnected", ""},
+      {"not connected", ConnectionState::disconnected, ControllerState::idle, JobState::idle, 0, false, "Disconnected", ""},
       // The last alarm of a link that is gone is nothing to unlock, home or reset.
-      {"disconnected after an alarm", csDisconnected, gsAlarm, jsIdle, 1, false, "Disconnected", ""},
-      {"idle", csConnected, gsIdle, jsIdle, 0, true, "Idle", ""},
-      {"alarm without a code", csConnected, gsAlarm, jsIdle, 0, false, "Alarm", "Alarm: unlock or home the machine"},
-      {"alarm 1", csConnected, gsAlarm, jsIdle, 1, false, "Alarm", "ALARM 1: Hard limit"},
-      {"paused at a tool change", csConnected, gsIdle, jsPaused, 0, true, "Idle", ""},
-      {"stopping, alarm known", csConnected, gsRun, jsStopping, 2, false, "Run", "ALARM 2: Soft limit"},
-      {"running", csConnected, gsRun, jsRunning, 0, false, "Run", ""},
+      {"disconnected after an alarm", ConnectionState::disconnected, ControllerState::alarm, JobState::idle, 1, false, "Disconnected", ""},
+      {"idle", ConnectionState::connected, ControllerState::idle, JobState::idle, 0, true, "Idle", ""},
+      {"alarm without a code", ConnectionState::connected, ControllerState::alarm, JobState::idle, 0, false, "Alarm", "Alarm: unlock or home the machine"},
+      {"alarm 1", ConnectionState::connected, ControllerState::alarm, JobState::idle, 1, false, "Alarm", "ALARM 1: Hard limit"},
+      {"paused at a tool change", ConnectionState::connected, ControllerState::idle, JobState::paused, 0, true, "Idle", ""},
+      {"stopping, alarm known", ConnectionState::connected, ControllerState::run, JobState::stopping, 2, false, "Run", "ALARM 2: Soft limit"},
+      {"running", ConnectionState::connected, ControllerState::run, JobState::running, 0, false, "Run", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,10 +81,10 @@ TEST_F(MachinePanelFrames, ControlsActByStateAndTheAlarmsWaysOutAlwaysDo) {
     s.jobState = c.job;
     s.alarmCode = c.alarm;
     s.alarmMessage = c.alarm == 1 ? "Hard limit" : "Soft limit";
-    s.pauseMessage = c.job == jsPaused ? "Change to tool 2" : "";
+    s.pauseMessage = c.job == JobState::paused ? "Change to tool 2" : "";
     frame();
     EXPECT_TRUE(has(c.badge));
-    EXPECT_EQ(has("-"), c.conn != csConnected) << "positions read - only without a connection";
+    EXPECT_EQ(has("-"), c.conn != ConnectionState::connected) << "positions read - only without a connection";
     if (*c.notice) {
       EXPECT_TRUE(has(c.notice));
       EXPECT_EQ(postsOf("Unlock $X"), std::vector<std::string>{"console:$X"});
@@ -132,9 +132,9 @@ TEST_F(MachinePanelFrames, BadgeNotesTellHoldsAndCheckMode) {
     bool check;
     const char* badge;
   };
-  for (const Case& c : {Case{gsIdle, -1, false, "Idle"}, Case{gsHold, 0, false, "Hold  complete"},
-                        Case{gsHold, 1, false, "Hold  stopping"}, Case{gsRun, -1, true, "Run  check mode"},
-                        Case{gsCheck, -1, true, "Check"}}) {
+  for (const Case& c : {Case{ControllerState::idle, -1, false, "Idle"}, Case{ControllerState::hold, 0, false, "Hold  complete"},
+                        Case{ControllerState::hold, 1, false, "Hold  stopping"}, Case{ControllerState::run, -1, true, "Run  check mode"},
+                        Case{ControllerState::check, -1, true, "Check"}}) {
     SCOPED_TRACE(c.badge);
     connectedIdle();
     app.machineStatus.report.state = c.state;
@@ -226,7 +226,7 @@ TEST_F(MachinePanelFrames, ConnectionSectionOverThePortTree) {
 
 TEST_F(MachinePanelFrames, WhileConnectingTheSectionWaitsAndCanCancel) {
   app.selectedMachine = 1;
-  app.machineStatus.connState = csConnecting;
+  app.machineStatus.connState = ConnectionState::connecting;
   app.machineStatus.lastError = "Connection refused";  // an earlier attempt's, no longer shown
   frame();
   EXPECT_TRUE(has("Waiting for the controller..."));

@@ -177,7 +177,7 @@ TEST_F(MachineScanFrames, PickingInTheConnectionSectionFillsTheAddressAndConnect
   EXPECT_EQ(posted, std::vector<std::string>{std::to_string(int(MsgKind::mkConnect))});
   // Connecting from elsewhere while the page is open closes it.
   machineUiOf(app).scanPurpose = ScanPurpose::connect;
-  app.machineStatus.connState = csConnecting;
+  app.machineStatus.connState = ConnectionState::connecting;
   frame();
   EXPECT_EQ(machineUiOf(app).scanPurpose, ScanPurpose::none);
   EXPECT_FALSE(has("Machine found"));

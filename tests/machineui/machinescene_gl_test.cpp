@@ -90,7 +90,7 @@ TEST_F(MachineViewGl, BedJobLineAndTintedCutterDrawn) {
   MeshBatchRef cutter = cutterMesh(app, tool, true);
 
   Renderer3D& r = *renderer;
-  GpuTarget target = gpuNewTarget(kMvgW, kMvgH, true, 0, tfRGBA8, true);
+  GpuTarget target = gpuNewTarget(kMvgW, kMvgH, true, 0, TextureFormat::rgba8, true);
   gpuSetViewport(0, 0, kMvgW, kMvgH);
   gpuBeginTarget(target, clearColor(0, 0, 0, 1, true));
   drawMeshBatch(r, *bed, mat4Identity(), 1, false, true, false, false);
@@ -129,7 +129,7 @@ TEST_F(MachineViewLive, StreamedJobCutsTheSameStockAsTheWholeSimulation) {
   app.machines[0].conn = TransportKind::demo;
   connectMachine(app);
   ASSERT_TRUE(frameUntil([](const ControllerStatus& s) {
-    return s.connState == csConnected && s.statusCount > 0 && s.bytesInFlight == 0;
+    return s.connState == ConnectionState::connected && s.statusCount > 0 && s.bytesInFlight == 0;
   }, "connected to the demo"));
   ASSERT_TRUE(buildJobNow(app));
   MachineJobsState& mj = machineJobsOf(app);
@@ -143,7 +143,7 @@ TEST_F(MachineViewLive, StreamedJobCutsTheSameStockAsTheWholeSimulation) {
     app.ui->time = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     updateMachine(app);
     advanceLiveStock(app);
-    done = app.machineStatus.jobState == jsDone;
+    done = app.machineStatus.jobState == JobState::done;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(done);

@@ -26,7 +26,7 @@ inline std::vector<InputEvent> typed(const std::string& text) {
   std::vector<InputEvent> out;
   for (char c : text) {
     InputEvent e;
-    e.kind = ieText;
+    e.kind = InputEventKind::text;
     e.rune = int32_t(static_cast<unsigned char>(c));
     out.push_back(e);
   }
@@ -68,10 +68,10 @@ class MachineUiTest : public uitest::UiFixture {
   // (-100, -200, -30).
   void connectedIdle() {
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
     s.version = "1.1h";
-    s.report.state = gsIdle;
+    s.report.state = ControllerState::idle;
     s.report.hasMPos = s.report.hasWPos = true;
     s.workOffset = {-100, -200, -30, 0, 0, 0};
     s.report.wpos = {1, 2, 3, 0, 0, 0};

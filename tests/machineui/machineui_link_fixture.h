@@ -31,7 +31,7 @@ class MachineUiOnLink : public MachineUiTest {
   }
   void TearDown() override {
     disconnectMachine(app);
-    framesUntil([this] { return app.machineStatus.connState == csDisconnected; }, "closed");
+    framesUntil([this] { return app.machineStatus.connState == ConnectionState::disconnected; }, "closed");
     MachineUiTest::TearDown();
     link.reset();
   }

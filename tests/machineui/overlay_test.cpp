@@ -148,8 +148,8 @@ TEST_F(MachineOverlayFrames, ByState) {
   EXPECT_FALSE(has("Job origin at the tool (XY)"));
   // A job running at line 1 of 4.
   ControllerStatus& s = app.machineStatus;
-  s.report.state = gsRun;
-  s.jobState = jsRunning;
+  s.report.state = ControllerState::run;
+  s.jobState = JobState::running;
   s.jobTotalLines = 4;
   s.linesAcked = 1;
   s.jobElapsed = 65;
@@ -174,11 +174,11 @@ TEST_F(MachineOverlayFrames, ByState) {
   EXPECT_EQ(postsOf("Rapid 100%"), std::vector<std::string>{"realtime:149"});
   EXPECT_EQ(postsOf("Hold"), std::vector<std::string>{std::to_string(int(MsgKind::mkPause))});
   // Stopping: Hold stays but does nothing.
-  s.jobState = jsStopping;
+  s.jobState = JobState::stopping;
   EXPECT_TRUE(postsOf("Hold").empty());
   // Paused with a message: the banner and Resume.
-  s.jobState = jsPaused;
-  s.report.state = gsHold;
+  s.jobState = JobState::paused;
+  s.report.state = ControllerState::hold;
   s.pauseMessage = "Turn the clamps";
   frame();
   EXPECT_TRUE(has("Turn the clamps"));

@@ -40,7 +40,7 @@ class ProbeSectionOnDemo : public machineuitest::MachineUiOnLink {
   }
   bool atRest() const {
     const ControllerStatus& s = app.machineStatus;
-    return s.bytesInFlight == 0 && s.report.state == gsIdle;
+    return s.bytesInFlight == 0 && s.report.state == ControllerState::idle;
   }
   // Typed into the console and answered, the machine at rest in two fresh reports.
   bool sendAndSettle(const std::string& text) {
@@ -52,7 +52,7 @@ class ProbeSectionOnDemo : public machineuitest::MachineUiOnLink {
 
 TEST_F(ProbeSectionOnDemo, ProbeZTouchesThePlateAndStopProbeEndsIt) {
   connectMachine(app);
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == csConnected && atRest(); }, "connected"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.connState == ConnectionState::connected && atRest(); }, "connected"));
   // The work zero 90 mm above the bed, the tool 14 mm above that: over the plate on the stock.
   ASSERT_TRUE(sendAndSettle("G10 L20 P1 X400 Y300 Z90"));
   ASSERT_TRUE(sendAndSettle("G90 G0 X40 Y40 Z14"));
@@ -75,7 +75,7 @@ TEST_F(ProbeSectionOnDemo, ProbeZTouchesThePlateAndStopProbeEndsIt) {
   ASSERT_TRUE(sendAndSettle("G90 G0 Z40"));
   const double workZBefore = app.machineStatus.workOffset[2];
   clickNow("Probe Z");
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.report.state == gsRun && has("Stop probe"); },
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.report.state == ControllerState::run && has("Stop probe"); },
                           "probing down"));
   clickNow("Stop probe");
   EXPECT_EQ(app.status.message, "Probe stopped");

@@ -42,7 +42,7 @@ class RunPanelOnDemo : public machineuitest::MachineUiOnLink {
   }
   bool pausedFor(const std::string& tool) const {
     const ControllerStatus& s = app.machineStatus;
-    return s.jobState == jsPaused && s.report.state == gsIdle &&
+    return s.jobState == JobState::paused && s.report.state == ControllerState::idle &&
            s.pauseMessage.starts_with("Tool change: load " + tool);
   }
   // The job paused for the tool with the machine at rest in two fresh reports: the lines before the
@@ -57,14 +57,14 @@ class RunPanelOnDemo : public machineuitest::MachineUiOnLink {
   // The controller at rest with everything answered.
   bool settled() const {
     const ControllerStatus& s = app.machineStatus;
-    return s.bytesInFlight == 0 && s.report.state == gsIdle;
+    return s.bytesInFlight == 0 && s.report.state == ControllerState::idle;
   }
 };
 
 TEST_F(RunPanelOnDemo, ToolChangesProbedAndResumedToDone) {
   connectMachine(app);
   ASSERT_TRUE(
-      framesUntil([this] { return app.machineStatus.connState == csConnected && settled(); }, "connected"));
+      framesUntil([this] { return app.machineStatus.connState == ConnectionState::connected && settled(); }, "connected"));
   machineJobsOf(app).job = runpaneltest::rpTwoToolJob("part", true);
   app.edit.mainView = MainView::design2D;
   clickNow("Start");
@@ -87,7 +87,7 @@ TEST_F(RunPanelOnDemo, ToolChangesProbedAndResumedToDone) {
   ASSERT_TRUE(framesUntil([this] { return has("Z set with the new tool"); }, "the new tool's Z"));
   EXPECT_TRUE(has("2. Set the plate under it, lip up, and probe Z  - done"));
   clickNow("Tool change complete: resume");
-  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(framesUntil([this] { return app.machineStatus.jobState == JobState::done; }, "done"));
   const std::string lines = std::to_string(app.machineStatus.jobTotalLines);
   EXPECT_GT(app.machineStatus.jobTotalLines, 0);
   EXPECT_TRUE(has(lines + " / " + lines + " lines  (100%)"));

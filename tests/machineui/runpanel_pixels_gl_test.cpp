@@ -25,11 +25,11 @@ class RunPanelPixels : public machineuitest::MachineUiPixels {
     app.machines[0].conn = TransportKind::demo;
     machineJobsOf(app).job = runpaneltest::rpTwoToolJob("part", true);
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
-    s.report.state = gsRun;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
+    s.report.state = ControllerState::run;
     s.report.hasMPos = s.report.hasWPos = true;
-    s.jobState = jsRunning;
+    s.jobState = JobState::running;
     s.jobTotalLines = 4;
     s.linesSent = s.linesAcked = 3;
     s.jobElapsed = 42;

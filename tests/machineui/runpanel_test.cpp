@@ -89,7 +89,7 @@ class RunPanelFrames : public machineuitest::MachineUiTest {
   }
   void pausedAt(const std::string& message, ControllerState state) {
     connectedIdle();
-    app.machineStatus.jobState = jsPaused;
+    app.machineStatus.jobState = JobState::paused;
     app.machineStatus.report.state = state;
     app.machineStatus.pauseMessage = message;
   }
@@ -119,17 +119,17 @@ TEST_F(RunPanelFrames, ButtonsByJobStateConnectionToolsAndWorker) {
                     frameJob = "Frame job", save = "Save job at this point and stop...",
                     load = "Load saved job...";
   const Row rows[] = {
-      {"not connected", false, 1, jsIdle, gsIdle, false, {load}, {resume, save}},
-      {"no program", true, 0, jsIdle, gsIdle, false, {load}, {resume, save}},
-      {"tools to pick", true, 2, jsIdle, gsIdle, false, {load}, {resume, save}},
-      {"ready", true, 1, jsIdle, gsIdle, false, {start, frameJob, load}, {resume, save}},
-      {"ready, worker busy", true, 1, jsIdle, gsIdle, true, {start, frameJob}, {resume, save}},
-      {"running", true, 1, jsRunning, gsRun, false, {pause, stop}, {resume, save, load}},
-      {"paused", true, 1, jsPaused, gsHold, false, {resume, stop, save}, {pause, load}},
-      {"paused, worker busy", true, 1, jsPaused, gsIdle, true, {resume, stop}, {pause, load}},
-      {"stopping", true, 1, jsStopping, gsHold, false, {stop}, {resume, save, load}},
-      {"done", true, 1, jsDone, gsIdle, false, {start, frameJob, load}, {resume, save}},
-      {"failed", true, 1, jsFailed, gsIdle, false, {start, frameJob, load}, {resume, save}},
+      {"not connected", false, 1, JobState::idle, ControllerState::idle, false, {load}, {resume, save}},
+      {"no program", true, 0, JobState::idle, ControllerState::idle, false, {load}, {resume, save}},
+      {"tools to pick", true, 2, JobState::idle, ControllerState::idle, false, {load}, {resume, save}},
+      {"ready", true, 1, JobState::idle, ControllerState::idle, false, {start, frameJob, load}, {resume, save}},
+      {"ready, worker busy", true, 1, JobState::idle, ControllerState::idle, true, {start, frameJob}, {resume, save}},
+      {"running", true, 1, JobState::running, ControllerState::run, false, {pause, stop}, {resume, save, load}},
+      {"paused", true, 1, JobState::paused, ControllerState::hold, false, {resume, stop, save}, {pause, load}},
+      {"paused, worker busy", true, 1, JobState::paused, ControllerState::idle, true, {resume, stop}, {pause, load}},
+      {"stopping", true, 1, JobState::stopping, ControllerState::hold, false, {stop}, {resume, save, load}},
+      {"done", true, 1, JobState::done, ControllerState::idle, false, {start, frameJob, load}, {resume, save}},
+      {"failed", true, 1, JobState::failed, ControllerState::idle, false, {start, frameJob, load}, {resume, save}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -165,11 +165,11 @@ TEST_F(RunPanelFrames, ToolChangeStepsComeWithAPauseAboutATool) {
     ControllerState state;
     bool steps;
   };
-  const Row rows[] = {{"Tool change: load T2 Mill 2", gsIdle, true},
-                      {"CHANGE THE TOOL", gsJog, true},
-                      {"Tool", gsIdle, true},
-                      {"Check the clamps", gsIdle, false},
-                      {"Tool change: load T2", gsHold, false}};
+  const Row rows[] = {{"Tool change: load T2 Mill 2", ControllerState::idle, true},
+                      {"CHANGE THE TOOL", ControllerState::jog, true},
+                      {"Tool", ControllerState::idle, true},
+                      {"Check the clamps", ControllerState::idle, false},
+                      {"Tool change: load T2", ControllerState::hold, false}};
   machineJobsOf(app).job = rpTwoToolJob("part", true);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
@@ -185,7 +185,7 @@ TEST_F(RunPanelFrames, ToolChangeStepsComeWithAPauseAboutATool) {
 TEST_F(RunPanelFrames, ProbeWaitsForTheNewToolAndResumeNeedsNoProbe) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.job = rpTwoToolJob("part", true);
-  pausedAt("Tool change: load T2 Mill 2", gsIdle);
+  pausedAt("Tool change: load T2 Mill 2", ControllerState::idle);
   // The job stands at the first line of the second tool's stretch.
   app.machineStatus.linesSent = 6;
   app.machineStatus.linesAcked = 6;
@@ -219,12 +219,12 @@ TEST_F(RunPanelFrames, ProgressTexts) {
     const char* bar;  // empty: no progress shown
     const char* section;
   };
-  const Row rows[] = {{jsRunning, 0, 0, 0, "0 / 0 lines  (0%)", ""},
-                      {jsRunning, 12, 3, 2, "3 / 12 lines  (25%)", "  part T1"},
-                      {jsPaused, 12, 8, 0, "8 / 12 lines  (67%)", "  part T2"},
-                      {jsDone, 12, 12, 0, "12 / 12 lines  (100%)", ""},
-                      {jsFailed, 12, 4, 1, "4 / 12 lines  (33%)", "  part T1"},
-                      {jsIdle, 12, 5, 0, "", ""}};
+  const Row rows[] = {{JobState::running, 0, 0, 0, "0 / 0 lines  (0%)", ""},
+                      {JobState::running, 12, 3, 2, "3 / 12 lines  (25%)", "  part T1"},
+                      {JobState::paused, 12, 8, 0, "8 / 12 lines  (67%)", "  part T2"},
+                      {JobState::done, 12, 12, 0, "12 / 12 lines  (100%)", ""},
+                      {JobState::failed, 12, 4, 1, "4 / 12 lines  (33%)", "  part T1"},
+                      {JobState::idle, 12, 5, 0, "", ""}};
   machineJobsOf(app).job = rpTwoToolJob("part", true);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.bar);
@@ -235,8 +235,8 @@ TEST_F(RunPanelFrames, ProgressTexts) {
     s.linesAcked = row.acked;
     s.errorCount = row.errors;
     s.jobElapsed = 65;
-    s.pauseMessage = row.state == jsPaused ? "Check the clamps" : "";
-    s.jobMessage = row.state == jsFailed ? "error:22 on line 5" : "";
+    s.pauseMessage = row.state == JobState::paused ? "Check the clamps" : "";
+    s.jobMessage = row.state == JobState::failed ? "error:22 on line 5" : "";
     frame();
     const bool shows = *row.bar != 0;
     if (shows) {
@@ -246,11 +246,11 @@ TEST_F(RunPanelFrames, ProgressTexts) {
     if (*row.section) {
       EXPECT_TRUE(has(row.section));
     }
-    const bool active = row.state == jsRunning || row.state == jsPaused;
+    const bool active = row.state == JobState::running || row.state == JobState::paused;
     EXPECT_EQ(has("  2 line(s) rejected by the controller"), active && row.errors == 2);
     EXPECT_EQ(has("  1 line(s) rejected by the controller"), false) << "only while active";
-    EXPECT_EQ(has("Check the clamps"), row.state == jsPaused);
-    EXPECT_EQ(has("error:22 on line 5"), row.state == jsFailed);
+    EXPECT_EQ(has("Check the clamps"), row.state == JobState::paused);
+    EXPECT_EQ(has("error:22 on line 5"), row.state == JobState::failed);
   }
 }
 
@@ -261,11 +261,11 @@ TEST_F(RunPanelFrames, CheckModeIsAskedOnlyWhileConnectedWithoutAJob) {
     JobState state;
     bool sends;
   };
-  const Row rows[] = {{"not connected", false, jsIdle, false},
-                      {"idle", true, jsIdle, true},
-                      {"running", true, jsRunning, false},
-                      {"paused", true, jsPaused, false},
-                      {"done", true, jsDone, true}};
+  const Row rows[] = {{"not connected", false, JobState::idle, false},
+                      {"idle", true, JobState::idle, true},
+                      {"running", true, JobState::running, false},
+                      {"paused", true, JobState::paused, false},
+                      {"done", true, JobState::done, true}};
   for (const bool on : {false, true}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (on ? ", in check mode" : ""));
@@ -327,10 +327,10 @@ TEST_F(RunPanelFrames, SavedJobNoticeAndStartChoices) {
     EXPECT_EQ(has("Start from:"), !row.choices.empty());
     for (const std::string& c : row.choices) EXPECT_TRUE(has(c)) << c;
     // A job on the machine hides it.
-    app.machineStatus.jobState = jsRunning;
+    app.machineStatus.jobState = JobState::running;
     frame();
     EXPECT_FALSE(has(row.notice));
-    app.machineStatus.jobState = jsIdle;
+    app.machineStatus.jobState = JobState::idle;
   }
   // While the worker is busy the choice cannot change.
   mj.savedJob = std::make_shared<Json>(parseJson(rows[0].json));
@@ -347,7 +347,7 @@ TEST_F(RunPanelFrames, SaveAtThePointLoadAndStartFromAToolpath) {
   MachineJobsState& mj = machineJobsOf(app);
   mj.job = rpTwoToolJob("Front sign (v2).nc", true);
   const int32_t codeLines = int32_t(mj.job->codeLines.size());
-  pausedAt("Check the clamps", gsHold);
+  pausedAt("Check the clamps", ControllerState::hold);
   app.machineStatus.jobTotalLines = codeLines;
   app.machineStatus.linesSent = app.machineStatus.linesAcked = codeLines - 2;
   frame();
@@ -394,7 +394,7 @@ TEST_F(RunPanelFrames, SaveAtThePointLoadAndStartFromAToolpath) {
   EXPECT_EQ(names, "Front sign (v2).nc T1|Front sign (v2).nc T2");
 
   // Another day: the machine stopped, the saved job read back from its file.
-  app.machineStatus.jobState = jsStopped;
+  app.machineStatus.jobState = JobState::stopped;
   mj.savedJob.reset();
   mj.savedJobPath.clear();
   ASSERT_TRUE(loadSavedJob(app, path));

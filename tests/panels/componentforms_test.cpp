@@ -158,7 +158,7 @@ TEST_F(ComponentFormsTest, FitLinkClosesTheFormWithTheModelAsItWasAndStartsTheWi
   for (double y = r.y + 2; y < r.y + r.h && !found; y += 3)
     for (double x = r.x + 30; x < r.x + r.w && !found; x += 4) {
       frame({uitest::moveTo(x, y)});
-      if (ui->cursor == curHand) {
+      if (ui->cursor == CursorKind::hand) {
         found = true;
         clickAt(x, y);
       }

@@ -32,7 +32,7 @@ class PlacementDiagramPixels : public ::testing::Test, public PanelsGlWindow {
     const auto byte = [](float f) { return uint8_t(f * 255.0f); };
     Bounds b;
     for (const CanvasVertex& v : canvas->vertices)
-      if (v.q[2] == float(dmSolid) && v.r == byte(c.r) && v.g == byte(c.g) && v.b == byte(c.b) && v.a == byte(c.a) &&
+      if (v.q[2] == float(DrawMode::solid) && v.r == byte(c.r) && v.g == byte(c.g) && v.b == byte(c.b) && v.a == byte(c.a) &&
           v.x >= r.x && v.x <= r.x + r.w && v.y >= r.y && v.y <= r.y + r.h) {
         b.minX = std::min(b.minX, double(v.x));
         b.maxX = std::max(b.maxX, double(v.x));

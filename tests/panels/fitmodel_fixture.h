@@ -115,7 +115,7 @@ class FitModelFixture : public PanelCommandsTest {
     std::vector<InputEvent> typed;
     for (char c : text) {
       InputEvent e;
-      e.kind = ieText;
+      e.kind = InputEventKind::text;
       e.rune = int32_t(static_cast<unsigned char>(c));
       typed.push_back(e);
     }

@@ -277,7 +277,7 @@ TEST_F(FormFrame, ScopesLeaveTheStacksBalancedWhenACommandRaises) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(ui->layoutStack.size(), layouts);
-    EXPECT_EQ(currentLayout(*ui).mode, lmColumn);
+    EXPECT_EQ(currentLayout(*ui).mode, LayoutMode::column);
   };
   frame();
   EXPECT_EQ(ui->idStack.size(), ids);

@@ -105,16 +105,16 @@ TEST_F(FormToolCanvasTest, RemovingNeedsThreePoints) {
   designer().selectedPoint = 1;
   const Vec2 tip = screenOf(10, 10);
   frame({uitest::moveTo(tip.x, tip.y)});
-  frame({uitest::pressAt(tip.x, tip.y, mbRight)});
-  frame({uitest::releaseAt(tip.x, tip.y, mbRight), uitest::keyEvent(keyDelete)});
+  frame({uitest::pressAt(tip.x, tip.y, MouseButton::right)});
+  frame({uitest::releaseAt(tip.x, tip.y, MouseButton::right), uitest::keyEvent(keyDelete)});
   EXPECT_EQ(section().size(), 2u);
 
   useSection({{0, 0}, {10, 0}, {10, 10}});
   designer().selectedPoint = 2;
   const Vec2 corner = screenOf(10, 0);
   frame({uitest::moveTo(corner.x, corner.y)});
-  frame({uitest::pressAt(corner.x, corner.y, mbRight)});
-  frame({uitest::releaseAt(corner.x, corner.y, mbRight)});
+  frame({uitest::pressAt(corner.x, corner.y, MouseButton::right)});
+  frame({uitest::releaseAt(corner.x, corner.y, MouseButton::right)});
   ASSERT_EQ(section().size(), 2u);
   EXPECT_EQ(designer().selectedPoint, 1);  // lowered into the list
   frame({uitest::keyEvent(keyDelete)});

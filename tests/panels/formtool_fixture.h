@@ -70,7 +70,7 @@ class FormToolDesignerTest : public PanelsTest {
     const auto byte = [](float v) { return int(v * 255.0f + 0.5f); };
     size_t n = 0;
     for (const CanvasVertex& v : flushedVertices(*canvas))
-      if (int(v.q[2]) == dmSegment && std::abs(v.a - byte(c.a)) <= 1 && std::abs(v.r - byte(c.r)) <= 1 &&
+      if (int(v.q[2]) == int(DrawMode::segment) && std::abs(v.a - byte(c.a)) <= 1 && std::abs(v.r - byte(c.r)) <= 1 &&
           std::abs(v.g - byte(c.g)) <= 1 && std::abs(v.b - byte(c.b)) <= 1)
         ++n;
     return n;

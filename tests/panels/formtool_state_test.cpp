@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/jsontree.h"
 #include "document/objects.h"
 #include "formtool_fixture.h"
 #include "geometry/path.h"

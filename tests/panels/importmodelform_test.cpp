@@ -47,7 +47,7 @@ std::vector<ImportFormRows> importFormColourRows(const Canvas& canvas, const Rec
   for (const Color& c : colours) {
     ImportFormRows b;
     for (const CanvasVertex& v : canvas.vertices)
-      if (v.q[2] == float(dmSolid) && v.r == byte(c.r) && v.g == byte(c.g) && v.b == byte(c.b) && v.a == byte(c.a) &&
+      if (v.q[2] == float(DrawMode::solid) && v.r == byte(c.r) && v.g == byte(c.g) && v.b == byte(c.b) && v.a == byte(c.a) &&
           v.x >= r.x && v.x <= r.x + r.w) {
         b.top = std::min(b.top, double(v.y));
         b.bottom = std::max(b.bottom, double(v.y));

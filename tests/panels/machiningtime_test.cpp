@@ -45,7 +45,7 @@ class MachTimeFrames : public PanelsTest {
     return {{110, "5000"}, {111, "5000"}, {112, "1000"}, {120, "500"}, {121, "500"}, {122, "200"}, {11, "0.01"}};
   }
   void connectController() {
-    app.machineStatus.connState = csConnected;
+    app.machineStatus.connState = ConnectionState::connected;
     for (const auto& [k, v] : grblMotion()) app.settingsCopy.values[k] = v;
   }
 
@@ -101,7 +101,7 @@ TEST_F(MachTimeFrames, LiveWhileConnectedThenTheFallbackAfterADisconnect) {
   EXPECT_TRUE(shown.count(kMachTimeLive));
 
   // The controller goes: the next frame uses the machine's saved settings and says so.
-  app.machineStatus.connState = csDisconnected;
+  app.machineStatus.connState = ConnectionState::disconnected;
   frame();
   EXPECT_EQ(currentTimeSource(app), "machine:Router");
   EXPECT_TRUE(shown.count(kMachTimeSaved));

@@ -108,7 +108,7 @@ class ModelTabsFormTest : public PanelsTest {
   std::vector<TabsFormGlyph> glyphsIn(const Rect& r) const {
     std::vector<TabsFormGlyph> out;
     for (const CanvasVertex& v : canvas->vertices)
-      if (v.q[2] == float(dmGlyph) && v.x >= r.x && v.x <= r.x + r.w && v.y >= r.y && v.y <= r.y + r.h)
+      if (v.q[2] == float(DrawMode::glyph) && v.x >= r.x && v.x <= r.x + r.w && v.y >= r.y && v.y <= r.y + r.h)
         out.push_back({float(v.x - r.x), v.u, v.v});
     return out;
   }

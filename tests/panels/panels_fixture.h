@@ -30,7 +30,7 @@ inline std::vector<InputEvent> typedText(const std::string& text) {
   std::vector<InputEvent> out;
   for (char c : text) {
     InputEvent e;
-    e.kind = ieText;
+    e.kind = InputEventKind::text;
     e.rune = int32_t(static_cast<unsigned char>(c));
     out.push_back(e);
   }

@@ -56,8 +56,8 @@ class PassesWindowTest : public PassesFormTest {
   }
   void rightClickAt(double y) {
     frame({uitest::moveTo(cx(), y)});
-    frame({uitest::pressAt(cx(), y, mbRight)});
-    frame({uitest::releaseAt(cx(), y, mbRight)});
+    frame({uitest::pressAt(cx(), y, MouseButton::right)});
+    frame({uitest::releaseAt(cx(), y, MouseButton::right)});
   }
   void pressKey(uint8_t key) {
     frame({uitest::keyEvent(key)});

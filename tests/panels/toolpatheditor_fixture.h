@@ -75,7 +75,7 @@ class ToolpathEditorPanel : public PanelsTest {
   // The colour of the first glyph drawn inside the rectangle in the last frame.
   std::array<uint8_t, 4> glyphColourIn(const Rect& r) const {
     for (const CanvasVertex& v : canvas->vertices)
-      if (v.q[2] == float(dmGlyph) && v.x >= r.x - 1 && v.x <= r.x + r.w + 1 && v.y >= r.y - 1 && v.y <= r.y + r.h + 1)
+      if (v.q[2] == float(DrawMode::glyph) && v.x >= r.x - 1 && v.x <= r.x + r.w + 1 && v.y >= r.y - 1 && v.y <= r.y + r.h + 1)
         return {v.r, v.g, v.b, v.a};
     return {0, 0, 0, 0};
   }

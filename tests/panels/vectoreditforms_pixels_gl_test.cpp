@@ -87,7 +87,7 @@ TEST_F(VectorEditFormPixels, NestingProgressViewColours) {
 
   const std::string status = "Nesting until stopped... 12 nests tried";
   const std::string best = "Best so far: 11 of 12 parts fit over 2 sheets, 87% used";
-  const Color muted = toneColor(*ui, ttMuted);
+  const Color muted = toneColor(*ui, TextTone::muted);
   EXPECT_GT(pixelsOfColour(p, status, muted), 40);
   EXPECT_GT(pixelsOfColour(p, best, muted), 40);
   // The normal text colour is not what they are drawn in.

@@ -8,9 +8,9 @@ namespace mirsel {
 namespace {
 
 struct Seen {
-  uint8_t kind;
+  InputEventKind kind;
   double x, y;
-  uint8_t button = 0;
+  MouseButton button = {};
 };
 
 // Kinds, positions and buttons of one hand-over, for comparing with a table.
@@ -29,21 +29,21 @@ TEST(Gestures, TapAndDoubleTapAcrossHandOvers) {
   touchDown(g, 7, 100, 100, 1.0);
   touchUp(g, 7, 100, 100, 1.05);
   auto first = tickGestures(g, 1.06);
-  expectEvents(first, {{iePointerMove, 100, 100}, {iePointerMove, 100, 100}, {iePress, 100, 100, mbLeft}}, "tap");
+  expectEvents(first, {{InputEventKind::pointerMove, 100, 100}, {InputEventKind::pointerMove, 100, 100}, {InputEventKind::press, 100, 100, MouseButton::left}}, "tap");
   for (const auto& e : first) EXPECT_EQ(e.fromTouch, 1);
-  expectEvents(tickGestures(g, 1.07), {{ieRelease, 100, 100, mbLeft}}, "tap release");
+  expectEvents(tickGestures(g, 1.07), {{InputEventKind::release, 100, 100, MouseButton::left}}, "tap release");
 
   touchDown(g, 8, 110, 100, 1.2);
   touchUp(g, 8, 110, 100, 1.25);
   expectEvents(tickGestures(g, 1.26),
-               {{iePointerMove, 110, 100},
-                {iePointerMove, 110, 100},
-                {iePress, 110, 100, mbLeft},
-                {ieDoubleClick, 110, 100, mbLeft}},
+               {{InputEventKind::pointerMove, 110, 100},
+                {InputEventKind::pointerMove, 110, 100},
+                {InputEventKind::press, 110, 100, MouseButton::left},
+                {InputEventKind::doubleClick, 110, 100, MouseButton::left}},
                "second tap");
-  expectEvents(tickGestures(g, 1.27), {{ieRelease, 110, 100, mbLeft}}, "second release");
+  expectEvents(tickGestures(g, 1.27), {{InputEventKind::release, 110, 100, MouseButton::left}}, "second release");
   // The pointer leaves three hand-overs after the tap's lift.
-  expectEvents(tickGestures(g, 1.28), {{iePointerLeave, 0, 0}}, "leave");
+  expectEvents(tickGestures(g, 1.28), {{InputEventKind::pointerLeave, 0, 0}}, "leave");
   EXPECT_EQ(g.lastTapTime, -1);
 
   // A third tap does not double again; one far away or late is a plain tap.
@@ -67,7 +67,7 @@ TEST(Gestures, TapDuringAFastFlingOnlyStopsIt) {
   touchUp(g, 1, 50, 200, 0.07);
   auto scroll = tickGestures(g, 0.07);
   ASSERT_GE(scroll.size(), 4u);
-  EXPECT_EQ(scroll[1].kind, ieTouchScroll);
+  EXPECT_EQ(scroll[1].kind, InputEventKind::touchScroll);
   EXPECT_EQ(scroll[1].dy, 0);
   EXPECT_EQ(scroll[1].continues, 0);
   EXPECT_EQ(scroll[1].fromTouch, 0);
@@ -75,7 +75,7 @@ TEST(Gestures, TapDuringAFastFlingOnlyStopsIt) {
   ASSERT_LT(g.flingVelocity, -150);
   auto inertia = tickGestures(g, 0.09);
   ASSERT_EQ(inertia.size(), 1u);
-  EXPECT_EQ(inertia[0].kind, ieTouchScroll);
+  EXPECT_EQ(inertia[0].kind, InputEventKind::touchScroll);
   EXPECT_LT(inertia[0].dy, 0);
 
   touchDown(g, 2, 50, 200, 0.1);
@@ -83,18 +83,18 @@ TEST(Gestures, TapDuringAFastFlingOnlyStopsIt) {
   touchUp(g, 2, 50, 200, 0.12);
   auto afterTap = tickGestures(g, 0.13);
   // No click; the pointer leaves at the next hand-over.
-  expectEvents(afterTap, {{iePointerMove, 50, 200}, {iePointerLeave, 0, 0}}, "caught fling");
+  expectEvents(afterTap, {{InputEventKind::pointerMove, 50, 200}, {InputEventKind::pointerLeave, 0, 0}}, "caught fling");
 }
 
 TEST(Gestures, LongPressIsARightClick) {
   GestureState g;
   touchDown(g, 3, 40, 60, 5.0);
-  expectEvents(tickGestures(g, 5.3), {{iePointerMove, 40, 60}}, "held");
-  expectEvents(tickGestures(g, 5.6), {{iePointerMove, 40, 60}, {iePress, 40, 60, mbRight}}, "long press");
-  expectEvents(tickGestures(g, 5.65), {{ieRelease, 40, 60, mbRight}}, "release next hand-over");
+  expectEvents(tickGestures(g, 5.3), {{InputEventKind::pointerMove, 40, 60}}, "held");
+  expectEvents(tickGestures(g, 5.6), {{InputEventKind::pointerMove, 40, 60}, {InputEventKind::press, 40, 60, MouseButton::right}}, "long press");
+  expectEvents(tickGestures(g, 5.65), {{InputEventKind::release, 40, 60, MouseButton::right}}, "release next hand-over");
   touchUp(g, 3, 40, 60, 5.7);
   EXPECT_TRUE(tickGestures(g, 5.71).empty());
-  expectEvents(tickGestures(g, 5.72), {{iePointerLeave, 0, 0}}, "leave");
+  expectEvents(tickGestures(g, 5.72), {{InputEventKind::pointerLeave, 0, 0}}, "leave");
 }
 
 TEST(Gestures, VerticalDragOnARegionScrollsHorizontalDrags) {
@@ -112,9 +112,9 @@ TEST(Gestures, VerticalDragOnARegionScrollsHorizontalDrags) {
   EXPECT_EQ(hitX, 100);
   auto scroll = tickGestures(g, 0.02);
   ASSERT_EQ(scroll.size(), 3u);
-  EXPECT_EQ(scroll[1].kind, ieTouchScroll);
+  EXPECT_EQ(scroll[1].kind, InputEventKind::touchScroll);
   EXPECT_EQ(scroll[1].dy, 0);
-  EXPECT_EQ(scroll[2].kind, ieTouchScroll);
+  EXPECT_EQ(scroll[2].kind, InputEventKind::touchScroll);
   EXPECT_DOUBLE_EQ(scroll[2].dy, 6);  // 30 px less the 24 px slop
   EXPECT_DOUBLE_EQ(scroll[2].x, 100);
   EXPECT_DOUBLE_EQ(scroll[2].y, 100);
@@ -128,13 +128,13 @@ TEST(Gestures, VerticalDragOnARegionScrollsHorizontalDrags) {
   touchMove(h, 4, 130, 105, true, 0.01);
   touchMove(h, 4, 140, 105, true, 0.02);
   expectEvents(tickGestures(h, 0.02),
-               {{iePointerMove, 100, 100}, {iePointerMove, 100, 100}, {iePress, 100, 100, mbLeft}}, "drag start");
+               {{InputEventKind::pointerMove, 100, 100}, {InputEventKind::pointerMove, 100, 100}, {InputEventKind::press, 100, 100, MouseButton::left}}, "drag start");
   touchMove(h, 4, 150, 105, true, 0.03);
   expectEvents(tickGestures(h, 0.03),
-               {{iePointerMove, 130, 105}, {iePointerMove, 140, 105}, {iePointerMove, 150, 105}},
+               {{InputEventKind::pointerMove, 130, 105}, {InputEventKind::pointerMove, 140, 105}, {InputEventKind::pointerMove, 150, 105}},
                "held-back moves, then a later one");
   touchUp(h, 4, 155, 105, 0.05);
-  expectEvents(tickGestures(h, 0.05), {{iePointerMove, 155, 105}, {ieRelease, 155, 105, mbLeft}}, "drag end");
+  expectEvents(tickGestures(h, 0.05), {{InputEventKind::pointerMove, 155, 105}, {InputEventKind::release, 155, 105, MouseButton::left}}, "drag end");
 }
 
 TEST(Gestures, PinchAndTurnWithTwoFingers) {
@@ -142,7 +142,7 @@ TEST(Gestures, PinchAndTurnWithTwoFingers) {
   touchDown(g, 1, 100, 200, 0);
   touchDown(g, 2, 200, 200, 0.01);
   expectEvents(tickGestures(g, 0.01),
-               {{iePointerMove, 100, 200}, {iePointerMove, 150, 200}, {iePress, 150, 200, mbMiddle}}, "two down");
+               {{InputEventKind::pointerMove, 100, 200}, {InputEventKind::pointerMove, 150, 200}, {InputEventKind::press, 150, 200, MouseButton::middle}}, "two down");
   // Motion not final waits for the frame.
   touchMove(g, 1, 92.5, 200, false, 0.02);
   touchMove(g, 2, 207.5, 200, false, 0.02);
@@ -150,7 +150,7 @@ TEST(Gestures, PinchAndTurnWithTwoFingers) {
   touchFrame(g, 0.02);
   auto pinch = tickGestures(g, 0.03);
   ASSERT_EQ(pinch.size(), 2u);
-  EXPECT_EQ(pinch[1].kind, ieWheel);
+  EXPECT_EQ(pinch[1].kind, InputEventKind::wheel);
   EXPECT_NEAR(pinch[1].dy, 1.0, 1e-12);
   EXPECT_EQ(pinch[1].fromTouch, 0);
 
@@ -162,7 +162,7 @@ TEST(Gestures, PinchAndTurnWithTwoFingers) {
     touchFrame(g, 0.1);
     std::vector<InputEvent> turns;
     for (auto& e : tickGestures(g, 0.1))
-      if (e.kind == ieTurn) turns.push_back(e);
+      if (e.kind == InputEventKind::turn) turns.push_back(e);
     return turns;
   };
   EXPECT_TRUE(turnTo(0.1).empty());
@@ -183,8 +183,8 @@ TEST(Gestures, PinchAndTurnWithTwoFingers) {
   touchUp(g, 2, 200, 200, 0.3);
   auto up = tickGestures(g, 0.3);
   ASSERT_EQ(up.size(), 1u);
-  EXPECT_EQ(up[0].kind, ieRelease);
-  EXPECT_EQ(up[0].button, mbMiddle);
+  EXPECT_EQ(up[0].kind, InputEventKind::release);
+  EXPECT_EQ(up[0].button, MouseButton::middle);
   touchUp(g, 1, 0, 0, 0.3);
   touchUp(g, 3, 0, 0, 0.3);
   EXPECT_EQ(g.mode, gmIdle);
@@ -203,8 +203,8 @@ TEST(Gestures, CancelReleasesWhatIsHeld) {
   touchCancel(g);
   auto out = tickGestures(g, 0.02);
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back().kind, ieRelease);
-  EXPECT_EQ(out.back().button, mbLeft);
+  EXPECT_EQ(out.back().kind, InputEventKind::release);
+  EXPECT_EQ(out.back().button, MouseButton::left);
   EXPECT_EQ(g.mode, gmIdle);
   EXPECT_TRUE(g.touches.empty());
 }

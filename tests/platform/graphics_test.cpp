@@ -22,31 +22,30 @@ using testutil::ScratchDir;
 // backend is built in: the cases that choose between two backends need it.
 struct VulkanStandIn {
   RecordingGpu gpu;
-  GpuBackendOps* saved = setGpuBackendSlot(gbVulkan, &gpu);
-  ~VulkanStandIn() { setGpuBackendSlot(gbVulkan, saved); }
+  GpuBackendOps* saved = setGpuBackendSlot(GpuBackendKind::vulkan, &gpu);
+  ~VulkanStandIn() { setGpuBackendSlot(GpuBackendKind::vulkan, saved); }
 };
 
 TEST(BackendNames, ParseAndNames) {
   struct Case {
     const char* text;
-    int kind;  // -1: none
-  } cases[] = {{"gl", gbOpenGL},    {" OpenGL\n", gbOpenGL}, {"GLES", gbOpenGL}, {"webgl", gbOpenGL},
-               {"webgl2", gbOpenGL}, {"VK", gbVulkan},      {"vulkan", gbVulkan}, {"metal", gbMetal},
-               {"WebGPU", gbWebGPU}, {"", -1},               {"gl2", -1},          {"open gl", -1}};
+    std::optional<GpuBackendKind> kind;
+  } cases[] = {{"gl", GpuBackendKind::openGL},    {" OpenGL\n", GpuBackendKind::openGL}, {"GLES", GpuBackendKind::openGL}, {"webgl", GpuBackendKind::openGL},
+               {"webgl2", GpuBackendKind::openGL}, {"VK", GpuBackendKind::vulkan},      {"vulkan", GpuBackendKind::vulkan}, {"metal", gbMetal},
+               {"WebGPU", gbWebGPU}, {"", std::nullopt},               {"gl2", std::nullopt},          {"open gl", std::nullopt}};
   for (const auto& c : cases) {
-    auto k = parseBackendName(c.text);
-    EXPECT_EQ(k ? int(*k) : -1, c.kind) << c.text;
+    EXPECT_EQ(parseBackendName(c.text), c.kind) << c.text;
   }
   EXPECT_EQ(parseBackendSetting("metal"), std::nullopt);
   EXPECT_EQ(gpuBackendName(gbWebGPU), "WebGPU");
-  EXPECT_EQ(backendSettingName(gbVulkan), "vulkan");
-  EXPECT_EQ(backendSettingName(4), "");
+  EXPECT_EQ(backendSettingName(GpuBackendKind::vulkan), "vulkan");
+  EXPECT_EQ(backendSettingName(GpuBackendKind::recording), "");
   // An empty Vulkan slot is not offered: neither as a setting nor as a backend to try.
-  EXPECT_EQ(supportedBackends(), (std::vector<GpuBackendKind>{gbOpenGL}));
+  EXPECT_EQ(supportedBackends(), (std::vector<GpuBackendKind>{GpuBackendKind::openGL}));
   EXPECT_EQ(parseBackendSetting("vulkan"), std::nullopt);
   VulkanStandIn vulkan;
-  EXPECT_EQ(parseBackendSetting("vulkan"), gbVulkan);
-  EXPECT_EQ(supportedBackends(), (std::vector<GpuBackendKind>{gbOpenGL, gbVulkan}));
+  EXPECT_EQ(parseBackendSetting("vulkan"), GpuBackendKind::vulkan);
+  EXPECT_EQ(supportedBackends(), (std::vector<GpuBackendKind>{GpuBackendKind::openGL, GpuBackendKind::vulkan}));
 }
 
 TEST(BackendNames, SoftwareRenderers) {
@@ -79,35 +78,35 @@ TEST(GraphicsOrder, Table) {
       "Mirsel closed while it was starting with Vulkan last time, so it now tries Vulkan last. Preferences > "
       "Graphics can ask for it again.";
   const OrderCase cases[] = {
-      {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {gbOpenGL, gbVulkan}, {}, false,
+      {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {}, false,
        std::nullopt},
-      {"vulkan preferred", std::nullopt, "vulkan", std::nullopt, std::nullopt, {gbVulkan, gbOpenGL}, {}, false,
+      {"vulkan preferred", std::nullopt, "vulkan", std::nullopt, std::nullopt, {GpuBackendKind::vulkan, GpuBackendKind::openGL}, {}, false,
        std::nullopt},
-      {"preferred but failed", std::nullopt, "vulkan", std::nullopt, "vulkan 1.1.2\n", {gbOpenGL, gbVulkan}, {},
+      {"preferred but failed", std::nullopt, "vulkan", std::nullopt, "vulkan 1.1.2\n", {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {},
        false, "vulkan 1.1.2\n"},
-      {"failure of another version", std::nullopt, "vulkan", std::nullopt, "vulkan 1.0.9\n", {gbVulkan, gbOpenGL},
+      {"failure of another version", std::nullopt, "vulkan", std::nullopt, "vulkan 1.0.9\n", {GpuBackendKind::vulkan, GpuBackendKind::openGL},
        {}, false, "vulkan 1.0.9\n"},
-      {"died while starting", std::nullopt, std::nullopt, "vulkan\n", std::nullopt, {gbOpenGL, gbVulkan}, {closedVk},
+      {"died while starting", std::nullopt, std::nullopt, "vulkan\n", std::nullopt, {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {closedVk},
        false, "vulkan 1.1.2\n"},
       {"died while starting, old lines dropped", std::nullopt, "vulkan", "vulkan", "opengl 1.0.0\nvk 1.1.2 extra\n",
-       {gbOpenGL, gbVulkan}, {closedVk}, false, "vulkan 1.1.2\n"},
+       {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {closedVk}, false, "vulkan 1.1.2\n"},
       {"died with opengl under its short name", std::nullopt, std::nullopt, " gl ", std::nullopt,
-       {gbVulkan, gbOpenGL},
+       {GpuBackendKind::vulkan, GpuBackendKind::openGL},
        {"Mirsel closed while it was starting with OpenGL last time, so it now tries OpenGL last. Preferences > "
         "Graphics can ask for it again."},
        false, "opengl 1.1.2\n"},
       {"unsupported marker word is deleted silently", std::nullopt, std::nullopt, "metal", std::nullopt,
-       {gbOpenGL, gbVulkan}, {}, false, std::nullopt},
+       {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {}, false, std::nullopt},
       {"both failed keep their order", std::nullopt, "vulkan", std::nullopt, "opengl 1.1.2\r\nvulkan 1.1.2\rgl 1.1.2",
-       {gbVulkan, gbOpenGL}, {}, false, std::nullopt},
-      {"environment names one backend", "VK", "opengl", "vulkan", "vulkan 1.1.2\n", {gbVulkan}, {}, true,
+       {GpuBackendKind::vulkan, GpuBackendKind::openGL}, {}, false, std::nullopt},
+      {"environment names one backend", "VK", "opengl", "vulkan", "vulkan 1.1.2\n", {GpuBackendKind::vulkan}, {}, true,
        "vulkan 1.1.2\n"},
       {"environment names an unsupported one", "metal", std::nullopt, std::nullopt, std::nullopt,
-       {gbOpenGL, gbVulkan}, {"MIRSEL_GRAPHICS asks for Metal, which this Mirsel does not have."}, false,
+       {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {"MIRSEL_GRAPHICS asks for Metal, which this Mirsel does not have."}, false,
        std::nullopt},
       {"unknown environment value is ignored", "directx", "vulkan", std::nullopt, std::nullopt,
-       {gbVulkan, gbOpenGL}, {}, false, std::nullopt},
-      {"settings that are not JSON", std::nullopt, "{broken", std::nullopt, std::nullopt, {gbOpenGL, gbVulkan}, {},
+       {GpuBackendKind::vulkan, GpuBackendKind::openGL}, {}, false, std::nullopt},
+      {"settings that are not JSON", std::nullopt, "{broken", std::nullopt, std::nullopt, {GpuBackendKind::openGL, GpuBackendKind::vulkan}, {},
        false, std::nullopt},
   };
   checkOrders(cases, std::size(cases));
@@ -118,12 +117,12 @@ TEST(GraphicsOrder, Table) {
 TEST(GraphicsOrder, EmptyVulkanSlotLeavesOpenGLAlone) {
   programVersionText = "1.1.2";
   const OrderCase cases[] = {
-      {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {gbOpenGL}, {}, false,
+      {"nothing at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, {GpuBackendKind::openGL}, {}, false,
        std::nullopt},
-      {"vulkan preferred", std::nullopt, "vulkan", std::nullopt, std::nullopt, {gbOpenGL}, {}, false, std::nullopt},
-      {"environment asks for vulkan", "vulkan", "vulkan", std::nullopt, std::nullopt, {gbOpenGL},
+      {"vulkan preferred", std::nullopt, "vulkan", std::nullopt, std::nullopt, {GpuBackendKind::openGL}, {}, false, std::nullopt},
+      {"environment asks for vulkan", "vulkan", "vulkan", std::nullopt, std::nullopt, {GpuBackendKind::openGL},
        {"MIRSEL_GRAPHICS asks for Vulkan, which this Mirsel does not have."}, false, std::nullopt},
-      {"died while starting with vulkan", std::nullopt, std::nullopt, "vulkan\n", std::nullopt, {gbOpenGL}, {},
+      {"died while starting with vulkan", std::nullopt, std::nullopt, "vulkan\n", std::nullopt, {GpuBackendKind::openGL}, {},
        false, std::nullopt},
   };
   checkOrders(cases, std::size(cases));
@@ -161,17 +160,17 @@ struct FakeStart {
   EnvVar forced{"MIRSEL_BACKEND", "x11"};
   EnvVar graphics{"MIRSEL_GRAPHICS", std::nullopt};
   WindowSystemCreators saved = windowSystemCreators();
-  std::vector<int> tried;
+  std::vector<GpuBackendKind> tried;
   std::vector<std::string> markerDuringAttempt;
   std::shared_ptr<RecordingPlatformWindow> made;
 
-  explicit FakeStart(std::vector<int> works) {
+  explicit FakeStart(std::vector<GpuBackendKind> works) {
     graphicsNotes.clear();
     graphicsStatus.clear();
     programVersionText = "1.1.2";
     windowSystemCreators().x11 = [this, works](const std::string&, int32_t w, int32_t h,
                                                bool) -> std::shared_ptr<PlatformWindow> {
-      int kind = gpuBackend;
+      GpuBackendKind kind = gpuBackend;
       tried.push_back(kind);
       markerDuringAttempt.push_back(testutil::readFile(folder() + "/graphics-starting"));
       if (std::find(works.begin(), works.end(), kind) == works.end())
@@ -190,9 +189,9 @@ struct FakeStart {
 };
 
 TEST(StartGraphics, FirstBackendStartsAndTheMarkerGoesAfterTheFirstPresent) {
-  FakeStart f({gbOpenGL, gbVulkan});
+  FakeStart f({GpuBackendKind::openGL, GpuBackendKind::vulkan});
   WindowRef w = startGraphics("Mirsel", 1500, 900, true);
-  EXPECT_EQ(f.tried, (std::vector<int>{gbOpenGL}));
+  EXPECT_EQ(f.tried, (std::vector<GpuBackendKind>{GpuBackendKind::openGL}));
   EXPECT_EQ(f.markerDuringAttempt, (std::vector<std::string>{"opengl"}));
   EXPECT_EQ(w->width, 1500);
   EXPECT_EQ(testutil::readFile(f.folder() + "/graphics-starting"), "opengl");
@@ -204,12 +203,12 @@ TEST(StartGraphics, FirstBackendStartsAndTheMarkerGoesAfterTheFirstPresent) {
 }
 
 TEST(StartGraphics, FallBackIsReportedOnStderrAndInTheStatus) {
-  FakeStart f({gbVulkan});
+  FakeStart f({GpuBackendKind::vulkan});
   testing::internal::CaptureStderr();
   WindowRef w = startGraphics("Mirsel", 1500, 900, true);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mirsel: OpenGL could not start: OpenGL driver said no\n");
-  EXPECT_EQ(f.tried, (std::vector<int>{gbOpenGL, gbVulkan}));
-  EXPECT_EQ(gpuBackend, gbVulkan);
+  EXPECT_EQ(f.tried, (std::vector<GpuBackendKind>{GpuBackendKind::openGL, GpuBackendKind::vulkan}));
+  EXPECT_EQ(gpuBackend, GpuBackendKind::vulkan);
   EXPECT_EQ(graphicsStatus, "Mirsel is drawing with Vulkan. OpenGL could not start: OpenGL driver said no");
   EXPECT_TRUE(graphicsNotes.empty());
   // A start failure is not a crash: it is not remembered for the next start.
@@ -217,7 +216,7 @@ TEST(StartGraphics, FallBackIsReportedOnStderrAndInTheStatus) {
 }
 
 TEST(StartGraphics, FallBackAgainstThePreferenceBecomesANote) {
-  FakeStart f({gbVulkan});
+  FakeStart f({GpuBackendKind::vulkan});
   std::filesystem::create_directories(f.folder());
   testutil::writeFile(f.folder() + "/settings.json", "{\"graphics\":\"opengl\"}");
   testing::internal::CaptureStderr();
@@ -229,12 +228,12 @@ TEST(StartGraphics, FallBackAgainstThePreferenceBecomesANote) {
 }
 
 TEST(StartGraphics, PreferredButFailedVulkanGivesTheWarningNote) {
-  FakeStart f({gbOpenGL, gbVulkan});
+  FakeStart f({GpuBackendKind::openGL, GpuBackendKind::vulkan});
   std::filesystem::create_directories(f.folder());
   testutil::writeFile(f.folder() + "/settings.json", "{\"graphics\":\"vulkan\"}");
   testutil::writeFile(f.folder() + "/graphics-failed", "vulkan 1.1.2\n");
   startGraphics("Mirsel", 1500, 900, true);
-  EXPECT_EQ(f.tried, (std::vector<int>{gbOpenGL}));
+  EXPECT_EQ(f.tried, (std::vector<GpuBackendKind>{GpuBackendKind::openGL}));
   std::map<std::string, std::string> settings = {{"graphics", "vulkan"}};
   std::vector<std::string> status;
   std::vector<std::pair<std::string, std::string>> notices;
@@ -268,7 +267,7 @@ TEST(StartGraphics, OnlyTheNamedBackendIsTriedThenTheFailureGoesToTheCaller) {
             "Mirsel cannot draw on this computer.\n\nVulkan could not start: Vulkan driver said no\n\n" +
                 std::string(driverAdvice));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mirsel: Vulkan could not start: Vulkan driver said no\n");
-  EXPECT_EQ(f.tried, (std::vector<int>{gbVulkan}));
+  EXPECT_EQ(f.tried, (std::vector<GpuBackendKind>{GpuBackendKind::vulkan}));
   EXPECT_FALSE(std::filesystem::exists(f.folder() + "/graphics-starting"));
 }
 
@@ -277,7 +276,7 @@ TEST(StartGraphics, OnlyTheNamedBackendIsTriedThenTheFailureGoesToTheCaller) {
 // not load among them.
 TEST(StartGraphics, WithoutVulkanAFailedOpenGLIsTheEnd) {
   FakeStart f({});
-  setGpuBackendSlot(gbVulkan, nullptr);
+  setGpuBackendSlot(GpuBackendKind::vulkan, nullptr);
   windowSystemCreators().x11 = [&f](const std::string&, int32_t, int32_t, bool) -> std::shared_ptr<PlatformWindow> {
     f.tried.push_back(gpuBackend);
     throw LibraryError("libGL.so(.1|)", "", "could not load: libGL.so(.1|)");
@@ -286,8 +285,8 @@ TEST(StartGraphics, WithoutVulkanAFailedOpenGLIsTheEnd) {
   EXPECT_EQ(startFailure(), "Mirsel cannot draw on this computer.\n\nOpenGL could not start: could not load: "
                             "libGL.so(.1|)\n\n" + std::string(driverAdvice));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Mirsel: OpenGL could not start: could not load: libGL.so(.1|)\n");
-  EXPECT_EQ(f.tried, (std::vector<int>{gbOpenGL}));
-  EXPECT_EQ(gpuBackend, gbOpenGL);
+  EXPECT_EQ(f.tried, (std::vector<GpuBackendKind>{GpuBackendKind::openGL}));
+  EXPECT_EQ(gpuBackend, GpuBackendKind::openGL);
   EXPECT_FALSE(std::filesystem::exists(f.folder() + "/graphics-starting"));
 }
 
@@ -311,7 +310,7 @@ struct Sinks {
 };
 
 TEST(WarnSoftwareRenderer, OncePerRendererAndNeverInTheDemo) {
-  gpuBackend = gbOpenGL;
+  gpuBackend = GpuBackendKind::openGL;
   graphicsNotes.clear();
   graphicsStatus.clear();
   const std::string renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -345,7 +344,7 @@ TEST(WarnSoftwareRenderer, OncePerRendererAndNeverInTheDemo) {
 }
 
 TEST(WarnSoftwareRenderer, ANoticeNeverDrawnIsGivenAgainAtTheNextStart) {
-  gpuBackend = gbOpenGL;
+  gpuBackend = GpuBackendKind::openGL;
   graphicsNotes.clear();
   graphicsStatus.clear();
   EnvVar demo("MIRSEL_DEMO", "");
@@ -372,7 +371,7 @@ TEST(WarnSoftwareRenderer, ANoticeNeverDrawnIsGivenAgainAtTheNextStart) {
 }
 
 TEST(WarnSoftwareRenderer, NotesAndStatusTogether) {
-  gpuBackend = gbVulkan;
+  gpuBackend = GpuBackendKind::vulkan;
   graphicsNotes = {"first note", "second note"};
   graphicsStatus = "Mirsel is drawing with Vulkan. OpenGL could not start: x";
   Sinks s;
@@ -383,7 +382,7 @@ TEST(WarnSoftwareRenderer, NotesAndStatusTogether) {
   ASSERT_EQ(s.notices.size(), 1u);
   EXPECT_EQ(s.notices[0].second, "first note\n\nsecond note");
   graphicsStatus.clear();
-  gpuBackend = gbOpenGL;
+  gpuBackend = GpuBackendKind::openGL;
 }
 
 TEST(SetGraphicsPreference, ForgetsFailuresAndSaves) {

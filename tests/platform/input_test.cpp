@@ -37,9 +37,9 @@ TEST(KeyFromKeysym, Table) {
 }
 
 TEST(CursorKindName, NamesAndOutOfRange) {
-  EXPECT_EQ(cursorKindName(curArrow), "curArrow");
-  EXPECT_EQ(cursorKindName(curSizeNESW), "curSizeNESW");
-  EXPECT_EQ(cursorKindName(curNone), "curNone");
+  EXPECT_EQ(cursorKindName(int(CursorKind::arrow)), "curArrow");
+  EXPECT_EQ(cursorKindName(int(CursorKind::sizeNESW)), "curSizeNESW");
+  EXPECT_EQ(cursorKindName(int(CursorKind::none)), "curNone");
   EXPECT_EQ(cursorKindName(11), "");
   EXPECT_EQ(cursorKindName(-1), "");
   EXPECT_EQ(cursorKindName(255), "");
@@ -47,7 +47,7 @@ TEST(CursorKindName, NamesAndOutOfRange) {
 
 TEST(InputEvent, CopiesOwnText) {
   InputEvent a;
-  a.kind = ieFileDrop;
+  a.kind = InputEventKind::fileDrop;
   a.text = "/tmp/a file.svg";
   InputEvent b = a;
   a.text[0] = 'X';

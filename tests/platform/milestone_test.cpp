@@ -127,7 +127,7 @@ TEST_F(Milestone, MainWindowDrawsAndTheServerSeesIt) {
   EnvVar display("DISPLAY", server.display);
   StartEnv env;
   WindowRef w = startGraphics("Mirsel", 1500, 900, true);
-  EXPECT_EQ(gpuBackend, gbOpenGL);
+  EXPECT_EQ(gpuBackend, GpuBackendKind::openGL);
   EXPECT_STREQ(std::getenv("MESA_GL_VERSION_OVERRIDE"), "3.3");
   EXPECT_TRUE(graphicsNotes.empty());
   EXPECT_TRUE(graphicsStatus.empty());

@@ -123,7 +123,7 @@ struct Input : Connected {
     a[1].i = steps;
     onWaylandEvent(wkPointer, pointer, 8, a);
   }
-  std::vector<InputEvent> of(uint8_t kind) {
+  std::vector<InputEvent> of(InputEventKind kind) {
     std::vector<InputEvent> out;
     for (auto& e : w->events())
       if (e.kind == kind) out.push_back(e);
@@ -134,7 +134,7 @@ struct Input : Connected {
 std::string runes(const std::vector<InputEvent>& events) {
   std::string out;
   for (auto& e : events)
-    if (e.kind == ieText) out += std::to_string(e.rune) + " ";
+    if (e.kind == InputEventKind::text) out += std::to_string(e.rune) + " ";
   return out;
 }
 
@@ -145,21 +145,21 @@ TEST_F(Input, ShiftTwoGivesTheKeyOfTwoAndTheShiftedText) {
   keyboardEnter();
   auto focus = w->events();
   ASSERT_EQ(focus.size(), 1u);
-  EXPECT_EQ(focus[0].kind, ieFocusIn);
+  EXPECT_EQ(focus[0].kind, InputEventKind::focusIn);
   mods(1);
   EXPECT_EQ(wlState().modifiers, modShift);
   key(kEvdev2, true);
   auto events = w->events();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].kind, ieKeyDown);
+  EXPECT_EQ(events[0].kind, InputEventKind::keyDown);
   EXPECT_EQ(events[0].key, key2);
   EXPECT_EQ(events[0].modifiers, modShift);
-  EXPECT_EQ(events[1].kind, ieText);
+  EXPECT_EQ(events[1].kind, InputEventKind::text);
   EXPECT_EQ(events[1].rune, '@');
   key(kEvdev2, false);
   events = w->events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, ieKeyUp);
+  EXPECT_EQ(events[0].kind, InputEventKind::keyUp);
   EXPECT_EQ(events[0].key, key2);
 }
 
@@ -172,7 +172,7 @@ TEST_F(Input, ControlAndPlainControlKeysGiveNoText) {
   auto events = w->events();
   EXPECT_EQ(runes(events), "");
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events[0].kind, ieKeyDown);
+  EXPECT_EQ(events[0].kind, InputEventKind::keyDown);
   EXPECT_EQ(events[0].modifiers, modControl);
   mods(0);
   for (uint32_t k : {kEvdevEsc, kEvdevDelete}) {
@@ -228,7 +228,7 @@ TEST_F(Input, KeyRepeatsOnTheInjectedClock) {
     fakeNow = int64_t(seconds * 1e9);
     int n = 0;
     for (auto& e : w->events())
-      if (e.kind == ieKeyDown) {
+      if (e.kind == InputEventKind::keyDown) {
         EXPECT_EQ(e.continues, 1);
         EXPECT_EQ(e.key, keyA);
         ++n;
@@ -304,24 +304,24 @@ TEST_F(Input, PointerMotionButtonsAndWheelInPixels) {
   pointerEnter(w->surface, 10.5, 20);
   auto events = w->events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, iePointerMove);
+  EXPECT_EQ(events[0].kind, InputEventKind::pointerMove);
   EXPECT_EQ(events[0].x, 21);
   EXPECT_EQ(events[0].y, 40);
-  const std::pair<uint32_t, uint8_t> buttons[] = {{0x110, mbLeft},    {0x111, mbRight}, {0x112, mbMiddle},
-                                                  {0x113, mbBack},    {0x114, mbForward}, {0x115, mbForward},
-                                                  {0x116, mbBack},    {0x117, 0}};
+  const std::pair<uint32_t, MouseButton> buttons[] = {{0x110, MouseButton::left},    {0x111, MouseButton::right}, {0x112, MouseButton::middle},
+                                                  {0x113, MouseButton::back},    {0x114, MouseButton::forward}, {0x115, MouseButton::forward},
+                                                  {0x116, MouseButton::back},    {0x117, MouseButton{}}};
   for (auto [code, expect] : buttons) {
     pointerButton(code, true);
     pointerButton(code, false);
     events = w->events();
-    if (expect == 0) {
+    if (expect == MouseButton{}) {
       EXPECT_TRUE(events.empty()) << code;
       continue;
     }
     ASSERT_EQ(events.size(), 2u) << code;
-    EXPECT_EQ(events[0].kind, iePress);
+    EXPECT_EQ(events[0].kind, InputEventKind::press);
     EXPECT_EQ(events[0].button, expect) << code;
-    EXPECT_EQ(events[1].kind, ieRelease);
+    EXPECT_EQ(events[1].kind, InputEventKind::release);
     EXPECT_EQ(events[0].x, 21);
   }
   EXPECT_EQ(wlState().lastSerial, 30u);
@@ -329,7 +329,7 @@ TEST_F(Input, PointerMotionButtonsAndWheelInPixels) {
   axis(0, 10);
   axis(0, 2.5);
   axis(1, 10);
-  events = of(ieWheel);
+  events = of(InputEventKind::wheel);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].dy, -1);
   EXPECT_EQ(events[1].dy, -0.25);
@@ -339,7 +339,7 @@ TEST_F(Input, PointerMotionButtonsAndWheelInPixels) {
   leave[0].u = 1;
   leave[1].o = w->surface;
   onWaylandEvent(wkPointer, pointer, 1, leave);
-  EXPECT_EQ(of(iePointerLeave).size(), 1u);
+  EXPECT_EQ(of(InputEventKind::pointerLeave).size(), 1u);
 }
 
 TEST_F(Input, TitleBarClicksCloseMoveMaximiseAndMenu) {
@@ -353,7 +353,7 @@ TEST_F(Input, TitleBarClicksCloseMoveMaximiseAndMenu) {
   pointerButton(0x110, false);
   auto events = w->events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, ieClose);
+  EXPECT_EQ(events[0].kind, InputEventKind::close);
   EXPECT_TRUE(w->closeRequested());
   // Pressed on close, released off it: nothing.
   pointerButton(0x110, true);
@@ -490,7 +490,7 @@ TEST_F(Transfers, FileDragsAreAcceptedAndTheirDropsQueuedInOrder) {
   onWaylandEvent(wkDataDevice, wlState().dataDevice, 3, motion);
   payloads["text/uri-list"] = "file:///tmp/a.svg\r\nfile:///tmp/b%20c.dxf\r\nfile:///tmp/d.png\r\n";
   onWaylandEvent(wkDataDevice, wlState().dataDevice, 4, nullptr);  // drop
-  auto drops = of(ieFileDrop);
+  auto drops = of(InputEventKind::fileDrop);
   ASSERT_EQ(drops.size(), 3u);
   EXPECT_EQ(drops[0].text, "/tmp/a.svg");
   EXPECT_EQ(drops[1].text, "/tmp/b c.dxf");
@@ -635,8 +635,8 @@ TEST_F(WithActivation, IdleInhibitorsAreOnePerWindow) {
 TEST_F(Input, CursorOverTheTitleBarIsOnlyRecorded) {
   pointerEnter(w->parts[0].surface, 100, 10);
   fake.calls.clear();
-  w->setCursor(curIBeam);
-  EXPECT_EQ(w->cursor, curIBeam);
+  w->setCursor(CursorKind::iBeam);
+  EXPECT_EQ(w->cursor, CursorKind::iBeam);
   EXPECT_TRUE(fake.named("wl_pointer", "set_cursor").empty());
   // Same dark flag twice: one repaint.
   w->setDarkTitle(true);

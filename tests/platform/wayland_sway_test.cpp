@@ -105,13 +105,13 @@ struct OnSway : testing::Test {
   std::vector<int32_t> runes() {
     std::vector<int32_t> out;
     for (auto& e : seen)
-      if (e.kind == ieText) out.push_back(e.rune);
+      if (e.kind == InputEventKind::text) out.push_back(e.rune);
     return out;
   }
   std::vector<uint8_t> keyDowns() {
     std::vector<uint8_t> out;
     for (auto& e : seen)
-      if (e.kind == ieKeyDown) out.push_back(e.key);
+      if (e.kind == InputEventKind::keyDown) out.push_back(e.key);
     return out;
   }
 };
@@ -132,7 +132,7 @@ TEST_F(OnSway, NamedKeysGiveKeyDownsWithoutText) {
   runWhilePumping({"wtype", "-M", "ctrl", "c", "-m", "ctrl"});
   EXPECT_TRUE(runes().empty());
   bool controlC = false;
-  for (auto& e : seen) controlC |= e.kind == ieKeyDown && e.key == keyC && (e.modifiers & modControl);
+  for (auto& e : seen) controlC |= e.kind == InputEventKind::keyDown && e.key == keyC && (e.modifiers & modControl);
   EXPECT_TRUE(controlC);
 }
 

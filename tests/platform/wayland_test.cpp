@@ -264,7 +264,7 @@ TEST(WaylandWindow, MissingLibrariesAreNamedOnce) {
   // Earlier windows of this process loaded the libraries: forget them, as a fresh start would.
   resetSystemLibraries();
   resetWaylandLibrariesForTests();
-  systemLibrary(slXkbCommon).fileNames = {"libxkbcommon-not-here.so.0"};
+  systemLibrary(SystemLibraryId::xkbCommon).fileNames = {"libxkbcommon-not-here.so.0"};
   for (int i = 0; i < 2; ++i) {
     try {
       createWlWindow("Mirsel", 400, 300, false);
@@ -275,7 +275,7 @@ TEST(WaylandWindow, MissingLibrariesAreNamedOnce) {
   }
   resetSystemLibraries();
   resetWaylandLibrariesForTests();
-  systemLibrary(slEGL).fileNames = {"libEGL-not-here.so.1"};
+  systemLibrary(SystemLibraryId::egl).fileNames = {"libEGL-not-here.so.1"};
   try {
     createWlWindow("Mirsel", 400, 300, false);
     ADD_FAILURE() << "a window without libEGL";

@@ -112,9 +112,9 @@ TEST(WaylandBinding, LibraryLoadingAndItsMessages) {
                         Case{client, xkb, "libwayland-cursor-none.so.0", true, "", false},
                         Case{client, xkb, cursor, true, "", true}}) {
     resetWaylandLibrariesForTests();
-    systemLibrary(slWaylandClient).fileNames = {c.client};
-    systemLibrary(slXkbCommon).fileNames = {c.xkb};
-    systemLibrary(slWaylandCursor).fileNames = {c.cursor};
+    systemLibrary(SystemLibraryId::waylandClient).fileNames = {c.client};
+    systemLibrary(SystemLibraryId::xkbCommon).fileNames = {c.xkb};
+    systemLibrary(SystemLibraryId::waylandCursor).fileNames = {c.cursor};
     EXPECT_EQ(loadWaylandLibraries(), c.usable) << c.client << " " << c.xkb << " " << c.cursor;
     EXPECT_EQ(waylandLoadError(), c.message);
     EXPECT_EQ(wl::api.cursor_theme_load != nullptr, c.cursorFunctions);
@@ -216,9 +216,9 @@ TEST_F(Connected, OutputScalesDecideTheWindowScale) {
   EXPECT_EQ(w->scale(), 1.0);
   auto events = w->events();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].kind, ieScale);
+  EXPECT_EQ(events[0].kind, InputEventKind::scale);
   EXPECT_EQ(events[0].scale, 1.0);
-  EXPECT_EQ(events[1].kind, ieResize);
+  EXPECT_EQ(events[1].kind, InputEventKind::resize);
   EXPECT_EQ(events[1].width, 400);
   EXPECT_EQ(events[1].height, 300);
   // Removing the last output the window is on: the largest scale of all outputs (none: 1).
@@ -267,7 +267,7 @@ TEST_F(Connected, ConfigureSizesAndStates) {
   configure(*w, 0, 0, {9});
   auto events = w->events();
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back().kind, ieResize);
+  EXPECT_EQ(events.back().kind, InputEventKind::resize);
   EXPECT_EQ(events.back().width, 0);
   configure(*w, 0, 0, {});
   events = w->events();
@@ -285,7 +285,7 @@ TEST_F(Connected, CloseQueuesOneCloseEventAndPingIsAnswered) {
   onWaylandEvent(wkToplevel, w->xdgToplevel, 1, nullptr);
   auto events = w->events();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, ieClose);
+  EXPECT_EQ(events[0].kind, InputEventKind::close);
   EXPECT_TRUE(w->closeRequested());
   wl::Argument a[1];
   a[0].u = 77;
@@ -456,22 +456,22 @@ TEST(WaylandCursor, ThemeSettingsFromTheEnvironmentAndGsettings) {
 
 TEST_F(Connected, CursorsThroughTheShapeDeviceOrHidden) {
   wlState().pointer = fake.newProxy(wl::api.pointer, 5);
-  setWlCursor(curHand);
+  setWlCursor(CursorKind::hand);
   EXPECT_TRUE(fake.named("wl_pointer", "set_cursor").empty());  // no enter yet
   wlState().pointerEnterSerial = 9;
-  setWlCursor(curNone);
+  setWlCursor(CursorKind::none);
   auto set = fake.named("wl_pointer", "set_cursor");
   ASSERT_EQ(set.size(), 1u);
   EXPECT_EQ(set[0].args[1].o, nullptr);
   wlState().cursorShapeDevice = fake.newProxy(&wl::cursorShapeDevice, 1);
-  setWlCursor(curHand);
+  setWlCursor(CursorKind::hand);
   auto shapes = fake.named("wp_cursor_shape_device_v1", "set_shape");
   ASSERT_EQ(shapes.size(), 1u);
   EXPECT_EQ(shapes[0].args[0].u, 9u);
   EXPECT_EQ(shapes[0].args[1].u, 4u);
   EXPECT_EQ(wlState().cursorTheme, nullptr);
-  EXPECT_EQ(cursorNames(curSizeNWSE).shape, 29u);
-  EXPECT_EQ(cursorNames(curSizeNWSE).names.front(), std::string("nwse-resize"));
+  EXPECT_EQ(cursorNames(CursorKind::sizeNWSE).shape, 29u);
+  EXPECT_EQ(cursorNames(CursorKind::sizeNWSE).names.front(), std::string("nwse-resize"));
 }
 
 // The theme's cursors through a stand-in libwayland-cursor: loaded once per cursor scale, hotspot
@@ -504,14 +504,14 @@ TEST_F(Connected, ThemedCursorsFollowTheWindowScale) {
   s.pointer = fake.newProxy(wl::api.pointer, 5);
   s.pointerEnterSerial = 3;
   s.pointerFocusWindow = w;
-  setWlCursor(curHand);
-  setWlCursor(curHand);
+  setWlCursor(CursorKind::hand);
+  setWlCursor(CursorKind::hand);
   EXPECT_EQ(themeCalls.sizes, std::vector<int>{24});
   EXPECT_EQ(themeCalls.asked, (std::vector<std::string>{"pointer", "hand2", "pointer", "hand2"}));
   s.outputs[0].scale = 2;
   rescaleWindows();
   fake.calls.clear();
-  setWlCursor(curHand);
+  setWlCursor(CursorKind::hand);
   EXPECT_EQ(themeCalls.sizes, (std::vector<int>{24, 48}));
   auto damage = fake.named("wl_surface", "damage");
   ASSERT_EQ(damage.size(), 1u);
@@ -541,8 +541,8 @@ TEST_F(FractionalWithoutViewporter, NoFractionalScaleObject) {
 // and leaves no window behind.
 TEST_F(Connected, AVulkanWindowWithoutDriverLeavesNoWindow) {
   testutil::EnvVar icd("VK_ICD_FILENAMES", "/nonexistent/no-driver.json");
-  const uint8_t old = gpuBackend;
-  gpuBackend = gbVulkan;
+  const GpuBackendKind old = gpuBackend;
+  gpuBackend = GpuBackendKind::vulkan;
   fake.onRoundtrip = [&] { configure(*wlState().windows.back(), 400, 334); };
   try {
     createWlWindow("Mirsel", 400, 300, false);
@@ -621,17 +621,17 @@ TEST(WaylandDecorations, ResizeEdgesAndCursors) {
     uint32_t edges;
     CursorKind cursor;
   };
-  for (const Case& c : {Case{1, 10, -40, 5, curSizeNWSE}, Case{1, 200, -40, 1, curSizeNS},
-                        Case{1, 390, -40, 9, curSizeNESW}, Case{4, 10, 305, 6, curSizeNESW},
-                        Case{4, 390, 305, 10, curSizeNWSE}, Case{2, -4, 100, 4, curSizeWE},
-                        Case{2, -4, -20, 5, curSizeNWSE}, Case{3, 404, 290, 10, curSizeNWSE},
-                        Case{3, 404, 100, 8, curSizeWE}}) {
+  for (const Case& c : {Case{1, 10, -40, 5, CursorKind::sizeNWSE}, Case{1, 200, -40, 1, CursorKind::sizeNS},
+                        Case{1, 390, -40, 9, CursorKind::sizeNESW}, Case{4, 10, 305, 6, CursorKind::sizeNESW},
+                        Case{4, 390, 305, 10, CursorKind::sizeNWSE}, Case{2, -4, 100, 4, CursorKind::sizeWE},
+                        Case{2, -4, -20, 5, CursorKind::sizeNWSE}, Case{3, 404, 290, 10, CursorKind::sizeNWSE},
+                        Case{3, 404, 100, 8, CursorKind::sizeWE}}) {
     s.pointerX = c.x;
     s.pointerY = c.y;
     EXPECT_EQ(resizeEdgesAt(w, c.part), c.edges) << c.part << " " << c.x << " " << c.y;
     EXPECT_EQ(edgeCursor(resizeEdgesAt(w, c.part)), c.cursor);
   }
-  EXPECT_EQ(edgeCursor(3), curArrow);
+  EXPECT_EQ(edgeCursor(3), CursorKind::arrow);
   w.maximized = true;
   layoutDecorations(w);
   EXPECT_FALSE(w.parts[1].visible);

@@ -14,7 +14,7 @@ namespace {
 using testutil::EnvVar;
 using testutil::ScratchDir;
 
-InputEvent ev(uint8_t kind) {
+InputEvent ev(InputEventKind kind) {
   InputEvent e;
   e.kind = kind;
   return e;
@@ -34,16 +34,16 @@ TEST(PollEvents, ModalChildKeepsOnlyStateEventsAndIsRaisedOnce) {
   Pair main, modal;
   setModalChild(*main.win, modal.win);
   EXPECT_EQ(main.rec->count("modalChanged false"), 1);
-  InputEvent move = ev(iePointerMove);
+  InputEvent move = ev(InputEventKind::pointerMove);
   move.x = 10;
   move.y = 20;
-  InputEvent resize = ev(ieResize);
+  InputEvent resize = ev(InputEventKind::resize);
   resize.width = 1024;
   resize.height = 700;
-  main.rec->queued = {move, ev(ieKeyDown), resize, ev(iePress), move};
+  main.rec->queued = {move, ev(InputEventKind::keyDown), resize, ev(InputEventKind::press), move};
   auto got = pollEvents(*main.win);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].kind, ieResize);
+  EXPECT_EQ(got[0].kind, InputEventKind::resize);
   EXPECT_EQ(main.win->width, 1024);
   EXPECT_EQ(main.win->height, 700);
   EXPECT_EQ(main.win->pointerX, 0);  // the dropped moves change nothing
@@ -52,17 +52,17 @@ TEST(PollEvents, ModalChildKeepsOnlyStateEventsAndIsRaisedOnce) {
 
 TEST(PollEvents, ModalFilterTable) {
   // Kinds dropped silently, dropped with a raise of the modal child, and kept.
-  const uint8_t silent[] = {iePointerMove, ieRelease, ieWheel, ieKeyUp, ieText, ieFileDrop, ieTouchScroll, ieTurn};
-  const uint8_t noted[] = {ieClose, iePress, ieDoubleClick, ieKeyDown};
-  const uint8_t kept[] = {ieResize, ieFocusIn, ieFocusOut, iePointerLeave, ieScale, ieKeyboardInset, ieCaretNudge, 99};
-  for (uint8_t k : silent) {
+  const InputEventKind silent[] = {InputEventKind::pointerMove, InputEventKind::release, InputEventKind::wheel, InputEventKind::keyUp, InputEventKind::text, InputEventKind::fileDrop, InputEventKind::touchScroll, InputEventKind::turn};
+  const InputEventKind noted[] = {InputEventKind::close, InputEventKind::press, InputEventKind::doubleClick, InputEventKind::keyDown};
+  const InputEventKind kept[] = {InputEventKind::resize, InputEventKind::focusIn, InputEventKind::focusOut, InputEventKind::pointerLeave, InputEventKind::scale, InputEventKind::keyboardInset, InputEventKind::caretNudge, InputEventKind{99}};
+  for (InputEventKind k : silent) {
     Pair main, modal;
     main.win->modalChild = modal.win;
     main.rec->queued = {ev(k)};
     EXPECT_TRUE(pollEvents(*main.win).empty()) << int(k);
     EXPECT_EQ(modal.rec->count("raise"), 0) << int(k);
   }
-  for (uint8_t k : noted) {
+  for (InputEventKind k : noted) {
     Pair main, modal;
     main.win->modalChild = modal.win;
     main.rec->queued = {ev(k), ev(k)};
@@ -70,7 +70,7 @@ TEST(PollEvents, ModalFilterTable) {
     EXPECT_EQ(modal.rec->count("raise"), 1) << int(k);
     EXPECT_FALSE(main.win->closeRequested) << int(k);
   }
-  for (uint8_t k : kept) {
+  for (InputEventKind k : kept) {
     Pair main, modal;
     main.win->modalChild = modal.win;
     main.rec->queued = {ev(k)};
@@ -81,14 +81,14 @@ TEST(PollEvents, ModalFilterTable) {
 
 TEST(PollEvents, WithoutModalChildEverythingPassesAndUpdatesTheWindow) {
   Pair p;
-  InputEvent press = ev(iePress);
+  InputEvent press = ev(InputEventKind::press);
   press.x = 5;
   press.y = 6;
-  InputEvent scale = ev(ieScale);
+  InputEvent scale = ev(InputEventKind::scale);
   scale.scale = 1.5;
-  InputEvent inset = ev(ieKeyboardInset);
+  InputEvent inset = ev(InputEventKind::keyboardInset);
   inset.height = -5;
-  p.rec->queued = {press, ev(ieFocusOut), scale, inset, ev(ieClose)};
+  p.rec->queued = {press, ev(InputEventKind::focusOut), scale, inset, ev(InputEventKind::close)};
   auto got = pollEvents(*p.win);
   EXPECT_EQ(got.size(), 5u);
   EXPECT_EQ(p.win->pointerX, 5);
@@ -99,7 +99,7 @@ TEST(PollEvents, WithoutModalChildEverythingPassesAndUpdatesTheWindow) {
   EXPECT_TRUE(p.win->closeRequested);
 
   inset.height = 300;
-  p.rec->queued = {inset, ev(ieFocusIn)};
+  p.rec->queued = {inset, ev(InputEventKind::focusIn)};
   pollEvents(*p.win);
   EXPECT_EQ(p.win->keyboardInset, 300);
   EXPECT_TRUE(p.win->focused);
@@ -120,10 +120,10 @@ TEST(WindowFrontEnd, TitleAndCursorCallOnlyOnChange) {
   setWindowTitle(*p.win, "Mirsel");
   setWindowTitle(*p.win, "Mirsel - part.mirsel");
   setWindowTitle(*p.win, "Mirsel - part.mirsel");
-  setCursor(*p.win, curArrow);
-  setCursor(*p.win, curHand);
-  setCursor(*p.win, curHand);
-  setCursor(*p.win, curArrow);
+  setCursor(*p.win, CursorKind::arrow);
+  setCursor(*p.win, CursorKind::hand);
+  setCursor(*p.win, CursorKind::hand);
+  setCursor(*p.win, CursorKind::arrow);
   EXPECT_EQ(p.rec->calls, (std::vector<std::string>{"setTitle Mirsel - part.mirsel", "setCursor curHand",
                                                     "setCursor curArrow"}));
   EXPECT_EQ(windowTitle(*p.win), "Mirsel - part.mirsel");
@@ -246,7 +246,7 @@ TEST(WindowFrontEnd, NewWindowCopiesSizeFromThePlatformWindow) {
   EXPECT_EQ(w->scale, 2.0);
   EXPECT_EQ(w->title, "Mirsel");
   EXPECT_TRUE(w->focused);
-  EXPECT_EQ(w->cursor, curArrow);
+  EXPECT_EQ(w->cursor, CursorKind::arrow);
   EXPECT_EQ(w->platform, made);
 }
 

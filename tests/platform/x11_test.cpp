@@ -251,7 +251,7 @@ TEST_F(GlxLookupTest, WithoutCreateContextAttribsTheOldCallServes) {
 // error and leaves no window behind.
 TEST_F(X11WindowTest, AVulkanWindowWithoutDriverLeavesNothing) {
   testutil::EnvVar icd("VK_ICD_FILENAMES", "/nonexistent/no-driver.json");
-  gpuBackend = gbVulkan;
+  gpuBackend = GpuBackendKind::vulkan;
   size_t before = x11Windows().size();
   try {
     createX11Window("vk", 32, 32, false);
@@ -259,7 +259,7 @@ TEST_F(X11WindowTest, AVulkanWindowWithoutDriverLeavesNothing) {
   } catch (const GpuStartError& e) {
     EXPECT_STREQ(e.what(), "This computer has no Vulkan driver");
   }
-  gpuBackend = gbOpenGL;
+  gpuBackend = GpuBackendKind::openGL;
   EXPECT_EQ(x11Windows().size(), before);
 }
 

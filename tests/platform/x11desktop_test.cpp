@@ -82,15 +82,15 @@ TEST_F(X11DesktopTest, OneFontCursorPerKind) {
     ++undefines;
     return realUndefineCursor(d, win);
   };
-  for (int kind = curArrow; kind <= curWait; ++kind) {
+  for (int kind = int(CursorKind::arrow); kind <= int(CursorKind::wait); ++kind) {
     w->setCursor(static_cast<CursorKind>(kind));
     w->setCursor(static_cast<CursorKind>(kind));
   }
-  w->setCursor(curHand);
+  w->setCursor(CursorKind::hand);
   EXPECT_EQ(fontCursorsMade, 10);
   EXPECT_EQ(shapesMade, (std::vector<unsigned>{68, 152, 34, 60, 108, 116, 52, 134, 12, 150}));
   EXPECT_EQ(undefines, 0);
-  w->setCursor(curNone);
+  w->setCursor(CursorKind::none);
   EXPECT_EQ(undefines, 1);
   EXPECT_EQ(fontCursorsMade, 10);
   api.XSync(w->display(), 0);

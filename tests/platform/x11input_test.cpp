@@ -40,10 +40,10 @@ std::vector<InputEvent> settle(X11Window& w, int quietMs = 150) {
   }
 }
 
-std::vector<InputEvent> ofKind(const std::vector<InputEvent>& events, std::initializer_list<uint8_t> kinds) {
+std::vector<InputEvent> ofKind(const std::vector<InputEvent>& events, std::initializer_list<InputEventKind> kinds) {
   std::vector<InputEvent> out;
   for (const auto& e : events)
-    for (uint8_t k : kinds)
+    for (InputEventKind k : kinds)
       if (e.kind == k) out.push_back(e);
   return out;
 }
@@ -65,7 +65,7 @@ TEST_F(X11InputTest, KeysAndText) {
     const char* keys;
     int key;
     uint8_t modifiers;
-    int32_t text;  // 0: no ieText
+    int32_t text;  // 0: no InputEventKind::text
   } cases[] = {
       {"a", keyA, 0, 'a'},
       {"shift+a", keyA, modShift, 'A'},
@@ -86,10 +86,10 @@ TEST_F(X11InputTest, KeysAndText) {
     std::vector<InputEvent> downs, ups;
     for (const auto& e : events) {
       if (isModifierKey(e.key)) continue;
-      if (e.kind == ieKeyDown) downs.push_back(e);
-      if (e.kind == ieKeyUp) ups.push_back(e);
+      if (e.kind == InputEventKind::keyDown) downs.push_back(e);
+      if (e.kind == InputEventKind::keyUp) ups.push_back(e);
     }
-    auto texts = ofKind(events, {ieText});
+    auto texts = ofKind(events, {InputEventKind::text});
     ASSERT_EQ(downs.size(), 1u) << c.keys;
     EXPECT_EQ(downs[0].key, c.key) << c.keys;
     EXPECT_EQ(downs[0].modifiers, c.modifiers) << c.keys;
@@ -106,7 +106,7 @@ TEST_F(X11InputTest, KeysAndText) {
   }
   // Typed text arrives one code point at a time.
   run("xdotool type 'Hi 5'");
-  auto typed = ofKind(settle(*w), {ieText});
+  auto typed = ofKind(settle(*w), {InputEventKind::text});
   std::u32string runes;
   for (const auto& e : typed) runes += static_cast<char32_t>(e.rune);
   EXPECT_EQ(runes, U"Hi 5");
@@ -122,25 +122,25 @@ TEST_F(X11InputTest, ButtonsWheelAndMotion) {
   EXPECT_EQ(pointerMapping(w->display(), nullptr, 0), 10);
 
   run("xdotool mousemove --sync 30 40");
-  auto moves = ofKind(settle(*w), {iePointerMove});
+  auto moves = ofKind(settle(*w), {InputEventKind::pointerMove});
   ASSERT_FALSE(moves.empty());
   EXPECT_EQ(moves.back().x, 30);
   EXPECT_EQ(moves.back().y, 40);
 
   struct Case {
     int xButton;
-    int button;  // 0: nothing
-  } buttons[] = {{1, mbLeft}, {2, mbMiddle}, {3, mbRight}, {8, mbBack}, {9, mbForward}, {10, 0}};
+    MouseButton button;  // none: nothing
+  } buttons[] = {{1, MouseButton::left}, {2, MouseButton::middle}, {3, MouseButton::right}, {8, MouseButton::back}, {9, MouseButton::forward}, {10, MouseButton{}}};
   for (const auto& c : buttons) {
     run("xdotool click " + std::to_string(c.xButton));
-    auto got = ofKind(settle(*w), {iePress, ieRelease, ieWheel});
-    if (!c.button) {
+    auto got = ofKind(settle(*w), {InputEventKind::press, InputEventKind::release, InputEventKind::wheel});
+    if (c.button == MouseButton{}) {
       EXPECT_TRUE(got.empty()) << c.xButton;
       continue;
     }
     ASSERT_EQ(got.size(), 2u) << c.xButton;
-    EXPECT_EQ(got[0].kind, iePress);
-    EXPECT_EQ(got[1].kind, ieRelease);
+    EXPECT_EQ(got[0].kind, InputEventKind::press);
+    EXPECT_EQ(got[1].kind, InputEventKind::release);
     for (const auto& e : got) {
       EXPECT_EQ(e.button, c.button) << c.xButton;
       EXPECT_EQ(e.x, 30);
@@ -153,16 +153,16 @@ TEST_F(X11InputTest, ButtonsWheelAndMotion) {
   } wheels[] = {{4, 0, 1}, {5, 0, -1}, {6, -1, 0}, {7, 1, 0}};
   for (const auto& c : wheels) {
     run("xdotool click " + std::to_string(c.xButton));
-    auto got = ofKind(settle(*w), {iePress, ieRelease, ieWheel});
+    auto got = ofKind(settle(*w), {InputEventKind::press, InputEventKind::release, InputEventKind::wheel});
     ASSERT_EQ(got.size(), 1u) << c.xButton;
-    EXPECT_EQ(got[0].kind, ieWheel);
+    EXPECT_EQ(got[0].kind, InputEventKind::wheel);
     EXPECT_EQ(got[0].dx, c.dx) << c.xButton;
     EXPECT_EQ(got[0].dy, c.dy) << c.xButton;
     EXPECT_EQ(got[0].x, 30);
     EXPECT_EQ(got[0].y, 40);
   }
   run("xdotool keydown shift click 1 keyup shift");
-  auto shifted = ofKind(settle(*w), {iePress});
+  auto shifted = ofKind(settle(*w), {InputEventKind::press});
   ASSERT_EQ(shifted.size(), 1u);
   EXPECT_EQ(shifted[0].modifiers, modShift);
 }
@@ -172,7 +172,7 @@ TEST_F(X11InputTest, ResizeOnceAndClose) {
   // The first resize exposes the window too: one event stands for both.
   run("xdotool windowsize --sync " + id + " 200 150");
   run("xdotool windowsize --sync " + id + " 200 150");
-  auto resizes = ofKind(settle(*w), {ieResize});
+  auto resizes = ofKind(settle(*w), {InputEventKind::resize});
   ASSERT_EQ(resizes.size(), 1u);
   EXPECT_EQ(resizes[0].width, 200);
   EXPECT_EQ(resizes[0].height, 150);
@@ -192,7 +192,7 @@ TEST_F(X11InputTest, ResizeOnceAndClose) {
   x11::api.XSendEvent(peer, w->windowId(), 0, 0, &ev);
   x11::api.XSync(peer, 0);
   EXPECT_FALSE(w->closeRequested());
-  auto closes = ofKind(settle(*w), {ieClose});
+  auto closes = ofKind(settle(*w), {InputEventKind::close});
   EXPECT_EQ(closes.size(), 1u);
   EXPECT_TRUE(w->closeRequested());
   w->clearCloseRequested();
@@ -214,7 +214,7 @@ TEST_F(X11InputTest, ResizeOnceAndClose) {
   x11::api.XSendEvent(peer, w->windowId(), 0, 0, &configure);
   x11::api.XSync(peer, 0);
   auto late = settle(*w);
-  EXPECT_TRUE(ofKind(late, {ieClose, ieResize}).empty());
+  EXPECT_TRUE(ofKind(late, {InputEventKind::close, InputEventKind::resize}).empty());
   EXPECT_FALSE(w->closeRequested());
   EXPECT_EQ(w->width(), 200);
   x11::api.XCloseDisplay(peer);
@@ -231,10 +231,10 @@ TEST_F(X11InputTest, UncoveredWindowAsksToBeDrawnAgain) {
       x11::api.XCreateWindow(peer, root, 0, 0, 1000, 800, 0, 0, x11::kInputOutput, nullptr, 0, nullptr);
   x11::api.XMapRaised(peer, cover);
   x11::api.XSync(peer, 0);
-  EXPECT_TRUE(ofKind(settle(*w), {ieResize}).empty());
+  EXPECT_TRUE(ofKind(settle(*w), {InputEventKind::resize}).empty());
   x11::api.XDestroyWindow(peer, cover);
   x11::api.XSync(peer, 0);
-  auto again = ofKind(settle(*w), {ieResize});
+  auto again = ofKind(settle(*w), {InputEventKind::resize});
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].width, width);
   EXPECT_EQ(again[0].height, height);
@@ -260,7 +260,7 @@ TEST_F(X11InputTest, UncoveredWindowAsksToBeDrawnAgain) {
   x11::api.XSync(peer, 0);
   auto last = settle(*w);
   ASSERT_EQ(last.size(), 1u);
-  EXPECT_EQ(last[0].kind, ieResize);
+  EXPECT_EQ(last[0].kind, InputEventKind::resize);
   EXPECT_EQ(last[0].width, width);
   x11::api.XCloseDisplay(peer);
 }
@@ -269,12 +269,12 @@ TEST_F(X11InputTest, FocusAndLeave) {
   run("xdotool mousemove --sync 10 10");
   settle(*w);
   run("xdotool mousemove --sync 600 600");
-  EXPECT_EQ(ofKind(settle(*w), {iePointerLeave}).size(), 1u);
+  EXPECT_EQ(ofKind(settle(*w), {InputEventKind::pointerLeave}).size(), 1u);
   auto other = createX11Window("other", 50, 50, false);
   run("xdotool windowfocus --sync " + hexId(other->windowId()));
-  EXPECT_EQ(ofKind(settle(*w), {ieFocusOut}).size(), 1u);
+  EXPECT_EQ(ofKind(settle(*w), {InputEventKind::focusOut}).size(), 1u);
   run("xdotool windowfocus --sync " + hexId(w->windowId()));
-  EXPECT_EQ(ofKind(settle(*w), {ieFocusIn}).size(), 1u);
+  EXPECT_EQ(ofKind(settle(*w), {InputEventKind::focusIn}).size(), 1u);
   other->destroy();
 }
 
@@ -320,16 +320,16 @@ TEST_F(X11InputTest, TouchCookiesReachTheNamedWindow) {
   x11::api.XGetEventData = realGet;
   x11::api.XFreeEventData = realFree;
 
-  EXPECT_TRUE(ofKind(w->events(), {iePointerMove, iePress}).empty());
+  EXPECT_TRUE(ofKind(w->events(), {InputEventKind::pointerMove, InputEventKind::press}).empty());
   auto got = child->events();
   ASSERT_EQ(got.size(), 3u);  // a tap: move on landing, then move and press; release next time
-  EXPECT_EQ(got[2].kind, iePress);
+  EXPECT_EQ(got[2].kind, InputEventKind::press);
   EXPECT_EQ(got[2].x, 12);
   EXPECT_EQ(got[2].y, 34);
   EXPECT_EQ(got[2].fromTouch, 1);
   auto next = child->events();
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0].kind, ieRelease);
+  EXPECT_EQ(next[0].kind, InputEventKind::release);
   EXPECT_TRUE(child->gestures.touches.empty());
   child->destroy();
 }

@@ -74,7 +74,7 @@ class CupsLoading : public ::testing::Test {
 };
 
 TEST_F(CupsLoading, NoLibraryMeansNoPrintersAndLooksOnce) {
-  systemLibrary(slCups).fileNames = {"libcups-not-here.so.2", "libcups-not-here.so"};
+  systemLibrary(SystemLibraryId::cups).fileNames = {"libcups-not-here.so.2", "libcups-not-here.so"};
   int opens = 0;
   LibraryLoader counting = systemLibraryLoader();
   counting.open = [&opens, inner = counting.open](const char* name) {

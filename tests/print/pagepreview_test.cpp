@@ -21,7 +21,7 @@ namespace {
 
 // One drawn shape: its mode and the vertices it took.
 struct PreviewShape {
-  int mode = 0;
+  DrawMode mode = DrawMode::solid;
   std::vector<CanvasVertex> v;
 };
 
@@ -34,17 +34,17 @@ std::vector<PreviewShape> previewShapes(const std::vector<CanvasVertex>& v) {
   std::vector<PreviewShape> shapes;
   size_t i = 0;
   while (i < v.size()) {
-    const int mode = int(v[i].q[2]);
+    const auto mode = DrawMode(uint8_t(v[i].q[2]));
     const bool quad = i + 6 <= v.size() && samePlace(v[i], v[i + 3]) && samePlace(v[i + 2], v[i + 4]) &&
-                      int(v[i + 5].q[2]) == mode;
-    const size_t n = quad || mode != dmSolid ? 6 : 3;
+                      DrawMode(uint8_t(v[i + 5].q[2])) == mode;
+    const size_t n = quad || mode != DrawMode::solid ? 6 : 3;
     shapes.push_back({mode, std::vector<CanvasVertex>(v.begin() + long(i), v.begin() + long(std::min(i + n, v.size())))});
     i += n;
   }
   return shapes;
 }
 
-std::vector<PreviewShape> shapesOfMode(const std::vector<PreviewShape>& all, int mode) {
+std::vector<PreviewShape> shapesOfMode(const std::vector<PreviewShape>& all, DrawMode mode) {
   std::vector<PreviewShape> out;
   for (const PreviewShape& s : all)
     if (s.mode == mode) out.push_back(s);
@@ -94,7 +94,7 @@ class PagePreview : public uitest::UiFixture {
     EXPECT_FALSE(shapes.empty());
     if (shapes.empty()) return shapes;
     const PreviewShape& ground = shapes.front();
-    EXPECT_EQ(ground.mode, dmSolid);
+    EXPECT_EQ(ground.mode, DrawMode::solid);
     EXPECT_EQ(ground.v.size(), 6u);
     EXPECT_FLOAT_EQ(ground.v[0].x, float(rect.x));
     EXPECT_FLOAT_EQ(ground.v[0].y, float(rect.y));
@@ -137,7 +137,7 @@ TEST_F(PagePreview, TextAtTheSizeOfItsPointsInPixelsAndSkippedUnderTwo) {
                makeColor(0.2f, 0.4f, 0.6f, 1));
       expected.assign(canvas->vertices.begin() + long(from), canvas->vertices.end());
     });
-    const std::vector<PreviewShape> glyphs = shapesOfMode(shapes, dmGlyph);
+    const std::vector<PreviewShape> glyphs = shapesOfMode(shapes, DrawMode::glyph);
     ASSERT_EQ(glyphs.size(), shapes.size());
     ASSERT_EQ(glyphs.size() * 6, expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -169,7 +169,7 @@ TEST_F(PagePreview, LinesDashedInSixAndFourAtLeastOnePixelWide) {
     const float x0 = float(5 + 10 * c.scale), y = float(7 + 20 * c.scale);
     for (size_t i = 0; i < shapes.size(); ++i) {
       const CanvasVertex& v = shapes[i].v[0];
-      EXPECT_EQ(shapes[i].mode, dmSegment);
+      EXPECT_EQ(shapes[i].mode, DrawMode::segment);
       EXPECT_FLOAT_EQ(v.q[0], c.halfWidth);
       EXPECT_FLOAT_EQ(v.p[1], y);
       EXPECT_FLOAT_EQ(v.p[3], y);
@@ -188,11 +188,11 @@ TEST_F(PagePreview, RectanglesFilledThenStroked) {
   struct Case {
     bool fill;
     double lineWidth;
-    std::vector<int> modes;
+    std::vector<DrawMode> modes;
     float strokeWidth;
   };
-  for (const Case& c : {Case{true, 0.5, {dmSolid, dmRoundRectStroke}, 1.5f}, Case{true, 0, {dmSolid}, 0},
-                        Case{false, 0.1, {dmRoundRectStroke}, 1.0f}}) {
+  for (const Case& c : {Case{true, 0.5, {DrawMode::solid, DrawMode::roundRectStroke}, 1.5f}, Case{true, 0, {DrawMode::solid}, 0},
+                        Case{false, 0.1, {DrawMode::roundRectStroke}, 1.0f}}) {
     SCOPED_TRACE(std::to_string(c.fill) + " " + std::to_string(c.lineWidth));
     PdfItem rect = previewItem(pikRect, 10, 20, 40, 15);
     rect.fill = c.fill;
@@ -234,11 +234,11 @@ TEST_F(PagePreview, FilledPathsWithAndWithoutOutline) {
     // then the outline's quads.
     const std::vector<CanvasVertex> v = drawn(previewDoc({path}), {0, 0, 420, 594}, 2);
     ASSERT_EQ(v.size(), 6 + 3 * c.triangles + 6 * c.segments);
-    for (size_t i = 6; i < 6 + 3 * c.triangles; ++i) EXPECT_EQ(int(v[i].q[2]), dmSolid) << i;
+    for (size_t i = 6; i < 6 + 3 * c.triangles; ++i) EXPECT_EQ(int(v[i].q[2]), int(DrawMode::solid)) << i;
     for (size_t k = 0; k < c.segments; ++k) {
       SCOPED_TRACE(k);
       const CanvasVertex& s = v[6 + 3 * c.triangles + 6 * k];
-      EXPECT_EQ(int(s.q[2]), dmSegment);
+      EXPECT_EQ(int(s.q[2]), int(DrawMode::segment));
       EXPECT_FLOAT_EQ(s.q[0], c.halfWidth);
       const Vec2 from = square[k], to = square[(k + 1) % square.size()];
       EXPECT_FLOAT_EQ(s.p[0], float(from.x * 2));
@@ -262,7 +262,7 @@ TEST_F(PagePreview, PictureUploadedOnceAndLinksNotDrawn) {
     const std::vector<PreviewShape> shapes = itemsDrawn(doc, {10, 10, 420, 594}, 2);
     ASSERT_EQ(shapes.size(), 2u);
     for (const PreviewShape& s : shapes) {
-      EXPECT_EQ(s.mode, dmImage);
+      EXPECT_EQ(s.mode, DrawMode::image);
       EXPECT_FLOAT_EQ(s.v[0].x, 50);
       EXPECT_FLOAT_EQ(s.v[0].y, 70);
       EXPECT_FLOAT_EQ(s.v[2].x, 130);

@@ -335,8 +335,8 @@ TEST_F(RecordedPictures, PicturesNoLongerWantedLeaveWithTheirTextures) {
   const PdfImagePtr first = cachedPicture(*app, key);
   const PdfImagePtr second = cachedPicture(*app, pictureKey(*app, 1, 0));
   ASSERT_TRUE(first && second);
-  p.pageTextures[first] = gpuNewTexture(4, 4, tfRGBA8, nullptr, false, true);
-  p.pageTextures[second] = gpuNewTexture(4, 4, tfRGBA8, nullptr, false, true);
+  p.pageTextures[first] = gpuNewTexture(4, 4, TextureFormat::rgba8, nullptr, false, true);
+  p.pageTextures[second] = gpuNewTexture(4, 4, TextureFormat::rgba8, nullptr, false, true);
   const std::vector<std::string> textures = recordedIds(gpu, "gpuNewTexture", false);
   const std::string firstTexture = textures[textures.size() - 2];
 

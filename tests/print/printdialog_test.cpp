@@ -44,7 +44,7 @@ std::vector<InputEvent> typedRunes(const std::string& text) {
   std::vector<InputEvent> out;
   for (char c : text) {
     InputEvent e;
-    e.kind = ieText;
+    e.kind = InputEventKind::text;
     e.rune = int32_t(c);
     out.push_back(e);
   }

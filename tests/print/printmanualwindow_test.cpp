@@ -114,7 +114,7 @@ class PrintManualWindowFrames : public uitest::UiFixture, public uitest::ShownWi
       const Rect field = has("Zoom") ? atLast("Zoom") : Rect{};
       for (size_t i = mark; i < canvas->vertices.size(); ++i) {
         const CanvasVertex& v = canvas->vertices[i];
-        if (int(v.q[2]) != dmGlyph || v.x < field.x || v.x > field.x + field.w || v.y < field.y ||
+        if (int(v.q[2]) != int(DrawMode::glyph) || v.x < field.x || v.x > field.x + field.w || v.y < field.y ||
             v.y > field.y + field.h)
           continue;
         zoomGlyphs.emplace_back(v.x, v.y, v.u, v.v);

@@ -105,7 +105,7 @@ class QuoteWindowFrames : public uitest::UiFixture, public uitest::ShownWidgets 
   // Whether glyphs of the colour were drawn inside the rectangle.
   bool textColourIn(const Rect& r, const Color& colour) const {
     for (const uitest::Shape& sh : uitest::recordedShapes(*canvas))
-      if (sh.mode == dmGlyph && sh.color == uitest::bytes(colour) && sh.box.x >= r.x - 1 &&
+      if (sh.mode == DrawMode::glyph && sh.color == uitest::bytes(colour) && sh.box.x >= r.x - 1 &&
           sh.box.y >= r.y - 1 && sh.box.x + sh.box.w <= r.x + r.w + 1 && sh.box.y + sh.box.h <= r.y + r.h + 1)
         return true;
     return false;

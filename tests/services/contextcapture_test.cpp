@@ -74,7 +74,7 @@ TEST(ContextCapture, PairsOfTheApplication) {
   f.app.document->sheets.clear();
   f.app.document->job.doubleSided = true;
   f.app.document->activeSide = 1;
-  f.app.machineStatus.connState = csConnecting;
+  f.app.machineStatus.connState = ConnectionState::connecting;
   f.app.formKind = FormKind::none;
   f.app.edit.mainView = MainView::machine;
   f.app.ui->scale = 0.999;

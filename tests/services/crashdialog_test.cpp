@@ -167,7 +167,7 @@ TEST_F(CrashDialogFrames, FieldsLockOnceSent) {
   frame();
   click("crashdesc");
   InputEvent typed;
-  typed.kind = ieText;
+  typed.kind = InputEventKind::text;
   typed.rune = 'x';
   frame({typed});
   EXPECT_EQ(state().reportDescription, "before");

@@ -276,7 +276,7 @@ TEST_F(SurfaceTest, WholeAndRegionUploadsKeepTheRangeAndMarkTheirCells) {
   // The height texture's handle as the recording names it.
   std::string heightId;
   for (const std::string& c : gpu.calls)
-    if (c.rfind("gpuNewTexture(", 0) == 0 && c.find(formatName(tfR32F)) != std::string::npos)
+    if (c.rfind("gpuNewTexture(", 0) == 0 && c.find(formatName(TextureFormat::r32F)) != std::string::npos)
       heightId = c.substr(14, c.find(',') - 14);
   ASSERT_FALSE(heightId.empty());
   std::vector<float> heights(16 * 12, 1.0f);

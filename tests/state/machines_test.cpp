@@ -34,7 +34,7 @@ MachineProfile savedProfile(const std::string& name, const std::string& saved) {
 }
 
 void connectController(AppContext& app, double rateX = 8000) {
-  app.machineStatus.connState = csConnected;
+  app.machineStatus.connState = ConnectionState::connected;
   app.settingsCopy.values = {{110, std::to_string(rateX)}, {111, "8000"}, {112, "2000"}, {120, "800"},
                              {121, "800"}, {122, "300"}, {11, "0.02"}};
 }
@@ -115,7 +115,7 @@ TEST_F(MachineState, SourcesOfMotionLimits) {
   EXPECT_EQ(currentTimeSource(app), "machine:Router");
   EXPECT_EQ(machineMotionLimits(app).maxRateZ, 1000);
   app.timeSource = "live";
-  app.machineStatus.connState = csDisconnected;  // the controller went away
+  app.machineStatus.connState = ConnectionState::disconnected;  // the controller went away
   EXPECT_EQ(currentTimeSource(app), "machine:Router");
   app.timeSource = "machine:Router";
   app.machines[0].name = "Mill";  // renamed
@@ -126,7 +126,7 @@ TEST_F(MachineState, SourcesOfMotionLimits) {
   EXPECT_EQ(timeSourceChoices(app)[0].key, "machine:Mill");
 
   // No machine selected: the greatest saved date wins, the first on a tie; an empty date never.
-  app.machineStatus.connState = csDisconnected;
+  app.machineStatus.connState = ConnectionState::disconnected;
   app.timeSource.clear();
   app.selectedMachine = -1;
   struct Case {

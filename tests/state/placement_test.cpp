@@ -550,8 +550,8 @@ TEST_F(SectionHeaderTest, PressesStartDragsAndMenusClicksToggle) {
   // A secondary press asks for the section's menu.
   app.sectionDrag = {};
   const double y = app.sectionRects["mcov"].y + 8;
-  panel({uitest::pressAt(50, y, mbRight)});
-  panel({uitest::releaseAt(50, y, mbRight)});
+  panel({uitest::pressAt(50, y, MouseButton::right)});
+  panel({uitest::releaseAt(50, y, MouseButton::right)});
   EXPECT_TRUE(app.sectionMenuOpen);
   EXPECT_EQ(app.sectionMenuSection, "mcov");
   EXPECT_EQ(app.sectionMenuTab, 5);
@@ -580,8 +580,8 @@ TEST_F(SectionHeaderTest, PressesIgnoredWhileSomethingElseIsUnderWay) {
     SectionDrag drag = app.sectionDrag;
     panel({uitest::pressAt(50, y)});
     panel({uitest::releaseAt(50, y)});
-    panel({uitest::pressAt(50, y, mbRight)});
-    panel({uitest::releaseAt(50, y, mbRight)});
+    panel({uitest::pressAt(50, y, MouseButton::right)});
+    panel({uitest::releaseAt(50, y, MouseButton::right)});
     EXPECT_EQ(app.sectionDrag.active, drag.active) << c.what;
     EXPECT_EQ(app.sectionDrag.section, drag.section) << c.what;
     EXPECT_FALSE(app.sectionMenuOpen) << c.what;

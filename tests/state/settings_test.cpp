@@ -142,7 +142,7 @@ TEST_F(SettingsFiles, SaveLoadSaveIsByteIdentical) {
   app->settings.gridSpacing = 0.1;
   app->settings.lastForms = std::make_shared<Json>(parseJson(R"({"pocket": {"tool": 3, "depth": 1.5}})"));
   app->settings.gamepad.enabled = false;
-  app->settings.gamepad.buttons[gaHome] = 20;
+  app->settings.gamepad.buttons[gamepadActionIndex(GamepadAction::home)] = 20;
   app->settings.gamepad.calibrated[4] = true;
   saveSettings(*app, 10);
   std::string first = readFileBytes(file());

@@ -20,33 +20,33 @@ inline const char* const kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuS
 
 inline InputEvent moveTo(double x, double y) {
   InputEvent e;
-  e.kind = iePointerMove;
+  e.kind = InputEventKind::pointerMove;
   e.x = x;
   e.y = y;
   return e;
 }
-inline InputEvent pressAt(double x, double y, uint8_t button = mbLeft) {
+inline InputEvent pressAt(double x, double y, MouseButton button = MouseButton::left) {
   InputEvent e = moveTo(x, y);
-  e.kind = iePress;
+  e.kind = InputEventKind::press;
   e.button = button;
   return e;
 }
-inline InputEvent releaseAt(double x, double y, uint8_t button = mbLeft) {
+inline InputEvent releaseAt(double x, double y, MouseButton button = MouseButton::left) {
   InputEvent e = moveTo(x, y);
-  e.kind = ieRelease;
+  e.kind = InputEventKind::release;
   e.button = button;
   return e;
 }
 inline InputEvent keyEvent(uint8_t key, uint8_t modifiers = 0, bool down = true) {
   InputEvent e;
-  e.kind = down ? ieKeyDown : ieKeyUp;
+  e.kind = down ? InputEventKind::keyDown : InputEventKind::keyUp;
   e.key = key;
   e.modifiers = modifiers;
   return e;
 }
 inline InputEvent wheel(double dy) {
   InputEvent e;
-  e.kind = ieWheel;
+  e.kind = InputEventKind::wheel;
   e.dy = dy;
   return e;
 }

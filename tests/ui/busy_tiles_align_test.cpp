@@ -33,7 +33,7 @@ TEST_F(BusyBarTest, BlockSweepsAndIsShortenedAtTheEnds) {
   ASSERT_EQ(shapes.size(), 2u);
   EXPECT_EQ(shapes[0].color, bytes(t.trackBg));
   expectRectNear(shapes[0].shape, {10, 10, 300, 16}, "track");
-  EXPECT_EQ(shapes[1].mode, dmRoundRectStroke);
+  EXPECT_EQ(shapes[1].mode, DrawMode::roundRectStroke);
   EXPECT_EQ(shapes[1].color, bytes(t.border));
   // Block 0.28 x 300 = 84 wide; one sweep takes 1 / 0.6 seconds.
   struct Case {
@@ -48,10 +48,10 @@ TEST_F(BusyBarTest, BlockSweepsAndIsShortenedAtTheEnds) {
   };
   for (const Case& c : cases) {
     shapes = barAt(c.phase / 0.6, "");
-    const std::vector<Shape> blocks = shapesOf(shapes, dmRoundRect, block());
+    const std::vector<Shape> blocks = shapesOf(shapes, DrawMode::roundRect, block());
     ASSERT_EQ(blocks.size(), 1u) << c.phase;
     expectRectNear(blocks[0].shape, c.block, "phase " + std::to_string(c.phase));
-    EXPECT_EQ(shapes.back().mode, dmRoundRectStroke);  // the outline over the block
+    EXPECT_EQ(shapes.back().mode, DrawMode::roundRectStroke);  // the outline over the block
   }
   EXPECT_TRUE(canvas->clips[0].empty());
   // A text is centred over the bar in the small size; none is drawn for an empty one.
@@ -72,7 +72,7 @@ TEST_F(BusyBarTest, BlockSweepsAndIsShortenedAtTheEnds) {
     expectRectNear(ui->lastRect, {1, 2, 3, 4}, "untouched");
     popLayout(*ui);
   });
-  expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, block())[0].shape,
+  expectRectNear(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, block())[0].shape,
                  {50 + (100 - 28) / 2.0, 60, 28, 10}, "busyBarAt");
 }
 
@@ -146,8 +146,8 @@ TEST_F(ToolTileTest, LooksLabelAndClick) {
   };
   inBox(kBox, {moveTo(500, 500)}, draw("Two\nwords", false));
   std::vector<Shape> shapes = recordedShapes(*canvas);
-  EXPECT_TRUE(shapesOf(shapes, dmRoundRect, t.controlActiveBg).empty());
-  EXPECT_TRUE(shapesOf(shapes, dmRoundRect, t.hoverBg).empty());
+  EXPECT_TRUE(shapesOf(shapes, DrawMode::roundRect, t.controlActiveBg).empty());
+  EXPECT_TRUE(shapesOf(shapes, DrawMode::roundRect, t.hoverBg).empty());
   // The icon: 24 pixels at 5 from the top, centred.
   EXPECT_TRUE(drewIcon(*canvas, icCircle, {tile.x + 28 - 12, tile.y + 5, 24, 24}, t.text));
   // The two lines are centred as a block under the icon; a label too tall starts right below it.
@@ -160,16 +160,16 @@ TEST_F(ToolTileTest, LooksLabelAndClick) {
   // Selected: the active background, an accent outline and an accent icon; the text keeps its colour.
   inBox(kBox, {}, draw("Two\nwords", true));
   shapes = recordedShapes(*canvas);
-  EXPECT_EQ(shapesOf(shapes, dmRoundRect, t.controlActiveBg).size(), 1u);
-  EXPECT_EQ(shapesOf(shapes, dmRoundRectStroke, t.accent).size(), 1u);
+  EXPECT_EQ(shapesOf(shapes, DrawMode::roundRect, t.controlActiveBg).size(), 1u);
+  EXPECT_EQ(shapesOf(shapes, DrawMode::roundRectStroke, t.accent).size(), 1u);
   EXPECT_TRUE(drewIconIn(*canvas, icCircle, t.accent));
-  EXPECT_EQ(firstColor(*canvas, dmGlyph), bytes(t.text));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::glyph), bytes(t.text));
   // Hovered, then clicked: the trail gets the label on one line.
   uiTrail.clear();
   inBox(kBox, {moveTo(30, 30)}, draw("Two\nwords", false));
-  EXPECT_EQ(shapesOf(recordedShapes(*canvas), dmRoundRect, t.hoverBg).size(), 1u);
+  EXPECT_EQ(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, t.hoverBg).size(), 1u);
   inBox(kBox, {pressAt(30, 30)}, draw("Two\nwords", false));
-  EXPECT_EQ(shapesOf(recordedShapes(*canvas), dmRoundRect, t.controlActiveBg).size(), 1u);
+  EXPECT_EQ(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, t.controlActiveBg).size(), 1u);
   EXPECT_EQ(ui->pendingTooltip, "Make a circle");
   EXPECT_FALSE(clicked);
   inBox(kBox, {releaseAt(30, 30)}, draw("Two\nwords", false));
@@ -199,9 +199,9 @@ TEST_F(AlignPickerTest, CellsGlyphsAndMarkers) {
   const Theme& t = ui->theme;
   run({moveTo(0, 500)}, false);
   const std::vector<Shape> shapes = recordedShapes(*canvas);
-  const std::vector<Shape> buttons = shapesOf(shapes, dmRoundRect, t.controlBg);
-  const std::vector<Shape> markers = shapesOf(shapes, dmRoundRect, withAlpha(t.accent, 0.85));
-  const std::vector<Shape> outlines = shapesOf(shapes, dmRoundRectStroke, withAlpha(t.text, 0.4));
+  const std::vector<Shape> buttons = shapesOf(shapes, DrawMode::roundRect, t.controlBg);
+  const std::vector<Shape> markers = shapesOf(shapes, DrawMode::roundRect, withAlpha(t.accent, 0.85));
+  const std::vector<Shape> outlines = shapesOf(shapes, DrawMode::roundRectStroke, withAlpha(t.text, 0.4));
   ASSERT_EQ(buttons.size(), 9u);
   ASSERT_EQ(markers.size(), 9u);
   ASSERT_EQ(outlines.size(), 9u);
@@ -217,7 +217,7 @@ TEST_F(AlignPickerTest, CellsGlyphsAndMarkers) {
     EXPECT_NEAR(markers[size_t(i)].radius, 1.5, 1e-6);
     // Edge lines two pixels wide lie on the inner square's sides of the anchor.
     int edges = 0;
-    for (const Shape& s : shapesOf(shapes, dmSegment, t.text)) {
+    for (const Shape& s : shapesOf(shapes, DrawMode::segment, t.text)) {
       if (!inside(s, cell(i))) continue;
       ++edges;
       EXPECT_NEAR(s.radius, 1, 1e-6);
@@ -229,7 +229,7 @@ TEST_F(AlignPickerTest, CellsGlyphsAndMarkers) {
     EXPECT_EQ(edges, edgesOf[i]) << "cell " << i;
   }
   // The centre cell's cross: two one-pixel lines through the middle, spanning the inner square.
-  const std::vector<Shape> cross = shapesOf(shapes, dmSegment, withAlpha(t.text, 0.6));
+  const std::vector<Shape> cross = shapesOf(shapes, DrawMode::segment, withAlpha(t.text, 0.6));
   ASSERT_EQ(cross.size(), 2u);
   const Rect in = inner(4);
   EXPECT_NEAR(cross[0].p[1], in.y + in.h / 2, 1e-3);
@@ -254,14 +254,14 @@ TEST_F(AlignPickerTest, ClicksTooltipsDisabledAndNarrow) {
   EXPECT_EQ(run({pressAt(cx, cy)}, true), -1);
   EXPECT_EQ(run({releaseAt(cx, cy)}, true), -1);
   const std::vector<Shape> shapes = recordedShapes(*canvas);
-  EXPECT_EQ(shapesOf(shapes, dmRoundRect, t.windowBg).size(), 9u);
-  EXPECT_EQ(shapesOf(shapes, dmRoundRect, withAlpha(t.textFaint, 0.85)).size(), 9u);
-  EXPECT_TRUE(shapesOf(shapes, dmRoundRect, withAlpha(t.accent, 0.85)).empty());
-  EXPECT_EQ(shapesOf(shapes, dmSegment, t.textFaint).size(), 12u);
-  EXPECT_TRUE(shapesOf(shapes, dmSegment, t.text).empty());
+  EXPECT_EQ(shapesOf(shapes, DrawMode::roundRect, t.windowBg).size(), 9u);
+  EXPECT_EQ(shapesOf(shapes, DrawMode::roundRect, withAlpha(t.textFaint, 0.85)).size(), 9u);
+  EXPECT_TRUE(shapesOf(shapes, DrawMode::roundRect, withAlpha(t.accent, 0.85)).empty());
+  EXPECT_EQ(shapesOf(shapes, DrawMode::segment, t.textFaint).size(), 12u);
+  EXPECT_TRUE(shapesOf(shapes, DrawMode::segment, t.text).empty());
   // A region narrower than the grid: the grid starts at its left and overflows.
   run({moveTo(0, 500)}, false, {10, 10, 100, 580});
-  expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.controlBg)[2].shape, {10 + 84, 10, 38, 38},
+  expectRectNear(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, t.controlBg)[2].shape, {10 + 84, 10, 38, 38},
                  "narrow");
 }
 

@@ -67,7 +67,7 @@ TEST(CanvasBackendsChild, Frame) {
       p[2] = (x / 4 + y / 4) % 2 ? 255 : 40;
       p[3] = 255;
     }
-  GpuTexture image = gpuNewTexture(16, 16, tfRGBA8, texels.data(), false, true);
+  GpuTexture image = gpuNewTexture(16, 16, TextureFormat::rgba8, texels.data(), false, true);
   drawBackendsFrame(*canvas, *atlas, image);
   Pixels first = uitest::renderCanvas(*canvas);
   const int32_t pipelines = vkPipelinesMade();

@@ -175,7 +175,7 @@ TEST(CanvasFlush, LeavesOutWhatDrawsNothingAndCutsTexturesLinearly) {
   RecordingGpuScope scope(gpu);
   CanvasPtr c = newCanvasPipeline();
   const Color kHalf{0, 0, 1, 0.5f};
-  const float solid = float(dmSolid), fill = float(dmRoundRect), stroke = float(dmRoundRectStroke);
+  const float solid = float(DrawMode::solid), fill = float(DrawMode::roundRect), stroke = float(DrawMode::roundRectStroke);
   struct Case {
     const char* name;
     std::function<void()> record;
@@ -215,7 +215,7 @@ TEST(CanvasFlush, LeavesOutWhatDrawsNothingAndCutsTexturesLinearly) {
       EXPECT_EQ(modesAt(flushedVertices(*c), point), modes) << k.name << " at " << point.x << ", " << point.y;
   }
   // A texture's coordinates follow the cut edges linearly; the uncut ones keep theirs.
-  const GpuTexture picture = gpuNewTexture(4, 4, tfRGBA8, nullptr, true, true);
+  const GpuTexture picture = gpuNewTexture(4, 4, TextureFormat::rgba8, nullptr, true, true);
   beginCanvas(*c, 400, 300);
   pushClip(*c, {10, 0, 31, 300});
   drawImage(*c, picture, {0, 0, 100, 50}, kRed, 0, 0, 1, 1);
@@ -313,8 +313,8 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   CanvasPtr c = newCanvasPipeline();
-  const GpuTexture icons = gpuNewTexture(8, 8, tfRGBA8, nullptr, true, true);
-  const GpuTexture glyphs = gpuNewTexture(8, 8, tfRGBA8, nullptr, true, true);
+  const GpuTexture icons = gpuNewTexture(8, 8, TextureFormat::rgba8, nullptr, true, true);
+  const GpuTexture glyphs = gpuNewTexture(8, 8, TextureFormat::rgba8, nullptr, true, true);
   struct Case {
     const char* name;
     std::function<void(std::map<int32_t, double>&)> record;  // records the shapes and their areas
@@ -446,7 +446,7 @@ TEST(CanvasVertices, ColourBytesAndQuadLayout) {
     EXPECT_EQ(c.vertices[i].y, ys[i]);
     EXPECT_EQ(c.vertices[i].u, us[i]);
     EXPECT_EQ(c.vertices[i].v, vs[i]);
-    EXPECT_EQ(c.vertices[i].q[2], float(dmSolid));
+    EXPECT_EQ(c.vertices[i].q[2], float(DrawMode::solid));
   }
   // Nothing for a colour without alpha.
   fillRect(c, {1, 2, 3, 4}, {1, 1, 1, 0});
@@ -476,7 +476,7 @@ TEST(CanvasVertices, ColourBytesOfEveryChannelValue) {
   Canvas c = plainCanvas();
   for (float v : values) {
     c.vertices.clear();
-    pushQuad(c, 0, 0, 1, 1, {v, v, v, 1}, {0, 0, 0, 0}, 0, 0, float(dmSolid), nullptr, 0, 0, 1, 1);
+    pushQuad(c, 0, 0, 1, 1, {v, v, v, 1}, {0, 0, 0, 0}, 0, 0, float(DrawMode::solid), nullptr, 0, 0, 1, 1);
     ASSERT_EQ(c.vertices.size(), 6u);
     for (const CanvasVertex& vx : c.vertices) {
       ASSERT_EQ(int(vx.r), expected(v)) << v;
@@ -498,16 +498,16 @@ struct ShapeCase {
 
 TEST(CanvasVertices, ShapesOfEveryPrimitive) {
   const std::vector<ShapeCase> cases = {
-      {"round rect", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 3, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 3, 0, dmRoundRect},
-      {"radius clamps", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 100, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 5, 0, dmRoundRect},
-      {"radius 0.5 is a rect", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 0.5, kRed); }, 10, 20, 30, 30, {0, 0, 0, 0}, 0, 0, dmSolid},
-      {"stroke", [](Canvas& c) { strokeRoundRect(c, {10, 20, 20, 10}, 100, 2, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 5, 2, dmRoundRectStroke},
-      {"stroke rect", [](Canvas& c) { strokeRect(c, {10, 20, 20, 10}, 1.5, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 0, 1.5, dmRoundRectStroke},
-      {"shadow", [](Canvas& c) { drawShadow(c, {10, 20, 20, 10}, 40, 6, kRed); }, 4, 14, 36, 36, {20, 25, 10, 5}, 40, 6, dmShadow},
-      {"segment", [](Canvas& c) { drawSegment(c, 30, 5, 10, 15, 4, kRed); }, 7, 2, 33, 18, {30, 5, 10, 15}, 2, 0, dmSegment},
-      {"line", [](Canvas& c) { drawLine(c, {30, 5}, {10, 15}, 4, kRed); }, 7, 2, 33, 18, {30, 5, 10, 15}, 2, 0, dmSegment},
-      {"ring", [](Canvas& c) { strokeCircle(c, {50, 40}, 10, 2, kRed); }, 37, 27, 63, 53, {50, 40, 10, 0}, 0, 2, dmRing},
-      {"disc", [](Canvas& c) { fillCircle(c, {50, 40}, 10, kRed); }, 39, 29, 61, 51, {50, 40, 10, 10}, 10, 0, dmRoundRect},
+      {"round rect", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 3, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 3, 0, DrawMode::roundRect},
+      {"radius clamps", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 100, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 5, 0, DrawMode::roundRect},
+      {"radius 0.5 is a rect", [](Canvas& c) { fillRoundRect(c, {10, 20, 20, 10}, 0.5, kRed); }, 10, 20, 30, 30, {0, 0, 0, 0}, 0, 0, DrawMode::solid},
+      {"stroke", [](Canvas& c) { strokeRoundRect(c, {10, 20, 20, 10}, 100, 2, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 5, 2, DrawMode::roundRectStroke},
+      {"stroke rect", [](Canvas& c) { strokeRect(c, {10, 20, 20, 10}, 1.5, kRed); }, 9, 19, 31, 31, {20, 25, 10, 5}, 0, 1.5, DrawMode::roundRectStroke},
+      {"shadow", [](Canvas& c) { drawShadow(c, {10, 20, 20, 10}, 40, 6, kRed); }, 4, 14, 36, 36, {20, 25, 10, 5}, 40, 6, DrawMode::shadow},
+      {"segment", [](Canvas& c) { drawSegment(c, 30, 5, 10, 15, 4, kRed); }, 7, 2, 33, 18, {30, 5, 10, 15}, 2, 0, DrawMode::segment},
+      {"line", [](Canvas& c) { drawLine(c, {30, 5}, {10, 15}, 4, kRed); }, 7, 2, 33, 18, {30, 5, 10, 15}, 2, 0, DrawMode::segment},
+      {"ring", [](Canvas& c) { strokeCircle(c, {50, 40}, 10, 2, kRed); }, 37, 27, 63, 53, {50, 40, 10, 0}, 0, 2, DrawMode::ring},
+      {"disc", [](Canvas& c) { fillCircle(c, {50, 40}, 10, kRed); }, 39, 29, 61, 51, {50, 40, 10, 10}, 10, 0, DrawMode::roundRect},
   };
   for (const ShapeCase& k : cases) {
     Canvas c = plainCanvas();
@@ -674,7 +674,7 @@ TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {
         EXPECT_EQ(v.y, float(std::round(y) + e.offsetY)) << ch;
         EXPECT_EQ(c.vertices[quad * 6 + 2].x, float(std::round(pen) + e.offsetX + e.w));
         EXPECT_EQ(v.u, e.uMin);
-        EXPECT_EQ(v.q[2], float(dmGlyph));
+        EXPECT_EQ(v.q[2], float(DrawMode::glyph));
         ++quad;
       }
       pen += e.advance;

@@ -179,7 +179,7 @@ class ColorPickerTest : public BoxFixture {
     for (const InputEvent& e : typed(text)) events.push_back(e);
     run(events);
     ASSERT_TRUE(isFocused(*ui, widgetId(*ui, "cphexc")));
-    if (end.kind == ieKeyDown) run({end});
+    if (end.kind == InputEventKind::keyDown) run({end});
   }
 
   Rect box = kBoxColorpicker;
@@ -199,7 +199,7 @@ TEST_F(ColorPickerTest, GreyHueFieldCornerAndHueEnd) {
   run({pressAt(kFieldX + kFieldW / 2, kHueY)});
   EXPECT_DOUBLE_EQ(state().hue, 0.5);
   run({releaseAt(kFieldX + kFieldW / 2, kHueY)});  // the field above the strip shows it from the next frame
-  const std::vector<Shape> gradients = shapesOf(recordedShapes(*canvas), dmSolid, white);
+  const std::vector<Shape> gradients = shapesOf(recordedShapes(*canvas), DrawMode::solid, white);
   ASSERT_FALSE(gradients.empty());
   EXPECT_EQ(gradients[0].layer, 1);
   expectRectNear(gradients[0].box, {kFieldX, kFieldY, kFieldW, kFieldH}, "field");
@@ -230,7 +230,7 @@ TEST_F(ColorPickerTest, GreyHueFieldCornerAndHueEnd) {
   EXPECT_EQ(state().hue, 0.9999);
   run({releaseAt(790, kHueY)});
   // The marker of the hue: a white bar over the strip at the hue.
-  const std::vector<Shape> bars = shapesOf(recordedShapes(*canvas), dmSolid, white);
+  const std::vector<Shape> bars = shapesOf(recordedShapes(*canvas), DrawMode::solid, white);
   EXPECT_NEAR(bars.back().box.x, kFieldX + kFieldW * 0.9999 - 2, 1e-3);
 }
 
@@ -275,15 +275,15 @@ TEST_F(ColorPickerTest, SwatchesGridAndPopupPlace) {
   run({});
   EXPECT_NEAR(ui->popupRect.h - eight.h, 26, 1e-9);
   // The ninth swatch starts the second row; swatches are drawn opaque.
-  const std::vector<Shape> ninth = shapesOf(recordedShapes(*canvas), dmRoundRect, Color{0, 0.5f, 1, 1});
+  const std::vector<Shape> ninth = shapesOf(recordedShapes(*canvas), DrawMode::roundRect, Color{0, 0.5f, 1, 1});
   ASSERT_EQ(ninth.size(), 1u);
   expectRectNear(ninth[0].shape, {kFieldX, kGridY + 26, 22, 22}, "ninth swatch");
-  EXPECT_EQ(shapesOf(recordedShapes(*canvas), dmRoundRect, Color{0.2f, 0.4f, 0.6f, 1}).size(), 8u);
+  EXPECT_EQ(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, Color{0.2f, 0.4f, 0.6f, 1}).size(), 8u);
   // A swatch near the bound colour is outlined 2 wide in the text colour; 0.002 away is not near.
   swatches = {{0.0019f, 0.5f, 1, 1}, {0.002f, 0.5f, 1, 1}};
   color = {0, 0.5f, 1, 0.7f};
   run({});
-  const std::vector<Shape> outlines = shapesOf(recordedShapes(*canvas), dmRoundRectStroke, ui->theme.text);
+  const std::vector<Shape> outlines = shapesOf(recordedShapes(*canvas), DrawMode::roundRectStroke, ui->theme.text);
   ASSERT_EQ(outlines.size(), 1u);
   EXPECT_NEAR(outlines[0].shape.x, kFieldX, 1e-3);
   EXPECT_EQ(outlines[0].lineWidth, 2);

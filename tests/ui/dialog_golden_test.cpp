@@ -30,7 +30,7 @@ struct DialogScene {
   void draw(UiContext& ui) {
     const double s = ui.scale;
     if (!beginDialog(ui, "export", "Export Toolpaths", dialog, 380 * s, 370 * s, kStandardDialog)) return;
-    label(ui, "Toolpaths to export", 0, 0, ttMuted, true);
+    label(ui, "Toolpaths to export", 0, 0, TextTone::muted, true);
     const Rect list = nextRect(ui, 120 * s, 0);
     beginScroll(ui, "toolpaths", list, ui.theme.controlBg, true);
     for (int i = 0; i < 10; ++i)
@@ -60,7 +60,7 @@ Pixels renderDialog(double scale) {
   window->scale = scale;
   CanvasPtr canvas = newCanvasPipeline();
   UiContextPtr ui = newUiContext(window, canvas, loadGlyphAtlas(kRegular), loadGlyphAtlas(kBold));
-  GpuTarget target = gpuNewTarget(w, h, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(w, h, false, 0, TextureFormat::rgba8, false);
   DialogScene scene;
   scene.dialog->open = true;
   // The first frame is hidden and measures the list; the last shows it scrolled.

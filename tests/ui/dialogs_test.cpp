@@ -58,7 +58,7 @@ TEST_F(DialogTest, HiddenForOneFrameThenCentredAtFourTenths) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(ui->redraw);
-  EXPECT_FALSE(drewColor(*canvas, {0, 0, 0, 0.25f}, dmSolid));  // no veil yet
+  EXPECT_FALSE(drewColor(*canvas, {0, 0, 0, 0.25f}, DrawMode::solid));  // no veil yet
   EXPECT_EQ(uiTrail, std::vector<std::string>{"Window: Preferences"});
   // Everything of the first frame is clipped away.
   for (const auto& layer : canvas->layers)
@@ -68,7 +68,7 @@ TEST_F(DialogTest, HiddenForOneFrameThenCentredAtFourTenths) {
       }
   run();
   EXPECT_FALSE(hidden);
-  EXPECT_TRUE(drewColor(*canvas, {0, 0, 0, 0.25f}, dmSolid));
+  EXPECT_TRUE(drewColor(*canvas, {0, 0, 0, 0.25f}, DrawMode::solid));
   EXPECT_EQ(dlg->rect.x, 200);
   EXPECT_EQ(dlg->rect.y, 120);
   EXPECT_EQ(dlg->rect.w, 400);
@@ -182,7 +182,7 @@ TEST_F(DialogTest, GripLimits) {
     const Rect r = dlg->rect;
     const double gx = r.x + r.w - 5, gy = r.y + r.h - 5;
     run({pressAt(gx, gy)});
-    EXPECT_EQ(ui->cursor, curSizeNWSE);
+    EXPECT_EQ(ui->cursor, CursorKind::sizeNWSE);
     run({moveTo(0, 0)});
     EXPECT_EQ(dlg->rect.w, k.minW);
     EXPECT_EQ(dlg->rect.h, k.minH);

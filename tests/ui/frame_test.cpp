@@ -29,17 +29,17 @@ TEST_F(UiFixture, DoubleClicks) {
     for (const Case& k : cases) {
       frame({}, {}, 1.0);  // time moves on: no pair with an earlier press
       // Events count at the time of the frame before them: the first frame's step parts the presses.
-      frame({pressAt(100, 100), releaseAt(100, 100)}, [&] { EXPECT_FALSE(ui->doubleClicked[1]) << k.name; },
+      frame({pressAt(100, 100), releaseAt(100, 100)}, [&] { EXPECT_FALSE(ui->doubleClicked[MouseButton::left]) << k.name; },
             k.secondAfter);
       frame({pressAt(100 + k.dx, 100), releaseAt(100 + k.dx, 100)},
-            [&] { EXPECT_EQ(ui->doubleClicked[1], k.second) << k.name << " at scale " << scale; });
+            [&] { EXPECT_EQ(ui->doubleClicked[MouseButton::left], k.second) << k.name << " at scale " << scale; });
     }
     // A third quick press starts a new pair.
     frame({}, {}, 1.0);
     frame({pressAt(10, 10), releaseAt(10, 10)}, {}, 0.1);
-    frame({pressAt(10, 10), releaseAt(10, 10)}, [&] { EXPECT_TRUE(ui->doubleClicked[1]); }, 0.1);
-    frame({pressAt(10, 10), releaseAt(10, 10)}, [&] { EXPECT_FALSE(ui->doubleClicked[1]); }, 0.1);
-    frame({}, [&] { EXPECT_FALSE(ui->doubleClicked[1]); });
+    frame({pressAt(10, 10), releaseAt(10, 10)}, [&] { EXPECT_TRUE(ui->doubleClicked[MouseButton::left]); }, 0.1);
+    frame({pressAt(10, 10), releaseAt(10, 10)}, [&] { EXPECT_FALSE(ui->doubleClicked[MouseButton::left]); }, 0.1);
+    frame({}, [&] { EXPECT_FALSE(ui->doubleClicked[MouseButton::left]); });
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(UiFixture, KeysWithinOneFrameAndOutOfRangeEvents) {
   });
   EXPECT_TRUE(ui->keyEvents.empty());
   // Buttons above 5 and keys above 97 are dropped.
-  InputEvent press7 = pressAt(5, 5, 7), key120 = keyEvent(120);
+  InputEvent press7 = pressAt(5, 5, MouseButton{7}), key120 = keyEvent(120);
   handleUiEvent(*ui, press7);
   handleUiEvent(*ui, key120);
   EXPECT_TRUE(ui->keyEvents.empty());
@@ -71,9 +71,9 @@ TEST_F(UiFixture, KeysWithinOneFrameAndOutOfRangeEvents) {
   frame({pressAt(5, 5), keyEvent(keyShift)});
   openPopup(*ui, 42, {});
   InputEvent out;
-  out.kind = ieFocusOut;
+  out.kind = InputEventKind::focusOut;
   frame({out}, [&] {
-    EXPECT_FALSE(ui->buttonDown[1]);
+    EXPECT_FALSE(ui->buttonDown[MouseButton::left]);
     EXPECT_FALSE(keyHeld(*ui, keyShift));
     EXPECT_EQ(ui->popupId, 0);
   });
@@ -142,8 +142,8 @@ TEST_F(UiFixture, ButtonPressDragAndRelease) {
   const WidgetId b1 = widgetId(*ui, "one"), b2 = widgetId(*ui, "two");
   ButtonState s1, s2;
   auto draw = [&] {
-    s1 = buttonBehavior(*ui, b1, r1, mbLeft);
-    s2 = buttonBehavior(*ui, b2, r2, mbLeft);
+    s1 = buttonBehavior(*ui, b1, r1, MouseButton::left);
+    s2 = buttonBehavior(*ui, b2, r2, MouseButton::left);
   };
   frame({moveTo(20, 20)}, draw);
   EXPECT_TRUE(s1.hovered);
@@ -169,24 +169,24 @@ TEST_F(UiFixture, PopupClosingRules) {
   const Rect popup{300, 300, 100, 80}, belowRect{500, 500, 50, 20};
   ButtonState belowState;
   auto draw = [&] {
-    belowState = buttonBehavior(*ui, below, belowRect, mbRight);
+    belowState = buttonBehavior(*ui, below, belowRect, MouseButton::right);
     if (isPopupOpen(*ui, menu)) {
       setPopupRect(*ui, popup);
       const int32_t l = beginOverlay(*ui, popup);
-      buttonBehavior(*ui, item, {300, 300, 100, 20}, mbLeft);
+      buttonBehavior(*ui, item, {300, 300, 100, 20}, MouseButton::left);
       endOverlay(*ui, l);
     }
   };
   // A right click opens the menu; that click and a right click in the next frame do not close it.
-  frame({pressAt(510, 505, mbRight), releaseAt(510, 505, mbRight)}, [&] {
+  frame({pressAt(510, 505, MouseButton::right), releaseAt(510, 505, MouseButton::right)}, [&] {
     draw();
     if (belowState.clicked) openPopup(*ui, menu, belowRect);
   });
   EXPECT_TRUE(isPopupOpen(*ui, menu));
-  frame({pressAt(510, 505, mbRight), releaseAt(510, 505, mbRight)}, draw);
+  frame({pressAt(510, 505, MouseButton::right), releaseAt(510, 505, MouseButton::right)}, draw);
   EXPECT_TRUE(isPopupOpen(*ui, menu));
   // Two frames later a right click outside closes it and reaches no widget.
-  frame({pressAt(510, 505, mbRight), releaseAt(510, 505, mbRight)}, draw);
+  frame({pressAt(510, 505, MouseButton::right), releaseAt(510, 505, MouseButton::right)}, draw);
   EXPECT_FALSE(isPopupOpen(*ui, menu));
   EXPECT_FALSE(belowState.pressed);
   EXPECT_FALSE(belowState.clicked);
@@ -220,7 +220,7 @@ TEST_F(UiFixture, OverlaysBlockTheWidgetsBelowFromTheNextFrame) {
   ButtonState s;
   bool showOverlay = false;
   auto draw = [&] {
-    s = buttonBehavior(*ui, under, r, mbLeft);
+    s = buttonBehavior(*ui, under, r, MouseButton::left);
     if (showOverlay) {
       const int32_t l = beginOverlay(*ui, overlay);
       endOverlay(*ui, l);
@@ -240,7 +240,7 @@ TEST_F(UiFixture, OverlaysBlockTheWidgetsBelowFromTheNextFrame) {
     ui->modalActive = true;
     ui->modalLayer = 3;
     setCanvasLayer(*ui->canvas, 1);
-    s = buttonBehavior(*ui, under, r, mbLeft);
+    s = buttonBehavior(*ui, under, r, MouseButton::left);
     setCanvasLayer(*ui->canvas, 0);
   });
   EXPECT_FALSE(s.hovered);
@@ -252,7 +252,7 @@ TEST_F(UiFixture, DragHandlesWinOverWidgetsBelow) {
   DragResult d;
   ButtonState b;
   auto draw = [&] {
-    b = buttonBehavior(*ui, button, buttonRect, mbLeft);
+    b = buttonBehavior(*ui, button, buttonRect, MouseButton::left);
     d = dragBehavior(*ui, handle, handleRect);
   };
   frame({moveTo(102, 60)}, draw);
@@ -279,7 +279,7 @@ TEST_F(UiFixture, NestedScrollAreasAndTheWindowHitTest) {
   auto draw = [&] {
     innerAmount = scrollBehavior(*ui, inner, innerRect, 30, 10);
     outerAmount = scrollBehavior(*ui, outer, outerRect, 30, 10);
-    buttonBehavior(*ui, widgetId(*ui, "inside"), {60, 60, 40, 20}, mbLeft);
+    buttonBehavior(*ui, widgetId(*ui, "inside"), {60, 60, 40, 20}, MouseButton::left);
     addHitRegion(*ui, {60, 60, 40, 20});
   };
   frame({moveTo(100, 100), wheel(2)}, draw);
@@ -297,7 +297,7 @@ TEST_F(UiFixture, NestedScrollAreasAndTheWindowHitTest) {
   EXPECT_FALSE(uiHitTest(*ui, 500, 500));
   // A pinch gesture stays with the area where it began.
   InputEvent pinch;
-  pinch.kind = ieTouchScroll;
+  pinch.kind = InputEventKind::touchScroll;
   pinch.x = 100;
   pinch.y = 100;
   pinch.dy = 12;
@@ -360,8 +360,8 @@ TEST_F(UiFixture, TextInputRequestsToTheWindow) {
   frame({}, [&] { draw(true); });
   EXPECT_EQ(window->textInputRequests, 2);
   // The cursor reaches the platform window only when it changes.
-  frame({}, [&] { draw(false); ui->cursor = curIBeam; });
-  frame({}, [&] { draw(false); ui->cursor = curIBeam; });
+  frame({}, [&] { draw(false); ui->cursor = CursorKind::iBeam; });
+  frame({}, [&] { draw(false); ui->cursor = CursorKind::iBeam; });
   EXPECT_EQ(platform->count("setCursor curIBeam"), 1);
 }
 
@@ -369,7 +369,7 @@ TEST_F(UiFixture, TooltipDelayAndPlacement) {
   const WidgetId id = widgetId(*ui, "tip");
   const Rect r{700, 560, 100, 40};
   auto draw = [&] {
-    buttonBehavior(*ui, id, r, mbLeft);
+    buttonBehavior(*ui, id, r, MouseButton::left);
     tooltip(*ui, "A tip that is fairly long");
     drawTooltip(*ui);
   };
@@ -397,7 +397,7 @@ TEST_F(UiFixture, TooltipDelayAndPlacement) {
   frame({releaseAt(780, 590)}, draw, 0.1);
   // Coming from another widget less than 0.45 s ago: not shown.
   const WidgetId other = widgetId(*ui, "other");
-  frame({moveTo(10, 10)}, [&] { buttonBehavior(*ui, other, {0, 0, 50, 50}, mbLeft); drawTooltip(*ui); }, 0.1);
+  frame({moveTo(10, 10)}, [&] { buttonBehavior(*ui, other, {0, 0, 50, 50}, MouseButton::left); drawTooltip(*ui); }, 0.1);
   frame({moveTo(780, 590)}, draw, 0.1);
   frame({}, draw, 0.1);
   EXPECT_TRUE(ui->shownTooltip.empty());
@@ -482,10 +482,10 @@ TEST_F(UiFixture, DropFrameInputForgetsTheFailedFrame) {
   handleUiEvent(*ui, pressAt(10, 10));
   handleUiEvent(*ui, keyEvent(keyEnter));
   beginUiFrame(*ui, 0.1);
-  buttonBehavior(*ui, widgetId(*ui, "b"), {0, 0, 50, 50}, mbLeft);
+  buttonBehavior(*ui, widgetId(*ui, "b"), {0, 0, 50, 50}, MouseButton::left);
   openPopup(*ui, 5, {});
   dropFrameInput(*ui);
-  EXPECT_FALSE(ui->buttonPressed[1]);
+  EXPECT_FALSE(ui->buttonPressed[MouseButton::left]);
   EXPECT_TRUE(ui->keyEvents.empty());
   EXPECT_EQ(ui->activeId, 0);
   EXPECT_EQ(ui->popupId, 0);
@@ -507,7 +507,7 @@ TEST_F(UiFixture, CaretNudgeTurnsIntoArrowKeys) {
   const double cw = measureText(*font, "0", 13), lh = 1.5 * 13;
   auto nudge = [](double dx, double dy, int32_t active) {
     InputEvent e;
-    e.kind = ieCaretNudge;
+    e.kind = InputEventKind::caretNudge;
     e.dx = dx;
     e.dy = dy;
     e.nudgeActive = active;
@@ -530,7 +530,7 @@ TEST_F(UiFixture, CaretNudgeTurnsIntoArrowKeys) {
 
 TEST_F(UiFixture, GesturesScaleAndLeaving) {
   InputEvent turn;
-  turn.kind = ieTurn;
+  turn.kind = InputEventKind::turn;
   turn.x = 50;
   turn.y = 60;
   turn.dx = 0.25;
@@ -543,13 +543,13 @@ TEST_F(UiFixture, GesturesScaleAndLeaving) {
   });
   frame({}, [&] { EXPECT_EQ(ui->turnAmount, 0); });
   InputEvent scaleEvent;
-  scaleEvent.kind = ieScale;
+  scaleEvent.kind = InputEventKind::scale;
   scaleEvent.scale = 2;
   ui->zoom = 1.25;
   handleUiEvent(*ui, scaleEvent);
   EXPECT_EQ(ui->scale, 2.5);
   InputEvent leave;
-  leave.kind = iePointerLeave;
+  leave.kind = InputEventKind::pointerLeave;
   handleUiEvent(*ui, leave);
   EXPECT_EQ(ui->pointerX, -1e6);
 }

@@ -47,7 +47,7 @@ TEST(IconFrame, CentredSquareAndStandardStroke) {
   for (int i = 0; i < 2; ++i) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(q[i].p[k], want[i][k], 1e-4);
     EXPECT_NEAR(q[i].q[0] * 2, 2.21, 1e-4);  // the capsule keeps half the width
-    EXPECT_EQ(int(q[i].q[2] + 0.5), int(dmSegment));
+    EXPECT_EQ(int(q[i].q[2] + 0.5), int(DrawMode::segment));
   }
   // The stroke never goes under one pixel times the weight: side 10 gives 1, side 100 gives 8.5.
   struct Case {
@@ -115,7 +115,7 @@ TEST(IconFrame, PointerArrowFansCoverTheArrow) {
     drawIcon(c, icon, {0, 0, 100, 100}, white, 1);
     std::vector<Vec2> tri;
     for (const CanvasVertex& v : c.vertices)
-      if (int(v.q[2] + 0.5) == int(dmSolid)) tri.push_back({v.x, v.y});
+      if (int(v.q[2] + 0.5) == int(DrawMode::solid)) tri.push_back({v.x, v.y});
     ASSERT_GE(tri.size(), 15u);
     ASSERT_EQ(tri.size() % 3, 0u);
     double fan = 0;

@@ -51,7 +51,7 @@ class LogViewTest : public UiFixture {
       if (p.label == label) return p.rect;
     return {};
   }
-  void click(double x, double y, uint8_t button = mbLeft) {
+  void click(double x, double y, MouseButton button = MouseButton::left) {
     run({pressAt(x, y, button)});
     run({releaseAt(x, y, button)});
   }
@@ -62,7 +62,7 @@ class LogViewTest : public UiFixture {
   std::vector<int32_t> ids;
   std::vector<std::string> reported;
   std::string extra;
-  LogViewAction action = lvNone;
+  LogViewAction action = LogViewAction::none;
 };
 
 TEST_F(LogViewTest, FollowsUntilScrolledBackAndAgainAtTheBottom) {
@@ -157,7 +157,7 @@ TEST_F(LogViewTest, CopyJoinsLinesWithSingleLineFeeds) {
   state->anchor = {1, 6};
   state->caret = {3, 5};
   // A right click inside the selection keeps it and opens the menu.
-  click(colX(2, 2), lineY(2), mbRight);
+  click(colX(2, 2), lineY(2), MouseButton::right);
   EXPECT_EQ(state->anchor, (LogPos{1, 6}));
   const Rect copy = itemRect("Copy");
   ASSERT_GT(copy.w, 0);
@@ -181,7 +181,7 @@ TEST_F(LogViewTest, RightClickOutsideSelectsTheLineAndTheMenuEntries) {
   texts = {"zero", "one", "two"};
   ids = {0, 1, 2};
   run({});
-  click(colX(2, 1), lineY(2), mbRight);
+  click(colX(2, 1), lineY(2), MouseButton::right);
   EXPECT_EQ(state->anchor, (LogPos{2, 0}));
   EXPECT_EQ(state->caret, (LogPos{2, 3}));
   std::vector<std::string> labels;
@@ -189,12 +189,12 @@ TEST_F(LogViewTest, RightClickOutsideSelectsTheLineAndTheMenuEntries) {
   EXPECT_EQ(labels, (std::vector<std::string>{"Copy", "Copy All", "Select All", "Clear"}));
   const Rect clear = itemRect("Clear");
   click(clear.x + 10, clear.y + clear.h / 2);
-  EXPECT_EQ(action, lvClear);  // the widget clears nothing itself
+  EXPECT_EQ(action, LogViewAction::clear);  // the widget clears nothing itself
   EXPECT_EQ(ids.size(), 3u);
   // With an extra item; the disabled Copy does nothing.
   extra = "Open Log File";
   collapseLogSelection(*state);
-  click(colX(1, 1), lineY(1), mbRight);
+  click(colX(1, 1), lineY(1), MouseButton::right);
   state->anchor = state->caret;
   run({});
   labels.clear();
@@ -208,10 +208,10 @@ TEST_F(LogViewTest, RightClickOutsideSelectsTheLineAndTheMenuEntries) {
   const Rect open = itemRect("Open Log File");
   run({pressAt(open.x + 10, open.y + open.h / 2)});
   run({releaseAt(open.x + 10, open.y + open.h / 2)});
-  EXPECT_EQ(action, lvExtra);
+  EXPECT_EQ(action, LogViewAction::extra);
   // With no line a right click opens nothing.
   ids.clear();
-  click(50, 50, mbRight);
+  click(50, 50, MouseButton::right);
   EXPECT_EQ(ui->popupId, 0);
 }
 
@@ -243,8 +243,8 @@ TEST_F(LogViewTest, EscapeAndCtrlCLeaveTheKeyEventsAsTheyShould) {
 
 TEST_F(LogViewTest, EmptyListDrawsItsTextAndNoBar) {
   run({moveTo(50, 50)});
-  EXPECT_TRUE(drewColor(*canvas, ui->theme.textMuted, dmGlyph));
-  EXPECT_FALSE(drewColor(*canvas, ui->theme.scrollThumb, dmRoundRect));
+  EXPECT_TRUE(drewColor(*canvas, ui->theme.textMuted, DrawMode::glyph));
+  EXPECT_FALSE(drewColor(*canvas, ui->theme.scrollThumb, DrawMode::roundRect));
   EXPECT_EQ(state->topLine, -1);
   EXPECT_DOUBLE_EQ(state->scrollY, 0);
 }

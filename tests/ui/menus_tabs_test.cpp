@@ -27,14 +27,14 @@ TEST_F(UiFixture, ContextMenuOpensOnlyOnARightPressOverTheLastWidget) {
       popLayout(*ui);
     });
   };
-  run({pressAt(100, 200, mbRight)});  // empty space below the row
+  run({pressAt(100, 200, MouseButton::right)});  // empty space below the row
   EXPECT_FALSE(open);
-  run({releaseAt(100, 200, mbRight)});
-  run({pressAt(50, 15, mbRight)});
+  run({releaseAt(100, 200, MouseButton::right)});
+  run({pressAt(50, 15, MouseButton::right)});
   EXPECT_TRUE(open);
   EXPECT_EQ(ui->popupAnchor.x, 50);
   EXPECT_EQ(ui->popupAnchor.y, 15);
-  run({releaseAt(50, 15, mbRight)});
+  run({releaseAt(50, 15, MouseButton::right)});
   EXPECT_TRUE(open);
   // At a given point, without a press.
   closePopup(*ui);
@@ -289,7 +289,7 @@ TEST_F(UiFixture, BackButtonClicksOnceAndDrawsItsChevron) {
   run({releaseAt(20, 20)});
   run({});
   EXPECT_EQ(clicks, 1);
-  EXPECT_TRUE(drewColor(*canvas, ui->theme.text, dmGlyph));
+  EXPECT_TRUE(drewColor(*canvas, ui->theme.text, DrawMode::glyph));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(SearchListTest, EnterWithNoHighlightChoosesTheFirstRowAndNoMatchChoosesNo
   EXPECT_EQ(search, "");
   run(typed(U"zzz"));
   run();
-  EXPECT_TRUE(drewColor(*canvas, ui->theme.textMuted, dmGlyph));
+  EXPECT_TRUE(drewColor(*canvas, ui->theme.textMuted, DrawMode::glyph));
   run({keyEvent(keyEnter)});
   EXPECT_FALSE(chose);
   EXPECT_EQ(value, "Arial");

@@ -25,7 +25,7 @@ class SliderTest : public BoxFixture {
   // The thumb's centre x: the circle drawn in the thumb colour of the frame.
   double thumbX() {
     for (const Shape& s : recordedShapes(*canvas))
-      if (s.mode == dmRing) return s.p[0];
+      if (s.mode == DrawMode::ring) return s.p[0];
     return NAN;
   }
 };
@@ -104,19 +104,19 @@ TEST_F(SliderTest, GeometryLooksAndValueText) {
   // Without a value strip the track spans the row less the 6-pixel insets.
   step({moveTo(500, 500)}, v, 0, 10);
   std::vector<Shape> shapes = recordedShapes(*canvas);
-  ASSERT_EQ(shapesOf(shapes, dmRoundRect, t.trackBg).size(), 1u);
-  expectRectNear(shapesOf(shapes, dmRoundRect, t.trackBg)[0].shape, {kTrackX, 20, kTrackW, 4}, "track");
-  expectRectNear(shapesOf(shapes, dmRoundRect, t.accent)[0].shape, {kTrackX, 20, kTrackW / 2, 4}, "fill");
-  expectRectNear(shapesOf(shapes, dmRoundRect, t.controlBg)[0].shape, {kTrackX + kTrackW / 2 - 7, 15, 14, 14},
+  ASSERT_EQ(shapesOf(shapes, DrawMode::roundRect, t.trackBg).size(), 1u);
+  expectRectNear(shapesOf(shapes, DrawMode::roundRect, t.trackBg)[0].shape, {kTrackX, 20, kTrackW, 4}, "track");
+  expectRectNear(shapesOf(shapes, DrawMode::roundRect, t.accent)[0].shape, {kTrackX, 20, kTrackW / 2, 4}, "fill");
+  expectRectNear(shapesOf(shapes, DrawMode::roundRect, t.controlBg)[0].shape, {kTrackX + kTrackW / 2 - 7, 15, 14, 14},
                  "thumb");
-  EXPECT_EQ(shapesOf(shapes, dmRing, t.borderHover).size(), 1u);
+  EXPECT_EQ(shapesOf(shapes, DrawMode::ring, t.borderHover).size(), 1u);
   // Hovered, then held.
   step({moveTo(kTrackX + 10, kMidY)}, v, 0, 10);
   shapes = recordedShapes(*canvas);
-  EXPECT_EQ(shapesOf(shapes, dmRoundRect, t.accentHover).size(), 1u);
-  EXPECT_EQ(shapesOf(shapes, dmRing, t.accent).size(), 1u);
+  EXPECT_EQ(shapesOf(shapes, DrawMode::roundRect, t.accentHover).size(), 1u);
+  EXPECT_EQ(shapesOf(shapes, DrawMode::ring, t.accent).size(), 1u);
   step({pressAt(kTrackX + 10, kMidY)}, v, 0, 10);
-  EXPECT_EQ(shapesOf(recordedShapes(*canvas), dmRoundRect, t.accentPressed).size(), 1u);
+  EXPECT_EQ(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, t.accentPressed).size(), 1u);
   step({releaseAt(kTrackX + 10, kMidY), moveTo(500, 500)}, v, 0, 10);
 
   // The value strip: 44 pixels at the right, the track and hit area end before it.
@@ -131,7 +131,7 @@ TEST_F(SliderTest, GeometryLooksAndValueText) {
     double value = c.value;
     step({}, value, 0, c.max, 0, true, c.decimals, c.percent);
     const auto drawn = glyphQuads(*canvas);
-    expectRectNear(shapesOf(recordedShapes(*canvas), dmRoundRect, t.trackBg)[0].shape,
+    expectRectNear(shapesOf(recordedShapes(*canvas), DrawMode::roundRect, t.trackBg)[0].shape,
                    {kTrackX, 20, kTrackW - 44, 4}, "track beside the strip");
     inBox(kBoxSliderSplitter, {}, [&] {
       drawLabel(*ui, c.text, {kBoxSliderSplitter.x + 300 - 44, kBoxSliderSplitter.y, 44, 24}, t.text, 1, fontSize(*ui), 0);
@@ -167,17 +167,17 @@ TEST_F(SplitterTest, HorizontalDragClampAndLine) {
   auto run = [&](const std::vector<InputEvent>& events) {
     frame(events, [&] { changed = splitterH(*ui, "a", y, 20, 420, 50, 200); });
     const std::vector<Shape> lines =
-        shapesOf(recordedShapes(*canvas), dmSolid, ui->activeId ? t.accent : t.divider);
+        shapesOf(recordedShapes(*canvas), DrawMode::solid, ui->activeId ? t.accent : t.divider);
     EXPECT_EQ(lines.size(), 1u);
     return lines.empty() ? Rect{} : lines[0].box;
   };
   // The line is one pixel centred on the rounded position, whatever the fraction.
   expectRectNear(run({moveTo(0, 0)}), {20, 99.5, 400, 1}, "line at 100.3");
   EXPECT_FALSE(changed);
-  EXPECT_EQ(ui->cursor, curArrow);
+  EXPECT_EQ(ui->cursor, CursorKind::arrow);
   // Hovering the grip (3 pixels either side) shows the resize cursor but not the accent.
   run({moveTo(30, 102.9)});
-  EXPECT_EQ(ui->cursor, curSizeNS);
+  EXPECT_EQ(ui->cursor, CursorKind::sizeNS);
   EXPECT_FALSE(changed);
   // A still press moves the divider to the pointer.
   expectRectNear(run({pressAt(30, 102.9)}), {20, 102.5, 400, 1}, "pressed");
@@ -188,12 +188,12 @@ TEST_F(SplitterTest, HorizontalDragClampAndLine) {
   EXPECT_EQ(y, 200);
   run({moveTo(900, 900)});  // beyond the limit again: no change, cursor kept while held
   EXPECT_FALSE(changed);
-  EXPECT_EQ(ui->cursor, curSizeNS);
+  EXPECT_EQ(ui->cursor, CursorKind::sizeNS);
   run({moveTo(30, 10)});
   EXPECT_EQ(y, 50);
   run({releaseAt(30, 10)});
   run({moveTo(30, 60)});
-  EXPECT_EQ(ui->cursor, curArrow);
+  EXPECT_EQ(ui->cursor, CursorKind::arrow);
   // Limits that cross give the lower one.
   run({});
   frame({moveTo(30, 50)}, [&] { splitterH(*ui, "a", y, 20, 420, 80, 60); });
@@ -212,10 +212,10 @@ TEST_F(SplitterTest, VerticalTwinAndGripWins) {
     });
   };
   run({moveTo(0, 0)});
-  expectRectNear(shapesOf(recordedShapes(*canvas), dmSolid, ui->theme.divider)[0].box, {200.5, 0, 1, 300},
+  expectRectNear(shapesOf(recordedShapes(*canvas), DrawMode::solid, ui->theme.divider)[0].box, {200.5, 0, 1, 300},
                  "line");
   run({moveTo(199, 20)});
-  EXPECT_EQ(ui->cursor, curSizeWE);
+  EXPECT_EQ(ui->cursor, CursorKind::sizeWE);
   run({pressAt(199, 20)});
   EXPECT_TRUE(changed);
   EXPECT_EQ(x, 199);

@@ -21,7 +21,7 @@ std::vector<Rect> solidRects(const Canvas& canvas, const Color& c) {
   const auto b = bytes(c);
   for (size_t i = 0; i + 6 <= canvas.vertices.size(); i += 6) {
     const CanvasVertex& v = canvas.vertices[i];
-    if (v.q[2] != float(dmSolid) || v.r != b[0] || v.g != b[1] || v.b != b[2] || v.a != b[3]) continue;
+    if (v.q[2] != float(DrawMode::solid) || v.r != b[0] || v.g != b[1] || v.b != b[2] || v.a != b[3]) continue;
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
     for (size_t k = i; k < i + 6; ++k) {
       x0 = std::min<double>(x0, canvas.vertices[k].x);
@@ -132,16 +132,16 @@ TEST_F(EditorWidget, RightClickKeepsASelectionItLandsIn) {
   ed->caret = {0, 10};
   const double y = area.y + 6 + lineH() / 2;
   const double inside = area.x + 6 + measureText(*font, "alp", smallFontSize(*ui) + 1);
-  run({pressAt(inside, y, mbRight)});
-  run({releaseAt(inside, y, mbRight)});
+  run({pressAt(inside, y, MouseButton::right)});
+  run({releaseAt(inside, y, MouseButton::right)});
   EXPECT_EQ(ed->anchor, (TextPos{0, 0}));
   EXPECT_EQ(ed->caret, (TextPos{0, 10}));
   EXPECT_TRUE(isPopupOpen(*ui, textMenuId(*ui, int32_t(widgetId(*ui, "ed")))));
   run({keyEvent(keyEscape)});
   // Outside the selection: the caret moves there first.
   const double y2 = area.y + 6 + lineH() * 1.5;
-  run({pressAt(area.x + 6 + 1, y2, mbRight)});
-  run({releaseAt(area.x + 6 + 1, y2, mbRight)});
+  run({pressAt(area.x + 6 + 1, y2, MouseButton::right)});
+  run({releaseAt(area.x + 6 + 1, y2, MouseButton::right)});
   EXPECT_EQ(ed->caret, (TextPos{1, 0}));
   EXPECT_EQ(ed->anchor, ed->caret);
   EXPECT_TRUE(isPopupOpen(*ui, textMenuId(*ui, int32_t(widgetId(*ui, "ed")))));

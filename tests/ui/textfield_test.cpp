@@ -12,7 +12,7 @@ class TextFieldTest : public UiFixture {
  protected:
   const Rect area{20, 20, 200, 24};
   std::string text;
-  TextInputResult last = tiNone;
+  TextInputResult last = TextInputResult::none;
   bool masked = false;
   WidgetId id() { return widgetId(*ui, "field"); }
   FieldState& state() { return fieldState(*ui, id()); }
@@ -40,17 +40,17 @@ TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
   run(typed(U"c\td"));
   EXPECT_EQ(state().editText, "abcd");  // the tab is ignored
   EXPECT_EQ(text, "ab");
-  EXPECT_EQ(last, tiNone);
+  EXPECT_EQ(last, TextInputResult::none);
   key(keyEnter);
-  EXPECT_EQ(last, tiSubmitted);
+  EXPECT_EQ(last, TextInputResult::submitted);
   EXPECT_EQ(text, "abcd");
   run({});
-  EXPECT_EQ(last, tiNone);
+  EXPECT_EQ(last, TextInputResult::none);
 
   focusAtEnd();
   run(typed(U"xyz"));
   key(keyEscape);
-  EXPECT_EQ(last, tiCancelled);
+  EXPECT_EQ(last, TextInputResult::cancelled);
   EXPECT_EQ(text, "abcd");
   EXPECT_TRUE(uiTrail.empty());  // what is typed never reaches the action trail
 }
@@ -74,7 +74,7 @@ TEST_F(TextFieldTest, CharactersAndKeysOfOneFrameKeepTheirOrder) {
   events.push_back(keyEvent(keyEnter));
   type(U"$1");
   run(events);
-  EXPECT_EQ(last, tiSubmitted);
+  EXPECT_EQ(last, TextInputResult::submitted);
   EXPECT_EQ(text, "$110=600");
   // What came after the Enter is the next frame's input, for whatever has the keyboard then.
   std::vector<int32_t> next;
@@ -105,7 +105,7 @@ TEST_F(TextFieldTest, FocusLossCommits) {
   run({releaseAt(215, 30)}, true);
   run(typed(U"b"), true);
   run({pressAt(100, 90)}, true);
-  EXPECT_EQ(last, tiCommitted);
+  EXPECT_EQ(last, TextInputResult::committed);
   EXPECT_EQ(text, "ab");
 }
 
@@ -223,12 +223,12 @@ TEST_F(TextFieldTest, RightPressKeepsSelectionInsideAndMovesCaretOutside) {
   const double x0 = area.x + 6;
   const double inside = x0 + measureText(*font, "he", fontSize(*ui));
   const double outside = x0 + measureText(*font, "hello wor", fontSize(*ui));
-  run({pressAt(inside, 30, mbRight)});
+  run({pressAt(inside, 30, MouseButton::right)});
   EXPECT_EQ(selectionRange(state()), std::make_pair(0, 6));
   EXPECT_TRUE(isPopupOpen(*ui, textMenuId(*ui, int32_t(id() & 0xffffffff))));
-  run({releaseAt(inside, 30, mbRight), keyEvent(keyEscape)});
+  run({releaseAt(inside, 30, MouseButton::right), keyEvent(keyEscape)});
   run({});
-  run({pressAt(outside, 30, mbRight)});
+  run({pressAt(outside, 30, MouseButton::right)});
   EXPECT_EQ(state().caret, 9);
   EXPECT_EQ(state().anchor, 9);
 }

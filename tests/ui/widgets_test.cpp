@@ -61,34 +61,34 @@ TEST_F(WidgetTest, ButtonLooksByState) {
   const Theme& t = ui->theme;
   // Primary: hovered, then held even when the pointer leaves while held.
   frame({moveTo(60, 60)}, draw(ButtonKind::primary, false, false));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accentHover));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(t.accentHover));
   frame({pressAt(60, 60)}, draw(ButtonKind::primary, false, false));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accentPressed));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(t.accentPressed));
   frame({moveTo(300, 300)}, draw(ButtonKind::primary, false, false));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accentPressed));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(t.accentPressed));
   frame({releaseAt(300, 300)}, draw(ButtonKind::primary, false, false));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.accent));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(t.accent));
   // Flat: selected shows the active background with a border; idle draws nothing but content.
   frame({}, draw(ButtonKind::flat, false, true));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(t.controlActiveBg));
-  EXPECT_TRUE(drewColor(*canvas, t.border, dmRoundRectStroke));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(t.controlActiveBg));
+  EXPECT_TRUE(drewColor(*canvas, t.border, DrawMode::roundRectStroke));
   frame({}, draw(ButtonKind::flat, false, false));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect)[3], 0);
-  EXPECT_FALSE(drewColor(*canvas, t.border, dmRoundRectStroke));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect)[3], 0);
+  EXPECT_FALSE(drewColor(*canvas, t.border, DrawMode::roundRectStroke));
   // Danger: white text in both palettes.
   for (const Theme& theme : {lightTheme(), darkTheme()}) {
     ui->theme = theme;
     frame({}, draw(ButtonKind::danger, false, false));
-    EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(theme.danger));
-    EXPECT_EQ(firstColor(*canvas, dmGlyph), (std::array<uint8_t, 4>{255, 255, 255, 255})) << theme.name;
+    EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(theme.danger));
+    EXPECT_EQ(firstColor(*canvas, DrawMode::glyph), (std::array<uint8_t, 4>{255, 255, 255, 255})) << theme.name;
   }
   // Disabled: the pointer changes nothing and a click is not reported.
-  ui->cursor = curWait;
+  ui->cursor = CursorKind::wait;
   bool clicked = false;
   frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
   frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
   EXPECT_FALSE(clicked);
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(ui->theme.windowBg));
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(ui->theme.windowBg));
 }
 
 TEST_F(WidgetTest, TrailLinesOfButtonsBoxesAndRadios) {
@@ -140,7 +140,7 @@ TEST_F(WidgetTest, DisabledScopeDisablesWhatIsDrawnWhileItStands) {
     }
   };
   inColumn({}, draw(true));
-  EXPECT_EQ(firstColor(*canvas, dmRoundRect), bytes(ui->theme.windowBg));  // the disabled look
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(ui->theme.windowBg));  // the disabled look
   clickAll(true);
   EXPECT_EQ(firstClicks, 0);
   EXPECT_FALSE(tick);
@@ -190,7 +190,7 @@ TEST_F(WidgetTest, CheckBoxWrapsWithItsBoxOnTheFirstLine) {
   EXPECT_EQ(ui->lastRect.h, double(lines) * lh + 4);
   // The ticked square: the first round rect, centred in 4 + lh from the top.
   for (const CanvasVertex& vx : canvas->vertices) {
-    if (vx.q[2] != float(dmRoundRect)) continue;
+    if (vx.q[2] != float(DrawMode::roundRect)) continue;
     EXPECT_NEAR(vx.y, 10 + (4 + lh - 16) / 2 + (vx.y > 10 + (4 + lh) / 2 ? 16 : 0), 1.01);
     break;
   }
@@ -310,7 +310,7 @@ TEST_F(WidgetTest, TextMenuEnablement) {
     for (const PopupItem& item : ui->popupItems) {
       bool faintHere = false;
       for (const CanvasVertex& v : canvas->vertices)
-        if (v.q[2] == float(dmGlyph) && v.y >= item.rect.y && v.y <= item.rect.y + item.rect.h &&
+        if (v.q[2] == float(DrawMode::glyph) && v.y >= item.rect.y && v.y <= item.rect.y + item.rect.h &&
             v.x > item.rect.x + 20 && v.x < item.rect.x + 100 && v.r == byteOf(faint.r) && v.g == byteOf(faint.g))
           faintHere = true;
       enabled.push_back(!faintHere);
@@ -393,9 +393,9 @@ TEST_F(NumberFieldTest, RefusedTextIsShownWhileTyping) {
   run({keyEvent(keyA, modControl)});
   run(typed(U"3 * (2"));
   run({moveTo(100, 30)});
-  EXPECT_TRUE(drewColor(*canvas, ui->theme.danger, dmRoundRectStroke));
+  EXPECT_TRUE(drewColor(*canvas, ui->theme.danger, DrawMode::roundRectStroke));
   run(typed(U")"));
-  EXPECT_FALSE(drewColor(*canvas, ui->theme.danger, dmRoundRectStroke));
+  EXPECT_FALSE(drewColor(*canvas, ui->theme.danger, DrawMode::roundRectStroke));
   run({keyEvent(keyEnter)});
   EXPECT_EQ(value, 6);
 }
@@ -559,7 +559,7 @@ TEST_F(WidgetTest, ProgressBarClampsTheFraction) {
     int seen = 0;
     for (size_t i = 0; i < canvas->vertices.size(); i += 6) {
       const CanvasVertex& v = canvas->vertices[i];
-      if (v.q[2] != float(dmRoundRect) || ++seen != 2) continue;
+      if (v.q[2] != float(DrawMode::roundRect) || ++seen != 2) continue;
       EXPECT_NEAR(2 * v.p[2], width, 1e-4) << fraction;
     }
     EXPECT_EQ(ui->lastRect.h, 16);
@@ -571,7 +571,7 @@ TEST_F(WidgetTest, NoticeIconColourAndMutedText) {
                                                                          {icInfo, ui->theme.accent}}) {
     inColumn({}, [&, icon = icon] { noticeText(*ui, "Mind the clamps", icon, {}); });
     EXPECT_TRUE(drewIconIn(*canvas, icon, color));
-    EXPECT_EQ(firstColor(*canvas, dmGlyph), bytes(ui->theme.textMuted));
+    EXPECT_EQ(firstColor(*canvas, DrawMode::glyph), bytes(ui->theme.textMuted));
     EXPECT_EQ(ui->lastRect.x, 10 + 28);
     EXPECT_EQ(ui->lastRect.y, 10);
   }
@@ -585,9 +585,9 @@ TEST_F(WidgetTest, ListItemRightPressAndTooltip) {
     listItem(*ui, "b", longText, false, icFolder, 0, Color{}, 0);
     drawTooltip(*ui);
   };
-  inColumn({pressAt(50, 15, mbRight)}, draw);
+  inColumn({pressAt(50, 15, MouseButton::right)}, draw);
   EXPECT_TRUE(r.rightPressed);
-  inColumn({releaseAt(50, 15, mbRight)}, draw);
+  inColumn({releaseAt(50, 15, MouseButton::right)}, draw);
   EXPECT_FALSE(r.rightPressed);
   for (int i = 0; i < 40; ++i) inColumn({}, draw);
   EXPECT_EQ(ui->shownTooltip, "");  // the short row fits
@@ -606,7 +606,7 @@ TEST_F(WidgetTest, ParagraphLinksKeepTogetherAndReportClicks) {
   auto draw = [&] {
     pushLayoutRect(*ui, {10, 10, guideW - 5, 500});
     lines = wrapText(*ui, "see the user\x01guide for more about cutting", guideW - 5, 0);
-    const std::string hit = paragraph(*ui, text, ttNormal, 0, links);
+    const std::string hit = paragraph(*ui, text, TextTone::normal, 0, links);
     if (!hit.empty()) clicked = hit;
     popLayout(*ui);
   };

@@ -182,7 +182,7 @@ TEST(Batches, TexturedQuadsDrawOnlyNonEmptyRectangles) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   Renderer3DRef r = newRenderer3D();
-  GpuTexture tex = gpuNewTexture(2, 2, tfRGBA8, nullptr, false, true);
+  GpuTexture tex = gpuNewTexture(2, 2, TextureFormat::rgba8, nullptr, false, true);
   struct Case {
     double x0, y0, x1, y1;
     bool draws;

@@ -11,7 +11,7 @@
 namespace mirsel {
 
 inline Pixels renderCanvasPixels(Canvas& canvas, int32_t width, int32_t height) {
-  GpuTarget target = gpuNewTarget(width, height, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(width, height, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
   flushCanvas(canvas);
   gpuEndTarget(nullptr);

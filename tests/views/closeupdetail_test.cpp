@@ -453,7 +453,7 @@ class CloseUpPixels : public CloseUpModel {
   void SetUp() override {
     onRealGpu = true;
     CloseUpModel::SetUp();
-    target = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+    target = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
     Renderer3D& r = *app.renderer3d;
     r.camera = OrbitCamera{};
     r.camera.target = {50, 25, mv().terrain->zOffset + 2};

@@ -105,10 +105,10 @@ Scene makeScene(const Slots& slots = {}) {
   setSurfaceHeights(*s.surface, int64_t(h.size()), h.data());
   std::vector<float> depths(h.size());
   for (size_t k = 0; k < h.size(); ++k) depths[k] = float((h[k] - kBottom) / (kTop - kBottom));
-  s.heights = gpuNewTexture(kCells, kCells, tfR32F, depths.data(), false, true);
+  s.heights = gpuNewTexture(kCells, kCells, TextureFormat::r32F, depths.data(), false, true);
   std::vector<uint8_t> rgba(h.size() * 4);
   for (size_t k = 0; k < h.size(); ++k) rgba[4 * k] = 200, rgba[4 * k + 1] = 150, rgba[4 * k + 2] = 100, rgba[4 * k + 3] = 255;
-  s.colours = gpuNewTexture(kCells, kCells, tfRGBA8, rgba.data(), false, true);
+  s.colours = gpuNewTexture(kCells, kCells, TextureFormat::rgba8, rgba.data(), false, true);
   // One toolpath, so one swept mesh, a slot.
   for (double x : slots.xs) {
     SweptMesh m = buildSweptMesh(tSlotProfile(slots.headHigh), {SweepSegment{{x, 5, slots.tip}, {x, 55, slots.tip}, 0}}, 1);
@@ -118,8 +118,8 @@ Scene makeScene(const Slots& slots = {}) {
                                             m.toolIndexCount));
     s.meshes.push_back(std::move(m));
   }
-  s.target = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
-  s.depthCopy = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  s.target = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
+  s.depthCopy = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   return s;
 }
 

@@ -32,9 +32,9 @@ class CutSweepsRecorded : public ::testing::Test {
                                      int64_t(indices.size()), 36, 12);
     item.count = 30;
     items = {item, item};
-    stock.colors = gpuNewTexture(16, 8, tfRGBA8, nullptr, false, true);
-    stock.heights = gpuNewTexture(16, 8, tfR32F, nullptr, false, true);
-    sceneDepth = gpuNewTexture(320, 200, tfDepth24Stencil8, nullptr, false, true);
+    stock.colors = gpuNewTexture(16, 8, TextureFormat::rgba8, nullptr, false, true);
+    stock.heights = gpuNewTexture(16, 8, TextureFormat::r32F, nullptr, false, true);
+    sceneDepth = gpuNewTexture(320, 200, TextureFormat::depth24Stencil8, nullptr, false, true);
     gpuSetViewport(0, 0, 320, 200);
     gpu.clear();
   }

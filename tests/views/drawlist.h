@@ -49,10 +49,10 @@ inline std::vector<Shape> decode(const Canvas& canvas) {
     const CanvasVertex& f = v[i];
     Shape s;
     s.colour = {f.r, f.g, f.b, f.a};
-    const int mode = int(f.q[2]);
+    const auto mode = DrawMode(uint8_t(f.q[2]));
     const bool quad = i + 6 <= v.size() && sameSpot(v[i], v[i + 3]) && sameSpot(v[i + 2], v[i + 4]) &&
                       v[i + 1].y == f.y && v[i + 5].x == f.x;
-    if (mode == dmSolid && !quad) {
+    if (mode == DrawMode::solid && !quad) {
       s.kind = kTriangle;
       s.a = {v[i].x, v[i].y}, s.b = {v[i + 1].x, v[i + 1].y}, s.c = {v[i + 2].x, v[i + 2].y};
       out.push_back(s);
@@ -62,24 +62,24 @@ inline std::vector<Shape> decode(const Canvas& canvas) {
     s.box = {f.x, f.y, v[i + 2].x - f.x, v[i + 2].y - f.y};
     s.uv0 = {f.u, f.v}, s.uv1 = {v[i + 2].u, v[i + 2].v};
     switch (mode) {
-      case dmSegment:
+      case DrawMode::segment:
         s.kind = kLine, s.a = {f.p[0], f.p[1]}, s.b = {f.p[2], f.p[3]}, s.width = 2 * f.q[0];
         break;
-      case dmRing:
+      case DrawMode::ring:
         s.kind = kRing, s.a = {f.p[0], f.p[1]}, s.radius = f.p[2], s.width = f.q[1];
         break;
-      case dmRoundRect:
+      case DrawMode::roundRect:
         s.kind = kDisc, s.a = {f.p[0], f.p[1]}, s.radius = f.q[0];
         s.box = {f.p[0] - f.p[2], f.p[1] - f.p[3], 2 * f.p[2], 2 * f.p[3]};
         break;
-      case dmRoundRectStroke:
+      case DrawMode::roundRectStroke:
         s.kind = kRectStroke, s.width = f.q[1];
         s.box = {f.p[0] - f.p[2], f.p[1] - f.p[3], 2 * f.p[2], 2 * f.p[3]};
         break;
-      case dmGlyph:
+      case DrawMode::glyph:
         s.kind = kGlyph;
         break;
-      case dmImage:
+      case DrawMode::image:
         s.kind = kImage;
         break;
       default:

@@ -97,7 +97,7 @@ class FormInput2D : public uitest::UiFixture {
     });
   }
   // A drag through the given screen points, released at the last; the button is pressed at a.
-  void drag(Vec2 a, const std::vector<Vec2>& path, uint8_t button = mbLeft) {
+  void drag(Vec2 a, const std::vector<Vec2>& path, MouseButton button = MouseButton::left) {
     step({moveTo(a.x, a.y), pressAt(a.x, a.y, button)});
     for (Vec2 p : path) step({moveTo(p.x, p.y)});
     const Vec2 b = path.empty() ? a : path.back();
@@ -192,10 +192,10 @@ TEST_F(LeadInput2D, APressAwayFromTheVectorsPansAndTheRightButtonOpensTheLeadMen
   leads().push_back({vec->id, 0.10, 0.30});
   bool menu = false;
   const Vec2 out = handle(0, 1);
-  step({moveTo(out.x, out.y), pressAt(out.x, out.y, mbRight)}, [&] { menu = popupIs("lead2d"); });
+  step({moveTo(out.x, out.y), pressAt(out.x, out.y, MouseButton::right)}, [&] { menu = popupIs("lead2d"); });
   EXPECT_TRUE(menu);
   EXPECT_EQ(views().leadMenuIndex, 0);
-  step({releaseAt(out.x, out.y, mbRight)}, [&] { menu = popupIs("view2d"); });
+  step({releaseAt(out.x, out.y, MouseButton::right)}, [&] { menu = popupIs("view2d"); });
   EXPECT_FALSE(menu) << "the right press was the lead menu's alone";
 }
 
@@ -239,7 +239,7 @@ TEST_F(TabInput2D, PressesAddDragAndRemoveTabs) {
   struct Case {
     const char* what;
     std::vector<double> before;
-    uint8_t button;
+    MouseButton button;
     Vec2 press;                    // screen point
     std::vector<Vec2> moves;       // screen points
     std::vector<double> want;      // the tabs' fractions after the gesture
@@ -248,13 +248,13 @@ TEST_F(TabInput2D, PressesAddDragAndRemoveTabs) {
   SetUp();
   const Vec2 onTab = tabPx(0.25), nearTab{onTab.x + 2, onTab.y};
   const std::vector<Case> cases = {
-      {"a click on the vector adds a tab", {}, mbLeft, px(20, 10), {}, {0.10}, true},
-      {"a press on the vector adds a tab and drags it", {}, mbLeft, px(20, 10), {px(25, 10), px(35, 10)}, {0.25}, true},
-      {"a tab dragged along the vector", {0.25, 0.60}, mbLeft, onTab, {px(50, 12), px(50, 15)}, {0.45, 0.60}, false},
-      {"two pixels from the press leave the tab", {0.25}, mbLeft, onTab, {nearTab}, {0.25}, false},
-      {"a right press removes the tab", {0.25, 0.60}, mbRight, onTab, {}, {0.60}, false},
-      {"a right press off every tab removes nothing", {0.25}, mbRight, px(30, 20), {}, {0.25}, false},
-      {"a press away from the vector adds nothing", {}, mbLeft, px(30, 40), {}, {}, false},
+      {"a click on the vector adds a tab", {}, MouseButton::left, px(20, 10), {}, {0.10}, true},
+      {"a press on the vector adds a tab and drags it", {}, MouseButton::left, px(20, 10), {px(25, 10), px(35, 10)}, {0.25}, true},
+      {"a tab dragged along the vector", {0.25, 0.60}, MouseButton::left, onTab, {px(50, 12), px(50, 15)}, {0.45, 0.60}, false},
+      {"two pixels from the press leave the tab", {0.25}, MouseButton::left, onTab, {nearTab}, {0.25}, false},
+      {"a right press removes the tab", {0.25, 0.60}, MouseButton::right, onTab, {}, {0.60}, false},
+      {"a right press off every tab removes nothing", {0.25}, MouseButton::right, px(30, 20), {}, {0.25}, false},
+      {"a press away from the vector adds nothing", {}, MouseButton::left, px(30, 40), {}, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,9 +280,9 @@ TEST_F(TabInput2D, TheLaserCutFormEditsItsOwnList) {
   ASSERT_EQ(laser.tabPositions.size(), 1u);
   EXPECT_NEAR(laser.tabPositions[0].t, 0.10, 1e-9);
   EXPECT_TRUE(laser.manualTabs);
-  drag(tabPx(0.25), {}, mbRight);  // the Profile form's tab is not the Laser Cut form's
+  drag(tabPx(0.25), {}, MouseButton::right);  // the Profile form's tab is not the Laser Cut form's
   EXPECT_EQ(profile.tabs.positions.size(), 1u);
-  drag(px(20, 10), {}, mbRight);
+  drag(px(20, 10), {}, MouseButton::right);
   EXPECT_TRUE(laser.tabPositions.empty());
   EXPECT_EQ(profile.tabs.positions.size(), 1u);
 }
@@ -442,7 +442,7 @@ TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
   struct Case {
     const char* what;
     bool tabThere, selected;
-    uint8_t button;
+    MouseButton button;
     Vec2 press;
     std::vector<Vec2> moves;
     std::vector<std::string> undo;
@@ -452,19 +452,19 @@ TEST_F(ModelTabInput2D, OneUndoStepPerGestureWithItsLabel) {
     std::string status;
   };
   const std::vector<Case> cases = {
-      {"a click by the outline adds a tab", false, false, mbLeft, {61, 30}, {}, {"Add tab"}, 1, {60, 30}, 20, 0, ""},
-      {"the new tab moves under its own step", false, false, mbLeft, {61, 30}, {{61, 33}, {61, 35}}, {"Add tab"}, 1,
+      {"a click by the outline adds a tab", false, false, MouseButton::left, {61, 30}, {}, {"Add tab"}, 1, {60, 30}, 20, 0, ""},
+      {"the new tab moves under its own step", false, false, MouseButton::left, {61, 30}, {{61, 33}, {61, 35}}, {"Add tab"}, 1,
        {60, 35}, 20, 0, ""},
-      {"a drag on a tab moves it", true, false, mbLeft, {70, 25}, {{70, 28}, {70, 32}}, {"Move tab"}, 1, {60, 32}, 20,
+      {"a drag on a tab moves it", true, false, MouseButton::left, {70, 25}, {{70, 28}, {70, 32}}, {"Move tab"}, 1, {60, 32}, 20,
        0, ""},
-      {"a click on a tab only selects it", true, false, mbLeft, {70, 25}, {}, {}, 1, {60, 25}, 20, 0, ""},
-      {"the length handle", true, true, mbLeft, {80, 25}, {{83, 25}, {85, 25}}, {"Resize tab"}, 1, {60, 25}, 25, 0,
+      {"a click on a tab only selects it", true, false, MouseButton::left, {70, 25}, {}, {}, 1, {60, 25}, 20, 0, ""},
+      {"the length handle", true, true, MouseButton::left, {80, 25}, {{83, 25}, {85, 25}}, {"Resize tab"}, 1, {60, 25}, 25, 0,
        ""},
-      {"a click on a handle changes nothing", true, true, mbLeft, {80, 25}, {}, {}, 1, {60, 25}, 20, 0, ""},
+      {"a click on a handle changes nothing", true, true, MouseButton::left, {80, 25}, {}, {}, 1, {60, 25}, 20, 0, ""},
       // From 18.4 degrees to 90 about the anchor: 71.6, a whole 72 on the tab.
-      {"a turn handle", true, true, mbLeft, {84, 33}, {{70, 40}, {60, 49}}, {"Turn tab"}, 1, {60, 25}, 20, 72, turned},
-      {"a right press deletes the tab", true, true, mbRight, {70, 25}, {}, {"Delete tab"}, 0, {}, 0, 0, ""},
-      {"a press far from every outline adds nothing", false, false, mbLeft, {90, 45}, {}, {}, 0, {}, 0, 0, ""},
+      {"a turn handle", true, true, MouseButton::left, {84, 33}, {{70, 40}, {60, 49}}, {"Turn tab"}, 1, {60, 25}, 20, 72, turned},
+      {"a right press deletes the tab", true, true, MouseButton::right, {70, 25}, {}, {"Delete tab"}, 0, {}, 0, 0, ""},
+      {"a press far from every outline adds nothing", false, false, MouseButton::left, {90, 45}, {}, {}, 0, {}, 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

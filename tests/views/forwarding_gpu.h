@@ -21,8 +21,8 @@ class ForwardingGpu : public GpuBackendOps {
 
 class ForwardingGpuScope {
  public:
-  explicit ForwardingGpuScope(ForwardingGpu& gpu) : previous_(setGpuBackendSlot(gbRecording, &gpu)) {}
-  ~ForwardingGpuScope() { setGpuBackendSlot(gbRecording, previous_); }
+  explicit ForwardingGpuScope(ForwardingGpu& gpu) : previous_(setGpuBackendSlot(GpuBackendKind::recording, &gpu)) {}
+  ~ForwardingGpuScope() { setGpuBackendSlot(GpuBackendKind::recording, previous_); }
   ForwardingGpuScope(const ForwardingGpuScope&) = delete;
   ForwardingGpuScope& operator=(const ForwardingGpuScope&) = delete;
 

@@ -32,12 +32,12 @@ namespace {
 
 constexpr int32_t kFrameW = 800, kFrameH = 600;
 
-InputEvent framePointer(uint8_t kind, double x, double y) {
+InputEvent framePointer(InputEventKind kind, double x, double y) {
   InputEvent e;
   e.kind = kind;
   e.x = x;
   e.y = y;
-  e.button = kind == iePointerMove ? 0 : mbLeft;
+  e.button = kind == InputEventKind::pointerMove ? MouseButton{} : MouseButton::left;
   return e;
 }
 
@@ -169,9 +169,9 @@ class Frame2DGl : public ::testing::Test {
 void Frame2DGl::matchesCairo(const std::string& theme, Vec2 press, Vec2 to) {
   app.ui->theme = theme == "Dark" ? darkTheme() : lightTheme();
   buildScene();
-  frame({framePointer(iePointerMove, press.x, press.y), framePointer(iePress, press.x, press.y)});
+  frame({framePointer(InputEventKind::pointerMove, press.x, press.y), framePointer(InputEventKind::press, press.x, press.y)});
   ASSERT_EQ(app.edit.dragMode, 2);
-  const std::vector<uint8_t> px = frame({framePointer(iePointerMove, to.x, to.y)});
+  const std::vector<uint8_t> px = frame({framePointer(InputEventKind::pointerMove, to.x, to.y)});
   const std::string name = "view2d-" + theme;
   const std::string ours = testsupport::scratchPath(name + ".rgba");
   ASSERT_TRUE(testsupport::writeFile(ours, std::string(px.begin(), px.end())));
@@ -189,7 +189,7 @@ void Frame2DGl::matchesCairo(const std::string& theme, Vec2 press, Vec2 to) {
                                       out);
   EXPECT_EQ(rc, 0) << out;
   std::printf("%s: %s", theme.c_str(), out.c_str());
-  frame({framePointer(ieRelease, to.x, to.y)});
+  frame({framePointer(InputEventKind::release, to.x, to.y)});
 }
 
 TEST_F(Frame2DGl, LightThemeMatchesCairo) { matchesCairo("Light", {420, 470}, {560, 540}); }

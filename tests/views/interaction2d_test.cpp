@@ -76,7 +76,7 @@ class Interaction2D : public uitest::UiFixture {
     });
   }
   // A left drag from a to b in the given pointer steps, released at b.
-  void drag(Vec2 a, const std::vector<Vec2>& path, uint8_t button = mbLeft) {
+  void drag(Vec2 a, const std::vector<Vec2>& path, MouseButton button = MouseButton::left) {
     step({moveTo(a.x, a.y), pressAt(a.x, a.y, button)});
     for (Vec2 p : path) step({moveTo(p.x, p.y)});
     const Vec2 b = path.empty() ? a : path.back();
@@ -173,7 +173,7 @@ TEST_F(Interaction2D, SpaceDragPansInEveryTool) {
 }
 
 TEST_F(Interaction2D, MiddleAndRightDragsPanTheRightClickOpensTheMenu) {
-  drag({400, 300}, {{410, 300}, {430, 290}}, mbMiddle);
+  drag({400, 300}, {{410, 300}, {430, 290}}, MouseButton::middle);
   EXPECT_NEAR(views().viewCentreX, 50 - 30 / 4.0, 1e-9);
   EXPECT_NEAR(views().viewCentreY, 25 - 10 / 4.0, 1e-9);
   const WidgetId menu = widgetId(*ui, "ctxview2d");
@@ -186,9 +186,9 @@ TEST_F(Interaction2D, MiddleAndRightDragsPanTheRightClickOpensTheMenu) {
     const DocObject o = addSquare(10, 10, 30, 30);
     const Vec2 a = px(10, 20);
     bool open = false;
-    step({moveTo(a.x, a.y), pressAt(a.x, a.y, mbRight)});
+    step({moveTo(a.x, a.y), pressAt(a.x, a.y, MouseButton::right)});
     step({moveTo(a.x + c.dx, a.y)});
-    step({releaseAt(a.x + c.dx, a.y, mbRight)}, [&] { open = ui->popupId == menu; });
+    step({releaseAt(a.x + c.dx, a.y, MouseButton::right)}, [&] { open = ui->popupId == menu; });
     EXPECT_EQ(open, c.opens) << c.dx;
     EXPECT_EQ(views().contextClick.valid, c.opens) << c.dx;
     EXPECT_EQ(o->selected, c.opens) << c.dx;
@@ -382,19 +382,19 @@ TEST_F(Interaction2D, TextGripSlidesTheTextAlongItsCurve) {
   t.curvePos = 20;
   // The grip lies 11 px below where the text starts, at (30, 25).
   const Vec2 grip = px(30, 25) + Vec2{0, 11};
-  step({moveTo(grip.x, grip.y), pressAt(grip.x, grip.y, mbLeft)});
+  step({moveTo(grip.x, grip.y), pressAt(grip.x, grip.y, MouseButton::left)});
   EXPECT_EQ(app.edit.dragMode, kDragTextRotate);
   step({moveTo(grip.x + 20, grip.y)});
   step({moveTo(grip.x + 40, grip.y)}, [&] { EXPECT_EQ(app.status.message, "Position on curve 30 mm of 80 mm"); });
-  step({releaseAt(grip.x + 40, grip.y, mbLeft)});
+  step({releaseAt(grip.x + 40, grip.y, MouseButton::left)});
   EXPECT_NEAR(t.curvePos, 30, 1e-9);
   EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_EQ(app.status.message, "");
   // Out of the grip's reach the press is the tool's own click, and the text stays where it is.
   const Vec2 away = grip + Vec2{0, 40};
-  step({moveTo(away.x, away.y), pressAt(away.x, away.y, mbLeft)});
+  step({moveTo(away.x, away.y), pressAt(away.x, away.y, MouseButton::left)});
   step({moveTo(away.x + 40, away.y)});
-  step({releaseAt(away.x + 40, away.y, mbLeft)});
+  step({releaseAt(away.x + 40, away.y, MouseButton::left)});
   EXPECT_NEAR(t.curvePos, 30, 1e-9);
 }
 

@@ -127,13 +127,13 @@ TEST(LinesGl, RaisedLinesOnASlopeCoverEveryPixelOfTheirPlainDraw) {
     for (double y = 4; y < 36; y += 1) addLineSegment(*lines, {x, y, slopeAt(x)}, {x, y + 1, slopeAt(x)}, red);
   for (double y : {9.0, 23.0, 33.0})
     for (double x = 4; x < 36; x += 1) addLineSegment(*lines, {x, y, slopeAt(x)}, {x + 1, y, slopeAt(x + 1)}, red);
-  GpuTarget plainTarget = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTarget plainTarget = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   gpuBeginTarget(plainTarget, clearColor(0, 0, 0, 1, true));
   drawLines3D(*r, *lines, r->viewProj, false, 1, false, 0, 0, LineSurfaces{});
   gpuEndTarget(nullptr);
   ViewPixels plain = readPixels(plainTarget);
 
-  GpuTarget scene = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTarget scene = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   for (int frame = 0; frame < 6; ++frame) {
     gpuBeginTarget(scene, clearColor(0, 0, 0, 1, true));
     TopPass top;
@@ -177,7 +177,7 @@ TEST(LinesGl, ArrowsHiddenByTheGapRoomAndPlungeRules) {
   ensureViewsGlContext();
   Renderer3DRef r = newRenderer3D();
   aim(*r, {0, 0, 0}, 100, 0, M_PI / 2 - 0.001, true);  // straight from above: 100 mm over 180 px
-  GpuTarget t = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTarget t = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   gpuSetViewport(0, 0, kW, kH);  // the scale follows the viewport, as in the draws below
   double unit = pixelsPerUnit(r->viewProj, {0, 0, 0});
   EXPECT_NEAR(pixelsPerUnit(r->viewProj, {0, 0, 0}), kH / (2 * 100 * std::tan(r->camera.fov / 2)), 1e-3);

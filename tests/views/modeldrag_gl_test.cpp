@@ -52,7 +52,7 @@ TEST_F(ModelDragGl, TheDraggedComponentReadsBackWhereTheMovedFieldSays) {
   r.camera.distance = 90;
   r.camera.viewWidth = kW, r.camera.viewHeight = kH, r.camera.aspect = double(kW) / kH;
   setViewSize(r, kW, kH);
-  GpuTarget t = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTarget t = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   gpuBeginTarget(t, clearColor(0.1f, 0.1f, 0.1f, 1, true));
   TopPass pass;
   pass.useDistance = false;

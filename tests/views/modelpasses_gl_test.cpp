@@ -36,7 +36,7 @@ class SeeThroughGl : public viewtest::ViewsFixture {
     sim = newStockSim(0, 0, 40, 20, kSeeBottom, kSeeTop, 80);
     resetStock(*sim);
     setSimMaterial(*sim, msOak);
-    target = gpuNewTarget(kSeeW, kSeeH, true, 0, tfRGBA8, true);
+    target = gpuNewTarget(kSeeW, kSeeH, true, 0, TextureFormat::rgba8, true);
   }
   void TearDown() override {
     releaseSimGpu(*sim);

@@ -296,7 +296,7 @@ TEST_F(Navigation3D, TurnAppliesDuringAPanDragButNotOverAWidget) {
 }
 
 TEST_F(Navigation3D, TurnPivotLastsWhileTheMiddleButtonIsHeld) {
-  app.ui->buttonDown[mbMiddle] = true;
+  app.ui->buttonDown[MouseButton::middle] = true;
   app.ui->turnAmount = 0.1;
   app.ui->turnStarted = true;
   turnGesture3D(app, true, 400, 300);
@@ -306,7 +306,7 @@ TEST_F(Navigation3D, TurnPivotLastsWhileTheMiddleButtonIsHeld) {
   camera().target = {999, 999, 0};  // a new probe would land elsewhere
   turnGesture3D(app, true, 100, 100);
   EXPECT_EQ(views().turnPivot.x, pivot.x);
-  app.ui->buttonDown[mbMiddle] = false;
+  app.ui->buttonDown[MouseButton::middle] = false;
   turnGesture3D(app, true, 100, 100);
   EXPECT_FALSE(views().turnPivotSet);
 }

@@ -74,7 +74,7 @@ TEST_F(NodeCutGl, HintCardAndCornerPreviewReadBack) {
   ASSERT_GT(card.w, 0);
   ASSERT_GT(canvas->vertices.size(), previewEnd);
   // The recorded lists put the card's fill first after the preview, the full card at alpha 0.88.
-  EXPECT_EQ(int(canvas->vertices[previewEnd].q[2]), dmRoundRect);
+  EXPECT_EQ(int(canvas->vertices[previewEnd].q[2]), int(DrawMode::roundRect));
   const Pixels px = render();
   savePng(px, testsupport::scratchPath("views-nodecut.png"));
 

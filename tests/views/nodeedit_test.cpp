@@ -142,7 +142,7 @@ class HintCard : public NodeEdit {
     std::vector<std::vector<Color>> out(rows + 1);
     for (size_t k = 0; k + 5 < c.vertices.size(); k += 6) {
       const CanvasVertex& v = c.vertices[k];
-      if (int(v.q[2]) != dmGlyph) continue;
+      if (int(v.q[2]) != int(DrawMode::glyph)) continue;
       double cy = 0;
       for (size_t j = 0; j < 6; ++j) cy += c.vertices[k + j].y / 6.0;
       const int band = int(std::floor((cy - card.y - 8 * s) / row));
@@ -201,10 +201,10 @@ TEST_F(HintCard, RowsMutedRowsAndSizes) {
   EXPECT_NEAR(card.w, 16 * s + keys + 10 * s + actions, 1e-9);
   // The card itself: a filled rounded rectangle just around it at alpha 0.88 and its outline.
   ASSERT_GE(c.vertices.size(), 12u);
-  EXPECT_EQ(int(c.vertices[0].q[2]), dmRoundRect);
+  EXPECT_EQ(int(c.vertices[0].q[2]), int(DrawMode::roundRect));
   EXPECT_NEAR(c.vertices[0].x, card.x - 1, 1e-3);
   EXPECT_NEAR(c.vertices[0].a, std::round(0.88 * 255), 1);
-  EXPECT_EQ(int(c.vertices[6].q[2]), dmRoundRectStroke);
+  EXPECT_EQ(int(c.vertices[6].q[2]), int(DrawMode::roundRectStroke));
   // Keys in the accent colour, actions in the text colour; the three rows without a picked node muted.
   const auto colours = rowColours(c, card, rows.size());
   EXPECT_TRUE(hasColour(colours[0], ui.theme.text));

@@ -224,19 +224,19 @@ TEST_F(Banner3D, PressOnTheBannerNeverReachesTheView) {
     SCOPED_TRACE(c.name);
     fitsStarted = 0;
     ui.pointerX = c.pointer.x, ui.pointerY = c.pointer.y;
-    ui.buttonPressed[mbLeft] = true;
+    ui.buttonPressed[MouseButton::left] = true;
     bool inputOk = true;
     restart();
     drawModelFitBanner3D(app, rect, inputOk);
     EXPECT_EQ(inputOk, !c.taken);
-    EXPECT_EQ(ui.buttonPressed[mbLeft], !c.taken);
+    EXPECT_EQ(ui.buttonPressed[MouseButton::left], !c.taken);
     EXPECT_EQ(fitsStarted, c.fits);
   }
   // Hidden while the wizard runs, without a model, or when the model fits.
   scene3DSources(app).fitModelRunning = [](AppContext&) { return true; };
   restart();
   bool inputOk = true;
-  ui.buttonPressed[mbLeft] = true;
+  ui.buttonPressed[MouseButton::left] = true;
   ui.pointerX = x + 40, ui.pointerY = rect.y + 25;
   drawModelFitBanner3D(app, rect, inputOk);
   EXPECT_TRUE(inputOk);

@@ -60,7 +60,7 @@ GpuTarget drawLitBox(Renderer3D& r, const char* view) {
   setViewSize(r, kW, kH);
   MeshBatchRef box = newMeshBatch();
   addBox(*box, kBox.min.x, kBox.min.y, kBox.min.z, kBox.max.x, kBox.max.y, kBox.max.z, kBase);
-  GpuTarget t = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTarget t = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
   drawMeshBatch(r, *box, mat4Identity(), 1, true, false, false, false);
   gpuEndTarget(nullptr);
@@ -144,8 +144,8 @@ TEST(Pixels, TexturedQuadOrientation) {
   setViewSize(*r, kW, kH);
   const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,       // first row: red, green
                               0, 0, 255, 255, 255, 255, 255, 255};  // second row: blue, white
-  GpuTexture tex = gpuNewTexture(2, 2, tfRGBA8, texels, false, true);
-  GpuTarget t = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTexture tex = gpuNewTexture(2, 2, TextureFormat::rgba8, texels, false, true);
+  GpuTarget t = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
   drawTexturedQuad(*r, tex, 0, 0, 40, 40, 0, 1, 0);
   gpuEndTarget(nullptr);
@@ -192,7 +192,7 @@ TEST(Pixels, LinesUnderTheClipHeightAreLeftOut) {
   int32_t above = int32_t(n - sa.y), below = int32_t(n - sb.y);
   for (int clip : {1, 0}) {
     SCOPED_TRACE(clip ? "clipped" : "not clipped");
-    GpuTarget t = gpuNewTarget(n, n, true, 0, tfRGBA8, false);
+    GpuTarget t = gpuNewTarget(n, n, true, 0, TextureFormat::rgba8, false);
     gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
     gpuUseShader(r->lineProg);
     gpuSetUniformMat4(r->lineProg, "uVP", r->viewProj);
@@ -229,11 +229,11 @@ TEST(Pixels, UnlitAndTranslucentMeshes) {
     int r, g, b;
   } cases[] = {{1, 200, 100, 50}, {0.5, 100, 50, 25}};
   for (const Case& k : cases) {
-    GpuTarget t = gpuNewTarget(n, n, true, 0, tfRGBA8, false);
+    GpuTarget t = gpuNewTarget(n, n, true, 0, TextureFormat::rgba8, false);
     gpuBeginTarget(t, clearColor(0, 0, 0, 1, true));
-    gpuSetBlendMode(bmNone);
+    gpuSetBlendMode(BlendMode::none);
     drawMeshBatch(*r, *quad, mat4Identity(), k.alpha, false, true, false, false);
-    gpuSetBlendMode(bmNone);
+    gpuSetBlendMode(BlendMode::none);
     gpuEndTarget(nullptr);
     ViewPixels px = readPixels(t);
     const uint8_t* got = px.at(n / 2, n / 2);

@@ -158,7 +158,7 @@ TEST_F(Rulers, ANewGuideIsOneUndoStepFromItsFirstMove) {
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Add guide line"});
   EXPECT_EQ(app.status.message,
             "Vertical line at X -94.5 mm   (drop it on the ruler to delete it; Ctrl toggles grid snapping)");
-  EXPECT_EQ(ui->cursor, curSizeWE);
+  EXPECT_EQ(ui->cursor, CursorKind::sizeWE);
   step({releaseAt(211, 300)});
   EXPECT_EQ(app.edit.dragMode, 0);
   EXPECT_EQ(views().guideDragIndex, -1);
@@ -179,7 +179,7 @@ TEST_F(Rulers, AGuideDroppedOnItsOwnRulerGoesAndOnTheOtherStays) {
   step({moveTo(300, 4)});
   EXPECT_TRUE(views().guideOverRuler);
   EXPECT_EQ(app.status.message, "Release to delete this line");
-  EXPECT_EQ(ui->cursor, curSizeNS);
+  EXPECT_EQ(ui->cursor, CursorKind::sizeNS);
   step({releaseAt(300, 4)});
   EXPECT_TRUE(doc().guides.empty());
   EXPECT_EQ(app.status.message, "Guide line deleted");
@@ -355,16 +355,16 @@ TEST_F(Rulers, AShortRightClickOnOneRulerOpensTheRulerMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x1) + "," + std::to_string(c.y1));
     closePopup(*ui);
-    step({moveTo(c.x0, c.y0), pressAt(c.x0, c.y0, mbRight)});
+    step({moveTo(c.x0, c.y0), pressAt(c.x0, c.y0, MouseButton::right)});
     EXPECT_EQ(app.edit.dragMode, kDragRulerPress);
-    step({moveTo(c.x1, c.y1), releaseAt(c.x1, c.y1, mbRight)});
+    step({moveTo(c.x1, c.y1), releaseAt(c.x1, c.y1, MouseButton::right)});
     EXPECT_EQ(app.edit.dragMode, 0);
     EXPECT_EQ(rulerMenuOpen(), c.opens);
   }
   // The top ruler's click at sx 300: both vertical markers, none of the horizontal one.
   closePopup(*ui);
-  step({moveTo(300, 5), pressAt(300, 5, mbRight)});
-  step({releaseAt(301, 6, mbRight)});
+  step({moveTo(300, 5), pressAt(300, 5, MouseButton::right)});
+  step({releaseAt(301, 6, MouseButton::right)});
   ASSERT_TRUE(rulerMenuOpen());
   EXPECT_TRUE(views().rulerClick.onTopRuler);
   EXPECT_DOUBLE_EQ(views().rulerClick.pos, snapToRulerTicks(app, -49.5));
@@ -441,7 +441,7 @@ std::vector<FilledRect> filledRects(const Canvas& c) {
   std::vector<FilledRect> out;
   for (size_t i = 0; i + 5 < c.vertices.size(); i += 6) {
     const CanvasVertex* v = &c.vertices[i];
-    if (int(v[0].q[2]) != dmSolid) continue;
+    if (int(v[0].q[2]) != int(DrawMode::solid)) continue;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (int k = 0; k < 6; ++k) {
       x0 = std::min(x0, double(v[k].x)), x1 = std::max(x1, double(v[k].x));

@@ -52,7 +52,7 @@ Block makeBlock() {
     }
   loadStockHeights(s, s.cols, s.rows, h, c);
   setSimMaterial(s, msOak);
-  b.target = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  b.target = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   return b;
 }
 

@@ -74,8 +74,8 @@ TEST_F(SimDisplay, OtherSideTexturesAreMadeOncePerRevision) {
   EXPECT_FALSE(simBottomHidden(*sim, 100));
   OtherSideTextures first = otherSideTextures(*sim);
   ASSERT_TRUE(first.heights && first.colours);
-  EXPECT_EQ(first.heights->format, tfR32F);
-  EXPECT_EQ(first.colours->format, tfRGBA8);
+  EXPECT_EQ(first.heights->format, TextureFormat::r32F);
+  EXPECT_EQ(first.colours->format, TextureFormat::rgba8);
   EXPECT_EQ(first.heights->width, sim->cols);
   EXPECT_EQ(first.heights->height, sim->rows);
   EXPECT_EQ(countPrefix(gpu.calls, "gpuNewTexture("), 2);
@@ -128,7 +128,7 @@ TEST_F(SimDisplay, ViewDepthTargetFollowsTheViewport) {
     EXPECT_EQ(copy.width, s.w);
     EXPECT_EQ(copy.height, s.h);
     ASSERT_TRUE(sim->viewDepthTex && sim->viewDepthTarget);
-    EXPECT_EQ(sim->viewDepthTex->format, tfDepth24Stencil8);
+    EXPECT_EQ(sim->viewDepthTex->format, TextureFormat::depth24Stencil8);
     EXPECT_EQ(sim->viewDepthTarget->width, s.targetW);
     EXPECT_EQ(sim->viewDepthTarget->height, s.targetH);
     EXPECT_FALSE(sim->viewDepthTarget->color);

@@ -92,7 +92,7 @@ void main() {
   fragColor = vec4(floor(v / 256.0) / 255.0, mod(v, 256.0) / 255.0, 0.0, 1.0);
 }
 )");
-  GpuTarget t = gpuNewTarget(tex->width, tex->height, false, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(tex->width, tex->height, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(t, clearColor(0, 0, 0, 0, false));
   gpuUseShader(prog);
   gpuBindTexture(tex, 0);
@@ -216,7 +216,7 @@ void aimCamera(Renderer3D& r, Vec3 target, double distance, double yaw, double p
   setViewSize(r, kW, kH);
 }
 
-GpuTarget newSceneTarget() { return gpuNewTarget(kW, kH, true, 0, tfRGBA8, true); }
+GpuTarget newSceneTarget() { return gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true); }
 
 bool isKey(const uint8_t* p) { return p[0] == 255 && p[1] == 0 && p[2] == 255; }
 
@@ -394,7 +394,7 @@ TEST(TerrainGl, PictureFromAboveFramesTheSurfaceAndRestoresTheCamera) {
   aimCamera(*r, {5, 6, 7}, 123, 0.3, 0.4);
   OrbitCamera before = r->camera;
   Mat4 viewProj = r->viewProj;
-  GpuTarget t = gpuNewTarget(100, 50, true, 0, tfRGBA8, false);
+  GpuTarget t = gpuNewTarget(100, 50, true, 0, TextureFormat::rgba8, false);
   renderTerrainImage(*r, *s, t, false, Bounds{10, 20, 110, 70});
   ViewPixels px = readPixels(t);
   writePng(px, testsupport::scratchPath("terrain-image.png"));

@@ -29,7 +29,7 @@ using uitest::moveTo;
 
 // One drawn shape: consecutive vertices with the same mode, parameters and colour.
 struct Shape {
-  int mode = 0;
+  DrawMode mode = DrawMode::solid;
   std::array<float, 4> p{}, q{};
   std::array<uint8_t, 4> rgba{};
   std::vector<Vec2> points;
@@ -39,7 +39,7 @@ std::vector<Shape> shapes(const Canvas& c) {
   std::vector<Shape> out;
   for (const CanvasVertex& v : c.vertices) {
     Shape s;
-    s.mode = int(v.q[2]);
+    s.mode = DrawMode(uint8_t(v.q[2]));
     s.p = {v.p[0], v.p[1], v.p[2], v.p[3]};
     s.q = {v.q[0], v.q[1], v.q[2], v.q[3]};
     s.rgba = {v.r, v.g, v.b, v.a};
@@ -88,7 +88,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
     frame({moveTo(px, py)}, [&] { drawTiltFadeOverlay(app, *canvas, proj, over); });
     return shapes(*canvas);
   }
-  static int count(const std::vector<Shape>& all, int mode, const Color& c) {
+  static int count(const std::vector<Shape>& all, DrawMode mode, const Color& c) {
     int n = 0;
     for (const Shape& s : all) n += s.mode == mode && sameStoredColor(s.rgba, c);
     return n;
@@ -96,7 +96,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
   // A ring of the radius and width around the screen point.
   static bool ring(const std::vector<Shape>& all, Vec2 at, double radius, double width, const Color& c) {
     for (const Shape& s : all)
-      if (s.mode == dmRing && sameStoredColor(s.rgba, c) && std::abs(s.p[0] - at.x) < 1e-3 && std::abs(s.p[1] - at.y) < 1e-3 &&
+      if (s.mode == DrawMode::ring && sameStoredColor(s.rgba, c) && std::abs(s.p[0] - at.x) < 1e-3 && std::abs(s.p[1] - at.y) < 1e-3 &&
           std::abs(s.p[2] - radius) < 1e-3 && std::abs(s.q[1] - width) < 1e-3)
         return true;
     return false;
@@ -105,7 +105,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
   static std::vector<std::array<double, 5>> segments(const std::vector<Shape>& all, const Color& c) {
     std::vector<std::array<double, 5>> out;
     for (const Shape& s : all)
-      if (s.mode == dmSegment && sameStoredColor(s.rgba, c)) out.push_back({s.p[0], s.p[1], s.p[2], s.p[3], s.q[0]});
+      if (s.mode == DrawMode::segment && sameStoredColor(s.rgba, c)) out.push_back({s.p[0], s.p[1], s.p[2], s.p[3], s.q[0]});
     return out;
   }
   AppContext app;
@@ -152,10 +152,10 @@ TEST_F(TiltFadeOverlay, BandLinesArrowAndPivotsInTheFlatView) {
   viewtest::selectComponentOver(app, {-10, -15, 10, -5});
   const std::vector<Shape> all = draw(600, 500, true, flat());
   const Color band = withAlpha(ui->theme.accent, 0.1);
-  ASSERT_GE(count(all, dmSolid, band), 1);
+  ASSERT_GE(count(all, DrawMode::solid, band), 1);
   double left = 1e9, right = -1e9;
   for (const Shape& s : all)
-    if (s.mode == dmSolid && sameStoredColor(s.rgba, band))
+    if (s.mode == DrawMode::solid && sameStoredColor(s.rgba, band))
       for (Vec2 q : s.points) left = std::min(left, q.x), right = std::max(right, q.x);
   EXPECT_NEAR(left, 400 - 24, 1e-3);
   EXPECT_NEAR(right, 400 + 24, 1e-3);
@@ -177,7 +177,7 @@ TEST_F(TiltFadeOverlay, BandLinesArrowAndPivotsInTheFlatView) {
   // The arrowhead at the middle points down the screen: its tip 8 px past (400, 320).
   bool tip = false;
   for (const Shape& s : all)
-    if (s.mode == dmSolid && sameStoredColor(s.rgba, kWhite))
+    if (s.mode == DrawMode::solid && sameStoredColor(s.rgba, kWhite))
       for (Vec2 q : s.points) tip = tip || (std::abs(q.x - 400) < 1e-3 && std::abs(q.y - 328) < 1e-3);
   EXPECT_TRUE(tip);
   // The pivots: white rings of 7 px, none of 10.
@@ -233,11 +233,11 @@ TEST_F(TiltFadeOverlay, ADirectionTooShortDrawsThePivotsAlone) {
   setLine({0, 0}, {0, -5e-7}, -1);
   const std::vector<Shape> all = draw(600, 500, true, flat());
   int segmentsDrawn = 0;
-  for (const Shape& s : all) segmentsDrawn += s.mode == dmSegment;
+  for (const Shape& s : all) segmentsDrawn += s.mode == DrawMode::segment;
   EXPECT_EQ(segmentsDrawn, 0);
-  EXPECT_EQ(count(all, dmSolid, withAlpha(ui->theme.accent, 0.1)), 0);
+  EXPECT_EQ(count(all, DrawMode::solid, withAlpha(ui->theme.accent, 0.1)), 0);
   EXPECT_TRUE(ring(all, {400, 300}, 7, 1.5, kWhite));
-  EXPECT_EQ(count(all, dmRing, kWhite), 2);  // on top of each other
+  EXPECT_EQ(count(all, DrawMode::ring, kWhite), 2);  // on top of each other
 }
 
 TEST_F(TiltFadeOverlay, TheThreeDViewFillsNoBandAndDrawsTheVisiblePiecesOnly) {
@@ -246,7 +246,7 @@ TEST_F(TiltFadeOverlay, TheThreeDViewFillsNoBandAndDrawsTheVisiblePiecesOnly) {
   // lie behind it.
   p.visible = [](double, double y) { return y > -12; };
   const std::vector<Shape> all = draw(600, 500, true, p);
-  EXPECT_EQ(count(all, dmSolid, withAlpha(ui->theme.accent, 0.1)), 0);
+  EXPECT_EQ(count(all, DrawMode::solid, withAlpha(ui->theme.accent, 0.1)), 0);
   const auto dark = segments(all, kDark);
   ASSERT_FALSE(dark.empty());
   for (const auto& s : dark) EXPECT_LT(std::max(s[1], s[3]), 300 + 24 + 1e-6);

@@ -87,7 +87,7 @@ TEST_F(ToolpathHoverGl, ToolpathMarkersAndModelTabReadBackWhereProjected) {
           {255, 140, 0, 255});
 
   Renderer3D& r = *app.renderer3d;
-  GpuTarget target = gpuNewTarget(kW, kH, true, 0, tfRGBA8, true);
+  GpuTarget target = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   gpuSetViewport(0, 0, kW, kH);
   const ToolpathMoveAt hit = toolpathMoveAt(app, 0, {50, 11, 0}, r.viewProj, false);
   ASSERT_GE(hit.segment, 0);

@@ -130,7 +130,7 @@ TEST_F(ToolpathLayer, OnlyVisibleToolpathsOfThisSheetAndSideAreDrawnAndCounted) 
   EXPECT_EQ(countLit(p, 2), 0);
   // The canvas got one textured rectangle over the whole view.
   int images = 0;
-  for (const CanvasVertex& v : canvas->vertices) images += int(v.q[2]) == dmPremultipliedImage;
+  for (const CanvasVertex& v : canvas->vertices) images += int(v.q[2]) == int(DrawMode::premultipliedImage);
   EXPECT_EQ(images, 6);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ToolpathLayer, AViewFivePixelsWideRendersIntoEightAndIsStretchedOverIt) {
   // The image spans exactly the 5 x 300 view, its top row from the target's top (v 1).
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
   for (const CanvasVertex& v : canvas->vertices) {
-    if (int(v.q[2]) != dmPremultipliedImage) continue;
+    if (int(v.q[2]) != int(DrawMode::premultipliedImage)) continue;
     x0 = std::min(x0, double(v.x)), x1 = std::max(x1, double(v.x));
     y0 = std::min(y0, double(v.y)), y1 = std::max(y1, double(v.y));
     if (v.y == 0) {

@@ -220,16 +220,16 @@ TEST_F(View3DGl, TheRightButtonPansAndInPlaceOpensTheMenu) {
   const WidgetId menu = widgetId(*app.ui, "ctxview3d");
   struct Case {
     const char* name;
-    uint8_t button;
+    MouseButton button;
     double dx;
     bool pans, opens;
   };
   const Case cases[] = {
-      {"right in place", mbRight, 0, false, true},
-      {"right 2 px", mbRight, 2, true, true},
-      {"right 10 px", mbRight, 10, true, false},
-      {"middle in place", mbMiddle, 0, false, false},
-      {"middle 10 px", mbMiddle, 10, true, false},
+      {"right in place", MouseButton::right, 0, false, true},
+      {"right 2 px", MouseButton::right, 2, true, true},
+      {"right 10 px", MouseButton::right, 10, true, false},
+      {"middle in place", MouseButton::middle, 0, false, false},
+      {"middle 10 px", MouseButton::middle, 10, true, false},
   };
   for (const Case& c : cases) {
     app.ui->popupId = 0;
@@ -393,13 +393,13 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
   };
   const Case cases[] = {
       // A corner pulled freely with Shift; the opposite corner stays.
-      {"free corner", 7, {55, 27.5}, true, {10, 10, 55, 27.5}, curSizeNWSE, "Scale"},
+      {"free corner", 7, {55, 27.5}, true, {10, 10, 55, 27.5}, CursorKind::sizeNWSE, "Scale"},
       // Without Shift the corner keeps the 3:1 proportion, by the larger of the two stretches.
-      {"kept corner", 7, {55, 30}, false, {10, 10, 70, 30}, curSizeNWSE, "Scale"},
-      {"side", 4, {50, 15}, false, {10, 10, 50, 20}, curSizeWE, "Scale"},
-      {"top", 6, {25, 26}, false, {10, 10, 40, 26}, curSizeNS, "Scale"},
+      {"kept corner", 7, {55, 30}, false, {10, 10, 70, 30}, CursorKind::sizeNWSE, "Scale"},
+      {"side", 4, {50, 15}, false, {10, 10, 50, 20}, CursorKind::sizeWE, "Scale"},
+      {"top", 6, {25, 26}, false, {10, 10, 40, 26}, CursorKind::sizeNS, "Scale"},
       // The top right rotate handle turned a quarter about the centre (25, 15).
-      {"rotate", 10, {0, 0}, false, {20, 0, 30, 30}, curHand, "Rotate"},
+      {"rotate", 10, {0, 0}, false, {20, 0, 30, 30}, CursorKind::hand, "Rotate"},
   };
   for (const Case& c : cases) {
     bar->path = original;
@@ -526,7 +526,7 @@ TEST_F(View3DGl, TheFilletToolRoundsTheCornerUnderAClick) {
   const Vec2 a = projectToScreen(camera(), {40, 20, 0});
   frame({moveTo(a.x, a.y)});
   frame();
-  EXPECT_EQ(app.ui->cursor, curCrosshair);
+  EXPECT_EQ(app.ui->cursor, CursorKind::crosshair);
   EXPECT_EQ(v().filletHover.objectId, bar->id);
   frame({pressAt(a.x, a.y)});
   frame({releaseAt(a.x, a.y)});
@@ -870,8 +870,8 @@ TEST_F(View3DModelGl, ModelTabsAreAddedMovedRaisedAndDeletedOnTheView) {
   Vec2 centre{0, 0};
   for (Vec2 q : outlines[0].outline) centre = {centre.x + q.x / 4, centre.y + q.y / 4};
   const Vec2 on = projectToScreen(cam, {centre.x, centre.y, scene3DSources(app).modelTabZSpan(app, 0).second});
-  frame({moveTo(on.x, on.y), pressAt(on.x, on.y, mbRight)});
-  frame({releaseAt(on.x, on.y, mbRight)});
+  frame({moveTo(on.x, on.y), pressAt(on.x, on.y, MouseButton::right)});
+  frame({releaseAt(on.x, on.y, MouseButton::right)});
   EXPECT_TRUE(tabs.items.empty());
   EXPECT_EQ(undoNames().back(), "Delete tab");
 }

@@ -307,7 +307,7 @@ TEST_F(ViewCube, HoverHighlightsAndTellsTheDirection) {
   beginCanvas(*canvas, 800, 600);
   drawViewCube(app, view, true, 0);
   EXPECT_EQ(ui->hoverText, "Look from the top front left (drag to orbit)");
-  EXPECT_EQ(ui->cursor, curHand);
+  EXPECT_EQ(ui->cursor, CursorKind::hand);
   bool accentHover = false;
   for (const CanvasVertex& v : canvas->vertices)
     accentHover = accentHover || (std::abs(v.r - ui->theme.accentHover.r * 255) <= 1 &&

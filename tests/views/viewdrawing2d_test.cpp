@@ -29,7 +29,7 @@ std::vector<Piece> pieces(const Canvas& c) {
   std::vector<Piece> out;
   for (size_t i = 0; i < c.vertices.size(); ++i) {
     const CanvasVertex& v = c.vertices[i];
-    if (int(v.q[2]) != dmSegment) continue;
+    if (int(v.q[2]) != int(DrawMode::segment)) continue;
     const Piece p{{v.p[0], v.p[1]}, {v.p[2], v.p[3]}};
     if (out.empty() || out.back().a.x != p.a.x || out.back().a.y != p.a.y || out.back().b.x != p.b.x ||
         out.back().b.y != p.b.y)
@@ -269,7 +269,7 @@ TEST_F(ViewDrawing2DTest, RefusedTextureDrawsTheOutlineAndTellsOnce) {
   EXPECT_EQ(uploads, 1);
   EXPECT_EQ(app.status.message, "The GPU is out of memory, for a texture of 70000 x 1");
   EXPECT_FALSE(canvas.vertices.empty());  // the outline
-  for (const CanvasVertex& v : canvas.vertices) EXPECT_NE(int(v.q[2]), int(dmImage));
+  for (const CanvasVertex& v : canvas.vertices) EXPECT_NE(int(v.q[2]), int(DrawMode::image));
 
   // Later frames neither retry nor repeat the message.
   app.status.message = "something else";
@@ -294,7 +294,7 @@ TEST_F(ViewDrawing2DTest, RefusedTextureDrawsTheOutlineAndTellsOnce) {
   drawViewBitmap(app, fresh, *o, {1, 0, 0, 1});
   EXPECT_EQ(callsNamed(gpu, "gpuNewTexture"), 1u);
   EXPECT_TRUE(std::any_of(fresh.vertices.begin(), fresh.vertices.end(),
-                          [](const CanvasVertex& v) { return int(v.q[2]) == int(dmImage); }));
+                          [](const CanvasVertex& v) { return int(v.q[2]) == int(DrawMode::image); }));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct GestureStep {
 };
 
 inline InputEvent scriptedGesture(const GestureStep& s) {
-  const uint8_t button = s.button == 2 ? mbMiddle : s.button == 3 ? mbRight : mbLeft;
+  const MouseButton button = s.button == 2 ? MouseButton::middle : s.button == 3 ? MouseButton::right : MouseButton::left;
   switch (s.kind) {
     case GestureStep::down: return uitest::pressAt(s.x, s.y, button);
     case GestureStep::up: return uitest::releaseAt(s.x, s.y, button);

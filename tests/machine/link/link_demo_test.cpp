@@ -44,7 +44,7 @@ struct OnDemoMachine : ::testing::Test {
     m.conn.demo = true;
     m.conn.demoLaser = laser;
     link->post(m);
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "connected"));
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
                         "queries answered"));
   }
@@ -70,8 +70,8 @@ TEST_F(OnDemoMachine, TheDemoMachinesConnectAndTakeProbeFaces) {
   EXPECT_TRUE(console.has(ConsoleKind::note, "Connected to Demo CNC (built-in simulator) (Grbl 1.1h)"));
   ControllerStatus s = link->status();
   EXPECT_TRUE(s.isDemo);
-  EXPECT_EQ(s.firmware, fwGrbl);
-  EXPECT_EQ(s.report.state, gsIdle);
+  EXPECT_EQ(s.firmware, FirmwareKind::grbl);
+  EXPECT_EQ(s.report.state, ControllerState::idle);
   EXPECT_DOUBLE_EQ(s.report.mpos[0], -600);
   EXPECT_DOUBLE_EQ(s.workOffset[2], -40);
 
@@ -134,26 +134,26 @@ TEST_F(OnDemoMachine, ALongJobTakesThePlannedTimeAndHoldsAndStopsAsTheLinkSays) 
   const int64_t plannedBefore = demo->plannedMicros;
   startJob(program);
   // The program's M0 holds the machine; the link pauses the job until Resume.
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused by M0"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::paused; }, "paused by M0"));
   ControllerStatus s = link->status();
-  EXPECT_EQ(s.report.state, gsHold);
+  EXPECT_EQ(s.report.state, ControllerState::hold);
   EXPECT_EQ(s.report.substate, 0);
   const int acked = s.linesAcked;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(link->status().report.mpos, s.report.mpos);
   post(MsgKind::mkResume);
-  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& st) { return st.jobState == jsRunning && st.linesAcked > acked + 200; },
+  ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& st) { return st.jobState == JobState::running && st.linesAcked > acked + 200; },
                       "running after M0"));
   // A feed hold mid-job freezes the machine where it is; Resume carries on.
   post(MsgKind::mkPause);
-  ASSERT_TRUE(jobIs(jsPaused));
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsHold && st.report.substate == 1; },
+  ASSERT_TRUE(jobIs(JobState::paused));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == ControllerState::hold && st.report.substate == 1; },
                       "held while moving"));
   const auto heldAt = link->status().report.mpos;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(link->status().report.mpos, heldAt);
   post(MsgKind::mkResume);
-  ASSERT_TRUE(jobIs(jsDone));
+  ASSERT_TRUE(jobIs(JobState::done));
   s = link->status();
   EXPECT_EQ(s.errorCount, 0) << s.lastError;
   EXPECT_EQ(s.linesAcked, 5000);
@@ -168,11 +168,11 @@ TEST_F(OnDemoMachine, ALongJobTakesThePlannedTimeAndHoldsAndStopsAsTheLinkSays) 
   // demo stays in Hold:1), and its greeting ends the job, although the machine reports Idle first.
   const double startX = s.report.mpos[0];
   startJob({"G91 G1 X30 F600", "G1 Y30", "G90"});
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsRun; }, "moving"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == ControllerState::run; }, "moving"));
   post(MsgKind::mkStop);
-  ASSERT_TRUE(jobIs(jsStopped));
+  ASSERT_TRUE(jobIs(JobState::stopped));
   EXPECT_TRUE(console.has(ConsoleKind::note, "Job stopped"));
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == gsIdle && st.bytesInFlight == 0; },
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& st) { return st.report.state == ControllerState::idle && st.bytesInFlight == 0; },
                       "idle after the reset"));
   EXPECT_LT(link->status().report.mpos[0], startX + 29) << "the move stopped short of its end";
 }

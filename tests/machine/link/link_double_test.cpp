@@ -48,7 +48,7 @@ struct OnDouble : ::testing::Test {
   }
 
   bool connected() {
-    return waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected && s.bytesInFlight == 0 && s.statusCount > 0; },
+    return waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected && s.bytesInFlight == 0 && s.statusCount > 0; },
                    "connected and the queries answered");
   }
 
@@ -67,7 +67,7 @@ struct OnDouble : ::testing::Test {
   // Closes the link and gives the double's log, which it writes when its input ends.
   std::map<std::string, std::string> closeAndLog() {
     post(MsgKind::mkDisconnect);
-    waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+    waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed");
     return peer->log();
   }
 };
@@ -97,7 +97,7 @@ TEST_F(OnDouble, ConnectsAndRunsAProgramOverPtyAndTcp) {
     start(c.tcp, options);
     ASSERT_TRUE(connected());
     ControllerStatus s = link->status();
-    EXPECT_EQ(s.firmware, c.hal ? fwGrblHal : fwGrbl);
+    EXPECT_EQ(s.firmware, c.hal ? FirmwareKind::grblHal : FirmwareKind::grbl);
     EXPECT_EQ(s.rxBufferSize, c.limit);
     EXPECT_FALSE(s.version.empty());
     EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Connected to "));
@@ -109,7 +109,7 @@ TEST_F(OnDouble, ConnectsAndRunsAProgramOverPtyAndTcp) {
     lines[100] = "G10 L20 P1 X0 Y0";
     lines[300] = "$110=800";
     startJob(lines);
-    ASSERT_TRUE(jobIs(jsDone));
+    ASSERT_TRUE(jobIs(JobState::done));
     s = link->status();
     EXPECT_EQ(s.linesAcked, 600);
     EXPECT_EQ(s.errorCount, 0);
@@ -133,7 +133,7 @@ TEST_F(OnDouble, TwentyThousandLinesArriveOnceInOrderWithoutRealtimeBytes) {
                                   "(why?)", "(about ~3 mm)"};
   for (size_t i = 0; i < lines.size(); i += 7) lines[i] += std::string(" ") + comments[(i / 7) % 5];
   startJob(lines);
-  ASSERT_TRUE(jobIs(jsDone));
+  ASSERT_TRUE(jobIs(JobState::done));
   EXPECT_EQ(link->status().linesAcked, 20000);
   const auto log = closeAndLog();
   EXPECT_EQ(log.at("hashed"), "20000");
@@ -147,7 +147,7 @@ TEST_F(OnDouble, HangUpAtLine7000KeepsWhatWasAnswered) {
   start(false, {"--rate", "0.05", "--hangup", std::to_string(kConnectQueries + 7000)});
   ASSERT_TRUE(connected());
   startJob(program(10000));
-  ASSERT_TRUE(jobIs(jsFailed));
+  ASSERT_TRUE(jobIs(JobState::failed));
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.jobMessage, "Connection lost");
   EXPECT_TRUE(s.connError.starts_with("Connection lost: ")) << s.connError;
@@ -173,48 +173,48 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
   const auto pauseThenResume = [](OnDouble& t) {
     ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesAcked > 5; }, "streaming"));
     t.post(MsgKind::mkPause);
-    ASSERT_TRUE(t.jobIs(jsPaused));
+    ASSERT_TRUE(t.jobIs(JobState::paused));
     EXPECT_EQ(t.link->status().pauseMessage, "Paused by the operator");
     t.post(MsgKind::mkResume);
   };
   // A report sent before the resume reached the controller may pause the job once more: resumed
   // again until it runs to its end.
   const auto resumeWhenPaused = [](OnDouble& t) {
-    ASSERT_TRUE(t.jobIs(jsPaused));
+    ASSERT_TRUE(t.jobIs(JobState::paused));
     for (int i = 0; i < 5; ++i) {
       const int pauses = t.pauseNotes();
       t.clock.advance(2);  // past the quiet second after a resume
       t.post(MsgKind::mkResume);
-      ASSERT_TRUE(waitFor(*t.link, [&](const ControllerStatus& s) { return s.jobState == jsDone || t.pauseNotes() > pauses; },
+      ASSERT_TRUE(waitFor(*t.link, [&](const ControllerStatus& s) { return s.jobState == JobState::done || t.pauseNotes() > pauses; },
                           "done or paused again"));
-      if (t.link->status().jobState == jsDone) return;
+      if (t.link->status().jobState == JobState::done) return;
     }
   };
 
   const std::vector<Case> cases = {
-      {"pause and resume", {"--rate", "20"}, pauseThenResume, jsDone, "", "Job finished in"},
+      {"pause and resume", {"--rate", "20"}, pauseThenResume, JobState::done, "", "Job finished in"},
       {"stop while moving", {"--rate", "5"},
        [](OnDouble& t) {
-         ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
+         ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.report.state == ControllerState::run; }, "moving"));
          t.post(MsgKind::mkStop);
        },
-       jsStopped, "controller reset", "Job stopped"},
-      {"feed hold at the controller", {"--rate", "1", "--hold", "30"}, resumeWhenPaused, jsDone, "",
+       JobState::stopped, "controller reset", "Job stopped"},
+      {"feed hold at the controller", {"--rate", "1", "--hold", "30"}, resumeWhenPaused, JobState::done, "",
        "Paused: The controller holds the job (a feed hold there). Resume carries on."},
-      {"the door", {"--rate", "1", "--door", "30"}, resumeWhenPaused, jsDone, "",
+      {"the door", {"--rate", "1", "--door", "30"}, resumeWhenPaused, JobState::done, "",
        "Paused: The safety door is open: close it, then Resume."},
-      {"an alarm mid-stream", {"--rate", "1", "--alarm", "30"}, [](OnDouble&) {}, jsFailed, "Hard limit triggered.",
+      {"an alarm mid-stream", {"--rate", "1", "--alarm", "30"}, [](OnDouble&) {}, JobState::failed, "Hard limit triggered.",
        "Job failed: Hard limit triggered."},
-      {"an error holds the job", {"--rate", "1", "--error", "30"}, resumeWhenPaused, jsDone, "", "line 26 'G1 X25 Y25 F900': error:20"},
+      {"an error holds the job", {"--rate", "1", "--error", "30"}, resumeWhenPaused, JobState::done, "", "line 26 'G1 X25 Y25 F900': error:20"},
       {"a lost line", {"--drop", "30"},
        [](OnDouble& t) {
          ASSERT_TRUE(waitFor(*t.link, [](const ControllerStatus& s) { return s.linesAcked == 99; }, "all but one"));
          t.clock.advance(11);
-         ASSERT_TRUE(t.jobIs(jsPaused));
+         ASSERT_TRUE(t.jobIs(JobState::paused));
          t.post(MsgKind::mkResume);
        },
-       jsDone, "1 line was not answered by the controller", "Paused: No answer from the controller to line 100 "},
-      {"a reset under the job", {"--rate", "1", "--reset", "30"}, [](OnDouble&) {}, jsFailed, "controller reset",
+       JobState::done, "1 line was not answered by the controller", "Paused: No answer from the controller to line 100 "},
+      {"a reset under the job", {"--rate", "1", "--reset", "30"}, [](OnDouble&) {}, JobState::failed, "controller reset",
        "Job failed: controller reset"},
   };
   for (const Case& c : cases) {
@@ -240,13 +240,13 @@ TEST_F(OnDouble, EveryJobStateTheControllerCanForce) {
 TEST_F(OnDouble, ConnectionFaultsOfTheController) {
   // No greeting at all: a soft reset after 2.5 s, then the link takes the controller as up.
   start(false, {"--no-greeting"});
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connecting; }, "connecting"));
   peer->waitUp();
   clock.advance(2.6);
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ConsoleKind::note, "No greeting yet, sending a soft reset"); },
                       "soft reset"));
   clock.advance(3);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "taken as up"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "taken as up"));
   EXPECT_EQ(closeAndLog().at("resets"), "1");
 
   // Reports in inches are read as millimetres.
@@ -260,7 +260,7 @@ TEST_F(OnDouble, ConnectionFaultsOfTheController) {
   start(true, {"--hangup", std::to_string(kConnectQueries + 1)});
   ASSERT_TRUE(connected());
   link->post(ControllerMsg{MsgKind::mkConsole, "G0 X1", {}, 0, {}, 0, 0});
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "hung up"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "hung up"));
   EXPECT_TRUE(link->status().connError.starts_with("Connection lost: ")) << link->status().connError;
 }
 
@@ -268,11 +268,11 @@ TEST_F(OnDouble, StopThenDisconnectSendsTheResetBeforeClosing) {
   start(false, {"--rate", "20"});
   ASSERT_TRUE(connected());
   startJob(program(100));
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == ControllerState::run; }, "moving"));
   // The stop's hold goes out; the link is closed before the controller reports the hold.
   link->post(ControllerMsg{MsgKind::mkStop, "", {}, 0, {}, 0, 0});
   link->post(ControllerMsg{MsgKind::mkDisconnect, "", {}, 0, {}, 0, 0});
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
   EXPECT_EQ(peer->log().at("reset-before-close"), "1");
 }
 
@@ -282,10 +282,10 @@ TEST_F(OnDouble, OverLongLinesNeverReachTheController) {
   std::vector<std::string> lines = program(50);
   lines[10] = "G1 X1 (" + std::string(192, 'x') + ")";  // 200 bytes
   startJob(lines);
-  ASSERT_TRUE(jobIs(jsPaused));
+  ASSERT_TRUE(jobIs(JobState::paused));
   EXPECT_EQ(link->status().jobMessage, "line 11 is longer than the controller's receive buffer (128 bytes)");
   post(MsgKind::mkResume);
-  ASSERT_TRUE(jobIs(jsDone));
+  ASSERT_TRUE(jobIs(JobState::done));
   EXPECT_EQ(link->status().linesAcked, 49);
   const auto log = closeAndLog();
   EXPECT_LT(std::stoi(log.at("longest-line")), 128);
@@ -334,7 +334,7 @@ TEST_F(OnDouble, GamepadJogStreamStopsWhenCentred) {
   while (seconds() < 10) {
     const ControllerStatus st = link->status();
     const JogStep step =
-        continuousJogStep(jog, {600, 300, 0}, seconds(), st.report.state != gsJog, link->jogsOutstanding());
+        continuousJogStep(jog, {600, 300, 0}, seconds(), st.report.state != ControllerState::jog, link->jogsOutstanding());
     ASSERT_FALSE(step.cancel);
     if (!step.line.empty()) {
       link->postJog(step.line);

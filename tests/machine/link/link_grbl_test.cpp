@@ -37,16 +37,16 @@ struct OnGrbl : ::testing::Test {
     m.kind = MsgKind::mkConnect;
     m.conn = peer->params();
     link->post(m);
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState != csDisconnected; }, "opened"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState != ConnectionState::disconnected; }, "opened"));
     // The simulator greets once at its start, which on a loaded machine can take seconds. Only if
     // no greeting comes does the link's soft reset after its wait bring one: a reset sent while the
     // first greeting is on its way brings a second, which the link can only take for a reset of
     // the controller, forgetting queries that are still answered.
     const auto greetBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (link->status().connState == csConnecting && std::chrono::steady_clock::now() < greetBy)
+    while (link->status().connState == ConnectionState::connecting && std::chrono::steady_clock::now() < greetBy)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (link->status().connState == csConnecting) clock.advance(2.6);
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+    if (link->status().connState == ConnectionState::connecting) clock.advance(2.6);
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "connected"));
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
                         "queries answered"));
   }
@@ -77,8 +77,8 @@ struct OnGrbl : ::testing::Test {
         lastPos = s.report.mpos;
         movedAt = steady_clock::now();
       }
-      const bool moving = s.report.state == gsRun || s.report.state == gsJog ||
-                          (s.report.state == gsHold && s.report.substate == 1);
+      const bool moving = s.report.state == ControllerState::run || s.report.state == ControllerState::jog ||
+                          (s.report.state == ControllerState::hold && s.report.substate == 1);
       if (moving && steady_clock::now() - movedAt > std::chrono::seconds(5)) {
         stalled = what + " (" + statusSummary(s) + ")";
         return false;
@@ -147,9 +147,9 @@ TEST_F(OnGrbl, APostsProgramIsAnsweredOkLineByLine) {
   ASSERT_GE(lines.size(), 2000u);
   // The firmware's check mode runs every line through its parser without moving.
   post(MsgKind::mkConsole, "$C");
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsCheck; }, "check mode"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == ControllerState::check; }, "check mode"));
   link->post(ControllerMsg{MsgKind::mkStartJob, "", lines, 0, {}, 1, 0});
-  ASSERT_TRUE(jobIs(jsDone));
+  ASSERT_TRUE(jobIs(JobState::done));
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.errorCount, 0) << s.lastError;
   EXPECT_EQ(s.linesSent, int(lines.size()));
@@ -160,21 +160,21 @@ TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
   withFreshSimOnStall([&] {
     const std::vector<std::string> program = {"G21 G91", "G1 X20 F1200", "G1 Y20", "G1 X-20", "G1 Y-20", "G90"};
     link->post(ControllerMsg{MsgKind::mkStartJob, "", program, 0, {}, 1, 0});
-    if (!settles([](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving")) return;
+    if (!settles([](const ControllerStatus& s) { return s.report.state == ControllerState::run; }, "moving")) return;
     post(MsgKind::mkPause);
-    if (!jobSettles(jsPaused)) return;
+    if (!jobSettles(JobState::paused)) return;
     // The firmware takes a resume only once the hold is complete (Hold:0).
-    if (!settles([](const ControllerStatus& s) { return s.report.state == gsHold && s.report.substate == 0; }, "held"))
+    if (!settles([](const ControllerStatus& s) { return s.report.state == ControllerState::hold && s.report.substate == 0; }, "held"))
       return;
     clock.advance(2);
     post(MsgKind::mkResume);
-    if (!settles([](const ControllerStatus& s) { return s.report.state == gsRun && s.jobState == jsRunning; },
+    if (!settles([](const ControllerStatus& s) { return s.report.state == ControllerState::run && s.jobState == JobState::running; },
                  "moving again"))
       return;
     // Stopped while moving: a feed hold, then the soft reset once the firmware holds; its greeting
     // ends the job.
     post(MsgKind::mkStop);
-    if (!jobSettles(jsStopped)) return;
+    if (!jobSettles(JobState::stopped)) return;
     EXPECT_TRUE(console.has(ConsoleKind::note, "Job stopped"));
     EXPECT_TRUE(console.has(ConsoleKind::note, "Controller reset"));
     // The lines the reset lost are forgotten; the parser state and offsets are read again.
@@ -185,22 +185,22 @@ TEST_F(OnGrbl, HoldResumeAndStopAreCarriedOutByTheFirmware) {
 TEST_F(OnGrbl, AJobRunsToItsEndAndAJogIsCancelled) {
   withFreshSimOnStall([&] {
     link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G21 G91", "G1 X2 F1200", "G1 X-2", "G90"}, 0, {}, 1, 0});
-    if (!jobSettles(jsDone)) return;
+    if (!jobSettles(JobState::done)) return;
     EXPECT_EQ(link->status().linesAcked, 4);
     // The firmware answers a line once it is planned, so the job is done while the last move still
     // runs; it takes a jog only when idle (else error:8).
     // A report asked for after the end, not the Idle of before the first move.
     const int32_t seen = link->status().statusCount;
-    if (!settles([seen](const ControllerStatus& s) { return s.report.state == gsIdle && s.statusCount > seen + 1; },
+    if (!settles([seen](const ControllerStatus& s) { return s.report.state == ControllerState::idle && s.statusCount > seen + 1; },
                  "idle after the job"))
       return;
     // Jog and cancel the jog. The jog is a minute long: the simulator keeps its own time, and on a
     // loaded machine it runs behind and then catches up, which could finish a short jog between two
     // status reports.
     link->postJog("$J=G91 X100 F100");
-    if (!settles([](const ControllerStatus& s) { return s.report.state == gsJog; }, "jogging")) return;
+    if (!settles([](const ControllerStatus& s) { return s.report.state == ControllerState::jog; }, "jogging")) return;
     link->post(ControllerMsg{MsgKind::mkJogCancel, "", {}, 0, {}, 0, 0});
-    if (!settles([&](const ControllerStatus& s) { return s.report.state == gsIdle && link->jogsOutstanding() == 0; },
+    if (!settles([&](const ControllerStatus& s) { return s.report.state == ControllerState::idle && link->jogsOutstanding() == 0; },
                  "jog cancelled"))
       return;
     EXPECT_LT(link->status().report.mpos[0], 99.0) << "the jog stopped short of its end";
@@ -238,9 +238,9 @@ TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
   }
   program.push_back("G90");
   link->post(ControllerMsg{MsgKind::mkStartJob, "", program, 0, {}, 1, 0});
-  ASSERT_TRUE(jobSettles(jsDone)) << stalled;
+  ASSERT_TRUE(jobSettles(JobState::done)) << stalled;
   const int32_t seen = link->status().statusCount;
-  ASSERT_TRUE(settles([seen](const ControllerStatus& s) { return s.report.state == gsIdle && s.statusCount > seen + 1; },
+  ASSERT_TRUE(settles([seen](const ControllerStatus& s) { return s.report.state == ControllerState::idle && s.statusCount > seen + 1; },
                       "idle after the job"))
       << stalled;
   EXPECT_NEAR(link->status().report.mpos[0], x, 1e-3);
@@ -253,7 +253,7 @@ TEST_F(OnGrbl, ShortIncrementalMovesUnderReportsNeverStall) {
 TEST_F(OnGrbl, ReportsAfterSettingInchesAreReadInInches) {
   withFreshSimOnStall([&] {
     post(MsgKind::mkConsole, "G21 G90 G0 X10 Y5");
-    if (!settles([](const ControllerStatus& s) { return s.report.state == gsIdle && s.report.mpos[0] > 9.99 && s.bytesInFlight == 0; },
+    if (!settles([](const ControllerStatus& s) { return s.report.state == ControllerState::idle && s.report.mpos[0] > 9.99 && s.bytesInFlight == 0; },
                  "at X10"))
       return;
     post(MsgKind::mkConsole, "$13=1");
@@ -264,7 +264,7 @@ TEST_F(OnGrbl, ReportsAfterSettingInchesAreReadInInches) {
     while (std::chrono::steady_clock::now() < by) {
       const ControllerStatus s = link->status();
       if (seen.empty() || seen.back().first != s.statusCount) seen.emplace_back(s.statusCount, s.report.mpos);
-      if (s.report.state == gsIdle && s.report.mpos[0] > 19.99 && s.bytesInFlight == 0) break;
+      if (s.report.state == ControllerState::idle && s.report.mpos[0] > 19.99 && s.bytesInFlight == 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const ControllerStatus end = link->status();

@@ -101,10 +101,10 @@ struct OnNoisyGrbl : ::testing::Test {
     // The simulator greets once at its start; only when that greeting is slow does the link's
     // soft reset bring one (see the firmware tests).
     const auto greetBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (link->status().connState != csConnected && std::chrono::steady_clock::now() < greetBy)
+    while (link->status().connState != ConnectionState::connected && std::chrono::steady_clock::now() < greetBy)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (link->status().connState == csConnecting) clock.advance(2.6);
-    if (!waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected")) {
+    if (link->status().connState == ConnectionState::connecting) clock.advance(2.6);
+    if (!waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "connected")) {
       console.take();
       for (const ConsoleEntry& e : console.entries) ADD_FAILURE() << "console: " << e.text;
       FAIL();
@@ -112,7 +112,7 @@ struct OnNoisyGrbl : ::testing::Test {
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0 && s.statusCount > 0; },
                         "queries answered"));
     link->post(ControllerMsg{MsgKind::mkConsole, "$C", {}, 0, {}, 0, 0});
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsCheck && s.bytesInFlight == 0; },
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == ControllerState::check && s.bytesInFlight == 0; },
                         "check mode"));
     console.take();
   }
@@ -125,7 +125,7 @@ struct OnNoisyGrbl : ::testing::Test {
     link->post(ControllerMsg{MsgKind::mkStartJob, "", lines, 0, {}, 1, 0});
   }
   bool jobEnds() {
-    return waitFor(*link, [](const ControllerStatus& s) { return s.jobState >= jsDone; }, "the job's end");
+    return waitFor(*link, [](const ControllerStatus& s) { return s.jobState >= JobState::done; }, "the job's end");
   }
   // Every console entry's text of one kind.
   std::vector<std::string> texts(ConsoleKind kind) {
@@ -169,7 +169,7 @@ TEST_F(OnNoisyGrbl, BinaryBytesBetweenAnswersNeverEndTheProgram) {
   startJob(lines);
   ASSERT_TRUE(jobEnds());
   const ControllerStatus s = link->status();
-  EXPECT_EQ(s.jobState, jsDone) << statusSummary(s);
+  EXPECT_EQ(s.jobState, JobState::done) << statusSummary(s);
   EXPECT_EQ(s.linesAcked, int(lines.size()));
   EXPECT_EQ(s.errorCount, 0) << s.lastError;
   EXPECT_EQ(relay->actions(), "mark\ngarbage 5\nblob 20\ngarbage 21\nblob 40\n");
@@ -182,7 +182,7 @@ TEST_F(OnNoisyGrbl, BinaryBytesBetweenAnswersNeverEndTheProgram) {
     noisy += t.find("\\x") != std::string::npos;
   }
   EXPECT_GE(noisy, 4);
-  EXPECT_EQ(link->status().connState, csConnected);
+  EXPECT_EQ(link->status().connState, ConnectionState::connected);
 }
 
 // An "ok" with binary bytes in front of it is still an answer: the job ends with every line answered.
@@ -194,7 +194,7 @@ TEST_F(OnNoisyGrbl, AnOkBehindNoiseIsStillAnAnswer) {
   ASSERT_TRUE(jobEnds());
   EXPECT_EQ(relay->actions(), "mark\nnoisy 7\nnoisy 30\n");
   const ControllerStatus s = link->status();
-  EXPECT_EQ(s.jobState, jsDone) << statusSummary(s);
+  EXPECT_EQ(s.jobState, JobState::done) << statusSummary(s);
   EXPECT_EQ(s.linesAcked, int(lines.size()));
   EXPECT_EQ(s.jobMessage, "");
 }
@@ -210,16 +210,16 @@ TEST_F(OnNoisyGrbl, AnAnswerLostOnTheLinePausesTheJobAndNamesTheLine) {
                       "all but one answered"));
   // Past the grace a plain line has to be answered in.
   clock.advance(11);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState != jsRunning; }, "not running"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState != JobState::running; }, "not running"));
   const ControllerStatus s = link->status();
-  EXPECT_EQ(s.jobState, jsPaused) << statusSummary(s);
+  EXPECT_EQ(s.jobState, JobState::paused) << statusSummary(s);
   const std::string want = "No answer from the controller to line " + std::to_string(lines.size()) + " '" +
                            lines.back() + "', though it has nothing left to do: the answer was lost on the line?";
   EXPECT_TRUE(s.pauseMessage.starts_with(want)) << s.pauseMessage;
   EXPECT_TRUE(console.hasPrefix(ConsoleKind::note, "Paused: " + want));
   link->post(ControllerMsg{MsgKind::mkResume, "", {}, 0, {}, 0, 0});
   ASSERT_TRUE(jobEnds());
-  EXPECT_EQ(link->status().jobState, jsDone);
+  EXPECT_EQ(link->status().jobState, JobState::done);
   EXPECT_EQ(link->status().jobMessage, "1 line was not answered by the controller");
 }
 
@@ -234,7 +234,7 @@ TEST_F(OnNoisyGrbl, AnAnswerNeverSentStopsTheJobAndBlamesNoLine) {
   ASSERT_TRUE(jobEnds());
   EXPECT_EQ(relay->actions(), "mark\nextra 10\n");
   const ControllerStatus s = link->status();
-  EXPECT_EQ(s.jobState, jsStopped) << statusSummary(s);
+  EXPECT_EQ(s.jobState, JobState::stopped) << statusSummary(s);
   EXPECT_TRUE(s.jobMessage.starts_with("The link lost count of the controller's answers")) << s.jobMessage;
   for (const std::string& t : texts(ConsoleKind::error)) EXPECT_EQ(t.find("finish spiral"), std::string::npos) << t;
   EXPECT_EQ(s.lastError.find("finish spiral"), std::string::npos) << s.lastError;

@@ -47,7 +47,7 @@ struct LinkOnFake : ::testing::Test {
   }
 
   // The port opened, the link waiting for the greeting.
-  void beginConnect(FirmwareKind fw = fwUnknown, int32_t rx = 0, int32_t pollMs = 0) {
+  void beginConnect(FirmwareKind fw = FirmwareKind::unknown, int32_t rx = 0, int32_t pollMs = 0) {
     ControllerMsg m;
     m.kind = MsgKind::mkConnect;
     m.conn.port = "/dev/fake";
@@ -56,14 +56,14 @@ struct LinkOnFake : ::testing::Test {
     m.conn.rxBuffer = rx;
     m.conn.pollMs = pollMs;
     link->post(m);
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connecting; }, "connecting"));
   }
   // Connected, with the information queries answered.
-  void connect(FirmwareKind fw = fwUnknown, int32_t rx = 0, int32_t pollMs = 0) {
+  void connect(FirmwareKind fw = FirmwareKind::unknown, int32_t rx = 0, int32_t pollMs = 0) {
     beginConnect(fw, rx, pollMs);
     if (HasFatalFailure()) return;
     fake->reply("\r\nGrbl 1.1h ['$' for help]\r\n");
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "connected"));
     answerAll();
     fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
     waitWritten(5);
@@ -129,7 +129,7 @@ TEST_F(LinkOnFake, TheWakeUpsLateAnswersAreNotTakenForTheQueries) {
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "two answered"));
   fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount > 1; }, "a second report"));
-  EXPECT_EQ(link->status().jobState, jsRunning);
+  EXPECT_EQ(link->status().jobState, JobState::running);
 }
 
 TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
@@ -146,7 +146,7 @@ TEST_F(LinkOnFake, ConnectsQueriesAndRunsAJobToDone) {
   answerAll();
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 3; }, "three answered"));
   fake->reply("<Idle|MPos:0,0,0|Bf:15,128|FS:0,0>\r\n");
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.jobId, 7);
   EXPECT_EQ(s.jobTotalLines, 3);
@@ -195,10 +195,10 @@ TEST_F(LinkOnFake, OnlyAReportAskedForAfterTheLastAnswerEndsTheJob) {
   const int32_t seen = link->status().statusCount;
   fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [seen](const ControllerStatus& s) { return s.statusCount > seen; }, "the late report"));
-  EXPECT_EQ(link->status().jobState, jsRunning);
+  EXPECT_EQ(link->status().jobState, JobState::running);
   ASSERT_TRUE(pollGoesOut());
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
 }
 
 // A busy Grbl answers the polls that met in its input with one report. Polls it so answered, long
@@ -215,19 +215,19 @@ TEST_F(LinkOnFake, PollsAnsweredTogetherDoNotHoldTheJobOpen) {
   const int32_t seen = link->status().statusCount;
   fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [seen](const ControllerStatus& s) { return s.statusCount > seen; }, "the report"));
-  EXPECT_EQ(link->status().jobState, jsDone) << statusSummary(link->status());
+  EXPECT_EQ(link->status().jobState, JobState::done) << statusSummary(link->status());
 }
 
 // The quick polls of a job end with it: an idle machine is asked at its profile's rate again.
 TEST_F(LinkOnFake, AfterAJobTheIdleMachineIsPolledAtItsOwnRate) {
-  connect(fwUnknown, 0, 500);
+  connect(FirmwareKind::unknown, 0, 500);
   link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 1; }, "the line sent"));
   answerAll();
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 1; }, "answered"));
   ASSERT_TRUE(pollGoesOut());
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
   ASSERT_TRUE(pollGoesOut());
   fake->reply(kIdle);
   // A quarter of a second after the last poll: past the job's 100 ms, short of the profile's 500 ms.
@@ -255,31 +255,31 @@ TEST_F(LinkOnFake, JobStatesFollowTheControllersAnswers) {
       {"an alarm mid-stream fails the job",
        {"G0 X1", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("ok\r\nALARM:1\r\n"); },
-       jsFailed, "Hard limit triggered.", "Job failed: Hard limit triggered."},
+       JobState::failed, "Hard limit triggered.", "Job failed: Hard limit triggered."},
       {"a reset under a running job fails it",
        {"G0 X1", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("ok\r\nGrbl 1.1h ['$' for help]\r\n"); },
-       jsFailed, "controller reset", "Job failed: controller reset"},
+       JobState::failed, "controller reset", "Job failed: controller reset"},
       {"the door pauses the job",
        {"G0 X1", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("ok\r\n<Door:0|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
-       jsPaused, "", "Paused: The safety door is open: close it, then Resume."},
+       JobState::paused, "", "Paused: The safety door is open: close it, then Resume."},
       {"a feed hold at the controller pauses the job",
        {"G0 X1", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("ok\r\n<Hold:0|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
-       jsPaused, "", "Paused: The controller holds the job (a feed hold there). Resume carries on."},
+       JobState::paused, "", "Paused: The controller holds the job (a feed hold there). Resume carries on."},
       {"an error on a job line pauses it",
        {"G0 X1", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("error:20\r\n"); },
-       jsPaused, "line 1 'G0 X1': error:20 Unsupported command", ""},
+       JobState::paused, "line 1 'G0 X1': error:20 Unsupported command", ""},
       {"the Tool state of an announced change goes on by itself",
        {"M6 T2", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("<Tool|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
-       jsRunning, "", "The controller held for the tool change (M6 T2): the tool is in, carrying on"},
+       JobState::running, "", "The controller held for the tool change (M6 T2): the tool is in, carrying on"},
       {"the Tool state of an unannounced change pauses",
        {"G0 X1", "M6 T2", "G0 X2"},
        [](LinkOnFake& t) { t.fake->reply("ok\r\n<Tool|MPos:0,0,0|Bf:15,120|FS:0,0>\r\n"); },
-       jsPaused, "", "Paused: Tool change: the controller holds for it (M6). Change the tool, then Resume."},
+       JobState::paused, "", "Paused: Tool change: the controller holds for it (M6). Change the tool, then Resume."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,20 +308,20 @@ TEST_F(LinkOnFake, AnErrorHoldsOnceAndResumeSkipsTheLine) {
   link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", "BAD", "G0 X3"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 3; }, "all sent"));
   fake->reply("ok\r\nerror:20\r\n");
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::paused; }, "paused"));
   EXPECT_EQ(link->status().errorLine, 1);
   const std::string pause = link->status().pauseMessage;
   EXPECT_TRUE(pause.starts_with("Error on line 2 'BAD': error:20 ")) << pause;
   EXPECT_TRUE(pause.ends_with(". Resume skips it, Stop ends the job.")) << pause;
   fake->reply("ok\r\n");  // the third line, in flight when the error came
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesAcked == 2; }, "third answered"));
-  EXPECT_EQ(link->status().jobState, jsPaused);
+  EXPECT_EQ(link->status().jobState, JobState::paused);
   const std::string bytes = fake->takeWritten();
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '!'), 1);
   post(MsgKind::mkResume);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsRunning; }, "running"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::running; }, "running"));
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
   EXPECT_EQ(link->status().errorCount, 1);
   EXPECT_TRUE(hasByte(fake->takeWritten(), '~'));
 }
@@ -332,7 +332,7 @@ TEST_F(LinkOnFake, CharacterCountingKeepsTheBufferFull) {
     int32_t rx;
     int32_t limit;
   };
-  for (const Case& c : std::vector<Case>{{fwGrbl, 0, 128}, {fwGrblHal, 0, 1024}, {fwGrbl, 300, 300}}) {
+  for (const Case& c : std::vector<Case>{{FirmwareKind::grbl, 0, 128}, {FirmwareKind::grblHal, 0, 1024}, {FirmwareKind::grbl, 300, 300}}) {
     SCOPED_TRACE(c.limit);
     TearDown();
     SetUp();
@@ -363,7 +363,7 @@ TEST_F(LinkOnFake, OverLongLinesNeverStallTheStream) {
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return !s.lastError.empty(); }, "queued line refused"));
   EXPECT_EQ(link->status().lastError, "'" + longLine + "' is longer than the controller's receive buffer (128 bytes)");
   link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G0 X1", longLine, "G0 X2"}, 0, {}, 1, 0});
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused on the line"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::paused; }, "paused on the line"));
   EXPECT_EQ(link->status().jobMessage, "line 2 is longer than the controller's receive buffer (128 bytes)");
   EXPECT_EQ(link->status().errorLine, 1);
   answerAll();
@@ -371,7 +371,7 @@ TEST_F(LinkOnFake, OverLongLinesNeverStallTheStream) {
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "third line sent"));
   answerAll();
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsDone; }, "done"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::done; }, "done"));
   for (const std::string& l : fake->writtenLines()) EXPECT_LT(l.size(), 128u) << l;
 }
 
@@ -404,10 +404,10 @@ TEST_F(LinkOnFake, LostLinesPauseTheJobAndResumeCarriesOnWithout) {
   clock.advance(5);  // within the grace of a plain line: nothing yet
   fake->reply(kIdle);
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.statusCount >= 3; }, "reports read"));
-  EXPECT_EQ(link->status().jobState, jsRunning);
+  EXPECT_EQ(link->status().jobState, JobState::running);
   clock.advance(6);  // past it
   fake->reply(kIdle);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsPaused; }, "paused"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::paused; }, "paused"));
   const ControllerStatus s = link->status();
   EXPECT_EQ(s.pauseMessage,
             "No answer from the controller to line 2 'G0 X2' and 1 more, though it has nothing left to do: the answer "
@@ -415,11 +415,11 @@ TEST_F(LinkOnFake, LostLinesPauseTheJobAndResumeCarriesOnWithout) {
   EXPECT_EQ(s.linesAcked, 3);
   EXPECT_EQ(s.bytesInFlight, 0);
   post(MsgKind::mkResume);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsRunning; }, "running"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::running; }, "running"));
   // Only a report to a poll sent after the resume ends the job: the fake answers the polls now.
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus& s) {
     fake->reply(kIdle);
-    return s.jobState == jsDone;
+    return s.jobState == JobState::done;
   }, "done"));
   EXPECT_EQ(link->status().jobMessage, "2 lines were not answered by the controller");
 }
@@ -449,7 +449,7 @@ TEST_F(LinkOnFake, MoreAnswersThanLinesStopTheJob) {
     const int32_t n = int32_t(c.program.size());
     ASSERT_TRUE(waitFor(*link, [n](const ControllerStatus& s) { return s.linesSent == n; }, "sent"));
     fake->reply(c.answers);
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == jsStopped; }, "stopped"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.jobState == JobState::stopped; }, "stopped"));
     const ControllerStatus s = link->status();
     const std::string want = "The link lost count of the controller's answers (" + c.why +
                              "), so no answer can be matched to its line any more: the job was stopped";
@@ -473,7 +473,7 @@ TEST_F(LinkOnFake, AReportReadInPiecesIsOneLine) {
   m.conn.port = "/dev/fake";
   t.handleMessage(m);
   t.feedReceived("Grbl 1.1h ['$' for help]\r\n");
-  ASSERT_EQ(t.live.connState, csConnected);
+  ASSERT_EQ(t.live.connState, ConnectionState::connected);
   const std::string report = "<Run|MPos:1.000,2.000,0.000|Bf:15,127|FS:63,0|Pn:PXYZRHS|WCO:0.000,0.000,0.000>";
   const auto receivedLines = [] {
     std::vector<std::string> lines;
@@ -502,20 +502,20 @@ TEST_F(LinkOnFake, AStopThenDisconnectResetsTheMachineFirst) {
   link->post(ControllerMsg{MsgKind::mkStartJob, "", {"G1 X100 F10", "G1 X0"}, 0, {}, 1, 0});
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.linesSent == 2; }, "sent"));
   fake->reply(kRun);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == gsRun; }, "moving"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.report.state == ControllerState::run; }, "moving"));
   fake->takeWritten();
   post(MsgKind::mkStop);
   post(MsgKind::mkDisconnect);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
   const std::string bytes = fake->takeWritten();
   ASSERT_FALSE(bytes.empty());
   EXPECT_NE(bytes.find('!'), std::string::npos);
   EXPECT_EQ(bytes.back(), '\x18') << "the soft reset goes out before the close";
-  EXPECT_EQ(link->status().jobState, jsFailed);
+  EXPECT_EQ(link->status().jobState, JobState::failed);
 }
 
 TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
-  for (FirmwareKind fw : {fwGrbl, fwGrblHal}) {
+  for (FirmwareKind fw : {FirmwareKind::grbl, FirmwareKind::grblHal}) {
     SCOPED_TRACE(firmwareName(fw));
     TearDown();
     SetUp();
@@ -528,8 +528,8 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
     ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight > 0; }, "writing"));
     clock.advance(0.01);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(fake->writtenLines().size(), fw == fwGrbl ? 1u : 5u);
-    if (fw == fwGrbl) {
+    EXPECT_EQ(fake->writtenLines().size(), fw == FirmwareKind::grbl ? 1u : 5u);
+    if (fw == FirmwareKind::grbl) {
       // Each answer lets exactly one more line go: a write waits for an empty buffer, and the
       // line after a write waits for its answer. The answer to "$110=5000" also queued a reading
       // of the settings, which follows the last line.
@@ -547,7 +547,7 @@ TEST_F(LinkOnFake, NonVolatileWritesGoAloneOnGrbl) {
 // Grbl refuses "$$" while a move runs (error:8). The reading a setting change asks for is then
 // asked again once the controller stands idle, so the settings shown follow the change.
 TEST_F(LinkOnFake, ASettingsReadRefusedWhileMovingIsAskedAgainWhenIdle) {
-  connect(fwGrbl);
+  connect(FirmwareKind::grbl);
   answerAll();
   ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.bytesInFlight == 0; }, "idle"));
   clearWritten();
@@ -581,9 +581,9 @@ TEST_F(LinkOnFake, GreetingWatchResetsThenAssumesTheControllerIsUp) {
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return console.has(ConsoleKind::note, "No greeting yet, sending a soft reset"); },
                       "soft reset"));
   EXPECT_TRUE(hasByte(fake->takeWritten(), '\x18'));
-  EXPECT_EQ(link->status().connState, csConnecting);
+  EXPECT_EQ(link->status().connState, ConnectionState::connecting);
   clock.advance(3);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "assumed up"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "assumed up"));
   EXPECT_TRUE(console.has(ConsoleKind::note, "No greeting from the controller; assuming it is up"));
   EXPECT_TRUE(console.has(ConsoleKind::note, "Connected to fake (Unknown)"));
 }
@@ -613,12 +613,12 @@ TEST_F(LinkOnFake, ConnectionFailuresCloseTheLinkAndNeverEscape) {
       c.fail(*fake);
     }
     if (std::string(c.what) == "a write error") fake->reply("ok\r\n");
-    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed"));
+    ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed"));
     const ControllerStatus s = link->status();
     EXPECT_EQ(s.connError, c.reason);
-    EXPECT_EQ(s.jobState, jsFailed);
+    EXPECT_EQ(s.jobState, JobState::failed);
     EXPECT_EQ(s.jobMessage, "Connection lost");
-    EXPECT_EQ(s.report.state, gsDisconnected);
+    EXPECT_EQ(s.report.state, ControllerState::disconnected);
     EXPECT_TRUE(console.has(ConsoleKind::error, c.reason));
     EXPECT_FALSE(console.hasPrefix(ConsoleKind::error, "Job failed"));
   }
@@ -641,8 +641,8 @@ TEST(ControllerLinkCalls, OpeningFailureIsReportedAndRequestsNeedAConnection) {
   link.post(c);
   ASSERT_TRUE(waitFor(link, [](const ControllerStatus& st) { return !st.connError.empty(); }, "failed"));
   EXPECT_EQ(link.status().connError, "could not open /dev/none: gone");
-  EXPECT_EQ(link.status().connState, csDisconnected);
-  EXPECT_EQ(link.status().jobState, jsIdle);
+  EXPECT_EQ(link.status().connState, ConnectionState::disconnected);
+  EXPECT_EQ(link.status().jobState, JobState::idle);
   EXPECT_EQ(link.jogsOutstanding(), 0) << "refused jogs were taken";
   ConsoleLog console;
   EXPECT_TRUE(console.has(ConsoleKind::error, "Not connected"));
@@ -654,11 +654,11 @@ TEST_F(LinkOnFake, ConsoleTextIsSplitIntoLinesOnlyWhenConnected) {
   m.kind = MsgKind::mkConnect;
   m.conn.port = "/dev/fake";
   link->post(m);
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnecting; }, "connecting"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connecting; }, "connecting"));
   post(MsgKind::mkConsole, "G0 X9\n");
   ASSERT_TRUE(waitFor(*link, [&](const ControllerStatus&) { return !link->inboxBusy(); }, "taken while connecting"));
   fake->reply("Grbl 1.1h ['$' for help]\r\n");
-  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == csConnected; }, "connected"));
+  ASSERT_TRUE(waitFor(*link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected; }, "connected"));
   answerAll();
   post(MsgKind::mkConsole, " G0 X1\r\nG55 Y2 \n\n\r\n");
   waitWritten(8);
@@ -682,7 +682,7 @@ TEST(ControllerLinkCalls, JogsOutstandingCountsPostedQueuedAndUnanswered) {
   // The wake-up's two empty lines and the four queries.
   for (int i = 0; i < 30000 && fake->writtenLines().size() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   fake->reply("[VER:1.1h.20190830:]\r\nok\r\nok\r\nok\r\nok\r\n");
-  ASSERT_TRUE(waitFor(link, [](const ControllerStatus& s) { return s.connState == csConnected && s.bytesInFlight == 0; },
+  ASSERT_TRUE(waitFor(link, [](const ControllerStatus& s) { return s.connState == ConnectionState::connected && s.bytesInFlight == 0; },
                       "connected"));
   for (int i = 0; i < 3; ++i) link.postJog("$J=G91 X1 F100");
   EXPECT_GE(link.jogsOutstanding(), 3);

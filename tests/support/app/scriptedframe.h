@@ -23,13 +23,13 @@ namespace mirsel::apptest {
 
 inline InputEvent keyEvent(uint8_t key, uint8_t modifiers = 0) {
   InputEvent e;
-  e.kind = ieKeyDown;
+  e.kind = InputEventKind::keyDown;
   e.key = key;
   e.modifiers = modifiers;
   return e;
 }
 
-inline InputEvent pointerEvent(uint8_t kind, double x, double y, uint8_t button = 0) {
+inline InputEvent pointerEvent(InputEventKind kind, double x, double y, MouseButton button = {}) {
   InputEvent e;
   e.kind = kind;
   e.x = x;
@@ -42,9 +42,9 @@ inline InputEvent pointerEvent(uint8_t kind, double x, double y, uint8_t button 
 // each, drawn by draw (which takes the frame's events).
 template <class Draw>
 void clickThrough(Draw&& draw, double x, double y) {
-  draw({pointerEvent(iePointerMove, x, y)});
-  draw({pointerEvent(iePress, x, y, mbLeft)});
-  draw({pointerEvent(ieRelease, x, y, mbLeft)});
+  draw({pointerEvent(InputEventKind::pointerMove, x, y)});
+  draw({pointerEvent(InputEventKind::press, x, y, MouseButton::left)});
+  draw({pointerEvent(InputEventKind::release, x, y, MouseButton::left)});
 }
 
 class ScriptedFrames {

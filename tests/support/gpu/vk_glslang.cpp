@@ -129,8 +129,8 @@ void vkGlslangWords(const std::string& vertex, const std::string& fragment, Comp
 }
 
 VkBackendScope::VkBackendScope() : savedBackend(gpuBackend) {
-  setGpuBackendSlot(gbVulkan, &vulkanBackendOps());
-  gpuBackend = gbVulkan;
+  setGpuBackendSlot(GpuBackendKind::vulkan, &vulkanBackendOps());
+  gpuBackend = GpuBackendKind::vulkan;
   vkShaderSeams().fillWords = vkGlslangWords;
 }
 

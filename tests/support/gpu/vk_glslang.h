@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gpu/gpu.h"
 #include "shaders/shaders.h"
 
 namespace mirsel::vktest {
@@ -18,7 +19,7 @@ void vkGlslangWords(const std::string& vertex, const std::string& fragment, Comp
 struct VkBackendScope {
   VkBackendScope();
   ~VkBackendScope();
-  uint8_t savedBackend;
+  GpuBackendKind savedBackend;
 };
 
 }  // namespace mirsel::vktest

@@ -38,7 +38,7 @@ class MachineJobsOnLink : public ::testing::Test {
   void TearDown() override {
     if (link) {
       disconnectMachine(app);
-      frameUntil([](const ControllerStatus& s) { return s.connState == csDisconnected; }, "closed");
+      frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::disconnected; }, "closed");
     }
     machineJobsHooks() = MachineJobsHooks{};
     link.reset();
@@ -71,7 +71,7 @@ class MachineJobsOnLink : public ::testing::Test {
     app.machines[0].port = p.tty;
     connectMachine(app);
     EXPECT_EQ(app.status.message, "Connecting to " + p.tty + "...");
-    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == csConnected && s.statusCount > 0 &&
+    ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.connState == ConnectionState::connected && s.statusCount > 0 &&
                                                                   s.bytesInFlight == 0 && !s.parserState.empty(); },
                            "connected"));
   }
@@ -87,15 +87,15 @@ class MachineJobsOnLink : public ::testing::Test {
   // Frames of a started job: the status line of each pause is noted and the job resumed, until done.
   void resumeUntilDone(std::vector<std::string>& pauses) {
     for (;;) {
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == jsPaused || s.jobState == jsDone; },
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.jobState == JobState::paused || s.jobState == JobState::done; },
                              "paused or done"));
-      if (app.machineStatus.jobState == jsDone) return;
+      if (app.machineStatus.jobState == JobState::done) return;
       pauses.push_back(app.status.message);
-      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == gsIdle; }, "idle"));
+      ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == ControllerState::idle; }, "idle"));
       const ControllerStatus at = app.machineStatus;
       resumeJob(app);
       ASSERT_TRUE(frameUntil([&at](const ControllerStatus& s) {
-        return s.jobState != jsPaused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
+        return s.jobState != JobState::paused || s.linesAcked != at.linesAcked || s.pauseMessage != at.pauseMessage;
       }, "resumed"));
     }
   }

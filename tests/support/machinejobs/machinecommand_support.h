@@ -60,9 +60,9 @@ class MachineCommandBench : public ::testing::Test {
     app.machines[0].travel = {0, 0, 0};
     app.settingsCopy.values = {{22, "1"}, {130, "800"}, {131, "760"}, {132, "100"}};
     ControllerStatus& s = app.machineStatus;
-    s.connState = csConnected;
-    s.firmware = fwGrbl;
-    s.report.state = gsIdle;
+    s.connState = ConnectionState::connected;
+    s.firmware = FirmwareKind::grbl;
+    s.report.state = ControllerState::idle;
     s.report.hasMPos = true;
     s.workOffset = {-400, -300, -60, 0, 0, 0};
     machineJobsOf(app).axisSigns = {-1, -1, -1};

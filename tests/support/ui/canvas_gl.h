@@ -17,7 +17,7 @@ namespace mirsel::uitest {
 
 // The canvas drawn into a target cleared to black (pixels bottom row first, as read back).
 inline Pixels renderCanvas(Canvas& c) {
-  GpuTarget target = gpuNewTarget(c.width, c.height, false, 0, tfRGBA8, false);
+  GpuTarget target = gpuNewTarget(c.width, c.height, false, 0, TextureFormat::rgba8, false);
   gpuBeginTarget(target, clearColor(0, 0, 0, 1, false));
   flushCanvas(c);
   gpuEndTarget(nullptr);

@@ -21,13 +21,13 @@ inline bool drewIcon(const Canvas& canvas, Icon icon, const Rect& rect, const Co
   });
 }
 
-// The shapes of the rounded fills drawn in a colour (quads of dmRoundRect), in drawing order.
+// The shapes of the rounded fills drawn in a colour (quads of DrawMode::roundRect), in drawing order.
 inline std::vector<Rect> roundFills(const Canvas& canvas, const Color& color) {
   std::vector<Rect> out;
   const auto want = bytes(color);
   for (size_t i = 0; i + 5 < canvas.vertices.size(); i += 6) {
     const CanvasVertex& v = canvas.vertices[i];
-    if (v.q[2] != float(dmRoundRect) || std::array<uint8_t, 4>{v.r, v.g, v.b, v.a} != want) continue;
+    if (v.q[2] != float(DrawMode::roundRect) || std::array<uint8_t, 4>{v.r, v.g, v.b, v.a} != want) continue;
     float x0 = v.x, y0 = v.y, x1 = v.x, y1 = v.y;
     for (size_t k = i; k < i + 6; ++k) {
       x0 = std::min(x0, canvas.vertices[k].x);

@@ -16,7 +16,7 @@ inline std::vector<InputEvent> typed(const std::u32string& text) {
   std::vector<InputEvent> out;
   for (char32_t c : text) {
     InputEvent e;
-    e.kind = ieText;
+    e.kind = InputEventKind::text;
     e.rune = int32_t(c);
     out.push_back(e);
   }
@@ -29,7 +29,7 @@ inline uint8_t byteOf(float c) {
 }
 
 // Whether any vertex of the given draw mode carries the colour.
-inline bool drewColor(const Canvas& canvas, const Color& c, uint8_t mode) {
+inline bool drewColor(const Canvas& canvas, const Color& c, DrawMode mode) {
   for (const CanvasVertex& v : canvas.vertices)
     if (v.q[2] == float(mode) && v.r == byteOf(c.r) && v.g == byteOf(c.g) && v.b == byteOf(c.b) &&
         v.a == byteOf(c.a))
@@ -54,7 +54,7 @@ inline bool drewIconIn(const Canvas& canvas, Icon icon, const Color& c) {
 
 // The colour of the first vertex of a mode outside the icons: the first shape of that kind drawn
 // in the frame.
-inline std::array<uint8_t, 4> firstColor(const Canvas& canvas, uint8_t mode) {
+inline std::array<uint8_t, 4> firstColor(const Canvas& canvas, DrawMode mode) {
   for (size_t i = 0; i < canvas.vertices.size(); ++i) {
     const CanvasVertex& v = canvas.vertices[i];
     if (v.q[2] == float(mode) && !iconVertex(canvas, i)) return {v.r, v.g, v.b, v.a};
@@ -67,7 +67,7 @@ inline std::array<uint8_t, 4> bytes(const Color& c) { return {byteOf(c.r), byteO
 
 // One recorded shape: a quad of six vertices (or a solid triangle of three), read back.
 struct Shape {
-  uint8_t mode = 0;
+  DrawMode mode = DrawMode::solid;
   int32_t layer = 0;
   std::array<uint8_t, 4> color{};                  // of the first vertex
   std::array<std::array<uint8_t, 4>, 4> corners{};  // quads: top-left, top-right, bottom-right, bottom-left
@@ -91,10 +91,10 @@ inline std::vector<Shape> recordedShapes(const Canvas& canvas) {
   for (size_t i = 0; i < v.size();) {
     Shape s;
     s.first = i;
-    s.mode = uint8_t(v[i].q[2] + 0.5f);
+    s.mode = DrawMode(uint8_t(v[i].q[2] + 0.5f));
     s.layer = layerOf[i];
     const bool quad = i + 5 < v.size() && samePosition(v[i], v[i + 3]) && samePosition(v[i + 2], v[i + 4]);
-    const size_t n = s.mode == dmSolid && !quad ? 3 : 6;
+    const size_t n = s.mode == DrawMode::solid && !quad ? 3 : 6;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (size_t k = i; k < i + n && k < v.size(); ++k) {
       x0 = std::min<double>(x0, v[k].x);
@@ -110,7 +110,7 @@ inline std::vector<Shape> recordedShapes(const Canvas& canvas) {
         s.corners[size_t(c)] = {cv.r, cv.g, cv.b, cv.a};
       }
     for (int k = 0; k < 4; ++k) s.p[k] = v[i].p[k];
-    if (s.mode == dmRing) {
+    if (s.mode == DrawMode::ring) {
       s.shape = {s.p[0] - s.p[2], s.p[1] - s.p[2], 2.0 * s.p[2], 2.0 * s.p[2]};
       s.radius = s.p[2];
     } else {
@@ -124,7 +124,7 @@ inline std::vector<Shape> recordedShapes(const Canvas& canvas) {
   return out;
 }
 
-inline std::vector<Shape> shapesOf(const std::vector<Shape>& shapes, uint8_t mode, const Color& color) {
+inline std::vector<Shape> shapesOf(const std::vector<Shape>& shapes, DrawMode mode, const Color& color) {
   std::vector<Shape> out;
   for (const Shape& s : shapes)
     if (s.mode == mode && s.color == bytes(color)) out.push_back(s);
@@ -136,7 +136,7 @@ inline std::vector<Shape> shapesOf(const std::vector<Shape>& shapes, uint8_t mod
 inline std::vector<std::array<float, 4>> glyphQuads(const Canvas& canvas) {
   std::vector<std::array<float, 4>> out;
   for (size_t i = 0; i + 5 < canvas.vertices.size(); ++i)
-    if (canvas.vertices[i].q[2] == float(dmGlyph) && !iconVertex(canvas, i)) {
+    if (canvas.vertices[i].q[2] == float(DrawMode::glyph) && !iconVertex(canvas, i)) {
       const CanvasVertex& v = canvas.vertices[i];
       out.push_back({v.x, v.y, v.u, v.v});
       i += 5;
