@@ -17,12 +17,12 @@
 
 namespace mirsel {
 
-// 1 selects Vulkan; every other value selects OpenGL. The graphics start-up writes it.
-extern uint8_t gpuBackend;
-
 // GpuBackendKind::recording marks the recording backend's slot and handles; gpuBackend never holds it (2 and 3
 // name backends of other builds).
 enum class GpuBackendKind : uint8_t { openGL = 0, vulkan = 1, recording = 4 };
+
+// Vulkan selects Vulkan; every other value selects OpenGL. The graphics start-up writes it.
+extern GpuBackendKind gpuBackend;
 
 // OpenGL is built in; Vulkan and the recording backend only once installed in their slots.
 bool gpuBackendInstalled(GpuBackendKind kind);

@@ -43,9 +43,9 @@ std::string viewPng(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
 // The bounds and draw modes of the vertices drawn since a mark.
 struct DrawnShape {
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-  std::vector<int> modes;
+  std::vector<DrawMode> modes;
   std::vector<uint32_t> colors;
-  bool has(int mode) const { return std::find(modes.begin(), modes.end(), mode) != modes.end(); }
+  bool has(DrawMode mode) const { return std::find(modes.begin(), modes.end(), mode) != modes.end(); }
 };
 
 class MarkdownViewTest : public uitest::UiFixture {
@@ -70,7 +70,7 @@ class MarkdownViewTest : public uitest::UiFixture {
       shape.y0 = std::min(shape.y0, double(v.y));
       shape.x1 = std::max(shape.x1, double(v.x));
       shape.y1 = std::max(shape.y1, double(v.y));
-      const int mode = int(v.q[2]);
+      const auto mode = DrawMode(uint8_t(v.q[2]));
       if (!shape.has(mode)) shape.modes.push_back(mode);
       const uint32_t rgba = uint32_t(v.r) << 24 | uint32_t(v.g) << 16 | uint32_t(v.b) << 8 | v.a;
       if (std::find(shape.colors.begin(), shape.colors.end(), rgba) == shape.colors.end()) shape.colors.push_back(rgba);
@@ -230,7 +230,7 @@ TEST_F(MarkdownViewTest, EachKindDrawsItsShape) {
   text.face = FontFace::bold;
   text.size = 14;
   const DrawnShape word = drawn(text, 100, 0);
-  EXPECT_EQ(word.modes, std::vector<int>{DrawMode::glyph});
+  EXPECT_EQ(word.modes, std::vector<DrawMode>{DrawMode::glyph});
   EXPECT_NEAR(word.x0, 104, 2);
   EXPECT_NEAR(word.x1, 104 + uiMeasure(app, "Oak", FontFace::bold, 14), 2);
   EXPECT_LE(word.y1, 32);  // no descenders: at most the round letter's overshoot and edge below
@@ -250,14 +250,14 @@ TEST_F(MarkdownViewTest, EachKindDrawsItsShape) {
   DrawItem bullet = viewItem(DrawKind::bullet, 10, 10, 6, 6, crMarker);
   bullet.shape = bsDisc;
   const DrawnShape disc = drawn(bullet);
-  EXPECT_EQ(disc.modes, std::vector<int>{DrawMode::roundRect});
+  EXPECT_EQ(disc.modes, std::vector<DrawMode>{DrawMode::roundRect});
   EXPECT_EQ(disc.x0, 10 - 1.0);  // the circle's box with the one-pixel edge around it
   EXPECT_EQ(disc.x1, 16 + 1.0);
   bullet.shape = bsRing;
-  EXPECT_EQ(drawn(bullet).modes, std::vector<int>{DrawMode::ring});
+  EXPECT_EQ(drawn(bullet).modes, std::vector<DrawMode>{DrawMode::ring});
   bullet.shape = bsSquare;
   const DrawnShape square = drawn(bullet);
-  EXPECT_EQ(square.modes, std::vector<int>{DrawMode::solid});
+  EXPECT_EQ(square.modes, std::vector<DrawMode>{DrawMode::solid});
   EXPECT_NEAR(square.x0, 10.6, 1e-5);
   EXPECT_NEAR(square.x1, 15.4, 1e-5);
 }
@@ -271,7 +271,7 @@ TEST_F(MarkdownViewTest, PicturesAndTheirPlaceholders) {
   DrawItem picture = viewItem(DrawKind::image, 5, 5, 30, 15);
   picture.src = "embedded:p.png";
   const DrawnShape shown = drawn(picture);
-  EXPECT_EQ(shown.modes, std::vector<int>{DrawMode::image});
+  EXPECT_EQ(shown.modes, std::vector<DrawMode>{DrawMode::image});
   EXPECT_EQ(shown.x0, 5.0);
   EXPECT_EQ(shown.y1, 20.0);
   EXPECT_EQ(viewImageSize(app, "embedded:p.png").w, 30.0);
@@ -413,7 +413,7 @@ TEST_F(MarkdownViewTest, HelpDrawingsShareAnEightMillisecondBudgetPerFrame) {
   DrawItem waiting = viewItem(DrawKind::image, 0, 0, 44, 22);
   waiting.src = "help:images/d19.svg";
   const DrawnShape box = drawn(waiting);
-  EXPECT_EQ(box.modes, std::vector<int>{DrawMode::roundRect});
+  EXPECT_EQ(box.modes, std::vector<DrawMode>{DrawMode::roundRect});
   EXPECT_EQ(box.colors, std::vector<uint32_t>{viewRgba(ui->theme.controlBg)});
   // Unthrottled (measuring or a host that must have it now) ignores the budget.
   EXPECT_EQ(imageTexture(app, "help:images/d19.svg", false).width, 44);
