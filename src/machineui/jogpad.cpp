@@ -64,7 +64,9 @@ Rect jogPadZCellRect(const JogPadGeometry& g, int row) {
 void releaseHeldJog(AppContext& app) {
   MachineJobsState& mj = machineJobsOf(app);
   if (mj.heldJogButton == 0) return;
-  if (app.ui && app.ui->buttonDown[MouseButton{}]) return;
+  // The pad presses with the left button; while it stays down the hold goes on, wherever the
+  // pointer has gone.
+  if (app.ui && app.ui->buttonDown[MouseButton::left]) return;
   mj.heldJogButton = 0;
   cancelJog(app);
 }

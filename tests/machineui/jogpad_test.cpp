@@ -86,7 +86,10 @@ TEST_F(JogPadFrames, AContinuousPressJogsOnceAndItsReleaseCancelsOnce) {
     frame({uitest::pressAt(x, y)});
     // The shortest travel set: Z's 90 mm, along Y at the XY feed.
     EXPECT_EQ(jogs(), std::vector<std::string>{"$J=G91 G21 Y90 F2000"});
-    for (int i = 0; i < 5; ++i) frame();
+    for (int i = 0; i < 5; ++i) {
+      releaseHeldJog(app);  // the program's machine phase checks the hold before each frame's pad
+      frame();
+    }
     EXPECT_EQ(posted.size(), 1u) << "held frames post nothing";
     c.release(x, y);
     frame();
