@@ -29,39 +29,49 @@ void recordRows(Canvas& c, const GlyphAtlasPtr& font, const GpuTexture& icons, d
   }
 }
 
-void timeFlush(benchmark::State& state, Canvas& c) {
-  for (auto _ : state) flushCanvas(c);
+// What both scenes start from: the recording backend installed, a canvas pipeline, the font and a
+// texture of icons.
+struct FlushScene {
+  RecordingGpu gpu;
+  RecordingGpuScope scope{gpu};
+  CanvasPtr canvas = newCanvasPipeline();
+  GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
+  GpuTexture icons = gpuNewTexture(64, 64, TextureFormat::rgba8, nullptr, true, true);
+};
+
+void timeFlush(benchmark::State& state, FlushScene& scene) {
+  Canvas& c = *scene.canvas;
+  for (auto _ : state) {
+    // The recording backend's log would otherwise grow by every flush's calls for the whole run,
+    // its reallocations timed with the flush; no driver keeps such a log.
+    scene.gpu.clear();
+    flushCanvas(c);
+  }
   state.counters["draws"] = c.lastDrawCount;
   state.counters["vertices"] = c.lastVertexCount;
 }
 
 void BM_FlushTallList(benchmark::State& state) {
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  CanvasPtr c = newCanvasPipeline();
-  GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
-  const GpuTexture icons = gpuNewTexture(64, 64, TextureFormat::rgba8, nullptr, true, true);
-  beginCanvas(*c, kListWidth, kFlushRows * kRowHeight + 40);
-  recordRows(*c, font, icons, 20);
-  timeFlush(state, *c);
+  FlushScene scene;
+  Canvas& c = *scene.canvas;
+  beginCanvas(c, kListWidth, kFlushRows * kRowHeight + 40);
+  recordRows(c, scene.font, scene.icons, 20);
+  timeFlush(state, scene);
 }
 BENCHMARK(BM_FlushTallList)->Unit(benchmark::kMicrosecond);
 
 void BM_FlushScrolledList(benchmark::State& state) {
-  RecordingGpu gpu;
-  RecordingGpuScope scope{gpu};
-  CanvasPtr c = newCanvasPipeline();
-  GlyphAtlasPtr font = loadGlyphAtlas(kFlushFont);
-  const GpuTexture icons = gpuNewTexture(64, 64, TextureFormat::rgba8, nullptr, true, true);
-  beginCanvas(*c, 1280, 800);
-  fillRect(*c, {0, 0, 1280, 800}, hexColor(0xf0f0f0, 1));
-  pushClip(*c, {0, 100, kListWidth, 600});
-  recordRows(*c, font, icons, 100 - 300 * kRowHeight);
-  popClip(*c);
-  fillRect(*c, {kListWidth, 0, 900, 800}, hexColor(0xffffff, 1));
-  setCanvasLayer(*c, 1);
-  fillRoundRect(*c, {200, 200, 600, 300}, 6, hexColor(0x000000, 0.4));
-  timeFlush(state, *c);
+  FlushScene scene;
+  Canvas& c = *scene.canvas;
+  beginCanvas(c, 1280, 800);
+  fillRect(c, {0, 0, 1280, 800}, hexColor(0xf0f0f0, 1));
+  pushClip(c, {0, 100, kListWidth, 600});
+  recordRows(c, scene.font, scene.icons, 100 - 300 * kRowHeight);
+  popClip(c);
+  fillRect(c, {kListWidth, 0, 900, 800}, hexColor(0xffffff, 1));
+  setCanvasLayer(c, 1);
+  fillRoundRect(c, {200, 200, 600, 300}, 6, hexColor(0x000000, 0.4));
+  timeFlush(state, scene);
 }
 BENCHMARK(BM_FlushScrolledList)->Unit(benchmark::kMicrosecond);
 

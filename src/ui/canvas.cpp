@@ -356,11 +356,11 @@ void quadVertices(CanvasVertex* out, float fx0, float fy0, float fx1, float fy1,
   out[5] = placed(fx0, fy1, u0, v1);
 }
 
-// pushQuad's body, which the glyphs of a text also take inline, one call saved for each.
-[[gnu::always_inline]] inline void recordQuad(Canvas& canvas, double x0, double y0, double x1, double y1,
-                                              const Color& color, const QuadShapeParams& p, double qx, double qy,
-                                              float mode, const GpuTexture& texture, double uMin, double vMin,
-                                              double uMax, double vMax) {
+}  // namespace
+
+void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
+              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
+              double uMin, double vMin, double uMax, double vMax) {
   DrawBatch& b = batchFor(canvas, texture);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
   CanvasVertex corners[6];
@@ -377,14 +377,6 @@ void quadVertices(CanvasVertex* out, float fx0, float fy0, float fx1, float fy1,
   b.top = std::min(b.top, std::min(fy0, fy1));
   b.right = std::max(b.right, std::max(fx0, fx1));
   b.bottom = std::max(b.bottom, std::max(fy0, fy1));
-}
-
-}  // namespace
-
-void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
-              const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
-              double uMin, double vMin, double uMax, double vMax) {
-  recordQuad(canvas, x0, y0, x1, y1, color, p, qx, qy, mode, texture, uMin, vMin, uMax, vMax);
 }
 
 void fillRect(Canvas& canvas, const Rect& r, const Color& color) {
@@ -573,14 +565,41 @@ namespace {
 
 }  // namespace
 
+// The glyphs are recorded as pushQuad records quads, with what they share worked out once: every
+// glyph of a run joins the batch the first one finds, shares its colour and shape, and never hides
+// anything.
 void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
   const double baseline = roundPixel(y);
+  const float mode = float(DrawMode::glyph);
+  const CanvasVertex look = shapedVertex(color, kNoShape, 0, 0, mode);
+  DrawBatch* batch = nullptr;
   for (const TextRunGlyph& g : run.glyphs) {
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
+    if (!batch) batch = &batchFor(canvas, atlas.texture);
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    recordQuad(canvas, gx, gy, gx + e.w, gy + e.h, color, kNoShape, 0, 0, float(DrawMode::glyph), atlas.texture, e.uMin,
-               e.vMin, e.uMax, e.vMax);
+    const float fx0 = float(gx), fy0 = float(gy), fx1 = float(gx + e.w), fy1 = float(gy + e.h);
+    const float u0 = float(e.uMin), v0 = float(e.vMin), u1 = float(e.uMax), v1 = float(e.vMax);
+    CanvasVertex corners[6] = {look, look, look, look, look, look};
+    const auto place = [](CanvasVertex& c, float px, float py, float u, float v) {
+      c.x = px;
+      c.y = py;
+      c.u = u;
+      c.v = v;
+    };
+    place(corners[0], fx0, fy0, u0, v0);
+    place(corners[1], fx1, fy0, u1, v0);
+    place(corners[2], fx1, fy1, u1, v1);
+    corners[3] = corners[0];
+    corners[4] = corners[2];
+    place(corners[5], fx0, fy1, u0, v1);
+    canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
+    canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, look.a});
+    batch->count += 6;
+    batch->left = std::min(batch->left, std::min(fx0, fx1));
+    batch->top = std::min(batch->top, std::min(fy0, fy1));
+    batch->right = std::max(batch->right, std::max(fx0, fx1));
+    batch->bottom = std::max(batch->bottom, std::max(fy0, fy1));
   }
 }
 
@@ -696,8 +715,9 @@ struct ClipBox {
 
 struct CanvasFlushWork {
   // The pieces of the batches up to the last that may hide anything, kept for cutting; the pieces
-  // after it are placed in their draws as they are found.
+  // after it are placed in their draws batch by batch.
   std::vector<FlushPiece> pieces, kept;
+  std::vector<FlushPiece> pending;  // a batch's pieces after those, placed when the batch is read
   size_t occluderEnd = 0;  // one past the last piece that may hide what lies below it
   size_t indexCount = 0;   // of the pieces placed
   // The clip box of the latest clip met.
@@ -1111,12 +1131,45 @@ size_t batchDraw(CanvasFlushWork& w, const FlushPiece& proto, const FlushRect& a
   return lastOverlappingDraw(w, around, floor, floor) == floor ? firstFit : kEachPiece;
 }
 
-// Places a piece in its draw at once (kPlace), or keeps it for cutting, noting how far the pieces
-// that may hide others reach.
+// Whether two pieces need the same draw: what fits asks of a piece.
+bool sameNeeds(const CanvasFlushWork& w, const FlushPiece& a, const FlushPiece& b) {
+  if (a.program != b.program || a.scissored != b.scissored) return false;
+  if (a.scissored && !sameBox(w.boxes[a.box], w.boxes[b.box])) return false;
+  return a.program != FlushProgram::textured || a.texture == b.texture || *a.texture == *b.texture;
+}
+
+// Places pieces in order. Pieces in a row that need the same draw (the glyphs of a label, a
+// rounded field's rim) go where batchDraw finds one draw for the rectangle around them, which is
+// where each would go placed one by one; where it finds none, they go one by one.
+void placePieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end) {
+  const CanvasVertex* const recorded = canvas.vertices.data();
+  while (p != end) {
+    const FlushPiece* groupEnd = p + 1;
+    FlushRect around = p->r;
+    for (; groupEnd != end && sameNeeds(w, *p, *groupEnd); ++groupEnd) {
+      const FlushRect& r = groupEnd->r;
+      around = {std::min(around.x0, r.x0), std::min(around.y0, r.y0), std::max(around.x1, r.x1),
+                std::max(around.y1, r.y1)};
+    }
+    const size_t target = groupEnd - p == 1 ? kEachPiece : batchDraw(w, *p, around);
+    if (target == kEachPiece) {
+      for (; p != groupEnd; ++p) placePiece(w, canvas, *p);
+      continue;
+    }
+    if (target == w.drawCount) newDraw(w, *p);
+    for (; p != groupEnd; ++p) {
+      emitPiece(w, *p, recorded, w.draws[target]);
+      addPlaced(w, p->r, uint32_t(target));
+    }
+  }
+}
+
+// Keeps a piece to be placed at the end of its batch (kPlace), or for cutting, noting how far the
+// pieces that may hide others reach.
 template <bool kPlace>
-[[gnu::always_inline]] inline void keepPiece(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
+[[gnu::always_inline]] inline void keepPiece(CanvasFlushWork& w, const FlushPiece& p) {
   if constexpr (kPlace) {
-    placePiece(w, canvas, p);
+    w.pending.push_back(p);
   } else {
     w.pieces.push_back(p);
     if (isOccluder(p)) w.occluderEnd = w.pieces.size();
@@ -1130,11 +1183,11 @@ bool worthShaping(const FlushPiece& p) {
 // A rounded quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched
 // (its alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour.
 template <bool kPlace>
-void addShapedPieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& piece, const CanvasVertex& v) {
+void addShapedPieces(CanvasFlushWork& w, const FlushPiece& piece, const CanvasVertex& v) {
   const bool stroke = piece.mode == float(DrawMode::roundRectStroke);
   const std::array<FlushRect, 2> cross = crossInside(v, v.q[0], stroke ? std::max(v.q[1] + 0.5f, 0.5f) : 0.5f);
   if (!nonEmpty(cross[0]) || !nonEmpty(cross[1])) {
-    keepPiece<kPlace>(w, canvas, piece);
+    keepPiece<kPlace>(w, piece);
     return;
   }
   std::vector<FlushPiece>& rim = w.partsA;
@@ -1143,7 +1196,7 @@ void addShapedPieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece&
   parts.clear();
   subtractRect(piece, cross[0], rim);
   for (const FlushPiece& part : rim) subtractRect(part, cross[1], parts);
-  for (const FlushPiece& part : parts) keepPiece<kPlace>(w, canvas, part);
+  for (const FlushPiece& part : parts) keepPiece<kPlace>(w, part);
   if (stroke) return;
   // The middle: the wide arm, and what the tall arm adds above and below it.
   parts.clear();
@@ -1155,16 +1208,16 @@ void addShapedPieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece&
     m.mode = float(DrawMode::solid);
     m.program = quadProgram(m.mode, v.a);
     m.texture = nullptr;
-    keepPiece<kPlace>(w, canvas, m);
+    keepPiece<kPlace>(w, m);
   }
 }
 
 template <bool kPlace>
 void keepQuad(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
   if (worthShaping(p))
-    addShapedPieces<kPlace>(w, canvas, p, canvas.vertices[p.first]);
+    addShapedPieces<kPlace>(w, p, canvas.vertices[p.first]);
   else
-    keepPiece<kPlace>(w, canvas, p);
+    keepPiece<kPlace>(w, p);
 }
 
 
@@ -1304,7 +1357,7 @@ void collectMixedBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& 
     p.r = {x0 - 0.01f, y0 - 0.01f, x1 + 0.01f, y1 + 0.01f};
     p.program = triangleProgram(t);
     p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
-    keepPiece<kPlace>(w, canvas, p);
+    keepPiece<kPlace>(w, p);
   }
 }
 
@@ -1330,6 +1383,10 @@ void collectBatch(const Canvas& canvas, const DrawBatch& b, CanvasFlushWork& w) 
     collectQuadBatch<kPlace>(canvas, b, clip, w);
   else
     collectMixedBatch<kPlace>(canvas, b, clip, w);
+  if (kPlace && !w.pending.empty()) {
+    placePieces(w, canvas, w.pending.data(), w.pending.data() + w.pending.size());
+    w.pending.clear();
+  }
 }
 
 // Whether a batch may hold a piece that hides what lies below it; pushQuad tells of its own quads,
@@ -1338,7 +1395,7 @@ bool mayHide(const DrawBatch& b) { return b.count > 0 && (b.mayHide || !b.onlyQu
 
 // Every batch's geometry in drawing order, quads cut to their clips, what lies outside left out,
 // each piece placed in its draw. The batches up to the last that may hide anything are gathered
-// first and cut around what hides them; the pieces after it are placed as they are found.
+// first and cut around what hides them; the pieces after it are placed batch by batch.
 void placeBatches(const Canvas& canvas, CanvasFlushWork& w) {
   w.pieces.clear();
   w.boxes.clear();
@@ -1355,7 +1412,7 @@ void placeBatches(const Canvas& canvas, CanvasFlushWork& w) {
   n = 0;
   const auto placeKept = [&] {
     cutHiddenParts(w);
-    for (const FlushPiece& p : w.kept) placePiece(w, canvas, p);
+    placePieces(w, canvas, w.kept.data(), w.kept.data() + w.kept.size());
   };
   for (const std::vector<DrawBatch>& batches : canvas.layers) {
     for (const DrawBatch& b : batches) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -403,6 +404,13 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          }
        },
        4},
+      {"rows gathered before an opaque panel clear of them keep the draws they take placed as found",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 30; ++r) row(20.0 * r, 10 * r, areas, everywhere);
+         fillRect(*c, {310, 0, 80, 100}, idColour(400, 1));
+         areas[400] = 80 * 100;
+       },
+       4},
       {"a higher layer draws over a lower one recorded after it",
        [&](std::map<int32_t, double>& areas) {
          setCanvasLayer(*c, 1);
@@ -721,6 +729,59 @@ TEST_F(CanvasText, EmptyTextStrayBytesAndTransparentText) {
     EXPECT_EQ(c.vertices[0].u, e.uMin);
   } else {
     EXPECT_TRUE(c.vertices.empty());
+  }
+}
+
+// A text records what pushQuad records for each of its glyphs: the same vertices, quads and
+// batches, whether the text starts a batch, joins one or follows a clip.
+TEST_F(CanvasText, GlyphsRecordAsPushQuadRecordsThem) {
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> before;
+  };
+  const std::vector<Case> cases = {
+      {"alone", [](Canvas&) {}},
+      {"after a fill", [](Canvas& c) { fillRect(c, {0, 0, 50, 50}, kRed); }},
+      {"after glyphs of the same atlas", [&](Canvas& c) { drawText(c, *atlas, "ab", 1.25, 30, 13, kRed); }},
+      {"in a clip", [](Canvas& c) { pushClip(c, {5, 5, 40, 30}); }},
+  };
+  const Color ink{0.2f, 0.4f, 0.6f, 0.8f};
+  for (const Case& k : cases) {
+    for (const char* text : {"Wave, fly", "x", " "}) {
+      Canvas a = plainCanvas(), b = plainCanvas();
+      k.before(a);
+      k.before(b);
+      const double x = 7.5, y = 20.3, size = 13;
+      drawText(a, *atlas, text, x, y, size, ink);
+      const TextRun* run = shapedText(*atlas, text, size);
+      ASSERT_NE(run, nullptr);
+      for (const TextRunGlyph& g : run->glyphs) {
+        const GlyphEntry& e = g.entry;
+        if (e.w < 1 || e.h < 1) continue;
+        const double gx = std::round(x + g.pen) + e.offsetX, gy = std::round(y) + e.offsetY;
+        pushQuad(b, gx, gy, gx + e.w, gy + e.h, ink, {0, 0, 0, 0}, 0, 0, float(DrawMode::glyph), atlas->texture, e.uMin,
+                 e.vMin, e.uMax, e.vMax);
+      }
+      const std::string name = std::string(k.name) + ": " + text;
+      ASSERT_EQ(a.vertices.size(), b.vertices.size()) << name;
+      for (size_t i = 0; i < a.vertices.size(); ++i)
+        EXPECT_EQ(std::memcmp(&a.vertices[i], &b.vertices[i], sizeof(CanvasVertex)), 0) << name << " vertex " << i;
+      ASSERT_EQ(a.quads.size(), b.quads.size()) << name;
+      for (size_t i = 0; i < a.quads.size(); ++i) {
+        const CanvasQuad &p = a.quads[i], &q = b.quads[i];
+        EXPECT_TRUE(p.x0 == q.x0 && p.y0 == q.y0 && p.x1 == q.x1 && p.y1 == q.y1 && p.mode == q.mode &&
+                    p.alpha == q.alpha)
+            << name << " quad " << i;
+      }
+      ASSERT_EQ(a.layers[0].size(), b.layers[0].size()) << name;
+      for (size_t i = 0; i < a.layers[0].size(); ++i) {
+        const DrawBatch &p = a.layers[0][i], &q = b.layers[0][i];
+        EXPECT_TRUE(p.first == q.first && p.count == q.count && p.texture == q.texture && p.hasClip == q.hasClip &&
+                    p.onlyQuads == q.onlyQuads && p.firstQuad == q.firstQuad && p.mayHide == q.mayHide &&
+                    p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom)
+            << name << " batch " << i;
+      }
+    }
   }
 }
 
