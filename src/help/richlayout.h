@@ -39,7 +39,7 @@ enum ColorRole : uint8_t {
 
 enum DrawKind : uint8_t { dkText = 0, dkRect = 1, dkRule = 2, dkImage = 3, dkCheckBox = 4, dkBullet = 5 };
 
-enum BulletShape : int32_t { bsDisc = 0, bsRing = 1, bsSquare = 2 };
+enum class BulletShape : int32_t { disc = 0, ring = 1, square = 2 };
 
 struct ImageExtent {
   double w = 0.0;
@@ -79,7 +79,7 @@ struct DrawItem {
   std::string src;
   bool checked = false;
   int32_t block = 0;
-  BulletShape shape = bsDisc;
+  BulletShape shape = BulletShape::disc;
 };
 
 struct CaretLine {
