@@ -276,10 +276,10 @@ TEST(Offset, OpenStatedCases) {
   };
   for (const Case& c : cases) {
     Polygons o = offsetOpenPolyline(ell, c.d, 0.01, c.kind);
-    ASSERT_EQ(o.size(), 1u) << c.kind << " " << c.d;
-    EXPECT_GE(o[0].size(), c.minPoints) << c.kind << " " << c.d;
-    EXPECT_LE(o[0].size(), c.maxPoints) << c.kind << " " << c.d;
-    EXPECT_LT(distToLines(o, false, c.corner), 0.01) << c.kind << " " << c.d;
+    ASSERT_EQ(o.size(), 1u) << int(c.kind) << " " << c.d;
+    EXPECT_GE(o[0].size(), c.minPoints) << int(c.kind) << " " << c.d;
+    EXPECT_LE(o[0].size(), c.maxPoints) << int(c.kind) << " " << c.d;
+    EXPECT_LT(distToLines(o, false, c.corner), 0.01) << int(c.kind) << " " << c.d;
     EXPECT_NEAR(o[0].front().y, -c.d, 1e-9);
     EXPECT_NEAR(o[0].back().x, 10 + c.d, 1e-9);
   }
