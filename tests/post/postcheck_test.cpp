@@ -143,7 +143,7 @@ TEST(PostCheck, ClassifierSpans) {
   EXPECT_EQ(spans("  + note"), (Spans{{2, 8, PostTextClass::comment}}));
   EXPECT_EQ(spans("begin HEADER"), (Spans{{0, 5, PostTextClass::keyword}, {5, 12, PostTextClass::blockName}}));
   EXPECT_EQ(spans("BEGIN"), (Spans{{0, 5, PostTextClass::keyword}}));
-  EXPECT_EQ(spans("beginning = 1")[0], std::make_tuple(0, 10, int(PostTextClass::name)));
+  EXPECT_EQ(spans("beginning = 1")[0], std::make_tuple(0, 10, PostTextClass::name));
   EXPECT_EQ(spans("VAR=3"), (Spans{{0, 3, PostTextClass::name}, {3, 4, PostTextClass::plain}, {4, 5, PostTextClass::value}}));
   EXPECT_EQ(spans("var X"), (Spans{{0, 3, PostTextClass::keyword}, {3, 5, PostTextClass::name}}));
   EXPECT_EQ(spans("= x"), (Spans{{0, 3, PostTextClass::plain}}));
