@@ -39,7 +39,7 @@ void checkEditor(const RichEditor& e) {
   check(richDocToMarkdown(*normal) == written);
   for (const RichBlockRef& b : doc.blocks) {
     checkText(doc, b->text);
-    if (b->kind != bkTable) continue;
+    if (b->kind != BlockKind::table) continue;
     check(!b->rows.empty() && !b->aligns.empty());
     for (const auto& row : b->rows) {
       check(row.size() == b->aligns.size());

@@ -1642,10 +1642,10 @@ std::string drawGcodeStock() {
     // Where the stock lies about the program's origin, as the guess places it.
     double x0 = 0, y0 = 0;
     switch (g.origin) {
-      case orCenter: x0 = -g.width / 2; y0 = -g.height / 2; break;
-      case orTopLeft: y0 = -g.height; break;
-      case orBottomRight: x0 = -g.width; break;
-      case orTopRight: x0 = -g.width; y0 = -g.height; break;
+      case Origin::center: x0 = -g.width / 2; y0 = -g.height / 2; break;
+      case Origin::topLeft: y0 = -g.height; break;
+      case Origin::bottomRight: x0 = -g.width; break;
+      case Origin::topRight: x0 = -g.width; y0 = -g.height; break;
       default: break;
     }
     f.polyline(advRect(x0, y0, x0 + g.width, y0 + g.height), true, advStroke(kStockEdge, 1.2, kStock));

@@ -288,9 +288,9 @@ std::string drawOffset() {
     JoinKind join;
     const char* hint;
   };
-  const Panel panels[3] = {{"Outwards, round corners", d, jkRound, "+5 mm"},
-                           {"Outwards, sharp corners", d, jkMiter, "+5 mm"},
-                           {"Inwards", -d, jkRound, "-5 mm"}};
+  const Panel panels[3] = {{"Outwards, round corners", d, JoinKind::round, "+5 mm"},
+                           {"Outwards, sharp corners", d, JoinKind::miter, "+5 mm"},
+                           {"Inwards", -d, JoinKind::round, "-5 mm"}};
   for (int i = 0; i < 3; ++i) {
     const double cx = 100 + 200 * i;
     f.setView(2.6, cx, 120);
@@ -331,7 +331,7 @@ std::string drawFilletKinds() {
     f.path(r.path, vectorStyle());
     f.path(r.piece, pickedStyle());
     if ((kinds[i] == CornerKind::dogBone || kinds[i] == CornerKind::tBone) && r.piece.verts.size() >= 2 &&
-        r.piece.verts[0].kind == skArc) {
+        r.piece.verts[0].kind == SegmentKind::arc) {
       // The round cutter that the notch lets into the corner: the notch is part of its circle.
       const ArcGeom g = arcFromBulge(r.piece.verts[0].p, r.piece.verts[1].p, r.piece.verts[0].bulge);
       const Vec2 q = f.toFigure(g.center);
@@ -1380,7 +1380,7 @@ constexpr const char* kModelEdge = "#52606d";
 void component(Figure& f, const Path& outline, bool picked) {
   const Polygons r = regionOf(outline);
   region(f, r, filled(picked ? kSelected : kModelEdge, kModelFill, picked ? 2.2 : 1.4));
-  region(f, offsetPolygons(r, -2.5, 0.02, jkRound), filled("none", kModelTop, 0));
+  region(f, offsetPolygons(r, -2.5, 0.02, JoinKind::round), filled("none", kModelTop, 0));
 }
 
 std::string drawSharedSelection() {

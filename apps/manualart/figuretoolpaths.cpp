@@ -1368,7 +1368,7 @@ std::string chamfer() {
   // From above: the part, the face the chamfer makes and the tool's way.
   f.setView(3.6, 40, 200);
   f.path(shape, filled(kStock, kStockEdge, 1, 1));
-  for (const Polyline& ring : offsetPolygons({flattenPath(shape, 0.01)}, -plan.width, 0.01, jkMiter))
+  for (const Polyline& ring : offsetPolygons({flattenPath(shape, 0.01)}, -plan.width, 0.01, JoinKind::miter))
     f.polyline(ring, true, stroke(kStockEdge, 1.2, "4 3"));
   planVectors(f, {shape});
   if (tp) planMoves(f, *tp, {kCut, 1.6, false, 1});

@@ -227,11 +227,11 @@ void tiltTree(Scene& s) {
 void textOnCurve(Scene& s) {
   AppContext& app = s.app;
   DocumentData& doc = *app.document;
-  for (const DocObject& o : doc.objects) o->selected = o->kind == okText;
+  for (const DocObject& o : doc.objects) o->selected = o->kind == ObjKind::text;
   syncSelectionOrder(doc);
   menuCommand(s, "Vectors", "Text");
   s.settle();
-  for (const DocObject& o : doc.objects) o->selected = o->kind == okText || o->name == "Wave";
+  for (const DocObject& o : doc.objects) o->selected = o->kind == ObjKind::text || o->name == "Wave";
   syncSelectionOrder(doc);
   s.settle();
   s.click("Follow selected vector");
@@ -271,8 +271,8 @@ void twoFingerTurn(Scene& s) {
 void probeSection(Scene& s, bool bed, bool centre, bool mark, double moment) {
   AppContext& app = s.app;
   Job job = app.document->job;
-  job.zZero = bed ? zzMachineBed : zzMaterialSurface;
-  job.origin = centre ? orCenter : orBottomLeft;
+  job.zZero = bed ? ZZero::machineBed : ZZero::materialSurface;
+  job.origin = centre ? Origin::center : Origin::bottomLeft;
   setJob(*app.document, job);
   app.settings.probeX = app.settings.probeY = !bed;
   app.settings.probeZ = true;

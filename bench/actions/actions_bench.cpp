@@ -65,7 +65,7 @@ struct Bench {
     Job job = doc.job;
     job.width = job.height = 1200;
     job.doubleSided = true;
-    job.resolution = resVeryHigh;
+    job.resolution = Resolution::veryHigh;
     setJob(doc, job);
     addSheet(doc, "Lid");
     addSheet(doc, "Base");

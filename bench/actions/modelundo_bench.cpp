@@ -27,7 +27,7 @@ void buildModel(AppContext& app) {
   job.width = 1200;
   job.height = 1200;
   job.thickness = 30;
-  job.resolution = resVeryHigh;
+  job.resolution = Resolution::veryHigh;
   setJob(*app.document, job);
   syncReliefToStock(app);
   Relief& model = *actionsOf(app).activeRelief;

@@ -61,7 +61,7 @@ struct Project {
     Job job = doc.job;
     job.width = job.height = 1200;
     job.thickness = 30;
-    job.resolution = resVeryHigh;
+    job.resolution = Resolution::veryHigh;
     setJob(doc, job);
     ActionsState& a = actionsOf(app);
     a.sideReliefs = {hillsModel(), nullptr};

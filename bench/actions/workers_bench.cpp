@@ -69,7 +69,7 @@ void BM_TraceThresholdToPreview(benchmark::State& state) {
         p[0] = p[1] = p[2] = 0;
       }
   auto image = std::make_shared<DocObjectData>();
-  image->kind = okBitmap;
+  image->kind = ObjKind::bitmap;
   image->bitmap = bitmapFromPixels(kPictureW, kPictureH, std::move(px), "");
   image->bitmapSize = {400, 300};
   addObject(*app.document, image);

@@ -159,7 +159,7 @@ void BM_GlyphMasks_DifferenceFromFreeType(benchmark::State& state) {
 // A text object of 500 characters rebuilt into outlines, plain and welded.
 void BM_BuildTextPaths(benchmark::State& state) {
   mirsel::DocObjectData obj;
-  obj.kind = mirsel::okText;
+  obj.kind = mirsel::ObjKind::text;
   std::string text;
   const std::string words = "The quick brown fox jumps over the lazy dog. ";
   while (text.size() < 500) text += words;

@@ -93,7 +93,7 @@ BENCHMARK(BM_ListOverEverything)->Unit(benchmark::kMillisecond);
 void BM_TableRow(benchmark::State& state) {
   RichEditorRef e = bigEditor();
   int32_t table = 0;
-  while (e->doc->blocks[static_cast<size_t>(table)]->kind != bkTable) ++table;
+  while (e->doc->blocks[static_cast<size_t>(table)]->kind != BlockKind::table) ++table;
   e->caret = e->anchor = richPos(table, 0, 1, 0);
   for (auto _ : state) {
     insertTableRow(*e, true);

@@ -167,11 +167,11 @@ struct PangoText {
 std::vector<PangoText> pangoTexts(const RichDoc& doc) {
   std::vector<PangoText> out;
   for (const auto& b : doc.blocks) {
-    if (b->kind == bkTable) {
+    if (b->kind == BlockKind::table) {
       for (const auto& row : b->rows)
         for (const RichText& cell : row) out.push_back({richCharsToText(cell), false});
     } else {
-      out.push_back({richCharsToText(b->text), b->kind == bkCode || b->kind == bkHtml});
+      out.push_back({richCharsToText(b->text), b->kind == BlockKind::code || b->kind == BlockKind::html});
     }
   }
   return out;

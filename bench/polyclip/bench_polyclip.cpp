@@ -112,7 +112,7 @@ void BM_OffsetRoundMirsel(benchmark::State& state) {
   const Polygons& in = offsetInput();
   size_t out = 0;
   for (auto _ : state) {
-    Polygons r = mirsel::offsetPolygons(in, 0.5, 0.01, mirsel::jkRound);
+    Polygons r = mirsel::offsetPolygons(in, 0.5, 0.01, mirsel::JoinKind::round);
     out = countPoints(r);
     benchmark::DoNotOptimize(r);
   }

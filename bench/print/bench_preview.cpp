@@ -69,7 +69,7 @@ PreviewBench& previewBench() {
     b.app->document = makeDocument();
     DocumentData& project = *b.app->document;
     project.job.name = "Cabinet run";
-    setStockSetup(project, 1220, 610, 18, orBottomLeft, zzMaterialSurface);
+    setStockSetup(project, 1220, 610, 18, Origin::bottomLeft, ZZero::materialSurface);
     for (int s = 1; s < kPreviewSheets; ++s) addSheet(project, "");
     for (size_t i = 0; i < 5; ++i) {
       auto atlas = loadGlyphAtlas(std::string("/usr/share/fonts/truetype/dejavu/") + kPreviewFonts[i]);
@@ -157,7 +157,7 @@ void BM_CairoPreviewFrame(benchmark::State& state) {
       for (const PdfItem& item : page.items) {
         cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
         switch (item.kind) {
-          case pikText: {
+          case PdfItemKind::text: {
             const double size = pointMm * item.size * k;
             if (size < 2) break;
             cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
@@ -167,7 +167,7 @@ void BM_CairoPreviewFrame(benchmark::State& state) {
             cairo_show_text(cr, item.text.c_str());
             break;
           }
-          case pikLine:
+          case PdfItemKind::line:
             cairo_set_line_width(cr, std::max(item.lineWidth * k, 1.0));
             cairo_set_dash(cr, dashes, item.dashed ? 2 : 0, 0);
             cairo_move_to(cr, item.x * k, item.y * k);
@@ -175,7 +175,7 @@ void BM_CairoPreviewFrame(benchmark::State& state) {
             cairo_stroke(cr);
             cairo_set_dash(cr, dashes, 0, 0);
             break;
-          case pikRect:
+          case PdfItemKind::rect:
             cairo_rectangle(cr, item.x * k, item.y * k, item.w * k, item.h * k);
             if (item.fill) cairo_fill_preserve(cr);
             if (item.lineWidth > 0) {
@@ -184,7 +184,7 @@ void BM_CairoPreviewFrame(benchmark::State& state) {
             }
             cairo_new_path(cr);
             break;
-          case pikPath:
+          case PdfItemKind::path:
             if (item.points.size() < 2) break;
             cairo_move_to(cr, item.points[0].x * k, item.points[0].y * k);
             for (size_t i = 1; i < item.points.size(); ++i)
@@ -197,7 +197,7 @@ void BM_CairoPreviewFrame(benchmark::State& state) {
             }
             cairo_new_path(cr);
             break;
-          case pikImage: {
+          case PdfItemKind::image: {
             if (!item.image || item.image->width <= 0 || item.image->height <= 0) break;
             cairo_save(cr);
             cairo_translate(cr, item.x * k, item.y * k);

@@ -54,7 +54,7 @@ AppContextRef benchProject() {
     made->document = makeDocument();
     DocumentData& doc = *made->document;
     doc.job.name = "Cabinet run";
-    setStockSetup(doc, 1220, 610, 18, orBottomLeft, zzMaterialSurface);
+    setStockSetup(doc, 1220, 610, 18, Origin::bottomLeft, ZZero::materialSurface);
     doc.sheets = {"Sheet 1", "Sheet 2", "Sheet 3"};
     const char* files[5] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                             "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf"};
@@ -122,7 +122,7 @@ void BM_CairoSheetStrokes(benchmark::State& state) {
     cairo_t* cr = cairo_create(surface);
     for (const PdfPage& page : doc->pages) {
       for (const PdfItem& item : page.items) {
-        if (item.kind != pikPath || item.points.size() < 2) continue;
+        if (item.kind != PdfItemKind::path || item.points.size() < 2) continue;
         cairo_set_source_rgb(cr, item.color.r, item.color.g, item.color.b);
         cairo_set_line_width(cr, std::max(item.lineWidth, 0.05) * k);
         cairo_move_to(cr, item.points[0].x * k, item.points[0].y * k);

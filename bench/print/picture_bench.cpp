@@ -30,7 +30,7 @@ constexpr int32_t kPictureMoves = 200000;
 AppContextRef pictureProject() {
   auto app = std::make_shared<AppContext>();
   app->document = makeDocument();
-  setStockSetup(*app->document, 300, 200, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(*app->document, 300, 200, 18, Origin::bottomLeft, ZZero::materialSurface);
   Toolpath tp = newToolpath("Raster", "Pocket", newTool("End Mill 6", ToolKind::endMill, 6));
   tp->id = 1;
   rapidMove(*tp, 5, 5, 5);

@@ -121,7 +121,7 @@ void BM_GlyphRegionAndOffset(benchmark::State& state) {
   const std::vector<Path> glyphs = page(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     Polygons r = regionOfPaths(glyphs, 0.01);
-    Polygons o = offsetPolygons(r, 0.75, 0.01, jkRound);
+    Polygons o = offsetPolygons(r, 0.75, 0.01, JoinKind::round);
     benchmark::DoNotOptimize(o);
   }
 }

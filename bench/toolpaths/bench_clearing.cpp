@@ -69,7 +69,7 @@ void BM_OffsetLevelsLetters(benchmark::State& state) {
   const Polygons region = closedRegion(letters(2), 0.01);
   size_t levels = 0;
   for (auto _ : state) {
-    Polygons centres = offsetPolygons(region, -kRadius, 0.01, jkRound);
+    Polygons centres = offsetPolygons(region, -kRadius, 0.01, JoinKind::round);
     levels = offsetLevels(centres, kStep, 0.01, 10000).size();
     benchmark::DoNotOptimize(levels);
   }

@@ -52,7 +52,7 @@ Path blob(std::mt19937& rng) {
     v.p = pts[size_t(k)];
     if (k % 2 == 1) {
       const Vec2 q = pts[size_t((k + 1) % n)];
-      v.kind = skBezier;
+      v.kind = SegmentKind::bezier;
       v.c1 = {v.p.x + (q.y - v.p.y) * 0.6, v.p.y - (q.x - v.p.x) * 0.6};
       v.c2 = {q.x + (q.y - v.p.y) * 0.6, q.y - (q.x - v.p.x) * 0.6};
     }
@@ -150,7 +150,7 @@ void cairoPaths(benchmark::State& state, bool zooming) {
       for (size_t i = 0; i < n; ++i) {
         const PathVertex& v = p.verts[i];
         const Vec2 q = worldToScreen2D(x, p.verts[(i + 1) % n].p);
-        if (v.kind == skBezier) {
+        if (v.kind == SegmentKind::bezier) {
           const Vec2 c1 = worldToScreen2D(x, v.c1), c2 = worldToScreen2D(x, v.c2);
           cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, q.x, q.y);
         } else {

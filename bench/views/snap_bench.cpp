@@ -58,7 +58,7 @@ AppContext& design() {
     auto* a = new AppContext;
     a->document = makeDocument();
     a->document->job.width = a->document->job.height = 1000;  // stock points far from the queries
-    a->document->job.origin = orBottomLeft;
+    a->document->job.origin = Origin::bottomLeft;
     a->settings.snapObjects = true;
     a->settings.snapGrid = false;
     for (const auto& w : walks()) addPathObject(*a->document, pathFromPoints(w, false), "walk");

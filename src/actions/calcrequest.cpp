@@ -43,7 +43,7 @@ const ToolpathData* lastToolpathWithId(const DocumentData& doc, int32_t id) {
 void fillPicture(const AppContext& app, const std::vector<int32_t>& sourceIds, CalcPicture& picture) {
   for (int32_t id : sourceIds) {
     DocObject obj = findObject(*app.document, id);
-    if (!obj || obj->kind != okBitmap || !obj->bitmap) continue;
+    if (!obj || obj->kind != ObjKind::bitmap || !obj->bitmap) continue;
     const BitmapData& bm = *obj->bitmap;
     picture.width = bm.width;
     picture.height = bm.height;
@@ -279,7 +279,7 @@ void objectAvoidShapes(const DocObjectData& object, std::vector<AvoidShape>& sha
     shapes.push_back(std::move(shape));
     return;
   }
-  if (object.kind == okGroup)
+  if (object.kind == ObjKind::group)
     for (const DocObject& child : object.children)
       if (child) objectAvoidShapes(*child, shapes);
 }

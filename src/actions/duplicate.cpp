@@ -215,7 +215,7 @@ void ungroupSelection(AppContext& app) {
   DocumentData& doc = *app.document;
   std::vector<DocObject> groups;
   for (const DocObject& o : selectedObjects(doc))
-    if (o->kind == okGroup) groups.push_back(o);
+    if (o->kind == ObjKind::group) groups.push_back(o);
   if (groups.empty()) return;
   pushDocUndo(doc, "Ungroup");
   for (const DocObject& g : groups) ungroupObject(doc, g);

@@ -34,7 +34,7 @@ namespace {
 
 DocObject pathObject(const Path& path, std::string name) {
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okPath;
+  obj->kind = ObjKind::path;
   obj->path = path;
   obj->name = std::move(name);
   return obj;
@@ -81,7 +81,7 @@ std::vector<DocObject> lightBurnShapesToObjects(const std::vector<LbShape>& shap
   for (const LbShape& shape : shapes) {
     if (shape.grouped) {
       auto group = std::make_shared<DocObjectData>();
-      group->kind = okGroup;
+      group->kind = ObjKind::group;
       group->name = shape.name;
       group->children = lightBurnShapesToObjects(shape.children);
       for (const Path& p : shape.paths) group->children.push_back(pathObject(p, shape.name));
@@ -180,7 +180,7 @@ void placeImportedImage(AppContext& app, std::shared_ptr<BitmapData> bitmap, con
   }
   const Vec2 c = atPoint ? Vec2{x, y} : Vec2{0.5 * (stock.minX + stock.maxX), 0.5 * (stock.minY + stock.maxY)};
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okBitmap;
+  obj->kind = ObjKind::bitmap;
   obj->name = name;
   obj->bitmap = bitmap;
   obj->bitmapOrigin = {c.x - 0.5 * w, c.y - 0.5 * h};

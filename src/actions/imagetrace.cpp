@@ -200,7 +200,7 @@ std::vector<DocObject> tracedObjects(const DocumentData& doc, const std::vector<
   out.reserve(preview.size());
   for (size_t i = 0; i < preview.size(); ++i) {
     auto obj = std::make_shared<DocObjectData>();
-    obj->kind = okPath;
+    obj->kind = ObjKind::path;
     obj->path = preview[i];
     obj->name = "Trace " + std::to_string(i + 1);
     obj->layer = doc.activeLayer;

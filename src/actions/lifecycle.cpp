@@ -142,7 +142,7 @@ void newDocument(AppContext& app, const Job& job) {
   resetSimulationState(app);
   app.document = makeDocument();
   setJob(*app.document, job);
-  setUnits(app, job.units == unInches ? 1 : 0);
+  setUnits(app, job.units == Units::inches ? 1 : 0);
   a.activeRelief = nullptr;
   a.sideReliefs = {};
   syncReliefToStock(app);
@@ -161,7 +161,7 @@ void takeLoadedProject(AppContext& app, ProjectLoad load) {
   ActionsState& a = actionsOf(app);
   resetSimulationState(app);
   app.document = std::move(load.document);
-  app.document->job.units = app.settings.inches ? unInches : unMm;
+  app.document->job.units = app.settings.inches ? Units::inches : Units::mm;
   a.sideReliefs = {std::move(load.topModel), std::move(load.bottomModel)};
   a.activeRelief = a.sideReliefs[size_t(clampSide(app.document->activeSide))];
   if (load.hasApp) {

@@ -209,7 +209,7 @@ ProjectLoad readProjectFile(const std::string& path, const TextOutlineBuilder& b
       load.homeAboveTop = heightAboveTop(*app, "homeAboveTop", load.homeAboveTop, *load.document);
     }
     for (const DocObject& obj : load.document->objects)
-      if (obj && obj->kind == okText && obj->paths.empty() && buildOutlines) buildOutlines(*obj);
+      if (obj && obj->kind == ObjKind::text && obj->paths.empty() && buildOutlines) buildOutlines(*obj);
     return load;
   } catch (...) {
     ProjectLoad failed;

@@ -55,14 +55,14 @@ std::string writePlannedFiles(const GcodePlan& plan) {
 
 ProbeCorner jobProbeCorner(const AppContext& app) {
   switch (app.document->job.origin) {
-    case orBottomRight:
+    case Origin::bottomRight:
       return pcFrontRight;
-    case orTopRight:
+    case Origin::topRight:
       return pcBackRight;
-    case orTopLeft:
+    case Origin::topLeft:
       return pcBackLeft;
-    case orBottomLeft:
-    case orCenter:
+    case Origin::bottomLeft:
+    case Origin::center:
       break;
   }
   return pcFrontLeft;
@@ -91,8 +91,8 @@ void postMachineOptions(const AppContext& app, GcodeOptions& out) {
   p.probePlateZ = std::max(s.probePlateZ, 0.0);
   p.probeFeed = atLeastOne(s.probeFeed);
   p.probeDistance = atLeastOne(s.probeDistance);
-  p.centreMode = job.origin == orCenter ? CentreMode::mark : CentreMode::none;
-  p.zOnBed = job.zZero == zzMachineBed;
+  p.centreMode = job.origin == Origin::center ? CentreMode::mark : CentreMode::none;
+  p.zOnBed = job.zZero == ZZero::machineBed;
   out.probe = normalisedProbeSetup(p);
 }
 
@@ -107,7 +107,7 @@ void postJobInfo(const AppContext& app, GcodeJob& out) {
   Vec2 origin = originOffset(job);
   out.xOrigin = origin.x;
   out.yOrigin = origin.y;
-  out.zZeroTop = job.zZero == zzMaterialSurface;
+  out.zZeroTop = job.zZero == ZZero::materialSurface;
   out.homeX = app.homeX;
   out.homeY = app.homeY;
   out.homeZ = homeZHeight(app);

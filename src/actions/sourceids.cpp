@@ -15,9 +15,9 @@ namespace {
 // rails of many thousand vertices every frame.
 bool listsAPath(const DocObjectData& obj) {
   switch (obj.kind) {
-    case okPath: return true;
-    case okText: return !obj.paths.empty();
-    case okGroup:
+    case ObjKind::path: return true;
+    case ObjKind::text: return !obj.paths.empty();
+    case ObjKind::group:
       for (const DocObject& c : obj.children)
         if (c && listsAPath(*c)) return true;
       return false;
@@ -44,7 +44,7 @@ std::vector<int32_t> selectedObjectIds(AppContext& app) {
 DocObject selectedImage(AppContext& app) {
   if (!app.document) return nullptr;
   for (const DocObject& obj : selectedObjects(*app.document))
-    if (obj && obj->kind == okBitmap && obj->bitmap) return obj;
+    if (obj && obj->kind == ObjKind::bitmap && obj->bitmap) return obj;
   return nullptr;
 }
 
@@ -97,7 +97,7 @@ SourceIds operationSourceIds(AppContext& app, OpKindCode kind) {
       out.ids.push_back(image->id);
       for (int32_t id : base)
         if (id != image->id) out.ids.push_back(id);
-      if (op.photoVCarve.lines == plVectors && out.ids.size() == 1) {
+      if (op.photoVCarve.lines == PhotoLines::vectors && out.ids.size() == 1) {
         setStatus(app, "Select the vectors to follow with the image (Shift-click), or pick other lines");
         out.ids.clear();
         return out;

@@ -47,7 +47,7 @@ void mixVertex(uint32_t& h, const PathVertex& v) {
   mixFloat(h, v.p.y);
   mixFloat(h, v.bulge);
   h = mixHash(h, static_cast<uint32_t>(v.kind));
-  if (v.kind == skBezier) {
+  if (v.kind == SegmentKind::bezier) {
     mixFloat(h, v.c1.x);
     mixFloat(h, v.c1.y);
     mixFloat(h, v.c2.x);
@@ -78,7 +78,7 @@ void mixSources(AppContext& app, const ToolpathData& tp, uint32_t& h) {
       h = mixHash(h, static_cast<uint32_t>(id));
       continue;
     }
-    if (obj->kind == okBitmap) {
+    if (obj->kind == ObjKind::bitmap) {
       mixFloat(h, obj->bitmapOrigin.x);
       mixFloat(h, obj->bitmapOrigin.y);
       mixFloat(h, obj->bitmapSize.x);
@@ -197,7 +197,7 @@ void hashAvoidAreas(const DocObjectData& obj, uint32_t& h) {
       for (const PathVertex& v : path.verts) mixVertex(h, v);
     return;
   }
-  if (obj.kind == okGroup)
+  if (obj.kind == ObjKind::group)
     for (const DocObject& child : obj.children)
       if (child) hashAvoidAreas(*child, h);
 }

@@ -63,7 +63,7 @@ bool blankText(const std::string& s) {
 DocObject textObject(AppContext& app, int32_t id) {
   if (id == 0 || !app.document) return nullptr;
   DocObject obj = findObject(*app.document, id);
-  return obj && obj->kind == okText ? obj : nullptr;
+  return obj && obj->kind == ObjKind::text ? obj : nullptr;
 }
 
 // Ctrl+Z and Ctrl+Y once the editor has nothing of its own to undo or redo: the project's step,
@@ -121,7 +121,7 @@ bool textToolTyping(AppContext& app) {
 }
 
 void editTextObject(AppContext& app, const DocObject& obj) {
-  if (!obj || obj->kind != okText) return;
+  if (!obj || obj->kind != ObjKind::text) return;
   TextToolState& t = app.textTool;
   if (t.editingId != obj->id) finishTextEdit(app);
   ensureFontsScanned(fontRegistry());

@@ -129,7 +129,7 @@ void joinOpenVectors(AppContext& app, double tolerance) {
   std::vector<DocObject> open;
   std::vector<Path> paths;
   for (const DocObject& o : selectedObjects(doc))
-    if (o->kind == okPath && !o->path.closed) {
+    if (o->kind == ObjKind::path && !o->path.closed) {
       open.push_back(o);
       paths.push_back(o->path);
     }
@@ -154,7 +154,7 @@ void initFilletSettings(AppContext& app) {
   VectorToolState& st = vectorToolsOf(app);
   if (st.filletInitialised) return;
   st.filletCorner = 0;
-  const bool inches = app.document && app.document->job.units == unInches;
+  const bool inches = app.document && app.document->job.units == Units::inches;
   // An eighth and a quarter of an inch on an inch job, round millimetres otherwise.
   st.filletRadius = st.filletDistance = inches ? 3.175 : 3.0;
   st.filletCutterDiameter = inches ? 6.35 : 6.0;
@@ -217,7 +217,7 @@ void convertTextToVectors(AppContext& app) {
   DocumentData& doc = *app.document;
   std::vector<DocObject> texts, outlines;
   for (const DocObject& o : selectedInOrder(doc))
-    if (o->kind == okText) {
+    if (o->kind == ObjKind::text) {
       texts.push_back(o);
       for (DocObject& outline : textOutlineObjects(*o)) outlines.push_back(std::move(outline));
     }

@@ -75,7 +75,7 @@ Job demoJob(const std::string& name, double width, double height, double thickne
 
 void demoNamedPath(std::vector<DocObject>& out, Path path, const std::string& name) {
   auto o = std::make_shared<DocObjectData>();
-  o->kind = okPath;
+  o->kind = ObjKind::path;
   o->name = name;
   o->path = std::move(path);
   out.push_back(o);
@@ -165,7 +165,7 @@ void buildDemoProject(AppContext& app) {
   addPathObject(doc, circlePath(255, 150, 22), "Circle");
   addPathObject(doc, circlePath(255, 45, 3), "Hole");
   addPathObject(doc, starPath(50, 150, 26, 12, 5, kDemoStarUp), "Star");
-  DocObject text = newTextObject("Mirsel", 42, 150, 60, "DejaVu Sans", true, false, taCenter);
+  DocObject text = newTextObject("Mirsel", 42, 150, 60, "DejaVu Sans", true, false, TextAlign::center);
   text->text.fontPath = app.assetsDir + "/fonts/DejaVuSans-Bold.ttf";
   buildTextPaths(*text);
   addObject(doc, text);
@@ -175,7 +175,7 @@ void buildDemoProject(AppContext& app) {
   const int32_t* tools = kDemoToolIndices;
   demoSelectNamed(doc, "Star");
   demoToolpath(app, FormKind::pocket, "Pocket Star", tools[0], [](Operation& op) { op.pocket.cutDepth = 4; });
-  demoSelectWhere(doc, [](const DocObjectData& o) { return o.kind == okText; });
+  demoSelectWhere(doc, [](const DocObjectData& o) { return o.kind == ObjKind::text; });
   demoToolpath(app, FormKind::vCarve, "V-Carve Text", tools[1], [](Operation&) {});
 
   demoSelectNamed(doc, "Circle");

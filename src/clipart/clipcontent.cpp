@@ -99,7 +99,7 @@ bool addClipVectors(AppContext& app, const ClipItem& item, Vec2 point) {
     added = copies.front();
   } else {
     added = std::make_shared<DocObjectData>();
-    added->kind = okGroup;
+    added->kind = ObjKind::group;
     added->children = std::move(copies);
   }
   added->name = item.name;

@@ -104,31 +104,31 @@ void createFolderInDialog(AppContext& app, ClipDialogState& st, const std::vecto
 void modeParagraph(AppContext& app, ClipDialogState& st) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  if (st.mode == cdmEdit && st.item) {
+  if (st.mode == ClipDialogMode::edit && st.item) {
     std::string text = clipKindName(st.item->kind) + ", " + lastPathPart(st.item->path);
     if (needsSidecar(*st.item))
       text += " (the file is renamed after the clip; a .txt beside it holds the description and tags)";
     dialogParagraph(ui, text);
     const Rect box = tileBox(ui, 120 * s);
     drawThumbnail(app, st.item, box, true);
-  } else if (st.mode == cdmVectors) {
+  } else if (st.mode == ClipDialogMode::vectors) {
     int selected = 0;
     if (app.document)
       for (const DocObject& o : app.document->objects) selected += o->selected ? 1 : 0;
     dialogParagraph(ui, std::to_string(selected) +
                             " selected vector(s), with their groups and text, centred on the origin.");
-  } else if (st.mode == cdmComponent) {
+  } else if (st.mode == ClipDialogMode::component) {
     const std::vector<int32_t> ids = selectedComponents(app);
     dialogParagraph(ui, ids.size() == 1 && hasOtherSideTwin(app, ids)
                             ? "Both machining surfaces and their alignment will be saved. Choose one or both sides "
                               "when importing."
                             : std::to_string(ids.size()) +
                                   " selected component(s), cropped to their footprint (several are baked into one).");
-  } else if (st.mode == cdmPack) {
+  } else if (st.mode == ClipDialogMode::pack) {
     dialogParagraph(ui, packSentence(int(st.packClips.size()), int(st.leftOut.size()),
                                      st.packFolder ? st.packFolder->name : std::string()));
   }
-  if ((st.mode == cdmComponent || st.mode == cdmPack) && st.preview) {
+  if ((st.mode == ClipDialogMode::component || st.mode == ClipDialogMode::pack) && st.preview) {
     if (!st.previewTexture) st.previewTexture = textureFromImage(st.preview);
     const Rect box = tileBox(ui, 120 * s);
     if (st.previewTexture) drawImage(*ui.canvas, st.previewTexture, box, Color{1, 1, 1, 1}, 0, 0, 1, 1);
@@ -157,7 +157,7 @@ void saveFromDialog(AppContext& app, ClipDialogState& st, const std::vector<Clip
   const std::string folder = chosenFolderPath(app, folders, st.folderIndex);
   std::string name(trimSpace(st.name));
   if (name.empty()) name = "Clip";
-  if (st.mode == cdmEdit && st.item) {
+  if (st.mode == ClipDialogMode::edit && st.item) {
     const ClipEditResult r = saveClipEdit(*st.item, name, st.description, tags, folder);
     if (r.path.empty()) {
       setStatus(app, r.status);
@@ -166,7 +166,7 @@ void saveFromDialog(AppContext& app, ClipDialogState& st, const std::vector<Clip
     rescanAndSelect(app, folder, r.path);
     setStatus(app, "Saved " + name);
     st.dialog->open = false;
-  } else if (st.mode == cdmPack) {
+  } else if (st.mode == ClipDialogMode::pack) {
     st.name = name;
     st.dialog->open = false;
     ClipPackDraft& draft = clipPackDraft();
@@ -175,10 +175,10 @@ void saveFromDialog(AppContext& app, ClipDialogState& st, const std::vector<Clip
     draft.description = st.description;
     draft.tags = st.tags;
     chooseFile(app, FilePurpose::exportClipPack, {".mirselclips"}, safeFileName(name) + ".mirselclips", "");
-  } else if (st.mode == cdmVectors || st.mode == cdmComponent) {
+  } else if (st.mode == ClipDialogMode::vectors || st.mode == ClipDialogMode::component) {
     std::string path;
     try {
-      path = st.mode == cdmVectors ? saveSelectedVectors(app, folder, name, st.description, tags)
+      path = st.mode == ClipDialogMode::vectors ? saveSelectedVectors(app, folder, name, st.description, tags)
                                    : saveSelectedComponents(app, folder, name, st.description, tags);
     } catch (const std::exception& e) {
       setStatus(app, "Export failed: " + std::string(e.what()));
@@ -234,7 +234,7 @@ void openEditClip(AppContext& app, const ClipItemPtr& item) {
     return;
   }
   ClipDialogState& st = clipDialogState();
-  st.mode = cdmEdit;
+  st.mode = ClipDialogMode::edit;
   st.item = item;
   st.name = item->name;
   st.description = item->description;
@@ -266,7 +266,7 @@ void clipDialog(AppContext& app) {
   if (!app.ui || !st.dialog->open) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
-  const char* title = st.mode == cdmEdit ? "Edit Clip" : st.mode == cdmPack ? "Export Clip Pack" : "Export as Clipart";
+  const char* title = st.mode == ClipDialogMode::edit ? "Edit Clip" : st.mode == ClipDialogMode::pack ? "Export Clip Pack" : "Export as Clipart";
   if (!beginDialog(ui, "clipexport", title, st.dialog, 460 * s, 420 * s, kStandardDialog)) return;
   noteWidget(ui, title, st.dialog->rect);
   ui.contextLabel = "clipart";
@@ -276,7 +276,7 @@ void clipDialog(AppContext& app) {
   const std::vector<ClipFolder*> folders = ownFolders(app);
   const std::vector<std::string> labels = folderLabelsOf(folders);
   if (st.folderIndex < 0 || size_t(st.folderIndex) >= labels.size()) st.folderIndex = 0;
-  if (st.mode != cdmPack) {
+  if (st.mode != ClipDialogMode::pack) {
     comboRow(ui, "Folder", st.folderIndex, labels, 100 * s);
     beginRow(ui, rowHeight(ui), {100 * s, -1, 70 * s});
     label(ui, "New folder");
@@ -338,7 +338,7 @@ void startPackExport(AppContext& app, const ClipFolderPtr& folder) {
     return;
   }
   st.packFolder = folder;
-  st.mode = cdmPack;
+  st.mode = ClipDialogMode::pack;
   st.item = nullptr;
   st.name = folder->name;
   std::vector<std::string> tags;

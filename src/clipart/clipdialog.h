@@ -17,11 +17,11 @@ namespace mirsel {
 struct AppContext;
 struct GpuTextureObj;
 
-enum ClipDialogMode : uint8_t { cdmVectors = 0, cdmComponent = 1, cdmEdit = 2, cdmPack = 3 };
+enum class ClipDialogMode : uint8_t { vectors = 0, component = 1, edit = 2, pack = 3 };
 
 struct ClipDialogState {
   DialogPtr dialog = std::make_shared<DialogState>();
-  ClipDialogMode mode = cdmVectors;
+  ClipDialogMode mode = ClipDialogMode::vectors;
   std::string name, description, tags;
   ClipItemPtr item;
   Image preview;

@@ -357,7 +357,7 @@ void startClipExport(AppContext& app, bool vectors) {
     return;
   }
   freeExportPreviewTexture(st);
-  st.mode = vectors ? cdmVectors : cdmComponent;
+  st.mode = vectors ? ClipDialogMode::vectors : ClipDialogMode::component;
   st.item = nullptr;
   st.description.clear();
   st.tags.clear();

@@ -53,8 +53,8 @@ Path fitArcsKeepingCorners(const std::vector<OutlineVertex>& vertices, double to
   }
   std::vector<Vec2> moved(n);
   for (size_t i = 0; i < n; ++i) {
-    const bool straightIn = path.verts[(i + n - 1) % n].kind == skLine;
-    const bool straightOut = path.verts[i].kind == skLine;
+    const bool straightIn = path.verts[(i + n - 1) % n].kind == SegmentKind::line;
+    const bool straightOut = path.verts[i].kind == SegmentKind::line;
     moved[i] = straightIn && straightOut ? vertices[index[i]].corner : path.verts[i].p;
   }
   for (size_t i = 0; i < n; ++i) path.verts[i].p = moved[i];

@@ -31,7 +31,7 @@ constexpr Color kJobSetupMark{0.36f, 0.25f, 0.13f, 1.0f};
 constexpr Color kJobSetupHighlight{0.91f, 0.35f, 0.05f, 1.0f};
 
 // The Model resolution list (resolutionChoices) stands for these values, in list order.
-constexpr Resolution kJobSetupResolutions[] = {resLow, resStandard, resHigh, resVeryHigh};
+constexpr Resolution kJobSetupResolutions[] = {Resolution::low, Resolution::standard, Resolution::high, Resolution::veryHigh};
 
 void jobSetupNameRow(UiContext& ui, Job& form) {
   const double s = ui.scale;
@@ -48,7 +48,7 @@ void jobSetupLengthRow(UiContext& ui, Job& form, const std::string& caption, dou
                        double step) {
   double shown = toJobUnits(form, mm);
   if (numberRow(ui, caption, shown, min, max, step, 3, unitName(form), 120 * ui.scale,
-                form.units == unInches))
+                form.units == Units::inches))
     mm = fromJobUnits(form, shown);
 }
 
@@ -65,8 +65,8 @@ void jobSetupLeftColumn(AppContext& app, Job& form) {
   const double labelW = 120 * ui.scale;
   heading(ui, "Job");
   jobSetupNameRow(ui, form);
-  int32_t units = form.units == unInches ? 1 : 0;
-  if (comboRow(ui, "Units", units, {"mm", "inches"}, labelW)) form.units = units == 1 ? unInches : unMm;
+  int32_t units = form.units == Units::inches ? 1 : 0;
+  if (comboRow(ui, "Units", units, {"mm", "inches"}, labelW)) form.units = units == 1 ? Units::inches : Units::mm;
   paragraph(ui, "The app's units: the same setting as Preferences > Units > Distance.", TextTone::muted);
 
   separator(ui);
@@ -77,15 +77,15 @@ void jobSetupLeftColumn(AppContext& app, Job& form) {
 
   separator(ui);
   heading(ui, "Z Zero Position");
-  int32_t zZero = form.zZero;
-  jobSetupRadioPair(ui, zZero, "Material Surface", zzMaterialSurface, "Machine Bed", zzMachineBed);
+  int32_t zZero = int32_t(form.zZero);
+  jobSetupRadioPair(ui, zZero, "Material Surface", int32_t(ZZero::materialSurface), "Machine Bed", int32_t(ZZero::machineBed));
   form.zZero = static_cast<ZZero>(zZero);
 
   heading(ui, "XY Datum Position");
-  int32_t origin = form.origin;
-  jobSetupRadioPair(ui, origin, "Bottom Left", orBottomLeft, "Bottom Right", orBottomRight);
-  jobSetupRadioPair(ui, origin, "Top Left", orTopLeft, "Top Right", orTopRight);
-  radioButton(ui, "Center", origin, orCenter);
+  int32_t origin = int32_t(form.origin);
+  jobSetupRadioPair(ui, origin, "Bottom Left", int32_t(Origin::bottomLeft), "Bottom Right", int32_t(Origin::bottomRight));
+  jobSetupRadioPair(ui, origin, "Top Left", int32_t(Origin::topLeft), "Top Right", int32_t(Origin::topRight));
+  radioButton(ui, "Center", origin, int32_t(Origin::center));
   form.origin = static_cast<Origin>(origin);
 
   separator(ui);

@@ -126,10 +126,10 @@ void matdbEditor(AppContext& app, const Material& m) {
   int32_t skin = m->skin;
   if (comboRow(ui, "Appearance", skin, materialSkinNames(), 100 * s)) m->skin = MaterialSkin(skin);
   std::vector<std::string> units;
-  for (int i = puNoPrice; i <= puPerBoardFoot; ++i) units.push_back(priceUnitName(PriceUnit(i)));
-  int32_t priceBy = m->priceBy;
+  for (int i = int(PriceUnit::noPrice); i <= int(PriceUnit::perBoardFoot); ++i) units.push_back(priceUnitName(PriceUnit(i)));
+  int32_t priceBy = int32_t(m->priceBy);
   if (comboRow(ui, "Priced", priceBy, units, 100 * s)) m->priceBy = PriceUnit(priceBy);
-  if (m->priceBy != puNoPrice) {
+  if (m->priceBy != PriceUnit::noPrice) {
     numberRow(ui, "Price", m->price, 0, 1e9, 1, 2, app.settings.quoting.rates.currency, 100 * s);
     const std::string sheet = matdbSheetPriceText(app, m);
     label(ui, sheet);

@@ -24,7 +24,7 @@ constexpr int kTdgMostFlutes = 6;
 struct TdgSideLabel {
   std::string text;
   double y = 0;  // millimetres above the tip
-  uint8_t kind = dlDimension;
+  DiagramLineKind kind = DiagramLineKind::dimension;
 };
 
 // What the tool gives in millimetres.
@@ -86,7 +86,7 @@ void tdgRightTexts(const ToolData& tool, const TdgMeasures& m, const DiagramOpti
                    std::vector<TdgSideLabel>& right) {
   if (m.w > 0 && !m.laser) right.push_back({o.lengthText(m.w), m.w / 2});
   if (tool.neckLength > 0) right.push_back({"neck " + o.lengthText(tool.neckLength), m.w + tool.neckLength / 2});
-  if (m.reachMarked) right.push_back({"reach " + o.lengthText(m.reach), m.reach, dlReach});
+  if (m.reachMarked) right.push_back({"reach " + o.lengthText(m.reach), m.reach, DiagramLineKind::reach});
 }
 
 double tdgWidest(const std::vector<TdgSideLabel>& column, const DiagramOptions& o) {
@@ -160,16 +160,16 @@ struct TdgBuilder {
   double u = 1, lh = 12;
 
   void widthDimension(double x1, double x2, double y, const std::string& text, bool above) {
-    d.lines.push_back({x1, y, x2, y, dlDimension});
-    d.lines.push_back({x1, y - 4 * u, x1, y + 4 * u, dlDimension});
-    d.lines.push_back({x2, y - 4 * u, x2, y + 4 * u, dlDimension});
+    d.lines.push_back({x1, y, x2, y, DiagramLineKind::dimension});
+    d.lines.push_back({x1, y - 4 * u, x1, y + 4 * u, DiagramLineKind::dimension});
+    d.lines.push_back({x2, y - 4 * u, x2, y + 4 * u, DiagramLineKind::dimension});
     const double tw = o.textMeasure(text);
     const double x = std::clamp((x1 + x2) / 2 - tw / 2, 0.0, std::max(d.width - tw, 0.0));
-    d.labels.push_back({text, x, above ? y - 5 * u - lh : y + 5 * u, tw, lh, dlDimension});
+    d.labels.push_back({text, x, above ? y - 5 * u - lh : y + 5 * u, tw, lh, DiagramLineKind::dimension});
   }
   void heightDimension(double z0, double z1, double x) {
-    d.lines.push_back({x, map.y(z0), x, map.y(z1), dlDimension});
-    for (double z : {z0, z1}) d.lines.push_back({x - 4 * u, map.y(z), x + 4 * u, map.y(z), dlDimension});
+    d.lines.push_back({x, map.y(z0), x, map.y(z1), DiagramLineKind::dimension});
+    for (double z : {z0, z1}) d.lines.push_back({x - 4 * u, map.y(z), x + 4 * u, map.y(z), DiagramLineKind::dimension});
   }
   std::vector<DiagramLabel> column(const std::vector<TdgSideLabel>& side, bool leftSide, double edge) {
     std::vector<DiagramLabel> out;
@@ -232,12 +232,12 @@ void TdgBuilder::build() {
   tdgFluteCurves(tool, m, map, d);
 
   // Lines and labels.
-  d.lines.push_back({map.axisX, map.y(m.H) - 6 * u, map.axisX, map.y(0) + 6 * u, dlCentre});
+  d.lines.push_back({map.axisX, map.y(m.H) - 6 * u, map.axisX, map.y(0) + 6 * u, DiagramLineKind::centre});
   if (dia > 0) widthDimension(map.x(-dia / 2), map.x(dia / 2), map.y(0) + 12 * u, diaText, false);
   if (m.laser) {
     const double tw = o.textMeasure(top);
     const double x = std::clamp(map.axisX - tw / 2, 0.0, std::max(d.width - tw, 0.0));
-    d.labels.push_back({top, x, map.y(m.H) - 8 * u - lh, tw, lh, dlDimension});
+    d.labels.push_back({top, x, map.y(m.H) - 8 * u - lh, tw, lh, DiagramLineKind::dimension});
   } else if (m.shankR > 0) {
     widthDimension(map.x(-m.shankR), map.x(m.shankR), map.y(m.H) - 8 * u, top, true);
   }
@@ -246,7 +246,7 @@ void TdgBuilder::build() {
   if (tool.neckLength > 0) heightDimension(m.w, m.neckTop, xr);
   if (overall) heightDimension(0, m.H, xl);
   if (m.reachMarked)
-    d.lines.push_back({map.x(-m.maxR) - 4 * u, map.y(m.reach), map.x(m.maxR) + 4 * u, map.y(m.reach), dlReach});
+    d.lines.push_back({map.x(-m.maxR) - 4 * u, map.y(m.reach), map.x(m.maxR) + 4 * u, map.y(m.reach), DiagramLineKind::reach});
 
   // The side columns.
   std::vector<DiagramLabel> leftCol = column(left, true, overall ? xl - 6 * u : map.x(-m.maxR) - 8 * u);

@@ -25,17 +25,17 @@ struct DiagramOptions {
   bool showReach = true;
 };
 
-enum DiagramLineKind : uint8_t { dlDimension = 0, dlCentre = 1, dlReach = 2 };
+enum class DiagramLineKind : uint8_t { dimension = 0, centre = 1, reach = 2 };
 
 struct DiagramLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  uint8_t kind = dlDimension;
+  DiagramLineKind kind = DiagramLineKind::dimension;
 };
 
 struct DiagramLabel {
   std::string text;
   double x = 0, y = 0, w = 0, h = 0;  // top-left corner and size
-  uint8_t kind = dlDimension;         // dlReach for the reach text
+  DiagramLineKind kind = DiagramLineKind::dimension;         // DiagramLineKind::reach for the reach text
 };
 
 // y points down: the tip is at the bottom. Empty, with both sizes 0, when nothing can be drawn.

@@ -35,7 +35,7 @@ struct TdeView {
   UiContext& ui;
   ToolData& t;
   bool inches = false;       // lengths in inches
-  FeedUnits feedUnits = fuMmPerMin;  // rates
+  FeedUnits feedUnits = FeedUnits::mmPerMin;  // rates
   double s = 1;
   double labelW = 120;
 };
@@ -447,15 +447,15 @@ void drawToolPicture(AppContext& app, const ToolData& tool, const Rect& rect, bo
   drawPolyline(c, cutting, 1.2 * u, th.accent, true);
   for (const std::vector<Vec2>& curve : d.fluteCurves) drawPolyline(c, moved(curve), 0.9 * u, withAlpha(th.accent, 0.7), false);
   for (const DiagramLine& l : d.lines) {
-    if (l.kind == dlCentre)
+    if (l.kind == DiagramLineKind::centre)
       drawDashedLine(c, l.x1 + ox, l.y1 + oy, l.x2 + ox, l.y2 + oy, 0.8 * u, withAlpha(th.textMuted, 0.7), 5 * u, 3 * u);
-    else if (l.kind == dlReach)
+    else if (l.kind == DiagramLineKind::reach)
       drawDashedLine(c, l.x1 + ox, l.y1 + oy, l.x2 + ox, l.y2 + oy, u, th.danger, 4 * u, 3 * u);
     else
       drawSegment(c, l.x1 + ox, l.y1 + oy, l.x2 + ox, l.y2 + oy, 0.8 * u, th.textMuted);
   }
   for (const DiagramLabel& l : d.labels)
-    drawLabel(ui, l.text, {l.x + ox, l.y + oy, l.w + 1, l.h}, l.kind == dlReach ? th.danger : th.textMuted, 0, fs, 0);
+    drawLabel(ui, l.text, {l.x + ox, l.y + oy, l.w + 1, l.h}, l.kind == DiagramLineKind::reach ? th.danger : th.textMuted, 0, fs, 0);
 }
 
 }  // namespace mirsel

@@ -27,7 +27,7 @@ double spacedAdvance(const TextLayout& layout, int32_t glyph) {
 }
 
 double alignedStart(TextAlign align, double width) {
-  return align == taCenter ? -width / 2 : align == taRight ? -width : 0;
+  return align == TextAlign::center ? -width / 2 : align == TextAlign::right ? -width : 0;
 }
 
 void straightStops(const std::vector<std::string_view>& lines, const TextLayout& layout, TextCarets& out) {
@@ -67,7 +67,7 @@ void curvedStops(const std::vector<std::string_view>& lines, TextLayout& layout,
   layout.curveLength = polylineLength(layout.curve, p.curve.closed);
   const std::string_view line = lines[0];
   const double w = textLineWidth(line, layout);
-  double d = textCurvePos(p) - (p.align == taRight ? w : p.align == taCenter ? w / 2 : 0);
+  double d = textCurvePos(p) - (p.align == TextAlign::right ? w : p.align == TextAlign::center ? w / 2 : 0);
   int32_t prev = 0, byte = 0;
   for (size_t k = 0; k < line.size();) {
     const Utf8Char ch = decodeUtf8At(line, k);
@@ -109,7 +109,7 @@ TextCarets textCarets(const TextProps& props, const FontPtr& font) {
 }
 
 TextCarets objectTextCarets(const DocObjectData& object) {
-  if (object.kind != okText) return {};
+  if (object.kind != ObjKind::text) return {};
   const std::string ref = textFontRef(object.text);
   if (ref.empty()) return {};
   return textCarets(object.text, fontForFile(fontRegistry(), ref));

@@ -56,10 +56,10 @@ SheetStock stockFromJson(const Json& node) {
   std::string zZero = jsonString(node, "zZero");
   if (zZero == "Material Surface") {
     s.hasZZero = true;
-    s.zZero = zzMaterialSurface;
+    s.zZero = ZZero::materialSurface;
   } else if (zZero == "Machine Bed") {
     s.hasZZero = true;
-    s.zZero = zzMachineBed;
+    s.zZero = ZZero::machineBed;
   }
   return s;
 }

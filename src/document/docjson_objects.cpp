@@ -18,16 +18,17 @@ constexpr std::string_view kResolutions[] = {"Standard", "High", "Very High", "L
 constexpr std::string_view kAligns[] = {"Left", "Center", "Right"};
 constexpr std::string_view kObjKinds[] = {"path", "text", "group", "bitmap"};
 
-template <size_t N>
-std::string enumText(const std::string_view (&texts)[N], unsigned v) {
-  return v < N ? std::string(texts[v]) : std::string();
+template <typename E, size_t N>
+std::string enumText(const std::string_view (&texts)[N], E v) {
+  const auto i = static_cast<size_t>(v);
+  return i < N ? std::string(texts[i]) : std::string();
 }
 
 // The index of the text, or def when none matches exactly.
-template <size_t N>
-unsigned enumFromText(const std::string_view (&texts)[N], const std::string& text, unsigned def) {
+template <typename E, size_t N>
+E enumFromText(const std::string_view (&texts)[N], const std::string& text, E def) {
   for (size_t i = 0; i < N; ++i)
-    if (texts[i] == text) return static_cast<unsigned>(i);
+    if (texts[i] == text) return static_cast<E>(i);
   return def;
 }
 
@@ -67,21 +68,21 @@ DocObject objectFromJsonAt(const Json& node, int depth) {
     o.clearance = jsonNumber(*avoid, "clearance");
     o.passOver = jsonBool(*avoid, "passOver");
   }
-  o.kind = static_cast<ObjKind>(enumFromText(kObjKinds, jsonString(node, "kind"), okPath));
+  o.kind = enumFromText(kObjKinds, jsonString(node, "kind"), ObjKind::path);
   switch (o.kind) {
-    case okPath:
+    case ObjKind::path:
       o.path = pathFromJson(required(node, "path"));
       break;
-    case okText:
+    case ObjKind::text:
       o.text = textFromJson(required(node, "text"));
       if (const Json* paths = jsonArray(node, "paths"))
         for (const Json& p : *paths) o.paths.push_back(pathFromJson(p));
       break;
-    case okGroup:
+    case ObjKind::group:
       if (const Json* children = jsonArray(node, "children"))
         for (const Json& c : *children) o.children.push_back(objectFromJsonAt(c, depth + 1));
       break;
-    case okBitmap:
+    case ObjKind::bitmap:
       if (const Json* b = jsonGet(node, "bitmap")) o.bitmap = bitmapFromJson(*b);
       if (const Json* v = jsonGet(node, "origin")) o.bitmapOrigin = vec2FromJson(*v);
       if (const Json* v = jsonGet(node, "size")) o.bitmapSize = vec2FromJson(*v);
@@ -145,14 +146,14 @@ Json jobToJson(const Job& j) {
 Job jobFromJson(const Json& node) {
   Job j = initJob();
   j.name = jsonString(node, "name", j.name);
-  j.units = static_cast<Units>(enumFromText(kUnits, jsonString(node, "units", "mm"), unMm));
+  j.units = enumFromText(kUnits, jsonString(node, "units", "mm"), Units::mm);
   j.width = jsonNumber(node, "width", j.width);
   j.height = jsonNumber(node, "height", j.height);
   j.thickness = jsonNumber(node, "thickness", j.thickness);
-  j.origin = static_cast<Origin>(enumFromText(kOrigins, jsonString(node, "origin"), orBottomLeft));
-  j.zZero = static_cast<ZZero>(enumFromText(kZZeros, jsonString(node, "zZero"), zzMaterialSurface));
+  j.origin = enumFromText(kOrigins, jsonString(node, "origin"), Origin::bottomLeft);
+  j.zZero = enumFromText(kZZeros, jsonString(node, "zZero"), ZZero::materialSurface);
   j.resolution =
-      static_cast<Resolution>(enumFromText(kResolutions, jsonString(node, "resolution"), resStandard));
+      enumFromText(kResolutions, jsonString(node, "resolution"), Resolution::standard);
   j.modelingPlane = jsonNumber(node, "modelingPlane");
   j.notes = jsonString(node, "notes");
   j.doubleSided = jsonBool(node, "doubleSided");
@@ -190,9 +191,9 @@ Json pathToJson(const Path& path) {
   for (const PathVertex& v : path.verts) {
     Json e = Json::object();
     e["p"] = vec2Json(v.p);
-    if (v.kind == skArc) {
+    if (v.kind == SegmentKind::arc) {
       e["b"] = v.bulge;
-    } else if (v.kind == skBezier) {
+    } else if (v.kind == SegmentKind::bezier) {
       e["c1"] = vec2Json(v.c1);
       e["c2"] = vec2Json(v.c2);
     }
@@ -211,10 +212,10 @@ Path pathFromJson(const Json& node) {
       PathVertex v;
       v.p = vec2FromJson(required(e, "p"));
       if (const Json* b = jsonGet(e, "b")) {
-        v.kind = skArc;
+        v.kind = SegmentKind::arc;
         v.bulge = jsonAsNumber(*b);
       } else if (const Json* c1 = jsonGet(e, "c1")) {
-        v.kind = skBezier;
+        v.kind = SegmentKind::bezier;
         v.c1 = vec2FromJson(*c1);
         v.c2 = vec2FromJson(required(e, "c2"));
       }
@@ -256,7 +257,7 @@ TextProps textFromJson(const Json& node) {
   t.bold = jsonBool(node, "bold");
   t.italic = jsonBool(node, "italic");
   t.size = jsonNumber(node, "size");
-  t.align = static_cast<TextAlign>(enumFromText(kAligns, jsonString(node, "align"), taLeft));
+  t.align = enumFromText(kAligns, jsonString(node, "align"), TextAlign::left);
   t.charSpacing = jsonNumber(node, "charSpacing", 100);
   t.lineSpacing = jsonNumber(node, "lineSpacing", 100);
   if (const Json* a = jsonGet(node, "anchor")) t.anchor = vec2FromJson(*a);
@@ -287,21 +288,21 @@ Json objectToJson(const DocObjectData& obj) {
     o["avoid"] = std::move(a);
   }
   switch (obj.kind) {
-    case okText: {
+    case ObjKind::text: {
       o["text"] = textToJson(obj.text);
       Json paths = Json::array();
       for (const Path& p : obj.paths) paths.push_back(pathToJson(p));
       o["paths"] = std::move(paths);
       break;
     }
-    case okGroup: {
+    case ObjKind::group: {
       Json children = Json::array();
       for (const DocObject& c : obj.children)
         if (c) children.push_back(objectToJson(*c));
       o["children"] = std::move(children);
       break;
     }
-    case okBitmap:
+    case ObjKind::bitmap:
       if (obj.bitmap) o["bitmap"] = bitmapToJson(*obj.bitmap);
       o["origin"] = vec2Json(obj.bitmapOrigin);
       o["size"] = vec2Json(obj.bitmapSize);

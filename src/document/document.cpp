@@ -20,13 +20,13 @@ const std::array<float, 3> kLayerPalette[8] = {
 Job initJob() {
   Job j;
   j.name = "Untitled";
-  j.units = unMm;
+  j.units = Units::mm;
   j.width = 300;
   j.height = 200;
   j.thickness = 18;
-  j.origin = orBottomLeft;
-  j.zZero = zzMaterialSurface;
-  j.resolution = resStandard;
+  j.origin = Origin::bottomLeft;
+  j.zZero = ZZero::materialSurface;
+  j.resolution = Resolution::standard;
   return j;
 }
 
@@ -94,15 +94,15 @@ Guide newGuide(bool vertical, double pos) {
 }
 
 double toJobUnits(const Job& job, double mm) {
-  return job.units == unInches ? mm / 25.4 : mm;
+  return job.units == Units::inches ? mm / 25.4 : mm;
 }
 
 double fromJobUnits(const Job& job, double value) {
-  return job.units == unInches ? value * 25.4 : value;
+  return job.units == Units::inches ? value * 25.4 : value;
 }
 
 std::string unitName(const Job& job) {
-  return job.units == unInches ? "in" : "mm";
+  return job.units == Units::inches ? "in" : "mm";
 }
 
 std::string formatJobLength(const Job& job, double mm, int32_t decimals) {
@@ -123,13 +123,13 @@ std::string formatJobLength(const Job& job, double mm, int32_t decimals) {
 Vec2 originOffset(const Job& job) {
   double w = job.width, h = job.height;
   switch (job.origin) {
-    case orBottomRight:
+    case Origin::bottomRight:
       return {w, 0};
-    case orTopRight:
+    case Origin::topRight:
       return {w, h};
-    case orTopLeft:
+    case Origin::topLeft:
       return {0, h};
-    case orCenter:
+    case Origin::center:
       return {w / 2, h / 2};
     default:
       return {0, 0};
@@ -142,11 +142,11 @@ Bounds stockRect(const Job& job) {
 }
 
 double jobStockTopZ(const Job& job) {
-  return job.zZero == zzMachineBed ? job.thickness : 0;
+  return job.zZero == ZZero::machineBed ? job.thickness : 0;
 }
 
 double jobStockBottomZ(const Job& job) {
-  return job.zZero == zzMachineBed ? 0 : -job.thickness;
+  return job.zZero == ZZero::machineBed ? 0 : -job.thickness;
 }
 
 Affine2 flipTransform(const DocumentData& doc) {
@@ -158,11 +158,11 @@ Affine2 flipTransform(const DocumentData& doc) {
 
 int32_t resolutionCells(Resolution res) {
   switch (res) {
-    case resHigh:
+    case Resolution::high:
       return 1600;
-    case resVeryHigh:
+    case Resolution::veryHigh:
       return 2400;
-    case resLow:
+    case Resolution::low:
       return 600;
     default:
       return 1000;
@@ -175,8 +175,8 @@ int32_t jobResolutionCells(const Job& job) {
 
 std::vector<std::string> resolutionChoices() {
   std::vector<std::string> out;
-  for (auto [label, res] : {std::pair{"Low", resLow}, std::pair{"Standard", resStandard},
-                            std::pair{"High", resHigh}, std::pair{"Very high", resVeryHigh}})
+  for (auto [label, res] : {std::pair{"Low", Resolution::low}, std::pair{"Standard", Resolution::standard},
+                            std::pair{"High", Resolution::high}, std::pair{"Very high", Resolution::veryHigh}})
     out.push_back(std::string(label) + " (" + std::to_string(resolutionCells(res)) + ")");
   return out;
 }

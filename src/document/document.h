@@ -20,22 +20,22 @@
 
 namespace mirsel {
 
-enum Units : uint8_t { unMm = 0, unInches = 1 };
-enum Origin : uint8_t { orBottomLeft = 0, orBottomRight = 1, orTopRight = 2, orTopLeft = 3, orCenter = 4 };
-enum ZZero : uint8_t { zzMaterialSurface = 0, zzMachineBed = 1 };
-enum Resolution : uint8_t { resStandard = 0, resHigh = 1, resVeryHigh = 2, resLow = 3 };
-enum ObjKind : uint8_t { okPath = 0, okText = 1, okGroup = 2, okBitmap = 3 };
-enum TextAlign : uint8_t { taLeft = 0, taCenter = 1, taRight = 2 };
+enum class Units : uint8_t { mm = 0, inches = 1 };
+enum class Origin : uint8_t { bottomLeft = 0, bottomRight = 1, topRight = 2, topLeft = 3, center = 4 };
+enum class ZZero : uint8_t { materialSurface = 0, machineBed = 1 };
+enum class Resolution : uint8_t { standard = 0, high = 1, veryHigh = 2, low = 3 };
+enum class ObjKind : uint8_t { path = 0, text = 1, group = 2, bitmap = 3 };
+enum class TextAlign : uint8_t { left = 0, center = 1, right = 2 };
 
 struct Job {
   std::string name;
-  Units units = unMm;
+  Units units = Units::mm;
   double width = 0;
   double height = 0;
   double thickness = 0;
-  Origin origin = orBottomLeft;
-  ZZero zZero = zzMaterialSurface;
-  Resolution resolution = resStandard;
+  Origin origin = Origin::bottomLeft;
+  ZZero zZero = ZZero::materialSurface;
+  Resolution resolution = Resolution::standard;
   double modelingPlane = 0;
   std::string notes;
   bool doubleSided = false;
@@ -52,17 +52,17 @@ struct SheetStock {
   double width = 0;
   double height = 0;
   bool hasOrigin = false;
-  Origin origin = orBottomLeft;
+  Origin origin = Origin::bottomLeft;
   bool hasZZero = false;
-  ZZero zZero = zzMaterialSurface;
+  ZZero zZero = ZZero::materialSurface;
 };
 
 struct DefaultStock {
   double thickness = 0;
   double width = 0;
   double height = 0;
-  Origin origin = orBottomLeft;
-  ZZero zZero = zzMaterialSurface;
+  Origin origin = Origin::bottomLeft;
+  ZZero zZero = ZZero::materialSurface;
 };
 
 // The line x = pos when vertical, else y = pos.
@@ -109,7 +109,7 @@ struct TextProps {
   bool bold = false;
   bool italic = false;
   double size = 0;
-  TextAlign align = taLeft;
+  TextAlign align = TextAlign::left;
   double charSpacing = 0;
   double lineSpacing = 0;
   Vec2 anchor;
@@ -128,7 +128,7 @@ using DocObject = std::shared_ptr<DocObjectData>;
 // One design object; fields a kind does not use stay empty or zero.
 struct DocObjectData {
   int32_t id = 0;  // unique among objects at any depth, groups and layers; 0 = none given yet
-  ObjKind kind = okPath;
+  ObjKind kind = ObjKind::path;
   std::string name;
   int32_t layer = 0;
   bool selected = false;

@@ -48,7 +48,7 @@ void addObject(DocumentData& doc, DocObject obj) {
 
 DocObject addPathObject(DocumentData& doc, const Path& path, std::string name) {
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okPath;
+  obj->kind = ObjKind::path;
   obj->path = path;
   obj->name = std::move(name);
   addObject(doc, obj);
@@ -85,7 +85,7 @@ void deleteSelected(DocumentData& doc) {
 DocObject groupObjects(DocumentData& doc, const std::vector<DocObject>& members) {
   if (members.empty()) return nullptr;
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   group->name = "Group";
   group->selected = true;
   group->layer = members.front()->layer;
@@ -116,7 +116,7 @@ DocObject groupObjects(DocumentData& doc, const std::vector<DocObject>& members)
 }
 
 void ungroupObject(DocumentData& doc, const DocObject& group) {
-  if (!group || group->kind != okGroup) return;
+  if (!group || group->kind != ObjKind::group) return;
   auto it = std::find(doc.objects.begin(), doc.objects.end(), group);
   if (it == doc.objects.end()) return;
   std::vector<DocObject> children = group->children;
@@ -182,10 +182,10 @@ void transformObject(DocObjectData& obj, const Affine2& m) {
   double s = scaleFactor(m);
   bool scaled = std::abs(s - 1) > 1e-9;
   switch (obj.kind) {
-    case okPath:
+    case ObjKind::path:
       obj.path = transformPath(obj.path, m);
       break;
-    case okText: {
+    case ObjKind::text: {
       for (Path& p : obj.paths) p = transformPath(p, m);
       TextProps& t = obj.text;
       t.anchor = applyAffine(m, t.anchor);
@@ -201,11 +201,11 @@ void transformObject(DocObjectData& obj, const Affine2& m) {
       if (scaled) t.curveOffset *= s;
       break;
     }
-    case okGroup:
+    case ObjKind::group:
       for (const DocObject& c : obj.children)
         if (c) transformObject(*c, m);
       break;
-    case okBitmap: {
+    case ObjKind::bitmap: {
       Vec2 o = obj.bitmapOrigin, z = obj.bitmapSize;
       Vec2 corners[4] = {o, {o.x + z.x, o.y}, {o.x + z.x, o.y + z.y}, {o.x, o.y + z.y}};
       Bounds b;
@@ -225,13 +225,13 @@ Bounds bitmapBox(const DocObjectData& obj) {
 // bounds of every object on every pointer move.
 void unitePathBounds(Bounds& b, const DocObjectData& obj) {
   switch (obj.kind) {
-    case okPath:
+    case ObjKind::path:
       unite(b, pathBounds(obj.path));
       break;
-    case okText:
+    case ObjKind::text:
       for (const Path& p : obj.paths) unite(b, pathBounds(p));
       break;
-    case okGroup:
+    case ObjKind::group:
       for (const DocObject& c : obj.children)
         if (c) unitePathBounds(b, *c);
       break;
@@ -241,7 +241,7 @@ void unitePathBounds(Bounds& b, const DocObjectData& obj) {
 }
 
 Bounds objectBounds(const DocObjectData& obj) {
-  if (obj.kind == okBitmap) return bitmapBox(obj);
+  if (obj.kind == ObjKind::bitmap) return bitmapBox(obj);
   Bounds b;
   unitePathBounds(b, obj);
   return b;
@@ -282,11 +282,11 @@ Bounds visibleDesignBounds(const DocumentData& doc) {
 
 std::vector<Path> objectPaths(const DocObjectData& obj) {
   switch (obj.kind) {
-    case okPath:
+    case ObjKind::path:
       return {obj.path};
-    case okText:
+    case ObjKind::text:
       return obj.paths;
-    case okGroup: {
+    case ObjKind::group: {
       std::vector<Path> out;
       for (const DocObject& c : obj.children)
         if (c) appendAll(out, objectPaths(*c));
@@ -299,7 +299,7 @@ std::vector<Path> objectPaths(const DocObjectData& obj) {
 
 std::vector<Path> objectCutPaths(const DocObjectData& obj) {
   if (obj.avoid) return {};
-  if (obj.kind == okGroup) {
+  if (obj.kind == ObjKind::group) {
     std::vector<Path> out;
     for (const DocObject& c : obj.children)
       if (c) appendAll(out, objectCutPaths(*c));
@@ -320,7 +320,7 @@ std::vector<Path> avoidPaths(const DocObjectData& obj) {
   if (obj.avoid) {
     for (Path& p : objectPaths(obj))
       if (p.closed) out.push_back(std::move(p));
-  } else if (obj.kind == okGroup) {
+  } else if (obj.kind == ObjKind::group) {
     for (const DocObject& c : obj.children)
       if (c) appendAll(out, avoidPaths(*c));
   }
@@ -329,7 +329,7 @@ std::vector<Path> avoidPaths(const DocObjectData& obj) {
 
 std::vector<bool> objectPathAvoidFlags(const DocObjectData& obj, bool inherited) {
   bool flag = inherited || obj.avoid;
-  if (obj.kind == okGroup) {
+  if (obj.kind == ObjKind::group) {
     std::vector<bool> out;
     for (const DocObject& c : obj.children) {
       if (!c) continue;
@@ -363,9 +363,9 @@ double curveLength(const Path& curve) {
 
 double curveAnchorPos(const Path& curve, TextAlign align) {
   switch (align) {
-    case taCenter:
+    case TextAlign::center:
       return curveLength(curve) / 2;
-    case taRight:
+    case TextAlign::right:
       return curveLength(curve);
     default:
       return 0;

@@ -103,7 +103,7 @@ void drawVectors(RasterCanvas& canvas, const PictureMapping& m, const DocumentDa
   const double lum = 0.3 * material[0] + 0.59 * material[1] + 0.11 * material[2];
   const double width = std::max(1.0, canvas.size / 200.0);
   for (const DocObject& obj : objects) {
-    if (obj->kind == okBitmap) continue;
+    if (obj->kind == ObjKind::bitmap) continue;
     RasterColor color = layerColor(doc, *obj);
     if (lum < 0.4) color = {color[0] * 0.3 + 0.7, color[1] * 0.3 + 0.7, color[2] * 0.3 + 0.7};
     Polygons rings;
@@ -171,7 +171,7 @@ Image projectPreview(const DocumentData& doc, Relief* relief, const RasterColor&
   const PictureMapping m = fitMapping(box, size, std::max(2.0, 0.03 * size));
   drawStock(canvas, m, stock, reliefGrid(relief, refresh), material);
   for (const DocObject& obj : objects) {
-    if (obj->kind == okBitmap) drawBitmapObject(canvas, m, *obj, 0.85);
+    if (obj->kind == ObjKind::bitmap) drawBitmapObject(canvas, m, *obj, 0.85);
   }
   drawVectors(canvas, m, doc, objects, material);
   return canvasToImage(canvas);
@@ -183,7 +183,7 @@ Image clipThumbnail(const std::vector<DocObject>& objects, int32_t size) {
   if (isEmpty(box)) return canvasToImage(canvas);
   const PictureMapping m = fitMapping(box, size, std::max(2.0, 0.04 * size));
   for (const DocObject& obj : objects) {
-    if (obj && obj->kind == okBitmap) drawBitmapObject(canvas, m, *obj, 1);
+    if (obj && obj->kind == ObjKind::bitmap) drawBitmapObject(canvas, m, *obj, 1);
   }
   const double width = std::max(1.2, size / 160.0);
   Polygons shapes, lines;

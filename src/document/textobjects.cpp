@@ -27,7 +27,7 @@ void buildTextPaths(DocObjectData& object) {
 }
 
 void buildTextPaths(DocObjectData& object, FontRegistry& fonts) {
-  if (object.kind != okText) return;
+  if (object.kind != ObjKind::text) return;
   const std::string ref = textFontRef(object.text, fonts);
   object.text.fontPath = ref;
   if (ref.empty()) return;
@@ -47,7 +47,7 @@ void buildTextPaths(DocObjectData& object, FontRegistry& fonts) {
 DocObject newTextObject(const std::string& text, double size, double anchorX, double anchorY,
                         const std::string& fontFamily, bool bold, bool italic, TextAlign align) {
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okText;
+  obj->kind = ObjKind::text;
   obj->name = "Text";
   TextProps& t = obj->text;
   t.text = text;
@@ -83,9 +83,9 @@ namespace {
 
 void collectMissing(const std::vector<DocObject>& objects, std::vector<std::string>& out) {
   for (const DocObject& o : objects) {
-    if (o->kind == okGroup) {
+    if (o->kind == ObjKind::group) {
       collectMissing(o->children, out);
-    } else if (o->kind == okText) {
+    } else if (o->kind == ObjKind::text) {
       const std::string name = missingFontName(o->text);
       if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
     }
@@ -104,7 +104,7 @@ std::vector<DocObject> textOutlineObjects(const DocObjectData& object) {
   std::vector<DocObject> out;
   for (const Path& p : object.paths) {
     auto obj = std::make_shared<DocObjectData>();
-    obj->kind = okPath;
+    obj->kind = ObjKind::path;
     obj->name = "Text outline";
     obj->layer = object.layer;
     obj->path = p;

@@ -135,7 +135,7 @@ std::vector<Path> layoutTextPaths(const TextProps& props, Font* font) {
     const std::string_view line = lines[i];
     const double y = -static_cast<double>(i) * step;
     const double width = lineWidth(line, *font, scale, props.charSpacing);
-    double pen = props.align == taCenter ? -width / 2 : props.align == taRight ? -width : 0;
+    double pen = props.align == TextAlign::center ? -width / 2 : props.align == TextAlign::right ? -width : 0;
     int32_t prev = 0;
     for (size_t k = 0; k < line.size();) {
       const Utf8Char ch = decodeUtf8At(line, k);
@@ -153,8 +153,8 @@ std::vector<Path> layoutTextPaths(const TextProps& props, Font* font) {
 
 double textCurveStart(const TextProps& props, double width) {
   const double pos = textCurvePos(props);
-  if (props.align == taRight) return pos - width;
-  if (props.align == taCenter) return pos - width / 2;
+  if (props.align == TextAlign::right) return pos - width;
+  if (props.align == TextAlign::center) return pos - width / 2;
   return pos;
 }
 

@@ -99,7 +99,7 @@ Region avoidRegion(const std::vector<AvoidShape>& shapes, double toolRadius, uin
     if (shape.kind != kind || shape.polys.empty()) continue;
     Polygons u = unionPolygons(shape.polys, FillRule::nonZero, kScale);
     double d = (shape.clearance > 0 ? shape.clearance : 0) + r + kExtraMargin;
-    Polygons grown = offsetPolygons(u, d, 0.01, jkRound);
+    Polygons grown = offsetPolygons(u, d, 0.01, JoinKind::round);
     for (Polyline& ring : grown) acc.push_back(std::move(ring));
   }
   Region out;

@@ -66,11 +66,11 @@ JoinKind joinKindAt(Vec2 p, JoinKind def, const std::vector<JoinOverride>& overr
 void addJoin(Vec2 p, Vec2 q1, Vec2 q2, Vec2 u1, Vec2 u2, double distance, double cross, bool reversal,
              double arcTolerance, JoinKind kind, Polyline& out) {
   out.push_back(q1);
-  if (kind == jkBevel) {
+  if (kind == JoinKind::bevel) {
     out.push_back(q2);
     return;
   }
-  if (kind == jkMiter) {
+  if (kind == JoinKind::miter) {
     if (!(std::fabs(cross) <= 1e-9) && !reversal) {
       double s = ((q2.x - q1.x) * u2.y - (q2.y - q1.y) * u2.x) / cross;
       if (s >= 0) {
@@ -135,8 +135,8 @@ Polygons offsetPolygons(const Polygons& rings, double distance, double tolerance
   raw.clear();
 
   // Rings that mostly keep the wrong distance from the input are artefacts of the raw rings.
-  bool miter = kind == jkMiter;
-  for (const JoinOverride& o : overrides) miter = miter || o.kind == jkMiter;
+  bool miter = kind == JoinKind::miter;
+  for (const JoinOverride& o : overrides) miter = miter || o.kind == JoinKind::miter;
   const double slack = 0.001 * ad + tolerance + 0.0005;
   const double maxD = (miter ? 4 * ad : ad) + slack;
   const double minD = ad - slack;

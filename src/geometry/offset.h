@@ -11,7 +11,7 @@ namespace mirsel {
 // A corner treatment for the vertex at p (matched within 0.0001 mm).
 struct JoinOverride {
   Vec2 p;
-  JoinKind kind = jkRound;
+  JoinKind kind = JoinKind::round;
 };
 
 // Appends the points of a circular arc around (cx, cy), excluding its start and including its

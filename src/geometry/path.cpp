@@ -47,7 +47,7 @@ void moveTo(Path& path, double x, double y) {
 }
 
 void lineTo(Path& path, double x, double y) {
-  if (!path.verts.empty()) path.verts.back().kind = skLine;
+  if (!path.verts.empty()) path.verts.back().kind = SegmentKind::line;
   moveTo(path, x, y);
 }
 
@@ -55,9 +55,9 @@ void arcTo(Path& path, double x, double y, double bulge) {
   if (!path.verts.empty()) {
     PathVertex& last = path.verts.back();
     if (std::fabs(bulge) < 1e-12) {
-      last.kind = skLine;
+      last.kind = SegmentKind::line;
     } else {
-      last.kind = skArc;
+      last.kind = SegmentKind::arc;
       last.bulge = bulge;
     }
   }
@@ -67,7 +67,7 @@ void arcTo(Path& path, double x, double y, double bulge) {
 void cubicTo(Path& path, double c1x, double c1y, double c2x, double c2y, double x, double y) {
   if (!path.verts.empty()) {
     PathVertex& last = path.verts.back();
-    last.kind = skBezier;
+    last.kind = SegmentKind::bezier;
     last.c1 = {c1x, c1y};
     last.c2 = {c2x, c2y};
   }
@@ -294,8 +294,8 @@ Vec2 cubicDerivative(Vec2 p0, Vec2 c1, Vec2 c2, Vec2 p3, double t) {
 Vec2 pointAt(const Path& path, int i, double t) {
   const PathVertex& v = vertexAt(path, i);
   Vec2 q = nextPoint(path, i);
-  if (v.kind == skBezier) return cubicPoint(v.p, v.c1, v.c2, q, t);
-  if (v.kind == skArc) {
+  if (v.kind == SegmentKind::bezier) return cubicPoint(v.p, v.c1, v.c2, q, t);
+  if (v.kind == SegmentKind::arc) {
     ArcGeom arc = arcFromBulge(v.p, q, v.bulge);
     if (!isDegenerate(arc)) return arcPointAt(arc, t);
   }
@@ -305,12 +305,12 @@ Vec2 pointAt(const Path& path, int i, double t) {
 Vec2 tangentAt(const Path& path, int i, double t) {
   const PathVertex& v = vertexAt(path, i);
   Vec2 q = nextPoint(path, i);
-  if (v.kind == skBezier) {
+  if (v.kind == SegmentKind::bezier) {
     Vec2 d = cubicDerivative(v.p, v.c1, v.c2, q, t);
     double l = length(d);
     return l > 1e-9 ? d / l : Vec2{0, 0};
   }
-  if (v.kind == skArc) {
+  if (v.kind == SegmentKind::arc) {
     ArcGeom arc = arcFromBulge(v.p, q, v.bulge);
     if (!isDegenerate(arc)) {
       double a = arc.startAngle + t * arc.sweep;
@@ -338,18 +338,18 @@ Path transformPath(const Path& path, const Affine2& m, double tol) {
     const PathVertex& v = path.verts[i];
     PathVertex o = v;
     o.p = applyAffine(m, v.p);
-    if (v.kind == skBezier) {
+    if (v.kind == SegmentKind::bezier) {
       o.c1 = applyAffine(m, v.c1);
       o.c2 = applyAffine(m, v.c2);
-    } else if (v.kind == skArc && similar) {
+    } else if (v.kind == SegmentKind::arc && similar) {
       if (mirrored) o.bulge = -v.bulge;
-    } else if (v.kind == skArc && i < segs) {
+    } else if (v.kind == SegmentKind::arc && i < segs) {
       // A vertex that starts no segment (the last of an open path) keeps its stale arc data as it
       // is: taken towards the first vertex it would grow pieces after the path's end.
       ArcGeom arc = arcFromBulge(v.p, path.verts[(i + 1) % n].p, v.bulge);
       if (isDegenerate(arc)) {
         // A collapsed arc is the straight segment between its ends.
-        o.kind = skLine;
+        o.kind = SegmentKind::line;
         out.verts.push_back(o);
         continue;
       }
@@ -366,7 +366,7 @@ Path transformPath(const Path& path, const Affine2& m, double tol) {
         double a0 = arc.startAngle + j * delta, a1 = a0 + delta;
         PathVertex piece;
         piece.p = j == 0 ? o.p : applyAffine(m, onCircle(a0));
-        piece.kind = skBezier;
+        piece.kind = SegmentKind::bezier;
         piece.bulge = 0;
         piece.c1 = applyAffine(m, onCircle(a0) + Vec2{-std::sin(a0), std::cos(a0)} * (k * r));
         piece.c2 = applyAffine(m, onCircle(a1) - Vec2{-std::sin(a1), std::cos(a1)} * (k * r));
@@ -388,14 +388,14 @@ Path reversePath(const Path& path) {
     o.p = path.verts[n - 1 - j].p;
     // The segment that ended at this point: input vertex n - 2 - j, wrapping when closed.
     bool hasSource = j + 1 < n || (path.closed && n > 1);
-    if (!hasSource) continue;  // a fresh vertex: skLine with zero segment data
+    if (!hasSource) continue;  // a fresh vertex: SegmentKind::line with zero segment data
     const PathVertex& s = path.verts[(2 * n - 2 - j) % n];
     o.kind = s.kind;
     o.bulge = s.bulge;
     o.c1 = s.c1;
     o.c2 = s.c2;
-    if (s.kind == skArc) o.bulge = -s.bulge;
-    if (s.kind == skBezier) {
+    if (s.kind == SegmentKind::arc) o.bulge = -s.bulge;
+    if (s.kind == SegmentKind::bezier) {
       o.c1 = s.c2;
       o.c2 = s.c1;
     }

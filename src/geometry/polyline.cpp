@@ -102,10 +102,10 @@ Polyline flattenPath(const Path& path, double tol) {
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
     Vec2 q = path.verts[(static_cast<size_t>(i) + 1) % n].p;
     switch (v.kind) {
-      case skBezier:
+      case SegmentKind::bezier:
         flattenCubicRec(v.p, v.c1, v.c2, q, tol, out, 0);
         break;
-      case skArc:
+      case SegmentKind::arc:
         flattenArc(v.p, q, v.bulge, tol, out, false);
         break;
       default:
@@ -132,9 +132,9 @@ double segmentLength(const Path& path, int i) {
   const PathVertex& v = path.verts[static_cast<size_t>(i)];
   Vec2 q = path.verts[(static_cast<size_t>(i) + 1) % path.verts.size()].p;
   switch (v.kind) {
-    case skArc:
+    case SegmentKind::arc:
       return arcLength(v.p, q, v.bulge);
-    case skBezier: {
+    case SegmentKind::bezier: {
       Polyline pts;
       flattenCubicRec(v.p, v.c1, v.c2, q, 0.01, pts, 0);
       double len = 0;
@@ -186,9 +186,9 @@ Bounds pathBounds(const Path& path) {
   for (int i = 0; i < segs; ++i) {
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
     Vec2 q = path.verts[(static_cast<size_t>(i) + 1) % n].p;
-    if (v.kind == skArc)
+    if (v.kind == SegmentKind::arc)
       extendBounds(b, arcBounds(v.p, q, v.bulge));
-    else if (v.kind == skBezier)
+    else if (v.kind == SegmentKind::bezier)
       extendBounds(b, cubicBounds(v.p, v.c1, v.c2, q));
   }
   return b;

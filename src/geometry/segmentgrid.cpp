@@ -216,7 +216,7 @@ PathHit closestOnPath(const Path& path, double x, double y, double tol) {
     const PathVertex& v = path.verts[size_t(i)];
     const Vec2 p = v.p, q = path.verts[(size_t(i) + 1) % n].p;
     const int32_t seg = int32_t(i);
-    if (v.kind == skBezier) {
+    if (v.kind == SegmentKind::bezier) {
       pts.clear();
       flattenCubic(p, v.c1, v.c2, q, tol, pts, true);
       const size_t pieces = pts.size() - 1;
@@ -226,7 +226,7 @@ PathHit closestOnPath(const Path& path, double x, double y, double tol) {
       }
       continue;
     }
-    if (v.kind == skArc) {
+    if (v.kind == SegmentKind::arc) {
       const ArcGeom arc = arcFromBulge(p, q, v.bulge);
       // An arc too flat or too short to have a circle is the straight segment that every other
       // operation takes it for.

@@ -99,13 +99,13 @@ struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
-enum SegmentKind : uint8_t { skLine = 0, skArc = 1, skBezier = 2 };
+enum class SegmentKind : uint8_t { line = 0, arc = 1, bezier = 2 };
 
 struct PathVertex {
   Vec2 p;
-  SegmentKind kind = skLine;
-  double bulge = 0;  // tan(sweep / 4), positive counter-clockwise (skArc only)
-  Vec2 c1, c2;       // control points (skBezier only)
+  SegmentKind kind = SegmentKind::line;
+  double bulge = 0;  // tan(sweep / 4), positive counter-clockwise (SegmentKind::arc only)
+  Vec2 c1, c2;       // control points (SegmentKind::bezier only)
 };
 
 // One contour; a closed path has an implicit segment from its last vertex back to its first.
@@ -121,7 +121,7 @@ using Polygons = std::vector<Polyline>;
 
 enum class FillRule : uint8_t { nonZero = 0, evenOdd = 1, positive = 2 };
 enum BoolOp : uint8_t { boUnion = 0, boIntersection = 1, boDifference = 2, boXor = 3 };
-enum JoinKind : uint8_t { jkRound = 0, jkMiter = 1, jkBevel = 2 };
+enum class JoinKind : uint8_t { round = 0, miter = 1, bevel = 2 };
 
 // A raster; cell (cx, cy) stands for the sample point origin + (cx, cy) * cellSize, its lower-left
 // corner. Cells row by row: (cx, cy) at cy * cols + cx.

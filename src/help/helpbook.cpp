@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kPictureRune = 0xFFFC;
 
 bool isTopLevelHeading(const RichBlock& block) {
-  return block.kind == bkHeading && block.quoteDepth == 0 && block.items.empty();
+  return block.kind == BlockKind::heading && block.quoteDepth == 0 && block.items.empty();
 }
 
 bool hasTextBesidePictures(const RichText& text) {
@@ -75,7 +75,7 @@ struct ChapterPager {
       const RichLink& link = doc.links[static_cast<size_t>(c.link) - 1];
       if (link.isImage) current->image = link.url;
     }
-    if (current->summary.empty() && block.kind == bkParagraph && block.quoteDepth == 0 && block.items.empty() &&
+    if (current->summary.empty() && block.kind == BlockKind::paragraph && block.quoteDepth == 0 && block.items.empty() &&
         hasTextBesidePictures(block.text)) {
       current->summary = paragraphSummary(block, doc);
     }

@@ -120,7 +120,7 @@ ParsedChapter parseChapter(std::string_view text) {
   std::vector<size_t> open;
   for (RichBlockRef& block : out.doc->blocks) {
     std::string marker;
-    if (block->kind == bkHtml) appendPlainChars(marker, block->text);
+    if (block->kind == BlockKind::html) appendPlainChars(marker, block->text);
     const std::string_view m = trimSpace(marker);
     const auto count = static_cast<int32_t>(kept.size());
     if (m.starts_with(kBoxOpen)) {
@@ -190,8 +190,8 @@ std::string headingSlug(std::string_view title) {
 
 std::string blockPlainText(const RichBlock& block) {
   std::string out;
-  if (block.kind == bkRule) return out;
-  if (block.kind == bkTable) {
+  if (block.kind == BlockKind::rule) return out;
+  if (block.kind == BlockKind::table) {
     for (const std::vector<RichText>& row : block.rows) {
       for (const RichText& cell : row) {
         appendPlainChars(out, cell);

@@ -145,9 +145,9 @@ void drawViewCheckBox(AppContext& app, const DrawItem& item, double x, double y)
 void drawViewBullet(Canvas& canvas, const DrawItem& item, double x, double y, double s, const Color& c) {
   const double w = item.w, h = item.h;
   const Vec2 centre{x + w / 2, y + h / 2};
-  if (item.shape == bsSquare)
+  if (item.shape == BulletShape::square)
     fillRect(canvas, {x + 0.1 * w, y + 0.1 * h, 0.8 * w, 0.8 * h}, c);
-  else if (item.shape == bsRing)
+  else if (item.shape == BulletShape::ring)
     strokeCircle(canvas, centre, 0.45 * w, viewLineWidth(s), c);
   else
     fillCircle(canvas, centre, 0.5 * w, c);

@@ -127,26 +127,26 @@ bool convertLeafBlock(RichDoc& doc, const MdNode& node, ListContext& ctx) {
   RichBlockRef block;
   switch (node.kind) {
     case nkParagraph:
-      block = newRichBlock(bkParagraph, ctx);
+      block = newRichBlock(BlockKind::paragraph, ctx);
       convertInlines(doc, node, block->text);
       break;
     case nkHeading:
-      block = newRichBlock(bkHeading, ctx);
+      block = newRichBlock(BlockKind::heading, ctx);
       block->level = node.headingLevel;
       convertInlines(doc, node, block->text);
       break;
-    case nkThematicBreak: block = newRichBlock(bkRule, ctx); break;
+    case nkThematicBreak: block = newRichBlock(BlockKind::rule, ctx); break;
     case nkCodeBlock:
-      block = newRichBlock(bkCode, ctx);
+      block = newRichBlock(BlockKind::code, ctx);
       block->lang = node.info;
       block->text = textToRichChars(withoutFinalLf(node.literal), 0, 0);
       break;
     case nkHtmlBlock:
-      block = newRichBlock(bkHtml, ctx);
+      block = newRichBlock(BlockKind::html, ctx);
       block->text = textToRichChars(node.literal, 0, 0);
       break;
     case nkTable:
-      block = newRichBlock(bkTable, ctx);
+      block = newRichBlock(BlockKind::table, ctx);
       block->aligns = node.aligns;
       for (const MdNodePtr& row : node.children) {
         if (row->kind != nkTableRow) continue;
@@ -176,7 +176,7 @@ ListLevel itemLevel(const MdNode& list, const MdNode& item, size_t index) {
   return level;
 }
 
-void emptyParagraph(RichDoc& doc, ListContext& ctx) { doc.blocks.push_back(newRichBlock(bkParagraph, ctx)); }
+void emptyParagraph(RichDoc& doc, ListContext& ctx) { doc.blocks.push_back(newRichBlock(BlockKind::paragraph, ctx)); }
 
 void convertBlocks(RichDoc& doc, const MdNode& root) {
   ListContext ctx;

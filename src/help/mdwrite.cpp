@@ -325,11 +325,11 @@ std::vector<std::string> tableLines(const RichDoc& doc, const RichBlock& b) {
 
 std::vector<std::string> blockLines(const RichDoc& doc, const RichBlock& b) {
   switch (b.kind) {
-    case bkHeading: return headingLines(doc, b);
-    case bkCode: return codeLines(b);
-    case bkRule: return {"***"};
-    case bkTable: return tableLines(doc, b);
-    case bkHtml: return splitLines(richCharsToText(b.text));
+    case BlockKind::heading: return headingLines(doc, b);
+    case BlockKind::code: return codeLines(b);
+    case BlockKind::rule: return {"***"};
+    case BlockKind::table: return tableLines(doc, b);
+    case BlockKind::html: return splitLines(richCharsToText(b.text));
     default: return paragraphLines(doc, b);
   }
 }
@@ -606,13 +606,13 @@ std::string richDocToMarkdown(const RichDoc& doc) {
       const bool opensList = prev->items.size() < levels;
       const bool mayInterrupt = !opensList || (!lines.empty() && !lines[0].empty() && (b.items.back().kind != ListKind::ordered || nums.back() == 1));
       const bool tight = levels > 0 && !b.items.back().continued && prev->quoteDepth == b.quoteDepth &&
-                         (prev->kind == bkParagraph || prev->kind == bkHeading) && continuesList(*prev, b) && mayInterrupt;
+                         (prev->kind == BlockKind::paragraph || prev->kind == BlockKind::heading) && continuesList(*prev, b) && mayInterrupt;
       if (!tight) out += repeated(">", std::max(0, std::min(prev->quoteDepth, b.quoteDepth))) + "\n";
     }
 
     // A check box is read only at the start of an item's first paragraph, so an item opened by any
     // other block keeps its box on a line of its own, the block following inside the same item.
-    const bool boxAlone = levels > 0 && b.kind != bkParagraph && b.items.back().kind == ListKind::task && !b.items.back().continued;
+    const bool boxAlone = levels > 0 && b.kind != BlockKind::paragraph && b.items.back().kind == ListKind::task && !b.items.back().continued;
     if (boxAlone) {
       out += stripSpaces(firstPrefix, false) + "\n" + repeated(">", std::max(b.quoteDepth, 0)) + "\n";
       firstPrefix = contPrefix;

@@ -62,7 +62,7 @@ bool notesCaretInCode(const RichEditor& editor) {
   const RichDoc& doc = *editor.doc;
   if (editor.caret.block < 0 || editor.caret.block >= int32_t(doc.blocks.size())) return false;
   const BlockKind kind = doc.blocks[size_t(editor.caret.block)]->kind;
-  return kind == bkCode || kind == bkHtml;
+  return kind == BlockKind::code || kind == BlockKind::html;
 }
 
 void notesPaste(AppContext& app, RichEditor& editor, bool source) {
@@ -358,7 +358,7 @@ int32_t paragraphGapAt(const RichDoc& doc, const LaidOut& laid, double y) {
   if (doc.blocks.empty()) return 0;
   const RichBlock& last = *doc.blocks.back();
   const bool emptyParagraph =
-      last.kind == bkParagraph && last.text.empty() && last.quoteDepth == 0 && last.items.empty();
+      last.kind == BlockKind::paragraph && last.text.empty() && last.quoteDepth == 0 && last.items.empty();
   return emptyParagraph ? -1 : int32_t(doc.blocks.size());
 }
 

@@ -137,7 +137,7 @@ RichEditorRef newSourceEditor(const std::string& markdown) {
   RichEditorRef editor = newRichEditor("");
   if (editor->doc->blocks.empty()) editor->doc->blocks.push_back(std::make_shared<RichBlock>());
   RichBlock& block = *editor->doc->blocks[0];
-  block.kind = bkCode;
+  block.kind = BlockKind::code;
   block.text = trimmedSourceChars(markdown);
   return editor;
 }

@@ -148,9 +148,9 @@ void drawItemPdf(PdfDoc& pdf, int32_t page, const DrawItem& item, double dx, dou
       }
       break;
     case DrawKind::bullet:
-      if (item.shape == bsSquare) {
+      if (item.shape == BulletShape::square) {
         addRect(pdf, page, x + 0.1 * w, y + 0.1 * h, 0.8 * w, 0.8 * h, true, c, 0.0);
-      } else if (item.shape == bsRing) {
+      } else if (item.shape == BulletShape::ring) {
         addPath(pdf, page, pageBulletCircle(x + w / 2.0, y + h / 2.0, 0.45 * w), 0.2, c, true, false);
       } else {
         addPath(pdf, page, pageBulletCircle(x + w / 2.0, y + h / 2.0, 0.5 * w), 0.0, c, true, true);

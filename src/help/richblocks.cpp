@@ -14,7 +14,7 @@ namespace {
 
 RichBlock& blkAt(RichDoc& doc, int32_t index) { return *doc.blocks.at(static_cast<size_t>(index)); }
 
-bool blkIsText(const RichBlock& b) { return b.kind == bkParagraph || b.kind == bkHeading || b.kind == bkCode || b.kind == bkHtml; }
+bool blkIsText(const RichBlock& b) { return b.kind == BlockKind::paragraph || b.kind == BlockKind::heading || b.kind == BlockKind::code || b.kind == BlockKind::html; }
 
 // The levels of a block copied so that the copy belongs to the same items without starting one.
 std::vector<ListLevel> blkContinuedItems(std::vector<ListLevel> items) {
@@ -35,7 +35,7 @@ void setListKind(RichEditor& editor, ListKind kind) {
   }
   for (int32_t bi : blocks) {
     RichBlock& b = blkAt(doc, bi);
-    if (b.kind == bkRule) continue;
+    if (b.kind == BlockKind::rule) continue;
     if (allSame) {
       b.items.pop_back();
       if (!b.items.empty()) b.items.back().continued = true;
@@ -111,7 +111,7 @@ void insertBlockAtCaret(RichEditor& editor, RichBlockRef block) {
   RichBlockRef host = doc.blocks[static_cast<size_t>(i)];
   const int32_t n = static_cast<int32_t>(host->text.size()), o = editor.caret.offset;
   int32_t d = i + 1;
-  if (host->kind == bkParagraph || host->kind == bkHeading) {
+  if (host->kind == BlockKind::paragraph || host->kind == BlockKind::heading) {
     if (o > 0 && o < n) {
       auto tail = std::make_shared<RichBlock>();
       tail->kind = host->kind;
@@ -130,7 +130,7 @@ void insertBlockAtCaret(RichEditor& editor, RichBlockRef block) {
   }
   block->quoteDepth = host->quoteDepth;
   block->items = blkContinuedItems(host->items);
-  const bool isTable = block->kind == bkTable;
+  const bool isTable = block->kind == BlockKind::table;
   doc.blocks.insert(doc.blocks.begin() + d, block);
   if (static_cast<size_t>(d + 1) >= doc.blocks.size() || !blkIsText(blkAt(doc, d + 1))) {
     auto after = std::make_shared<RichBlock>();
@@ -145,7 +145,7 @@ void insertHorizontalLine(RichEditor& editor) {
   recordUndo(editor, RichEditKind::ekOther);
   if (hasSelection(editor)) deleteRange(editor, selectionStart(editor), selectionEnd(editor));
   auto rule = std::make_shared<RichBlock>();
-  rule->kind = bkRule;
+  rule->kind = BlockKind::rule;
   insertBlockAtCaret(editor, std::move(rule));
   commitEdit(editor);
   resetPendingStyle(editor);
@@ -161,6 +161,6 @@ void insertParagraphAt(RichEditor& editor, int32_t index) {
   resetPendingStyle(editor);
 }
 
-bool isFramedBlock(const RichBlock& block) { return block.kind == bkCode || block.kind == bkRule || block.kind == bkTable || block.kind == bkHtml; }
+bool isFramedBlock(const RichBlock& block) { return block.kind == BlockKind::code || block.kind == BlockKind::rule || block.kind == BlockKind::table || block.kind == BlockKind::html; }
 
 }  // namespace mirsel

@@ -24,7 +24,7 @@ RichPos crtCellEnd(const RichDoc& doc, int32_t b, int32_t row, int32_t col) {
 // The end of a block: a table's last cell of its last row, else the end of its text.
 RichPos crtBlockEnd(const RichDoc& doc, int32_t b) {
   const RichBlock& block = crtBlock(doc, b);
-  if (block.kind == bkTable && !block.rows.empty() && !block.rows.back().empty())
+  if (block.kind == BlockKind::table && !block.rows.empty() && !block.rows.back().empty())
     return crtCellEnd(doc, b, static_cast<int32_t>(block.rows.size()) - 1, static_cast<int32_t>(block.rows.back().size()) - 1);
   return richPos(b, textLenAt(doc, richPos(b, 0)));
 }
@@ -54,7 +54,7 @@ RichPos positionBefore(const RichDoc& doc, const RichPos& p) {
   if (!crtValidBlock(doc, p.block)) return p;
   if (p.offset > 0) return richPos(p.block, p.offset - 1, p.row, p.col);
   const RichBlock& b = crtBlock(doc, p.block);
-  if (b.kind == bkTable) {
+  if (b.kind == BlockKind::table) {
     if (p.col > 0) return crtCellEnd(doc, p.block, p.row, p.col - 1);
     if (p.row > 0 && static_cast<size_t>(p.row) <= b.rows.size() && !b.rows[static_cast<size_t>(p.row - 1)].empty())
       return crtCellEnd(doc, p.block, p.row - 1, static_cast<int32_t>(b.rows[static_cast<size_t>(p.row - 1)].size()) - 1);
@@ -67,7 +67,7 @@ RichPos positionAfter(const RichDoc& doc, const RichPos& p) {
   if (!crtValidBlock(doc, p.block)) return p;
   if (hasTextAt(doc, p) && p.offset < textLenAt(doc, p)) return richPos(p.block, p.offset + 1, p.row, p.col);
   const RichBlock& b = crtBlock(doc, p.block);
-  if (b.kind == bkTable && p.row >= 0 && static_cast<size_t>(p.row) < b.rows.size()) {
+  if (b.kind == BlockKind::table && p.row >= 0 && static_cast<size_t>(p.row) < b.rows.size()) {
     if (static_cast<size_t>(p.col) + 1 < b.rows[static_cast<size_t>(p.row)].size()) return richPos(p.block, 0, p.row, p.col + 1);
     if (static_cast<size_t>(p.row) + 1 < b.rows.size()) return richPos(p.block, 0, p.row + 1, 0);
   }
@@ -145,12 +145,12 @@ RichDocRef extractSelection(const RichEditor& editor, const RichPos& start, cons
   for (int32_t bi = start.block; bi <= end.block && crtValidBlock(doc, bi); ++bi) {
     const RichBlock& b = crtBlock(doc, bi);
     RichBlockRef copy = copyRichBlock(b);
-    if (b.kind != bkTable && b.kind != bkRule) {
+    if (b.kind != BlockKind::table && b.kind != BlockKind::rule) {
       const int32_t n = static_cast<int32_t>(b.text.size());
       const int32_t a = bi == start.block ? std::clamp(start.offset, 0, n) : 0;
       const int32_t z = bi == end.block ? std::clamp(end.offset, a, n) : n;
       copy->text.assign(b.text.begin() + a, b.text.begin() + z);
-    } else if (b.kind == bkTable && start.block == end.block && start.row == end.row && start.col == end.col && hasTextAt(doc, start)) {
+    } else if (b.kind == BlockKind::table && start.block == end.block && start.row == end.row && start.col == end.col && hasTextAt(doc, start)) {
       const RichText& cell = crtText(doc, start);
       const int32_t n = static_cast<int32_t>(cell.size());
       const int32_t a = std::clamp(start.offset, 0, n), z = std::clamp(end.offset, a, n);

@@ -12,7 +12,7 @@
 
 namespace mirsel {
 
-enum BlockKind : uint8_t { bkParagraph = 0, bkHeading = 1, bkCode = 2, bkRule = 3, bkTable = 4, bkHtml = 5 };
+enum class BlockKind : uint8_t { paragraph = 0, heading = 1, code = 2, rule = 3, table = 4, html = 5 };
 enum class ListKind : uint8_t { bullet = 0, ordered = 1, task = 2 };
 enum CellAlign : uint8_t { caNone = 0, caLeft = 1, caCenter = 2, caRight = 3 };
 
@@ -44,7 +44,7 @@ struct RichLink {
 using RichText = std::vector<RichChar>;
 
 struct RichBlock {
-  BlockKind kind = bkParagraph;
+  BlockKind kind = BlockKind::paragraph;
   int32_t level = 0;
   std::string lang;
   int32_t quoteDepth = 0;

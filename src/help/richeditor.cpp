@@ -10,7 +10,7 @@
 namespace mirsel {
 namespace {
 
-bool isTextBlock(const RichBlock& b) { return b.kind == bkParagraph || b.kind == bkHeading || b.kind == bkCode || b.kind == bkHtml; }
+bool isTextBlock(const RichBlock& b) { return b.kind == BlockKind::paragraph || b.kind == BlockKind::heading || b.kind == BlockKind::code || b.kind == BlockKind::html; }
 
 RichBlock& blockAt(RichDoc& doc, int32_t index) { return *doc.blocks.at(static_cast<size_t>(index)); }
 
@@ -39,7 +39,7 @@ void deleteInOneBlock(RichDoc& doc, const RichPos& from, const RichPos& to) {
   RichBlock& b = blockAt(doc, from.block);
   if (isTextBlock(b)) {
     b.text.erase(b.text.begin() + from.offset, b.text.begin() + to.offset);
-  } else if (b.kind == bkTable) {
+  } else if (b.kind == BlockKind::table) {
     if (from.row == to.row && from.col == to.col) {
       RichText& cell = textAt(doc, from);
       cell.erase(cell.begin() + from.offset, cell.begin() + to.offset);
@@ -65,18 +65,18 @@ void deleteAcrossBlocks(RichEditor& editor, const RichPos& from, const RichPos& 
   RichBlock& s = blockAt(doc, from.block);
   RichBlock& e = blockAt(doc, to.block);
   if (isTextBlock(s)) cutAt(s.text, from.offset);
-  else if (s.kind == bkTable) forCellsAfter(s, from.row, from.col, [&](RichText& cell, bool first) { first ? cutAt(cell, from.offset) : cell.clear(); });
+  else if (s.kind == BlockKind::table) forCellsAfter(s, from.row, from.col, [&](RichText& cell, bool first) { first ? cutAt(cell, from.offset) : cell.clear(); });
   editor.caret = editor.anchor = from;
   if (isTextBlock(e)) {
     RichText tail(e.text.begin() + std::clamp<int32_t>(to.offset, 0, static_cast<int32_t>(e.text.size())), e.text.end());
-    if (s.kind == bkParagraph || s.kind == bkHeading) {
+    if (s.kind == BlockKind::paragraph || s.kind == BlockKind::heading) {
       s.text.insert(s.text.end(), tail.begin(), tail.end());
       removeBlocks(doc, from.block + 1, to.block + 1);
-    } else if (s.kind == bkCode || s.kind == bkHtml) {
+    } else if (s.kind == BlockKind::code || s.kind == BlockKind::html) {
       for (RichChar& c : tail) c.style = 0, c.link = 0;
       s.text.insert(s.text.end(), tail.begin(), tail.end());
       removeBlocks(doc, from.block + 1, to.block + 1);
-    } else if (s.kind == bkRule) {
+    } else if (s.kind == BlockKind::rule) {
       RichBlockRef copy = copyRichBlock(e);
       copy->text = std::move(tail);
       doc.blocks[static_cast<size_t>(from.block)] = copy;
@@ -88,7 +88,7 @@ void deleteAcrossBlocks(RichEditor& editor, const RichPos& from, const RichPos& 
       removeBlocks(doc, from.block + 1, to.block);
     }
   } else {
-    if (e.kind == bkTable) {
+    if (e.kind == BlockKind::table) {
       forCellsBefore(e, to.row, to.col, [](RichText& cell) { cell.clear(); });
       if (to.row >= 0 && static_cast<size_t>(to.row) < e.rows.size() && to.col >= 0 && static_cast<size_t>(to.col) < e.rows[static_cast<size_t>(to.row)].size())
         eraseHead(e.rows[static_cast<size_t>(to.row)][static_cast<size_t>(to.col)], to.offset);
@@ -96,7 +96,7 @@ void deleteAcrossBlocks(RichEditor& editor, const RichPos& from, const RichPos& 
     } else {
       removeBlocks(doc, from.block + 1, to.block + 1);  // a rule at the end goes with the blocks between
     }
-    if (s.kind == bkRule) {
+    if (s.kind == BlockKind::rule) {
       doc.blocks.erase(doc.blocks.begin() + from.block);
       const int32_t last = std::max<int32_t>(static_cast<int32_t>(doc.blocks.size()) - 1, 0);
       editor.caret = editor.anchor = richPos(std::min(from.block, last), 0);
@@ -168,14 +168,14 @@ std::string editorMarkdown(const RichEditor& editor) { return richDocToMarkdown(
 bool hasTextAt(const RichDoc& doc, const RichPos& p) {
   if (p.block < 0 || static_cast<size_t>(p.block) >= doc.blocks.size()) return false;
   const RichBlock& b = *doc.blocks[static_cast<size_t>(p.block)];
-  if (b.kind == bkTable)
+  if (b.kind == BlockKind::table)
     return p.row >= 0 && static_cast<size_t>(p.row) < b.rows.size() && p.col >= 0 && static_cast<size_t>(p.col) < b.rows[static_cast<size_t>(p.row)].size();
   return isTextBlock(b);
 }
 
 RichText& textAt(RichDoc& doc, const RichPos& p) {
   RichBlock& b = blockAt(doc, p.block);
-  if (b.kind == bkTable) return b.rows.at(static_cast<size_t>(p.row)).at(static_cast<size_t>(p.col));
+  if (b.kind == BlockKind::table) return b.rows.at(static_cast<size_t>(p.row)).at(static_cast<size_t>(p.col));
   return b.text;
 }
 
@@ -184,7 +184,7 @@ int32_t textLenAt(const RichDoc& doc, const RichPos& p) {
   return static_cast<int32_t>(textAt(const_cast<RichDoc&>(doc), p).size());
 }
 
-bool isCodeBlock(const RichBlock& block) { return block.kind == bkCode || block.kind == bkHtml; }
+bool isCodeBlock(const RichBlock& block) { return block.kind == BlockKind::code || block.kind == BlockKind::html; }
 
 bool hasSelection(const RichEditor& editor) { return editor.caret != editor.anchor; }
 RichPos selectionStart(const RichEditor& editor) { return posLess(editor.anchor, editor.caret) ? editor.anchor : editor.caret; }
@@ -204,7 +204,7 @@ std::vector<TextSpan> selectedSpans(const RichEditor& editor) {
     const RichBlock& b = *doc.blocks[static_cast<size_t>(bi)];
     if (isTextBlock(b)) {
       spans.push_back({bi, 0, 0, bi == a.block ? a.offset : 0, bi == z.block ? z.offset : static_cast<int32_t>(b.text.size())});
-    } else if (b.kind == bkTable) {
+    } else if (b.kind == BlockKind::table) {
       for (int32_t r = 0; r < static_cast<int32_t>(b.rows.size()); ++r)
         for (int32_t c = 0; c < static_cast<int32_t>(b.rows[static_cast<size_t>(r)].size()); ++c) {
           const auto key = std::tie(r, c);
@@ -248,7 +248,7 @@ bool isStyleActive(const RichEditor& editor, int bit) {
 
 BlockStyle blockStyleAt(const RichEditor& editor) {
   const RichBlock& b = *editor.doc->blocks.at(static_cast<size_t>(editor.caret.block));
-  if (b.kind == bkHeading) return static_cast<BlockStyle>(std::clamp(b.level, 1, 6));
+  if (b.kind == BlockKind::heading) return static_cast<BlockStyle>(std::clamp(b.level, 1, 6));
   return isCodeBlock(b) ? 7 : 0;
 }
 
@@ -286,7 +286,7 @@ void normalizeDoc(RichDoc& doc) {
     RichBlock& b = *doc.blocks[i];
     b.level = std::clamp(b.level, 1, 6);
     b.quoteDepth = std::max(b.quoteDepth, 0);
-    if (b.kind == bkTable) repairTable(b);
+    if (b.kind == BlockKind::table) repairTable(b);
     repairListLevels(i > 0 ? doc.blocks[i - 1].get() : nullptr, b);
   }
 }
@@ -296,7 +296,7 @@ RichPos clampPos(const RichDoc& doc, const RichPos& p) {
   q.block = std::clamp<int32_t>(q.block, 0, std::max<int32_t>(static_cast<int32_t>(doc.blocks.size()) - 1, 0));
   if (doc.blocks.empty()) return {};
   const RichBlock& b = *doc.blocks[static_cast<size_t>(q.block)];
-  if (b.kind == bkTable && !b.rows.empty()) {
+  if (b.kind == BlockKind::table && !b.rows.empty()) {
     q.row = std::clamp<int32_t>(q.row, 0, static_cast<int32_t>(b.rows.size()) - 1);
     q.col = std::clamp<int32_t>(q.col, 0, std::max<int32_t>(static_cast<int32_t>(b.rows[static_cast<size_t>(q.row)].size()) - 1, 0));
   } else {
@@ -328,7 +328,7 @@ void setBlockStyle(RichEditor& editor, BlockStyle style) {
       for (size_t k = 0; k < texts.size(); ++k) joined += (k ? "\n" : "") + richCharsToText(blockAt(doc, texts[k]).text);
       RichBlock& first = blockAt(doc, texts[0]);
       first.text = textToRichChars(joined, 0, 0);
-      first.kind = bkCode;
+      first.kind = BlockKind::code;
       for (size_t k = texts.size(); k-- > 1;) doc.blocks.erase(doc.blocks.begin() + texts[k]);
       editor.caret = richPos(texts[0], static_cast<int32_t>(first.text.size()));
       editor.anchor = richPos(texts[0], 0);
@@ -343,13 +343,13 @@ void setBlockStyle(RichEditor& editor, BlockStyle style) {
       if (isCodeBlock(b))
         for (RichChar& c : b.text)
           if (c.rune == 10) c.rune = 32;
-      b.kind = bkHeading;
+      b.kind = BlockKind::heading;
       b.level = style;
     } else if (style == 7) {
       for (RichChar& c : b.text) c.style = 0, c.link = 0;
-      b.kind = bkCode;
+      b.kind = BlockKind::code;
     } else {
-      b.kind = bkParagraph;
+      b.kind = BlockKind::paragraph;
     }
   }
   commitEdit(editor);

@@ -26,7 +26,7 @@ void insertText(RichEditor& editor, std::string_view text, uint8_t style, int32_
   RichDoc& doc = *editor.doc;
   editor.caret = clampPos(doc, editor.caret);
   RichBlock& at = inlBlock(doc, editor.caret.block);
-  if (at.kind == bkRule) {
+  if (at.kind == BlockKind::rule) {
     auto para = std::make_shared<RichBlock>();
     para->quoteDepth = at.quoteDepth;
     para->items = at.items;
@@ -36,7 +36,7 @@ void insertText(RichEditor& editor, std::string_view text, uint8_t style, int32_
   }
   if (!hasTextAt(doc, editor.caret)) return;
   const RichBlock& block = inlBlock(doc, editor.caret.block);
-  const bool inCell = block.kind == bkTable, inCode = isCodeBlock(block);
+  const bool inCell = block.kind == BlockKind::table, inCode = isCodeBlock(block);
   RichText chars;
   for (RichChar c : textToRichChars(text, style, link)) {
     if (c.rune == 13) continue;

@@ -169,12 +169,12 @@ class DocLayout {
 
     std::vector<LaidBand> bands;
     switch (block.kind) {
-      case bkParagraph:
-      case bkHeading: textBands(i, block, indent, avail, bands); break;
-      case bkCode:
-      case bkHtml: codeBands(i, block, indent, avail, bands); break;
-      case bkRule: ruleBand(i, indent, avail, bands); break;
-      case bkTable: tableBands(i, block, indent, avail, bands); break;
+      case BlockKind::paragraph:
+      case BlockKind::heading: textBands(i, block, indent, avail, bands); break;
+      case BlockKind::code:
+      case BlockKind::html: codeBands(i, block, indent, avail, bands); break;
+      case BlockKind::rule: ruleBand(i, indent, avail, bands); break;
+      case BlockKind::table: tableBands(i, block, indent, avail, bands); break;
     }
     if (!bands.empty()) {
       bands.front().height += b;
@@ -190,9 +190,9 @@ class DocLayout {
   double spacingAbove(int32_t i, const RichBlock& block) const {
     if (i == 0) return 0.0;
     const RichBlock& prev = blockAt(i - 1);
-    if (block.kind == bkHeading) return block.level <= 2 ? s_ : 0.8 * s_;
-    if (!block.items.empty() && !prev.items.empty() && !block.items.back().continued && block.kind == bkParagraph &&
-        prev.kind == bkParagraph)
+    if (block.kind == BlockKind::heading) return block.level <= 2 ? s_ : 0.8 * s_;
+    if (!block.items.empty() && !prev.items.empty() && !block.items.back().continued && block.kind == BlockKind::paragraph &&
+        prev.kind == BlockKind::paragraph)
       return 0.18 * s_;
     return 0.55 * s_;
   }
@@ -215,7 +215,7 @@ class DocLayout {
   void textBands(int32_t i, const RichBlock& block, double indent, double avail, std::vector<LaidBand>& bands) {
     double size = ctx_.baseSize;
     ParaStyle style;
-    if (block.kind == bkHeading) {
+    if (block.kind == BlockKind::heading) {
       style.bold = true;
       size = ctx_.baseSize * headingScale(block.level);
       if (block.level == 6) style.role = crMuted;
@@ -229,7 +229,7 @@ class DocLayout {
       appendLine(band, std::move(line), 0.0);
       bands.push_back(std::move(band));
     }
-    if (block.kind == bkHeading && (block.level == 1 || block.level == 2)) {
+    if (block.kind == BlockKind::heading && (block.level == 1 || block.level == 2)) {
       LaidBand& last = bands.back();
       last.height += 0.3 * s_;
       last.drawItems.push_back(hRule(indent, last.height - 0.12 * s_, avail, crRule));
@@ -238,7 +238,7 @@ class DocLayout {
 
   void codeBands(int32_t i, const RichBlock& block, double indent, double avail, std::vector<LaidBand>& bands) {
     const double pad = 0.6 * s_;
-    const bool html = block.kind == bkHtml;
+    const bool html = block.kind == BlockKind::html;
     ParaStyle style{false, html ? crHtml : crCode, true};
     std::vector<ParaLine> lines = layoutParagraph(ctx_, doc_, block.text, 0.9 * ctx_.baseSize, style,
                                                   RichPos{i, 0, 0, 0}, indent + pad,
@@ -253,7 +253,7 @@ class DocLayout {
       appendLine(band, std::move(lines[k]), first ? 0.7 * pad : 0.0);
       bands.push_back(std::move(band));
     }
-    if (block.kind == bkCode && !block.lang.empty()) {
+    if (block.kind == BlockKind::code && !block.lang.empty()) {
       const double labelSize = 0.72 * ctx_.baseSize;
       const double w = ctx_.measure(block.lang, FontFace::regular, labelSize);
       const double y = ctx_.ascent(FontFace::regular, labelSize) + 0.2 * s_;

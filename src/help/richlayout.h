@@ -41,7 +41,7 @@ enum ColorRole : uint8_t {
 
 enum class DrawKind : uint8_t { text = 0, rect = 1, rule = 2, image = 3, checkBox = 4, bullet = 5 };
 
-enum BulletShape : int32_t { bsDisc = 0, bsRing = 1, bsSquare = 2 };
+enum class BulletShape : int32_t { disc = 0, ring = 1, square = 2 };
 
 struct ImageExtent {
   double w = 0.0;
@@ -81,7 +81,7 @@ struct DrawItem {
   std::string src;
   bool checked = false;
   int32_t block = 0;
-  BulletShape shape = bsDisc;
+  BulletShape shape = BulletShape::disc;
 };
 
 struct CaretLine {

@@ -49,7 +49,7 @@ void pstInline(RichEditor& editor, std::string_view text, const RichBlock& para)
   chars.insert(chars.end(), para.text.begin(), para.text.end());
   chars.insert(chars.end(), trail, RichChar{32, 0, 0});
   RichBlock& b = *doc.blocks[static_cast<size_t>(editor.caret.block)];
-  if (b.kind == bkRule) {
+  if (b.kind == BlockKind::rule) {
     auto p = std::make_shared<RichBlock>();
     p->quoteDepth = b.quoteDepth;
     p->items = b.items;
@@ -63,9 +63,9 @@ void pstInline(RichEditor& editor, std::string_view text, const RichBlock& para)
   editor.caret.offset = o + static_cast<int32_t>(chars.size());
 }
 
-bool pstIsTextual(const RichBlock& b) { return b.kind == bkParagraph || b.kind == bkHeading; }
+bool pstIsTextual(const RichBlock& b) { return b.kind == BlockKind::paragraph || b.kind == BlockKind::heading; }
 
-bool pstPlain(const RichBlock& b) { return b.kind == bkParagraph && b.items.empty() && b.quoteDepth == 0; }
+bool pstPlain(const RichBlock& b) { return b.kind == BlockKind::paragraph && b.items.empty() && b.quoteDepth == 0; }
 
 // The pasted blocks replace the caret's paragraph or heading, its head joining the first and its
 // tail the last.
@@ -125,7 +125,7 @@ void pasteMarkdown(RichEditor& editor, std::string_view text) {
   editor.caret = clampPos(doc, editor.caret);
   const int32_t i = editor.caret.block;
   const RichBlock& b = *doc.blocks[static_cast<size_t>(i)];
-  if (isCodeBlock(b) || b.kind == bkTable) {
+  if (isCodeBlock(b) || b.kind == BlockKind::table) {
     // insertText drops every CR and turns LF into a space in a cell.
     insertText(editor, text, 0, 0);
     pstFinish(editor);
@@ -139,7 +139,7 @@ void pasteMarkdown(RichEditor& editor, std::string_view text) {
     pstFinish(editor);
     return;
   }
-  if (b.kind == bkRule) {
+  if (b.kind == BlockKind::rule) {
     const int32_t count = static_cast<int32_t>(pasted->blocks.size());
     doc.blocks.insert(doc.blocks.begin() + i + 1, pasted->blocks.begin(), pasted->blocks.end());
     editor.caret = richPos(i + count, textLenAt(doc, richPos(i + count, 0)));

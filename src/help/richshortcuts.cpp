@@ -41,7 +41,7 @@ bool shtBlockMarker(RichBlock& b, const std::string& p) {
   const std::string_view m = std::string_view(p).substr(0, p.size() - 1);
   int32_t start = 0;
   if (shtAllHashes(m)) {
-    b.kind = bkHeading;
+    b.kind = BlockKind::heading;
     b.level = static_cast<int32_t>(m.size());
   } else if (std::find(kShtBullets.begin(), kShtBullets.end(), m) != kShtBullets.end()) {
     b.items.push_back({ListKind::bullet, false, 0, false});
@@ -108,10 +108,10 @@ void applyMarkdownShortcuts(RichEditor& editor) {
   RichDoc& doc = *editor.doc;
   if (!hasTextAt(doc, editor.caret)) return;
   RichBlock& b = *doc.blocks[static_cast<size_t>(editor.caret.block)];
-  if (b.kind != bkParagraph && b.kind != bkHeading) return;
+  if (b.kind != BlockKind::paragraph && b.kind != BlockKind::heading) return;
   RichText& t = b.text;
   const int32_t c = std::clamp<int32_t>(editor.caret.offset, 0, static_cast<int32_t>(t.size()));
-  if (b.kind == bkParagraph && shtBlockMarker(b, richCharsToText(RichText(t.begin(), t.begin() + c)))) {
+  if (b.kind == BlockKind::paragraph && shtBlockMarker(b, richCharsToText(RichText(t.begin(), t.begin() + c)))) {
     t.erase(t.begin(), t.begin() + c);
     editor.caret.offset = 0;
     editor.anchor = editor.caret;

@@ -32,14 +32,14 @@ RichBlock* tableAtCaret(const RichEditor& editor) {
   const RichDoc& doc = *editor.doc;
   if (editor.caret.block < 0 || static_cast<size_t>(editor.caret.block) >= doc.blocks.size()) return nullptr;
   RichBlock* b = doc.blocks[static_cast<size_t>(editor.caret.block)].get();
-  return b->kind == bkTable ? b : nullptr;
+  return b->kind == BlockKind::table ? b : nullptr;
 }
 
 void insertTable(RichEditor& editor, int32_t rows, int32_t columns) {
   recordUndo(editor, RichEditKind::ekOther);
   if (hasSelection(editor)) deleteRange(editor, selectionStart(editor), selectionEnd(editor));
   auto table = std::make_shared<RichBlock>();
-  table->kind = bkTable;
+  table->kind = BlockKind::table;
   table->rows.assign(static_cast<size_t>(std::max(rows, 1)), std::vector<RichText>(static_cast<size_t>(std::max(columns, 1))));
   insertBlockAtCaret(editor, table);
   editor.caret = editor.anchor = richPos(editor.caret.block, 0, 0, 0);

@@ -15,7 +15,7 @@ namespace {
 
 RichBlock& typBlock(RichDoc& doc, int32_t index) { return *doc.blocks.at(static_cast<size_t>(index)); }
 
-bool typIsText(const RichBlock& b) { return b.kind == bkParagraph || b.kind == bkHeading || isCodeBlock(b); }
+bool typIsText(const RichBlock& b) { return b.kind == BlockKind::paragraph || b.kind == BlockKind::heading || isCodeBlock(b); }
 
 RichText typStripped(const RichText& t) {
   size_t a = 0, b = t.size();
@@ -44,7 +44,7 @@ bool typFenceOrRule(RichEditor& editor, RichBlock& b, int32_t i) {
   if (t.size() >= 3 && t[0].rune == '`' && t[1].rune == '`' && t[2].rune == '`' &&
       std::none_of(t.begin() + 3, t.end(), [](const RichChar& c) { return c.rune == '`'; })) {
     b.lang = richCharsToText(typStripped(RichText(t.begin() + 3, t.end())));
-    b.kind = bkCode;
+    b.kind = BlockKind::code;
     b.text.clear();
     editor.caret = richPos(i, 0);
     return true;
@@ -52,7 +52,7 @@ bool typFenceOrRule(RichEditor& editor, RichBlock& b, int32_t i) {
   const std::string s = richCharsToText(typStripped(t));
   static constexpr std::array<std::string_view, 3> kTypRules{"---", "***", "___"};
   if (std::find(kTypRules.begin(), kTypRules.end(), s) == kTypRules.end()) return false;
-  b.kind = bkRule;
+  b.kind = BlockKind::rule;
   b.text.clear();
   typInsertBlock(doc, i + 1, typParagraphAfter(b));
   editor.caret = richPos(i + 1, 0);
@@ -78,7 +78,7 @@ void typSplitText(RichEditor& editor, RichBlock& b, int32_t i, int32_t o) {
   const int32_t n = static_cast<int32_t>(b.text.size());
   o = std::clamp(o, 0, n);
   auto next = std::make_shared<RichBlock>();
-  next->kind = b.kind == bkHeading && o < n ? bkHeading : bkParagraph;
+  next->kind = b.kind == BlockKind::heading && o < n ? BlockKind::heading : BlockKind::paragraph;
   next->level = b.level;
   next->quoteDepth = b.quoteDepth;
   next->items = b.items;
@@ -91,9 +91,9 @@ void typSplitText(RichEditor& editor, RichBlock& b, int32_t i, int32_t o) {
   }
   next->text.assign(b.text.begin() + o, b.text.end());
   b.text.resize(static_cast<size_t>(o));
-  if (o == 0 && b.kind == bkHeading) {
-    next->kind = bkHeading;
-    b.kind = bkParagraph;
+  if (o == 0 && b.kind == BlockKind::heading) {
+    next->kind = BlockKind::heading;
+    b.kind = BlockKind::paragraph;
   }
   typInsertBlock(doc, i + 1, std::move(next));
   editor.caret = richPos(i + 1, 0);
@@ -130,11 +130,11 @@ void typJoinBackward(RichEditor& editor, RichBlock& b, int32_t i) {
   }
   if (i == 0) return;
   RichBlock& p = typBlock(doc, i - 1);
-  if (p.kind == bkTable) {
+  if (p.kind == BlockKind::table) {
     const RichPos end = typTableEnd(doc, i - 1);
     if (typIsText(b) && b.text.empty()) doc.blocks.erase(doc.blocks.begin() + i);
     editor.caret = end;
-  } else if (p.kind == bkRule) {
+  } else if (p.kind == BlockKind::rule) {
     doc.blocks.erase(doc.blocks.begin() + (i - 1));
     editor.caret = richPos(i - 1, 0);
   } else {
@@ -176,8 +176,8 @@ void splitBlock(RichEditor& editor) {
   RichBlock& b = typBlock(doc, i);
   const int32_t n = static_cast<int32_t>(b.text.size());
   switch (b.kind) {
-    case bkCode:
-    case bkHtml:
+    case BlockKind::code:
+    case BlockKind::html:
       if (o == n && n > 0 && b.text.back().rune == 10) {
         b.text.pop_back();
         typInsertBlock(doc, i + 1, typParagraphAfter(b));
@@ -187,19 +187,19 @@ void splitBlock(RichEditor& editor) {
         editor.caret.offset = o + 1;
       }
       break;
-    case bkRule:
+    case BlockKind::rule:
       typInsertBlock(doc, i + 1, typParagraphAfter(b));
       editor.caret = richPos(i + 1, 0);
       break;
-    case bkTable:
+    case BlockKind::table:
       if (!b.rows.empty() && editor.caret.row == static_cast<int32_t>(b.rows.size()) - 1) {
         b.rows.push_back(std::vector<RichText>(b.rows[0].size()));
         editor.caret = richPos(i, 0, editor.caret.row + 1, editor.caret.col);
       }
       break;
     default:
-      if (b.kind == bkParagraph && o == n && typFenceOrRule(editor, b, i)) break;
-      if (b.kind == bkParagraph && n == 0 && typLeaveStructure(b)) break;
+      if (b.kind == BlockKind::paragraph && o == n && typFenceOrRule(editor, b, i)) break;
+      if (b.kind == BlockKind::paragraph && n == 0 && typLeaveStructure(b)) break;
       typSplitText(editor, b, i, o);
       break;
   }
@@ -231,11 +231,11 @@ void deleteBackward(RichEditor& editor) {
   recordUndo(editor, RichEditKind::ekOther);
   const int32_t i = editor.caret.block;
   RichBlock& b = typBlock(doc, i);
-  if (b.kind == bkHeading) {
-    b.kind = bkParagraph;
+  if (b.kind == BlockKind::heading) {
+    b.kind = BlockKind::paragraph;
   } else if (isCodeBlock(b) && b.text.empty()) {
-    b.kind = bkParagraph;
-  } else if (b.kind == bkTable) {
+    b.kind = BlockKind::paragraph;
+  } else if (b.kind == BlockKind::table) {
     const RichPos p = editor.caret;
     if (p.col > 0) editor.caret = richPos(i, textLenAt(doc, richPos(i, 0, p.row, p.col - 1)), p.row, p.col - 1);
     else if (p.row > 0) {
@@ -269,22 +269,22 @@ void deleteForward(RichEditor& editor) {
     return;
   }
   RichBlock& b = typBlock(doc, i);
-  if (b.kind == bkRule) {
+  if (b.kind == BlockKind::rule) {
     recordUndo(editor, RichEditKind::ekOther);
     doc.blocks.erase(doc.blocks.begin() + i);
     commitEdit(editor);
     resetPendingStyle(editor);
     return;
   }
-  if (b.kind == bkTable || i + 1 >= static_cast<int32_t>(doc.blocks.size())) return;
+  if (b.kind == BlockKind::table || i + 1 >= static_cast<int32_t>(doc.blocks.size())) return;
   recordUndo(editor, RichEditKind::ekOther);
   RichBlock& q = typBlock(doc, i + 1);
-  if (q.kind == bkTable) {
+  if (q.kind == BlockKind::table) {
     if (b.text.empty()) {
       doc.blocks.erase(doc.blocks.begin() + i);
       editor.caret = richPos(i, 0);
     }
-  } else if (q.kind == bkRule) {
+  } else if (q.kind == BlockKind::rule) {
     doc.blocks.erase(doc.blocks.begin() + (i + 1));
   } else {
     const RichText moved = q.text;

@@ -66,7 +66,7 @@ bool circleOfPath(const Path& path, Vec2& centre, double& radius) {
   double sweep = 0;
   for (int i = 0; i < segs; ++i) {
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
-    if (v.kind != skArc || !(std::fabs(v.bulge) >= 1e-12)) return false;
+    if (v.kind != SegmentKind::arc || !(std::fabs(v.bulge) >= 1e-12)) return false;
     ArcGeom arc = arcFromBulge(v.p, nextPoint(path, i), v.bulge);
     if (i == 0) {
       centre = arc.center;
@@ -91,10 +91,10 @@ std::vector<LwVertex> lwPolylineVertices(const Path& path, double tolerance) {
   for (int i = 0; i < segs; ++i) {
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
     switch (v.kind) {
-      case skArc:
+      case SegmentKind::arc:
         out.push_back({v.p.x, v.p.y, v.bulge});
         break;
-      case skBezier:
+      case SegmentKind::bezier:
         flat.clear();
         flattenCubic(v.p, v.c1, v.c2, nextPoint(path, i), tolerance, flat, true);
         // The flattening's last point is the next vertex, which gives itself.
@@ -198,7 +198,7 @@ void writeDxfEntity(std::string& out, const Path& path, std::string_view layer, 
     dxfReal(out, 40, radius);
     return;
   }
-  if (!path.closed && path.verts.size() == 2 && path.verts[0].kind == skLine) {
+  if (!path.closed && path.verts.size() == 2 && path.verts[0].kind == SegmentKind::line) {
     startDxfEntity(out, "LINE", handle, layer, "AcDbLine");
     dxfReal(out, 10, path.verts[0].p.x);
     dxfReal(out, 20, path.verts[0].p.y);

@@ -61,8 +61,8 @@ void checkLayers(const std::vector<LbExportLayer>& layers) {
     for (const Path& path : layer.paths)
       for (const PathVertex& v : path.verts) {
         requireFinite(v.p);
-        if (v.kind == skBezier) requireFinite(v.c1), requireFinite(v.c2);
-        if (v.kind == skArc && !std::isfinite(v.bulge)) requireFinite({v.bulge, 0});
+        if (v.kind == SegmentKind::bezier) requireFinite(v.c1), requireFinite(v.c2);
+        if (v.kind == SegmentKind::arc && !std::isfinite(v.bulge)) requireFinite({v.bulge, 0});
       }
     for (const Polyline& tabs : layer.tabs)
       for (Vec2 t : tabs) requireFinite(t);
@@ -246,8 +246,8 @@ std::string writeLbShape(const Path& path, int32_t cutIndex, const Polyline& tab
     const Vec2 endPoint = nextPoint(path, i);
     const bool closing = path.closed && i == segments - 1;
     std::vector<LbCubic> pieces;  // empty for a line
-    if (v.kind == skBezier) pieces.push_back({v.c1, v.c2, endPoint});
-    else if (v.kind == skArc && std::fabs(v.bulge) >= 1e-12) pieces = arcToCubics(v.p, endPoint, v.bulge);
+    if (v.kind == SegmentKind::bezier) pieces.push_back({v.c1, v.c2, endPoint});
+    else if (v.kind == SegmentKind::arc && std::fabs(v.bulge) >= 1e-12) pieces = arcToCubics(v.p, endPoint, v.bulge);
     const size_t count = pieces.empty() ? 1 : pieces.size();
     for (size_t j = 0; j < count; ++j) {
       const bool curve = !pieces.empty();

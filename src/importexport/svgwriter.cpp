@@ -20,8 +20,8 @@ void checkFinite(const std::vector<Path>& paths, double width, double height) {
     if (p.verts.size() < 2) continue;
     for (const PathVertex& v : p.verts) {
       ok = ok && std::isfinite(v.p.x) && std::isfinite(v.p.y);
-      if (v.kind == skBezier) ok = ok && std::isfinite(v.c1.x) && std::isfinite(v.c1.y) && std::isfinite(v.c2.x) && std::isfinite(v.c2.y);
-      if (v.kind == skArc) ok = ok && std::isfinite(v.bulge);
+      if (v.kind == SegmentKind::bezier) ok = ok && std::isfinite(v.c1.x) && std::isfinite(v.c1.y) && std::isfinite(v.c2.x) && std::isfinite(v.c2.y);
+      if (v.kind == SegmentKind::arc) ok = ok && std::isfinite(v.bulge);
     }
   }
   if (!ok) throw ValueError("SVG: a point of the drawing is not a number");
@@ -91,16 +91,16 @@ std::string svgPathData(const Path& path, double height) {
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
     Vec2 end = nextPoint(path, i);
     bool closing = path.closed && i == n - 1;
-    if (v.kind == skBezier) {
+    if (v.kind == SegmentKind::bezier) {
       d += " C " + formatSvgPoint(v.c1.x, v.c1.y, height) + " " + formatSvgPoint(v.c2.x, v.c2.y, height) + " " +
            formatSvgPoint(end.x, end.y, height);
-    } else if (v.kind == skArc && std::fabs(v.bulge) >= 1e-12) {
+    } else if (v.kind == SegmentKind::arc && std::fabs(v.bulge) >= 1e-12) {
       ArcGeom arc = arcFromBulge(v.p, end, v.bulge);
       const WrittenArc w = writtenArc(arc, v.p, end, height);
       // The y flip turns a counter-clockwise arc into a clockwise one on the page.
       d += " A " + w.radius + " " + w.radius + " 0 " + (w.large ? "1" : "0") + " " + (v.bulge > 0 ? "0" : "1") +
            " " + formatSvgPoint(end.x, end.y, height);
-    } else if (v.kind == skArc || !closing) {
+    } else if (v.kind == SegmentKind::arc || !closing) {
       d += " L " + formatSvgPoint(end.x, end.y, height);
     }
   }

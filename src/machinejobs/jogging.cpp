@@ -96,7 +96,7 @@ void jogKeyObject(AvoidCacheKey& key, const DocObjectData& object) {
     }
     return;
   }
-  if (object.kind == okGroup)
+  if (object.kind == ObjKind::group)
     for (const DocObject& child : object.children)
       if (child) jogKeyObject(key, *child);
 }

@@ -87,7 +87,7 @@ std::string applySavedSetup(AppContext& app, const Json& job, const StockSnapsho
     saved.width = stock.cols * stock.cell;
     saved.height = stock.rows * stock.cell;
     saved.thickness = stock.zTop - stock.zBottom;
-    saved.zZero = std::fabs(stock.zTop) >= 1e-6 ? zzMachineBed : zzMaterialSurface;
+    saved.zZero = std::fabs(stock.zTop) >= 1e-6 ? ZZero::machineBed : ZZero::materialSurface;
     if (!(saved.thickness > 0)) return {};
   }
   const bool differs = std::fabs(saved.width - open.width) > 1e-6 || std::fabs(saved.height - open.height) > 1e-6 ||

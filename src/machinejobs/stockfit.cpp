@@ -90,7 +90,7 @@ std::string describeStockFit(AppContext& app, const StockGuess& fit) {
   const Job& job = app.document->job;
   return formatJobLength(job, fit.width, 1) + " x " + formatJobLength(job, fit.height, 1) + " x " +
          formatJobLength(job, fit.thickness, 1) + ", XY datum " + lowerText(originText(fit.origin)) +
-         ", Z zero on the " + (fit.zZero == zzMachineBed ? "machine bed" : "material surface");
+         ", Z zero on the " + (fit.zZero == ZZero::machineBed ? "machine bed" : "material surface");
 }
 
 bool documentHasContent(AppContext& app) {

@@ -46,7 +46,7 @@ void toolChangeLoaded(AppContext& app) {
   // A program that does not say which tool comes next still gets a tool of the probing size.
   if (!mj.toolChangeTool) mj.toolChangeTool = newTool("Tool", ToolKind::endMill, probeToolDiameter(app));
   mj.toolChangeStep = std::max(mj.toolChangeStep, 1);
-  setStatus(app, app.document->job.zZero == zzMachineBed
+  setStatus(app, app.document->job.zZero == ZZero::machineBed
                      ? "Tool changed: probe Z with it (plate flat on the bed beside the stock, lip up), then complete "
                        "the change to resume"
                      : "Tool changed: probe Z with it (plate under the tool, lip up), then complete the change to "

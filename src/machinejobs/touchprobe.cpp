@@ -67,8 +67,8 @@ ProbeSetup currentProbeSetup(AppContext& app) {
   out.probePlateZ = tpNotBelowZero(p.probeThickness);
   out.probeFeed = p.probeFeed > 1 ? p.probeFeed : 1;
   out.probeDistance = p.probeDistance > 0.1 ? p.probeDistance : 0.1;
-  if (job.origin == orCenter && (out.probeX || out.probeY)) out.centreMode = s.probeCentreMark ? CentreMode::mark : CentreMode::twoCorners;
-  out.zOnBed = job.zZero == zzMachineBed;
+  if (job.origin == Origin::center && (out.probeX || out.probeY)) out.centreMode = s.probeCentreMark ? CentreMode::mark : CentreMode::twoCorners;
+  out.zOnBed = job.zZero == ZZero::machineBed;
   out = normalisedProbeSetup(out);
   if (machineJobsOf(app).probe.backRightPass) {
     out.probeZ = false;

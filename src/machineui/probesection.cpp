@@ -307,7 +307,7 @@ ProbeIllustration probeIllustrationParams(AppContext& app) {
   out.lipDrop = std::max(0.0, p.probeLipDrop);
   out.toolDiameter = probeToolDiameter(app);
   out.stockThickness = job.thickness;
-  out.zeroOnTop = job.zZero == zzMaterialSurface;
+  out.zeroOnTop = job.zZero == ZZero::materialSurface;
   return out;
 }
 
@@ -317,7 +317,7 @@ void drawProbeSection(AppContext& app) {
   const double s = ui.scale;
   MachineJobsState& mj = machineJobsOf(app);
   const Job& job = app.document->job;
-  const bool zOnBed = job.zZero == zzMachineBed;
+  const bool zOnBed = job.zZero == ZZero::machineBed;
 
   beginRow(ui, rowHeight(ui), {110 * s, -1, -1, -1});
   label(ui, "Axes");
@@ -326,7 +326,7 @@ void drawProbeSection(AppContext& app) {
   endRow(ui);
   const auto xyTicked = [&app] { return app.settings.probeX || app.settings.probeY; };
 
-  if (xyTicked() && job.origin == orCenter) {
+  if (xyTicked() && job.origin == Origin::center) {
     beginRow(ui, rowHeight(ui), {110 * s, -1, -1});
     label(ui, "Centre");
     int32_t mark = app.settings.probeCentreMark ? 1 : 0;

@@ -137,7 +137,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
               step == 0);
   drawJogControls(app, "run");
   if (button(ui, "Tool changed", step == 0 ? ButtonKind::primary : ButtonKind::normal, icTool, 0, !f.jog)) toolChangeLoaded(app);
-  const bool onBed = app.document && app.document->job.zZero == zzMachineBed;
+  const bool onBed = app.document && app.document->job.zZero == ZZero::machineBed;
   rpStepLabel(
       ui,
       std::string(onBed ? "2. Lay the plate flat on the bed beside the stock, lip up, jog over it and probe Z"

@@ -95,7 +95,7 @@ struct ChamferRun {
   const ChamferParams* params = nullptr;
   const OpSetup* setup = nullptr;
   ToolpathData* tp = nullptr;
-  JoinKind join = jkRound;
+  JoinKind join = JoinKind::round;
   bool climb = true;
   double topZ = 0;
 };
@@ -338,7 +338,7 @@ Toolpath chamferOp(const std::vector<Path>& paths, const Tool& tool, const Chamf
   run.params = &params;
   run.setup = &setup;
   run.tp = tp.get();
-  run.join = params.sharpCorners ? jkMiter : jkRound;
+  run.join = params.sharpCorners ? JoinKind::miter : JoinKind::round;
   run.climb = params.direction == cdClimb;
   run.topZ = setup.materialTop - params.startDepth;
   const std::vector<ChamferChain> chains = chamferChains(paths, setup.tolerance);

@@ -42,7 +42,7 @@ FitDepths fitDepths(const Tool& tool, const InlayParams& p, bool vbit) {
 }
 
 std::vector<bool> zoneOf(const Polygons& region, double pad, double tol, const DepthGrid& grid) {
-  return rasterizeRegion(offsetPolygons(region, pad, tol, jkRound), grid);
+  return rasterizeRegion(offsetPolygons(region, pad, tol, JoinKind::round), grid);
 }
 
 double mismatchOf(const Polygons& first, const Bounds& fb, const Polygons& candidate, double area) {

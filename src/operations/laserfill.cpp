@@ -41,7 +41,7 @@ Vec2 lastXY(const ToolpathData& tp, const OpSetup& setup) {
 }
 
 void burnRings(const Polygons& area, double spacing, double tolerance, FillCtx& ctx) {
-  Polygons rings = offsetPolygons(area, -spacing / 2, tolerance, jkRound);
+  Polygons rings = offsetPolygons(area, -spacing / 2, tolerance, JoinKind::round);
   for (int32_t level = 0; !rings.empty() && level < kMaxRingLevels; ++level) {
     for (const Polyline& r : rings) {
       if (r.size() < 2) continue;
@@ -49,7 +49,7 @@ void burnRings(const Polygons& area, double spacing, double tolerance, FillCtx& 
       for (size_t i = 1; i < r.size(); ++i) burnSegment(r[i - 1], r[i], ctx);
       burnSegment(r.back(), r.front(), ctx);
     }
-    rings = offsetPolygons(rings, -spacing, tolerance, jkRound);
+    rings = offsetPolygons(rings, -spacing, tolerance, JoinKind::round);
   }
 }
 

@@ -37,7 +37,7 @@ Polygons grownRings(const Polyline& ring, double d) {
   if (!usableRing(ring)) return {};
   Polygons norm = unionPolygons({ring}, FillRule::nonZero, 10000);
   if (norm.empty()) return {};
-  return unionPolygons(offsetPolygons(norm, d, 0.01, jkRound), FillRule::nonZero, 10000);
+  return unionPolygons(offsetPolygons(norm, d, 0.01, JoinKind::round), FillRule::nonZero, 10000);
 }
 
 struct TabWork {

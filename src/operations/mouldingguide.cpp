@@ -17,7 +17,7 @@ namespace mirsel {
 
 namespace {
 
-JoinKind joinOf(bool sharp) { return sharp ? jkMiter : jkRound; }
+JoinKind joinOf(bool sharp) { return sharp ? JoinKind::miter : JoinKind::round; }
 
 std::vector<JoinOverride> overridesOf(const std::vector<MouldingCorner>& corners) {
   std::vector<JoinOverride> out;

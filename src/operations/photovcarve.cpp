@@ -31,20 +31,20 @@ double lineCount(PhotoLines lines, double u, double S, double amplitude);
 
 // About how long the lines of the pattern are together, for a box of half diagonal u.
 double patternLength(PhotoLines lines, double u, double S, double amplitude) {
-  if (lines == plCircles || lines == plSpiral) return std::numbers::pi * (u + S) * (u + S) / S;
-  if (lines == plVectors) return 0;
+  if (lines == PhotoLines::circles || lines == PhotoLines::spiral) return std::numbers::pi * (u + S) * (u + S) / S;
+  if (lines == PhotoLines::vectors) return 0;
   return lineCount(lines, u, S, amplitude) * 2 * (u + std::abs(amplitude));
 }
 
 // How many lines the pattern lays over a box of half diagonal u (with the wave's amplitude).
 double lineCount(PhotoLines lines, double u, double S, double amplitude) {
   switch (lines) {
-    case plRaster:
-    case plWave:
+    case PhotoLines::raster:
+    case PhotoLines::wave:
       return 2 * (u + std::abs(amplitude)) / S + 1;
-    case plHatch:
+    case PhotoLines::hatch:
       return 4 * u / S + 2;
-    case plCircles:
+    case PhotoLines::circles:
       return (u + S / 2) / S;
     default:
       return 1;
@@ -205,7 +205,7 @@ Json photoVCarveToJson(const PhotoVCarveParams& p) {
 PhotoVCarveParams photoVCarveFromJson(const Json& node) {
   PhotoVCarveParams p;
   if (!node.is_object()) return p;
-  p.lines = clampedEnum<PhotoLines>(node, "lines", 5, plRaster);
+  p.lines = clampedEnum<PhotoLines>(node, "lines", 5, PhotoLines::raster);
   p.spacing = jsonNumber(node, "spacing", 100.0);
   p.angle = normDegrees(jsonNumber(node, "angle", 0));
   p.startDepth = jsonNumber(node, "startDepth", 0);
@@ -355,7 +355,7 @@ Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& pat
   const double x = picture.x, y = picture.y, w = picture.w, h = picture.h;
   Polygons boundary{{{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}};
   const double tol = std::max(setup.tolerance, 0.001);
-  if (params.useBoundary && params.lines != plVectors) {
+  if (params.useBoundary && params.lines != PhotoLines::vectors) {
     std::vector<Path> closed;
     for (const Path& p : paths)
       if (p.closed) closed.push_back(p);
@@ -371,7 +371,7 @@ Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& pat
   const double pixel = std::min(w / picture.width, h / picture.height);
   const double s0 = std::clamp(pixel, S / 8, S / 2);
   const double dx = bb.maxX - bb.minX, dy = bb.maxY - bb.minY;
-  const double estimate = dx * dy / S * (params.lines == plHatch ? 2 : 1) / s0;
+  const double estimate = dx * dy / S * (params.lines == PhotoLines::hatch ? 2 : 1) / s0;
   double s = estimate > kMaxSamples ? s0 * estimate / kMaxSamples : s0;
   s = std::max(s, 0.01);
   const double u = 0.5 * std::hypot(dx, dy);
@@ -386,21 +386,21 @@ Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& pat
   // Lines.
   std::vector<Polyline> lines;
   switch (params.lines) {
-    case plRaster:
+    case PhotoLines::raster:
       parallelLines(bb, params.angle, S, s, 0, 0, 0, params.bidirectional, lines);
       break;
-    case plHatch:
+    case PhotoLines::hatch:
       parallelLines(bb, params.angle, S, s, 0, 0, 0, params.bidirectional, lines);
       parallelLines(bb, params.angle + 90, S, s, 0, 0, static_cast<int64_t>(lines.size()), params.bidirectional,
                     lines);
       break;
-    case plWave:
+    case PhotoLines::wave:
       parallelLines(bb, params.angle, S, s, params.waveAmplitude, params.waveLength, 0, params.bidirectional, lines);
       break;
-    case plCircles:
+    case PhotoLines::circles:
       concentricCircles(bb, S, s, lines);
       break;
-    case plSpiral: {
+    case PhotoLines::spiral: {
       const Vec2 c{0.5 * (bb.minX + bb.maxX), 0.5 * (bb.minY + bb.maxY)};
       Polyline spiral;
       const double end = (u + S) * kTwoPi / S;
@@ -412,7 +412,7 @@ Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& pat
       lines.push_back(std::move(spiral));
       break;
     }
-    case plVectors:
+    case PhotoLines::vectors:
       vectorLines(paths, s, tol, lines);
       break;
   }
@@ -430,7 +430,7 @@ Toolpath photoVCarveOp(const PictureInput& picture, const std::vector<Path>& pat
   ctx.tolerance = tol;
   ctx.cuts = &cuts;
   for (const Polyline& line : lines) cutsAlong(line, ctx);
-  if (params.lines == plVectors && cuts.size() >= 2) orderVectorCuts(cuts, {setup.homeX, setup.homeY});
+  if (params.lines == PhotoLines::vectors && cuts.size() >= 2) orderVectorCuts(cuts, {setup.homeX, setup.homeY});
 
   // Moves.
   const double liftZ = params.retract > 0 ? std::min(ctx.zTop + params.retract, setup.safeZ) : setup.safeZ;

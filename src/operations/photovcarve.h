@@ -18,10 +18,10 @@
 
 namespace mirsel {
 
-enum PhotoLines : uint8_t { plRaster = 0, plHatch = 1, plWave = 2, plCircles = 3, plSpiral = 4, plVectors = 5 };
+enum class PhotoLines : uint8_t { raster = 0, hatch = 1, wave = 2, circles = 3, spiral = 4, vectors = 5 };
 
 struct PhotoVCarveParams {
-  PhotoLines lines = plRaster;
+  PhotoLines lines = PhotoLines::raster;
   double spacing = 100.0;  // percent of the groove width at the deeper depth; below 10 acts as 10
   double angle = 0;
   double startDepth = 0;

@@ -72,12 +72,12 @@ ComponentPtr componentToCut(AppContext& app, Relief& model, const ComponentPtr& 
 }  // namespace
 
 void objectRegions(const DocObjectData& object, std::vector<Polygons>& regions) {
-  if (object.kind == okGroup) {
+  if (object.kind == ObjKind::group) {
     for (const DocObject& child : object.children)
       if (child) objectRegions(*child, regions);
     return;
   }
-  if (object.kind == okBitmap) return;
+  if (object.kind == ObjKind::bitmap) return;
   Polygons rings;
   for (const Path& p : objectPaths(object)) {
     if (!p.closed) continue;

@@ -83,7 +83,7 @@ std::map<int32_t, std::vector<DocObject>> joinablePiecesByLayer(const DocumentDa
   std::map<int32_t, std::vector<DocObject>> groups;
   for (int32_t id : ids) {
     const DocObject o = findObject(doc, id);
-    if (!o || o->kind != okPath || o->path.closed || o->path.verts.size() < 2) continue;
+    if (!o || o->kind != ObjKind::path || o->path.closed || o->path.verts.size() < 2) continue;
     std::vector<DocObject>& group = groups[o->layer];
     if (std::find(group.begin(), group.end(), o) == group.end()) group.push_back(o);
   }

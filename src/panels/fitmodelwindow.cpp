@@ -211,7 +211,7 @@ void fitPlaneRow(AppContext& app, FitModelState& fit) {
   double value = toJobUnits(job, fit.plane);
   const double before = value;
   fitSliderRow(*app.ui, "Zero plane (" + unitName(job) + ")", "fit_plane", value, 0, toJobUnits(job, top),
-               job.units == unMm ? 2 : 3);
+               job.units == Units::mm ? 2 : 3);
   if (value != before) fit.plane = fromJobUnits(job, value);
 }
 

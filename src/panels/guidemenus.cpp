@@ -58,7 +58,7 @@ bool guideLineDialog(AppContext& app) {
   endRow(ui);
   v.guideDialogVertical = choice == 0;
   const Job& job = doc.job;
-  const bool inches = job.units != unMm;
+  const bool inches = job.units != Units::mm;
   double shown = toJobUnits(job, v.guideDialogPos);
   if (numberRow(ui, v.guideDialogVertical ? "X position" : "Y position", shown, -100000, 100000, inches ? 0.125 : 1,
                 inches ? 4 : 3, unitName(job), 100 * s, inches))
@@ -145,7 +145,7 @@ void nodeEditMenu(AppContext& app, MenuRowLog* log) {
   const double t = std::max(cc.tolerance, 0.001);
   const Vec2 p = cc.world;
   const DocObject picked = v.nodeIndex >= 0 && v.nodeEditObjectId ? findObject(doc, v.nodeEditObjectId) : nullptr;
-  const bool nodeMode = picked && picked->kind == okPath && size_t(v.nodeIndex) < picked->path.verts.size();
+  const bool nodeMode = picked && picked->kind == ObjKind::path && size_t(v.nodeIndex) < picked->path.verts.size();
   const DocObject segment = cc.nodeObject ? findObject(doc, cc.nodeObject) : nullptr;
   if (nodeMode)
     rows.heading("Node " + std::to_string(v.nodeIndex + 1) + " of " + std::to_string(picked->path.verts.size()));

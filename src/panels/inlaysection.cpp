@@ -64,7 +64,7 @@ size_t photoVectorCount(AppContext& app) {
   if (!app.document) return 0;
   size_t n = 0;
   for (const DocObject& obj : selectedObjects(*app.document))
-    if (obj && obj->kind != okBitmap) ++n;
+    if (obj && obj->kind != ObjKind::bitmap) ++n;
   return n;
 }
 
@@ -77,16 +77,16 @@ void photoLineRows(AppContext& app, PhotoVCarveParams& p, const Tool& tool) {
   numberRow(ui, "Line spacing", p.spacing, 10, 400, 5, 0, "%", w);
   label(ui, "  " + formatJobLength(app.document->job, photoLineSpacing(tool, p), 3) + " between lines", 0, 0,
         TextTone::muted);
-  if (p.lines == plRaster || p.lines == plHatch || p.lines == plWave) {
+  if (p.lines == PhotoLines::raster || p.lines == PhotoLines::hatch || p.lines == PhotoLines::wave) {
     numberRow(ui, "Line angle", p.angle, 0, 360, 15, 1, "\xC2\xB0", w);
-    if (p.lines == plWave) {
+    if (p.lines == PhotoLines::wave) {
       lengthField(app, "Wave amplitude", p.waveAmplitude, 0, 1000, 2, w, 0, 0);
       lengthField(app, "Wave length", p.waveLength, 0.5, 10000, 2, w, 0, 0);
     }
     checkbox(ui, "Bidirectional (alternate the row direction)", p.bidirectional);
   }
   const size_t n = photoVectorCount(app);
-  if (p.lines == plVectors) {
+  if (p.lines == PhotoLines::vectors) {
     label(ui, "  " + std::to_string(n) + " vector(s) to follow (Shift-click them with the image)", 0, 0,
           n == 0 ? TextTone::muted : TextTone::normal);
   } else {

@@ -114,7 +114,7 @@ void jobSetupCommand(AppContext& app, const Job& job) {
   const std::vector<double> oldTops = sheetStockTops(app);
   setJob(doc, job);
   followStockTops(app, oldTops, {}, callerStep(doc));
-  setUnits(app, job.units == unInches ? 1 : 0);
+  setUnits(app, job.units == Units::inches ? 1 : 0);
   if (!job.doubleSided && doc.activeSide == 1) switchSide(app, 0);
   syncReliefToStock(app);
   markModelChanged(app);

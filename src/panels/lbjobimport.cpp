@@ -21,7 +21,7 @@ namespace {
 
 DocObject lbPathObject(const Path& path, const std::string& name, int32_t layer) {
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okPath;
+  obj->kind = ObjKind::path;
   obj->path = path;
   obj->name = name;
   obj->layer = layer;
@@ -251,7 +251,7 @@ std::vector<DocObject> lbShapesToObjects(const std::vector<LbShape>& shapes, LbJ
   for (const LbShape& shape : shapes) {
     if (shape.grouped) {
       auto group = std::make_shared<DocObjectData>();
-      group->kind = okGroup;
+      group->kind = ObjKind::group;
       group->name = shape.name;
       group->children = lbShapesToObjects(shape.children, state);
       if (shape.paths.empty()) {

@@ -151,7 +151,7 @@ void mbfRopeLinkRows(AppContext& app) {
 void mbfRopeStrandRows(AppContext& app, RopeParams& p) {
   UiContext& ui = *app.ui;
   const double w = kRopeLabelCell * ui.scale;
-  const bool braid = p.link == rlBraided;
+  const bool braid = p.link == RopeLink::braided;
   // A braid is plaited from two or three strands whatever was set for twisted ones.
   if (braid) p.strands = std::clamp(p.strands, int32_t(2), int32_t(3));
   double strands = p.strands;
@@ -159,9 +159,9 @@ void mbfRopeStrandRows(AppContext& app, RopeParams& p) {
     p.strands = int32_t(std::trunc(strands));
   lengthField(app, "Lay length", p.layLength, 0.1, 10000, 3, w, 0, 0);
   if (!braid || p.strands == 2) {
-    int32_t twist = p.twist;
-    if (comboRow(ui, "Twist", twist, {twistHandLabel(thRight), twistHandLabel(thLeft)}, w))
-      p.twist = uint8_t(twist);
+    int32_t twist = int32_t(p.twist);
+    if (comboRow(ui, "Twist", twist, {twistHandLabel(TwistHand::right), twistHandLabel(TwistHand::left)}, w))
+      p.twist = TwistHand(twist);
   }
   if (!braid) numberRow(ui, "Groove depth", p.grooveDepth, 0, 100, 5, 0, "%", w);
 }
@@ -170,11 +170,11 @@ void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
   UiContext& ui = *app.ui;
   const double w = kRopeLabelCell * ui.scale;
   separator(ui);
-  int32_t order = p.crossings;
+  int32_t order = int32_t(p.crossings);
   if (comboRow(ui, "Crossings",
-               order, {crossingOrderLabel(coAlternate), crossingOrderLabel(coLaterOnTop), crossingOrderLabel(coEarlierOnTop)},
+               order, {crossingOrderLabel(CrossingOrder::alternate), crossingOrderLabel(CrossingOrder::laterOnTop), crossingOrderLabel(CrossingOrder::earlierOnTop)},
                w))
-    p.crossings = uint8_t(order);
+    p.crossings = CrossingOrder(order);
   numberRow(ui, "Crossing height", p.crossingHeight, 0, 400, 10, 0, "%", w);
   const RopeCrossingCount n = mbfRopeCrossings(app, p);
   mbfMuted(ui, mbfCrossingsText(n));
@@ -294,14 +294,14 @@ bool ropeForm(AppContext& app) {
                  "under.");
   vectorPickerRow(app, "Drive curves", prDriveCurve, profileFormOf(app).driveCurves);
   formNotices(app, {});
-  int32_t link = p.link;
-  if (comboRow(ui, "Link", link, {ropeLinkLabel(rlTwistedStrands), ropeLinkLabel(rlComponent), ropeLinkLabel(rlBraided)},
+  int32_t link = int32_t(p.link);
+  if (comboRow(ui, "Link", link, {ropeLinkLabel(RopeLink::twistedStrands), ropeLinkLabel(RopeLink::component), ropeLinkLabel(RopeLink::braided)},
                w))
-    p.link = uint8_t(link);
-  if (p.link == rlComponent) mbfRopeLinkRows(app);
+    p.link = RopeLink(link);
+  if (p.link == RopeLink::component) mbfRopeLinkRows(app);
   lengthField(app, "Rope width", p.width, 0.1, 1000, 3, w, 0, 0);
   checkbox(ui, "Round sharp corners", p.roundCorners);
-  if (p.link == rlComponent) {
+  if (p.link == RopeLink::component) {
     lengthField(app, "Link spacing", p.linkSpacing, -1000, 1000, 3, w, 0, 0);
   } else {
     lengthField(app, "Rope height", p.height, 0.01, 1000, 3, w, 0, 0);

@@ -84,13 +84,13 @@ bool samePath(const Path& a, const Path& b) {
 // copied, so that a frame with an unchanged selection costs one pass over its vertices.
 bool objectPathsMatch(const DocObjectData& obj, const std::vector<Path>& paths, size_t& next) {
   switch (obj.kind) {
-    case okPath:
+    case ObjKind::path:
       return next < paths.size() && samePath(obj.path, paths[next++]);
-    case okText:
+    case ObjKind::text:
       for (const Path& p : obj.paths)
         if (next >= paths.size() || !samePath(p, paths[next++])) return false;
       return true;
-    case okGroup:
+    case ObjKind::group:
       for (const DocObject& c : obj.children)
         if (c && !objectPathsMatch(*c, paths, next)) return false;
       return true;

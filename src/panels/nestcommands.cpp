@@ -81,12 +81,12 @@ void startSession(AppContext& app, int32_t generation, const std::vector<DocObje
 }  // namespace
 
 bool isClosedObject(const DocObjectData& object) {
-  return object.kind != okBitmap && isClosedShape(object);
+  return object.kind != ObjKind::bitmap && isClosedShape(object);
 }
 
 NestShape nestOutline(const DocObjectData& object, const Affine2& transform) {
   NestShape out;
-  if (object.kind == okBitmap) {
+  if (object.kind == ObjKind::bitmap) {
     const Bounds b = bitmapBox(object);
     for (Vec2 corner : {Vec2{b.minX, b.minY}, Vec2{b.maxX, b.minY}, Vec2{b.maxX, b.maxY}, Vec2{b.minX, b.maxY}})
       extend(out.rect, applyAffine(transform, corner));

@@ -73,7 +73,7 @@ void nestFormSettingsView(AppContext& app, NestFormValues& f) {
   }
   checkbox(ui, "Mirror parts", s.mirrorParts);
   checkbox(ui, "Allow parts inside other parts", s.allowInside);
-  int32_t corner = s.nestFrom;
+  int32_t corner = int32_t(s.nestFrom);
   nestFormComboRow(ui, "Nest from", corner, kNestFormCorners);
   s.nestFrom = NestCorner(corner);
   int32_t direction = s.alongY ? 1 : 0;
@@ -159,7 +159,7 @@ bool nestingForm(AppContext& app) {
   // Spacing and gap both 0 or less mark settings never used: all of them take their defaults.
   if (s.partSpacing <= 0 && s.borderGap <= 0) initNestSettings(s);
   // Lists past their ends are errors before anything is drawn.
-  nestFormCheckIndex("Nest from", s.nestFrom, kNestFormCorners.size());
+  nestFormCheckIndex("Nest from", int32_t(s.nestFrom), kNestFormCorners.size());
   nestFormCheckIndex("Optimize", f.nestOptimize, kNestFormOptimizeNames.size());
   nestFormCheckIndex("Nest into", f.nestInto, kNestFormTargets.size());
   formHelpButton(app, "Nesting",

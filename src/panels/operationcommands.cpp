@@ -71,8 +71,8 @@ void beginEditing(AppContext& app, bool& editing, int32_t& chosen, int32_t& drag
 }
 
 void reverseObjectPaths(DocObjectData& obj) {
-  if (obj.kind == okPath) obj.path = reversePath(obj.path);
-  if (obj.kind == okGroup)
+  if (obj.kind == ObjKind::path) obj.path = reversePath(obj.path);
+  if (obj.kind == ObjKind::group)
     for (const DocObject& child : obj.children)
       if (child) reverseObjectPaths(*child);
 }

@@ -348,8 +348,8 @@ void ropeCommand(AppContext& app) {
   }
   const RopeParams rope = modelFormsOf(app).ropeParams;
   // Only a rope of component links uses the link; one picked earlier stays out of other ropes.
-  const ComponentPtr link = rope.link == rlComponent ? linkComponent(app) : nullptr;
-  if (rope.link == rlComponent && !link) {
+  const ComponentPtr link = rope.link == RopeLink::component ? linkComponent(app) : nullptr;
+  if (rope.link == RopeLink::component && !link) {
     setStatus(app, "Pick the link component");
     return;
   }

@@ -162,7 +162,7 @@ ProbePictureSizes saveProbeSizes(AppContext& app, const std::vector<Toolpath>& t
   z.plateThickness = std::max(st.probePlateZ, 0.5);
   z.toolDiameter = !toSave.empty() && toSave.front() && toSave.front()->tool ? toSave.front()->tool->diameter : 6.0;
   z.stockThickness = app.document->job.thickness;
-  z.zZeroTop = app.document->job.zZero == zzMaterialSurface;
+  z.zZeroTop = app.document->job.zZero == ZZero::materialSurface;
   return z;
 }
 
@@ -171,7 +171,7 @@ void saveProbeDetails(AppContext& app, const std::vector<Toolpath>& toSave) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   Settings& st = app.settings;
-  probeAxisTicks(app, st.probeX, st.probeY, st.probeZ, app.document->job.zZero == zzMachineBed);
+  probeAxisTicks(app, st.probeX, st.probeY, st.probeZ, app.document->job.zZero == ZZero::machineBed);
   lengthField(app, "Plate lip X", st.probePlateX, 0, 100, 3, 100 * s, 0, 0);
   lengthField(app, "Plate lip Y", st.probePlateY, 0, 100, 3, 100 * s, 0, 0);
   lengthField(app, "Plate thickness", st.probePlateZ, 0, 100, 3, 100 * s, 0, 0);

@@ -43,7 +43,7 @@ void textFormOpening(AppContext& app, FontRegistry& reg) {
     std::vector<DocObject> texts;
     if (app.document)
       for (const DocObject& o : selectedObjects(*app.document))
-        if (o->kind == okText) texts.push_back(o);
+        if (o->kind == ObjKind::text) texts.push_back(o);
     if (texts.size() == 1) {
       editTextObject(app, texts.front());
       setFocus(ui, 0);

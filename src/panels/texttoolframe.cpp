@@ -19,7 +19,7 @@ const std::string kNothingTaken(1, '\x01');
 
 DocObject editedText(AppContext& app, int32_t id) {
   const DocObject obj = findObject(*app.document, id);
-  return obj && obj->kind == okText ? obj : nullptr;
+  return obj && obj->kind == ObjKind::text ? obj : nullptr;
 }
 
 // The object being edited takes the settings when they produce something new.

@@ -73,7 +73,7 @@ void tpTabHomeRow(AppContext& app) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const Job& job = app.document->job;
-  const bool inches = job.units == unInches;
+  const bool inches = job.units == Units::inches;
   const int32_t decimals = inches ? 3 : 2;
   RowScope row(ui, rowHeight(ui), {90 * s, -1, -1, -1});
   label(ui, "Home X Y Z");

@@ -32,7 +32,7 @@ bool toolSpeedRow(AppContext& app, const std::string& label, double& rate, FeedU
 }
 
 bool jobInInches(const AppContext& app) {
-  return app.document && app.document->job.units == unInches;
+  return app.document && app.document->job.units == Units::inches;
 }
 
 // The stepover in the job's units and as a share of the tool's diameter.

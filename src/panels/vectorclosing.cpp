@@ -27,7 +27,7 @@ namespace mirsel {
 namespace {
 
 bool curvedSegment(const PathVertex& v) {
-  return v.kind == skBezier || (v.kind == skArc && std::fabs(v.bulge) > 1e-9);
+  return v.kind == SegmentKind::bezier || (v.kind == SegmentKind::arc && std::fabs(v.bulge) > 1e-9);
 }
 
 void countPaths(const DocObjectData& object, OpenVectorCounts& counts) {
@@ -35,7 +35,7 @@ void countPaths(const DocObjectData& object, OpenVectorCounts& counts) {
     if (p.closed) continue;
     ++counts.open;
     // A text's outlines are never closed by a line.
-    if (object.kind != okText && isClosablePath(p)) ++counts.closable;
+    if (object.kind != ObjKind::text && isClosablePath(p)) ++counts.closable;
   }
 }
 
@@ -59,19 +59,19 @@ void closeWithLine(Path& path) {
   PathVertex& last = path.verts.back();
   const Vec2 first = path.verts.front().p;
   if (std::fabs(last.p.x - first.x) > 1e-7 || std::fabs(last.p.y - first.y) > 1e-7) {
-    last.kind = skLine;
+    last.kind = SegmentKind::line;
     last.bulge = 0;
   }
   closePath(path);
 }
 
 void closeObjectPaths(DocObjectData& object, int32_t& count) {
-  if (object.kind == okGroup) {
+  if (object.kind == ObjKind::group) {
     for (const DocObject& child : object.children)
       if (child) closeObjectPaths(*child, count);
     return;
   }
-  if (object.kind != okPath || !isClosablePath(object.path)) return;
+  if (object.kind != ObjKind::path || !isClosablePath(object.path)) return;
   closeWithLine(object.path);
   ++count;
 }

@@ -153,20 +153,20 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
   rows.heading(selectionHeading(int64_t(n), int64_t(selectedComponents(app).size())));
   vmEditRows(app, rows, [](AppContext& a) { deleteSelection(a); });
   rows.separator();
-  if (n == 1 && sel[0]->kind == okText && rows.item("Edit Text...", icText)) {
+  if (n == 1 && sel[0]->kind == ObjKind::text && rows.item("Edit Text...", icText)) {
     editTextObject(app, sel[0]);
     showPanel(app, 0);
   }
   if (rows.item("Node Edit", "N", true, false, icNodeEdit)) app.edit.toolMode = ToolMode::nodeEdit;
   const DocObject under = cc.pathObject ? findObject(doc, cc.pathObject) : nullptr;
-  if (under && under->kind == okPath && under->path.closed) {
+  if (under && under->kind == ObjKind::path && under->path.closed) {
     const bool can = cc.valid && canSetStartAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     if (rows.item("Set Start Point Here", "", can, false, icNodeEdit)) {
       app.edit.toolMode = ToolMode::nodeEdit;
       setStartPointAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     }
   }
-  const bool anyGroup = std::any_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->kind == okGroup; });
+  const bool anyGroup = std::any_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->kind == ObjKind::group; });
   if (rows.item("Group", "Ctrl+G", n > 1, false, icGroup)) groupSelection(app);
   if (rows.item("Ungroup", "Ctrl+U", anyGroup, false, icUngroup)) ungroupSelection(app);
   rows.separator();

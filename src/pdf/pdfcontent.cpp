@@ -130,21 +130,21 @@ std::string pageContent(const PdfDoc& doc, const PdfPage& page, const PdfFontNam
   const double pageHeight = page.height;
   for (const PdfItem& item : page.items) {
     switch (item.kind) {
-      case pikText: {
+      case PdfItemKind::text: {
         const size_t face = item.face < kPdfFaceCount ? item.face : 0;
         out += textOperators(doc, item, pageHeight, fontNames[face], usedGlyphs);
         break;
       }
-      case pikLine:
+      case PdfItemKind::line:
         out += lineOperators(item, pageHeight);
         break;
-      case pikRect:
+      case PdfItemKind::rect:
         out += rectOperators(item, pageHeight);
         break;
-      case pikPath:
+      case PdfItemKind::path:
         out += pathOperators(item, pageHeight);
         break;
-      case pikImage:
+      case PdfItemKind::image:
         out += imageOperators(item, pageHeight, imageNames);
         break;
     }

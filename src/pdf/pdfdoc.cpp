@@ -42,7 +42,7 @@ void addText(PdfDoc& doc, int32_t page, double x, double y, std::string_view tex
   PdfPage& target = checkedPage(doc, page);
   if (text.empty()) return;
   PdfItem item;
-  item.kind = pikText;
+  item.kind = PdfItemKind::text;
   item.x = x;
   item.y = y;
   item.text = std::string(text);
@@ -67,7 +67,7 @@ void addLine(PdfDoc& doc, int32_t page, double x1, double y1, double x2, double 
              bool dashed) {
   PdfPage& target = checkedPage(doc, page);
   PdfItem item;
-  item.kind = pikLine;
+  item.kind = PdfItemKind::line;
   item.x = x1;
   item.y = y1;
   item.w = x2 - x1;
@@ -82,7 +82,7 @@ void addRect(PdfDoc& doc, int32_t page, double x, double y, double w, double h, 
              double lineWidth) {
   PdfPage& target = checkedPage(doc, page);
   PdfItem item;
-  item.kind = pikRect;
+  item.kind = PdfItemKind::rect;
   item.x = x;
   item.y = y;
   item.w = w;
@@ -98,7 +98,7 @@ void addPath(PdfDoc& doc, int32_t page, const std::vector<Vec2>& points, double 
   PdfPage& target = checkedPage(doc, page);
   if (points.size() < 2) return;
   PdfItem item;
-  item.kind = pikPath;
+  item.kind = PdfItemKind::path;
   item.points = points;
   item.lineWidth = lineWidth;
   item.color = color;
@@ -111,7 +111,7 @@ void addImage(PdfDoc& doc, int32_t page, const PdfImagePtr& image, double x, dou
   if (!image || image->width <= 0 || image->height <= 0) return;
   PdfPage& target = checkedPage(doc, page);
   PdfItem item;
-  item.kind = pikImage;
+  item.kind = PdfItemKind::image;
   item.x = x;
   item.y = y;
   item.w = w;

@@ -18,7 +18,7 @@ struct Font;
 struct PdfImage;
 using PdfImagePtr = std::shared_ptr<PdfImage>;
 
-enum PdfItemKind : uint8_t { pikText = 0, pikLine = 1, pikRect = 2, pikPath = 3, pikImage = 4 };
+enum class PdfItemKind : uint8_t { text = 0, line = 1, rect = 2, path = 3, image = 4 };
 
 // The five faces of every document, written under the resource names F1 to F5.
 enum PdfFace : uint8_t { pfRegular = 0, pfBold = 1, pfItalic = 2, pfBoldItalic = 3, pfMono = 4 };
@@ -34,7 +34,7 @@ struct PdfColor {
 
 // One record for every kind; fields a kind does not use stay zero.
 struct PdfItem {
-  PdfItemKind kind = pikText;
+  PdfItemKind kind = PdfItemKind::text;
   double x = 0, y = 0;  // text: baseline start; line: first end; rect and image: top-left corner
   double w = 0, h = 0;  // rect and image: size; line: second end minus the first
   std::string text;

@@ -57,7 +57,7 @@ PdfImageTable writeDocImages(PdfObjectList& objects, const PdfDoc& doc) {
   std::unordered_map<const PdfImage*, int32_t> numbers;
   for (const PdfPage& page : doc.pages) {
     for (const PdfItem& item : page.items) {
-      if (item.kind != pikImage || !item.image) continue;
+      if (item.kind != PdfItemKind::image || !item.image) continue;
       const auto [at, added] = numbers.try_emplace(item.image.get(), static_cast<int32_t>(numbers.size()) + 1);
       item.image->number = at->second;
       if (!added) continue;

@@ -396,9 +396,9 @@ StockGuess guessStock(const HeaderInfo& header, const Bounds3& b, double maxCutZ
       Origin origin;
       double x0, x1, y0, y1;
     } places[] = {
-        {orBottomLeft, 0, W, 0, H}, {orCenter, -W / 2, W / 2, -H / 2, H / 2},
-        {orTopLeft, 0, W, -H, 0},   {orBottomRight, -W, 0, 0, H},
-        {orTopRight, -W, 0, -H, 0},
+        {Origin::bottomLeft, 0, W, 0, H}, {Origin::center, -W / 2, W / 2, -H / 2, H / 2},
+        {Origin::topLeft, 0, W, -H, 0},   {Origin::bottomRight, -W, 0, 0, H},
+        {Origin::topRight, -W, 0, -H, 0},
     };
     double best = kInf;
     for (const Place& pl : places) {
@@ -427,28 +427,28 @@ StockGuess guessStock(const HeaderInfo& header, const Bounds3& b, double maxCutZ
     double w, h;
     Side sx = axis(b.min.x, b.max.x, w), sy = axis(b.min.y, b.max.y, h);
     if (sx == centred || sy == centred) {
-      g.origin = orCenter;
+      g.origin = Origin::center;
       w = 2 * std::max(std::abs(b.min.x), std::abs(b.max.x));
       h = 2 * std::max(std::abs(b.min.y), std::abs(b.max.y));
     } else if (sx == low) {
-      g.origin = sy == low ? orBottomLeft : orTopLeft;
+      g.origin = sy == low ? Origin::bottomLeft : Origin::topLeft;
     } else {
-      g.origin = sy == low ? orBottomRight : orTopRight;
+      g.origin = sy == low ? Origin::bottomRight : Origin::topRight;
     }
     if (!(w >= 1) || !(h >= 1)) return g;
     g.width = w;
     g.height = h;
   }
   if (header.zZero >= 0) {
-    g.zZero = header.zZero == 0 ? zzMaterialSurface : zzMachineBed;
+    g.zZero = header.zZero == 0 ? ZZero::materialSurface : ZZero::machineBed;
     g.zZeroFromHeader = true;
   } else {
-    g.zZero = (maxCutZ <= 0.01 || b.min.z < -0.01) ? zzMaterialSurface : zzMachineBed;
+    g.zZero = (maxCutZ <= 0.01 || b.min.z < -0.01) ? ZZero::materialSurface : ZZero::machineBed;
   }
   if (header.stockSize.size() >= 3) {
     g.thickness = header.stockSize[2];
     g.thicknessFromHeader = true;
-  } else if (g.zZero == zzMaterialSurface) {
+  } else if (g.zZero == ZZero::materialSurface) {
     g.thickness = std::isnan(b.min.z) ? fallbackThickness : std::max(fallbackThickness, -b.min.z);
   } else {
     g.thickness = maxCutZ > 0.01 ? std::ceil(maxCutZ * 10 - 1e-6) / 10 : fallbackThickness;

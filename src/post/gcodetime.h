@@ -31,8 +31,8 @@ struct HeaderInfo {
 struct StockGuess {
   bool valid = false;
   double width = 0, height = 0, thickness = 0;
-  Origin origin = orBottomLeft;
-  ZZero zZero = zzMaterialSurface;
+  Origin origin = Origin::bottomLeft;
+  ZZero zZero = ZZero::materialSurface;
   bool inch = false;
   bool sizeFromHeader = false, thicknessFromHeader = false, zZeroFromHeader = false;
   double overflow = 0;

@@ -37,18 +37,18 @@ void classifyBlockLine(std::string_view line, size_t i, const std::set<std::stri
     const size_t close = line.find(']', k + 1);
     if (close == std::string_view::npos || close >= contentEnd) continue;
     const std::string_view name = line.substr(k + 1, close - k - 1);
-    PostTextClass cls = ptValue;
+    PostTextClass cls = PostTextClass::value;
     if (known.empty() || known.count(std::string(name)))
-      cls = ptToken;
+      cls = PostTextClass::token;
     else if (looksLikeToken(name))
-      cls = ptUnknownToken;
-    addSpan(out, from, k, ptValue);
+      cls = PostTextClass::unknownToken;
+    addSpan(out, from, k, PostTextClass::value);
     addSpan(out, k, close + 1, cls);
     from = close + 1;
     k = close;
   }
-  addSpan(out, from, contentEnd, ptValue);
-  addSpan(out, contentEnd, line.size(), ptPlain);
+  addSpan(out, from, contentEnd, PostTextClass::value);
+  addSpan(out, contentEnd, line.size(), PostTextClass::plain);
 }
 
 // Every line of the text with its number, split at LF, CR or CR LF.
@@ -91,48 +91,48 @@ std::vector<PostSpan> classifyPostLine(std::string_view line, const std::set<std
     return out;
   }
   if (line[i] == '+') {
-    addSpan(out, i, n, ptComment);
+    addSpan(out, i, n, PostTextClass::comment);
     return out;
   }
   const std::string low = lowerText(line);
   const std::string_view rest = std::string_view(low).substr(i);
   if (startsWith(rest, "begin") && (i + 5 == n || isAsciiSpace(line[i + 5]))) {
-    addSpan(out, i, i + 5, ptKeyword);
-    addSpan(out, i + 5, n, ptBlockName);
+    addSpan(out, i, i + 5, PostTextClass::keyword);
+    addSpan(out, i + 5, n, PostTextClass::blockName);
     return out;
   }
   if (startsWith(rest, "end") && trimSpace(line.substr(i)).size() == 3) {
-    addSpan(out, i, n, ptKeyword);
+    addSpan(out, i, n, PostTextClass::keyword);
     return out;
   }
   if (startsWith(rest, "var") && i + 3 < n && isAsciiSpace(line[i + 3])) {
-    addSpan(out, i, i + 3, ptKeyword);
+    addSpan(out, i, i + 3, PostTextClass::keyword);
     const size_t eq = line.find('=', i);
     if (eq == std::string_view::npos) {
-      addSpan(out, i + 3, n, ptName);
+      addSpan(out, i + 3, n, PostTextClass::name);
     } else {
-      addSpan(out, i + 3, eq, ptName);
-      addSpan(out, eq, eq + 1, ptPlain);
-      addSpan(out, eq + 1, n, ptVarSpec);
+      addSpan(out, i + 3, eq, PostTextClass::name);
+      addSpan(out, eq, eq + 1, PostTextClass::plain);
+      addSpan(out, eq + 1, n, PostTextClass::varSpec);
     }
     return out;
   }
   const size_t eq = line.find('=', i);
   if (eq == std::string_view::npos || eq == i) {
-    addSpan(out, i, n, ptPlain);
+    addSpan(out, i, n, PostTextClass::plain);
     return out;
   }
-  addSpan(out, i, eq, ptName);
-  addSpan(out, eq, eq + 1, ptPlain);
+  addSpan(out, i, eq, PostTextClass::name);
+  addSpan(out, eq, eq + 1, PostTextClass::plain);
   size_t v = eq + 1;
   while (v < n && isAsciiSpace(line[v])) ++v;
-  addSpan(out, eq + 1, v, ptPlain);
+  addSpan(out, eq + 1, v, PostTextClass::plain);
   const size_t lastQuote = line.rfind('"');
   if (v < n && line[v] == '"' && lastQuote != std::string_view::npos && lastQuote > v) {
-    addSpan(out, v, lastQuote + 1, ptValue);
-    addSpan(out, lastQuote + 1, n, ptPlain);
+    addSpan(out, v, lastQuote + 1, PostTextClass::value);
+    addSpan(out, lastQuote + 1, n, PostTextClass::plain);
   } else {
-    addSpan(out, v, n, ptValue);
+    addSpan(out, v, n, PostTextClass::value);
   }
   return out;
 }
@@ -193,7 +193,7 @@ LintResult lintPost(std::string_view text, const std::string& path, const std::v
     if (line[0] == '"') {
       if (!insideBlock) return;
       for (const PostSpan& s : classifyPostLine(raw, known)) {
-        if (s.cls != ptUnknownToken) continue;
+        if (s.cls != PostTextClass::unknownToken) continue;
         const std::string_view name = raw.substr(size_t(s.start) + 1, size_t(s.end - s.start) - 2);
         std::string message(1, '[');
         message += name;

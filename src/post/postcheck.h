@@ -25,23 +25,23 @@ struct LintResult {
   std::vector<LintIssue> issues;
 };
 
-enum PostTextClass : uint8_t {
-  ptPlain = 0,
-  ptComment = 1,
-  ptKeyword = 2,
-  ptBlockName = 3,
-  ptName = 4,
-  ptValue = 5,
-  ptToken = 6,
-  ptUnknownToken = 7,
-  ptVarSpec = 8,
+enum class PostTextClass : uint8_t {
+  plain = 0,
+  comment = 1,
+  keyword = 2,
+  blockName = 3,
+  name = 4,
+  value = 5,
+  token = 6,
+  unknownToken = 7,
+  varSpec = 8,
 };
 
 // Byte positions in the line, end exclusive.
 struct PostSpan {
   int32_t start = 0;
   int32_t end = 0;
-  PostTextClass cls = ptPlain;
+  PostTextClass cls = PostTextClass::plain;
 };
 
 // The text tokens the writer fills in, and the post's VAR ids when a post is given.

@@ -149,16 +149,16 @@ Color postTokenColor(const Theme& theme, PostTextClass cls) {
                                       {0xF06292, 0xC2185B},
                                       {0, 0},
                                       {0xB39DF0, 0x6F42C1}};
-  if (cls == ptUnknownToken) return theme.danger;
-  if (cls == ptPlain || cls > ptVarSpec) return theme.text;
-  const Pair& p = kPalette[cls];
+  if (cls == PostTextClass::unknownToken) return theme.danger;
+  if (cls == PostTextClass::plain || cls > PostTextClass::varSpec) return theme.text;
+  const Pair& p = kPalette[static_cast<size_t>(cls)];
   return hexColor(dark ? p.dark : p.light, 1.0);
 }
 
 std::vector<ColorSpan> highlightPostLine(const std::string& line, const PostColorEnv& env) {
   std::vector<ColorSpan> spans;
   for (const PostSpan& s : classifyPostLine(line, env.known))
-    if (s.cls != ptPlain) spans.push_back({s.start, s.end, postTokenColor(env.theme, s.cls)});
+    if (s.cls != PostTextClass::plain) spans.push_back({s.start, s.end, postTokenColor(env.theme, s.cls)});
   return spans;
 }
 

@@ -93,7 +93,7 @@ void drawStock(PdfDoc& doc, int32_t page, const LayoutMap& map, const Bounds& st
 void drawVectors(const DocumentData& doc, PdfDoc& pdf, int32_t page, const LayoutMap& map, int32_t sheet,
                  int32_t side) {
   for (const DocObject& obj : doc.objects) {
-    if (!obj || obj->kind == okBitmap || obj->sheet != sheet) continue;
+    if (!obj || obj->kind == ObjKind::bitmap || obj->sheet != sheet) continue;
     if (doc.job.doubleSided && obj->side != side) continue;
     if (layerHidden(doc, obj->layer)) continue;
     for (const Path& path : objectPaths(*obj)) {

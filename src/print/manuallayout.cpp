@@ -127,7 +127,7 @@ struct ManualLayout {
   static const RichText* caretText(const RichDoc& rich, const RichPos& pos) {
     if (pos.block < 0 || static_cast<size_t>(pos.block) >= rich.blocks.size()) return nullptr;
     const RichBlock& block = *rich.blocks[static_cast<size_t>(pos.block)];
-    if (block.kind != bkTable) return &block.text;
+    if (block.kind != BlockKind::table) return &block.text;
     if (pos.row < 0 || static_cast<size_t>(pos.row) >= block.rows.size()) return nullptr;
     const std::vector<RichText>& row = block.rows[static_cast<size_t>(pos.row)];
     if (pos.col < 0 || static_cast<size_t>(pos.col) >= row.size()) return nullptr;
@@ -172,7 +172,7 @@ struct ManualLayout {
 
   static bool isHeadingBlock(const RichDoc& rich, int32_t block) {
     return block >= 0 && static_cast<size_t>(block) < rich.blocks.size() &&
-           rich.blocks[static_cast<size_t>(block)]->kind == bkHeading;
+           rich.blocks[static_cast<size_t>(block)]->kind == BlockKind::heading;
   }
 
   void layoutChapter(const HelpChapter& chapter, const LayoutContext& ctx) {

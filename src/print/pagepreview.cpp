@@ -47,13 +47,13 @@ void drawPagePreview(AppContext& app, const PdfDoc& doc, int32_t page, const Rec
   for (const PdfItem& item : doc.pages[size_t(page)].items) {
     const Color color = previewItemColor(item.color);
     switch (item.kind) {
-      case pikText: {
+      case PdfItemKind::text: {
         const double size = pointMm * item.size * scale;
         if (size < 2) break;
         drawText(canvas, *uiFont(app, int(item.face)), item.text, mapX(item.x), mapY(item.y), size, color);
         break;
       }
-      case pikLine: {
+      case PdfItemKind::line: {
         const double width = std::max(item.lineWidth * scale, 1.0);
         const double x0 = mapX(item.x), y0 = mapY(item.y);
         const double x1 = mapX(item.x + item.w), y1 = mapY(item.y + item.h);
@@ -61,13 +61,13 @@ void drawPagePreview(AppContext& app, const PdfDoc& doc, int32_t page, const Rec
         else drawLine(canvas, {x0, y0}, {x1, y1}, width, color);
         break;
       }
-      case pikRect: {
+      case PdfItemKind::rect: {
         const Rect box{mapX(item.x), mapY(item.y), item.w * scale, item.h * scale};
         if (item.fill) fillRect(canvas, box, color);
         if (item.lineWidth > 0) strokeRect(canvas, box, std::max(item.lineWidth * scale, 1.0), color);
         break;
       }
-      case pikPath: {
+      case PdfItemKind::path: {
         std::vector<Vec2> points;
         points.reserve(item.points.size());
         for (const Vec2& p : item.points) points.push_back({mapX(p.x), mapY(p.y)});
@@ -76,7 +76,7 @@ void drawPagePreview(AppContext& app, const PdfDoc& doc, int32_t page, const Rec
           drawPolyline(canvas, points, std::max(item.lineWidth * scale, 0.8), color, item.closed);
         break;
       }
-      case pikImage: {
+      case PdfItemKind::image: {
         if (!item.image) break;
         const Rect box{mapX(item.x), mapY(item.y), item.w * scale, item.h * scale};
         drawImage(canvas, pageImageTexture(app, item.image), box, makeColor(1, 1, 1, 1), 0, 0, 1, 1);

@@ -131,7 +131,7 @@ Quote draftCopy(const Quote& source, const std::string& number) {
   Quote q = source;
   q.number = number;
   q.date = todayText();
-  q.status = qsDraft;
+  q.status = QuoteStatus::draft;
   q.hasInvoice = false;
   q.invoice = Invoice{};
   return q;
@@ -216,7 +216,7 @@ void rebuildQuotePages(AppContext& app) {
     quotePictureCalls().want(app, {});
     return;
   }
-  if (quote->status == qsDraft && !quote->hasInvoice && refreshFromProject(app, *quote, false))
+  if (quote->status == QuoteStatus::draft && !quote->hasInvoice && refreshFromProject(app, *quote, false))
     app.document->modified = true;
   wantQuotePictures(app, *quote);
   window.quoteDoc = buildQuoteDocument(app, *quote, showingInvoice(app, *quote));
@@ -287,7 +287,7 @@ void openQuotes(AppContext& app) {
 }
 
 bool refreshFromProject(AppContext& app, Quote& quote, bool force) {
-  if (!force && (quote.status != qsDraft || quote.hasInvoice)) return false;
+  if (!force && (quote.status != QuoteStatus::draft || quote.hasInvoice)) return false;
   return followProject(app, quote);
 }
 
@@ -313,7 +313,7 @@ int32_t addQuote(AppContext& app, int32_t copyIndex) {
 bool invoiceSelectedQuote(AppContext& app) {
   Quote* quote = selectedQuoteOf(app);
   if (!quote || quote->hasInvoice) return false;
-  if (quote->status == qsDraft) followProject(app, *quote);
+  if (quote->status == QuoteStatus::draft) followProject(app, *quote);
   QuoteDefaults& defaults = app.settings.quoting;
   makeInvoice(*quote, numberText(defaults.invoicePrefix, defaults.nextInvoice), todayText());
   if (trimSpace(quote->rates.payInfo).empty()) quote->rates.payInfo = defaults.rates.payInfo;

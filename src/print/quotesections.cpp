@@ -46,7 +46,7 @@ bool quoteDateRow(const std::string& label, std::string& date, const QuoteForm& 
 // A quote whose job snapshot no longer follows the project says why and offers a fresh one.
 bool snapshotNotice(AppContext& app, UiContext& ui, Quote& quote) {
   const char* why = nullptr;
-  if (quote.status != qsDraft) why = "Its times, tools and material are kept as they were when it left Draft.";
+  if (quote.status != QuoteStatus::draft) why = "Its times, tools and material are kept as they were when it left Draft.";
   else if (quote.hasInvoice) why = "Its times, tools and material are kept as they were when it was invoiced.";
   if (!why) return false;
   quoteFormParagraph(ui, why, TextTone::muted);
@@ -60,8 +60,8 @@ bool detailsSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   changed |= quoteDateRow("Date", quote.date, form);
   changed |= quoteIntRow("Valid for", quote.rates.validDays, 0, "days", form);
   int32_t status = std::clamp(static_cast<int32_t>(quote.status), 0, 3);
-  const std::vector<std::string> statuses = {quoteStatusText(qsDraft), quoteStatusText(qsSent),
-                                             quoteStatusText(qsAccepted), quoteStatusText(qsDeclined)};
+  const std::vector<std::string> statuses = {quoteStatusText(QuoteStatus::draft), quoteStatusText(QuoteStatus::sent),
+                                             quoteStatusText(QuoteStatus::accepted), quoteStatusText(QuoteStatus::declined)};
   if (comboRow(ui, "Status", status, statuses, form.labelWidth)) {
     quote.status = static_cast<QuoteStatus>(status);
     changed = true;

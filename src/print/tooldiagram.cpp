@@ -61,7 +61,7 @@ void drawToolDiagram(PdfDoc& doc, int32_t page, const ToolDiagram& diagram, doub
   for (const std::vector<Vec2>& flute : diagram.fluteCurves)
     addPath(doc, page, shifted(flute, dx, dy), 0.9 * u, fluteColor, false, false);
   for (const DiagramLine& line : diagram.lines) {
-    bool faint = line.kind == dlCentre;
+    bool faint = line.kind == DiagramLineKind::centre;
     addLine(doc, page, dx + line.x1, dy + line.y1, dx + line.x2, dy + line.y2, faint ? 0.6 * u : 0.8 * u,
             faint ? mixColor(mutedColor, PdfColor{1, 1, 1}, 0.7) : mutedColor, faint);
   }

@@ -15,7 +15,7 @@ const char* const kPriceShownAsTexts[2] = {"One price for the parts", "Material,
 QuoteStatus parseQuoteStatus(std::string_view text) {
   for (int32_t i = 0; i < 4; ++i)
     if (text == kQuoteStatusTexts[i]) return QuoteStatus(i);
-  return qsDraft;
+  return QuoteStatus::draft;
 }
 
 const JsonRecord<Customer>& customerTable() {
@@ -188,7 +188,8 @@ std::string numberText(std::string_view prefix, int32_t counter) {
 }
 
 std::string quoteStatusText(QuoteStatus status) {
-  return status >= 0 && status < 4 ? kQuoteStatusTexts[status] : "";
+  const auto i = static_cast<size_t>(status);
+  return i < 4 ? kQuoteStatusTexts[i] : "";
 }
 
 std::string priceShownAsText(PriceShownAs detail) {

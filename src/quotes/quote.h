@@ -13,7 +13,7 @@
 
 namespace mirsel {
 
-enum QuoteStatus : int32_t { qsDraft = 0, qsSent = 1, qsAccepted = 2, qsDeclined = 3 };
+enum class QuoteStatus : int32_t { draft = 0, sent = 1, accepted = 2, declined = 3 };
 
 // How the parts' price is printed: one line, or split into material, machining and labour.
 enum class PriceShownAs : int32_t { onePrice = 0, breakdown = 1 };
@@ -104,7 +104,7 @@ struct Invoice {
 struct Quote {
   std::string number;
   std::string date;  // yyyy-MM-dd when the program made it; the user may write anything
-  QuoteStatus status = qsDraft;
+  QuoteStatus status = QuoteStatus::draft;
   std::string title;  // blank prints as "Parts as drawn"
   Customer customer;
   int32_t quantity = 1;

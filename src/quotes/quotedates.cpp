@@ -125,7 +125,7 @@ void makeInvoice(Quote& quote, std::string number, std::string date) {
   quote.invoice = Invoice{};
   quote.invoice.number = std::move(number);
   quote.invoice.date = std::move(date);
-  if (quote.status == qsDraft || quote.status == qsSent) quote.status = qsAccepted;
+  if (quote.status == QuoteStatus::draft || quote.status == QuoteStatus::sent) quote.status = QuoteStatus::accepted;
 }
 
 std::string quoteListLabel(const Quote& quote) {
@@ -136,7 +136,7 @@ std::string quoteListLabel(const Quote& quote) {
   if (quote.hasInvoice) {
     const PaymentState s = paymentState(quote, computeQuote(quote), todayText());
     label += s.state == PayState::paid ? "  (paid)" : "  (invoiced)";
-  } else if (quote.status != qsDraft) {
+  } else if (quote.status != QuoteStatus::draft) {
     label += "  (" + lowerText(quoteStatusText(quote.status)) + ")";
   }
   return label;

@@ -21,9 +21,9 @@ Json vertexJson(const PathVertex& v) {
   Json o = Json::object();
   o["x"] = v.p.x;
   o["y"] = v.p.y;
-  if (v.kind == skArc) {
+  if (v.kind == SegmentKind::arc) {
     o["b"] = v.bulge;
-  } else if (v.kind == skBezier) {
+  } else if (v.kind == SegmentKind::bezier) {
     o["c1x"] = v.c1.x;
     o["c1y"] = v.c1.y;
     o["c2x"] = v.c2.x;

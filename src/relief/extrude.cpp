@@ -29,8 +29,8 @@ Json extrudeParams(const ExtrudeInput& in) {
 // A ring of the section's width centred on a closed drive C (counter-clockwise); the whole inside
 // when the inward offset leaves nothing.
 Polygons closedBand(const Polyline& C, double half, double tol) {
-  Polygons rings = offsetPolygons(Polygons{C}, half, tol, jkRound);
-  for (Polyline ring : offsetPolygons(Polygons{C}, -half, tol, jkRound)) {
+  Polygons rings = offsetPolygons(Polygons{C}, half, tol, JoinKind::round);
+  for (Polyline ring : offsetPolygons(Polygons{C}, -half, tol, JoinKind::round)) {
     std::reverse(ring.begin(), ring.end());
     rings.push_back(std::move(ring));
   }

@@ -46,28 +46,28 @@ bool before(int32_t d1, double s1, int32_t d2, double s2) { return d1 < d2 || (d
 
 RopeParams defaultRopeParams() { return RopeParams{}; }
 
-std::string ropeLinkLabel(uint8_t v) {
+std::string ropeLinkLabel(RopeLink v) {
   switch (v) {
-    case rlTwistedStrands: return "Twisted strands";
-    case rlComponent: return "Component";
-    case rlBraided: return "Braided";
+    case RopeLink::twistedStrands: return "Twisted strands";
+    case RopeLink::component: return "Component";
+    case RopeLink::braided: return "Braided";
     default: return "";
   }
 }
 
-std::string twistHandLabel(uint8_t v) {
+std::string twistHandLabel(TwistHand v) {
   switch (v) {
-    case thRight: return "Right hand (Z)";
-    case thLeft: return "Left hand (S)";
+    case TwistHand::right: return "Right hand (Z)";
+    case TwistHand::left: return "Left hand (S)";
     default: return "";
   }
 }
 
-std::string crossingOrderLabel(uint8_t v) {
+std::string crossingOrderLabel(CrossingOrder v) {
   switch (v) {
-    case coAlternate: return "Alternate (knot)";
-    case coLaterOnTop: return "Later pass on top";
-    case coEarlierOnTop: return "Earlier pass on top";
+    case CrossingOrder::alternate: return "Alternate (knot)";
+    case CrossingOrder::laterOnTop: return "Later pass on top";
+    case CrossingOrder::earlierOnTop: return "Earlier pass on top";
     default: return "";
   }
 }
@@ -203,7 +203,7 @@ std::vector<RopeCrossing> findRopeCrossings(const std::vector<RopeDrive>& drives
 }
 
 void orderRopeCrossings(std::vector<RopeCrossing>& crossings, const RopeParams& params) {
-  if (params.crossings == coAlternate) {
+  if (params.crossings == CrossingOrder::alternate) {
     struct Event {
       int32_t drive;
       double s;
@@ -233,7 +233,7 @@ void orderRopeCrossings(std::vector<RopeCrossing>& crossings, const RopeParams& 
       prevDrive = e.drive;
     }
   } else {
-    for (RopeCrossing& c : crossings) c.laterOver = params.crossings != coEarlierOnTop;
+    for (RopeCrossing& c : crossings) c.laterOver = params.crossings != CrossingOrder::earlierOnTop;
   }
   for (RopeCrossing& c : crossings)
     for (const CrossingPick& k : params.picks)

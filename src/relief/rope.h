@@ -12,9 +12,9 @@
 
 namespace mirsel {
 
-enum RopeLink : uint8_t { rlTwistedStrands = 0, rlComponent = 1, rlBraided = 2 };
-enum TwistHand : uint8_t { thRight = 0, thLeft = 1 };
-enum CrossingOrder : uint8_t { coAlternate = 0, coLaterOnTop = 1, coEarlierOnTop = 2 };
+enum class RopeLink : uint8_t { twistedStrands = 0, component = 1, braided = 2 };
+enum class TwistHand : uint8_t { right = 0, left = 1 };
+enum class CrossingOrder : uint8_t { alternate = 0, laterOnTop = 1, earlierOnTop = 2 };
 
 // The user's choice at one crossing: applies to the crossing within 0.05 mm of (x, y).
 struct CrossingPick {
@@ -24,25 +24,25 @@ struct CrossingPick {
 };
 
 struct RopeParams {
-  uint8_t link = rlTwistedStrands;
+  RopeLink link = RopeLink::twistedStrands;
   double width = 12;
   double height = 6;
   int32_t strands = 3;
   double layLength = 30;
-  uint8_t twist = thRight;
+  TwistHand twist = TwistHand::right;
   double grooveDepth = 35;  // percent
   bool roundCorners = true;
   double linkSpacing = 0;
-  uint8_t crossings = coAlternate;
+  CrossingOrder crossings = CrossingOrder::alternate;
   double crossingHeight = 150;  // percent of the rope's depth
   std::vector<CrossingPick> picks;
   double baseHeight = 0;
 };
 
 RopeParams defaultRopeParams();
-std::string ropeLinkLabel(uint8_t value);
-std::string twistHandLabel(uint8_t value);
-std::string crossingOrderLabel(uint8_t value);
+std::string ropeLinkLabel(RopeLink value);
+std::string twistHandLabel(TwistHand value);
+std::string crossingOrderLabel(CrossingOrder value);
 Json ropeParamsToJson(const RopeParams& params, const std::vector<Path>& drives);
 
 struct RopeDrive {

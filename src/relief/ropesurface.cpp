@@ -125,12 +125,12 @@ bool prepareRopeContext(RopeContext& ctx, const std::vector<Path>& paths, const 
   ctx.params = params;
   ctx.drives = prepareRopeDrives(paths, 0.01, params);
   ctx.halfWidth = params.width / 2;
-  ctx.isComponent = params.link == rlComponent;
-  ctx.isBraided = params.link == rlBraided;
+  ctx.isComponent = params.link == RopeLink::component;
+  ctx.isBraided = params.link == RopeLink::braided;
   if (ctx.isComponent) ctx.link = linkFromComponent(linkComponent, params.width);
   if (ctx.drives.empty() || !(ctx.halfWidth > 1e-9) || (ctx.isComponent && !ctx.link.found)) return false;
   ctx.strands = ctx.isBraided ? std::clamp(params.strands, 2, 3) : std::max(params.strands, 1);
-  ctx.twistSign = params.twist == thRight ? 1.0 : -1.0;
+  ctx.twistSign = params.twist == TwistHand::right ? 1.0 : -1.0;
   ctx.groove = std::isnan(params.grooveDepth) ? 0 : std::clamp(params.grooveDepth / 100, 0.0, 1.0);
   ctx.strandHalfWidth = 0.2 * params.width;
   ctx.amplitude = ctx.halfWidth - ctx.strandHalfWidth;

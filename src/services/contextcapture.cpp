@@ -38,7 +38,7 @@ CaptureMemory& captureMemory() {
 
 int32_t vectorCount(const DocumentData& doc) {
   int32_t n = 0;
-  for (const DocObject& o : doc.objects) n += o && o->kind == okPath ? 1 : 0;
+  for (const DocObject& o : doc.objects) n += o && o->kind == ObjKind::path ? 1 : 0;
   return n;
 }
 

@@ -101,18 +101,18 @@ std::vector<std::string> updateBody(AppContext& app, UpdateState& st) {
   UiContext& ui = *app.ui;
   const bool offerNewer = isNewerVersion(st.offer.version);
   switch (st.phase) {
-    case upIdle:
-    case upChecking:
+    case UpdatePhase::idle:
+    case UpdatePhase::checking:
       heading(ui, "Checking for updates");
       updateParagraph(ui, "Asking " + withoutHttps(serviceBaseAddress()) + " for the newest Mirsel...", TextTone::normal);
       progressBar(ui, std::fmod(0.7 * ui.time, 1.0), "");
       app.redrawRequested = true;
       return {"Close"};
-    case upUpToDate:
+    case UpdatePhase::upToDate:
       heading(ui, "Mirsel is up to date");
       updateParagraph(ui, std::string("Mirsel ") + kProgramVersion + " is the newest version.", TextTone::normal);
       return {"Close"};
-    case upAvailable: {
+    case UpdatePhase::available: {
       if (!offerNewer) {
         heading(ui, std::string("Mirsel ") + kProgramVersion + " is up to date");
         return {"Close"};
@@ -125,17 +125,17 @@ std::vector<std::string> updateBody(AppContext& app, UpdateState& st) {
       if (!st.offer.notesUrl.empty()) buttons.push_back("What's New");
       return buttons;
     }
-    case upDownloading:
+    case UpdatePhase::downloading:
       heading(ui, "Downloading Mirsel " + displayVersion(st.offer.version));
       downloadProgress(ui, st);
       app.redrawRequested = true;
       return {"Close"};
-    case upInstalled:
+    case UpdatePhase::installed:
       heading(ui, "Mirsel " + displayVersion(st.offer.version));
       updateMessage(app, st.message, st.downloadPath);
       if (!st.restartPath.empty()) return {"Restart Now", "Later"};
       return {"Close"};
-    case upFailed:
+    case UpdatePhase::failed:
       heading(ui, "The update did not work");
       updateMessage(app, st.message, st.downloadPath);
       return {"Download Page", "Close"};
@@ -199,7 +199,7 @@ std::string updateDialog(AppContext& app) {
   if (app.ui && u.window->open) {
     UiContext& ui = *app.ui;
     const double sc = ui.scale;
-    const bool withMajor = st.phase == upAvailable && !st.major.version.empty();
+    const bool withMajor = st.phase == UpdatePhase::available && !st.major.version.empty();
     ui.contextLabel = "update";
     const std::shared_ptr<DialogState> window = u.window;
     if (beginDialog(ui, "update", "Check for Updates", window, 560 * sc, (withMajor ? 350 : 250) * sc,

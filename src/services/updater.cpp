@@ -127,7 +127,7 @@ std::string readAtMost(const std::string& path, int64_t limit) {
 }
 
 void failCheck(UpdateState& st, std::string message) {
-  st.phase = st.silent ? upIdle : upFailed;
+  st.phase = st.silent ? UpdatePhase::idle : UpdatePhase::failed;
   st.message = st.silent ? std::string() : std::move(message);
 }
 
@@ -243,13 +243,13 @@ void openUpdateWindow(AppContext& app) {
 
 void checkForUpdates(AppContext& app, bool silent) {
   UpdatesState& u = updatesOf(app);
-  if (u.state.phase == upChecking || u.state.phase == upDownloading) {
+  if (u.state.phase == UpdatePhase::checking || u.state.phase == UpdatePhase::downloading) {
     if (!silent) openUpdateWindow(app);
     return;
   }
   if (!postUpdaterRequest(urPost, serviceBaseAddress() + "/api/update", updateRequestBody())) return;
   u.state = UpdateState{};
-  u.state.phase = upChecking;
+  u.state.phase = UpdatePhase::checking;
   u.state.silent = silent;
   app.settings.lastUpdateCheck = updaterNow();
   if (!silent) openUpdateWindow(app);
@@ -268,11 +268,11 @@ void pollUpdater(AppContext& app) {
     st.openRequested = false;
     openUpdateWindow(app);
   }
-  if (st.phase != upChecking && st.phase != upDownloading) return;
+  if (st.phase != UpdatePhase::checking && st.phase != UpdatePhase::downloading) return;
   app.redrawRequested = true;
   std::optional<HttpResult> r = takeUpdaterResult();
   if (!r) return;
-  if (st.phase == upChecking) handleCheckAnswer(app, *r);
+  if (st.phase == UpdatePhase::checking) handleCheckAnswer(app, *r);
   else handleDownloadResult(app, *r);
   saveSettings(app);
 }
@@ -302,10 +302,10 @@ void handleCheckAnswer(AppContext& app, const HttpResult& r) {
   }
   const bool offerNewer = isNewerVersion(st.offer.version);
   if (!offerNewer && st.major.version.empty()) {
-    st.phase = st.silent ? upIdle : upUpToDate;
+    st.phase = st.silent ? UpdatePhase::idle : UpdatePhase::upToDate;
     return;
   }
-  st.phase = upAvailable;
+  st.phase = UpdatePhase::available;
   st.hasFile = false;
   if (offerNewer) {
     const std::optional<ReleaseFile> f = chooseReleaseFile(st.offer, kind);
@@ -317,7 +317,7 @@ void handleCheckAnswer(AppContext& app, const HttpResult& r) {
       (!st.major.version.empty() && app.settings.majorUpdates))
     st.openRequested = true;
   else
-    st.phase = upIdle;
+    st.phase = UpdatePhase::idle;
 }
 
 std::string downloadFolder(AppContext& app) {
@@ -342,14 +342,14 @@ std::string downloadFolder(AppContext& app) {
 
 void startDownload(AppContext& app) {
   UpdateState& st = updateStateOf(app);
-  if (st.phase != upAvailable || !st.hasFile || updaterBusy()) return;
+  if (st.phase != UpdatePhase::available || !st.hasFile || updaterBusy()) return;
   std::string path = downloadFolder(app);
   const InstallKind kind = installKind();
   if (kind == ikDeb || kind == ikRpm) {
     // The package is opened by path once checked: it waits in a folder only this user can enter.
     const std::string own = privateDownloadFolder(folderOf(path));
     if (own.empty()) {
-      st.phase = upFailed;
+      st.phase = UpdatePhase::failed;
       st.message = "The download failed: Mirsel could not make a folder in " + folderOf(path) + ".";
       return;
     }
@@ -363,14 +363,14 @@ void startDownload(AppContext& app) {
     return;
   }
   st.downloadPath = path;
-  st.phase = upDownloading;
+  st.phase = UpdatePhase::downloading;
   st.message.clear();
 }
 
 void handleDownloadResult(AppContext& app, const HttpResult& r) {
   UpdateState& st = updateStateOf(app);
   if (!r.ok || r.status != 200) {
-    st.phase = upFailed;
+    st.phase = UpdatePhase::failed;
     st.message = !r.ok ? "The download failed: " + r.text : "The download answered " + std::to_string(r.status) + ".";
     return;
   }
@@ -381,7 +381,7 @@ void handleDownloadResult(AppContext& app, const HttpResult& r) {
     ::unlink(st.downloadPath.c_str());
     const std::string folder = folderOf(st.downloadPath);
     if (folder.substr(folder.rfind('/') + 1).starts_with("mirsel-update-")) ::rmdir(folder.c_str());
-    st.phase = upFailed;
+    st.phase = UpdatePhase::failed;
     st.message =
         "The download is not the file the release lists (its checksum differs), so it was not installed. Try again, "
         "or download Mirsel from " +
@@ -390,7 +390,7 @@ void handleDownloadResult(AppContext& app, const HttpResult& r) {
   }
   if (updaterSystem().afterCheck) updaterSystem().afterCheck(st.downloadPath);
   InstallResult result = install(app, st.downloadPath, bytes);
-  st.phase = result.ok ? upInstalled : upFailed;
+  st.phase = result.ok ? UpdatePhase::installed : UpdatePhase::failed;
   st.message = std::move(result.message);
   openUpdateWindow(app);
 }

@@ -22,18 +22,18 @@ struct DialogState;
 // system; the others exist because manifests name them.
 enum InstallKind : uint8_t { ikNone = 0, ikExe = 1, ikMsi = 2, ikZip = 3, ikAppImage = 4, ikTar = 5, ikDeb = 6, ikRpm = 7 };
 
-enum UpdatePhase : uint8_t {
-  upIdle = 0,
-  upChecking = 1,
-  upUpToDate = 2,
-  upAvailable = 3,
-  upDownloading = 4,
-  upInstalled = 5,
-  upFailed = 6
+enum class UpdatePhase : uint8_t {
+  idle = 0,
+  checking = 1,
+  upToDate = 2,
+  available = 3,
+  downloading = 4,
+  installed = 5,
+  failed = 6
 };
 
 struct UpdateState {
-  UpdatePhase phase = upIdle;
+  UpdatePhase phase = UpdatePhase::idle;
   bool silent = false;
   UpdateOffer offer;
   ReleaseFile file;

@@ -110,18 +110,18 @@ SolidPiece floodSolidCells(const std::vector<uint8_t>& mask, int32_t cols, int32
 }
 
 OffcutResult removeOffcut(StockSim& sim, double x, double y, int32_t radius) {
-  if (sim.cols <= 0 || sim.rows <= 0 || !sim.simTarget) return ocNoMaterial;
+  if (sim.cols <= 0 || sim.rows <= 0 || !sim.simTarget) return OffcutResult::noMaterial;
   // Phase 1: which cells hold material.
   const std::vector<float> depths = readStockDepths(sim);
   const std::vector<uint8_t> mask = solidMask(sim, depths);
   // Phase 2: the material nearest the click.
   int64_t cx = 0, cy = 0;
-  if (!clickedCell(sim, x, y, cx, cy)) return ocNoMaterial;
+  if (!clickedCell(sim, x, y, cx, cy)) return OffcutResult::noMaterial;
   const int64_t start = nearestSolidCell(mask, sim.cols, sim.rows, cx, cy, std::max(radius, 0));
-  if (start < 0) return ocNoMaterial;
+  if (start < 0) return OffcutResult::noMaterial;
   // Phase 3: its piece, and whether it stands apart.
   const SolidPiece piece = floodSolidCells(mask, sim.cols, sim.rows, int32_t(start));
-  if (!piece.separate) return ocLastPiece;
+  if (!piece.separate) return OffcutResult::lastPiece;
   // Phase 4: lower the piece on the top surface; the colours stay.
   DrawStateScope keep;
   const CellBounds b = pieceBounds(piece.cells, sim.cols);
@@ -134,7 +134,7 @@ OffcutResult removeOffcut(StockSim& sim, double x, double y, int32_t radius) {
     for (int32_t k : piece.cells) (*other)[size_t(k)] = float(sim.zBottom);
     setOtherSide(sim, std::move(other), sim.otherColours);
   }
-  return ocRemoved;
+  return OffcutResult::removed;
 }
 
 }  // namespace mirsel

@@ -27,10 +27,10 @@ struct SolidPiece {
 };
 SolidPiece floodSolidCells(const std::vector<uint8_t>& mask, int32_t cols, int32_t rows, int32_t start);
 
-enum OffcutResult : int32_t {
-  ocNoMaterial = 0,  // no material within the radius: nothing changed
-  ocLastPiece = 1,   // the piece found is all the material left: nothing changed
-  ocRemoved = 2,     // the piece was lowered to the stock bottom
+enum class OffcutResult : int32_t {
+  noMaterial = 0,  // no material within the radius: nothing changed
+  lastPiece = 1,   // the piece found is all the material left: nothing changed
+  removed = 2,     // the piece was lowered to the stock bottom
 };
 // Finds the solid cell nearest the point (mm) within radius cells and removes its piece when it is
 // separate from the rest.

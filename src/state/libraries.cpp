@@ -328,7 +328,7 @@ std::vector<std::string> toolFolderList(const AppContext& app) {
 Job newJobStock(const Settings& settings) {
   Job job = initJob();
   if (settings.inches) {
-    job.units = unInches;
+    job.units = Units::inches;
     job.width = 304.8;
     job.height = 203.2;
     job.thickness = 19.05;
@@ -338,10 +338,10 @@ Job newJobStock(const Settings& settings) {
 
 int32_t jobSimCells(const Job& job) {
   switch (job.resolution) {
-    case resLow: return 768;
-    case resStandard: return 1536;
-    case resHigh: return 2048;
-    case resVeryHigh: return 4096;
+    case Resolution::low: return 768;
+    case Resolution::standard: return 1536;
+    case Resolution::high: return 2048;
+    case Resolution::veryHigh: return 4096;
   }
   return 768;
 }

@@ -128,7 +128,7 @@ Settings settingsFromJson(const Json& root) {
   if (s.helpPlace != 1) s.helpPlace = 2;
   if (!jsonHas(root, "inches")) s.inches = jsonBool(root, "defaultInches", s.inches);
   if (!jsonHas(root, "speedUnits"))
-    s.speedUnits = s.inches ? fuInchPerMin : fuMmPerMin;
+    s.speedUnits = s.inches ? FeedUnits::inchPerMin : FeedUnits::mmPerMin;
   if (jsonInt32Or(root, "toolbarVersion", 0) < 1) {
     migrateToolbar(s.toolbar);
     s.toolbarVersion = 1;

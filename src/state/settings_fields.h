@@ -69,7 +69,7 @@
   X(B, showComponents2D, true)               \
   X(B, showOtherSide, true)                  \
   X(B, inches, false)                        \
-  X(U, speedUnits, fuMmPerMin)               \
+  X(U, speedUnits, FeedUnits::mmPerMin)               \
   X(I, toolLibraryVersion, 0)                \
   X(B, leftPanelOpen, true)                  \
   X(B, rightPanelOpen, true)                 \

@@ -25,7 +25,7 @@ struct UnitRow {
 constexpr UnitRow kUnits[4] = {{1, 0, 0, 50}, {60, 1, 2, 1}, {25.4, 1, 2, 2}, {1524, 2, 2, 0.1}};
 
 const UnitRow& unitRow(FeedUnits u) {
-  return kUnits[u < 4 ? u : 0];
+  return kUnits[u <= FeedUnits::inchPerSec ? feedUnitsIndex(u) : 0];
 }
 
 // The value the focused field's text reads as while the user edits it.
@@ -79,14 +79,14 @@ void setUnits(AppContext& app, int units) {
   if (inches != app.settings.inches) {
     app.settings.inches = inches;
     FeedUnits& s = app.settings.speedUnits;
-    if (inches && (s == fuMmPerMin || s == fuMmPerSec)) s = fuInchPerMin;
-    if (!inches && (s == fuInchPerMin || s == fuInchPerSec)) s = fuMmPerMin;
+    if (inches && (s == FeedUnits::mmPerMin || s == FeedUnits::mmPerSec)) s = FeedUnits::inchPerMin;
+    if (!inches && (s == FeedUnits::inchPerMin || s == FeedUnits::inchPerSec)) s = FeedUnits::mmPerMin;
   }
-  if (app.document) app.document->job.units = inches ? unInches : unMm;
+  if (app.document) app.document->job.units = inches ? Units::inches : Units::mm;
 }
 
 void syncDocumentUnits(AppContext& app) {
-  if (app.document) app.document->job.units = app.settings.inches ? unInches : unMm;
+  if (app.document) app.document->job.units = app.settings.inches ? Units::inches : Units::mm;
 }
 
 LengthFieldLook lengthFieldLook(double min, double max, int32_t decimals, double step, bool inches) {

@@ -144,7 +144,7 @@ void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, in
   if (settings.restFlag || settings.hasMaterialAt) tp.restMachining = true;
   const bool useCache = !settings.hasMaterialAt;
   AdaptiveResult result = planAdaptive(region, plannerInput(ctx, stepover, settings), tp.homeX, tp.homeY, useCache);
-  Polygons linkRegion = offsetPolygons(region, 2 * tolerance, tolerance, jkRound);
+  Polygons linkRegion = offsetPolygons(region, 2 * tolerance, tolerance, JoinKind::round);
   appendCuts(result, ctx, tolerance);
   appendWalls(result, linkRegion, ctx, tolerance);
 }

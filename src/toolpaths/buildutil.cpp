@@ -125,14 +125,14 @@ void appendPathAsMoves(ToolpathData& tp, const Path& path, double z, double tol)
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
     Vec2 q = path.verts[(static_cast<size_t>(i) + 1) % n].p;
     pts.clear();
-    if (v.kind == skArc && std::fabs(v.bulge) >= 1e-12 && dist(v.p, q) >= 1e-12) {
+    if (v.kind == SegmentKind::arc && std::fabs(v.bulge) >= 1e-12 && dist(v.p, q) >= 1e-12) {
       ArcGeom g = arcFromBulge(v.p, q, v.bulge);
       if (std::fabs(g.sweep) <= 4.71238898038469 && g.radius <= 5000) {
         arcMove(tp, q.x, q.y, z, g.center.x, g.center.y, g.ccw, 0);
         continue;
       }
       flattenArc(v.p, q, v.bulge, tol, pts, false);
-    } else if (v.kind == skBezier) {
+    } else if (v.kind == SegmentKind::bezier) {
       flattenCubic(v.p, v.c1, v.c2, q, tol, pts, false);
     } else {
       // A line, or an arc too flat or too short to have a circle: straight to its end.

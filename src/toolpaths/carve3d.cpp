@@ -394,7 +394,7 @@ Toolpath finish3dOp(const MachiningModel& model, const Tool& tool, const Finish3
   ctx.lastX = home.x;
   ctx.lastY = home.y;
   ctx.lastZ = home.z;
-  ctx.linkRegion = offsetPolygons(boundary, std::max(cell * 0.5, 2 * setup.tolerance), setup.tolerance, jkRound);
+  ctx.linkRegion = offsetPolygons(boundary, std::max(cell * 0.5, 2 * setup.tolerance), setup.tolerance, JoinKind::round);
   ctx.feedPerSec = perSecond(feedRateMmPerMin(*tool));
   ctx.plungePerSec = perSecond(plungeRateMmPerMin(*tool));
   ctx.toolpath = tp.get();

@@ -85,7 +85,7 @@ Polygons centreLeftovers(const Polygons& last, double stepover, double tolerance
   Polygons extra;
   for (const Polyline& ring : last) {
     if (!(polygonArea(ring) > 0)) continue;
-    for (Polyline& r : offsetPolygons({ring}, -0.5 * stepover, tolerance, jkRound)) extra.push_back(std::move(r));
+    for (Polyline& r : offsetPolygons({ring}, -0.5 * stepover, tolerance, JoinKind::round)) extra.push_back(std::move(r));
     Bounds b;
     for (Vec2 p : ring) extend(b, p);
     if (b.maxX - b.minX <= 2 * stepover + tolerance && b.maxY - b.minY <= 2 * stepover + tolerance) {
@@ -154,7 +154,7 @@ void clearRegion(ToolpathData& tp, const Polygons& region, int strategy, double 
   }
   ClearCtx ctx = newClearCtx(tp, direction, cutZ, safeZ, tolerance, ramp, entryZ);
   syncLast(ctx);
-  ctx.linkRegion = offsetPolygons(region, 2 * tolerance, tolerance, jkRound);
+  ctx.linkRegion = offsetPolygons(region, 2 * tolerance, tolerance, JoinKind::round);
   if (strategy == stRaster)
     clearRaster(region, stepover, rasterAngle, profilePass, ctx);
   else
@@ -303,7 +303,7 @@ std::vector<Polygons> offsetLevels(const Polygons& region, double step, double t
   Polygons current = region;
   while (!current.empty() && static_cast<int64_t>(levels.size()) < maxCount) {
     levels.push_back(current);
-    current = offsetPolygons(current, -step, tolerance, jkRound);
+    current = offsetPolygons(current, -step, tolerance, JoinKind::round);
   }
   return levels;
 }

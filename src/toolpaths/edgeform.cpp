@@ -55,7 +55,7 @@ std::vector<Cut> closedCuts(const EdgeRun& run, const Polygons& region, const st
                             const std::vector<Vec2>& starts, double offset) {
   const EdgeFormParams& p = *run.params;
   const double tol = run.setup->tolerance;
-  const Polygons rings = p.side == CutSide::onLine ? region : offsetPolygons(region, sideDistance(p, offset), tol, jkRound);
+  const Polygons rings = p.side == CutSide::onLine ? region : offsetPolygons(region, sideDistance(p, offset), tol, JoinKind::round);
   std::vector<Cut> cuts;
   for (const Polyline& ring : rings) {
     if (ring.size() < 3) continue;
@@ -89,7 +89,7 @@ std::vector<Cut> openCuts(const EdgeRun& run, const std::vector<const Path*>& op
   for (const Path* path : open) {
     const Polyline points = flattenPath(*path, tol);
     Polygons pieces = p.side == CutSide::onLine ? Polygons{points}
-                                         : offsetOpenPolyline(points, sideDistance(p, offset), tol, jkRound);
+                                         : offsetOpenPolyline(points, sideDistance(p, offset), tol, JoinKind::round);
     for (Polyline& piece : pieces) {
       if (piece.size() < 2) continue;
       if (!keepsOrientation(p)) std::reverse(piece.begin(), piece.end());

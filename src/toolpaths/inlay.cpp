@@ -30,7 +30,7 @@ double sideGapDepth(const Tool& tool, const InlayParams& p) {
 InlayHalf maleHalf(const Polygons& source, const Tool& tool, const InlayParams& p, bool vbit, double tol) {
   InlayHalf h;
   const Polygons shape = p.mirror ? mirrorRegionX(source) : source;
-  const Polygons inner = offsetPolygons(shape, -p.sideGap, tol, jkRound);
+  const Polygons inner = offsetPolygons(shape, -p.sideGap, tol, JoinKind::round);
   h.cutDepth = inlayMaleCutDepth(tool, p);
   double W = 0;
   if (vbit) {
@@ -40,7 +40,7 @@ InlayHalf maleHalf(const Polygons& source, const Tool& tool, const InlayParams& 
     W = (tool ? 2 * toolRadius(*tool) : 0) + 0.2;
   }
   if (!(W > p.stepWidth)) W = p.stepWidth;
-  const Polygons outer = offsetPolygons(shape, W, tol, jkRound);
+  const Polygons outer = offsetPolygons(shape, W, tol, JoinKind::round);
   h.region = differencePolygons(outer, inner);
   h.wallDepth = vbit ? inlayWallDepth(tool, p) : 0;
   return h;

@@ -116,7 +116,7 @@ Polygons machiningBoundary(BoundaryKind kind, const Bounds& stock, const Machini
       region = stockRing(stock);
       break;
   }
-  if (std::fabs(offset) > 1e-9 && !region.empty()) region = offsetPolygons(region, offset, tolerance, jkRound);
+  if (std::fabs(offset) > 1e-9 && !region.empty()) region = offsetPolygons(region, offset, tolerance, JoinKind::round);
   return region;
 }
 

@@ -119,7 +119,7 @@ void fitArcMoves(ToolpathData& tp) {
           const PathVertex& v = path.verts[static_cast<size_t>(s)];
           Vec2 p0 = v.p, p1 = nextPoint(path, s);
           // A straight piece, or an arc so flat that its bulge says nothing of its centre.
-          if (v.kind != skArc || std::abs(v.bulge) < 1e-12) {
+          if (v.kind != SegmentKind::arc || std::abs(v.bulge) < 1e-12) {
             out.push_back(feedTo(p1, z, m));
             continue;
           }

@@ -60,7 +60,7 @@ Toolpath clearWithBigTool(PocketRun& run, const std::string& name, Polygons& rem
   const OpSetup& setup = *run.setup;
   const double tol = setup.tolerance;
   const double bigR = radiusOf(p.clearanceTool);
-  Polygons bigCentres = offsetPolygons(run.region, -(bigR + p.allowance), tol, jkRound);
+  Polygons bigCentres = offsetPolygons(run.region, -(bigR + p.allowance), tol, JoinKind::round);
   if (bigCentres.empty()) return nullptr;
   Toolpath tp = newOpToolpath(name + " [Clear]", "Pocket", p.clearanceTool, setup);
   tp->clearedRegion = run.region;
@@ -81,8 +81,8 @@ Toolpath clearWithBigTool(PocketRun& run, const std::string& name, Polygons& rem
   }
   estimateToolpathTime(*tp, kRapidRatePocket);
   remaining = differencePolygons(
-      run.centres, offsetPolygons(bigCentres, bigR + p.allowance - run.radius + 0.02, tol, jkRound));
-  run.settings.cleared = offsetPolygons(bigCentres, bigR - 0.01, tol, jkRound);
+      run.centres, offsetPolygons(bigCentres, bigR + p.allowance - run.radius + 0.02, tol, JoinKind::round));
+  run.settings.cleared = offsetPolygons(bigCentres, bigR - 0.01, tol, JoinKind::round);
   return tp;
 }
 
@@ -124,7 +124,7 @@ void finishingPass(ToolpathData& tp, const Polygons& region, const Tool& tool, c
                    const OpSetup& setup) {
   const double tol = setup.tolerance;
   const double z = setup.materialTop - params.cutDepth;
-  Polygons rings = offsetPolygons(region, -(radiusOf(tool) + params.allowance), tol, jkRound);
+  Polygons rings = offsetPolygons(region, -(radiusOf(tool) + params.allowance), tol, JoinKind::round);
   Vec3 p = lastPosition(tp);
   std::vector<Vec2> firsts;
   for (const Polyline& r : rings) firsts.push_back(r.empty() ? Vec2{} : r[0]);
@@ -157,7 +157,7 @@ std::vector<Toolpath> pocketCore(const std::vector<Path>& paths, const Tool& too
   const double tol = setup.tolerance;
   run.region = closedRegion(paths, tol);
   if (run.region.empty()) return {newOpToolpath(name, "Pocket", tool, setup)};
-  run.centres = offsetPolygons(run.region, -(run.radius + params.allowance), tol, jkRound);
+  run.centres = offsetPolygons(run.region, -(run.radius + params.allowance), tol, JoinKind::round);
   const double pass = params.passDepth > 0 ? params.passDepth : tool->passDepth;
   run.depths = passDepths(params.startDepth, params.cutDepth, pass, params.passes);
   run.settings = newAdaptiveSettings(params.adaptive.lift, params.adaptive.helixAngle, setup, {});

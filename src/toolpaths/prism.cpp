@@ -24,7 +24,7 @@ Toolpath prismOp(const std::vector<Path>& paths, const Tool& tool, const PrismPa
   Vec2 last{setup.homeX, setup.homeY};
   for (double d : depths) {
     const double z = setup.materialTop - d;
-    const Polygons rings = offsetPolygons(region, -((params.depth - d) * t + tipR), tol, jkRound);
+    const Polygons rings = offsetPolygons(region, -((params.depth - d) * t + tipR), tol, JoinKind::round);
     std::vector<Vec2> firsts;
     for (const Polyline& r : rings) firsts.push_back(r.empty() ? Vec2{} : r.front());
     for (int32_t k : nearestNeighbourOrder(firsts, last)) {

@@ -341,7 +341,7 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
   WindingIndex testIndex{Polygons{}};
   if (!closedVecs.empty()) {
     Polygons region = regionOfPaths(closedPaths, tol);
-    cut = onLine ? region : offsetPolygons(region, inside ? -R : R, tol, jkRound);
+    cut = onLine ? region : offsetPolygons(region, inside ? -R : R, tol, JoinKind::round);
     if (!onLine) testIndex = WindingIndex(cut);
   }
   const CutSideTest test = [&testIndex, inside](double x, double y) {
@@ -413,7 +413,7 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
 
   for (size_t vi : openVecs) {
     Polyline pts = flattenPath(vectors[vi], tol);
-    Polygons pieces = onLine ? Polygons{pts} : offsetOpenPolyline(pts, inside ? -R : R, tol, jkRound);
+    Polygons pieces = onLine ? Polygons{pts} : offsetOpenPolyline(pts, inside ? -R : R, tol, JoinKind::round);
     for (Polyline& piece : pieces) {
       if (piece.size() < 2) continue;
       ProfileContour pc;

@@ -99,7 +99,7 @@ Polygons textureRegion(const std::vector<Path>& paths, const TextureParams& p, c
   }
   if (region.empty() && !isEmpty(stock))
     region = {{{stock.minX, stock.minY}, {stock.maxX, stock.minY}, {stock.maxX, stock.maxY}, {stock.minX, stock.maxY}}};
-  if (p.boundaryOffset > 1e-9) region = offsetPolygons(region, -p.boundaryOffset, tol, jkRound);
+  if (p.boundaryOffset > 1e-9) region = offsetPolygons(region, -p.boundaryOffset, tol, JoinKind::round);
   return region;
 }
 

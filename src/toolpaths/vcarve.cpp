@@ -145,12 +145,12 @@ void setUpFloor(VCarveRun& run) {
   const double hw = run.t * run.L + run.tipR;
   run.flat = hw + 1e-9 < run.maxR && run.L < 1e8;
   if (!run.flat) return;
-  run.floor = offsetPolygons(run.region, -hw, run.tol, jkRound);
+  run.floor = offsetPolygons(run.region, -hw, run.tol, JoinKind::round);
   const Tool& big = run.params->clearanceTool;
   if (!big) return;
   run.clearanceR = toolRadius(*big);
-  run.centres = offsetPolygons(run.floor, -run.clearanceR, run.tol, jkRound);
-  if (!run.centres.empty()) run.swept = offsetPolygons(run.centres, run.clearanceR - 2 * run.tol, run.tol, jkRound);
+  run.centres = offsetPolygons(run.floor, -run.clearanceR, run.tol, JoinKind::round);
+  if (!run.centres.empty()) run.swept = offsetPolygons(run.centres, run.clearanceR - 2 * run.tol, run.tol, JoinKind::round);
 }
 
 // The carving strokes of one pass: the chains at their depths, cut where they leave the width the
@@ -248,7 +248,7 @@ void cutStrokes(VCarveRun& run, ToolpathData& tp, std::vector<Stroke> strokes, d
 // Before the last pass: the parts wider than the tool reaches at this level, cleared at it.
 void clearWideParts(VCarveRun& run, ToolpathData& tp, double level) {
   const double a = run.t * level + run.tipR;
-  Polygons area = offsetPolygons(run.region, -a, run.tol, jkRound);
+  Polygons area = offsetPolygons(run.region, -a, run.tol, JoinKind::round);
   if (!run.swept.empty()) area = differencePolygons(area, run.swept);
   if (area.empty()) return;
   const Vec3 P = lastPosition(tp);
@@ -303,10 +303,10 @@ Toolpath clearanceToolpath(VCarveRun& run, const std::string& name) {
 // The floor the clearance tool left: what it could not reach, opened to drop slivers, grown by the
 // V-bit's tip and kept within the floor.
 Polygons floorLeftOver(const VCarveRun& run) {
-  Polygons rest = differencePolygons(run.floor, offsetPolygons(run.centres, run.clearanceR, run.tol, jkRound));
-  rest = offsetPolygons(offsetPolygons(rest, -2 * run.tol, run.tol, jkRound), 2 * run.tol, run.tol, jkRound);
+  Polygons rest = differencePolygons(run.floor, offsetPolygons(run.centres, run.clearanceR, run.tol, JoinKind::round));
+  rest = offsetPolygons(offsetPolygons(rest, -2 * run.tol, run.tol, JoinKind::round), 2 * run.tol, run.tol, JoinKind::round);
   if (rest.empty()) return {};
-  return intersectPolygons(offsetPolygons(rest, run.tipR + 0.02, run.tol, jkRound), run.floor);
+  return intersectPolygons(offsetPolygons(rest, run.tipR + 0.02, run.tol, JoinKind::round), run.floor);
 }
 
 void clearFloor(VCarveRun& run, ToolpathData& tp, const std::string& name, std::vector<Toolpath>& out) {

@@ -102,7 +102,7 @@ Tool standardTool(const StandardRow& r) {
   t->toolNumber = r.toolNumber;
   t->shankDiameter = r.shankD;
   t->overallLength = r.overall;
-  t->feedUnits = fuMmPerMin;
+  t->feedUnits = FeedUnits::mmPerMin;
   if (r.kind == ToolKind::laser) {
     t->spindleSpeed = 0;
     t->power = 100;
@@ -154,7 +154,7 @@ Tool threadMill(const ThreadRow& r) {
   t->plungeRate = 300;
   t->passDepth = r.flute;
   t->spindleSpeed = 18000;
-  t->feedUnits = fuMmPerMin;
+  t->feedUnits = FeedUnits::mmPerMin;
   return t;
 }
 

@@ -50,7 +50,7 @@ std::string materialSkinName(MaterialSkin skin) {
 }
 
 std::string priceUnitName(PriceUnit unit) {
-  return static_cast<size_t>(unit) < kPriceUnitCount ? kPriceUnits[unit] : "";
+  return static_cast<size_t>(unit) < kPriceUnitCount ? kPriceUnits[static_cast<size_t>(unit)] : "";
 }
 
 MaterialSkin parseMaterialSkin(std::string_view text) {
@@ -83,11 +83,11 @@ namespace {
 PriceUnit parsePriceUnit(std::string_view text) {
   for (size_t i = 0; i < kPriceUnitCount; ++i)
     if (text == kPriceUnits[i]) return static_cast<PriceUnit>(i);
-  return puNoPrice;
+  return PriceUnit::noPrice;
 }
 
 bool hasPrice(const MaterialData& m) {
-  return m.priceBy != puNoPrice;
+  return m.priceBy != PriceUnit::noPrice;
 }
 
 const JsonRecord<MaterialData>& materialTable() {
@@ -151,15 +151,15 @@ Material findMaterialByName(const std::vector<Material>& materials, std::string_
 double materialCost(const Material& m, double w, double h, double t) {
   if (!m) return 0;
   switch (m->priceBy) {
-    case puPerSheet:
+    case PriceUnit::perSheet:
       return m->price;
-    case puPerSquareMetre:
+    case PriceUnit::perSquareMetre:
       return w * m->price * h / 1000000.0;
-    case puPerSquareFoot:
+    case PriceUnit::perSquareFoot:
       return w * m->price * h / 92903.04;
-    case puPerCubicMetre:
+    case PriceUnit::perCubicMetre:
       return w * m->price * h * t / 1000000000.0;
-    case puPerBoardFoot:
+    case PriceUnit::perBoardFoot:
       return w * m->price * h * t / 2359737.216;
     default:
       return 0;

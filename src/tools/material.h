@@ -39,13 +39,13 @@ enum MaterialSkin : uint8_t {
   msSolidSurface = 21,
 };
 
-enum PriceUnit : uint8_t {
-  puNoPrice = 0,
-  puPerSheet = 1,
-  puPerSquareMetre = 2,
-  puPerSquareFoot = 3,
-  puPerCubicMetre = 4,
-  puPerBoardFoot = 5,
+enum class PriceUnit : uint8_t {
+  noPrice = 0,
+  perSheet = 1,
+  perSquareMetre = 2,
+  perSquareFoot = 3,
+  perCubicMetre = 4,
+  perBoardFoot = 5,
 };
 
 struct MaterialData {
@@ -53,7 +53,7 @@ struct MaterialData {
   MaterialSkin skin = msPine;
   std::string notes;
   double price = 0;
-  PriceUnit priceBy = puNoPrice;
+  PriceUnit priceBy = PriceUnit::noPrice;
   // Identity and change time for merging the material library file; not part of the material JSON.
   std::string uid;
   double modified = 0;

@@ -18,7 +18,7 @@ const char* const kFeedUnitsNames[] = {"mm/min", "mm/sec", "inch/min", "inch/sec
 const double kFeedFactors[] = {1, 60, 25.4, 1524};
 
 double factorOf(FeedUnits u) {
-  return u <= fuInchPerSec ? kFeedFactors[u] : 1;
+  return u <= FeedUnits::inchPerSec ? kFeedFactors[feedUnitsIndex(u)] : 1;
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ Tool newTool(std::string name, ToolKind kind, double diameter) {
   t->spindleSpeed = 18000;
   t->feedRate = 1500;
   t->plungeRate = 500;
-  t->feedUnits = fuMmPerMin;
+  t->feedUnits = FeedUnits::mmPerMin;
   t->toolNumber = 1;
   return t;
 }
@@ -65,7 +65,7 @@ std::string toolKindName(ToolKind kind) {
 }
 
 std::string feedUnitsName(FeedUnits units) {
-  return units <= fuInchPerSec ? kFeedUnitsNames[units] : "";
+  return units <= FeedUnits::inchPerSec ? kFeedUnitsNames[feedUnitsIndex(units)] : "";
 }
 
 ToolKind parseToolKind(std::string_view text) {
@@ -75,18 +75,18 @@ ToolKind parseToolKind(std::string_view text) {
 }
 
 FeedUnits parseFeedUnits(std::string_view text) {
-  for (int i = 0; i <= fuInchPerSec; ++i)
+  for (int i = 0; i < kFeedUnitsCount; ++i)
     if (text == kFeedUnitsNames[i]) return static_cast<FeedUnits>(i);
-  return fuMmPerMin;
+  return FeedUnits::mmPerMin;
 }
 
 double feedToMmPerMin(double rate, FeedUnits units) {
   switch (units) {
-    case fuMmPerSec:
+    case FeedUnits::mmPerSec:
       return rate * 60;
-    case fuInchPerMin:
+    case FeedUnits::inchPerMin:
       return rate * 25.4;
-    case fuInchPerSec:
+    case FeedUnits::inchPerSec:
       return rate * 25.4 * 60;
     default:
       return rate;
@@ -106,8 +106,8 @@ double plungeRateMmPerMin(const ToolData& tool) {
 }
 
 FeedUnits feedUnitsFor(FeedUnits units, bool inch) {
-  if (units == fuMmPerSec || units == fuInchPerSec) return inch ? fuInchPerSec : fuMmPerSec;
-  return inch ? fuInchPerMin : fuMmPerMin;
+  if (units == FeedUnits::mmPerSec || units == FeedUnits::inchPerSec) return inch ? FeedUnits::inchPerSec : FeedUnits::mmPerSec;
+  return inch ? FeedUnits::inchPerMin : FeedUnits::mmPerMin;
 }
 
 void setToolInchUnits(ToolData& tool, bool inch) {

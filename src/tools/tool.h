@@ -33,12 +33,16 @@ constexpr int toolKindIndex(ToolKind kind) { return static_cast<int>(kind); }
 constexpr ToolKind toToolKind(int n) { return n >= 0 && n < kToolKindCount ? static_cast<ToolKind>(n) : ToolKind::endMill; }
 static_assert(toolKindIndex(ToolKind::laser) + 1 == kToolKindCount, "the count follows the last kind");
 
-enum FeedUnits : uint8_t {
-  fuMmPerMin = 0,
-  fuMmPerSec = 1,
-  fuInchPerMin = 2,
-  fuInchPerSec = 3,
+enum class FeedUnits : uint8_t {
+  mmPerMin = 0,
+  mmPerSec = 1,
+  inchPerMin = 2,
+  inchPerSec = 3,
 };
+inline constexpr int kFeedUnitsCount = 4;
+// The number feed units are saved as and tables are indexed by.
+constexpr int feedUnitsIndex(FeedUnits units) { return static_cast<int>(units); }
+static_assert(feedUnitsIndex(FeedUnits::inchPerSec) + 1 == kFeedUnitsCount, "the count follows the last units");
 
 // Cutting data of one material; rates in the owning tool's feed units.
 struct ToolRates {
@@ -71,7 +75,7 @@ struct ToolData {
   double spindleSpeed = 0;
   double feedRate = 0;
   double plungeRate = 0;
-  FeedUnits feedUnits = fuMmPerMin;
+  FeedUnits feedUnits = FeedUnits::mmPerMin;
   int32_t toolNumber = 0;
   std::string notes;
   std::vector<ToolRates> rates;

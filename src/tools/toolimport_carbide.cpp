@@ -230,7 +230,7 @@ ToolImport carbideCreateToolDatabase(std::string_view bytes) {
     double flutes = csv.number(row, "numflutes"), number = csv.number(row, "number");
     if (flutes > 0) t->numFlutes = wholePart(flutes);
     if (number > 0) t->toolNumber = wholePart(number);
-    t->feedUnits = metric ? fuMmPerMin : fuInchPerMin;
+    t->feedUnits = metric ? FeedUnits::mmPerMin : FeedUnits::inchPerMin;
     const double depth = csv.number(row, "depth"), step3d = csv.number(row, "3dstepover");
     const bool rounded =
         t->kind == ToolKind::ballNose || t->kind == ToolKind::taperedBallNose || t->kind == ToolKind::radiusedEndMill;

@@ -220,26 +220,26 @@ ToolImport carvecoToolDatabase(std::string_view bytes) {
       if (number > 0 && number <= uint32_t(INT32_MAX)) t->toolNumber = int32_t(number);
       switch (rateUnits) {
         case 0:
-          t->feedUnits = fuMmPerSec;
+          t->feedUnits = FeedUnits::mmPerSec;
           break;
         case 2:
-          t->feedUnits = fuMmPerMin;
+          t->feedUnits = FeedUnits::mmPerMin;
           feed *= 1000;
           plunge *= 1000;
           break;
         case 3:
-          t->feedUnits = fuInchPerSec;
+          t->feedUnits = FeedUnits::inchPerSec;
           break;
         case 4:
-          t->feedUnits = fuInchPerMin;
+          t->feedUnits = FeedUnits::inchPerMin;
           break;
         case 5:
-          t->feedUnits = fuInchPerMin;
+          t->feedUnits = FeedUnits::inchPerMin;
           feed *= 12;
           plunge *= 12;
           break;
         default:
-          t->feedUnits = fuMmPerMin;
+          t->feedUnits = FeedUnits::mmPerMin;
           break;
       }
       ToolRates rec{"", depth * s, stepover * s, spindle, feed, plunge, 0};

@@ -193,7 +193,7 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
   const Json* start = jsonObject(tool, "start-values");
   const Json* presets = start ? jsonArray(*start, "presets") : nullptr;
   if (presets && presets->is_array() && !presets->empty()) {
-    t->feedUnits = inch ? fuInchPerMin : fuMmPerMin;
+    t->feedUnits = inch ? FeedUnits::inchPerMin : FeedUnits::mmPerMin;
     for (const Json& p : *presets) {
       ToolRates r;
       r.passDepth = jsonHas(p, "stepdown") ? jsonNumber(p, "stepdown") * s : t->diameter;

@@ -64,22 +64,22 @@ std::string shortFixed(double x, int decimals) {
 
 void vectricRateUnits(int32_t code, double& factor, FeedUnits& units) {
   factor = 1;
-  units = fuMmPerMin;
+  units = FeedUnits::mmPerMin;
   switch (code) {
     case 0:
-      units = fuMmPerSec;
+      units = FeedUnits::mmPerSec;
       break;
     case 2:
       factor = 1000;
       break;
     case 3:
-      units = fuInchPerSec;
+      units = FeedUnits::inchPerSec;
       break;
     case 4:
-      units = fuInchPerMin;
+      units = FeedUnits::inchPerMin;
       break;
     case 5:
-      units = fuInchPerMin;
+      units = FeedUnits::inchPerMin;
       factor = 12;
       break;
     default:

@@ -77,7 +77,7 @@ PathVertex arcVertexAbout(Vec2 a, Vec2 b, Vec2 centre, double theta) {
   }
   PathVertex v;
   v.p = a;
-  v.kind = skArc;
+  v.kind = SegmentKind::arc;
   v.bulge = bulgeForSweep(h);
   return v;
 }
@@ -128,7 +128,7 @@ double paramAtDistance(const Path& path, int seg, double x, bool fromEnd) {
   const double len = segmentLength(path, seg);
   if (!(len > 1e-12)) return fromEnd ? 0 : 1;
   const PathVertex& v = path.verts[size_t(seg)];
-  if (v.kind != skBezier) {
+  if (v.kind != SegmentKind::bezier) {
     const double f = std::clamp(x / len, 0.0, 1.0);
     return fromEnd ? 1 - f : f;
   }
@@ -337,7 +337,7 @@ CornerResult notchCorner(const Path& path, int c, double radius, CornerKind kind
 
 bool isFillet(const Path& path, int c) {
   const int n = int(path.verts.size()), segs = segmentCount(path);
-  if (c < 0 || c >= segs || path.verts[size_t(c)].kind != skArc) return false;
+  if (c < 0 || c >= segs || path.verts[size_t(c)].kind != SegmentKind::arc) return false;
   int prev = c - 1, next = c + 1;
   if (path.closed) {
     prev = (prev + n) % n;
@@ -346,7 +346,7 @@ bool isFillet(const Path& path, int c) {
     return false;
   }
   if (prev == c || next == c) return false;
-  if (path.verts[size_t(prev)].kind != skLine || path.verts[size_t(next)].kind != skLine) return false;
+  if (path.verts[size_t(prev)].kind != SegmentKind::line || path.verts[size_t(next)].kind != SegmentKind::line) return false;
   const Vec2 prevEnd = tangentAt(path, prev, 1), arcStart = tangentAt(path, c, 0);
   const Vec2 arcEnd = tangentAt(path, c, 1), nextStart = tangentAt(path, next, 0);
   auto angle = [](Vec2 u, Vec2 v) { return std::fabs(std::atan2(cross(u, v), dot(u, v))); };

@@ -44,10 +44,10 @@ SegmentSample sampleSegment(const Path& path, int segment, double tol) {
   s.segment.verts.push_back(e);
 
   int pieces = 1;
-  if (v.kind == skBezier) {
+  if (v.kind == SegmentKind::bezier) {
     const double l = dist(v.p, v.c1) + dist(v.c1, v.c2) + dist(v.c2, end);
     pieces = pieceCount(std::ceil(std::sqrt(l / tol)), 4, 2000);
-  } else if (v.kind == skArc) {
+  } else if (v.kind == SegmentKind::arc) {
     const ArcGeom arc = arcFromBulge(v.p, end, v.bulge);
     if (arc.radius > 1e-12) {
       const double step = 2 * std::acos(std::clamp(1 - tol / arc.radius, -1.0, 1.0));
@@ -84,8 +84,8 @@ PieceCrossing segmentCrossing(Vec2 p1, Vec2 p2, Vec2 q1, Vec2 q2) {
 Vec2 segmentDerivative(const Path& path, int segment, double t) {
   const PathVertex& v = path.verts[size_t(segment)];
   const Vec2 end = nextPoint(path, segment);
-  if (v.kind == skBezier) return cubicDerivative(v.p, v.c1, v.c2, end, t);
-  if (v.kind == skArc) {
+  if (v.kind == SegmentKind::bezier) return cubicDerivative(v.p, v.c1, v.c2, end, t);
+  if (v.kind == SegmentKind::arc) {
     const ArcGeom arc = arcFromBulge(v.p, end, v.bulge);
     if (arc.radius > 1e-12 && arc.sweep != 0) return tangentAt(path, segment, t) * (std::fabs(arc.sweep) * arc.radius);
   }
@@ -115,7 +115,7 @@ void crossSamples(const SegmentSample& a, const SegmentSample& b, int s, std::ve
                   bool skipEnd) {
   constexpr double pad = 1e-6;
   if (!overlaps(a.bounds, b.bounds, pad)) return;
-  const bool curved = a.segment.verts[0].kind != skLine || b.segment.verts[0].kind != skLine;
+  const bool curved = a.segment.verts[0].kind != SegmentKind::line || b.segment.verts[0].kind != SegmentKind::line;
   for (size_t i = 1; i < a.points.size(); ++i) {
     const Bounds pa = boundsOfPoints(a.points[i - 1], a.points[i]);
     if (!overlaps(pa, b.bounds, pad)) continue;
@@ -199,8 +199,8 @@ double closestOnCubic(Vec2 p0, Vec2 c1, Vec2 c2, Vec2 p3, Vec2 q, double t) {
 double segmentParamAt(const Path& path, int segment, Vec2 q, double guess) {
   const PathVertex& v = path.verts[size_t(segment)];
   const Vec2 end = nextPoint(path, segment);
-  if (v.kind == skBezier) return closestOnCubic(v.p, v.c1, v.c2, end, q, guess);
-  if (v.kind == skArc) {
+  if (v.kind == SegmentKind::bezier) return closestOnCubic(v.p, v.c1, v.c2, end, q, guess);
+  if (v.kind == SegmentKind::arc) {
     const ArcGeom arc = arcFromBulge(v.p, end, v.bulge);
     if (arc.radius > 1e-12 && std::fabs(arc.sweep) >= 1e-12) {
       const double a = std::atan2(q.y - arc.center.y, q.x - arc.center.x);

@@ -67,9 +67,9 @@ SampledPath samplePath(const Path& path, double spacing, double flattenTol) {
     const PathVertex& v = path.verts[size_t(i)];
     const Vec2 q = path.verts[(size_t(i) + 1) % n].p;
     seg.clear();
-    if (v.kind == skArc) {
+    if (v.kind == SegmentKind::arc) {
       flattenArc(v.p, q, v.bulge, flattenTol, seg, true);
-    } else if (v.kind == skBezier) {
+    } else if (v.kind == SegmentKind::bezier) {
       flattenCubic(v.p, v.c1, v.c2, q, flattenTol, seg, true);
     } else {
       seg = {v.p, q};
@@ -216,7 +216,7 @@ void removeCollinear(Path& path, double tol, const std::vector<Vec2>& keep) {
     const PathVertex& prev = path.verts[i - 1];
     const PathVertex& cur = path.verts[i];
     const Vec2 next = path.verts[(i + 1) % nv].p;
-    bool remove = enough && prev.kind == skLine && cur.kind == skLine;
+    bool remove = enough && prev.kind == SegmentKind::line && cur.kind == SegmentKind::line;
     if (remove) {
       for (Vec2 k : keep) {
         if (near9(cur.p, k)) {

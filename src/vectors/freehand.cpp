@@ -45,7 +45,7 @@ void commitTail(Stroke& s, int keep) {
   else
     s.committed.verts.push_back(s.tail.verts[0]);
   s.committed.verts.insert(s.committed.verts.end(), s.tail.verts.begin() + 1, s.tail.verts.begin() + k + 1);
-  s.committed.verts.back().kind = skLine;
+  s.committed.verts.back().kind = SegmentKind::line;
   s.tailAnchor = s.tail.verts[size_t(k)].p;
   int best = s.tailStart;
   double bestD = distSq(s.points[size_t(best)], s.tailAnchor);
@@ -164,9 +164,9 @@ SegmentKindCounts countSegmentKinds(const Path& path) {
   const int segs = segmentCount(path);
   for (int i = 0; i < segs; ++i) {
     const SegmentKind k = path.verts[size_t(i)].kind;
-    if (k == skLine)
+    if (k == SegmentKind::line)
       ++c.lines;
-    else if (k == skArc)
+    else if (k == SegmentKind::arc)
       ++c.arcs;
     else
       ++c.curves;

@@ -12,7 +12,7 @@
 
 namespace mirsel {
 
-enum NestCorner : uint8_t { ncBottomLeft = 0, ncBottomRight = 1, ncTopLeft = 2, ncTopRight = 3 };
+enum class NestCorner : uint8_t { bottomLeft = 0, bottomRight = 1, topLeft = 2, topRight = 3 };
 
 struct NestSettings {
   double partSpacing = 8;   // least distance between two parts; negative counts as 0
@@ -20,7 +20,7 @@ struct NestSettings {
   int32_t rotations = 4;    // turns tried, k * 360 / rotations degrees; below 1 counts as 1
   bool mirrorParts = false;
   bool allowInside = true;  // holes of a part stay free for other parts
-  NestCorner nestFrom = ncBottomLeft;
+  NestCorner nestFrom = NestCorner::bottomLeft;
   bool alongY = false;
   double cellSize = 0;      // raster cell edge; 0 or less chooses it from the container
 };

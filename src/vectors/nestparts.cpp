@@ -27,10 +27,10 @@ void initNestSettings(NestSettings& settings) { settings = NestSettings{}; }
 
 std::string nestCornerText(NestCorner corner) {
   switch (corner) {
-    case ncBottomLeft: return "Bottom left";
-    case ncBottomRight: return "Bottom right";
-    case ncTopLeft: return "Top left";
-    case ncTopRight: return "Top right";
+    case NestCorner::bottomLeft: return "Bottom left";
+    case NestCorner::bottomRight: return "Bottom right";
+    case NestCorner::topLeft: return "Top left";
+    case NestCorner::topRight: return "Top right";
   }
   return "";
 }

@@ -150,8 +150,8 @@ Affine2 cornerTransform(const Polygons& container, const NestSettings& settings)
   const Bounds b = polygonsBounds(container);
   const double cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
   const NestCorner c = settings.nestFrom;
-  const double sx = (c == ncBottomRight || c == ncTopRight) ? -1 : 1;
-  const double sy = (c == ncTopLeft || c == ncTopRight) ? -1 : 1;
+  const double sx = (c == NestCorner::bottomRight || c == NestCorner::topRight) ? -1 : 1;
+  const double sy = (c == NestCorner::topLeft || c == NestCorner::topRight) ? -1 : 1;
   const Affine2 s = scalingAbout(sx, sy, cx, cy);
   if (!settings.alongY) return s;
   const Affine2 swap{0, 1, 1, 0, 0, 0};
@@ -191,7 +191,7 @@ NestContext newNestContext(const std::vector<Polygons>& groupRegions, const Poly
   const double inset = s / 2 - settings.borderGap;
   const Polygons usable = std::fabs(settings.borderGap - s / 2) <= 1e-9
                               ? framed
-                              : offsetPolygons(framed, inset - kOffsetSnap, kFlattenNestplace, jkMiter);
+                              : offsetPolygons(framed, inset - kOffsetSnap, kFlattenNestplace, JoinKind::miter);
   const Bounds ub = polygonsBounds(usable);
   if (usable.empty() || isEmpty(ub) || !(ub.maxX - ub.minX > 0) || !(ub.maxY - ub.minY > 0)) return ctx;
   ctx.usableBounds = ub;
@@ -263,7 +263,7 @@ void buildFootprints(NestContext& ctx, int32_t group) {
   // round corners are chords that cut inside the true arcs by up to the tolerance: growing by that
   // much more keeps every chord at least half the spacing out.
   const double arcTolerance = std::clamp(0.2 * cell, 0.02, 0.05);
-  const Polygons grown = s > 1e-9 ? offsetPolygons(region, s / 2 + arcTolerance + kOffsetSnap, arcTolerance, jkRound) : region;
+  const Polygons grown = s > 1e-9 ? offsetPolygons(region, s / 2 + arcTolerance + kOffsetSnap, arcTolerance, JoinKind::round) : region;
   if (grown.empty()) return;
   for (int32_t pass = 0; pass < m; ++pass) {
     for (int32_t k = 0; k < n; ++k) {

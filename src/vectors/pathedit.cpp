@@ -20,7 +20,7 @@ constexpr double kPickTol = 0.002;
 void endAsLine(Path& piece) {
   if (piece.verts.empty()) return;
   PathVertex& last = piece.verts.back();
-  last.kind = skLine;
+  last.kind = SegmentKind::line;
   last.bulge = 0;
 }
 
@@ -50,25 +50,25 @@ int insertVertexAt(Path& path, int segment, double t) {
   PathVertex& v = path.verts[size_t(segment)];
   const Vec2 p0 = v.p, p1 = path.verts[size_t((segment + 1) % n)].p;
   PathVertex added;
-  if (v.kind == skArc) {
+  if (v.kind == SegmentKind::arc) {
     const ArcGeom arc = arcFromBulge(p0, p1, v.bulge);
     if (arc.sweep != 0) {
       added.p = arcPointAt(arc, t);
-      added.kind = skArc;
+      added.kind = SegmentKind::arc;
       added.bulge = std::tan(arc.sweep * (1 - t) / 4);
       v.bulge = std::tan(arc.sweep * t / 4);
     } else {
       added.p = p0 + (p1 - p0) * t;
-      added.kind = skArc;
+      added.kind = SegmentKind::arc;
       added.bulge = v.bulge;
     }
-  } else if (v.kind == skBezier) {
+  } else if (v.kind == SegmentKind::bezier) {
     const Vec2 a = p0 + (v.c1 - p0) * t, b = v.c1 + (v.c2 - v.c1) * t, c = v.c2 + (p1 - v.c2) * t;
     const Vec2 d = a + (b - a) * t, e = b + (c - b) * t, m = d + (e - d) * t;
     v.c1 = a;
     v.c2 = d;
     added.p = m;
-    added.kind = skBezier;
+    added.kind = SegmentKind::bezier;
     added.c1 = e;
     added.c2 = c;
   } else {

@@ -87,7 +87,7 @@ bool componentBoundaryVectors(AppContext& app) {
     if (!c || !c->field || c->field->w <= 0 || c->field->h <= 0) continue;
     for (const Polyline& ring : footprintOutlines(*relief, *c)) {
       DocObject o = std::make_shared<DocObjectData>();
-      o->kind = okPath;
+      o->kind = ObjKind::path;
       o->name = c->name + " boundary";
       o->path = pathFromPoints(ring, true);
       made.push_back(std::move(o));

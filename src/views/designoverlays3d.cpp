@@ -52,7 +52,7 @@ void drawNodes3D(Canvas& canvas, const ViewProjector& proj, const Path& path, in
   for (size_t i = 0; i < n; ++i) {
     const PathVertex& pv = path.verts[i];
     drawProjectedSquare(canvas, proj, pv.p, 3.5, int32_t(i) == hot ? theme.accent : kDesign3DWhite, true);
-    if (pv.kind != skBezier) continue;
+    if (pv.kind != SegmentKind::bezier) continue;
     const Vec2 next = path.verts[(i + 1) % n].p;
     drawProjectedLine(canvas, proj, pv.p.x, pv.p.y, pv.c1.x, pv.c1.y, 1, line);
     drawProjectedLine(canvas, proj, next.x, next.y, pv.c2.x, pv.c2.y, 1, line);
@@ -95,7 +95,7 @@ void drawBezierFeedback3D(AppContext& app, Canvas& canvas, const ViewProjector& 
   for (size_t i = 0; i < n; ++i) {
     const PathVertex& pv = real.verts[i];
     drawProjectedSquare(canvas, proj, pv.p, 3.5, kDesign3DWhite, true);
-    if (pv.kind != skBezier) continue;
+    if (pv.kind != SegmentKind::bezier) continue;
     drawProjectedLine(canvas, proj, pv.p.x, pv.p.y, pv.c1.x, pv.c1.y, 1, line);
     drawProjectedDot(canvas, proj, pv.c1, 3, theme.accent);
     if (i + 1 < n) {
@@ -204,7 +204,7 @@ void drawSelectionOverlay3D(AppContext& app, const Rect& viewRect) {
   ViewsState& v = viewsOf(app);
   if (app.edit.toolMode == ToolMode::nodeEdit) {
     for (const DocObject& o : selectedObjects(*app.document)) {
-      if (o->kind != okPath) continue;
+      if (o->kind != ObjKind::path) continue;
       drawNodes3D(canvas, proj, o->path, v.nodeEditObjectId == o->id ? v.nodeIndex : -1, theme);
     }
   } else if (selectionTakesHandles(app)) {

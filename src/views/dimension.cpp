@@ -29,7 +29,7 @@ struct DimensionBuild {
 
 DocObject pathPiece(const Path& path, const std::string& name) {
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okPath;
+  obj->kind = ObjKind::path;
   obj->path = path;
   obj->name = name;
   return obj;
@@ -110,7 +110,7 @@ void buildLinear(DimensionBuild& b, Vec2 p0, Vec2 p1, Vec2 p2) {
   const int32_t decimals = std::clamp(b.settings.decimals, 0, 6);
   const double angle = uprightAngle(s.o);
   const Vec2 anchor = (s.a + s.b) / 2 + polar(angle + kPiDim / 2) * (0.4 * b.settings.textHeight);
-  addText(b, formatJobLength(b.job, s.length, decimals), anchor, taCenter, angle);
+  addText(b, formatJobLength(b.job, s.length, decimals), anchor, TextAlign::center, angle);
 }
 
 // Degrees with exactly the number of decimals asked for: an angle reads "90.0°", not "90°".
@@ -140,7 +140,7 @@ void buildAngle(DimensionBuild& b, Vec2 p0, Vec2 p1, Vec2 p2) {
   addArrow(b, end, polar(a1 + sweep + kPiDim / 2) * s);
   const int32_t decimals = std::clamp(b.settings.decimals, 0, 6);
   const Vec2 anchor = p0 + polar(a1 + sweep / 2) * (r + 0.6 * b.settings.textHeight);
-  addText(b, degreesText(std::fabs(sweep) * 180 / kPiDim, decimals), anchor, taCenter, 0);
+  addText(b, degreesText(std::fabs(sweep) * 180 / kPiDim, decimals), anchor, TextAlign::center, 0);
 }
 
 // The pieces join the document as one group, selected, in one undo step.
@@ -176,7 +176,7 @@ DocObject createDimension(AppContext& app, int32_t count, const std::vector<Vec2
       buildAngle(b, points[0], points[1], points[2]);
       break;
     case DimensionKind::note:
-      if (!b.settings.noteText.empty()) addText(b, b.settings.noteText, points[0], taLeft, 0);
+      if (!b.settings.noteText.empty()) addText(b, b.settings.noteText, points[0], TextAlign::left, 0);
       break;
     default:
       break;

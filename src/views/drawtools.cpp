@@ -190,12 +190,12 @@ void drawingToolDrag(AppContext& app, double x, double y, bool moved, bool shift
     std::vector<PathVertex>& nodes = v.bezierPath.verts;
     if (!v.bezierPlacing || !moved || nodes.empty()) return;
     PathVertex& k = nodes.back();
-    k.kind = skBezier;
+    k.kind = SegmentKind::bezier;
     k.c1 = k.c2 = {x, y};
     if (nodes.size() >= 2) {
       PathVertex& before = nodes[nodes.size() - 2];
-      if (before.kind != skBezier) {
-        before.kind = skBezier;
+      if (before.kind != SegmentKind::bezier) {
+        before.kind = SegmentKind::bezier;
         before.c1 = before.p;
       }
       before.c2 = 2 * k.p - Vec2{x, y};  // the pointer mirrored through the new node: a smooth pair
@@ -211,7 +211,7 @@ void drawingToolRelease(AppContext& app, double x, double y, bool shift, bool al
   ViewsState& v = viewsOf(app);
   if (app.edit.toolMode == ToolMode::bezier) {
     v.bezierPlacing = false;
-    if (!v.bezierPath.verts.empty() && v.bezierPath.verts.back().kind == skBezier)
+    if (!v.bezierPath.verts.empty() && v.bezierPath.verts.back().kind == SegmentKind::bezier)
       v.bezierPath.verts.back().c2 = v.bezierPath.verts.back().c1;
   } else if (app.edit.toolMode == ToolMode::freehand) {
     finishFreehand(app, x, y);

@@ -64,7 +64,7 @@ CornerTarget cornerOrFilletAt(AppContext& app, double x, double y, double tolera
   const Vec2 q{x, y};
   double best = tolerance;
   for (const DocObject& o : doc.objects) {
-    if (o->kind != okPath || !objectTakesPart(doc, *o)) continue;
+    if (o->kind != ObjKind::path || !objectTakesPart(doc, *o)) continue;
     if (!containsGrown(pathBounds(o->path), q, best)) continue;
     for (size_t i = 0; i < o->path.verts.size(); ++i) {
       const double d = dist(o->path.verts[i].p, q);
@@ -76,7 +76,7 @@ CornerTarget cornerOrFilletAt(AppContext& app, double x, double y, double tolera
   }
   if (out.obj || kindOf(app) != CornerKind::round) return out;
   const DocObject o = pickObject(app, x, y, tolerance);
-  if (!o || o->kind != okPath || segmentCount(o->path) == 0) return out;
+  if (!o || o->kind != ObjKind::path || segmentCount(o->path) == 0) return out;
   const PathHit hit = closestOnPath(o->path, x, y, 0.01);
   if (isFillet(o->path, hit.segment)) out = {o, -1, hit.segment};
   return out;
@@ -203,7 +203,7 @@ int32_t filletSelectedCorners(AppContext& app) {
   if (!app.document) return 0;
   std::vector<DocObject> targets;
   for (const DocObject& o : selectedInOrder(*app.document))
-    if (o->kind == okPath) targets.push_back(o);
+    if (o->kind == ObjKind::path) targets.push_back(o);
   if (targets.empty()) {
     setStatus(app, "Select the vectors to round off first");
     return 0;

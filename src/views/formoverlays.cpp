@@ -164,7 +164,7 @@ void drawOperationOverlay(AppContext& app, Canvas& canvas, const ViewProjector& 
 
 // The vector's own path: a path object's path, else its first outline.
 bool vectorPath(const DocObjectData& obj, Path& out) {
-  if (obj.kind == okPath) {
+  if (obj.kind == ObjKind::path) {
     out = obj.path;
     return true;
   }

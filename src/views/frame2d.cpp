@@ -129,7 +129,7 @@ Color imageTint(const Frame& f) {
 void drawBitmaps(Frame& f) {
   const Rect& view = f.view.xform.rect;
   for (const DocObject& o : f.doc.objects) {
-    if (!o || o->kind != okBitmap || !o->bitmap || !onShownSide(f, *o) || !layerShown(f, *o)) continue;
+    if (!o || o->kind != ObjKind::bitmap || !o->bitmap || !onShownSide(f, *o) || !layerShown(f, *o)) continue;
     const Rect r = screenBox(f, bitmapBox(*o));
     if (r.x > view.x + view.w || r.y > view.y + view.h || r.x + r.w < view.x || r.y + r.h < view.y) continue;
     if (GpuTexture t = bitmapTexture(f.app, o->bitmap)) drawImage(f.canvas, t, r, imageTint(f), 0, 0, 1, 1);
@@ -223,7 +223,7 @@ void drawObject(Frame& f, const DocObjectData& o) {
 
 void drawDesignObjects(Frame& f) {
   for (const DocObject& o : f.doc.objects)
-    if (o && o->kind != okBitmap && onShownSide(f, *o) && layerShown(f, *o)) drawObject(f, *o);
+    if (o && o->kind != ObjKind::bitmap && onShownSide(f, *o) && layerShown(f, *o)) drawObject(f, *o);
 }
 
 // ---- the Node Edit tool's nodes ----
@@ -240,7 +240,7 @@ void drawNodes(Frame& f, const Path& path, int32_t hot) {
   for (size_t i = 0; i < n; ++i) {
     const PathVertex& pv = path.verts[i];
     nodeSquare(f, toScreen(f, pv.p), int32_t(i) == hot ? f.theme.accent : kWhite);
-    if (pv.kind != skBezier) continue;
+    if (pv.kind != SegmentKind::bezier) continue;
     const bool hasNext = i + 1 < n || path.closed;
     drawLine(f.canvas, toScreen(f, pv.p), toScreen(f, pv.c1), 1, line);
     if (hasNext) drawLine(f.canvas, toScreen(f, path.verts[(i + 1) % n].p), toScreen(f, pv.c2), 1, line);
@@ -253,7 +253,7 @@ void drawNodeOverlay(Frame& f) {
   if (f.app.edit.toolMode != ToolMode::nodeEdit) return;
   const ViewProjector proj = projectorOf(f, f.view.xform, 1);
   for (const DocObject& o : selectedObjects(f.doc)) {
-    if (o->kind != okPath) continue;
+    if (o->kind != ObjKind::path) continue;
     drawNodes(f, o->path, f.v.nodeEditObjectId == o->id ? f.v.nodeIndex : -1);
     drawPathStartMarker(f.canvas, o->path, proj);
   }

@@ -44,7 +44,7 @@ DocObject pickObject(AppContext& app, double x, double y, double tolerance) {
   }
   for (auto it = doc.objects.rbegin(); it != doc.objects.rend(); ++it) {
     const DocObject& o = *it;
-    if (o->kind != okBitmap || !objectTakesPart(doc, *o)) continue;
+    if (o->kind != ObjKind::bitmap || !objectTakesPart(doc, *o)) continue;
     const Bounds b = bitmapBox(*o);
     if (!isEmpty(b) && x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY) return o;
   }
@@ -98,7 +98,7 @@ DocObject nodeEditTarget(AppContext& app) {
   const ViewsState& v = viewsOf(app);
   if (!app.document || app.edit.toolMode != ToolMode::nodeEdit || v.nodeIndex < 0) return nullptr;
   DocObject o = findObject(*app.document, v.nodeEditObjectId);
-  if (!o || o->kind != okPath || size_t(v.nodeIndex) >= o->path.verts.size()) return nullptr;
+  if (!o || o->kind != ObjKind::path || size_t(v.nodeIndex) >= o->path.verts.size()) return nullptr;
   return o;
 }
 

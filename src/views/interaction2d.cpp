@@ -181,7 +181,7 @@ void pressSelect(AppContext& app, Input2D& in) {
   DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, touchSize(in.ui, 6, 14)));
   obj = touchGrab(app, in, obj);
   if (obj) {
-    if (in.ui.doubleClicked[MouseButton::left] && obj->kind == okText) {
+    if (in.ui.doubleClicked[MouseButton::left] && obj->kind == ObjKind::text) {
       editTextObject(app, obj);
       textCaretToPoint(app, in.P.x, in.P.y, false);
       return;
@@ -220,7 +220,7 @@ void pressNodeEdit(AppContext& app, Input2D& in) {
     return;
   }
   const DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, 6));
-  if (in.ui.doubleClicked[MouseButton::left] && obj && obj->kind == okPath) {
+  if (in.ui.doubleClicked[MouseButton::left] && obj && obj->kind == ObjKind::path) {
     insertNodeAt(app, obj, in.P.x, in.P.y);
     return;
   }
@@ -434,7 +434,7 @@ void rightClick(AppContext& app, Input2D& in) {
   ContextClick2D& cc = v.contextClick;
   const DocObject obj = pickObject(app, in.P.x, in.P.y, mmFor(in, 6));
   cc.nodeObject = 0;
-  cc.pathObject = obj && obj->kind == okPath ? obj->id : 0;
+  cc.pathObject = obj && obj->kind == ObjKind::path ? obj->id : 0;
   cc.tolerance = mmFor(in, 8);
   bool onNode = false;
   if (app.edit.toolMode == ToolMode::nodeEdit) {
@@ -443,7 +443,7 @@ void rightClick(AppContext& app, Input2D& in) {
       v.nodeEditObjectId = pick.objectId;
       v.nodeIndex = pick.vertex;
       onNode = true;
-    } else if (obj && obj->kind == okPath) {
+    } else if (obj && obj->kind == ObjKind::path) {
       v.nodeIndex = -1;
       cc.nodeObject = obj->id;
     }

@@ -545,7 +545,7 @@ bool pickObject3D(Stage3D& s, const DocObject& obj, bool dropComponents) {
 
 // Node Edit picks objects without moving them; a double click on a path puts a node there.
 void pressObjectNodeEdit(Stage3D& s, const PressHits& h) {
-  if (s.ui.doubleClicked[MouseButton::left] && h.object->kind == okPath) {
+  if (s.ui.doubleClicked[MouseButton::left] && h.object->kind == ObjKind::path) {
     insertNodeAt(s.app, h.object, h.p.x, h.p.y);
     return;
   }
@@ -560,7 +560,7 @@ void pressObject(Stage3D& s, const PressHits& h) {
     pressObjectNodeEdit(s, h);
     return;
   }
-  if (s.ui.doubleClicked[MouseButton::left] && obj->kind == okText) {
+  if (s.ui.doubleClicked[MouseButton::left] && obj->kind == ObjKind::text) {
     if (!obj->selected) {
       clearSelection(doc);
       obj->selected = true;
@@ -1051,7 +1051,7 @@ void contextMenu(Stage3D& s) {
     const PlanePick q = pointOnStockTop(app, s.in.lx, s.in.ly);
     if (app.settings.showVectors3D) obj = objectUnderPointer(app, s.in.lx, s.in.ly);
     cc.tolerance = mmAt(s, 8, {q.point.x, q.point.y, stockTop(s)});
-    cc.pathObject = obj && obj->kind == okPath ? obj->id : 0;
+    cc.pathObject = obj && obj->kind == ObjKind::path ? obj->id : 0;
     if (!obj && q.ok) {
       DocObject img = bitmapUnderPoint(app, q.point.x, q.point.y);
       const ModelPick comp = pickOnModel(app, s.in.lx, s.in.ly);

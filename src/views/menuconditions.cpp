@@ -42,7 +42,7 @@ void cutAtNode(AppContext& app) {
 
 bool nodeSegmentIsArc(AppContext& app) {
   const SelectedNode n = selectedNode(app);
-  return n.obj && n.index < segmentCount(n.obj->path) && n.obj->path.verts[size_t(n.index)].kind == skArc;
+  return n.obj && n.index < segmentCount(n.obj->path) && n.obj->path.verts[size_t(n.index)].kind == SegmentKind::arc;
 }
 
 bool canSetStartAtNode(AppContext& app) {

@@ -69,7 +69,7 @@ double modelTopGap(AppContext& app) {
 
 std::string formatLength(const AppContext& app, double mm) {
   const Job& job = app.document->job;
-  return formatJobLength(job, mm, job.units == unMm ? 2 : 3);
+  return formatJobLength(job, mm, job.units == Units::mm ? 2 : 3);
 }
 
 std::string modelDepthWarnings(AppContext& app) {

@@ -315,7 +315,7 @@ void setTabZRange(AppContext& app, int32_t index, int32_t side, double lowZ, dou
   const double high = std::min(std::max(lowZ, highZ), stockTop);
   ModelTab& tab = app.document->modelTabs.items[size_t(index)];
   tab.thickness = std::max(round01(high - low), kMinTabThickness);
-  const bool fromBed = side == 1 && job.zZero == zzMachineBed;
+  const bool fromBed = side == 1 && job.zZero == ZZero::machineBed;
   tab.top = round01(fromBed ? low - stockBottom : stockTop - high);
   markTabsChanged(app);
 }

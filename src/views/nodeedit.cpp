@@ -21,7 +21,7 @@ namespace {
 
 const char* const kHintTitle = "Node editing";
 
-bool isPlainPath(const DocObject& o) { return o && o->kind == okPath; }
+bool isPlainPath(const DocObject& o) { return o && o->kind == ObjKind::path; }
 
 int nodeCount(const Path& p) { return int(p.verts.size()); }
 
@@ -41,7 +41,7 @@ int previousSegment(const Path& p, int i) {
 
 bool startsSegment(const Path& p, int i) { return i >= 0 && i < segmentCount(p); }
 
-bool isBezierSegment(const Path& p, int i) { return startsSegment(p, i) && p.verts[size_t(i)].kind == skBezier; }
+bool isBezierSegment(const Path& p, int i) { return startsSegment(p, i) && p.verts[size_t(i)].kind == SegmentKind::bezier; }
 
 void changed(AppContext& app) { markVectorsChanged(app); }
 
@@ -291,7 +291,7 @@ void convertToLine(AppContext& app) {
   if (!o) return;
   pushDocUndo(*app.document, "Convert to line");
   PathVertex& pv = o->path.verts[size_t(viewsOf(app).nodeIndex)];
-  pv.kind = skLine;
+  pv.kind = SegmentKind::line;
   pv.bulge = 0;
   changed(app);
 }
@@ -304,7 +304,7 @@ void convertToBezier(AppContext& app) {
   const Vec2 a = p.verts[size_t(i)].p, b = nextPoint(p, i), m = pointAt(p, i, 0.5);
   pushDocUndo(*app.document, "Convert to bezier");
   PathVertex& pv = p.verts[size_t(i)];
-  pv.kind = skBezier;
+  pv.kind = SegmentKind::bezier;
   pv.c1 = a + (m - a) * 0.66;
   pv.c2 = b + (m - b) * 0.66;
   changed(app);
@@ -321,8 +321,8 @@ void smoothNode(AppContext& app) {
   PathVertex& prev = p.verts[size_t(h)];
   PathVertex& node = p.verts[size_t(i)];
   const Vec2 P = node.p, N = nextPoint(p, i), Q = prev.p;
-  const Vec2 cin = prev.kind == skBezier ? prev.c2 : Q;
-  const Vec2 cout = node.kind == skBezier ? node.c1 : N;
+  const Vec2 cin = prev.kind == SegmentKind::bezier ? prev.c2 : Q;
+  const Vec2 cout = node.kind == SegmentKind::bezier ? node.c1 : N;
   Vec2 d = cout - cin;
   if (std::hypot(d.x, d.y) < 1e-9) d = N - Q;
   const double len = std::hypot(d.x, d.y);
@@ -333,13 +333,13 @@ void smoothNode(AppContext& app) {
   const Vec2 u = d / len;
   const double lout = std::max(0.3 * dist(N, P), dist(cout, P));
   const double lin = std::max(0.3 * dist(P, Q), dist(P, cin));
-  if (prev.kind != skBezier) {
-    prev.kind = skBezier;
+  if (prev.kind != SegmentKind::bezier) {
+    prev.kind = SegmentKind::bezier;
     prev.c1 = Q;
   }
   prev.c2 = P - u * lin;
-  if (node.kind != skBezier) {
-    node.kind = skBezier;
+  if (node.kind != SegmentKind::bezier) {
+    node.kind = SegmentKind::bezier;
     node.c2 = N;
   }
   node.c1 = P + u * lout;
@@ -351,10 +351,10 @@ void convertToArc(AppContext& app) {
   if (!o) return;
   pushDocUndo(*app.document, "Convert to arc");
   PathVertex& pv = o->path.verts[size_t(viewsOf(app).nodeIndex)];
-  if (pv.kind == skArc) {
+  if (pv.kind == SegmentKind::arc) {
     pv.bulge = -pv.bulge;
   } else {
-    pv.kind = skArc;
+    pv.kind = SegmentKind::arc;
     pv.bulge = kQuarterBulge;
   }
   changed(app);

@@ -15,11 +15,11 @@ bool removeOffcutCommand(AppContext& app, double x, double y) {
   if (!hit.hit) return false;
   // Three cells of reach: a click on the piece's rim still finds it.
   switch (removeOffcut(*sim, hit.point.x, hit.point.y, 3)) {
-    case ocRemoved:
+    case OffcutResult::removed:
       setStatus(app, "Offcut removed (Reset or preview again to bring it back)");
       app.redrawRequested = true;
       return true;
-    case ocLastPiece:
+    case OffcutResult::lastPiece:
       setStatus(app, "This is the last piece of material: it stays");
       app.redrawRequested = true;
       return true;

@@ -179,7 +179,7 @@ DocObject objectUnderPointer(AppContext& app, double x, double y) {
   const double k = std::max(pixelsPerMm(*view3DCamera(app), p.point.x, p.point.y, stockTopOf(app)), kPickMinScale);
   const double reach = app.ui ? touchSize(*app.ui, 6, 14) : 6.0;
   DocObject o = pickObject(app, p.point.x, p.point.y, reach / k);
-  if (o && o->kind == okBitmap) return nullptr;
+  if (o && o->kind == ObjKind::bitmap) return nullptr;
   return o;
 }
 
@@ -188,7 +188,7 @@ DocObject bitmapUnderPoint(AppContext& app, double x, double y) {
   const DocumentData& doc = *app.document;
   for (auto it = doc.objects.rbegin(); it != doc.objects.rend(); ++it) {
     const DocObjectData& o = **it;
-    if (o.kind != okBitmap || !o.bitmap || o.bitmap->pixels.empty()) continue;
+    if (o.kind != ObjKind::bitmap || !o.bitmap || o.bitmap->pixels.empty()) continue;
     if (!objectTakesPart(doc, o)) continue;
     const Bounds b = bitmapBox(o);
     if (x >= b.minX && x <= b.maxX && y >= b.minY && y <= b.maxY) return *it;

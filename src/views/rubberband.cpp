@@ -60,7 +60,7 @@ void rubberBandSelect(AppContext& app, const Bounds& rect, bool crossing, bool a
 }
 
 bool objectTouchesRect(const DocObjectData& obj, const Bounds& rect) {
-  if (obj.kind == okBitmap) {
+  if (obj.kind == ObjKind::bitmap) {
     const Bounds b = bitmapBox(obj);
     return !isEmpty(b) && bandOverlaps(b, rect);
   }

@@ -332,7 +332,7 @@ int32_t rulerSubdivisions(AppContext& app, const RulerStep& step) {
   if (step.mantissa == 2) return 4;
   if (step.mantissa == 5) return 5;
   const double px = step.stepMm * viewsOf(app).viewZoom;
-  if (app.document->job.units == unInches) return px >= 64 ? 8 : 4;
+  if (app.document->job.units == Units::inches) return px >= 64 ? 8 : 4;
   return px >= 80 ? 10 : 5;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 const char* const kNotPlain = "Smart Cut cuts plain vectors: ungroup it, or turn the text into vectors, first";
 
-bool cuttable(const DocObject& o) { return o && o->kind == okPath && segmentCount(o->path) > 0; }
+bool cuttable(const DocObject& o) { return o && o->kind == ObjKind::path && segmentCount(o->path) > 0; }
 
 bool boundsMeet(const Bounds& a, const Bounds& b) {
   return !isEmpty(a) && !isEmpty(b) && a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
@@ -73,7 +73,7 @@ std::vector<Path> cuttingPathsNear(AppContext& app, const DocObject& obj) {
   const std::vector<DocObject> candidates =
       viewsOf(app).smartCut.cutWith == 1 ? selectedObjects(doc) : visibleObjects(doc);
   for (const DocObject& c : candidates) {
-    if (!c || c == obj || c->id == obj->id || c->kind == okBitmap || !onCurrentSheet(doc, *c)) continue;
+    if (!c || c == obj || c->id == obj->id || c->kind == ObjKind::bitmap || !onCurrentSheet(doc, *c)) continue;
     for (Path& p : objectPaths(*c)) {
       if (segmentCount(p) < 1 || !boundsMeet(pathBounds(p), own)) continue;
       out.push_back(std::move(p));
@@ -129,7 +129,7 @@ bool smartCutAt(AppContext& app, double x, double y, double tolerance, bool push
   SmartCutState& sc = viewsOf(app).smartCut;
   const DocObject o = pickObject(app, x, y, tolerance);
   if (!cuttable(o)) {
-    if (o && (o->kind == okText || o->kind == okGroup)) setStatus(app, kNotPlain);
+    if (o && (o->kind == ObjKind::text || o->kind == ObjKind::group)) setStatus(app, kNotPlain);
     return false;
   }
   const std::vector<double> crossings = crossingParams(app, o);
@@ -201,7 +201,7 @@ std::vector<DocObject> replaceWithPieces(AppContext& app, const DocObject& obj, 
   size_t place = topLevel ? size_t(at - doc.objects.begin()) : 0;
   for (size_t k = 1; k < pieces.size(); ++k) {
     auto piece = std::make_shared<DocObjectData>();
-    piece->kind = okPath;
+    piece->kind = ObjKind::path;
     piece->path = pieces[k];
     piece->name = obj->name.empty() ? defaultName : obj->name;
     piece->layer = obj->layer;

@@ -149,13 +149,13 @@ SmoothWorker& smoothWorker() {
 void collectInto(const DocObject& object, SmoothTargets& into) {
   if (!object) return;
   switch (object->kind) {
-    case okPath:
+    case ObjKind::path:
       if (segmentCount(object->path) > 0) into.objects.push_back(object);
       break;
-    case okText:
+    case ObjKind::text:
       ++into.texts;
       break;
-    case okGroup:
+    case ObjKind::group:
       for (const DocObject& child : object->children) collectInto(child, into);
       break;
     default:

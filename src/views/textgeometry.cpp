@@ -24,7 +24,7 @@ bool textToolOpen(AppContext& app) {
 DocObject editedText(const AppContext& app) {
   if (!app.document || app.textTool.editingId == 0) return nullptr;
   DocObject o = findObject(*app.document, app.textTool.editingId);
-  return o && o->kind == okText ? o : nullptr;
+  return o && o->kind == ObjKind::text ? o : nullptr;
 }
 
 // How far apart a text's letters may stand before a click between two of them misses: half the
@@ -129,7 +129,7 @@ TextHit textAt(AppContext& app, double x, double y, double tolerance) {
   if (edited) candidates.push_back(edited);
   for (auto it = doc.objects.rbegin(); it != doc.objects.rend(); ++it) {
     const DocObject& o = *it;
-    if (o->kind != okText || o == edited || !objectTakesPart(doc, *o)) continue;
+    if (o->kind != ObjKind::text || o == edited || !objectTakesPart(doc, *o)) continue;
     const Bounds b = objectBounds(*o);
     const double grow = o->text.size + tolerance;
     if (isEmpty(b) || x < b.minX - grow || x > b.maxX + grow || y < b.minY - grow || y > b.maxY + grow) continue;

@@ -83,7 +83,7 @@ void createNewText(AppContext& app, const TextToolSettings& s, const std::string
 void pickTextCurve(AppContext& app, double x, double y, double tolerance) {
   TextToolState& t = app.textTool;
   const DocObject o = pickObject(app, x, y, tolerance);
-  if (o && o->kind == okPath && o->path.verts.size() >= 2) {
+  if (o && o->kind == ObjKind::path && o->path.verts.size() >= 2) {
     t.curve = o->path;
     t.onCurve = true;
     t.curvePos = curveAnchorPos(t.curve, textToolAlign(t.align));
@@ -162,7 +162,7 @@ void commitText(AppContext& app, const TextToolSettings& settings, double x, dou
   DocObject edited;
   if (settings.editingId != 0) {
     edited = findObject(*app.document, settings.editingId);
-    if (edited && edited->kind != okText) edited = nullptr;
+    if (edited && edited->kind != ObjKind::text) edited = nullptr;
   }
   if (edited) editExistingText(app, *edited, settings, family, pushUndo, remember);
   else createNewText(app, settings, family, x, y);
@@ -243,7 +243,7 @@ bool followSelectedVector(AppContext& app) {
   TextToolState& t = app.textTool;
   if (app.document)
     for (const DocObject& o : selectedObjects(*app.document)) {
-      if (o->kind != okPath || o->path.verts.size() < 2) continue;
+      if (o->kind != ObjKind::path || o->path.verts.size() < 2) continue;
       t.curve = o->path;
       t.onCurve = true;
       t.curvePos = curveAnchorPos(t.curve, textToolAlign(t.align));

@@ -28,7 +28,7 @@ const char* const kOnlyPlainStart =
 const char* const kOpenStartsAtEnd =
     "An open vector starts at one of its ends: set the start on an end node, or reverse it (R)";
 
-bool isPlainVector(const DocObject& o) { return o && o->kind == okPath; }
+bool isPlainVector(const DocObject& o) { return o && o->kind == ObjKind::path; }
 
 // The distance along the closed polyline to its point nearest q (the first of equal ones).
 double distanceAlongLoop(const Polyline& loop, Vec2 q) {

@@ -48,7 +48,7 @@ bool onShownSheet(const DocumentData& doc, const DocObjectData& o) {
 }
 
 bool keptObject(const DocumentData& doc, const DocObjectData& o, Layer& layer) {
-  if (o.kind == okBitmap || !onShownSheet(doc, o)) return false;
+  if (o.kind == ObjKind::bitmap || !onShownSheet(doc, o)) return false;
   layer = layerById(doc, o.layer);
   return !(layer && !layer->visible);
 }
@@ -193,7 +193,7 @@ void drawImages3D(AppContext& app) {
   for (const DocObject& object : doc.objects) {
     if (!object) continue;
     const DocObjectData& o = *object;
-    if (o.kind != okBitmap || !o.bitmap || !onShownSheet(doc, o)) continue;
+    if (o.kind != ObjKind::bitmap || !o.bitmap || !onShownSheet(doc, o)) continue;
     const Layer layer = layerById(doc, o.layer);
     if (layer && !layer->visible) continue;
     const Bounds box = bitmapBox(o);

@@ -319,7 +319,7 @@ void stockEdgesAndAxes(Frame3D& f, View3DResources& res) {
   Renderer3D& r = *f.renderer;
   if (f.machineJob && !f.simShown && res.stockEdgeLines) drawLineBatch(r, *res.stockEdgeLines, true, 1, false, 0, 0, {});
   const Job& job = f.app.document->job;
-  res.axesOnBed = job.zZero == zzMachineBed;
+  res.axesOnBed = job.zZero == ZZero::machineBed;
   if (res.originAxisLines) drawLineBatch(r, *res.originAxisLines, !res.axesOnBed, 2, false, 0, 2e-6, {});
 }
 

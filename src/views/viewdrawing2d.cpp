@@ -78,8 +78,8 @@ TextureCache& textureCache() {
 void gatherBitmapIds(const std::vector<DocObject>& objects, std::unordered_set<int32_t>& ids) {
   for (const DocObject& o : objects) {
     if (!o) continue;
-    if (o->kind == okBitmap && o->bitmap) ids.insert(o->bitmap->id);
-    if (o->kind == okGroup) gatherBitmapIds(o->children, ids);
+    if (o->kind == ObjKind::bitmap && o->bitmap) ids.insert(o->bitmap->id);
+    if (o->kind == ObjKind::group) gatherBitmapIds(o->children, ids);
   }
 }
 

@@ -9,13 +9,13 @@ namespace mirsel {
 template <class Fn>
 void forEachObjectPath(const DocObjectData& obj, Fn&& fn) {
   switch (obj.kind) {
-    case okPath:
+    case ObjKind::path:
       fn(obj.path);
       break;
-    case okText:
+    case ObjKind::text:
       for (const Path& p : obj.paths) fn(p);
       break;
-    case okGroup:
+    case ObjKind::group:
       for (const DocObject& c : obj.children)
         if (c) forEachObjectPath(*c, fn);
       break;

@@ -147,7 +147,7 @@ TEST_F(CalcRequestTest, AModelKindOnASideWithoutComponentsGetsAFlatBlock) {
 TEST_F(CalcRequestTest, PictureKindsTakeTheFirstPictureAmongTheirSources) {
   DocObject line = rect(0, 0, 10, 10);
   auto picture = std::make_shared<DocObjectData>();
-  picture->kind = okBitmap;
+  picture->kind = ObjKind::bitmap;
   picture->bitmap = std::make_shared<BitmapData>();
   picture->bitmap->width = 2;
   picture->bitmap->height = 1;

@@ -40,11 +40,11 @@ TEST_F(CalcWorkerStress, OpeningAProjectWhileTheMainThreadEditsAndRescansFonts) 
     ASSERT_EQ(load.error, "");
     size_t texts = 0, pictures = 0;
     for (const DocObject& o : load.document->objects) {
-      if (o->kind == okText) {
+      if (o->kind == ObjKind::text) {
         ++texts;
         EXPECT_FALSE(o->paths.empty());
       }
-      if (o->kind == okBitmap) {
+      if (o->kind == ObjKind::bitmap) {
         ++pictures;
         EXPECT_TRUE(o->bitmap);
       }

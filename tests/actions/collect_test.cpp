@@ -320,7 +320,7 @@ TEST_F(CollectTest, PicturesAndModels) {
     EXPECT_EQ(app.document->objects.size(), objectsBefore + (p.placed ? 1 : 0));
     if (p.placed) {
       ASSERT_EQ(placed.size(), 1u);
-      EXPECT_EQ(placed[0]->kind, okBitmap);
+      EXPECT_EQ(placed[0]->kind, ObjKind::bitmap);
       EXPECT_EQ(placed[0]->name, "logo.png");
     }
   }

@@ -38,7 +38,7 @@ class DuplicateTest : public ModelActionsTest {
 };
 
 TEST_F(DuplicateTest, WholeCellsForComponentsAndExactMillimetresForVectors) {
-  setStock(180, 120, true, resLow);  // 0.3 mm cells
+  setStock(180, 120, true, Resolution::low);  // 0.3 mm cells
   ASSERT_DOUBLE_EQ(top->cell, 0.3);
   const DocObject v = addPathObject(*app.document, rectPath(10, 20, 30, 10), "R");
   v->selected = true;
@@ -98,7 +98,7 @@ TEST_F(DuplicateTest, TwinsAndTabsFollowTheirParts) {
   for (const int32_t side : {0}) {
     SCOPED_TRACE(side);
     app.document = makeDocument();
-    setStock(600, 400, true, resLow);
+    setStock(600, 400, true, Resolution::low);
     app.document->activeSide = side;
     syncReliefToStock(app);
     ReliefPtr here = reliefOfSide(app, side), there = reliefOfSide(app, 1 - side);
@@ -185,7 +185,7 @@ TEST_F(DuplicateTest, GroupAndUngroupNeedSomethingToDo) {
   ASSERT_EQ(doc.objects.size(), 2u);
   DocObject group;
   for (const DocObject& o : doc.objects)
-    if (o->kind == okGroup) group = o;
+    if (o->kind == ObjKind::group) group = o;
   ASSERT_TRUE(group);
   EXPECT_EQ(group->children.size(), 2u);
 

@@ -256,7 +256,7 @@ TEST(VectorsFromFile, ItemsWithoutANameTakeTheFormatsName) {
     std::vector<DocObject> objs = vectorsFromFile(c.ext, c.text, std::string(c.ext) == ".svg" ? "SVG" : "DXF");
     ASSERT_EQ(objs.size(), 1u) << c.text;
     EXPECT_EQ(objs[0]->name, c.name) << c.text;
-    EXPECT_EQ(objs[0]->kind, okPath);
+    EXPECT_EQ(objs[0]->kind, ObjKind::path);
   }
   EXPECT_TRUE(vectorsFromFile(".png", "", "SVG").empty());
 }
@@ -275,13 +275,13 @@ TEST(LightBurnShapesToObjects, AGroupHoldsItsShapesThenItsOwnPaths) {
   loose.paths = {rectPath(20, 0, 1, 1)};
   const std::vector<DocObject> objs = lightBurnShapesToObjects({group, loose});
   ASSERT_EQ(objs.size(), 2u);
-  EXPECT_EQ(objs[0]->kind, okGroup);
+  EXPECT_EQ(objs[0]->kind, ObjKind::group);
   EXPECT_EQ(objs[0]->name, "G");
   std::vector<std::string> names;
   for (const DocObject& c : objs[0]->children) names.push_back(c->name);
   EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "B", "G"}));
   EXPECT_NEAR(objectBounds(*objs[0]->children[3]).minX, 9, 1e-12);
-  EXPECT_EQ(objs[1]->kind, okPath);
+  EXPECT_EQ(objs[1]->kind, ObjKind::path);
   EXPECT_EQ(objs[1]->name, "L");
 }
 
@@ -302,7 +302,7 @@ TEST_F(FileImportTest, ALightBurnFilesGroupArrivesWithItsChildrenInOrder) {
   EXPECT_EQ(app.status.message, "Imported 1 vectors from job.lbrn2");
   ASSERT_EQ(app.document->objects.size(), 1u);
   const DocObject g = app.document->objects[0];
-  EXPECT_EQ(g->kind, okGroup);
+  EXPECT_EQ(g->kind, ObjKind::group);
   ASSERT_EQ(g->children.size(), 2u);
   EXPECT_LT(objectBounds(*g->children[0]).maxX, objectBounds(*g->children[1]).minX);
 }
@@ -322,7 +322,7 @@ TEST_F(FileImportTest, PicturesFitEightyPercentOfTheStock) {
     bm->height = c.h;
     placeImportedImage(app, bm, "pic.png", 0, 0, false);
     const DocObject o = app.document->objects.back();
-    EXPECT_EQ(o->kind, okBitmap);
+    EXPECT_EQ(o->kind, ObjKind::bitmap);
     EXPECT_NEAR(o->bitmapSize.x, c.mmW, 1e-9) << c.w;
     EXPECT_NEAR(o->bitmapSize.y, c.mmH, 1e-9) << c.w;
     EXPECT_NEAR(o->bitmapOrigin.x + 0.5 * c.mmW, centre(stock()).x, 1e-9);
@@ -428,7 +428,7 @@ TEST(PolylineOperations, ProjectingAndWalkingFollowTheClosingEdgeOnlyWhenClosed)
 
 TEST(PolylineOperations, FirstPathPointsSkipsOpenPaths) {
   DocObjectData group;
-  group.kind = okGroup;
+  group.kind = ObjKind::group;
   auto open = std::make_shared<DocObjectData>(), ring = std::make_shared<DocObjectData>();
   Path line;
   for (Vec2 p : {Vec2{0, 0}, Vec2{50, 0}, Vec2{50, 50}}) {

@@ -154,7 +154,7 @@ TEST_F(FinishOpsTest, AProfileWithZZeroOnTheBedIsLiftedByTheThickness) {
   op.name = "Panel outline";
   op.profile.cutDepth = 9;
   std::vector<Toolpath> onTop = calculateOperationNow(app, OpKindCode::profile, op, {r->id});
-  setJobField([](Job& j) { j.zZero = zzMachineBed; });
+  setJobField([](Job& j) { j.zZero = ZZero::machineBed; });
   std::vector<Toolpath> onBed = calculateOperationNow(app, OpKindCode::profile, op, {r->id});
   ASSERT_EQ(onTop.size(), 1u);
   ASSERT_EQ(onBed.size(), 1u);

@@ -30,7 +30,7 @@ class FormsTest : public ActionsTest {
   }
   DocObject image() {
     auto obj = std::make_shared<DocObjectData>();
-    obj->kind = okBitmap;
+    obj->kind = ObjKind::bitmap;
     obj->bitmap = bitmapFromPixels(1, 1, {0, 0, 0, 255}, "");
     obj->bitmapSize = {10, 10};
     addObject(*app.document, obj);
@@ -64,7 +64,7 @@ TEST_F(FormsTest, EachOperationTakesItsSourcesOrSaysWhatIsMissing) {
        {picture->id, a->id, b->id}, ""},
       {"photo v-carve without image", OpKindCode::photoVCarve, {a}, none, false, {}, noImage},
       {"photo v-carve following vectors, none picked", OpKindCode::photoVCarve, {picture},
-       [](Operation& o) { o.photoVCarve.lines = plVectors; }, false, {},
+       [](Operation& o) { o.photoVCarve.lines = PhotoLines::vectors; }, false, {},
        "Select the vectors to follow with the image (Shift-click), or pick other lines"},
       {"moulding with one vector", OpKindCode::moulding, {a}, none, false, {},
        "Select the drive rail(s), then the profile vector last (Shift-click)"},

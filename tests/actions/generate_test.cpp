@@ -69,7 +69,7 @@ TEST_F(GenerateTest, MouldingTakesTheLastSourceAsProfileAndTheOthersAsRails) {
   DocObject profileGroup = groupObjects(*app.document, {profile, spare1, spare2});
   DocObject solo = line({{5, 0}, {7, 3}, {15, 1}});
   auto empty = std::make_shared<DocObjectData>();  // a picture: no paths
-  empty->kind = okBitmap;
+  empty->kind = ObjKind::bitmap;
   addObject(*app.document, empty);
   Operation op = initOperation();
   op.toolIdx = 0;

@@ -97,7 +97,7 @@ class TraceTest : public ActionsTest {
 
   DocObject addImage(Bitmap bitmap, Vec2 origin, Vec2 size) {
     auto obj = std::make_shared<DocObjectData>();
-    obj->kind = okBitmap;
+    obj->kind = ObjKind::bitmap;
     obj->name = "Picture";
     obj->bitmap = std::move(bitmap);
     obj->bitmapOrigin = origin;
@@ -129,7 +129,7 @@ class TraceTest : public ActionsTest {
   }
   size_t pathObjects() {
     size_t n = 0;
-    for (const DocObject& o : app.document->objects) n += o->kind == okPath ? 1 : o->kind == okGroup ? o->children.size() : 0;
+    for (const DocObject& o : app.document->objects) n += o->kind == ObjKind::path ? 1 : o->kind == ObjKind::group ? o->children.size() : 0;
     return n;
   }
 
@@ -365,7 +365,7 @@ TEST_F(TraceTest, ApplyMakesVectorsUnderOneUndoStep) {
     EXPECT_EQ(app.status.message, "Traced " + std::to_string(c.discs.size()) + " vectors") << c.what;
     const DocObject last = doc.objects.back();
     EXPECT_TRUE(last->selected) << c.what;
-    EXPECT_EQ(last->kind == okGroup, c.groupMade) << c.what;
+    EXPECT_EQ(last->kind == ObjKind::group, c.groupMade) << c.what;
     EXPECT_EQ(pathObjects(), c.discs.size()) << c.what;
     const DocObject firstPath = c.groupMade ? last->children.front() : doc.objects[c.deleteImage ? 0 : 1];
     EXPECT_EQ(firstPath->name, "Trace 1") << c.what;
@@ -374,7 +374,7 @@ TEST_F(TraceTest, ApplyMakesVectorsUnderOneUndoStep) {
     EXPECT_EQ(undoTopName(doc), "Trace image") << c.what;
     undo(*app.document);
     ASSERT_EQ(app.document->objects.size(), 1u) << c.what << ": one undo brings back the picture alone";
-    EXPECT_EQ(app.document->objects[0]->kind, okBitmap) << c.what;
+    EXPECT_EQ(app.document->objects[0]->kind, ObjKind::bitmap) << c.what;
     EXPECT_FALSE(canUndo(*app.document)) << c.what;
   }
 }

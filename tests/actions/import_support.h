@@ -49,7 +49,7 @@ class ImportTest : public WorkerTest {
     job.thickness = thickness;
     job.doubleSided = doubleSided;
     job.flipHorizontal = flip;
-    job.resolution = resLow;
+    job.resolution = Resolution::low;
     setJob(*app.document, job);
     syncReliefToStock(app);
   }

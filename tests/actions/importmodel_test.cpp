@@ -210,7 +210,7 @@ TEST_F(ModelImport, TheKeyNamesEveryInputOfThePlacement) {
       {"the stock thickness", [&] { setStock(300, 200, 12, true); }, false},
       {"the stock origin", [&] {
          Job job = app.document->job;
-         job.origin = orCenter;
+         job.origin = Origin::center;
          setJob(*app.document, job);
        }, true},
       {"the active sheet", [&] { setActiveSheet(*app.document, 1); }, true},

@@ -53,8 +53,8 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
     Units units;
     const char* status;
   };
-  for (const Case& c : {Case{unMm, "New job: 600 mm x 400 mm x 18 mm"},
-                        Case{unInches, "New job: 23.6 in x 15.7 in x 0.7 in"}}) {
+  for (const Case& c : {Case{Units::mm, "New job: 600 mm x 400 mm x 18 mm"},
+                        Case{Units::inches, "New job: 23.6 in x 15.7 in x 0.7 in"}}) {
     SCOPED_TRACE(c.status);
     log.calls.clear();
     // Where the window stood in the project before: the 3D view with the Text tool, a drag and
@@ -72,7 +72,7 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
     EXPECT_FALSE(canUndo(*app.document));
     EXPECT_TRUE(a.modelChanged);
     EXPECT_TRUE(a.vectorsChanged2D && a.vectorsChanged3D);
-    EXPECT_EQ(app.settings.inches, c.units == unInches);
+    EXPECT_EQ(app.settings.inches, c.units == Units::inches);
     EXPECT_TRUE(a.modelUndo.empty());
     EXPECT_EQ(app.edit.mainView, MainView::design2D);
     EXPECT_EQ(app.edit.toolMode, ToolMode::select);
@@ -85,7 +85,7 @@ TEST_F(LifecycleTest, ANewJobHasATopModelOfTheStockAndNothingToUndo) {
 }
 
 TEST_F(LifecycleTest, TheModelFollowsTheStock) {
-  newDocument(app, jobOf(600, 400, 18, unMm));
+  newDocument(app, jobOf(600, 400, 18, Units::mm));
   ActionsState& a = actionsOf(app);
   Relief& model = *a.activeRelief;
   const double cell = model.cell;
@@ -99,7 +99,7 @@ TEST_F(LifecycleTest, TheModelFollowsTheStock) {
 
   // Another origin moves the model without resampling.
   Job job = app.document->job;
-  job.origin = orCenter;
+  job.origin = Origin::center;
   setJob(*app.document, job);
   syncReliefToStock(app);
   EXPECT_TRUE(a.modelChanged);
@@ -108,7 +108,7 @@ TEST_F(LifecycleTest, TheModelFollowsTheStock) {
   EXPECT_DOUBLE_EQ(model.oy, -200);
 
   // Another resolution resamples it.
-  job.resolution = resLow;
+  job.resolution = Resolution::low;
   setJob(*app.document, job);
   syncReliefToStock(app);
   EXPECT_DOUBLE_EQ(model.cell, 1.0);
@@ -117,8 +117,8 @@ TEST_F(LifecycleTest, TheModelFollowsTheStock) {
   EXPECT_DOUBLE_EQ(model.ox, -300);
 
   // A sliver of a job keeps two rows.
-  Job sliver = jobOf(1000, 1, 18, unMm);
-  sliver.resolution = resLow;
+  Job sliver = jobOf(1000, 1, 18, Units::mm);
+  sliver.resolution = Resolution::low;
   newDocument(app, sliver);
   EXPECT_EQ(actionsOf(app).activeRelief->width, 600);
   EXPECT_EQ(actionsOf(app).activeRelief->height, 2);
@@ -137,7 +137,7 @@ TEST_F(LifecycleTest, TakingOverAProjectKeepsTheHeightsItDoesNotCarry) {
   const ActionsState& a = actionsOf(app);
   EXPECT_EQ(app.safeZ, 9);
   EXPECT_EQ(app.homeZ, 33);
-  EXPECT_EQ(app.document->job.units, unInches);
+  EXPECT_EQ(app.document->job.units, Units::inches);
   EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_TRUE(log.ran("dropDetailSimulations"));
   EXPECT_TRUE(log.ran("forgetSeenFormKind"));

@@ -92,7 +92,7 @@ TEST_F(ModelTabTest, DirectionsAndFootprints) {
 
 TEST_F(ModelTabTest, ZSpanOfASingleSidedJob) {
   ModelTab tab = tabAt(10, 10, 1, 0);
-  for (auto [zero, lo, hi] : {std::tuple{zzMaterialSurface, -18.0, -15.0}, std::tuple{zzMachineBed, 0.0, 3.0}}) {
+  for (auto [zero, lo, hi] : {std::tuple{ZZero::materialSurface, -18.0, -15.0}, std::tuple{ZZero::machineBed, 0.0, 3.0}}) {
     setJobField([&](Job& j) { j.zZero = zero; });
     const auto [bottom, top] = componentZSpan(app, tab, 0, false);
     EXPECT_NEAR(bottom, lo, 1e-12);

@@ -29,7 +29,7 @@ class ModelUndoTest : public ActionsTest {
     Job job = app.document->job;
     job.width = 600;
     job.height = 400;
-    job.resolution = resLow;
+    job.resolution = Resolution::low;
     job.doubleSided = true;
     setJob(*app.document, job);
     syncReliefToStock(app);

@@ -15,7 +15,7 @@ class OpenNoticeTest : public ActionsTest {};
 // A text object whose font family is the one given, as a project file holds it.
 DocObject textIn(const std::string& family) {
   auto t = std::make_shared<DocObjectData>();
-  t->kind = okText;
+  t->kind = ObjKind::text;
   t->text.text = "Sign";
   t->text.fontFamily = family;
   return t;
@@ -79,7 +79,7 @@ TEST_F(OpenNoticeTest, MissingFontsInTheOpenedMessage) {
   // Three texts of two missing fonts, one of them only inside a group.
   addObject(doc, textIn("Nowhere Sans"));
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   group->children.push_back(textIn("Absent Serif"));
   addObject(doc, group);
   EXPECT_EQ(openedMessage(app, "Sign.mirsel"),

@@ -60,7 +60,7 @@ TEST_F(ProjectFileTest, ATwoSidedThreeSheetProjectReadsBackAsSaved) {
 }
 
 TEST_F(ProjectFileTest, AWorkerBuildsTheTextOutlinesFromItsOwnCopyOfTheFonts) {
-  DocObject text = newTextObject("Oak & Ash", 25, 10, 10, "", false, false, taLeft);
+  DocObject text = newTextObject("Oak & Ash", 25, 10, 10, "", false, false, TextAlign::left);
   ASSERT_FALSE(text->paths.empty()) << "no font to lay the text out with";
   addObject(*app.document, text);
   const std::string path = scratch.str("text.mirsel");
@@ -85,7 +85,7 @@ TEST_F(ProjectFileTest, AWorkerBuildsTheTextOutlinesFromItsOwnCopyOfTheFonts) {
 TEST_F(ProjectFileTest, PythonUnpacksTheFileWithTheMembersInOrderAndPngcheckTakesThePreviews) {
   buildTwoSidedProject(app);
   Job job = app.document->job;
-  job.zZero = zzMachineBed;  // the absolute heights then differ from the heights above the top
+  job.zZero = ZZero::machineBed;  // the absolute heights then differ from the heights above the top
   setJob(*app.document, job);
   const std::string path = scratch.str("Sign.mirsel");
   ASSERT_TRUE(saveProject(app, path)) << app.status.message;
@@ -191,7 +191,7 @@ TEST_F(ProjectFileTest, TheAppHeightsOfOlderFilesBecomeHeightsAboveTheTop) {
     Document doc = makeDocument();
     Job job = doc->job;
     job.thickness = c.stockTop > 0 ? c.stockTop : 18;
-    job.zZero = c.stockTop > 0 ? zzMachineBed : zzMaterialSurface;
+    job.zZero = c.stockTop > 0 ? ZZero::machineBed : ZZero::materialSurface;
     setJob(*doc, job);
     Json json = documentToJson(*doc);
     if (c.app) json["app"] = parseJson(c.app);

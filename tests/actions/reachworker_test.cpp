@@ -95,14 +95,14 @@ TEST_F(ReachTest, KeysFollowTheChainOfTheirSheetAndSide) {
        true, true, true, true},
       {"a 19 mm stock", [](DocumentData& doc) { changeJob(doc, [](Job& j) { j.thickness = 19; }); },
        true, true, true, true},
-      {"a finer simulation", [](DocumentData& doc) { changeJob(doc, [](Job& j) { j.resolution = resHigh; }); }, true, true, true, true},
+      {"a finer simulation", [](DocumentData& doc) { changeJob(doc, [](Job& j) { j.resolution = Resolution::high; }); }, true, true, true, true},
   };
   for (const KeyCase& c : cases) {
     app.document->toolpaths.clear();
     setJobField([](Job& j) {
       j.width = 600;
       j.thickness = 18;
-      j.resolution = resStandard;
+      j.resolution = Resolution::standard;
     });
     addCut("A", reachTool(6, 6, 10), 20, 60, 50, -2);
     addCut("B", reachTool(6, 6, 10), 20, 60, 80, -2);

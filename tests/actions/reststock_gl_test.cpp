@@ -77,7 +77,7 @@ TEST_F(StockGl, SimulatedHeightsFollowTheEarlierCut) {
   };
   for (const Probe& p : probes) EXPECT_NEAR(sampleGrid(*g, p.x, p.y), p.z, 0.02) << p.x << ", " << p.y;
   // With Z zero on the machine bed the stored toolpath is 18 mm higher and comes out the same.
-  setJobField([](Job& j) { j.zZero = zzMachineBed; });
+  setJobField([](Job& j) { j.zZero = ZZero::machineBed; });
   for (Move& m : cut->moves) m.z += 18;
   markMovesChanged(*cut);
   StockBefore onBed = gatherStockBefore(app, initOperation(), 0);

@@ -301,9 +301,9 @@ TEST_F(SaveGcodeTest, ProbeCornerAndCentreMarkFollowTheJobOrigin) {
     CentreMode centre;
   };
   const Case cases[] = {
-      {orBottomLeft, pcFrontLeft, CentreMode::none}, {orBottomRight, pcFrontRight, CentreMode::none},
-      {orTopRight, pcBackRight, CentreMode::none},   {orTopLeft, pcBackLeft, CentreMode::none},
-      {orCenter, pcFrontLeft, CentreMode::mark},
+      {Origin::bottomLeft, pcFrontLeft, CentreMode::none}, {Origin::bottomRight, pcFrontRight, CentreMode::none},
+      {Origin::topRight, pcBackRight, CentreMode::none},   {Origin::topLeft, pcBackLeft, CentreMode::none},
+      {Origin::center, pcFrontLeft, CentreMode::mark},
   };
   for (const Case& k : cases) {
     setJobField([&](Job& j) { j.origin = k.origin; });
@@ -313,11 +313,11 @@ TEST_F(SaveGcodeTest, ProbeCornerAndCentreMarkFollowTheJobOrigin) {
     EXPECT_EQ(o.probe.probeCorner, k.corner) << int(k.origin);
     EXPECT_EQ(o.probe.centreMode, k.centre) << int(k.origin);
   }
-  for (ZZero z : {zzMaterialSurface, zzMachineBed}) {
+  for (ZZero z : {ZZero::materialSurface, ZZero::machineBed}) {
     setJobField([&](Job& j) { j.zZero = z; });
     GcodeOptions o;
     postMachineOptions(app, o);
-    EXPECT_EQ(o.probe.zOnBed, z == zzMachineBed);
+    EXPECT_EQ(o.probe.zOnBed, z == ZZero::machineBed);
   }
 }
 
@@ -325,8 +325,8 @@ TEST_F(SaveGcodeTest, JobHeaderFromTheDocument) {
   setJobField([](Job& j) {
     j.name = "Sign";
     j.notes = "oak";
-    j.origin = orCenter;
-    j.zZero = zzMachineBed;
+    j.origin = Origin::center;
+    j.zZero = ZZero::machineBed;
   });
   app.homeX = 3;
   app.homeY = 4;

@@ -24,7 +24,7 @@ namespace {
 // A job of 60 x 40 mm whose model lattice has 0.1 mm cells (600 cells along the longer side).
 class SelectionMoveTest : public ModelActionsTest {
  protected:
-  SelectionMoveTest() { setStock(60, 40, false, resLow); }
+  SelectionMoveTest() { setStock(60, 40, false, Resolution::low); }
 
   DocObject addPath(const Path& p, const std::string& name, bool selected = true) {
     DocObject o = addPathObject(*app.document, p, name);
@@ -35,7 +35,7 @@ class SelectionMoveTest : public ModelActionsTest {
   static Path awkwardPath(double x, double y) {
     Path p = rectPath(x + 1.0 / 3, y + 0.1, 7.7, 2.0 / 7);
     p.verts[2].bulge = 0.4142135623730951;
-    p.verts[2].kind = skArc;
+    p.verts[2].kind = SegmentKind::arc;
     return p;
   }
   void select(std::vector<int32_t> ids) {
@@ -107,7 +107,7 @@ TEST_F(SelectionMoveTest, ComponentZFollowsTheJobsZZero) {
   // A building component is as tall as its highest cell.
   EXPECT_NEAR(componentTopZ(app, block) - componentBottomZ(app, block), 1.5, 1e-6);
   Job job = app.document->job;
-  job.zZero = zzMachineBed;
+  job.zZero = ZZero::machineBed;
   setJob(*app.document, job);
   const ComponentSelectionBox bed = selectedComponentsBounds(app);
   EXPECT_NEAR(bed.zMax, surface.zMax + 18, 1e-9);
@@ -199,7 +199,7 @@ TEST_F(SelectionMoveTest, TheUndoStepsOfADrag) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.document = makeDocument();
-    setStock(60, 40, false, resLow);
+    setStock(60, 40, false, Resolution::low);
     actionsOf(app).modelUndo.clear();
     const ComponentPtr block = addBlock(*top, 10, 10, 20, 20, 1.0f, 7);
     if (c.vectors) addPath(rectPath(5, 5, 10, 10), "Square");
@@ -267,7 +267,7 @@ TEST_F(SelectionMoveTest, NudgingMovesByWholeCellsOrNotAtAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.dx) + ", " + std::to_string(c.dy));
     app.document = makeDocument();
-    setStock(60, 40, false, resLow);
+    setStock(60, 40, false, Resolution::low);
     actionsOf(app).modelUndo.clear();
     const ComponentPtr block = addBlock(*top, 10, 10, 20, 20, 1.0f, 0);
     const Path square = rectPath(5, 5, 10, 10);
@@ -319,7 +319,7 @@ TEST_F(SelectionMoveTest, MovingComponentsByAnOffset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     app.document = makeDocument();
-    setStock(60, 40, false, resLow);
+    setStock(60, 40, false, Resolution::low);
     actionsOf(app).modelUndo.clear();
     const ComponentPtr block = addBlock(*top, 10, 10, 20, 20, 1.0f, 4);
     // A tab out of the part's reach, so that it follows the offset without snapping to the outline.

@@ -74,7 +74,7 @@ TEST_F(SpoilboardTest, OneQuestionNamesEveryToolpathAndTheDeepestCut) {
   EXPECT_EQ(app.questionNoAnswerId, "spoil-stop:" + ids);
   // One toolpath, in inches.
   app.questionDialog.open = false;
-  setJobField([](Job& j) { j.units = unInches; });
+  setJobField([](Job& j) { j.units = Units::inches; });
   actionsOf(app).spoilboardAskIds = {b->id};
   askSpoilboardQuestion(app);
   EXPECT_EQ(app.questionText.substr(0, 29), "Profile 2 cuts 0.03 in below ");

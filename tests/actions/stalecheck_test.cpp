@@ -350,7 +350,7 @@ TEST_F(StaleTest, TheFingerprintReadsTheModelsWhereTheyLie) {
   const std::vector<Toolpath> list = {add("3D Finishing", {}), add("3D Roughing", {}, 0, 1)};
 
   Job centred = app.document->job;
-  centred.origin = orCenter;
+  centred.origin = Origin::center;
   const Bounds from = stockRect(app.document->job), to = stockRect(centred);
   const double dx = to.minX - from.minX, dy = to.minY - from.minY;
   ASSERT_NE(dx, 0);

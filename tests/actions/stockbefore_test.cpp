@@ -125,10 +125,10 @@ TEST_F(StockBeforeTest, TheStampChangesWithEverythingTheStockDependsOn) {
   // The job's resolution reaches the stamp of a gathered operation.
   Operation op = initOperation();
   const int32_t standard = gatherStockBefore(app, op, 0).stamp;
-  setJobField([](Job& j) { j.resolution = resHigh; });
+  setJobField([](Job& j) { j.resolution = Resolution::high; });
   EXPECT_EQ(gatherStockBefore(app, op, 0).sim.resolution, 2048);
   EXPECT_NE(gatherStockBefore(app, op, 0).stamp, standard);
-  setJobField([](Job& j) { j.resolution = resStandard; });
+  setJobField([](Job& j) { j.resolution = Resolution::standard; });
   EXPECT_EQ(gatherStockBefore(app, op, 0).stamp, standard);
 }
 
@@ -162,7 +162,7 @@ TEST_F(StockBeforeTest, TheSimulationDescriptionIsInTopZeroCoordinates) {
     ZZero zero;
     double bottomZ, topZ, zShift;
   };
-  for (const Case& c : {Case{zzMaterialSurface, -18, 0, 0}, Case{zzMachineBed, -18, 0, -18}}) {
+  for (const Case& c : {Case{ZZero::materialSurface, -18, 0, 0}, Case{ZZero::machineBed, -18, 0, -18}}) {
     setJobField([&](Job& j) { j.zZero = c.zero; });
     StockSimRequest r = fillStockSimRequest(app, {a}, 0, true, 0);
     EXPECT_TRUE(r.needed);

@@ -146,7 +146,7 @@ TEST_F(X11PasteTest, APngFromAnotherProgramPastesAsAPicture) {
   collectPicture();
   EXPECT_EQ(app.status.message, "Imported Pasted image (3 x 2 px)");
   ASSERT_EQ(app.document->objects.size(), 1u);
-  EXPECT_EQ(app.document->objects[0]->kind, okBitmap);
+  EXPECT_EQ(app.document->objects[0]->kind, ObjKind::bitmap);
   EXPECT_EQ(app.document->objects[0]->bitmap->width, 3);
 }
 

@@ -70,7 +70,7 @@ class TextToolKeysTest : public ActionsTest {
   DocObject createTextAsTheToolDoes(const std::string& text) {
     DocumentData& doc = *app.document;
     pushDocUndo(doc, "Create text");
-    DocObject obj = newTextObject(text, 20, 100, 100, "", false, false, taLeft);
+    DocObject obj = newTextObject(text, 20, 100, 100, "", false, false, TextAlign::left);
     addObject(doc, obj);
     TextToolState& t = app.textTool;
     t.editingId = obj->id;
@@ -84,7 +84,7 @@ class TextToolKeysTest : public ActionsTest {
     return obj;
   }
   DocObject plainText(const std::string& text) {
-    DocObject obj = newTextObject(text, 20, 100, 100, "", false, false, taLeft);
+    DocObject obj = newTextObject(text, 20, 100, 100, "", false, false, TextAlign::left);
     addObject(*app.document, obj);
     return obj;
   }
@@ -311,7 +311,7 @@ TEST_F(TextToolKeysTest, TheEditorAndThePanelsTextFollowEachOther) {
 }
 
 TEST_F(TextToolKeysTest, OpeningATextTakesItsSettingsAndAMissingFontsName) {
-  DocObject obj = newTextObject("Label", 12, 10, 10, "No Such Family Anywhere", true, false, taCenter);
+  DocObject obj = newTextObject("Label", 12, 10, 10, "No Such Family Anywhere", true, false, TextAlign::center);
   obj->text.italic = true;
   obj->text.charSpacing = 120;
   obj->text.lineSpacing = 90;
@@ -331,7 +331,7 @@ TEST_F(TextToolKeysTest, OpeningATextTakesItsSettingsAndAMissingFontsName) {
   EXPECT_EQ(t.size, 12);
   EXPECT_TRUE(t.bold);
   EXPECT_TRUE(t.italic);
-  EXPECT_EQ(t.align, int32_t(taCenter));
+  EXPECT_EQ(t.align, int32_t(TextAlign::center));
   EXPECT_EQ(t.charSpacing, 120);
   EXPECT_EQ(t.lineSpacing, 90);
   EXPECT_TRUE(t.onCurve);

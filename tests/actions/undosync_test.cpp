@@ -171,7 +171,7 @@ class StockTopTest : public UndoSyncTest {
     DocumentData& doc = *app.document;
     Job job = doc.job;
     job.thickness = 18;
-    job.zZero = zzMachineBed;
+    job.zZero = ZZero::machineBed;
     setJob(doc, job);
     addSheet(doc, "Two");
     SheetStock s;

@@ -170,7 +170,7 @@ DocObject objectOf(DocumentData& doc, const Shape& shape) {
   auto paths = [](const Part& p) { return p.circle ? circlePath(p.a, p.b, p.c) : rectPath(p.a, p.b, p.c, p.d); };
   if (shape.size() == 1) return addPathObject(doc, paths(shape[0]), "Shape");
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   group->name = "Group";
   for (const Part& p : shape) {
     auto child = std::make_shared<DocObjectData>();
@@ -291,7 +291,7 @@ TEST_F(VectorCommands, CombineEdgeCases) {
 
 TEST_F(VectorCommands, ConvertTextToVectorsKeepsOtherObjectsSelected) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   text->name = "Text";
   text->layer = 0;
   text->text.text = "oi";
@@ -311,7 +311,7 @@ TEST_F(VectorCommands, ConvertTextToVectorsKeepsOtherObjectsSelected) {
     if (o->name == "Text outline") {
       ++outlines;
       EXPECT_TRUE(o->selected);
-      EXPECT_EQ(o->kind, okPath);
+      EXPECT_EQ(o->kind, ObjKind::path);
     }
   EXPECT_EQ(outlines, 3u);
 }
@@ -321,7 +321,7 @@ TEST_F(VectorCommands, FirstUseValues) {
     Units units;
     double radius, cutter;
   };
-  for (const Case& tc : {Case{unMm, 3.0, 6.0}, Case{unInches, 3.175, 6.35}}) {
+  for (const Case& tc : {Case{Units::mm, 3.0, 6.0}, Case{Units::inches, 3.175, 6.35}}) {
     actionsOf(app).vectorTools.reset();
     doc().job.units = tc.units;
     initFilletSettings(app);
@@ -333,7 +333,7 @@ TEST_F(VectorCommands, FirstUseValues) {
   }
   // Only the first use sets them.
   vectorToolsOf(app).filletRadius = 9;
-  doc().job.units = unMm;
+  doc().job.units = Units::mm;
   initFilletSettings(app);
   EXPECT_EQ(vectorToolsOf(app).filletRadius, 9);
 

@@ -29,12 +29,12 @@ class VectorExportTest : public ActionsTest {
     job.width = 100;
     job.height = 80;
     job.thickness = 6;
-    job.origin = orCenter;
+    job.origin = Origin::center;
     setJob(*app.document, job);
     laser = newTool("Diode", ToolKind::laser, 0.1);
     laser->power = 80;
     laser->feedRate = 1200;
-    laser->feedUnits = fuMmPerMin;
+    laser->feedUnits = FeedUnits::mmPerMin;
     laser->stepover = 0.08;
   }
 
@@ -174,7 +174,7 @@ TEST_F(VectorExportTest, FailuresLeaveNoFile) {
     app.document->toolpaths.clear();
     if (std::string(c.what) == "a picture has no vectors") {
       auto picture = std::make_shared<DocObjectData>();
-      picture->kind = okBitmap;
+      picture->kind = ObjKind::bitmap;
       addObject(*app.document, picture);
     }
     if (c.paths) {

@@ -62,7 +62,7 @@ TEST_F(TraceStress, TraceWorkerStress) {
       for (int32_t x = 0; x < w; ++x)
         if ((x / (6 + k)) % 2 == (y / 7) % 2) px[(size_t(y) * w + x) * 4] = px[(size_t(y) * w + x) * 4 + 1] = 0;
     auto obj = std::make_shared<DocObjectData>();
-    obj->kind = okBitmap;
+    obj->kind = ObjKind::bitmap;
     obj->bitmap = bitmapFromPixels(w, h, std::move(px), "");
     obj->bitmapSize = {double(w), double(h)};
     addObject(*app.document, obj);

@@ -54,7 +54,7 @@ AgreementPlaces agreementPlaces() {
         places.heading = item;
         heading = true;
       }
-      if (!disc && item.kind == DrawKind::bullet && item.shape == bsDisc && item.y + item.h < text.y + text.h) {
+      if (!disc && item.kind == DrawKind::bullet && item.shape == BulletShape::disc && item.y + item.h < text.y + text.h) {
         places.disc = item;
         disc = true;
       }

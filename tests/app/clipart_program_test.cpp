@@ -32,9 +32,9 @@ class ClipartProgramTest : public DrivenProgramTest {
   // A vector clip of one closed w x h rectangle.
   std::string writeClip(const std::string& file, const std::string& name, double w, double h) {
     DocObjectData o;
-    o.kind = okPath;
+    o.kind = ObjKind::path;
     o.name = "outline";
-    for (Vec2 v : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}}) o.path.verts.push_back({v, skLine, 0, {}, {}});
+    for (Vec2 v : {Vec2{0, 0}, Vec2{w, 0}, Vec2{w, h}, Vec2{0, h}}) o.path.verts.push_back({v, SegmentKind::line, 0, {}, {}});
     o.path.closed = true;
     Json j = Json::object();
     j["format"] = "mirselclip";

@@ -213,7 +213,7 @@ class CommandWalk : public apptest::SetUpProgramTest {
     addPathObject(doc, b, "Open B");
     groupObjects(doc, {addPathObject(doc, rectPath(200, 120, 10, 10), "G1"),
                        addPathObject(doc, rectPath(220, 120, 10, 10), "G2")});
-    addObject(doc, newTextObject("CNC", 20, 40, 150, "", false, false, taLeft));
+    addObject(doc, newTextObject("CNC", 20, 40, 150, "", false, false, TextAlign::left));
     Toolpath tp = newToolpath("Profile 1", "Profile", newTool("End Mill 6", ToolKind::endMill, 6));
     tp->id = newId(doc);
     rapidMove(*tp, 0, 0, 5);

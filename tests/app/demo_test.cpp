@@ -101,15 +101,15 @@ TEST_F(DemoScriptTest, TheProjectHoldsTheSignWithItsFiveToolpathsAndNothingSelec
   std::vector<std::string> names;
   int texts = 0;
   for (const DocObject& o : doc.objects) {
-    names.push_back(o->kind == okText ? "text:" + o->text.text : o->name);
-    texts += o->kind == okText;
+    names.push_back(o->kind == ObjKind::text ? "text:" + o->text.text : o->name);
+    texts += o->kind == ObjKind::text;
     EXPECT_FALSE(o->selected) << o->name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"Border", "Circle", "Hole", "Star", "text:Mirsel", "Wave"}));
   const DocObject text = doc.objects[4];
   EXPECT_TRUE(text->text.bold);
   EXPECT_FALSE(text->text.italic);
-  EXPECT_EQ(text->text.align, taCenter);
+  EXPECT_EQ(text->text.align, TextAlign::center);
   EXPECT_EQ(fs::path(text->text.fontPath).filename(), "DejaVuSans-Bold.ttf");
   ASSERT_FALSE(text->paths.empty());
   const Bounds tb = objectBounds(*text);

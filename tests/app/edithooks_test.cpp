@@ -30,7 +30,7 @@ class EditHooksTest : public ::testing::Test {
 
   void SetUp() override {
     shellOf(app).welcomeShown = false;
-    text = newTextObject("Note", 20, 100, 100, "", false, false, taLeft);
+    text = newTextObject("Note", 20, 100, 100, "", false, false, TextAlign::left);
     addObject(*app.document, text);
     app.edit.toolMode = ToolMode::text;
     editTextObject(app, text);

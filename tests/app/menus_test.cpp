@@ -204,12 +204,12 @@ TEST_F(MenusTest, EnabledAndCheckedFollowTheState) {
   EXPECT_TRUE(enabled("Model", "Bake Selected Components"));
   // The clipart export saves the vectors when any are selected, else the components.
   entry(shownEntries(app, "File"), "Export Selection as Clipart...").action(app);
-  EXPECT_EQ(clipDialogState().mode, cdmComponent);
+  EXPECT_EQ(clipDialogState().mode, ClipDialogMode::component);
   EXPECT_EQ(clipDialogState().name, "Component clip");
   EXPECT_TRUE(clipDialogState().dialog->open);
   vector->selected = true;
   entry(shownEntries(app, "File"), "Export Selection as Clipart...").action(app);
-  EXPECT_EQ(clipDialogState().mode, cdmVectors);
+  EXPECT_EQ(clipDialogState().mode, ClipDialogMode::vectors);
   clipDialogState() = ClipDialogState{};
   exitClipart();
 
@@ -531,7 +531,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
        },
        [&] {
          ASSERT_EQ(doc->objects.size(), 1u);
-         EXPECT_EQ(doc->objects[0]->kind, okGroup);
+         EXPECT_EQ(doc->objects[0]->kind, ObjKind::group);
        }},
       {"Vectors", "Ungroup", "", 0, FormKind::none, 0, -1,
        [&] { groupObjects(*doc, {rect(0, 0, "A"), rect(50, 0, "B")})->selected = true; },
@@ -539,7 +539,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Vectors", "Convert Text to Vectors", "", 0, FormKind::none, 0, -1,
        [&] {
          auto text = std::make_shared<DocObjectData>();
-         text->kind = okText;
+         text->kind = ObjKind::text;
          text->name = "Text";
          text->text.text = "o";
          text->paths = {circlePath(5, 5, 3), circlePath(5, 5, 1.5)};
@@ -548,7 +548,7 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
        },
        [&] {
          ASSERT_FALSE(doc->objects.empty());
-         for (const DocObject& o : doc->objects) EXPECT_EQ(o->kind, okPath);
+         for (const DocObject& o : doc->objects) EXPECT_EQ(o->kind, ObjKind::path);
        }},
       {"Vectors", "Trace Image...", "", 0, FormKind::traceBitmap, 0, -1},
       {"Model", "Create Shape from Vectors...", "", 0, FormKind::createShape, 0, 1},
@@ -627,12 +627,12 @@ TEST_F(MenusTest, EachEntryRunsItsAction) {
       {"Help", "Example Projects...",
        "status 'Opened the example projects at " + serviceBaseAddress() + "/store/c/project?free=1'"},
       // While a download runs, the entry only brings its window back.
-      {"Help", "Check for Updates...", "", 0, FormKind::none, 0, -1, [&] { updateStateOf(app).phase = upDownloading; },
+      {"Help", "Check for Updates...", "", 0, FormKind::none, 0, -1, [&] { updateStateOf(app).phase = UpdatePhase::downloading; },
        [&] {
          EXPECT_TRUE(updatesOf(app).window->open);
-         EXPECT_EQ(updateStateOf(app).phase, upDownloading);
+         EXPECT_EQ(updateStateOf(app).phase, UpdatePhase::downloading);
          updatesOf(app).window->open = false;
-         updateStateOf(app).phase = upIdle;
+         updateStateOf(app).phase = UpdatePhase::idle;
        }},
       {"Help", "About Mirsel", "about"},
   };

@@ -25,14 +25,14 @@ namespace {
 // A closed w x h rectangle path with its lower left corner at (x, y).
 Path contentRect(double x, double y, double w, double h) {
   Path p;
-  for (Vec2 v : {Vec2{x, y}, Vec2{x + w, y}, Vec2{x + w, y + h}, Vec2{x, y + h}}) p.verts.push_back({v, skLine, 0, {}, {}});
+  for (Vec2 v : {Vec2{x, y}, Vec2{x + w, y}, Vec2{x + w, y + h}, Vec2{x, y + h}}) p.verts.push_back({v, SegmentKind::line, 0, {}, {}});
   p.closed = true;
   return p;
 }
 
 Json rectObjectJson(double x, double y, double w, double h, const std::string& name) {
   DocObjectData o;
-  o.kind = okPath;
+  o.kind = ObjKind::path;
   o.name = name;
   o.path = contentRect(x, y, w, h);
   return objectToJson(o);
@@ -66,7 +66,7 @@ TEST_F(ClipContentTest, OneObjectKeepsTheClipsNameAndThreeBecomeOneGroup) {
   ASSERT_TRUE(addClipToJob(app, *one, 0, 0, false));
   ASSERT_EQ(app.document->objects.size(), 1u);
   EXPECT_EQ(app.document->objects[0]->name, "Rose");
-  EXPECT_EQ(app.document->objects[0]->kind, okPath);
+  EXPECT_EQ(app.document->objects[0]->kind, ObjKind::path);
   EXPECT_EQ(app.status.message, "Added Rose (120.5 mm x 80 mm)");
   EXPECT_EQ(stepNames(), std::vector<std::string>{"Add clipart"});
 
@@ -75,7 +75,7 @@ TEST_F(ClipContentTest, OneObjectKeepsTheClipsNameAndThreeBecomeOneGroup) {
   ASSERT_TRUE(addClipToJob(app, *three, 0, 0, false));
   ASSERT_EQ(app.document->objects.size(), 2u);
   const DocObject& group = app.document->objects[1];
-  EXPECT_EQ(group->kind, okGroup);
+  EXPECT_EQ(group->kind, ObjKind::group);
   EXPECT_EQ(group->name, "Tulips");
   ASSERT_EQ(group->children.size(), 3u);
   EXPECT_TRUE(group->selected);

@@ -56,7 +56,7 @@ TEST_F(ClipDetailsTest, FactsLines) {
     item->size[1] = c.h;
     EXPECT_EQ(clipFactsLine(app, *item), c.text);
   }
-  app.document->job.units = unInches;
+  app.document->job.units = Units::inches;
   ClipItemPtr item = treeItem("A", "/a.svg", true);
   item->size[0] = 25.4;
   item->size[1] = 50.8;

@@ -75,14 +75,14 @@ class ClipDialogTest : public ClipUiTest {
 TEST_F(ClipDialogTest, TitlesAndWhatEachModeShows) {
   ClipDialogState& st = clipDialogState();
   st.dialog->open = true;
-  st.mode = cdmVectors;
+  st.mode = ClipDialogMode::vectors;
   frame();
   EXPECT_TRUE(saw("Export as Clipart")) << seenTexts();
   EXPECT_TRUE(saw("0 selected vector(s), with their groups and text, centred on the origin.")) << seenTexts();
   EXPECT_TRUE(saw("Folder"));
   EXPECT_TRUE(saw("clipnewfolder"));
 
-  st.mode = cdmPack;
+  st.mode = ClipDialogMode::pack;
   st.packClips.assign(70, "clip");
   st.leftOut = {treeItem("a", "/a.png", true), treeItem("b", "/b.stl", true)};
   st.packFolder = flowers;
@@ -143,7 +143,7 @@ TEST_F(ClipDialogTest, SavingAnEditRenamesAndSays) {
 TEST_F(ClipDialogTest, CreateMakesTheTrimmedFolderAndChoosesIt) {
   ClipDialogState& st = clipDialogState();
   st.dialog->open = true;
-  st.mode = cdmVectors;
+  st.mode = ClipDialogMode::vectors;
   st.folderIndex = 1;  // Flowers
   clipPanelState().newFolder = "   ";
   click("Create");
@@ -160,7 +160,7 @@ TEST_F(ClipDialogTest, CreateMakesTheTrimmedFolderAndChoosesIt) {
 TEST_F(ClipDialogTest, PackSaveAsksForTheFileAndCancelCloses) {
   ClipDialogState& st = clipDialogState();
   st.dialog->open = true;
-  st.mode = cdmPack;
+  st.mode = ClipDialogMode::pack;
   st.packFolder = flowers;
   st.packClips = {"a"};
   st.name = "  ";

@@ -31,11 +31,11 @@ using cliptest::ClipUiTest;
 
 DocObject exportRect(double x, double y, double w, double h, const std::string& name, bool selected) {
   auto o = std::make_shared<DocObjectData>();
-  o->kind = okPath;
+  o->kind = ObjKind::path;
   o->name = name;
   o->selected = selected;
   for (Vec2 v : {Vec2{x, y}, Vec2{x + w, y}, Vec2{x + w, y + h}, Vec2{x, y + h}})
-    o->path.verts.push_back({v, skLine, 0, {}, {}});
+    o->path.verts.push_back({v, SegmentKind::line, 0, {}, {}});
   o->path.closed = true;
   return o;
 }
@@ -159,7 +159,7 @@ TEST(ClipExportVectors, TheClipIsCentredAndMeasuredBeforeMoving) {
 
   // Objects with nothing in them measure 0 and stay where they are.
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   const auto [emptyJson, emptyPng] = buildVectorClip({group}, "Empty", "", {});
   EXPECT_EQ(emptyJson["width"].get<double>(), 0);
   EXPECT_EQ(emptyJson["height"].get<double>(), 0);
@@ -267,7 +267,7 @@ TEST_F(ClipExportTest, VectorNamesComeFromTheSelection) {
     st.preview = newImage(4, 4, 4);
     startClipExport(app, true);
     EXPECT_EQ(st.name, c.name);
-    EXPECT_EQ(st.mode, cdmVectors);
+    EXPECT_EQ(st.mode, ClipDialogMode::vectors);
     EXPECT_TRUE(st.dialog->open);
     EXPECT_EQ(st.description, "");
     EXPECT_FALSE(st.preview);
@@ -292,7 +292,7 @@ TEST_F(ClipExportTest, ComponentNamesAndPreview) {
   a.selectedComponentIds = {boss->id};
   startClipExport(app, false);
   EXPECT_EQ(st.name, "Boss");
-  EXPECT_EQ(st.mode, cdmComponent);
+  EXPECT_EQ(st.mode, ClipDialogMode::component);
   EXPECT_TRUE(st.dialog->open);
   ASSERT_TRUE(st.preview);
   EXPECT_EQ(st.preview->width, 160);
@@ -383,7 +383,7 @@ TEST_F(ClipExportTest, AnAddedFileIsSelectedShownAndOpenedForEditing) {
   EXPECT_EQ(app.status.message, "Added Oak-leaf.svg to the clipart library");
   ASSERT_TRUE(clipLibrary().selectedClip);
   EXPECT_EQ(clipLibrary().selectedClip->path, own + "/Oak-leaf.svg");
-  EXPECT_EQ(clipDialogState().mode, cdmEdit);
+  EXPECT_EQ(clipDialogState().mode, ClipDialogMode::edit);
   EXPECT_TRUE(clipDialogState().dialog->open);
   EXPECT_EQ(clipDialogState().name, "Oak leaf");
 

@@ -61,7 +61,7 @@ Bounds boundsOf(const std::vector<Path>& paths) {
 bool hasArcs(const std::vector<Path>& paths) {
   for (const Path& p : paths)
     for (const PathVertex& v : p.verts)
-      if (v.kind == skArc) return true;
+      if (v.kind == SegmentKind::arc) return true;
   return false;
 }
 

@@ -79,7 +79,7 @@ TEST_F(JobSetupFrames, ANewJobInInchesShowsInchesAndKeepsMillimetres) {
   settle();
   const Job& form = setup().form;
   EXPECT_TRUE(setup().newJob);
-  EXPECT_EQ(form.units, unInches);
+  EXPECT_EQ(form.units, Units::inches);
   EXPECT_EQ(unitName(form), "in");
   EXPECT_DOUBLE_EQ(form.width, 304.8);
   EXPECT_DOUBLE_EQ(form.height, 203.2);
@@ -95,7 +95,7 @@ TEST_F(JobSetupFrames, ANewJobInInchesShowsInchesAndKeepsMillimetres) {
   EXPECT_NEAR(setup().form.width, 254, 1e-9);
   // Switched to millimetres, the same stock shows in millimetres.
   pick("Units", 0);
-  EXPECT_EQ(setup().form.units, unMm);
+  EXPECT_EQ(setup().form.units, Units::mm);
   EXPECT_EQ(shownText("Height (Y)"), "203.2");
   EXPECT_EQ(oks, 0);
 }

@@ -101,8 +101,8 @@ TEST_F(MaterialDbFrames, SheetPriceOfTheJob) {
   app.materials[0]->price = 40;
   openWindow();
   EXPECT_FALSE(has("Price"));
-  pickCombo("Priced", int32_t(puPerSquareMetre));
-  EXPECT_EQ(app.materials[0]->priceBy, puPerSquareMetre);
+  pickCombo("Priced", int32_t(PriceUnit::perSquareMetre));
+  EXPECT_EQ(app.materials[0]->priceBy, PriceUnit::perSquareMetre);
   const std::string line = "This job's sheet (1000 x 500 x 18 mm): " + moneyText(app.settings.quoting.rates, 20);
   EXPECT_TRUE(has("Price"));
   EXPECT_TRUE(has(line)) << line;
@@ -115,7 +115,7 @@ TEST_F(MaterialDbFrames, NewAndDelete) {
   click("New");
   ASSERT_EQ(names(), (std::vector<std::string>{"Oak", "Pine", "MDF", "New material"}));
   EXPECT_EQ(materialDbOf(app).selected, 3);
-  EXPECT_EQ(app.materials[3]->priceBy, puNoPrice);
+  EXPECT_EQ(app.materials[3]->priceBy, PriceUnit::noPrice);
   EXPECT_EQ(app.materials[3]->skin, msPine);
   click("Delete");
   click("MDF");

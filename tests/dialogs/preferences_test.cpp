@@ -95,15 +95,15 @@ TEST_F(PreferencesFrames, OpeningAtAPage) {
 }
 
 TEST_F(PreferencesFrames, UnitsAndScale) {
-  app.settings.speedUnits = fuMmPerSec;
+  app.settings.speedUnits = FeedUnits::mmPerSec;
   openAt(0);
   pick("Distance", 1);
   EXPECT_TRUE(app.settings.inches);
-  EXPECT_EQ(app.settings.speedUnits, fuInchPerMin);
-  app.settings.speedUnits = fuInchPerSec;
+  EXPECT_EQ(app.settings.speedUnits, FeedUnits::inchPerMin);
+  app.settings.speedUnits = FeedUnits::inchPerSec;
   pick("Distance", 0);
   EXPECT_FALSE(app.settings.inches);
-  EXPECT_EQ(app.settings.speedUnits, fuMmPerMin);
+  EXPECT_EQ(app.settings.speedUnits, FeedUnits::mmPerMin);
 
   app.settings.uiScale = 1.2;
   openAt(1);

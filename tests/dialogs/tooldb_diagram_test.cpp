@@ -90,7 +90,7 @@ TEST(ToolDiagramTexts, LaserHasNoFlutesCutLengthOrShank) {
   // The beam's width and the top text only: no cut length, no shank, no height dimension.
   EXPECT_EQ(tddTexts(d), (std::vector<std::string>{"Ø 0.2 mm", "laser, focus 12 mm"}));
   int dimensions = 0;
-  for (const DiagramLine& l : d.lines) dimensions += l.kind == dlDimension;
+  for (const DiagramLine& l : d.lines) dimensions += l.kind == DiagramLineKind::dimension;
   EXPECT_EQ(dimensions, 3);  // the width line and its two ticks
   t->focalLength = 0;
   EXPECT_TRUE(tddLabel(toolProfileDiagram(*t, tddOptions()), "laser"));
@@ -112,7 +112,7 @@ TEST(ToolDiagramShapes, ReachLineOnlyWhereNoOtherMarkShowsIt) {
   mill->shankDiameter = 6;
   mill->overallLength = 40;
   const ToolDiagram d = toolProfileDiagram(*mill, tddOptions());
-  for (const DiagramLine& l : d.lines) EXPECT_NE(l.kind, dlReach);
+  for (const DiagramLine& l : d.lines) EXPECT_NE(l.kind, DiagramLineKind::reach);
   EXPECT_TRUE(tddLabel(d, "neck 5 mm"));
   EXPECT_TRUE(tddLabel(d, "40 mm"));
   // A form tool whose profile is shorter than its flute length reaches past what the cutting part
@@ -124,11 +124,11 @@ TEST(ToolDiagramShapes, ReachLineOnlyWhereNoOtherMarkShowsIt) {
   form->overallLength = 50;
   const ToolDiagram r = toolProfileDiagram(*form, tddOptions());
   int reachLines = 0;
-  for (const DiagramLine& l : r.lines) reachLines += l.kind == dlReach;
+  for (const DiagramLine& l : r.lines) reachLines += l.kind == DiagramLineKind::reach;
   EXPECT_EQ(reachLines, 1);
   const DiagramLabel* reach = tddLabel(r, "reach 20 mm");
   ASSERT_TRUE(reach) << testing::PrintToString(tddTexts(r));
-  EXPECT_EQ(reach->kind, dlReach);
+  EXPECT_EQ(reach->kind, DiagramLineKind::reach);
   DiagramOptions noReach = tddOptions();
   noReach.showReach = false;
   EXPECT_FALSE(tddLabel(toolProfileDiagram(*form, noReach), "reach 20 mm"));
@@ -164,7 +164,7 @@ TEST(ToolDiagramLabels, SpreadColumn) {
   };
   for (const Case& c : cases) {
     std::vector<DiagramLabel> col;
-    for (double y : c.ys) col.push_back({"x", 0, y, 10, 10, dlDimension});
+    for (double y : c.ys) col.push_back({"x", 0, y, 10, 10, DiagramLineKind::dimension});
     spreadLabelColumn(col, 2, c.limit, c.minimum);
     for (size_t i = 0; i < col.size(); ++i) EXPECT_NEAR(col[i].y, c.want[i], 1e-9) << i;
   }

@@ -111,7 +111,7 @@ TEST_F(ToolEditorPixels, MaterialDatabasePicture) {
     app.materials.push_back(m);
   }
   app.materials[1]->skin = msWalnut;
-  app.materials[1]->priceBy = puPerSheet;
+  app.materials[1]->priceBy = PriceUnit::perSheet;
   app.materials[1]->price = 85;
   materialDbOf(app).selected = 1;
   openMaterialDatabase(app);

@@ -77,7 +77,7 @@ TEST_F(ToolEditorFrames, ToolUnitsKeepTheSpeeds) {
   t->feedRate = 1500;
   pickCombo("Units", 1);
   EXPECT_TRUE(t->inchUnits);
-  EXPECT_EQ(t->feedUnits, fuInchPerMin);
+  EXPECT_EQ(t->feedUnits, FeedUnits::inchPerMin);
   EXPECT_NEAR(t->feedRate, 1500 / 25.4, 1e-9);
   EXPECT_NEAR(t->feedRate, 59.0551, 1e-4);
   EXPECT_NEAR(t->diameter, 6, 1e-12);  // lengths stay millimetres

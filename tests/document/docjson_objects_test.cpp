@@ -18,12 +18,12 @@ Json parse(const std::string& s) {
 TEST(ObjectJson, JobTextAndDefaults) {
   Job j = initJob();
   j.name = "Sign";
-  j.units = unInches;
+  j.units = Units::inches;
   j.width = 610;
   j.thickness = 12.5;
-  j.origin = orCenter;
-  j.zZero = zzMachineBed;
-  j.resolution = resVeryHigh;
+  j.origin = Origin::center;
+  j.zZero = ZZero::machineBed;
+  j.resolution = Resolution::veryHigh;
   j.doubleSided = true;
   j.material = "Oak";
   EXPECT_EQ(
@@ -41,11 +41,11 @@ TEST(ObjectJson, JobTextAndDefaults) {
     double width;
   };
   const Case cases[] = {
-      {"{}", unMm, orBottomLeft, 300},
-      {"null", unMm, orBottomLeft, 300},
-      {R"({"units":"in","origin":"center","width":-5})", unMm, orBottomLeft, -5},
-      {R"({"units":"inches","origin":"Top Left","width":7})", unInches, orTopLeft, 7},
-      {R"({"units":1,"origin":"Center ","width":"7"})", unMm, orBottomLeft, 300},
+      {"{}", Units::mm, Origin::bottomLeft, 300},
+      {"null", Units::mm, Origin::bottomLeft, 300},
+      {R"({"units":"in","origin":"center","width":-5})", Units::mm, Origin::bottomLeft, -5},
+      {R"({"units":"inches","origin":"Top Left","width":7})", Units::inches, Origin::topLeft, 7},
+      {R"({"units":1,"origin":"Center ","width":"7"})", Units::mm, Origin::bottomLeft, 300},
   };
   for (const Case& c : cases) {
     Job r = jobFromJson(parse(c.json));
@@ -55,14 +55,14 @@ TEST(ObjectJson, JobTextAndDefaults) {
     EXPECT_EQ(r.name, "Untitled");
     EXPECT_EQ(r.height, 200);
     EXPECT_EQ(r.thickness, 18);
-    EXPECT_EQ(r.resolution, resStandard);
+    EXPECT_EQ(r.resolution, Resolution::standard);
   }
 }
 
 TEST(ObjectJson, EnumTextsOutsideTheRangeAreEmpty) {
   EXPECT_EQ(originText(static_cast<Origin>(9)), "");
-  EXPECT_EQ(objKindText(okBitmap), "bitmap");
-  EXPECT_EQ(resolutionText(resLow), "Low");
+  EXPECT_EQ(objKindText(ObjKind::bitmap), "bitmap");
+  EXPECT_EQ(resolutionText(Resolution::low), "Low");
   EXPECT_EQ(textAlignText(static_cast<TextAlign>(3)), "");
 }
 
@@ -92,9 +92,9 @@ TEST(ObjectJson, Layers) {
 TEST(ObjectJson, PathVertices) {
   Path p;
   p.closed = true;
-  p.verts.push_back({{1, 2}, skLine, 0, {}, {}});
-  p.verts.push_back({{3, 4}, skArc, -0.5, {}, {}});
-  p.verts.push_back({{5, 6}, skBezier, 0, {7, 8}, {9, 10}});
+  p.verts.push_back({{1, 2}, SegmentKind::line, 0, {}, {}});
+  p.verts.push_back({{3, 4}, SegmentKind::arc, -0.5, {}, {}});
+  p.verts.push_back({{5, 6}, SegmentKind::bezier, 0, {7, 8}, {9, 10}});
   std::string text = jsonText(pathToJson(p));
   EXPECT_EQ(text, R"({"closed":true,"v":[{"p":[1.0,2.0]},{"p":[3.0,4.0],"b":-0.5},)"
                   R"({"p":[5.0,6.0],"c1":[7.0,8.0],"c2":[9.0,10.0]}]})");
@@ -104,10 +104,10 @@ TEST(ObjectJson, PathVertices) {
       parse(R"({"v":[{"p":[1,2],"b":0},{"p":[0,0],"b":"x","c1":[1,1]},{"p":[1,1],"c1":[2,2],"c2":[3,3]}]})"));
   ASSERT_EQ(r.verts.size(), 3u);
   EXPECT_FALSE(r.closed);
-  EXPECT_EQ(r.verts[0].kind, skArc);
+  EXPECT_EQ(r.verts[0].kind, SegmentKind::arc);
   EXPECT_EQ(r.verts[0].bulge, 0);
-  EXPECT_EQ(r.verts[1].kind, skArc);  // "b" wins over "c1"
-  EXPECT_EQ(r.verts[2].kind, skBezier);
+  EXPECT_EQ(r.verts[1].kind, SegmentKind::arc);  // "b" wins over "c1"
+  EXPECT_EQ(r.verts[2].kind, SegmentKind::bezier);
   EXPECT_EQ(r.verts[2].c2.x, 3);
   EXPECT_TRUE(pathFromJson(parse(R"({"v":{"p":[1,2]}})")).verts.empty());
 
@@ -123,7 +123,7 @@ TEST(ObjectJson, TextSettings) {
   t.text = "Hi";
   t.fontFamily = "Sans";
   t.size = 12;
-  t.align = taCenter;
+  t.align = TextAlign::center;
   t.charSpacing = 100;
   t.lineSpacing = 120;
   t.anchor = {1, 2};
@@ -132,7 +132,7 @@ TEST(ObjectJson, TextSettings) {
       R"({"text":"Hi","fontFamily":"Sans","fontPath":"","bold":false,"italic":false,"weld":false,)"
       R"("size":12.0,"align":"Center","charSpacing":100.0,"lineSpacing":120.0,"anchor":[1.0,2.0],"rotation":0.0})");
   t.onCurve = true;
-  t.curve.verts.push_back({{0, 0}, skLine, 0, {}, {}});
+  t.curve.verts.push_back({{0, 0}, SegmentKind::line, 0, {}, {}});
   t.curveOffset = 1.5;
   std::string onCurve = jsonText(textToJson(t));
   EXPECT_THAT(
@@ -162,13 +162,13 @@ TEST(ObjectJson, ObjectsOfEveryKind) {
   path->id = 5;
   path->name = "p";
   path->layer = 1;
-  path->path.verts.push_back({{1, 1}, skLine, 0, {}, {}});
+  path->path.verts.push_back({{1, 1}, SegmentKind::line, 0, {}, {}});
   EXPECT_EQ(jsonText(objectToJson(*path)),
             R"({"id":5,"kind":"path","name":"p","layer":1,"path":{"closed":false,"v":[{"p":[1.0,1.0]}]}})");
 
   auto text = std::make_shared<DocObjectData>();
   text->id = 6;
-  text->kind = okText;
+  text->kind = ObjKind::text;
   text->side = 1;
   text->sheet = 2;
   text->avoid = true;
@@ -183,13 +183,13 @@ TEST(ObjectJson, ObjectsOfEveryKind) {
 
   auto group = std::make_shared<DocObjectData>();
   group->id = 7;
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   EXPECT_EQ(jsonText(objectToJson(*group)), R"({"id":7,"kind":"group","name":"","layer":0,"children":[]})");
   group->children = {path, text};
 
   auto bitmap = std::make_shared<DocObjectData>();
   bitmap->id = 8;
-  bitmap->kind = okBitmap;
+  bitmap->kind = ObjKind::bitmap;
   bitmap->bitmapOrigin = {1, 2};
   bitmap->bitmapSize = {30, 40};
   EXPECT_EQ(jsonText(objectToJson(*bitmap)),
@@ -217,7 +217,7 @@ TEST(ObjectJson, ObjectsOfEveryKind) {
 
 TEST(ObjectJson, ObjectReadingRules) {
   DocObject o = objectFromJson(parse(R"({"kind":"circle","path":{"v":[]},"children":[{"kind":"path"}]})"));
-  EXPECT_EQ(o->kind, okPath);
+  EXPECT_EQ(o->kind, ObjKind::path);
   EXPECT_TRUE(o->children.empty());
   EXPECT_EQ(o->side, 0);
   EXPECT_EQ(o->sheet, 0);

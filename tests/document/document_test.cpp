@@ -14,13 +14,13 @@ TEST(Document, NewDocumentDefaults) {
   Document doc = makeDocument();
   const DocumentData& d = *doc;
   EXPECT_EQ(d.job.name, "Untitled");
-  EXPECT_EQ(d.job.units, unMm);
+  EXPECT_EQ(d.job.units, Units::mm);
   EXPECT_EQ(d.job.width, 300);
   EXPECT_EQ(d.job.height, 200);
   EXPECT_EQ(d.job.thickness, 18);
-  EXPECT_EQ(d.job.origin, orBottomLeft);
-  EXPECT_EQ(d.job.zZero, zzMaterialSurface);
-  EXPECT_EQ(d.job.resolution, resStandard);
+  EXPECT_EQ(d.job.origin, Origin::bottomLeft);
+  EXPECT_EQ(d.job.zZero, ZZero::materialSurface);
+  EXPECT_EQ(d.job.resolution, Resolution::standard);
   EXPECT_FALSE(d.job.doubleSided);
   EXPECT_EQ(d.defaultStock.width, 300);
   EXPECT_EQ(d.defaultStock.height, 200);
@@ -83,17 +83,17 @@ TEST(Document, FormatJobLength) {
     int32_t decimals;
     const char* text;
   } cases[] = {
-      {unInches, 25.4, 3, "1 in"},
-      {unMm, -0.0001, 2, "0 mm"},
-      {unMm, 0.5, 1, "0.5 mm"},
-      {unMm, 12.5, 3, "12.5 mm"},
-      {unInches, 12.5, 3, "0.492 in"},
-      {unMm, 3, 3, "3 mm"},
-      {unMm, 100, 0, "100 mm"},
-      {unMm, -0.4, 0, "0 mm"},
-      {unMm, -1.26, 1, "-1.3 mm"},
-      {unMm, 1.23456789, -1, "1.234568 mm"},
-      {unMm, 1e20, 2, "100000000000000000000 mm"},
+      {Units::inches, 25.4, 3, "1 in"},
+      {Units::mm, -0.0001, 2, "0 mm"},
+      {Units::mm, 0.5, 1, "0.5 mm"},
+      {Units::mm, 12.5, 3, "12.5 mm"},
+      {Units::inches, 12.5, 3, "0.492 in"},
+      {Units::mm, 3, 3, "3 mm"},
+      {Units::mm, 100, 0, "100 mm"},
+      {Units::mm, -0.4, 0, "0 mm"},
+      {Units::mm, -1.26, 1, "-1.3 mm"},
+      {Units::mm, 1.23456789, -1, "1.234568 mm"},
+      {Units::mm, 1e20, 2, "100000000000000000000 mm"},
   };
   for (const auto& c : cases) {
     Job j = initJob();
@@ -109,7 +109,7 @@ TEST(Document, UnitConversion) {
   Job j = initJob();
   EXPECT_EQ(toJobUnits(j, 25.4), 25.4);
   EXPECT_EQ(unitName(j), "mm");
-  j.units = unInches;
+  j.units = Units::inches;
   EXPECT_DOUBLE_EQ(toJobUnits(j, 25.4), 1);
   EXPECT_DOUBLE_EQ(fromJobUnits(j, 2), 50.8);
   EXPECT_EQ(unitName(j), "in");
@@ -121,9 +121,9 @@ TEST(Document, StockRectForEveryOrigin) {
     Vec2 offset;
     Bounds rect;
   } cases[] = {
-      {orBottomLeft, {0, 0}, {0, 0, 300, 200}},       {orBottomRight, {300, 0}, {-300, 0, 0, 200}},
-      {orTopRight, {300, 200}, {-300, -200, 0, 0}},   {orTopLeft, {0, 200}, {0, -200, 300, 0}},
-      {orCenter, {150, 100}, {-150, -100, 150, 100}},
+      {Origin::bottomLeft, {0, 0}, {0, 0, 300, 200}},       {Origin::bottomRight, {300, 0}, {-300, 0, 0, 200}},
+      {Origin::topRight, {300, 200}, {-300, -200, 0, 0}},   {Origin::topLeft, {0, 200}, {0, -200, 300, 0}},
+      {Origin::center, {150, 100}, {-150, -100, 150, 100}},
   };
   for (const auto& c : cases) {
     Job j = initJob();
@@ -143,7 +143,7 @@ TEST(Document, StockFacesAndFlip) {
   Job j = initJob();
   EXPECT_EQ(jobStockTopZ(j), 0);
   EXPECT_EQ(jobStockBottomZ(j), -18);
-  j.zZero = zzMachineBed;
+  j.zZero = ZZero::machineBed;
   EXPECT_EQ(jobStockTopZ(j), 18);
   EXPECT_EQ(jobStockBottomZ(j), 0);
 
@@ -152,10 +152,10 @@ TEST(Document, StockFacesAndFlip) {
     bool horizontal;
     Vec2 in, out;
   } cases[] = {
-      {orBottomLeft, false, {10, 20}, {10, 180}},
-      {orBottomLeft, true, {10, 20}, {290, 20}},
-      {orCenter, false, {10, 20}, {10, -20}},
-      {orTopRight, true, {-10, -20}, {-290, -20}},
+      {Origin::bottomLeft, false, {10, 20}, {10, 180}},
+      {Origin::bottomLeft, true, {10, 20}, {290, 20}},
+      {Origin::center, false, {10, 20}, {10, -20}},
+      {Origin::topRight, true, {-10, -20}, {-290, -20}},
   };
   for (const auto& c : cases) {
     Document doc = makeDocument();
@@ -204,7 +204,7 @@ TEST(Document, Ids) {
 TEST(Document, Resolution) {
   EXPECT_EQ(resolutionChoices(),
             (std::vector<std::string>{"Low (600)", "Standard (1000)", "High (1600)", "Very high (2400)"}));
-  EXPECT_EQ(resolutionCells(resVeryHigh), 2400);
+  EXPECT_EQ(resolutionCells(Resolution::veryHigh), 2400);
   Job j = initJob();
   EXPECT_EQ(jobResolutionCells(j), 1000);
 }

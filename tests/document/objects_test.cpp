@@ -28,7 +28,7 @@ TEST(Objects, AddObjectGivesIdsLayerSideAndSheet) {
   doc->sheets.push_back("Sheet 2");
   doc->activeSheet = 1;
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   auto child = std::make_shared<DocObjectData>();
   child->layer = 9;  // children keep their own layer
   child->sheet = 4;
@@ -165,7 +165,7 @@ TEST(Objects, BitmapTransform) {
   };
   for (const auto& c : cases) {
     DocObjectData o;
-    o.kind = okBitmap;
+    o.kind = ObjKind::bitmap;
     o.bitmap = bitmapFromPixels(1, 1, {1, 2, 3, 255}, "x");
     o.bitmapSize = {10, 10};
     Bitmap pic = o.bitmap;
@@ -183,7 +183,7 @@ TEST(Objects, BitmapTransform) {
 TEST(Objects, CurvedTextTransform) {
   auto make = [] {
     DocObjectData o;
-    o.kind = okText;
+    o.kind = ObjKind::text;
     o.text.size = 12;
     o.text.onCurve = true;
     o.text.curve = pathFromPoints({{0, 0}, {100, 0}}, false);
@@ -224,11 +224,11 @@ TEST(Objects, CurvedTextTransform) {
   EXPECT_EQ(u.text.curvePos, 30);
 
   EXPECT_DOUBLE_EQ(curveLength(make().text.curve), 100);
-  EXPECT_DOUBLE_EQ(curveAnchorPos(make().text.curve, taCenter), 50);
-  EXPECT_DOUBLE_EQ(curveAnchorPos(make().text.curve, taRight), 100);
+  EXPECT_DOUBLE_EQ(curveAnchorPos(make().text.curve, TextAlign::center), 50);
+  EXPECT_DOUBLE_EQ(curveAnchorPos(make().text.curve, TextAlign::right), 100);
   TextProps tp = make().text;
   tp.hasCurvePos = false;
-  tp.align = taCenter;
+  tp.align = TextAlign::center;
   EXPECT_DOUBLE_EQ(textCurvePos(tp), 50);
   EXPECT_NEAR(curveLength(rectPath(0, 0, 10, 10)), 40, 1e-12);  // closing edge included
   EXPECT_EQ(curveLength(pathFromPoints({{1, 1}}, false)), 0);
@@ -242,7 +242,7 @@ TEST(Objects, PathsAndAvoidAreas) {
     return o;
   };
   DocObjectData avoidGroup;
-  avoidGroup.kind = okGroup;
+  avoidGroup.kind = ObjKind::group;
   avoidGroup.avoid = true;
   avoidGroup.children = {pathObj(true, false), pathObj(false, false)};
   EXPECT_TRUE(objectCutPaths(avoidGroup).empty());
@@ -252,7 +252,7 @@ TEST(Objects, PathsAndAvoidAreas) {
   EXPECT_FALSE(isClosedShape(avoidGroup));
 
   DocObjectData mixed;
-  mixed.kind = okGroup;
+  mixed.kind = ObjKind::group;
   mixed.children = {pathObj(true, true), pathObj(true, false), pathObj(false, true)};
   EXPECT_EQ(objectCutPaths(mixed).size(), 1u);
   EXPECT_EQ(avoidPaths(mixed).size(), 1u);
@@ -263,7 +263,7 @@ TEST(Objects, PathsAndAvoidAreas) {
   EXPECT_FALSE(hasAvoid(*pathObj(true, false)));
 
   DocObjectData bitmap;
-  bitmap.kind = okBitmap;
+  bitmap.kind = ObjKind::bitmap;
   EXPECT_TRUE(objectPaths(bitmap).empty());
   EXPECT_FALSE(isClosedShape(bitmap));
 }
@@ -277,7 +277,7 @@ TEST(Objects, BoundsAndCopiesToOtherSide) {
   EXPECT_TRUE(isEmpty(selectionBounds(*doc)));
 
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   auto child = std::make_shared<DocObjectData>();
   child->path = rectPath(10, 20, 30, 5);
   group->children.push_back(child);
@@ -309,10 +309,10 @@ TEST(Objects, BoundsAndCopiesToOtherSide) {
 
 TEST(Objects, CloneIsDeepAndSharesPicture) {
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   group->id = 5;
   auto pic = std::make_shared<DocObjectData>();
-  pic->kind = okBitmap;
+  pic->kind = ObjKind::bitmap;
   pic->id = 6;
   pic->bitmap = bitmapFromPixels(1, 1, {0, 0, 0, 0}, "p");
   group->children.push_back(pic);

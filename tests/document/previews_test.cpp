@@ -33,7 +33,7 @@ Document jobDocument() {
 
 DocObject pathObject(Path path, int32_t layer, int32_t sheet = 0, int32_t side = 0) {
   auto obj = std::make_shared<DocObjectData>();
-  obj->kind = okPath;
+  obj->kind = ObjKind::path;
   obj->path = std::move(path);
   obj->layer = layer;
   obj->sheet = sheet;
@@ -41,7 +41,7 @@ DocObject pathObject(Path path, int32_t layer, int32_t sheet = 0, int32_t side =
   return obj;
 }
 
-Path line(Vec2 a, Vec2 b) { return Path{{{a, skLine, 0, {}, {}}, {b, skLine, 0, {}, {}}}, false}; }
+Path line(Vec2 a, Vec2 b) { return Path{{{a, SegmentKind::line, 0, {}, {}}, {b, SegmentKind::line, 0, {}, {}}}, false}; }
 
 std::string savePng(const Image& image, const std::string& name) {
   const std::string path = rasterTmpPath(name);
@@ -162,9 +162,9 @@ TEST(ProjectPreview, ReliefShadingMatchesNumpy) {
 
 TEST(ClipThumbnail, LetterKeepsItsHoleAndArcIsALine) {
   auto letter = std::make_shared<DocObjectData>();
-  letter->kind = okText;
+  letter->kind = ObjKind::text;
   letter->paths = {rectPath(0, 0, 40, 60), rectPath(10, 10, 20, 40)};
-  DocObject arc = pathObject(Path{{{{50, 0}, skArc, 1.0, {}, {}}, {{90, 0}, skLine, 0, {}, {}}}, false}, 0);
+  DocObject arc = pathObject(Path{{{{50, 0}, SegmentKind::arc, 1.0, {}, {}}, {{90, 0}, SegmentKind::line, 0, {}, {}}}, false}, 0);
   const Image image = clipThumbnail({letter, arc}, kSize);
   const PictureMapping m = fitMapping(Bounds{0, -20, 90, 60}, kSize, 0.04 * kSize);
   auto at = [&](double x, double y) { return pixelAt(image, static_cast<int>((x - m.minX) * m.scale + m.x0), static_cast<int>(m.yTop - (y - m.minY) * m.scale)); };

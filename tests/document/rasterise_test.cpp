@@ -191,7 +191,7 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
     for (size_t i = 0; i < px.size(); ++i) px[i] = (i % 4 == 3) ? 255 : static_cast<uint8_t>((i * 37 + i / 4 * 11) % 251);
     writeWholeFile(srcPath, px.data(), px.size());
     DocObjectData obj;
-    obj.kind = okBitmap;
+    obj.kind = ObjKind::bitmap;
     obj.bitmap = bitmapFromPixels(c.bw, c.bh, px, "");
     obj.bitmapOrigin = c.origin;
     obj.bitmapSize = c.size;
@@ -209,7 +209,7 @@ TEST(DrawBitmapObject, NearestPixelsMatchNumpy) {
   }
   // A bitmap that holds fewer bytes than its size draws nothing.
   DocObjectData cut;
-  cut.kind = okBitmap;
+  cut.kind = ObjKind::bitmap;
   cut.bitmap = bitmapFromPixels(2, 2, std::vector<uint8_t>(16, 255), "");
   cut.bitmap->pixels.resize(12);
   cut.bitmapSize = {50, 50};
@@ -226,7 +226,7 @@ TEST(FitMapping, CentresTheLongerSide) {
   EXPECT_DOUBLE_EQ(m.scale, 2.4);
   EXPECT_DOUBLE_EQ(m.x0, 8);
   EXPECT_DOUBLE_EQ(m.yTop, 176);
-  const Polyline px = pathToPixels(m, Path{{{{-10, 5}, skLine, 0, {}, {}}, {{90, 45}, skLine, 0, {}, {}}}, false});
+  const Polyline px = pathToPixels(m, Path{{{{-10, 5}, SegmentKind::line, 0, {}, {}}, {{90, 45}, SegmentKind::line, 0, {}, {}}}, false});
   ASSERT_EQ(px.size(), 2u);
   EXPECT_DOUBLE_EQ(px[0].x, 8);
   EXPECT_DOUBLE_EQ(px[0].y, 176);

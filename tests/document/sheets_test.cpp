@@ -45,15 +45,15 @@ TEST(Sheets, ResolvingStock) {
 
   SheetStock o;
   o.hasOrigin = true;
-  o.origin = orCenter;
+  o.origin = Origin::center;
   o.hasZZero = true;
-  o.zZero = zzMachineBed;
+  o.zZero = ZZero::machineBed;
   setSheetStock(*doc, 2, o);
-  EXPECT_EQ(sheetOrigin(*doc, 2), orCenter);
-  EXPECT_EQ(sheetZZero(*doc, 2), zzMachineBed);
-  EXPECT_EQ(sheetOrigin(*doc, 5), orBottomLeft);
+  EXPECT_EQ(sheetOrigin(*doc, 2), Origin::center);
+  EXPECT_EQ(sheetZZero(*doc, 2), ZZero::machineBed);
+  EXPECT_EQ(sheetOrigin(*doc, 5), Origin::bottomLeft);
   Job j = sheetJob(*doc, 2);
-  EXPECT_EQ(j.origin, orCenter);
+  EXPECT_EQ(j.origin, Origin::center);
   EXPECT_EQ(j.name, "Untitled");
 
   setSheetStock(*doc, 3, s);  // no such sheet
@@ -84,14 +84,14 @@ TEST(Sheets, StockEditsGoWhereTheActiveSheetTakesThem) {
   EXPECT_EQ(sheetThickness(*doc, 1), 25);
 
   setActiveSheet(*doc, 1);
-  setStockSetup(*doc, 500, 250, 9, orTopLeft, zzMachineBed);
+  setStockSetup(*doc, 500, 250, 9, Origin::topLeft, ZZero::machineBed);
   EXPECT_EQ(doc->sheetStock[1].width, 500);
   EXPECT_EQ(doc->sheetStock[1].height, 250);
-  EXPECT_EQ(doc->sheetStock[1].origin, orTopLeft);
-  EXPECT_EQ(doc->defaultStock.zZero, zzMachineBed);
+  EXPECT_EQ(doc->sheetStock[1].origin, Origin::topLeft);
+  EXPECT_EQ(doc->defaultStock.zZero, ZZero::machineBed);
   EXPECT_EQ(doc->defaultStock.width, 300);
   EXPECT_EQ(doc->job.height, 250);
-  EXPECT_EQ(doc->job.zZero, zzMachineBed);
+  EXPECT_EQ(doc->job.zZero, ZZero::machineBed);
 
   Job j = initJob();
   j.width = 600;
@@ -108,7 +108,7 @@ TEST(Sheets, DeletingSheetOneOfThree) {
   for (int sheet = 0; sheet < 3; ++sheet) {
     doc->activeSheet = sheet;
     auto g = std::make_shared<DocObjectData>();
-    g->kind = okGroup;
+    g->kind = ObjKind::group;
     g->children.push_back(std::make_shared<DocObjectData>());
     addObject(*doc, g);
     onSheet.push_back(g);

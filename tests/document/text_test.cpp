@@ -26,7 +26,7 @@ struct TextCase {
   TextProps props;
 };
 
-TextProps props(const std::string& text, double size, TextAlign align = taLeft, double charSpacing = 100,
+TextProps props(const std::string& text, double size, TextAlign align = TextAlign::left, double charSpacing = 100,
                 double lineSpacing = 100, Vec2 anchor = {0, 0}, double rotation = 0) {
   TextProps p;
   p.text = text;
@@ -84,16 +84,16 @@ std::vector<TextCase> layoutCases() {
   const Polyline openLine = {{0, 0}, {30, 0}, {40, 10}};
   const Polyline circle = circlePoints(50, 50, 15, 360);
   return {
-      {"AVA", kDejaVuText, props("AVA", 10, taLeft, 100, 100, {5, 7})},
-      {"AVA spaced, centred, rotated", kDejaVuText, props("AVA", 10, taCenter, 50, 100, {1, 2}, 0.3)},
-      {"Hi right-aligned upright", kDejaVuText, props("Hi", 10, taRight, 100, 100, {20, 0}, M_PI / 2)},
+      {"AVA", kDejaVuText, props("AVA", 10, TextAlign::left, 100, 100, {5, 7})},
+      {"AVA spaced, centred, rotated", kDejaVuText, props("AVA", 10, TextAlign::center, 50, 100, {1, 2}, 0.3)},
+      {"Hi right-aligned upright", kDejaVuText, props("Hi", 10, TextAlign::right, 100, 100, {20, 0}, M_PI / 2)},
       {"O", kDejaVuText, props("O", 10)},
-      {"accented", kDejaVuText, props("\xC3\xA9\xC3\x85", 10, taLeft, 120)},
-      {"CFF face", kCantarellText, props("AVA", 10, taCenter)},
-      {"two lines", kDejaVuText, props("AB\r\nC\rD", 10, taRight, 100, 200, {3, 4}, -0.2)},
+      {"accented", kDejaVuText, props("\xC3\xA9\xC3\x85", 10, TextAlign::left, 120)},
+      {"CFF face", kCantarellText, props("AVA", 10, TextAlign::center)},
+      {"two lines", kDejaVuText, props("AB\r\nC\rD", 10, TextAlign::right, 100, 200, {3, 4}, -0.2)},
       {"open line", kDejaVuText, onCurve(props("AVAVAVAVAVAVA", 5), openLine, false, 3, 2)},
-      {"open line before its start", kDejaVuText, onCurve(props("AVA", 5, taRight), openLine, false, 1, 0)},
-      {"closed circle", kDejaVuText, onCurve(props("WRAP AROUND", 6, taCenter), circle, true, 90, 0)},
+      {"open line before its start", kDejaVuText, onCurve(props("AVA", 5, TextAlign::right), openLine, false, 1, 0)},
+      {"closed circle", kDejaVuText, onCurve(props("WRAP AROUND", 6, TextAlign::center), circle, true, 90, 0)},
       {"curve, first line only", kCantarellText, onCurve(props("AB\nCD", 6), openLine, false, 2, -1)},
   };
 }
@@ -117,8 +117,8 @@ TEST_P(TextLayoutCases, PathsEqualTheFontToolsLayout) {
       const double tol = 1e-9;
       ASSERT_NEAR(v.p.x, r[k][0].get<double>(), tol) << "path " << i << " vertex " << k;
       ASSERT_NEAR(v.p.y, r[k][1].get<double>(), tol) << "path " << i << " vertex " << k;
-      ASSERT_EQ(v.kind == skBezier, r[k][2].get<int>() == 3) << "path " << i << " vertex " << k;
-      if (v.kind == skBezier) {
+      ASSERT_EQ(v.kind == SegmentKind::bezier, r[k][2].get<int>() == 3) << "path " << i << " vertex " << k;
+      if (v.kind == SegmentKind::bezier) {
         ASSERT_NEAR(v.c1.x, r[k][3].get<double>(), tol);
         ASSERT_NEAR(v.c1.y, r[k][4].get<double>(), tol);
         ASSERT_NEAR(v.c2.x, r[k][5].get<double>(), tol);
@@ -180,7 +180,7 @@ TEST(TextLayout, GlyphPathsOfQuadraticsAndTransforms) {
   ASSERT_EQ(o.size(), 2u);
   for (const Path& p : o) {
     EXPECT_TRUE(p.closed);
-    for (const PathVertex& v : p.verts) EXPECT_EQ(v.kind, skBezier);
+    for (const PathVertex& v : p.verts) EXPECT_EQ(v.kind, SegmentKind::bezier);
   }
   // translation (10, 20) after scaling 0.01 puts font point (500, 700) at (15, 27): a glyph
   // whose first point is there.
@@ -231,7 +231,7 @@ TEST(TextLayout, CurvePoints) {
 TEST(Carets, ThePartsCases) {
   FontPtr f = loadFontFile(kDejaVuText);
   // An empty text: one line, one stop at the anchor.
-  TextCarets c = textCarets(props("", 10, taLeft, 100, 100, {3, 4}), f);
+  TextCarets c = textCarets(props("", 10, TextAlign::left, 100, 100, {3, 4}), f);
   ASSERT_EQ(c.lines.size(), 1u);
   ASSERT_EQ(c.lines[0].size(), 1u);
   EXPECT_EQ(c.lines[0][0].byteIndex, 0);
@@ -244,7 +244,7 @@ TEST(Carets, ThePartsCases) {
   ASSERT_EQ(c.lines[0].size(), 2u);
   EXPECT_EQ(c.lines[0][1].byteIndex, 2);
   // Centred: the first stop half the width before the anchor, the last half after it.
-  TextProps centred = props("MMMM", 10, taCenter, 100, 100, {7, 0});
+  TextProps centred = props("MMMM", 10, TextAlign::center, 100, 100, {7, 0});
   TextLayout layout{f, textScale(*f, 10), centred, {}, 0};
   const double w = textLineWidth("MMMM", layout);
   centred.charSpacing = 100 * 20 / w;  // a line of 20 mm
@@ -252,7 +252,7 @@ TEST(Carets, ThePartsCases) {
   EXPECT_NEAR(c.lines[0].front().position.x, 7 - 10, 1e-9);
   EXPECT_NEAR(c.lines[0].back().position.x, 7 + 10, 1e-9);
   // Rotation by a quarter turn.
-  c = textCarets(props("A", 10, taLeft, 100, 100, {0, 0}, M_PI / 2), f);
+  c = textCarets(props("A", 10, TextAlign::left, 100, 100, {0, 0}, M_PI / 2), f);
   EXPECT_NEAR(c.lines[0][0].direction.x, 0, 1e-15);
   EXPECT_NEAR(c.lines[0][0].direction.y, 1, 1e-15);
   EXPECT_NEAR(c.lines[0][0].up.x, -1, 1e-15);

@@ -37,7 +37,7 @@ class TextObjects : public ::testing::Test {
     fs::remove_all(root_);
   }
   DocObject text(const std::string& s, const std::string& family, const std::string& path = "") {
-    DocObject o = newTextObject(s, 10, 0, 0, family, false, false, taLeft);
+    DocObject o = newTextObject(s, 10, 0, 0, family, false, false, TextAlign::left);
     if (!path.empty()) {
       o->text.fontPath = path;
       buildTextPaths(*o);
@@ -49,9 +49,9 @@ class TextObjects : public ::testing::Test {
 
 TEST_F(TextObjects, FontChoiceAndMissingFonts) {
   // A stored file that does not exist here: the family's best file is used and stored.
-  DocObject o = newTextObject("Hi", 10, 1, 2, "DejaVu Sans", true, false, taLeft);
+  DocObject o = newTextObject("Hi", 10, 1, 2, "DejaVu Sans", true, false, TextAlign::left);
   EXPECT_EQ(o->name, "Text");
-  EXPECT_EQ(o->kind, okText);
+  EXPECT_EQ(o->kind, ObjKind::text);
   EXPECT_EQ(o->text.charSpacing, 100);
   EXPECT_EQ(o->text.lineSpacing, 100);
   EXPECT_EQ(o->text.fontPath, root_ + "/DejaVuSans-Bold.ttf");
@@ -61,7 +61,7 @@ TEST_F(TextObjects, FontChoiceAndMissingFonts) {
   EXPECT_EQ(o->text.fontPath, root_ + "/DejaVuSans-Bold.ttf");
   // A family that is not installed: reported missing until the default font is stored.
   DocObject m = std::make_shared<DocObjectData>();
-  m->kind = okText;
+  m->kind = ObjKind::text;
   m->text = o->text;
   m->text.fontFamily = "Missing Family";
   m->text.fontPath = "/nowhere/Gone.ttf";
@@ -78,13 +78,13 @@ TEST_F(TextObjects, FontChoiceAndMissingFonts) {
   // missingFonts walks groups depth first and lists a name once.
   auto group = [](std::vector<DocObject> children) {
     auto g = std::make_shared<DocObjectData>();
-    g->kind = okGroup;
+    g->kind = ObjKind::group;
     g->children = std::move(children);
     return g;
   };
   auto missing = [](const std::string& family) {
     auto t = std::make_shared<DocObjectData>();
-    t->kind = okText;
+    t->kind = ObjKind::text;
     t->text.fontFamily = family;
     return t;
   };
@@ -94,12 +94,12 @@ TEST_F(TextObjects, FontChoiceAndMissingFonts) {
 }
 
 TEST_F(TextObjects, OutlineObjectsAndNoFonts) {
-  DocObject hi = newTextObject("Hi", 10, 0, 0, "DejaVu Sans", false, false, taLeft);
+  DocObject hi = newTextObject("Hi", 10, 0, 0, "DejaVu Sans", false, false, TextAlign::left);
   hi->layer = 7;
   const std::vector<DocObject> parts = textOutlineObjects(*hi);
   ASSERT_EQ(parts.size(), 3u);
   for (const DocObject& p : parts) {
-    EXPECT_EQ(p->kind, okPath);
+    EXPECT_EQ(p->kind, ObjKind::path);
     EXPECT_EQ(p->name, "Text outline");
     EXPECT_EQ(p->layer, 7);
   }
@@ -125,7 +125,7 @@ double ringsArea(const std::vector<Path>& paths) {
 }
 
 TEST_F(TextObjects, WeldedTextIsTheUnionOfItsLetters) {
-  DocObject oo = newTextObject("OO", 10, 0, 0, "DejaVu Sans", false, false, taLeft);
+  DocObject oo = newTextObject("OO", 10, 0, 0, "DejaVu Sans", false, false, TextAlign::left);
   oo->text.charSpacing = 70;  // the letters overlap
   buildTextPaths(*oo);
   const std::vector<Path> letters = oo->paths;
@@ -135,7 +135,7 @@ TEST_F(TextObjects, WeldedTextIsTheUnionOfItsLetters) {
   ASSERT_FALSE(oo->paths.empty());
   for (const Path& p : oo->paths) {
     EXPECT_TRUE(p.closed);
-    for (const PathVertex& v : p.verts) EXPECT_EQ(v.kind, skLine);
+    for (const PathVertex& v : p.verts) EXPECT_EQ(v.kind, SegmentKind::line);
   }
   // shapely's union of the flattened letters (two rings each).
   nlohmann::json glyphs = nlohmann::json::array();
@@ -157,7 +157,7 @@ TEST_F(TextObjects, WeldedTextIsTheUnionOfItsLetters) {
   EXPECT_NEAR(std::fabs(ringsArea(oo->paths)), expected, expected * 1e-4);
   EXPECT_LT(expected, 2 * std::fabs(ringsArea({letters[0], letters[1]})));
   // One glyph of one contour stays as it is, curves and all.
-  DocObject c = newTextObject("C", 10, 0, 0, "DejaVu Sans", false, false, taLeft);
+  DocObject c = newTextObject("C", 10, 0, 0, "DejaVu Sans", false, false, TextAlign::left);
   const std::vector<Path> plain = c->paths;
   ASSERT_EQ(plain.size(), 1u);
   c->text.weld = true;
@@ -172,14 +172,14 @@ TEST_F(TextObjects, CurveFrameAndObjectCarets) {
   EXPECT_FALSE(textCurveFrame(p).found);
   p.onCurve = true;
   p.curve = pathFromPoints({{0, 0}, {20, 0}}, false);
-  p.align = taCenter;
+  p.align = TextAlign::center;
   p.curveOffset = 2;
   const TextCurveFrame f = textCurveFrame(p);
   ASSERT_TRUE(f.found);
   EXPECT_NEAR(f.point.x, 10, 1e-9);
   EXPECT_NEAR(f.point.y, 2, 1e-9);
   EXPECT_NEAR(f.direction.x, 1, 1e-12);
-  DocObject o = newTextObject("AB", 10, 0, 0, "DejaVu Sans", false, false, taLeft);
+  DocObject o = newTextObject("AB", 10, 0, 0, "DejaVu Sans", false, false, TextAlign::left);
   const std::string stored = o->text.fontPath;
   o->text.fontPath = "/nowhere.ttf";
   const TextCarets carets = objectTextCarets(*o);

@@ -273,7 +273,7 @@ TEST(BooleanGraph, LaterPassesMatchFullSearches) {
         const double radius = 3 + 0.8 * std::sin(5 * a + phase) + 0.3 * u(rng);
         ring.push_back({4.0 * r + radius * std::cos(a), radius * std::sin(a)});
       }
-      raw.push_back(rawOffsetRing(ring, trial % 2 ? 0.6 : -0.6, 0.05, jkRound, {}));
+      raw.push_back(rawOffsetRing(ring, trial % 2 ? 0.6 : -0.6, 0.05, JoinKind::round, {}));
     }
     std::vector<BoolEdge> edges;
     addRingEdges(edges, raw, 0, 40 + 20 * trial);

@@ -70,7 +70,7 @@ double perimeter(const Polygons& rings) {
 // tolerance, except that mitres reach out to 4 |d|.
 void expectVerticesAtDistance(const Polygons& result, const Polygons& input, bool inputClosed, double d,
                               double tol, JoinKind kind, const std::string& name) {
-  const double hi = (kind == jkMiter ? 4 * std::fabs(d) : std::fabs(d)) + tol;
+  const double hi = (kind == JoinKind::miter ? 4 * std::fabs(d) : std::fabs(d)) + tol;
   for (const Polyline& r : result) {
     for (Vec2 p : r) {
       double e = distToLines(input, inputClosed, p);
@@ -115,11 +115,11 @@ TEST(Offset, ArcPoints) {
 }
 
 TEST(Offset, JoinKindAt) {
-  std::vector<JoinOverride> o = {{{1, 1}, jkMiter}, {{1, 1.00005}, jkBevel}, {{5, 5}, jkBevel}};
-  EXPECT_EQ(joinKindAt({1, 1}, jkRound, o), jkMiter);
-  EXPECT_EQ(joinKindAt({1.00009, 1}, jkRound, o), jkMiter);  // first within 0.0001
-  EXPECT_EQ(joinKindAt({5, 5.0002}, jkRound, o), jkRound);
-  EXPECT_EQ(joinKindAt({5, 5}, jkMiter, {}), jkMiter);
+  std::vector<JoinOverride> o = {{{1, 1}, JoinKind::miter}, {{1, 1.00005}, JoinKind::bevel}, {{5, 5}, JoinKind::bevel}};
+  EXPECT_EQ(joinKindAt({1, 1}, JoinKind::round, o), JoinKind::miter);
+  EXPECT_EQ(joinKindAt({1.00009, 1}, JoinKind::round, o), JoinKind::miter);  // first within 0.0001
+  EXPECT_EQ(joinKindAt({5, 5.0002}, JoinKind::round, o), JoinKind::round);
+  EXPECT_EQ(joinKindAt({5, 5}, JoinKind::miter, {}), JoinKind::miter);
 }
 
 TEST(Offset, RingStatedCases) {
@@ -137,20 +137,20 @@ TEST(Offset, RingStatedCases) {
     double area;
     size_t rings_, points;  // points 0: not checked
   } cases[] = {
-      {"round grows with quarter circles", {sq}, 1, jkRound, 140 + kPiOffset, 1, 0},
-      {"mitre grows to a 12 x 12 square", {sq}, 1, jkMiter, 144, 1, 4},
-      {"bevel cuts the corners", {sq}, 1, jkBevel, 142, 1, 8},
-      {"shrink keeps sharp corners, round", {sq}, -1, jkRound, 64, 1, 4},
-      {"shrink keeps sharp corners, mitre", {sq}, -1, jkMiter, 64, 1, 4},
-      {"shrink keeps sharp corners, bevel", {sq}, -1, jkBevel, 64, 1, 4},
-      {"shrink by half the width", {sq}, -5, jkRound, 0, 0, 0},
-      {"shrink by more than half the width", {sq}, -7, jkMiter, 0, 0, 0},
-      {"clockwise ring alone, growing", {reversed(sq)}, 1, jkRound, 0, 0, 0},
-      {"clockwise ring alone, shrinking", {reversed(sq)}, -1, jkRound, 0, 0, 0},
-      {"hole shrinks as the outer ring grows", {frame[0], frame[1]}, 1, jkMiter, 22 * 22 - 8 * 8, 2, 8},
-      {"hole narrower than 2 closes", {thinHole[0], thinHole[1]}, 1, jkMiter, 22 * 22, 1, 4},
-      {"no rings", {}, 1, jkRound, 0, 0, 0},
-      {"collapsed ring", {{{1, 1}, {1, 1}, {1, 1}}}, 1, jkRound, 0, 0, 0},
+      {"round grows with quarter circles", {sq}, 1, JoinKind::round, 140 + kPiOffset, 1, 0},
+      {"mitre grows to a 12 x 12 square", {sq}, 1, JoinKind::miter, 144, 1, 4},
+      {"bevel cuts the corners", {sq}, 1, JoinKind::bevel, 142, 1, 8},
+      {"shrink keeps sharp corners, round", {sq}, -1, JoinKind::round, 64, 1, 4},
+      {"shrink keeps sharp corners, mitre", {sq}, -1, JoinKind::miter, 64, 1, 4},
+      {"shrink keeps sharp corners, bevel", {sq}, -1, JoinKind::bevel, 64, 1, 4},
+      {"shrink by half the width", {sq}, -5, JoinKind::round, 0, 0, 0},
+      {"shrink by more than half the width", {sq}, -7, JoinKind::miter, 0, 0, 0},
+      {"clockwise ring alone, growing", {reversed(sq)}, 1, JoinKind::round, 0, 0, 0},
+      {"clockwise ring alone, shrinking", {reversed(sq)}, -1, JoinKind::round, 0, 0, 0},
+      {"hole shrinks as the outer ring grows", {frame[0], frame[1]}, 1, JoinKind::miter, 22 * 22 - 8 * 8, 2, 8},
+      {"hole narrower than 2 closes", {thinHole[0], thinHole[1]}, 1, JoinKind::miter, 22 * 22, 1, 4},
+      {"no rings", {}, 1, JoinKind::round, 0, 0, 0},
+      {"collapsed ring", {{{1, 1}, {1, 1}, {1, 1}}}, 1, JoinKind::round, 0, 0, 0},
   };
   for (const Case& c : cases) {
     Polygons r = offsetPolygons(c.rings, c.d, 0.01, c.kind);
@@ -163,23 +163,23 @@ TEST(Offset, RingStatedCases) {
   }
 
   // The spike with a mitre: bevelled, so no point lies farther than 4 d from the input.
-  Polygons s = offsetPolygons({spike}, 1, 0.01, jkMiter);
+  Polygons s = offsetPolygons({spike}, 1, 0.01, JoinKind::miter);
   ASSERT_EQ(s.size(), 1u);
-  expectVerticesAtDistance(s, {spike}, true, 1, 0.01, jkMiter, "spike");
+  expectVerticesAtDistance(s, {spike}, true, 1, 0.01, JoinKind::miter, "spike");
   double far = 0;
   for (Vec2 p : s[0]) far = std::max(far, distToLines({spike}, true, p));
   EXPECT_LT(far, 2);  // a mitre there would lie 11.5 away
 
   // Rounded corners lie on circles of radius 1 about the square's corners.
-  Polygons round = offsetPolygons({sq}, 1, 0.01, jkRound);
-  expectVerticesAtDistance(round, {sq}, true, 1, 0.01, jkRound, "round square");
+  Polygons round = offsetPolygons({sq}, 1, 0.01, JoinKind::round);
+  expectVerticesAtDistance(round, {sq}, true, 1, 0.01, JoinKind::round, "round square");
 }
 
 TEST(Offset, ReversalCorner) {
   // A ring that runs out to (10, 0) and back: it turns back on itself at both ends.
   const Polyline needle = {{0, 0}, {10, 0}, {5, 0}};
-  Polygons round = offsetPolygons({needle}, 1, 0.01, jkRound);
-  Polygons mitre = offsetPolygons({needle}, 1, 0.01, jkMiter);
+  Polygons round = offsetPolygons({needle}, 1, 0.01, JoinKind::round);
+  Polygons mitre = offsetPolygons({needle}, 1, 0.01, JoinKind::miter);
   ASSERT_EQ(round.size(), 1u);
   ASSERT_EQ(mitre.size(), 1u);
   // Round caps at both ends: a stadium; the mitre bevels each end straight across.
@@ -192,7 +192,7 @@ TEST(Offset, ReversalCorner) {
 TEST(Offset, TinyDistanceReturnsInputUnchanged) {
   const Polyline bow = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};  // self-intersecting, clockwise lobe
   for (double d : {0.0, 5e-13, -5e-13}) {
-    Polygons r = offsetPolygons({bow, reversed(rect(0, 0, 1, 1))}, d, 0.01, jkRound);
+    Polygons r = offsetPolygons({bow, reversed(rect(0, 0, 1, 1))}, d, 0.01, JoinKind::round);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_TRUE(std::equal(r[0].begin(), r[0].end(), bow.begin(), bow.end()));
   }
@@ -201,7 +201,7 @@ TEST(Offset, TinyDistanceReturnsInputUnchanged) {
 TEST(Offset, Overrides) {
   const Polyline sq = rect(0, 0, 10, 10);
   // Only the corner at (10, 10) stays sharp.
-  Polygons r = offsetPolygons({sq}, 1, 0.01, jkRound, {{{10, 10}, jkMiter}});
+  Polygons r = offsetPolygons({sq}, 1, 0.01, JoinKind::round, {{{10, 10}, JoinKind::miter}});
   ASSERT_EQ(r.size(), 1u);
   EXPECT_NEAR(polygonsArea(r), 140 + 0.75 * kPiOffset + 1, 0.02);
   bool sharp = false;
@@ -251,7 +251,7 @@ TEST(Offset, RingsAgreeWithOracle) {
 
 TEST(Offset, OpenStatedCases) {
   // A straight line two units to its right: same direction and length.
-  Polygons r = offsetOpenPolyline({{0, 0}, {10, 0}}, 2, 0.01, jkRound);
+  Polygons r = offsetOpenPolyline({{0, 0}, {10, 0}}, 2, 0.01, JoinKind::round);
   ASSERT_EQ(r.size(), 1u);
   ASSERT_EQ(r[0].size(), 2u);
   EXPECT_NEAR(r[0][0].x, 0, 1e-12);
@@ -267,19 +267,19 @@ TEST(Offset, OpenStatedCases) {
     size_t minPoints, maxPoints;
     Vec2 corner;  // a point the result must pass through
   } cases[] = {
-      {jkMiter, 1, 3, 3, {11, -1}},
-      {jkBevel, 1, 4, 4, {11, 0}},
-      {jkRound, 1, 6, 40, {10 + std::cos(kPiOffset / 4) * 1, -std::sin(kPiOffset / 4) * 1}},
+      {JoinKind::miter, 1, 3, 3, {11, -1}},
+      {JoinKind::bevel, 1, 4, 4, {11, 0}},
+      {JoinKind::round, 1, 6, 40, {10 + std::cos(kPiOffset / 4) * 1, -std::sin(kPiOffset / 4) * 1}},
       // On the inner side the corner is sharp, at the meeting point of the offset lines.
-      {jkRound, -1, 3, 3, {9, 1}},
-      {jkMiter, -1, 3, 3, {9, 1}},
+      {JoinKind::round, -1, 3, 3, {9, 1}},
+      {JoinKind::miter, -1, 3, 3, {9, 1}},
   };
   for (const Case& c : cases) {
     Polygons o = offsetOpenPolyline(ell, c.d, 0.01, c.kind);
-    ASSERT_EQ(o.size(), 1u) << c.kind << " " << c.d;
-    EXPECT_GE(o[0].size(), c.minPoints) << c.kind << " " << c.d;
-    EXPECT_LE(o[0].size(), c.maxPoints) << c.kind << " " << c.d;
-    EXPECT_LT(distToLines(o, false, c.corner), 0.01) << c.kind << " " << c.d;
+    ASSERT_EQ(o.size(), 1u) << int(c.kind) << " " << c.d;
+    EXPECT_GE(o[0].size(), c.minPoints) << int(c.kind) << " " << c.d;
+    EXPECT_LE(o[0].size(), c.maxPoints) << int(c.kind) << " " << c.d;
+    EXPECT_LT(distToLines(o, false, c.corner), 0.01) << int(c.kind) << " " << c.d;
     EXPECT_NEAR(o[0].front().y, -c.d, 1e-9);
     EXPECT_NEAR(o[0].back().x, 10 + c.d, 1e-9);
   }
@@ -287,7 +287,7 @@ TEST(Offset, OpenStatedCases) {
   // A hairpin narrower than twice the distance, offset to its inner side: nothing of the result
   // comes nearer the input than the distance allows.
   const Polyline hairpin = {{0, 0}, {20, 0}, {20, 1.5}, {0, 1.5}};
-  Polygons h = offsetOpenPolyline(hairpin, -1, 0.01, jkRound);
+  Polygons h = offsetOpenPolyline(hairpin, -1, 0.01, JoinKind::round);
   for (const Polyline& l : h) {
     for (Vec2 p : l) EXPECT_GT(distToLines({hairpin}, false, p), 0.999 - 0.01 - 1e-9);
   }
@@ -304,7 +304,7 @@ TEST(Offset, OpenStatedCases) {
       {{}, 1, 0},
   };
   for (const Degenerate& c : degenerate) {
-    Polygons o = offsetOpenPolyline(c.in, c.d, 0.01, jkRound);
+    Polygons o = offsetOpenPolyline(c.in, c.d, 0.01, JoinKind::round);
     ASSERT_EQ(o.size(), 1u);
     EXPECT_EQ(o[0].size(), c.points);
   }
@@ -316,7 +316,7 @@ TEST(Offset, Paths) {
     Path p = rectPath(0, 0, 10, 10);
     if (reverse) p = reversePath(p);
     const bool ccw = isCcw(flattenPath(p, 0.01));
-    std::vector<Path> out = offsetPath(p, 1, 0.01, jkRound);
+    std::vector<Path> out = offsetPath(p, 1, 0.01, JoinKind::round);
     ASSERT_EQ(out.size(), 1u);
     ASSERT_TRUE(out[0].closed);
     Polyline ring = flattenPath(out[0], 0.001);
@@ -324,14 +324,14 @@ TEST(Offset, Paths) {
     EXPECT_EQ(isCcw(ring), ccw);
     // The rounded corners come back as arcs.
     int arcs = 0;
-    for (const PathVertex& v : out[0].verts) arcs += v.kind == skArc;
+    for (const PathVertex& v : out[0].verts) arcs += v.kind == SegmentKind::arc;
     EXPECT_GE(arcs, 4);
   }
   // Inwards the flattened circle (a regular polygon) keeps its sharp corners: the same polygon
   // with its apothem 1 shorter.
   const size_t sides = flattenPath(circlePath(0, 0, 5), 0.01).size();
   const double apothem = 5 * std::cos(kPiOffset / sides) - 1;
-  std::vector<Path> in = offsetPath(circlePath(0, 0, 5), -1, 0.01, jkRound);
+  std::vector<Path> in = offsetPath(circlePath(0, 0, 5), -1, 0.01, JoinKind::round);
   ASSERT_EQ(in.size(), 1u);
   EXPECT_NEAR(std::fabs(polygonArea(flattenPath(in[0], 0.001))),
               sides * apothem * apothem * std::tan(kPiOffset / sides), 0.02);
@@ -340,16 +340,16 @@ TEST(Offset, Paths) {
   moveTo(open, 0, 0);
   lineTo(open, 10, 0);
   arcTo(open, 20, 0, 1);  // a half circle below the line, counter-clockwise
-  std::vector<Path> o = offsetPath(open, 1, 0.01, jkRound);
+  std::vector<Path> o = offsetPath(open, 1, 0.01, JoinKind::round);
   ASSERT_EQ(o.size(), 1u);
   EXPECT_FALSE(o[0].closed);
   Polyline line = flattenPath(o[0], 0.001);
-  expectVerticesAtDistance({line}, {flattenPath(open, 0.001)}, false, 1, 0.02, jkRound, "open path");
+  expectVerticesAtDistance({line}, {flattenPath(open, 0.001)}, false, 1, 0.02, JoinKind::round, "open path");
 
   Path dot = newPath(true);
   moveTo(dot, 1, 1);
   lineTo(dot, 2, 1);
-  EXPECT_TRUE(offsetPath(dot, 1, 0.01, jkRound).empty());
+  EXPECT_TRUE(offsetPath(dot, 1, 0.01, JoinKind::round).empty());
 }
 
 TEST(Stroke, StatedCases) {
@@ -358,7 +358,7 @@ TEST(Stroke, StatedCases) {
   ASSERT_EQ(s.size(), 1u);
   EXPECT_NEAR(polygonsArea(s), 20 + kPiOffset, 0.05);  // the half circles are polygons within 0.01
   EXPECT_EQ(normalisedProblem(s), "");
-  expectVerticesAtDistance(s, {{{0, 0}, {10, 0}}}, false, 1, 0.01, jkRound, "stadium");
+  expectVerticesAtDistance(s, {{{0, 0}, {10, 0}}}, false, 1, 0.01, JoinKind::round, "stadium");
 
   // A single point: a circle of ceil(2 pi / (2 acos(0.995))) = 32 points.
   Polygons c = strokePolyline({{3, 4}}, 2, 0.01);
@@ -376,7 +376,7 @@ TEST(Stroke, StatedCases) {
   for (int k = 0; k < 12; ++k) zig.push_back({k * 0.5, k % 2 ? 6.0 : 0.0});
   Polygons z = strokePolyline(zig, 1, 0.01);
   EXPECT_EQ(normalisedProblem(z), "");
-  expectVerticesAtDistance(z, {zig}, false, 1, 0.01, jkRound, "zigzag");
+  expectVerticesAtDistance(z, {zig}, false, 1, 0.01, JoinKind::round, "zigzag");
 
   EXPECT_TRUE(strokePolyline({{0, 0}, {1, 0}}, 0, 0.01).empty());
   EXPECT_TRUE(strokePolyline({}, 1, 0.01).empty());

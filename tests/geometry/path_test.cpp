@@ -61,7 +61,7 @@ TEST(PathBuild, ClosingKeepsTheSegmentDataOfTheVertexBefore) {
   arcTo(p, 0, 0, 1);
   closePath(p);
   ASSERT_EQ(p.verts.size(), 2u);
-  EXPECT_EQ(p.verts[1].kind, skArc);
+  EXPECT_EQ(p.verts[1].kind, SegmentKind::arc);
   EXPECT_EQ(p.verts[1].bulge, 1);
   EXPECT_EQ(segmentCount(p), 2);
 }
@@ -72,22 +72,22 @@ TEST(PathBuild, SegmentDataSitsOnTheVertexBefore) {
   arcTo(p, 5, 1, 0.5);
   lineTo(p, 5, 5);
   ASSERT_EQ(p.verts.size(), 3u);
-  EXPECT_EQ(p.verts[0].kind, skArc);
+  EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
   EXPECT_EQ(p.verts[0].bulge, 0.5);
-  EXPECT_EQ(p.verts[1].kind, skLine);
-  EXPECT_EQ(p.verts[2].kind, skLine);
+  EXPECT_EQ(p.verts[1].kind, SegmentKind::line);
+  EXPECT_EQ(p.verts[2].kind, SegmentKind::line);
 
   // A bulge below 1e-12 is a line, and the old bulge field stays as it was.
   p.verts[2].bulge = 0.25;
   arcTo(p, 9, 9, 1e-13);
-  EXPECT_EQ(p.verts[2].kind, skLine);
+  EXPECT_EQ(p.verts[2].kind, SegmentKind::line);
   EXPECT_EQ(p.verts[2].bulge, 0.25);
 
   Path q = newPath(false);
   cubicTo(q, 1, 2, 3, 4, 5, 6);
   arcTo(q, 7, 7, 1);
   ASSERT_EQ(q.verts.size(), 2u);
-  EXPECT_EQ(q.verts[0].kind, skArc);  // the cubic's data was dropped with no vertex to hold it
+  EXPECT_EQ(q.verts[0].kind, SegmentKind::arc);  // the cubic's data was dropped with no vertex to hold it
   EXPECT_EQ(q.verts[0].c1, (Vec2{0, 0}));
 }
 
@@ -97,7 +97,7 @@ TEST(PathBuild, QuadIsTheSameCurveAsItsCubic) {
   moveTo(p, s.x, s.y);
   quadTo(p, c.x, c.y, t.x, t.y);
   ASSERT_EQ(p.verts.size(), 2u);
-  EXPECT_EQ(p.verts[0].kind, skBezier);
+  EXPECT_EQ(p.verts[0].kind, SegmentKind::bezier);
   for (double u = 0; u <= 1; u += 0.125) {
     Vec2 q = s * ((1 - u) * (1 - u)) + c * (2 * u * (1 - u)) + t * (u * u);
     expectNear(pointAt(p, 0, u), q, 1e-12);
@@ -105,7 +105,7 @@ TEST(PathBuild, QuadIsTheSameCurveAsItsCubic) {
   Path e = newPath(false);
   quadTo(e, 1, 1, 2, 2);
   ASSERT_EQ(e.verts.size(), 1u);
-  EXPECT_EQ(e.verts[0].kind, skLine);
+  EXPECT_EQ(e.verts[0].kind, SegmentKind::line);
 }
 
 TEST(PathShapes, CircleAndRoundedRect) {
@@ -113,7 +113,7 @@ TEST(PathShapes, CircleAndRoundedRect) {
   EXPECT_TRUE(c.closed);
   ASSERT_EQ(c.verts.size(), 4u);
   for (const PathVertex& v : c.verts) {
-    EXPECT_EQ(v.kind, skArc);
+    EXPECT_EQ(v.kind, SegmentKind::arc);
     EXPECT_EQ(v.bulge, kBeta);
   }
   expectNear(c.verts[0].p, {4, 2}, 0);
@@ -123,7 +123,7 @@ TEST(PathShapes, CircleAndRoundedRect) {
   ASSERT_EQ(r.verts.size(), 8u);
   EXPECT_TRUE(r.closed);
   expectNear(r.verts[0].p, {2, 0}, 0);  // the radius was cut to half the shorter side
-  EXPECT_EQ(r.verts[7].kind, skArc);
+  EXPECT_EQ(r.verts[7].kind, SegmentKind::arc);
   Bounds b = pathBounds(r);
   EXPECT_NEAR(b.minX, 0, 1e-12);
   EXPECT_NEAR(b.maxX, 10, 1e-12);
@@ -132,16 +132,16 @@ TEST(PathShapes, CircleAndRoundedRect) {
 
   Path sharp = roundedRectPath(1, 1, 5, 5, 0);
   ASSERT_EQ(sharp.verts.size(), 4u);
-  for (const PathVertex& v : sharp.verts) EXPECT_EQ(v.kind, skLine);
+  for (const PathVertex& v : sharp.verts) EXPECT_EQ(v.kind, SegmentKind::line);
 }
 
 TEST(PathShapes, EllipseIsArcsOnlyWhenRound) {
   Path round = ellipsePath(5, 5, 3, 3);
   ASSERT_EQ(round.verts.size(), 4u);
-  for (const PathVertex& v : round.verts) EXPECT_EQ(v.kind, skArc);
+  for (const PathVertex& v : round.verts) EXPECT_EQ(v.kind, SegmentKind::arc);
   Path oval = ellipsePath(5, 5, 4, 2);
   ASSERT_EQ(oval.verts.size(), 4u);
-  for (const PathVertex& v : oval.verts) EXPECT_EQ(v.kind, skBezier);
+  for (const PathVertex& v : oval.verts) EXPECT_EQ(v.kind, SegmentKind::bezier);
   // Cubic quarters lie a little outside the true ellipse (at most 2.8e-4 of the radius).
   EXPECT_NEAR(polygonArea(flattenPath(oval, 1e-4)), kPiPath * 8, kPiPath * 8 * 1e-3);
 }
@@ -234,7 +234,7 @@ TEST(ArcGeometry, ArcPathBySweep) {
     EXPECT_FALSE(p.closed);
     ASSERT_EQ(p.verts.size(), c.verts);
     for (size_t i = 0; i + 1 < c.verts; ++i) {
-      EXPECT_EQ(p.verts[i].kind, skArc);
+      EXPECT_EQ(p.verts[i].kind, SegmentKind::arc);
       EXPECT_NEAR(p.verts[i].bulge, c.bulge, 1e-15);
     }
     expectNear(p.verts.back().p, {2 + 5 * std::cos(c.a1), 3 + 5 * std::sin(c.a1)}, 0);
@@ -288,13 +288,13 @@ TEST(PathEval, DegenerateSegmentsHaveNoDirection) {
 TEST(PathEval, CollapsedArcIsItsChord) {
   // An arc with no bulge left (as a file may hold it) is the straight segment between its ends.
   Path p = pathFromPoints({{0, 0}, {0, 2}}, false);
-  p.verts[0].kind = skArc;
+  p.verts[0].kind = SegmentKind::arc;
   p.verts[0].bulge = 0;
   expectNear(pointAt(p, 0, 0.5), {0, 1}, 1e-15);
   expectNear(tangentAt(p, 0, 0.5), {0, 1}, 1e-15);
   Path t = transformPath(p, scaling(2, 1));
   ASSERT_EQ(t.verts.size(), 2u);
-  EXPECT_EQ(t.verts[0].kind, skLine);
+  EXPECT_EQ(t.verts[0].kind, SegmentKind::line);
   expectNear(t.verts[1].p, {0, 2}, 0);
 }
 
@@ -312,7 +312,7 @@ TEST(PathTransform, SimilarityKeepsArcs) {
   Path m = transformPath(c, scaling(-1, 1));
   ASSERT_EQ(m.verts.size(), 4u);
   for (const PathVertex& v : m.verts) {
-    EXPECT_EQ(v.kind, skArc);
+    EXPECT_EQ(v.kind, SegmentKind::arc);
     EXPECT_EQ(v.bulge, -kBeta);
   }
   expectNear(m.verts[0].p, {-4, 2}, 0);
@@ -348,12 +348,12 @@ TEST(PathTransform, OtherTransformsTurnArcsIntoBeziers) {
     Path t = transformPath(p, m);
     ASSERT_EQ(t.verts.size(), c.pieces + 2);
     for (size_t j = 0; j < c.pieces; ++j) {
-      EXPECT_EQ(t.verts[j].kind, skBezier);
+      EXPECT_EQ(t.verts[j].kind, SegmentKind::bezier);
       EXPECT_EQ(t.verts[j].bulge, 0);
     }
     expectNear(t.verts[0].p, applyAffine(m, {1, 1}), 1e-12);
     expectNear(t.verts[c.pieces].p, applyAffine(m, {4, 5}), 1e-12);
-    EXPECT_EQ(t.verts[c.pieces].kind, skLine);
+    EXPECT_EQ(t.verts[c.pieces].kind, SegmentKind::line);
     ArcGeom a = arcFromBulge({1, 1}, {4, 5}, c.bulge);
     Path arcOnly = t;
     arcOnly.verts.resize(c.pieces + 1);
@@ -366,13 +366,13 @@ TEST(PathTransform, OtherTransformsTurnArcsIntoBeziers) {
 
 TEST(PathTransform, StaleArcOnTheLastVertexOfAnOpenPathIsCopied) {
   Path p = pathFromPoints({{0, 0}, {10, 0}, {10, 5}}, false);
-  p.verts[2].kind = skArc;  // left over from a closed path; starts no segment
+  p.verts[2].kind = SegmentKind::arc;  // left over from a closed path; starts no segment
   p.verts[2].bulge = 0.5;
   Affine2 m = scaling(2, 1);
   Path t = transformPath(p, m);
   ASSERT_EQ(t.verts.size(), 3u);
   expectNear(t.verts[2].p, {20, 5}, 0);
-  EXPECT_EQ(t.verts[2].kind, skArc);
+  EXPECT_EQ(t.verts[2].kind, SegmentKind::arc);
   EXPECT_EQ(t.verts[2].bulge, 0.5);
   Polyline want = flattenPath(p, 0.01);
   for (Vec2& q : want) q = applyAffine(m, q);
@@ -382,8 +382,8 @@ TEST(PathTransform, StaleArcOnTheLastVertexOfAnOpenPathIsCopied) {
   p.closed = true;
   Path tc = transformPath(p, m);
   EXPECT_EQ(tc.verts.size(), 4u);
-  EXPECT_EQ(tc.verts[2].kind, skBezier);
-  EXPECT_EQ(tc.verts[3].kind, skBezier);
+  EXPECT_EQ(tc.verts[2].kind, SegmentKind::bezier);
+  EXPECT_EQ(tc.verts[3].kind, SegmentKind::bezier);
 }
 
 TEST(PathTransform, ComposedAndInverted) {
@@ -426,7 +426,7 @@ TEST(PathReverse, TracesTheSameCurveBackwards) {
     SCOPED_TRACE(closed ? "closed" : "open");
     Path p = mixedPath();
     p.closed = closed;
-    p.verts.back().kind = skArc;  // the closing segment, when there is one, is an arc
+    p.verts.back().kind = SegmentKind::arc;  // the closing segment, when there is one, is an arc
     p.verts.back().bulge = 0.4;
     Path r = reversePath(p);
     int n = static_cast<int>(p.verts.size()), segs = segmentCount(p);
@@ -439,7 +439,7 @@ TEST(PathReverse, TracesTheSameCurveBackwards) {
       }
     }
     if (!closed) {
-      EXPECT_EQ(r.verts.back().kind, skLine);
+      EXPECT_EQ(r.verts.back().kind, SegmentKind::line);
       EXPECT_EQ(r.verts.back().bulge, 0);
     }
     EXPECT_NEAR(polygonArea(flattenPath(r, 0.01)), -polygonArea(flattenPath(p, 0.01)), 0.05);
@@ -462,10 +462,10 @@ TEST(PathReverse, KeepStartMatchesReversedVertexIndex) {
   EXPECT_EQ(reversedVertexIndex(4, false, -2), -2);
   EXPECT_EQ(reversePath(newPath(true)).verts.size(), 0u);
   Path one = pathFromPoints({{1, 2}}, true);
-  one.verts[0].kind = skArc;
+  one.verts[0].kind = SegmentKind::arc;
   one.verts[0].bulge = 1;
   Path r1 = reversePath(one);
-  EXPECT_EQ(r1.verts[0].kind, skLine);
+  EXPECT_EQ(r1.verts[0].kind, SegmentKind::line);
   EXPECT_EQ(r1.verts[0].bulge, 0);
 }
 

@@ -164,7 +164,7 @@ TEST(FlattenCubic, CollinearControlPointsBeyondTheEnd) {
   EXPECT_TRUE(pathTouchesBox(path, {20, -1, 25, 1}, 0.01));
   EXPECT_TRUE(pathTouchesRect(path, {20, -1, 25, 1}, 0.01));
   double offsetReach = 0;
-  for (const Path& o : offsetPath(path, 1, 0.01, jkRound)) offsetReach = std::max(offsetReach, pathBounds(o).maxX);
+  for (const Path& o : offsetPath(path, 1, 0.01, JoinKind::round)) offsetReach = std::max(offsetReach, pathBounds(o).maxX);
   EXPECT_NEAR(offsetReach, far + 1, 0.02);
   EXPECT_NEAR(pathBounds(path).maxX, far, 2e-3);
 }
@@ -210,7 +210,7 @@ TEST(PathMeasure, Lengths) {
   // The Bézier quarter circle is a little longer than the true one.
   Path q = transformPath(circlePath(0, 0, 10), scaling(1, 1.0000001));
   EXPECT_NEAR(pathLength(q), 20 * kPiPolyline, 20 * kPiPolyline * 1e-3);
-  EXPECT_EQ(q.verts[0].kind, skBezier);
+  EXPECT_EQ(q.verts[0].kind, SegmentKind::bezier);
   EXPECT_NEAR(segmentLength(q, 1), 5 * kPiPolyline, 0.01);
   EXPECT_THROW(segmentLength(q, 4), IndexError);
   EXPECT_THROW(segmentLength(pathFromPoints({{0, 0}, {1, 1}}, false), 1), IndexError);
@@ -278,7 +278,7 @@ TEST(PathMeasure, CubicAndPathBounds) {
   EXPECT_EQ(one.maxY, 8);
   // An open path's last vertex starts no segment: its stale arc adds nothing.
   Path open = pathFromPoints({{0, 0}, {1, 0}}, false);
-  open.verts[1].kind = skArc;
+  open.verts[1].kind = SegmentKind::arc;
   open.verts[1].bulge = 1;
   Bounds ob = pathBounds(open);
   EXPECT_EQ(ob.minY, 0);

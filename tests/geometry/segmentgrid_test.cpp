@@ -303,7 +303,7 @@ TEST(ClosestOnPathTest, Cases) {
   Path flatArc = newPath(false);
   moveTo(flatArc, 0, 0);
   arcTo(flatArc, 10, 0, 1e-13);
-  flatArc.verts[0].kind = skArc;  // a stored arc too flat to have a circle
+  flatArc.verts[0].kind = SegmentKind::arc;  // a stored arc too flat to have a circle
   flatArc.verts[0].bulge = 1e-13;
   Path corner = pathFromPoints({{0, 0}, {10, 0}, {10, 10}}, false);
   const double s = std::sqrt(0.5);

@@ -239,25 +239,25 @@ TEST(FitArcsTest, CircleCases) {
     EXPECT_FALSE(p.closed);
     EXPECT_EQ(p.verts[0].p, twenty[0]);
     EXPECT_EQ(p.verts[1].p, twenty[19]);
-    EXPECT_EQ(p.verts[0].kind, skArc);
+    EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
     EXPECT_NEAR(p.verts[0].bulge, std::tan(342.0 / 4 * kPiSimplify / 180), 1e-9);
   }
   {
     SCOPED_TRACE("20 points, tol 0.01: the chords' midpoints are 0.123 inside");
     Path p = fitArcs(twenty, 0.01, false);
     ASSERT_EQ(p.verts.size(), 20u);
-    for (int i = 0; i < 19; ++i) EXPECT_EQ(p.verts[size_t(i)].kind, skLine);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(p.verts[size_t(i)].kind, SegmentKind::line);
   }
   {
     SCOPED_TRACE("three points on a circle");
     Path p = fitArcs(circlePoints(3, 10, 22.5), 0.2, false);
-    EXPECT_EQ(kinds(p), (std::vector<SegmentKind>{skLine, skLine, skLine}));
+    EXPECT_EQ(kinds(p), (std::vector<SegmentKind>{SegmentKind::line, SegmentKind::line, SegmentKind::line}));
   }
   {
     SCOPED_TRACE("four points at 22.5 degrees");
     Path p = fitArcs(circlePoints(4, 10, 22.5), 0.2, false);
     ASSERT_EQ(p.verts.size(), 2u);
-    EXPECT_EQ(p.verts[0].kind, skArc);
+    EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
     EXPECT_NEAR(p.verts[0].bulge, std::tan(67.5 / 4 * kPiSimplify / 180), 1e-12);
   }
   {
@@ -271,9 +271,9 @@ TEST(FitArcsTest, CircleCases) {
     Path p = fitArcs(twenty, 0.2, true);
     EXPECT_TRUE(p.closed);
     ASSERT_EQ(p.verts.size(), 2u);
-    EXPECT_EQ(p.verts[0].kind, skArc);
+    EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
     EXPECT_EQ(p.verts[1].p, twenty[19]);
-    EXPECT_EQ(p.verts[1].kind, skLine);
+    EXPECT_EQ(p.verts[1].kind, SegmentKind::line);
   }
 }
 
@@ -302,7 +302,7 @@ TEST(FitArcsTest, StraightAndShortInputs) {
     for (size_t i = 0; i < p.verts.size(); ++i) {
       EXPECT_EQ(p.verts[i].p, c.in[i]);
       if (i + 1 < p.verts.size() || c.closed) {
-        EXPECT_EQ(p.verts[i].kind, skLine);
+        EXPECT_EQ(p.verts[i].kind, SegmentKind::line);
       }
     }
   }
@@ -367,7 +367,7 @@ TEST(FitArcsTest, RandomShapesStayWithinTolerance) {
         EXPECT_LE(distToPolylineSimplify(flat, pts[i], closed), tol + 1e-3) << "point " << i;
       }
       for (const PathVertex& v : path.verts) {
-        if (v.kind == skArc) {
+        if (v.kind == SegmentKind::arc) {
           ++arcsSeen;
           const double sweep = 4 * std::atan(v.bulge);
           EXPECT_LT(std::fabs(sweep), 2 * kPiSimplify - 0.01);

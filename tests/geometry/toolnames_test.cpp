@@ -63,10 +63,10 @@ TEST(ReverseKeepingStart, ClosedKeepsFirstVertexAndNodeIndicesFollow) {
   // The arc from (10, 0) to (10, 10) is travelled backwards: it now starts at (10, 10), the node
   // that was 2, with the bulge negated, and ends at the node that was 1.
   const size_t arcAt = size_t(reversedNodeIndex(n, true, 2));
-  EXPECT_EQ(r.verts[arcAt].kind, skArc);
+  EXPECT_EQ(r.verts[arcAt].kind, SegmentKind::arc);
   EXPECT_DOUBLE_EQ(r.verts[arcAt].bulge, -0.3);
   EXPECT_EQ(r.verts[(arcAt + 1) % 4].p, (Vec2{10, 0}));
-  EXPECT_EQ(r.verts[size_t(reversedNodeIndex(n, true, 1))].kind, skLine);
+  EXPECT_EQ(r.verts[size_t(reversedNodeIndex(n, true, 1))].kind, SegmentKind::line);
 
   Path open = newPath(false);
   for (double x : {0.0, 1.0, 3.0}) lineTo(open, x, x * x);

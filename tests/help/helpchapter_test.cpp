@@ -76,7 +76,7 @@ std::string chapBlocks(const RichDoc& doc) {
   std::string s;
   for (const RichBlockRef& b : doc.blocks) {
     static const char* const kKinds[] = {"p", "h", "code", "hr", "table", "html"};
-    s += std::string(s.empty() ? "" : "|") + kKinds[b->kind] + ":" + blockPlainText(*b);
+    s += std::string(s.empty() ? "" : "|") + kKinds[static_cast<size_t>(b->kind)] + ":" + blockPlainText(*b);
   }
   return s;
 }

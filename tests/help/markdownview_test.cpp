@@ -248,14 +248,14 @@ TEST_F(MarkdownViewTest, EachKindDrawsItsShape) {
   EXPECT_NE(std::find(off.colors.begin(), off.colors.end(), viewRgba(ui->theme.border)), off.colors.end());
 
   DrawItem bullet = viewItem(DrawKind::bullet, 10, 10, 6, 6, crMarker);
-  bullet.shape = bsDisc;
+  bullet.shape = BulletShape::disc;
   const DrawnShape disc = drawn(bullet);
   EXPECT_EQ(disc.modes, std::vector<DrawMode>{DrawMode::roundRect});
   EXPECT_EQ(disc.x0, 10 - 1.0);  // the circle's box with the one-pixel edge around it
   EXPECT_EQ(disc.x1, 16 + 1.0);
-  bullet.shape = bsRing;
+  bullet.shape = BulletShape::ring;
   EXPECT_EQ(drawn(bullet).modes, std::vector<DrawMode>{DrawMode::ring});
-  bullet.shape = bsSquare;
+  bullet.shape = BulletShape::square;
   const DrawnShape square = drawn(bullet);
   EXPECT_EQ(square.modes, std::vector<DrawMode>{DrawMode::solid});
   EXPECT_NEAR(square.x0, 10.6, 1e-5);

@@ -76,7 +76,7 @@ TEST_F(NotesClipboardX11, CopyGivesMarkdownAndMarkdownPastesFormatted) {
   frame({uitest::keyEvent(keyV, modControl)});
   frame({});
   ASSERT_GE(ed.doc->blocks.size(), 2u);
-  EXPECT_EQ(ed.doc->blocks[0]->kind, bkHeading);
+  EXPECT_EQ(ed.doc->blocks[0]->kind, BlockKind::heading);
   EXPECT_EQ(editorMarkdown(ed), "# Title\n\nsome *slanted* text\n");
   EXPECT_EQ(app.document->notes, editorMarkdown(ed)) << "the paste is written into the project";
 }

@@ -128,7 +128,7 @@ TEST(NotesStore, SourceViewAndBack) {
   ASSERT_TRUE(w.help().notesSourceEditor);
   const RichDoc& source = *w.editor().doc;
   ASSERT_EQ(source.blocks.size(), 1u);
-  EXPECT_EQ(source.blocks[0]->kind, bkCode);
+  EXPECT_EQ(source.blocks[0]->kind, BlockKind::code);
   EXPECT_EQ(richCharsToText(source.blocks[0]->text), "*Project* notes one") << "trailing white space removed";
   setSourceMode(w.app, false);
   EXPECT_EQ(w.help().notesEditor, formatted);

@@ -154,7 +154,7 @@ TEST_F(NotesUi, ClicksBetweenFramedBlocksOpenParagraphs) {
     clickText(40, y);
     EXPECT_EQ(ed().doc->blocks.size(), row.blocksAfter);
     EXPECT_EQ(ed().caret.block, row.caretBlock);
-    EXPECT_EQ(ed().doc->blocks[size_t(row.caretBlock)]->kind, bkParagraph);
+    EXPECT_EQ(ed().doc->blocks[size_t(row.caretBlock)]->kind, BlockKind::paragraph);
     EXPECT_TRUE(ed().doc->blocks[size_t(row.caretBlock)]->text.empty());
   }
   // The table's document now ends with an empty paragraph: a second click there adds nothing.
@@ -170,7 +170,7 @@ TEST_F(NotesUi, CtrlClickInTheSourcePlacesTheCaret) {
   setSourceMode(app, true);
   clickText(60, 8, modControl);
   EXPECT_GT(ed().caret.offset, 0);
-  EXPECT_EQ(ed().doc->blocks[0]->kind, bkCode);
+  EXPECT_EQ(ed().doc->blocks[0]->kind, BlockKind::code);
   EXPECT_EQ(app.status.message, "");
 }
 

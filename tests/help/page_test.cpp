@@ -132,9 +132,9 @@ TEST(PaperPage, EachKindsOperations) {
   DrawItem checked = item(DrawKind::checkBox, crText);
   checked.checked = true;
   DrawItem ring = item(DrawKind::bullet, crMarker);
-  ring.shape = bsRing;
+  ring.shape = BulletShape::ring;
   DrawItem square = item(DrawKind::bullet, crMarker);
-  square.shape = bsSquare;
+  square.shape = BulletShape::square;
   DrawItem odd = item(DrawKind::bullet, crMarker);
   odd.shape = static_cast<BulletShape>(7);
   DrawItem picture = item(DrawKind::image, crText);
@@ -160,7 +160,7 @@ TEST(PaperPage, EachKindsOperations) {
   };
   auto path = [](std::vector<Vec2> pts, PdfColor c, bool closed, bool fill, double lw) {
     PdfItem p;
-    p.kind = pikPath;
+    p.kind = PdfItemKind::path;
     p.points = std::move(pts);
     p.color = c;
     p.closed = closed;
@@ -168,24 +168,24 @@ TEST(PaperPage, EachKindsOperations) {
     p.lineWidth = lw;
     return p;
   };
-  PdfItem textOp = op(pikText, 104, 206, 0, 0, link, false, 0);
+  PdfItem textOp = op(PdfItemKind::text, 104, 206, 0, 0, link, false, 0);
   textOp.text = "Wave";
   textOp.size = 9.5;
   textOp.face = pfBoldItalic;
   const Row rows[] = {
       {"text", text, {textOp}},
-      {"rect", item(DrawKind::rect, crCodeBack), {op(pikRect, 104, 206, 10, 8, {0.95, 0.955, 0.965}, true, 0)}},
-      {"rule", item(DrawKind::rule, crRule), {op(pikLine, 104, 206, 10, 8, {0.72, 0.75, 0.79}, false, 0.2)}},
-      {"unchecked", item(DrawKind::checkBox, crText), {op(pikRect, 104, 206, 10, 8, grey, false, 0.25)}},
+      {"rect", item(DrawKind::rect, crCodeBack), {op(PdfItemKind::rect, 104, 206, 10, 8, {0.95, 0.955, 0.965}, true, 0)}},
+      {"rule", item(DrawKind::rule, crRule), {op(PdfItemKind::line, 104, 206, 10, 8, {0.72, 0.75, 0.79}, false, 0.2)}},
+      {"unchecked", item(DrawKind::checkBox, crText), {op(PdfItemKind::rect, 104, 206, 10, 8, grey, false, 0.25)}},
       {"checked",
        checked,
-       {op(pikRect, 104, 206, 10, 8, link, true, 0),
+       {op(PdfItemKind::rect, 104, 206, 10, 8, link, true, 0),
         path({{106, 210.16}, {108.2, 211.92}, {112, 208.24}}, {1, 1, 1}, false, false, 0.35)}},
       {"disc", item(DrawKind::bullet, crMarker), {path(paperCircle(109, 210, 5), marker, true, true, 0)}},
       {"other shape", odd, {path(paperCircle(109, 210, 5), marker, true, true, 0)}},
       {"ring", ring, {path(paperCircle(109, 210, 4.5), marker, true, false, 0.2)}},
-      {"square", square, {op(pikRect, 105, 206.8, 8, 6.4, marker, true, 0)}},
-      {"picture", picture, {op(pikImage, 104, 206, 10, 8, {0, 0, 0}, false, 0)}},
+      {"square", square, {op(PdfItemKind::rect, 105, 206.8, 8, 6.4, marker, true, 0)}},
+      {"picture", picture, {op(PdfItemKind::image, 104, 206, 10, 8, {0, 0, 0}, false, 0)}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -209,7 +209,7 @@ TEST(PaperPage, EachKindsOperations) {
       EXPECT_EQ(g.fill, e.fill);
       EXPECT_NEAR(g.lineWidth, e.lineWidth, 1e-12);
       EXPECT_EQ(g.closed, e.closed);
-      if (e.kind != pikImage) {
+      if (e.kind != PdfItemKind::image) {
         EXPECT_EQ(g.color.r, e.color.r);
         EXPECT_EQ(g.color.g, e.color.g);
         EXPECT_EQ(g.color.b, e.color.b);
@@ -257,7 +257,7 @@ TEST(PaperPage, MissingPicturePlaceholder) {
     drawItemPdf(*doc, 0, it, 20, 40, paperImages());
     const std::vector<PdfItem>& got = doc->pages[0].items;
     ASSERT_GE(got.size(), 1u);
-    EXPECT_EQ(got[0].kind, pikRect);
+    EXPECT_EQ(got[0].kind, PdfItemKind::rect);
     EXPECT_FALSE(got[0].fill);
     EXPECT_EQ(got[0].lineWidth, 0.25);
     EXPECT_EQ(got[0].color.r, 0.72);
@@ -267,7 +267,7 @@ TEST(PaperPage, MissingPicturePlaceholder) {
     }
     ASSERT_EQ(got.size(), 2u);
     const PdfItem& label = got[1];
-    EXPECT_EQ(label.kind, pikText);
+    EXPECT_EQ(label.kind, PdfItemKind::text);
     EXPECT_NEAR(label.x, 22, 1e-9);
     EXPECT_NEAR(label.y, 47.2, 1e-9);
     EXPECT_EQ(label.size, 8.0);
@@ -457,9 +457,9 @@ TEST(PaperPage, ManualLikeDocumentOnTwoA4Pages) {
     }
   for (DrawKind kind : {DrawKind::text, DrawKind::rect, DrawKind::rule, DrawKind::image, DrawKind::checkBox, DrawKind::bullet})
     EXPECT_GT(kinds[kind], 0) << int(kind);
-  EXPECT_GT(shapes[bsDisc], 0);
-  EXPECT_GT(shapes[bsRing], 0);
-  EXPECT_GT(shapes[bsSquare], 0);
+  EXPECT_GT(shapes[BulletShape::disc], 0);
+  EXPECT_GT(shapes[BulletShape::ring], 0);
+  EXPECT_GT(shapes[BulletShape::square], 0);
   EXPECT_EQ(checkedBoxes, 1);
   EXPECT_EQ(kinds[DrawKind::checkBox], 2);
   EXPECT_EQ(placeholders, 1);

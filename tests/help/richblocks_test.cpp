@@ -290,7 +290,7 @@ TEST(RichBlocks, FramedBlocks) {
   const struct {
     BlockKind kind;
     bool framed;
-  } cases[] = {{bkParagraph, false}, {bkHeading, false}, {bkCode, true}, {bkRule, true}, {bkTable, true}, {bkHtml, true}};
+  } cases[] = {{BlockKind::paragraph, false}, {BlockKind::heading, false}, {BlockKind::code, true}, {BlockKind::rule, true}, {BlockKind::table, true}, {BlockKind::html, true}};
   for (const auto& c : cases) {
     RichBlock b;
     b.kind = c.kind;
@@ -304,7 +304,7 @@ TEST(RichBlocks, LineInAListItemContinuesIt) {
   ASSERT_EQ(e->doc->blocks.size(), 4u);
   const RichBlock& line = *e->doc->blocks[1];
   const RichBlock& after = *e->doc->blocks[2];
-  EXPECT_EQ(line.kind, bkRule);
+  EXPECT_EQ(line.kind, BlockKind::rule);
   ASSERT_EQ(line.items.size(), 1u);
   EXPECT_TRUE(line.items[0].continued);
   ASSERT_EQ(after.items.size(), 1u);

@@ -45,7 +45,7 @@ TEST(RichDoc, LinksAndCopies) {
   EXPECT_EQ(addRichLink(doc, {"u", "", false, ""}), 1);
   EXPECT_EQ(addRichLink(doc, {"u", "", false, ""}), 2);  // a repeated destination gets its own entry
   RichBlock table;
-  table.kind = bkTable;
+  table.kind = BlockKind::table;
   table.rows = {{textToRichChars("a", 0, 0)}, {textToRichChars("b", 0, 0)}};
   table.aligns = {caLeft};
   RichBlockRef copy = copyRichBlock(table);

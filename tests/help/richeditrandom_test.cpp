@@ -46,7 +46,7 @@ struct RndRun {
   RichPos anyPos(const RichDoc& doc) {
     const int32_t b = pick(static_cast<int>(doc.blocks.size()));
     const RichBlock& block = *doc.blocks[static_cast<size_t>(b)];
-    RichPos p = richPos(b, 0, block.kind == bkTable ? pick(static_cast<int>(block.rows.size()) + 1) : 0, block.kind == bkTable ? pick(4) : 0);
+    RichPos p = richPos(b, 0, block.kind == BlockKind::table ? pick(static_cast<int>(block.rows.size()) + 1) : 0, block.kind == BlockKind::table ? pick(4) : 0);
     p = clampPos(doc, p);
     p.offset = pick(textLenAt(doc, p) + 2);
     return clampPos(doc, p);
@@ -160,7 +160,7 @@ std::string rndBreach(const RichEditor& e) {
   };
   for (const RichBlockRef& b : doc.blocks) {
     if (std::string s = checkText(b->text, isCodeBlock(*b)); !s.empty()) return s;
-    if (b->kind != bkTable) continue;
+    if (b->kind != BlockKind::table) continue;
     if (b->rows.empty() || b->aligns.empty()) return "empty table";
     for (const auto& row : b->rows) {
       if (row.size() != b->aligns.size()) return "table not rectangular";

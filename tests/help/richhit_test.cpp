@@ -93,7 +93,7 @@ TEST(RichHit, HelpBoxEdgesTakeTheNearestLines) {
 TEST(RichHit, TableCells) {
   RichDoc doc;
   auto table = std::make_shared<RichBlock>();
-  table->kind = bkTable;
+  table->kind = BlockKind::table;
   table->rows = {{fakeText("h"), fakeText("k")}, {fakeText("x"), fakeText("cc cc cc cc cc cc cc")}};
   doc.blocks.push_back(table);
   const LaidOut laid = hitLayout(doc, 120);
@@ -177,20 +177,20 @@ RichDoc randomDoc(uint32_t seed) {
     auto b = std::make_shared<RichBlock>();
     const unsigned kind = rng() % 10;
     if (kind < 5) {
-      b->kind = bkParagraph;
+      b->kind = BlockKind::paragraph;
       b->text = randomRun(rng, doc, false);
     } else if (kind == 5) {
-      b->kind = bkHeading;
+      b->kind = BlockKind::heading;
       b->level = 1 + static_cast<int32_t>(rng() % 6);
       b->text = randomRun(rng, doc, false);
     } else if (kind == 6) {
-      b->kind = rng() % 2 ? bkCode : bkHtml;
+      b->kind = rng() % 2 ? BlockKind::code : BlockKind::html;
       b->lang = rng() % 2 ? "gcode" : "";
       b->text = fakeText(rng() % 2 ? "G0 X1\n\tG1 Y2 F300\n\n" : "");
     } else if (kind == 7) {
-      b->kind = bkRule;
+      b->kind = BlockKind::rule;
     } else {
-      b->kind = bkTable;
+      b->kind = BlockKind::table;
       const size_t cols = 1 + rng() % 3;
       const size_t rows = 1 + rng() % 3;
       b->rows.assign(rows, std::vector<RichText>(cols));
@@ -213,7 +213,7 @@ std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> textsOf(const RichDoc& 
   std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> out;
   for (int32_t i = 0; i < static_cast<int32_t>(doc.blocks.size()); ++i) {
     const RichBlock& b = *doc.blocks[static_cast<size_t>(i)];
-    if (b.kind != bkTable) {
+    if (b.kind != BlockKind::table) {
       out[{i, 0, 0}] = static_cast<int32_t>(b.text.size());
       continue;
     }

@@ -163,7 +163,7 @@ TEST(RichLayout, ListMarkers) {
   EXPECT_EQ(numbered.bands[1].drawItems.back().text, "6.");
 
   const LaidOut bullets = layoutMarkdown("- a\n  - b\n    - c\n      - d", 300);
-  const BulletShape shapes[] = {bsDisc, bsRing, bsSquare, bsDisc};
+  const BulletShape shapes[] = {BulletShape::disc, BulletShape::ring, BulletShape::square, BulletShape::disc};
   for (int32_t i = 0; i < 4; ++i) {
     const LaidBand& band = *bandsOf(bullets, i).front();
     const DrawItem& b = band.drawItems.back();
@@ -337,7 +337,7 @@ TEST(RichLayout, Tables) {
   const LayoutContext ctx = fakeContext(st, false);
   RichDoc doc;
   auto table = std::make_shared<RichBlock>();
-  table->kind = bkTable;
+  table->kind = BlockKind::table;
   table->rows = {{fakeText("aaaaaaaaaa"), fakeText("bbbbbbbb")}, {fakeText("x"), fakeText("cc cc cc cc")}};
   table->aligns = {caNone, caNone};
   doc.blocks.push_back(table);

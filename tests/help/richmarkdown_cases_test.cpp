@@ -14,8 +14,8 @@ namespace {
 // start after '='), the text with bold as {..}, italic as /../, code as `..`, raw HTML as <..>.
 std::string shortBlock(const RichBlock& b) {
   static const char* const kKinds[] = {"p", "h", "code", "hr", "table", "html"};
-  std::string s = kKinds[b.kind];
-  if (b.kind == bkHeading) s += std::to_string(b.level);
+  std::string s = kKinds[static_cast<size_t>(b.kind)];
+  if (b.kind == BlockKind::heading) s += std::to_string(b.level);
   if (b.quoteDepth) s += " q" + std::to_string(b.quoteDepth);
   for (const ListLevel& l : b.items) {
     s += l.kind == ListKind::bullet ? " b" : l.kind == ListKind::ordered ? " o" : l.checked ? " x" : " t";
@@ -197,56 +197,56 @@ TEST(RichDocToMarkdown, WrittenForms) {
   };
   ListLevel nine = level(ListKind::ordered);
   nine.start = 9;
-  auto table = textBlock(bkTable, {});
+  auto table = textBlock(BlockKind::table, {});
   table->rows = {{plain("a"), plain("b"), plain("c")}, {plain("x\ny"), plain("p|q"), {}}};
   table->aligns = {caLeft, caNone, caRight};
   auto heading = [](const char* text, int32_t lvl) {
-    auto h = textBlock(bkHeading, plain(text));
+    auto h = textBlock(BlockKind::heading, plain(text));
     h->level = lvl;
     return h;
   };
-  auto code = textBlock(bkCode, plain("a```b"));
+  auto code = textBlock(BlockKind::code, plain("a```b"));
   code->lang = "c`x";
   const struct {
     const char* what;
     RichDocRef doc;
     const char* markdown;
   } cases[] = {
-      {"two paragraphs", doc({textBlock(bkParagraph, plain("a")), textBlock(bkParagraph, plain("b"))}), "a\n\nb\n"},
+      {"two paragraphs", doc({textBlock(BlockKind::paragraph, plain("a")), textBlock(BlockKind::paragraph, plain("b"))}), "a\n\nb\n"},
       {"bullets with a second paragraph",
-       doc({textBlock(bkParagraph, plain("a"), 0, {level(ListKind::bullet)}), textBlock(bkParagraph, plain("b"), 0, {level(ListKind::bullet)}),
-            textBlock(bkParagraph, plain("d"), 0, {level(ListKind::bullet, false, true)}), textBlock(bkParagraph, plain("c"), 0, {level(ListKind::bullet)})}),
+       doc({textBlock(BlockKind::paragraph, plain("a"), 0, {level(ListKind::bullet)}), textBlock(BlockKind::paragraph, plain("b"), 0, {level(ListKind::bullet)}),
+            textBlock(BlockKind::paragraph, plain("d"), 0, {level(ListKind::bullet, false, true)}), textBlock(BlockKind::paragraph, plain("c"), 0, {level(ListKind::bullet)})}),
        "- a\n- b\n\n  d\n- c\n"},
-      {"numbers from 9", doc({textBlock(bkParagraph, plain("a"), 0, {nine}), textBlock(bkParagraph, joined({plain("b"), plain("\n"), plain("c")}), 0, {level(ListKind::ordered)})}),
+      {"numbers from 9", doc({textBlock(BlockKind::paragraph, plain("a"), 0, {nine}), textBlock(BlockKind::paragraph, joined({plain("b"), plain("\n"), plain("c")}), 0, {level(ListKind::ordered)})}),
        "9. a\n10. b\\\n    c\n"},
-      {"nested under a bullet", doc({textBlock(bkParagraph, plain("a"), 0, {level(ListKind::bullet)}), textBlock(bkParagraph, plain("b"), 0, {level(ListKind::bullet, false, true), level(ListKind::bullet)})}),
+      {"nested under a bullet", doc({textBlock(BlockKind::paragraph, plain("a"), 0, {level(ListKind::bullet)}), textBlock(BlockKind::paragraph, plain("b"), 0, {level(ListKind::bullet, false, true), level(ListKind::bullet)})}),
        "- a\n  - b\n"},
-      {"ticked task with a break", doc({textBlock(bkParagraph, joined({plain("a"), plain("\n"), plain("b")}), 0, {level(ListKind::task, true)})}), "- [x] a\\\n  b\n"},
-      {"two items opened at once", doc({textBlock(bkParagraph, plain("x"), 0, {level(ListKind::bullet), level(ListKind::bullet)})}), "  - x\n"},
-      {"quote paragraphs", doc({textBlock(bkParagraph, plain("a"), 1), textBlock(bkParagraph, plain("b"), 1), textBlock(bkParagraph, plain("c"), 2)}),
+      {"ticked task with a break", doc({textBlock(BlockKind::paragraph, joined({plain("a"), plain("\n"), plain("b")}), 0, {level(ListKind::task, true)})}), "- [x] a\\\n  b\n"},
+      {"two items opened at once", doc({textBlock(BlockKind::paragraph, plain("x"), 0, {level(ListKind::bullet), level(ListKind::bullet)})}), "  - x\n"},
+      {"quote paragraphs", doc({textBlock(BlockKind::paragraph, plain("a"), 1), textBlock(BlockKind::paragraph, plain("b"), 1), textBlock(BlockKind::paragraph, plain("c"), 2)}),
        "> a\n>\n> b\n>\n> > c\n"},
-      {"empty paragraphs", doc({textBlock(bkParagraph, plain("a")), textBlock(bkParagraph, {}), textBlock(bkParagraph, plain("b")), textBlock(bkParagraph, {}),
-                                textBlock(bkParagraph, {})}),
+      {"empty paragraphs", doc({textBlock(BlockKind::paragraph, plain("a")), textBlock(BlockKind::paragraph, {}), textBlock(BlockKind::paragraph, plain("b")), textBlock(BlockKind::paragraph, {}),
+                                textBlock(BlockKind::paragraph, {})}),
        "a\n\n&nbsp;\n\nb\n"},
-      {"empty item and quote", doc({textBlock(bkParagraph, {}, 0, {level(ListKind::bullet)}), textBlock(bkParagraph, {}, 1)}), "- \n\n> \n"},
-      {"line starts", doc({textBlock(bkParagraph, plain("1984. A year\n#tag\n- x\n  two"))}), "1984\\. A year\\\n\\#tag\\\n\\- x\\\ntwo\n"},
-      {"escapes", doc({textBlock(bkParagraph, plain("a*b_c x | y"))}), "a\\*b\\_c x | y\n"},
-      {"tab at a line start", doc({textBlock(bkParagraph, plain("\ta"))}), "&#9;a\n"},
+      {"empty item and quote", doc({textBlock(BlockKind::paragraph, {}, 0, {level(ListKind::bullet)}), textBlock(BlockKind::paragraph, {}, 1)}), "- \n\n> \n"},
+      {"line starts", doc({textBlock(BlockKind::paragraph, plain("1984. A year\n#tag\n- x\n  two"))}), "1984\\. A year\\\n\\#tag\\\n\\- x\\\ntwo\n"},
+      {"escapes", doc({textBlock(BlockKind::paragraph, plain("a*b_c x | y"))}), "a\\*b\\_c x | y\n"},
+      {"tab at a line start", doc({textBlock(BlockKind::paragraph, plain("\ta"))}), "&#9;a\n"},
       {"headings", doc({heading("Title #", 1), heading("x", 9), heading("", 2)}), "# Title \\#\n\n###### x\n\n##\n"},
-      {"code fence and language", doc({code, textBlock(bkCode, {})}), "````cx\na```b\n````\n\n```\n\n```\n"},
+      {"code fence and language", doc({code, textBlock(BlockKind::code, {})}), "````cx\na```b\n````\n\n```\n\n```\n"},
       {"table", doc({table}), "| a | b | c |\n| :-- | --- | --: |\n| x y | p\\|q |  |\n"},
-      {"bold then bold italic", doc({textBlock(bkParagraph, joined({plain("a", tsBold), plain("b", tsBold | tsItalic)}))}), "**a<em>b</em>**\n"},
-      {"italic then bold punctuation", doc({textBlock(bkParagraph, joined({plain("x", tsItalic), plain("(y)", tsBold)}))}), "*x*<strong>(y)</strong>\n"},
-      {"bold and italic together", doc({textBlock(bkParagraph, joined({plain("a "), plain("b", tsBold | tsItalic), plain(" c")}))}), "a ***b*** c\n"},
-      {"strike and italic nest", doc({textBlock(bkParagraph, joined({plain("a "), plain("b", tsStrike | tsItalic), plain(" c")}))}), "a ~~*b*~~ c\n"},
-      {"bold link", doc({textBlock(bkParagraph, plain("text", tsBold, 1))}, {{"url", "", false, ""}}), "**[text](url)**\n"},
-      {"bang before a link", doc({textBlock(bkParagraph, joined({plain("!"), plain("a", 0, 1)}))}, {{"u", "", false, ""}}), "\\![a](u)\n"},
-      {"object character naming a link", doc({textBlock(bkParagraph, joined({plain("a"), {{0xFFFC, 0, 1}}}))}, {{"u", "", false, ""}}), "a\xEF\xBF\xBC\n"},
-      {"trailing no-break space", doc({textBlock(bkParagraph, plain("a\xC2\xA0"))}), "a\xC2\xA0\n"},
-      {"text ending in &nbsp;", doc({textBlock(bkParagraph, plain("a&nbsp;"))}), "a\\&nbsp;\n"},
-      {"no-break space paragraph", doc({textBlock(bkParagraph, plain("a")), textBlock(bkParagraph, plain("\xC2\xA0")), textBlock(bkParagraph, plain("b"))}),
+      {"bold then bold italic", doc({textBlock(BlockKind::paragraph, joined({plain("a", tsBold), plain("b", tsBold | tsItalic)}))}), "**a<em>b</em>**\n"},
+      {"italic then bold punctuation", doc({textBlock(BlockKind::paragraph, joined({plain("x", tsItalic), plain("(y)", tsBold)}))}), "*x*<strong>(y)</strong>\n"},
+      {"bold and italic together", doc({textBlock(BlockKind::paragraph, joined({plain("a "), plain("b", tsBold | tsItalic), plain(" c")}))}), "a ***b*** c\n"},
+      {"strike and italic nest", doc({textBlock(BlockKind::paragraph, joined({plain("a "), plain("b", tsStrike | tsItalic), plain(" c")}))}), "a ~~*b*~~ c\n"},
+      {"bold link", doc({textBlock(BlockKind::paragraph, plain("text", tsBold, 1))}, {{"url", "", false, ""}}), "**[text](url)**\n"},
+      {"bang before a link", doc({textBlock(BlockKind::paragraph, joined({plain("!"), plain("a", 0, 1)}))}, {{"u", "", false, ""}}), "\\![a](u)\n"},
+      {"object character naming a link", doc({textBlock(BlockKind::paragraph, joined({plain("a"), {{0xFFFC, 0, 1}}}))}, {{"u", "", false, ""}}), "a\xEF\xBF\xBC\n"},
+      {"trailing no-break space", doc({textBlock(BlockKind::paragraph, plain("a\xC2\xA0"))}), "a\xC2\xA0\n"},
+      {"text ending in &nbsp;", doc({textBlock(BlockKind::paragraph, plain("a&nbsp;"))}), "a\\&nbsp;\n"},
+      {"no-break space paragraph", doc({textBlock(BlockKind::paragraph, plain("a")), textBlock(BlockKind::paragraph, plain("\xC2\xA0")), textBlock(BlockKind::paragraph, plain("b"))}),
        "a\n\n&nbsp;\n\nb\n"},
-      {"break at the end", doc({textBlock(bkParagraph, plain("a\n"))}), "a\n"},
+      {"break at the end", doc({textBlock(BlockKind::paragraph, plain("a\n"))}), "a\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(richDocToMarkdown(*c.doc), c.markdown) << c.what;
 }
@@ -352,9 +352,9 @@ TEST(RichEditorModel, DeleteRange) {
 
 TEST(RichEditorModel, NormalizeAndClamp) {
   RichDoc doc;
-  auto t = textBlock(bkTable, {});
+  auto t = textBlock(BlockKind::table, {});
   t->rows = {{plain("a")}, {plain("a"), plain("b"), plain("c")}, {plain("a"), plain("b")}};
-  auto empty = textBlock(bkTable, {});
+  auto empty = textBlock(BlockKind::table, {});
   doc.blocks = {t, empty};
   normalizeDoc(doc);
   for (const auto& row : t->rows) EXPECT_EQ(row.size(), 3u);
@@ -363,13 +363,13 @@ TEST(RichEditorModel, NormalizeAndClamp) {
   EXPECT_EQ(empty->rows[0].size(), 1u);
 
   RichDoc lists;
-  lists.blocks = {textBlock(bkParagraph, plain("a"), 0, {level(ListKind::bullet), level(ListKind::bullet)}), textBlock(bkParagraph, plain("b"), 1, {level(ListKind::bullet, false, true)})};
+  lists.blocks = {textBlock(BlockKind::paragraph, plain("a"), 0, {level(ListKind::bullet), level(ListKind::bullet)}), textBlock(BlockKind::paragraph, plain("b"), 1, {level(ListKind::bullet, false, true)})};
   normalizeDoc(lists);
   EXPECT_EQ(shortBlock(*lists.blocks[0]), "p b \"a\"");
   EXPECT_EQ(shortBlock(*lists.blocks[1]), "p q1 b \"b\"");
 
   RichDoc three;
-  three.blocks = {textBlock(bkParagraph, plain("abc")), textBlock(bkRule, {})};
+  three.blocks = {textBlock(BlockKind::paragraph, plain("abc")), textBlock(BlockKind::rule, {})};
   EXPECT_EQ(clampPos(three, richPos(0, 99)), richPos(0, 3));
   EXPECT_EQ(clampPos(three, richPos(5, 4, 2, 2)), richPos(1, 0));
 }

@@ -41,7 +41,7 @@ std::string docForm(const RichDoc& doc) {
   std::ostringstream o;
   for (size_t i = 0; i < doc.blocks.size(); ++i) {
     const RichBlock& b = *doc.blocks[i];
-    o << "block " << i << " kind " << int(b.kind) << " level " << (b.kind == bkHeading ? b.level : 0) << " lang \"" << b.lang << "\" quote " << b.quoteDepth << " items";
+    o << "block " << i << " kind " << int(b.kind) << " level " << (b.kind == BlockKind::heading ? b.level : 0) << " lang \"" << b.lang << "\" quote " << b.quoteDepth << " items";
     for (const ListLevel& l : b.items) o << " {" << int(l.kind) << (l.kind == ListKind::task && l.checked ? " x" : "") << (l.continued ? " cont" : "") << "}";
     o << " number " << numbers[i] << "\n  " << textForm(doc, b.text) << "\n";
     for (const auto& row : b.rows) {
@@ -148,19 +148,19 @@ RichDocRef expectedAfterWriting(const RichDoc& source) {
   normalizeDoc(*doc);
   for (RichBlockRef& b : doc->blocks) {
     std::erase(b->lang, '`');
-    if ((b->kind == bkCode || b->kind == bkHtml) && b->quoteDepth == 0) b->text = blankLinesEmptied(b->text);
-    if (b->kind == bkHeading) {
+    if ((b->kind == BlockKind::code || b->kind == BlockKind::html) && b->quoteDepth == 0) b->text = blankLinesEmptied(b->text);
+    if (b->kind == BlockKind::heading) {
       b->text = lineBreaksAsSpaces(b->text, false);
       applyEffectiveStyles(b->text);
       b->text = stripWriterSpace(b->text);
-    } else if (b->kind == bkParagraph) {
+    } else if (b->kind == BlockKind::paragraph) {
       applyEffectiveStyles(b->text);
       size_t end = b->text.size();
       while (end > 0 && (b->text[end - 1].rune == 10 || (isWriterSpace(b->text[end - 1].rune) && b->text[end - 1].link == 0 && !(b->text[end - 1].style & tsCode)))) --end;
       if (std::any_of(b->text.begin() + static_cast<long>(end), b->text.end(), [](const RichChar& c) { return c.rune == 10; })) b->text.resize(end);
       b->text = withoutLineEdgeSpaces(b->text);
       if (b->items.empty() && b->quoteDepth == 0 && allWriterSpace(b->text)) b->text = {{0xA0, 0, 0}};
-    } else if (b->kind == bkTable) {
+    } else if (b->kind == BlockKind::table) {
       for (auto& row : b->rows) {
         row.resize(b->rows[0].size());
         for (RichText& cell : row) {
@@ -173,10 +173,10 @@ RichDocRef expectedAfterWriting(const RichDoc& source) {
   // Empty paragraphs at the end are not written.
   while (doc->blocks.size() > 1) {
     const RichBlock& last = *doc->blocks.back();
-    if (last.kind != bkParagraph || !last.items.empty() || last.quoteDepth != 0 || !allWriterSpace(last.text)) break;
+    if (last.kind != BlockKind::paragraph || !last.items.empty() || last.quoteDepth != 0 || !allWriterSpace(last.text)) break;
     doc->blocks.pop_back();
   }
-  if (doc->blocks.size() == 1 && doc->blocks[0]->kind == bkParagraph && doc->blocks[0]->items.empty() && doc->blocks[0]->quoteDepth == 0 &&
+  if (doc->blocks.size() == 1 && doc->blocks[0]->kind == BlockKind::paragraph && doc->blocks[0]->items.empty() && doc->blocks[0]->quoteDepth == 0 &&
       allWriterSpace(doc->blocks[0]->text))
     doc->blocks[0]->text.clear();
   normalizeDoc(*doc);
@@ -248,8 +248,8 @@ struct GeneratedDoc {
     for (int i = 0; i < blocks; ++i) {
       auto b = std::make_shared<RichBlock>();
       const int kind = pick(10);
-      b->kind = kind < 5 ? bkParagraph : kind == 5 ? bkHeading : kind == 6 ? bkCode : kind == 7 ? bkRule : kind == 8 ? bkTable : bkParagraph;
-      b->level = b->kind == bkHeading ? 1 + pick(6) : 0;
+      b->kind = kind < 5 ? BlockKind::paragraph : kind == 5 ? BlockKind::heading : kind == 6 ? BlockKind::code : kind == 7 ? BlockKind::rule : kind == 8 ? BlockKind::table : BlockKind::paragraph;
+      b->level = b->kind == BlockKind::heading ? 1 + pick(6) : 0;
       if (pick(3) == 0) quote = pick(3);
       b->quoteDepth = quote;
       if (pick(2) == 0) {
@@ -264,22 +264,22 @@ struct GeneratedDoc {
       } else {
         items.clear();
       }
-      if (b->kind == bkCode) {
+      if (b->kind == BlockKind::code) {
         b->lang = pick(2) ? "" : "c`x";
         b->text = text(*doc, true);
-      } else if (b->kind == bkTable) {
+      } else if (b->kind == BlockKind::table) {
         const int columns = 1 + pick(3);
         for (int r = 0; r < 1 + pick(3); ++r) {
           auto& row = b->rows.emplace_back();
           for (int c = 0; c < columns; ++c) row.push_back(text(*doc, false));
         }
         for (int c = 0; c < columns; ++c) b->aligns.push_back(static_cast<CellAlign>(pick(4)));
-      } else if (b->kind != bkRule) {
+      } else if (b->kind != BlockKind::rule) {
         b->text = text(*doc, false);
         // An empty paragraph inside a quote or a list item is written as a blank line or a bare
         // marker, and comes back only where nothing follows it in its item or quote: Markdown has
         // no form for it (the examples' empty items are read and written above).
-        if (b->kind == bkParagraph && (b->quoteDepth > 0 || !b->items.empty()) && allWriterSpace(b->text)) b->text.push_back({'a', 0, 0});
+        if (b->kind == BlockKind::paragraph && (b->quoteDepth > 0 || !b->items.empty()) && allWriterSpace(b->text)) b->text.push_back({'a', 0, 0});
       }
       doc->blocks.push_back(b);
     }
@@ -289,7 +289,7 @@ struct GeneratedDoc {
       changed = false;
       for (RichBlockRef& b : doc->blocks)
         for (size_t k = 0; k < b->items.size(); ++k)
-          if (b->kind != bkParagraph && b->items[k].kind == ListKind::task && !b->items[k].continued) b->items[k].kind = ListKind::bullet, changed = true;
+          if (b->kind != BlockKind::paragraph && b->items[k].kind == ListKind::task && !b->items[k].continued) b->items[k].kind = ListKind::bullet, changed = true;
       normalizeDoc(*doc);
     }
     return doc;

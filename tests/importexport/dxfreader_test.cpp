@@ -47,7 +47,7 @@ double totalSweep(const Path& path) {
   double sweep = 0;
   for (int i = 0; i < segmentCount(path); ++i) {
     const PathVertex& v = path.verts[static_cast<size_t>(i)];
-    if (v.kind == skArc) sweep += arcFromBulge(v.p, nextPoint(path, i), v.bulge).sweep;
+    if (v.kind == SegmentKind::arc) sweep += arcFromBulge(v.p, nextPoint(path, i), v.bulge).sweep;
   }
   return sweep;
 }
@@ -251,7 +251,7 @@ TEST(DxfReader, EdgeCases) {
   EXPECT_NEAR(totalSweep(shape(cases[4].body)), 2 * std::numbers::pi, 1e-12);
   Path half = shape(cases[7].body);
   ASSERT_EQ(half.verts.size(), 2u);
-  EXPECT_EQ(half.verts[0].kind, skArc);
+  EXPECT_EQ(half.verts[0].kind, SegmentKind::arc);
   EXPECT_EQ(half.verts[0].bulge, 1.0);
   Path square = shape(cases[8].body);
   EXPECT_TRUE(square.closed);
@@ -338,7 +338,7 @@ TEST(DxfReader, FitPointSplinePassesThroughItsPoints) {
     for (size_t i = 0; i < p.verts.size(); ++i) {
       expectNearVec(p.verts[i].p, pts[i], 0);
       if (i + 1 < p.verts.size() || closed) {
-        EXPECT_EQ(p.verts[i].kind, skBezier);
+        EXPECT_EQ(p.verts[i].kind, SegmentKind::bezier);
       }
     }
     // The tangent at an inner point is parallel to its neighbours' chord.

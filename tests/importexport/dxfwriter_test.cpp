@@ -144,7 +144,7 @@ TEST(DxfWriter, BezierIsFlattened) {
   const Path& p = back.shapes[0].path;
   ASSERT_GT(p.verts.size(), 10u);
   EXPECT_TRUE(p.verts.back().p == (Vec2{40, 5}));
-  for (const PathVertex& v : p.verts) EXPECT_EQ(v.kind, skLine);
+  for (const PathVertex& v : p.verts) EXPECT_EQ(v.kind, SegmentKind::line);
   // Within the flattening tolerance of the curve, and near it all along.
   Polyline fine = flattenPath(curve, 0.0001);
   for (const PathVertex& v : p.verts) {

@@ -181,19 +181,19 @@ TEST(Lbrn2Format, PathsFromVerticesAndPrimitives) {
   std::vector<Path> b = buildLbPaths(curved, parsePrimList("B0 1"));
   ASSERT_EQ(b.size(), 1u);
   ASSERT_EQ(b[0].verts.size(), 2u);
-  EXPECT_EQ(b[0].verts[0].kind, skBezier);
+  EXPECT_EQ(b[0].verts[0].kind, SegmentKind::bezier);
   expectNear(b[0].verts[0].c1, {1, 2});
   expectNear(b[0].verts[0].c2, {9, 2});
   b = buildLbPaths(curved, parsePrimList("B1 0"));
-  EXPECT_EQ(b.at(0).verts.at(0).kind, skLine);
+  EXPECT_EQ(b.at(0).verts.at(0).kind, SegmentKind::line);
   b = buildLbPaths(parseVertList("V0 0c0x1c0y2V10 0c1x9c1y2"), parsePrimList("B0 0"));
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].verts.size(), 2u);
   EXPECT_FALSE(b[0].closed);
   b = buildLbPaths(curved, parsePrimList("Q0 1"));
-  EXPECT_EQ(b.at(0).verts.at(0).kind, skBezier);
+  EXPECT_EQ(b.at(0).verts.at(0).kind, SegmentKind::bezier);
   b = buildLbPaths(curved, parsePrimList("Q1 0"));
-  EXPECT_EQ(b.at(0).verts.at(0).kind, skLine);
+  EXPECT_EQ(b.at(0).verts.at(0).kind, SegmentKind::line);
 }
 
 TEST(Lbrn2Format, PolygonsAndStars) {
@@ -349,7 +349,7 @@ TEST(Lbrn2Reader, EveryShapeType) {
   EXPECT_TRUE(im.shapes[7].paths[0].closed);
   EXPECT_EQ(im.shapes[8].paths.at(0).verts.size(), 2u);
   EXPECT_FALSE(im.shapes[8].paths[0].closed);
-  EXPECT_EQ(im.shapes[9].paths.at(0).verts.at(0).kind, skBezier);
+  EXPECT_EQ(im.shapes[9].paths.at(0).verts.at(0).kind, SegmentKind::bezier);
 
   const LbShape& text = im.shapes[10];
   EXPECT_EQ(text.name, "AB");

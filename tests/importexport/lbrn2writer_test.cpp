@@ -206,7 +206,7 @@ TEST(Lbrn2Writer, ReaderTakesBackWhatWasWritten) {
     ASSERT_EQ(want.size(), c.cubics);
     for (int i = 0; i < segmentCount(p); ++i) {
       const PathVertex& v = p.verts[static_cast<size_t>(i)];
-      ASSERT_EQ(v.kind, skBezier);
+      ASSERT_EQ(v.kind, SegmentKind::bezier);
       const LbCubic& q = want[static_cast<size_t>(i)];
       for (auto [got, exp] : {std::pair{v.c1, q.c1}, std::pair{v.c2, q.c2}, std::pair{nextPoint(p, i), q.end}}) {
         EXPECT_NEAR(got.x, exp.x, 1e-4) << c.shape << " " << i;
@@ -303,7 +303,7 @@ TEST(Lbrn2Writer, LargeArcsStayWithinTheTolerance) {
     double worst = 0;
     for (int i = 0; i < segmentCount(p); ++i) {
       const PathVertex& v = p.verts[static_cast<size_t>(i)];
-      ASSERT_EQ(v.kind, skBezier);
+      ASSERT_EQ(v.kind, SegmentKind::bezier);
       for (int k = 0; k <= 200; ++k) {
         const double t = k / 200.0, u = 1 - t;
         const Vec2 q = v.p * (u * u * u) + v.c1 * (3 * u * u * t) + v.c2 * (3 * u * t * t) + nextPoint(p, i) * (t * t * t);

@@ -172,8 +172,8 @@ TEST(SvgImport, TransformsCompose) {
   // A circle stays arcs under a rotation; under a skew it becomes Béziers.
   im = importSvg("<svg><circle r=\"5\" transform=\"rotate(20)\"/><circle r=\"5\" transform=\"skewX(20)\"/></svg>");
   ASSERT_EQ(im.items.size(), 2u);
-  EXPECT_EQ(im.items[0].path.verts[0].kind, skArc);
-  EXPECT_EQ(im.items[1].path.verts[0].kind, skBezier);
+  EXPECT_EQ(im.items[0].path.verts[0].kind, SegmentKind::arc);
+  EXPECT_EQ(im.items[1].path.verts[0].kind, SegmentKind::bezier);
 }
 
 TEST(SvgImport, ByteOrderMarkRootNamesAndNonXml) {

@@ -24,7 +24,7 @@ std::vector<Path> shapeOf(const std::string& xml) {
 
 std::string kinds(const Path& p) {
   std::string s;
-  for (const PathVertex& v : p.verts) s += v.kind == skLine ? 'L' : v.kind == skArc ? 'A' : 'C';
+  for (const PathVertex& v : p.verts) s += v.kind == SegmentKind::line ? 'L' : v.kind == SegmentKind::arc ? 'A' : 'C';
   return s;
 }
 
@@ -176,7 +176,7 @@ TEST(SvgPath, ArcsAndReflectedControlPoints) {
     p = parsePathData(e.d);
     ASSERT_EQ(p.size(), 1u) << e.d;
     EXPECT_EQ(p[0].verts.size(), e.pieces + 1) << e.d;
-    for (size_t i = 0; i + 1 < p[0].verts.size(); ++i) EXPECT_EQ(p[0].verts[i].kind, skBezier) << e.d;
+    for (size_t i = 0; i + 1 < p[0].verts.size(); ++i) EXPECT_EQ(p[0].verts[i].kind, SegmentKind::bezier) << e.d;
     Vec2 end = p[0].verts.back().p;
     std::vector<double> nums = parseNumberList(std::string(e.d).substr(std::string(e.d).find('A') + 1));
     EXPECT_EQ(end, (Vec2{nums[5], nums[6]})) << e.d;

@@ -38,7 +38,7 @@ std::vector<Path> fixtureDrawing() {
   Path drop = newPath(true);
   moveTo(drop, 20, 10);
   cubicTo(drop, 21, 6, 29, 6, 30, 10);
-  drop.verts.back().kind = skArc;  // the closing segment: a half circle back to the start
+  drop.verts.back().kind = SegmentKind::arc;  // the closing segment: a half circle back to the start
   drop.verts.back().bulge = -1;
   paths.push_back(drop);
   Path single = newPath(false);
@@ -48,7 +48,7 @@ std::vector<Path> fixtureDrawing() {
   moveTo(tri, 1.23456, 2);
   lineTo(tri, 38.76543, 29);
   lineTo(tri, 1.23456, 29);
-  tri.verts.back().kind = skArc;  // an arc of no bulge closes as a line, written out
+  tri.verts.back().kind = SegmentKind::arc;  // an arc of no bulge closes as a line, written out
   paths.push_back(tri);
   return paths;
 }
@@ -78,10 +78,10 @@ TEST(SvgWriter, PathData) {
   Path large = half;
   large.verts[0].bulge = 2;
   Path closedArc = path({{0, 0}, {10, 0}}, true);
-  closedArc.verts[1].kind = skArc;
+  closedArc.verts[1].kind = SegmentKind::arc;
   closedArc.verts[1].bulge = 1;
   Path closedBezier = path({{0, 0}, {10, 0}}, true);
-  closedBezier.verts[1].kind = skBezier;
+  closedBezier.verts[1].kind = SegmentKind::bezier;
   closedBezier.verts[1].c1 = {10, 5};
   closedBezier.verts[1].c2 = {0, 5};
   Path tinyBulge = half;
@@ -118,11 +118,11 @@ TEST(SvgWriter, PointsThatAreNotNumbersWriteNoFile) {
   drawings.push_back({pathFromPoints({{0, 0}, {nan, 1}}, false)});
   drawings.push_back({pathFromPoints({{0, 0}, {1, inf}}, true)});
   Path bez = pathFromPoints({{0, 0}, {1, 1}}, false);
-  bez.verts[0].kind = skBezier;
+  bez.verts[0].kind = SegmentKind::bezier;
   bez.verts[0].c2 = {nan, 0};
   drawings.push_back({bez});
   Path arc = pathFromPoints({{0, 0}, {1, 1}}, false);
-  arc.verts[0].kind = skArc;
+  arc.verts[0].kind = SegmentKind::arc;
   arc.verts[0].bulge = inf;
   drawings.push_back({arc});
   for (const auto& d : drawings) {
@@ -200,10 +200,10 @@ TEST(SvgWriter, ImportReadsBackTheDrawing) {
     int curvesA = 0, curvesB = 0;
     for (int k = 0; k < segmentCount(a); ++k) {
       const PathVertex& u = a.verts[static_cast<size_t>(k)];
-      bool arc = u.kind == skArc && std::fabs(u.bulge) >= 1e-12;
-      curvesA += arc ? (std::fabs(u.bulge) > 1 ? 2 : 1) : u.kind == skBezier ? 1 : 0;
+      bool arc = u.kind == SegmentKind::arc && std::fabs(u.bulge) >= 1e-12;
+      curvesA += arc ? (std::fabs(u.bulge) > 1 ? 2 : 1) : u.kind == SegmentKind::bezier ? 1 : 0;
     }
-    for (int k = 0; k < segmentCount(b); ++k) curvesB += b.verts[static_cast<size_t>(k)].kind != skLine;
+    for (int k = 0; k < segmentCount(b); ++k) curvesB += b.verts[static_cast<size_t>(k)].kind != SegmentKind::line;
     EXPECT_EQ(curvesA, curvesB);
     // Both ways, every point of one curve lies within 1e-4 mm of the other: the points of a
     // flattening lie on the curve, and the finer flattening stays within 1e-6 of its own.

@@ -149,7 +149,7 @@ TEST_F(FrameJobBench, BedZeroedStockFramedAboveItsTop) {
   // 18 mm stock zeroed on the bed: the machine's safe Z of 10 lies inside it.
   Job job = app.document->job;
   job.thickness = 18;
-  job.zZero = zzMachineBed;
+  job.zZero = ZZero::machineBed;
   setJob(*app.document, job);
   frameJob(app);
   EXPECT_EQ(sent(),

@@ -250,7 +250,7 @@ TEST_F(JobSimGl, AStockChangeAsksForANewSimulation) {
   EXPECT_TRUE(stockKeyMatches(app));
   EXPECT_EQ(mj().jobSim->zBottom, -15);
 
-  setJobField([](Job& j) { j.zZero = zzMachineBed; });
+  setJobField([](Job& j) { j.zZero = ZZero::machineBed; });
   EXPECT_FALSE(stockKeyMatches(app)) << "a Z zero change";
   prepareJobSimulation(app);
   EXPECT_EQ(mj().jobSim->zTop, 15);

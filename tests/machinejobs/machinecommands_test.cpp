@@ -69,7 +69,7 @@ TEST_F(CommandsBench, GoToZeroLiftsTravelsAndComesDown) {
     SCOPED_TRACE(c.name);
     restart();
     app.document->job.thickness = 18;
-    app.document->job.zZero = c.bedZero ? zzMachineBed : zzMaterialSurface;
+    app.document->job.zZero = c.bedZero ? ZZero::machineBed : ZZero::materialSurface;
     app.machines[0].jogFeedZ = c.jogFeedZ;
     app.settings.inches = c.inches;
     goToZero(app);
@@ -167,7 +167,7 @@ TEST_F(CommandsBench, MoveAxisTo) {
     EXPECT_EQ(machineJobsOf(app).jogUnderway, c.posted.empty()) << "a typed move starts from the report";
   }
   restart();
-  app.document->job.units = unInches;
+  app.document->job.units = Units::inches;
   moveAxisTo(app, 0, 25.4);
   EXPECT_EQ(app.status.message, "Moving X to 1 in");
   restart();

@@ -113,7 +113,7 @@ TEST_F(MachineJobsFrame, ResumeLiftsAndPutsTheModesBack) {
 
 TEST_F(MachineJobsFrame, ResumeLiftsAboveABedZeroedStock) {
   app.document->job.thickness = 18;
-  app.document->job.zZero = zzMachineBed;
+  app.document->job.zZero = ZZero::machineBed;
   app.safeZ = 5;
   paused(12);
   resumeJob(app);

@@ -95,10 +95,10 @@ TEST_F(ProbingOnLink, CornerRoutinesLeaveTheWorkZeroWhereTheStockWasPlaced) {
     Origin origin;
     double x, y, inX, inY;  // the stock corner in job coordinates and the directions into the stock
   };
-  const Corner corners[] = {{orBottomLeft, 0, 0, 1, 1},
-                            {orBottomRight, 0, 0, -1, 1},
-                            {orTopRight, 0, 0, -1, -1},
-                            {orTopLeft, 0, 0, 1, -1}};
+  const Corner corners[] = {{Origin::bottomLeft, 0, 0, 1, 1},
+                            {Origin::bottomRight, 0, 0, -1, 1},
+                            {Origin::topRight, 0, 0, -1, -1},
+                            {Origin::topLeft, 0, 0, 1, -1}};
   struct Axes {
     bool x, y, z;
   };
@@ -142,7 +142,7 @@ TEST_F(ProbingOnLink, TwoCornersMeasureTheStock) {
   Job& job = app.document->job;
   job.width = 600;
   job.height = 400;
-  job.origin = orCenter;
+  job.origin = Origin::center;
   tick(true, true, true);
   ASSERT_NO_FATAL_FAILURE(moveTo(-310, -210, 15));
   const std::array<double, 3> before = g54();
@@ -170,7 +170,7 @@ TEST_F(ProbingOnLink, ZProbeSetsTheWorkZOnTheStockAndOnTheBed) {
   tick(false, false, true);
   for (bool bed : {false, true}) {
     SCOPED_TRACE(bed ? "bed" : "stock");
-    app.document->job.zZero = bed ? zzMachineBed : zzMaterialSurface;
+    app.document->job.zZero = bed ? ZZero::machineBed : ZZero::materialSurface;
     ASSERT_NO_FATAL_FAILURE(moveTo(40, 40, bed ? 30 : 14));
     const std::array<double, 3> before = g54();
     startProbe(app);
@@ -187,7 +187,7 @@ TEST_F(ProbingOnLink, ZProbeSetsTheWorkZOnTheStockAndOnTheBed) {
 
 TEST_F(ProbingOnLink, StopEndsARoutineOnTheWay) {
   ASSERT_NO_FATAL_FAILURE(connectDemo());
-  app.document->job.origin = orCenter;
+  app.document->job.origin = Origin::center;
   tick(true, true, true);
   ASSERT_NO_FATAL_FAILURE(moveTo(-160, -110, 15));
   startProbe(app);
@@ -275,7 +275,7 @@ TEST_F(ProbeFailOnDouble, ProbeThatNeverTouchesLeavesAbsoluteModeAfterTheUnlock)
     peer = Peer::doubleOnPty({"--modal", "--probe-fail"});
     useLink();
     connectTo(*peer);
-    app.document->job.origin = c.xy ? orCenter : orBottomLeft;
+    app.document->job.origin = c.xy ? Origin::center : Origin::bottomLeft;
     tick(c.xy, c.xy, !c.xy);
     startProbe(app);
     ASSERT_TRUE(machineJobsOf(app).probe.routineActive);

@@ -151,7 +151,7 @@ TEST(ResumeProgramBuild, ABedZeroedStockIsCrossedAboveItsTop) {
   testsupport::ScratchDir dir{"machinejobs-resume"};
   AppContext app;
   machinejobstest::setUpRouterApp(app, dir);
-  setStockSetup(*app.document, 300, 200, 18, orBottomLeft, zzMachineBed);
+  setStockSetup(*app.document, 300, 200, 18, Origin::bottomLeft, ZZero::machineBed);
   app.safeZ = 5;
   app.machines[0].safeZ = 10;
   MachineJobsState& mj = machineJobsOf(app);

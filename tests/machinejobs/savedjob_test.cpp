@@ -267,8 +267,8 @@ TEST_F(SavedJobTest, LoadingSetsTheJobSetup) {
   EXPECT_EQ(app.document->undoStack.back().name, "Saved job's stock");
   EXPECT_EQ(app.document->job.width, 600);
   EXPECT_EQ(app.document->job.thickness, 18);
-  EXPECT_EQ(app.document->job.zZero, zzMaterialSurface);
-  EXPECT_EQ(app.document->job.origin, orBottomLeft);
+  EXPECT_EQ(app.document->job.zZero, ZZero::materialSurface);
+  EXPECT_EQ(app.document->job.origin, Origin::bottomLeft);
   ASSERT_TRUE(mj().savedJob);
   EXPECT_EQ((*mj().savedJob)["lines"], Json(std::vector<std::string>{"G21", "G0 X1 Y1", "G1 Z-1 F300", "G1 X20"}))
       << "trailing line feeds leave no empty lines";
@@ -286,14 +286,14 @@ TEST_F(SavedJobTest, LoadingSetsTheJobSetup) {
   // A current file: its "job" object sets the setup; line ends of every kind.
   Job saved = app.document->job;
   saved.width = 300;
-  saved.zZero = zzMachineBed;
+  saved.zZero = ZZero::machineBed;
   job["job"] = jobToJson(saved);
   const std::string path = dir.str("new.mirseljob");
   testsupport::writeFile(path, savedJobArchive({{"job.json", jsonText(job)}, {"program.gcode", "G0 X1\r\nG0 X2\rG0 X3\n"}}));
   ASSERT_TRUE(loadSavedJob(app, path));
   takeUntilDone(FileRequestKind::fkLoadJob);
   EXPECT_EQ(app.status.message, "Job setup set to the saved job's stock: 300 mm x 400 mm x 18 mm");
-  EXPECT_EQ(app.document->job.zZero, zzMachineBed);
+  EXPECT_EQ(app.document->job.zZero, ZZero::machineBed);
   EXPECT_EQ((*mj().savedJob)["lines"], Json(std::vector<std::string>{"G0 X1", "G0 X2", "G0 X3"}));
   EXPECT_EQ(mj().savedStock.cols, 0) << "a file without a stock starts from the uncut block";
   takeAll();

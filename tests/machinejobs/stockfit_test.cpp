@@ -62,7 +62,7 @@ TEST_F(StockFitTest, AnEmptyProjectTakesTheHeadersStock) {
 }
 
 TEST_F(StockFitTest, AProjectWithContentIsOnlyWarned) {
-  setStockSetup(*app.document, 600, 400, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(*app.document, 600, 400, 18, Origin::bottomLeft, ZZero::materialSurface);
   app.document->objects.push_back(std::make_shared<DocObjectData>());
   ASSERT_TRUE(documentHasContent(app));
   const std::string key = jobSetupKey(app);

@@ -121,7 +121,7 @@ TEST_F(ToolChangeBench, ToolChangedProbedAndCompleted) {
 
 TEST_F(ToolChangeBench, UnknownToolIsAPlaceholderOfTheProbingSize) {
   app.machineStatus.linesSent = 40;
-  app.document->job.zZero = zzMachineBed;
+  app.document->job.zZero = ZZero::machineBed;
   machineJobsOf(app).probeToolDiameterOverride = 4.5;
   toolChangeLoaded(app);
   const Tool& t = machineJobsOf(app).toolChangeTool;

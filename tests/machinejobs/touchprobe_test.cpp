@@ -54,9 +54,9 @@ TEST_F(TouchProbeBench, SetupFollowsTheJobOriginAndTheMachine) {
   };
   // A 300 x 200 stock; the centre origin probes the front left corner.
   const Case cases[] = {
-      {orBottomLeft, pcFrontLeft, 0, 0, 1, 1},       {orBottomRight, pcFrontRight, 0, 0, -1, 1},
-      {orTopRight, pcBackRight, 0, 0, -1, -1},       {orTopLeft, pcBackLeft, 0, 0, 1, -1},
-      {orCenter, pcFrontLeft, -150, -100, 1, 1},
+      {Origin::bottomLeft, pcFrontLeft, 0, 0, 1, 1},       {Origin::bottomRight, pcFrontRight, 0, 0, -1, 1},
+      {Origin::topRight, pcBackRight, 0, 0, -1, -1},       {Origin::topLeft, pcBackLeft, 0, 0, 1, -1},
+      {Origin::center, pcFrontLeft, -150, -100, 1, 1},
   };
   for (const Case& c : cases) {
     app.document->job.origin = c.origin;
@@ -69,7 +69,7 @@ TEST_F(TouchProbeBench, SetupFollowsTheJobOriginAndTheMachine) {
     EXPECT_EQ(f.dirY, c.dirY) << int(c.origin);
   }
   // The back-right pass of a job zeroed at its front left corner probes the far corner.
-  app.document->job.origin = orBottomLeft;
+  app.document->job.origin = Origin::bottomLeft;
   machineJobsOf(app).probe.backRightPass = true;
   const ProbeCornerFrame far = probeCornerPoint(app);
   EXPECT_FALSE(currentProbeSetup(app).probeZ);
@@ -86,8 +86,8 @@ TEST_F(TouchProbeBench, CentreModeFollowsTheOriginAndTheCentreMarkPreference) {
     CentreMode mode;
   };
   const Case cases[] = {
-      {orCenter, true, false, false, CentreMode::twoCorners}, {orCenter, true, false, true, CentreMode::mark},
-      {orCenter, false, true, true, CentreMode::none},        {orBottomLeft, true, true, true, CentreMode::none},
+      {Origin::center, true, false, false, CentreMode::twoCorners}, {Origin::center, true, false, true, CentreMode::mark},
+      {Origin::center, false, true, true, CentreMode::none},        {Origin::bottomLeft, true, true, true, CentreMode::none},
   };
   for (const Case& c : cases) {
     app.document->job.origin = c.origin;
@@ -98,7 +98,7 @@ TEST_F(TouchProbeBench, CentreModeFollowsTheOriginAndTheCentreMarkPreference) {
 }
 
 TEST_F(TouchProbeBench, SetupClampsAndDropsZWithXYOnABedZeroedJob) {
-  app.document->job.zZero = zzMachineBed;
+  app.document->job.zZero = ZZero::machineBed;
   tick(true, false, true);
   ProbeSetup s = currentProbeSetup(app);
   EXPECT_TRUE(s.zOnBed);
@@ -166,7 +166,7 @@ TEST_F(TouchProbeBench, ZProbeTextsAndTheirResults) {
   // The result of the probe, on the stock and with the job zeroed on the bed (an 18 mm stock).
   for (bool bed : {false, true}) {
     SCOPED_TRACE(bed ? "bed" : "stock");
-    app.document->job.zZero = bed ? zzMachineBed : zzMaterialSurface;
+    app.document->job.zZero = bed ? ZZero::machineBed : ZZero::materialSurface;
     runZProbe(app);
     restart();
     ControllerStatus s = app.machineStatus;
@@ -182,7 +182,7 @@ TEST_F(TouchProbeBench, ZProbeTextsAndTheirResults) {
   }
 
   // A probe that does not reach the plate sets nothing.
-  app.document->job.zZero = zzMaterialSurface;
+  app.document->job.zZero = ZZero::materialSurface;
   runZProbe(app);
   restart();
   ControllerStatus s = app.machineStatus;
@@ -220,7 +220,7 @@ TEST_F(TouchProbeBench, ProbeActionsNeedAnIdleMachineWithoutARunningJob) {
 }
 
 TEST_F(TouchProbeBench, CornerRoutineIsSentUpToItsFirstPause) {
-  app.document->job.zZero = zzMachineBed;
+  app.document->job.zZero = ZZero::machineBed;
   tick(true, true, false);
   // Z alone would be dropped with X and Y on a bed-zeroed job; the routine still ends at an M0.
   ProbeSetup setup = currentProbeSetup(app);
@@ -249,7 +249,7 @@ TEST_F(TouchProbeBench, CornerRoutineIsSentUpToItsFirstPause) {
 }
 
 TEST_F(TouchProbeBench, CentreMarkZeroesWithoutARoutine) {
-  app.document->job.origin = orCenter;
+  app.document->job.origin = Origin::center;
   app.settings.probeCentreMark = true;
   struct Case {
     bool x, y, z;
@@ -259,10 +259,10 @@ TEST_F(TouchProbeBench, CentreMarkZeroesWithoutARoutine) {
     const char* message;
   };
   const Case cases[] = {
-      {true, true, true, zzMaterialSurface, "console:G10 L20 P0 X0 Y0", pnStockZ,
+      {true, true, true, ZZero::materialSurface, "console:G10 L20 P0 X0 Y0", pnStockZ,
        "X and Y zeroed on the centre mark: now raise the tool, lay the plate on the stock under it and press Probe Z"},
-      {true, false, false, zzMaterialSurface, "console:G10 L20 P0 X0", pnNone, "X zeroed on the centre mark"},
-      {false, true, true, zzMachineBed, "console:G10 L20 P0 Y0", pnNone, "Y zeroed on the centre mark"},
+      {true, false, false, ZZero::materialSurface, "console:G10 L20 P0 X0", pnNone, "X zeroed on the centre mark"},
+      {false, true, true, ZZero::machineBed, "console:G10 L20 P0 Y0", pnNone, "Y zeroed on the centre mark"},
   };
   for (const Case& c : cases) {
     restart();
@@ -358,7 +358,7 @@ TEST_F(TouchProbeBench, RoutineEndsOnceTheControllerRestsForASecond) {
 }
 
 TEST_F(TouchProbeBench, FailedRoutineEndsInAlarmAndTheUnlockPutsAbsoluteModeBack) {
-  app.document->job.origin = orCenter;
+  app.document->job.origin = Origin::center;
   tick(true, true, true);
   startProbe(app);
   ASSERT_EQ(run().nextStep, pnBackRight);
@@ -383,7 +383,7 @@ TEST_F(TouchProbeBench, FailedRoutineEndsInAlarmAndTheUnlockPutsAbsoluteModeBack
 }
 
 TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
-  app.document->job.origin = orCenter;
+  app.document->job.origin = Origin::center;
   tick(true, false, false);
   app.machines[0].probeLipX = 10;
   Toolpath tp = newToolpath("Cut", "Profile", newTool("Six", ToolKind::endMill, 6));
@@ -421,7 +421,7 @@ TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
 }
 
 TEST_F(TouchProbeBench, StopClearsTheRun) {
-  app.document->job.origin = orCenter;
+  app.document->job.origin = Origin::center;
   tick(true, true, false);
   startProbe(app);
   probeBackRightCorner(app);

@@ -136,7 +136,7 @@ TEST_F(MachineViewBatches, TravelBoxEdgesInWorkCoordinates) {
 TEST_F(MachineViewBatches, BedSlabUnderTheStock) {
   Job job = app.document->job;
   job.thickness = 18;
-  job.zZero = zzMaterialSurface;
+  job.zZero = ZZero::materialSurface;
   setJob(*app.document, job);
   MeshBatchRef bed = bedSlabMesh(app);
   ASSERT_TRUE(bed);
@@ -149,7 +149,7 @@ TEST_F(MachineViewBatches, TouchPlateInItsThreeModes) {
   job.width = 300;
   job.height = 200;
   job.thickness = 18;
-  job.origin = orBottomLeft;
+  job.origin = Origin::bottomLeft;
   setJob(*app.document, job);
   MachineProfile& p = app.machines[0];
   machinejobstest::setTouchPlate(p, 100);

@@ -28,7 +28,7 @@ class ProbeSectionOnDemo : public machineuitest::MachineUiOnLink {
     job.width = 300;
     job.height = 200;
     job.thickness = 18;
-    job.zZero = zzMaterialSurface;
+    job.zZero = ZZero::materialSurface;
     app.selectedMachine = 1;
     MachineProfile& demo = app.machines[1];
     demo.pollMs = 50;

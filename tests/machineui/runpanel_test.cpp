@@ -203,7 +203,7 @@ TEST_F(RunPanelFrames, ProbeWaitsForTheNewToolAndResumeNeedsNoProbe) {
       app.status.message,
       "Tool changed: probe Z with it (plate under the tool, lip up), then complete the change to resume");
   EXPECT_TRUE(has("1. Jog the tool clear and put in Mill 2  - done"));
-  app.document->job.zZero = zzMachineBed;
+  app.document->job.zZero = ZZero::machineBed;
   frame();
   EXPECT_TRUE(has("2. Lay the plate flat on the bed beside the stock, lip up, jog over it and probe Z"));
   posted.clear();

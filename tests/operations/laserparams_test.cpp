@@ -79,7 +79,7 @@ TEST(LaserParams, WrittenAndReadBackUnchanged) {
             jsonText(laserPictureToJson(p)));
 
   PhotoVCarveParams v;
-  v.lines = plSpiral;
+  v.lines = PhotoLines::spiral;
   v.spacing = 150;
   v.angle = 45;
   v.autoLevels = true;
@@ -133,8 +133,8 @@ TEST(LaserParams, ReadingRules) {
            {R"({"angle": 370})", 10}, {R"({"angle": -90})", 270}, {R"({"angle": 360})", 0}})
     EXPECT_DOUBLE_EQ(laserFillFromJson(parseJson(json)).angle, angle) << json;
   EXPECT_DOUBLE_EQ(photoVCarveFromJson(parseJson(R"({"angle": -90})")).angle, 270);
-  EXPECT_EQ(photoVCarveFromJson(parseJson(R"({"lines": 9})")).lines, plVectors);
-  EXPECT_EQ(photoVCarveFromJson(parseJson(R"({"lines": 2.0})")).lines, plRaster);
+  EXPECT_EQ(photoVCarveFromJson(parseJson(R"({"lines": 9})")).lines, PhotoLines::vectors);
+  EXPECT_EQ(photoVCarveFromJson(parseJson(R"({"lines": 2.0})")).lines, PhotoLines::raster);
   EXPECT_EQ(laserCutFromJson(parseJson(R"({"wobbleStep": 3})")).wobbleStep, 3.0);
   EXPECT_EQ(laserCutFromJson(parseJson(R"({"wobbleStep": "0.2"})")).wobbleStep, 0.05);
   EXPECT_EQ(laserCutFromJson(parseJson(R"({"wobble": 1})")).wobble, false);

@@ -155,7 +155,7 @@ TEST(MouldingGuide, InsideCornerApexIsAVertexOfTheFarEdge) {
     const MouldingGuide g = mouldingGuide(ell, 0.01, d, p);
     ASSERT_EQ(g.corners.size(), 1u) << d;
     EXPECT_LT(std::hypot(g.corners[0].x - (15 + d), g.corners[0].y - (15 + d)), 1e-4) << d;
-    const Polygons again = offsetPolygons(g.curves, -1, 0.01, jkRound, {{{g.corners[0].x, g.corners[0].y}, jkMiter}});
+    const Polygons again = offsetPolygons(g.curves, -1, 0.01, JoinKind::round, {{{g.corners[0].x, g.corners[0].y}, JoinKind::miter}});
     // The crease survives the second offset: a vertex on the mitre line at distance 1 from both sides.
     double best = 1e9;
     for (const Polyline& r : again) {

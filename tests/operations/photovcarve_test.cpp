@@ -289,22 +289,22 @@ TEST(PhotoVCarve, HatchContinuesTheAlternation) {
 
 TEST(PhotoVCarve, VectorsAndPatternsStayInside) {
   const PictureInput pic = solidPhotovcarve(0, 0, 0, 20, 20);
-  for (PhotoLines pattern : {plHatch, plWave, plCircles, plSpiral, plVectors}) {
+  for (PhotoLines pattern : {PhotoLines::hatch, PhotoLines::wave, PhotoLines::circles, PhotoLines::spiral, PhotoLines::vectors}) {
     PhotoVCarveParams p;
     p.lines = pattern;
     const std::vector<Path> vectors{rectPath(5, 5, 4, 4), pathFromPoints({{30, 1}, {15, 1}}, false)};
     const Toolpath tp = photoVCarveOp(pic, vectors, vbit(90, 6), p, homePhotovcarve(), "p");
     const std::vector<std::vector<Vec3>> cuts = cutsOf(*tp);
-    ASSERT_FALSE(cuts.empty()) << pattern;
+    ASSERT_FALSE(cuts.empty()) << int(pattern);
     for (const auto& c : cuts)
       for (const Vec3& q : c) {
         const bool inVectorSquare = q.x >= 5 - 1e-3 && q.x <= 9 + 1e-3 && q.y >= 5 - 1e-3 && q.y <= 9 + 1e-3;
-        if (pattern == plVectors)
-          EXPECT_TRUE(q.x >= -1e-3 && q.x <= 20 + 1e-3 && q.y >= -1e-3 && q.y <= 20 + 1e-3) << pattern;
+        if (pattern == PhotoLines::vectors)
+          EXPECT_TRUE(q.x >= -1e-3 && q.x <= 20 + 1e-3 && q.y >= -1e-3 && q.y <= 20 + 1e-3) << int(pattern);
         else
-          EXPECT_TRUE(inVectorSquare) << pattern << ' ' << q.x << ' ' << q.y;
+          EXPECT_TRUE(inVectorSquare) << int(pattern) << ' ' << q.x << ' ' << q.y;
       }
-    if (pattern == plVectors) {
+    if (pattern == PhotoLines::vectors) {
       ASSERT_EQ(cuts.size(), 2u);
       // The square first (its first point is nearer home), then the line from the end nearer the square.
       EXPECT_NEAR(cuts[1].front().x, 15, 1e-3);

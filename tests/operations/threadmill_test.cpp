@@ -27,7 +27,7 @@ Tool threadMill(double diameter, int32_t rows, double pitch) {
   t->threadPitch = pitch;
   t->feedRate = 600;
   t->plungeRate = 300;
-  t->feedUnits = fuMmPerMin;
+  t->feedUnits = FeedUnits::mmPerMin;
   return t;
 }
 

@@ -27,7 +27,7 @@ inline ReliefPtr componentFormsModel(AppContext& app) {
   job.width = 200;
   job.height = 100;
   job.thickness = 18;
-  job.resolution = resLow;
+  job.resolution = Resolution::low;
   job.doubleSided = false;
   setJob(*app.document, job);
   syncReliefToStock(app);

@@ -27,7 +27,7 @@ namespace {
 class PreviewFormsTest : public PanelCommandsTest {
  protected:
   PreviewFormsTest() {
-    setStock(60, 40, true, resLow);
+    setStock(60, 40, true, Resolution::low);
     // The program puts the previews back through this hook (when the side changes, a form closes or
     // the project is saved).
     actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {

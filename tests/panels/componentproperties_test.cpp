@@ -22,7 +22,7 @@ double propertiesClock() { return propertiesClockNow; }
 class ComponentPropertiesTest : public PanelCommandsTest {
  protected:
   ComponentPropertiesTest() {
-    setStock(60, 40, true, resLow);
+    setStock(60, 40, true, Resolution::low);
     actionsOf(app).wallClock = propertiesClock;
   }
   ComponentPtr block(int32_t x, int32_t y, float height, int32_t part = 0) {

@@ -20,7 +20,7 @@ namespace {
 // A two-sided job of 60 x 40 mm whose model lattice has 0.1 mm cells.
 class ComponentCommandsTest : public PanelCommandsTest {
  protected:
-  ComponentCommandsTest() { setStock(60, 40, true, resLow); }
+  ComponentCommandsTest() { setStock(60, 40, true, Resolution::low); }
 
   // A block of 100 x 50 cells (10 x 5 mm), 2 mm high.
   ComponentPtr block(int32_t x, int32_t y, int32_t part = 0) { return addBlock(*top, x, y, 100, 50, 2.0f, part); }

@@ -23,7 +23,7 @@ namespace {
 class CutByVectorsTest : public PanelCommandsTest {
  protected:
   CutByVectorsTest() {
-    setStock(60, 40, false, resLow);
+    setStock(60, 40, false, Resolution::low);
     slab = addBlock(*top, 50, 40, 120, 100, 1.5f, 0);  // x 5..17, y 4..14 mm
     slab->name = "Slab";
     slab->mask.assign(size_t(120) * 100, 1);
@@ -37,7 +37,7 @@ class CutByVectorsTest : public PanelCommandsTest {
   // An "O": an outer ring and a hole, one object.
   DocObject letterO() {
     auto o = std::make_shared<DocObjectData>();
-    o->kind = okText;
+    o->kind = ObjKind::text;
     o->name = "O";
     o->paths = {rectPath(6.03, 5.03, 8, 7), reversePath(rectPath(8.53, 7.03, 3, 3))};
     addObject(*app.document, o);

@@ -81,7 +81,7 @@ class VectorToolFormPixels : public ::testing::Test, public PanelsGlWindow {
         bitmap->pixels.push_back(0xFF);
       }
     auto image = std::make_shared<DocObjectData>();
-    image->kind = okBitmap;
+    image->kind = ObjKind::bitmap;
     image->name = "square.png";
     image->bitmap = bitmap;
     image->bitmapOrigin = {10, 10};

@@ -127,11 +127,11 @@ TEST_F(VectorToolForms, FreehandToleranceFollowsTheZoomInTheJobsUnits) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {100, 2, unMm, "  Follows the line within 3 mm at this zoom"},
-      {0, 1, unMm, "  Follows the line within 0.5 mm at this zoom"},
-      {50, 4, unMm, "  Follows the line within 0.81 mm at this zoom"},
-      {100, 2, unInches, "  Follows the line within 0.12 in at this zoom"},
-      {100, 0, unMm, "  Follows the line within 6000000000 mm at this zoom"},
+      {100, 2, Units::mm, "  Follows the line within 3 mm at this zoom"},
+      {0, 1, Units::mm, "  Follows the line within 0.5 mm at this zoom"},
+      {50, 4, Units::mm, "  Follows the line within 0.81 mm at this zoom"},
+      {100, 2, Units::inches, "  Follows the line within 0.12 in at this zoom"},
+      {100, 0, Units::mm, "  Follows the line within 6000000000 mm at this zoom"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -320,7 +320,7 @@ TEST_F(VectorToolForms, FilletFirstValuesFollowTheJobsUnitsOnlyOnce) {
     Units first, later;
     double radius, chamfer, cutter;
   };
-  const std::vector<Case> cases = {{unInches, unMm, 3.175, 3.175, 6.35}, {unMm, unInches, 3, 3, 6}};
+  const std::vector<Case> cases = {{Units::inches, Units::mm, 3.175, 3.175, 6.35}, {Units::mm, Units::inches, 3, 3, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.first));
     app.actions.reset();
@@ -392,7 +392,7 @@ TEST_F(VectorToolForms, EveryCornerOfTheSelectionReportsAndCountsOnce) {
       {"text only",
        [&] {
          auto text = std::make_shared<DocObjectData>();
-         text->kind = okText;
+         text->kind = ObjKind::text;
          addObject(*app.document, text);
          selected(text);
        },
@@ -433,7 +433,7 @@ TEST_F(VectorToolForms, EveryCornerOfTheSelectionReportsAndCountsOnce) {
 // number, keeping its value, and clamps values past its range.
 TEST_F(VectorToolForms, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
   auto image = std::make_shared<DocObjectData>();
-  image->kind = okBitmap;
+  image->kind = ObjKind::bitmap;
   image->bitmap = std::make_shared<BitmapData>();
   image->bitmap->id = nextBitmapId();
   image->bitmap->width = image->bitmap->height = 2;

@@ -69,7 +69,7 @@ TEST_F(GuideDialogTest, RulerPopupAddsAtTheClickAndUndoTakesItBack) {
 }
 
 TEST_F(GuideDialogTest, NewLineInInchesIsStoredInMillimetres) {
-  app.document->job.units = unInches;
+  app.document->job.units = Units::inches;
   openGuideDialog(app, -1, true, 25.4);
   frame();
   typeInto("X position", "2.5");
@@ -225,7 +225,7 @@ TEST_F(NodeMenuTest, RowsEnabledByThePickedNode) {
     std::string arcRow;
   };
   Path arc = rectPath(0, 0, 10, 10);
-  arc.verts[1].kind = skArc;
+  arc.verts[1].kind = SegmentKind::arc;
   arc.verts[1].bulge = 0.4;
   const std::vector<Case> cases = {
       {"last vertex of an open path", openPolyline({{0, 0}, {10, 0}, {10, 10}}), 2, false, true, true, "Make Arc"},

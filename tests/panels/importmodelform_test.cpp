@@ -83,7 +83,7 @@ class ImportModelFormTest : public PanelsTest {
     job.height = height;
     job.thickness = thickness;
     job.doubleSided = doubleSided;
-    job.resolution = resLow;
+    job.resolution = Resolution::low;
     setJob(*app.document, job);
     syncReliefToStock(app);
   }

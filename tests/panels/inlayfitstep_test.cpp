@@ -167,7 +167,7 @@ TEST_F(InlayFitStepTest, AFoundSearchWritesTheFormAndSaysWhatChanged) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    app.document->job.units = row.inches ? unInches : unMm;
+    app.document->job.units = row.inches ? Units::inches : Units::mm;
     app.toolIndex = 1;  // the 6 mm end mill
     refreshToolCutData(app);
     params() = initInlayParams();

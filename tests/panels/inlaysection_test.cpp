@@ -217,7 +217,7 @@ TEST_F(InlayPhotoRows, InlayWizardOpensAtTheNextFrame) {
 
 TEST_F(InlayPhotoRows, PhotoRowsByKindOfLines) {
   DocObject picture = addShape({{0, 0}, {1, 0}}, false, "Portrait");
-  picture->kind = okBitmap;
+  picture->kind = ObjKind::bitmap;
   picture->bitmap = std::make_shared<BitmapData>();
   picture->bitmap->width = 64;
   picture->bitmap->height = 48;
@@ -231,8 +231,8 @@ TEST_F(InlayPhotoRows, PhotoRowsByKindOfLines) {
     bool angle, wave;
   };
   const Case cases[] = {
-      {plRaster, true, false}, {plHatch, true, false},  {plWave, true, true},
-      {plCircles, false, false}, {plSpiral, false, false}, {plVectors, false, false},
+      {PhotoLines::raster, true, false}, {PhotoLines::hatch, true, false},  {PhotoLines::wave, true, true},
+      {PhotoLines::circles, false, false}, {PhotoLines::spiral, false, false}, {PhotoLines::vectors, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.lines));
@@ -242,14 +242,14 @@ TEST_F(InlayPhotoRows, PhotoRowsByKindOfLines) {
     EXPECT_EQ(has("Bidirectional (alternate the row direction)"), c.angle);
     EXPECT_EQ(has("Wave amplitude"), c.wave);
     EXPECT_EQ(has("Wave length"), c.wave);
-    EXPECT_EQ(has(follow), c.lines == plVectors);
-    EXPECT_EQ(has("Use selected closed vectors as boundary"), c.lines != plVectors);
+    EXPECT_EQ(has(follow), c.lines == PhotoLines::vectors);
+    EXPECT_EQ(has("Use selected closed vectors as boundary"), c.lines != PhotoLines::vectors);
     EXPECT_TRUE(has("  Portrait: 64 x 48 px, 64 mm x 48 mm"));
     for (const char* row : {"Start depth", "Max depth", "Min depth", "V-Bit", "Lines", "Line spacing", "Picture",
                             "Brightness", "Contrast", "Gamma", "Smoothing", "Stepover retract", "Lift over light areas"})
       EXPECT_TRUE(has(row)) << row;
   }
-  p.lines = plVectors;
+  p.lines = PhotoLines::vectors;
   frame();
   EXPECT_EQ(glyphColourIn(rectOf(follow)), colourBytes(ui->theme.textMuted));
   addShape({{10, 10}, {20, 10}, {20, 20}}, true, "Frame");
@@ -258,7 +258,7 @@ TEST_F(InlayPhotoRows, PhotoRowsByKindOfLines) {
   ASSERT_TRUE(has(one));
   EXPECT_EQ(glyphColourIn(rectOf(one)), colourBytes(ui->theme.text));
   // The boundary count shows only while the box is ticked.
-  p.lines = plRaster;
+  p.lines = PhotoLines::raster;
   p.useBoundary = true;
   frame();
   EXPECT_TRUE(has("  1 vector(s) selected with the image"));
@@ -338,7 +338,7 @@ TEST_F(InlayPhotoRows, NumberRowsRefuseBadTextAndClamp) {
     open(row.kind);
     useTool(kVBit90);
     n.kind = InlayKind::male;
-    v.lines = plWave;
+    v.lines = PhotoLines::wave;
     frame();
     expectNumberRowRefusesAndClamps(row.label, row.value, row.low, row.high);
   }

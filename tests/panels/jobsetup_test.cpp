@@ -29,7 +29,7 @@ class JobSetupCommandTest : public PanelCommandsTest {
     addSheet(doc, "Own origin");
     SheetStock own;
     own.hasOrigin = true;
-    own.origin = orBottomLeft;
+    own.origin = Origin::bottomLeft;
     setSheetStock(doc, 1, own);
     onDefault = addPath(rectPath(100, 50, 40, 30), "Default");
     onOwn = addPath(rectPath(100, 50, 40, 30), "Own", false);
@@ -74,7 +74,7 @@ TEST_F(JobSetupCommandTest, OriginToTheCentreKeepsEverythingInPlaceOnTheStock) {
   const std::vector<Move> wasDefault = movesOf(pathDefault), wasOwn = movesOf(pathOwn);
   const double topOx = top->ox, bottomOx = bottom->ox, topOy = top->oy;
   const double fieldOx = top->components[0]->field->ox;
-  jobSetupCommand(app, jobWith(orCenter, 18, zzMaterialSurface));
+  jobSetupCommand(app, jobWith(Origin::center, 18, ZZero::materialSurface));
   const DocumentData& doc = *app.document;
   EXPECT_EQ(undoTopName(doc), "Job setup");
   EXPECT_EQ(objectBounds(*onDefault).minX, -200);
@@ -92,7 +92,7 @@ TEST_F(JobSetupCommandTest, OriginToTheCentreKeepsEverythingInPlaceOnTheStock) {
   EXPECT_EQ(top->oy, topOy - 200);
   EXPECT_EQ(bottom->ox, bottomOx - 300);
   EXPECT_EQ(top->components[0]->field->ox, fieldOx - 300);
-  EXPECT_EQ(doc.job.origin, orCenter);
+  EXPECT_EQ(doc.job.origin, Origin::center);
 }
 
 TEST_F(JobSetupCommandTest, AThicknessChangeMovesToolpathsInZOnlyWithZZeroOnTheBed) {
@@ -101,14 +101,14 @@ TEST_F(JobSetupCommandTest, AThicknessChangeMovesToolpathsInZOnlyWithZZeroOnTheB
     double thickness;
     double dz;
   };
-  for (const Case& c : {Case{zzMachineBed, 25, 7}, Case{zzMachineBed, 12, -6}, Case{zzMaterialSurface, 25, 0}}) {
-    SCOPED_TRACE(std::to_string(c.thickness) + (c.zZero == zzMachineBed ? " bed" : " surface"));
+  for (const Case& c : {Case{ZZero::machineBed, 25, 7}, Case{ZZero::machineBed, 12, -6}, Case{ZZero::materialSurface, 25, 0}}) {
+    SCOPED_TRACE(std::to_string(c.thickness) + (c.zZero == ZZero::machineBed ? " bed" : " surface"));
     // The toolpaths are made for the job's current Z zero at 18 mm.
-    Job start = jobWith(orBottomLeft, 18, c.zZero);
+    Job start = jobWith(Origin::bottomLeft, 18, c.zZero);
     setJob(*app.document, start);
     const std::vector<Move> wasDefault = movesOf(app.document->toolpaths[0]), wasOwn = movesOf(app.document->toolpaths[1]);
     const double safeZ = app.document->toolpaths[0]->safeZ;
-    jobSetupCommand(app, jobWith(orBottomLeft, c.thickness, c.zZero));
+    jobSetupCommand(app, jobWith(Origin::bottomLeft, c.thickness, c.zZero));
     expectShifted(movesOf(app.document->toolpaths[0]), wasDefault, 0, 0, c.dz);
     expectShifted(movesOf(app.document->toolpaths[1]), wasOwn, 0, 0, c.dz);
     EXPECT_EQ(app.document->toolpaths[0]->safeZ, safeZ + c.dz);
@@ -124,9 +124,9 @@ TEST_F(JobSetupCommandTest, UpToDateToolpathsStayUpToDateAndOutOfDateOnesStayOut
     const char* name;
     Job job;
   };
-  const std::vector<Case> cases = {{"origin", jobWith(orCenter, 18, zzMaterialSurface)},
-                                   {"thickness", jobWith(orCenter, 30, zzMachineBed)},
-                                   {"origin back", jobWith(orTopRight, 30, zzMachineBed)}};
+  const std::vector<Case> cases = {{"origin", jobWith(Origin::center, 18, ZZero::materialSurface)},
+                                   {"thickness", jobWith(Origin::center, 30, ZZero::machineBed)},
+                                   {"origin back", jobWith(Origin::topRight, 30, ZZero::machineBed)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     jobSetupCommand(app, c.job);
@@ -146,9 +146,9 @@ TEST_F(JobSetupCommandTest, UpToDate3DToolpathsOfBothSidesStayUpToDateAfterAnOri
   under->opKind = "3D Roughing";
   under->side = 1;
   for (const Toolpath& tp : app.document->toolpaths) tp->sourceHash = computeSourceHash(app, *tp, 0);
-  for (Origin origin : {orCenter, orTopRight}) {
+  for (Origin origin : {Origin::center, Origin::topRight}) {
     SCOPED_TRACE(int(origin));
-    jobSetupCommand(app, jobWith(origin, 18, zzMaterialSurface));
+    jobSetupCommand(app, jobWith(origin, 18, ZZero::materialSurface));
     for (const Toolpath& tp : app.document->toolpaths) EXPECT_EQ(tp->sourceHash, computeSourceHash(app, *tp, 0)) << tp->name;
   }
   // A changed model still makes them out of date.
@@ -159,7 +159,7 @@ TEST_F(JobSetupCommandTest, UpToDate3DToolpathsOfBothSidesStayUpToDateAfterAnOri
 TEST_F(JobSetupCommandTest, OneUndoGivesEverythingBackAndRedoAppliesItAgain) {
   switchSide(app, 1);
   const Picture before = picture();
-  jobSetupCommand(app, jobWith(orCenter, 25, zzMachineBed));
+  jobSetupCommand(app, jobWith(Origin::center, 25, ZZero::machineBed));
   const Picture after = picture();
   EXPECT_NE(after.document, before.document);
   EXPECT_NE(after.top, before.top);
@@ -176,7 +176,7 @@ TEST_F(JobSetupCommandTest, OneUndoGivesEverythingBackAndRedoAppliesItAgain) {
 
 TEST_F(JobSetupCommandTest, TurningDoubleSidedOffReturnsToTheTopSide) {
   switchSide(app, 1);
-  Job single = jobWith(orBottomLeft, 18, zzMaterialSurface);
+  Job single = jobWith(Origin::bottomLeft, 18, ZZero::materialSurface);
   single.doubleSided = false;
   jobSetupCommand(app, single);
   EXPECT_EQ(app.document->activeSide, 0);
@@ -184,7 +184,7 @@ TEST_F(JobSetupCommandTest, TurningDoubleSidedOffReturnsToTheTopSide) {
 }
 
 TEST_F(JobSetupCommandTest, ACalculationThatLandsBeforeTheUndoIsKept) {
-  jobSetupCommand(app, jobWith(orCenter, 18, zzMaterialSurface));
+  jobSetupCommand(app, jobWith(Origin::center, 18, ZZero::materialSurface));
   // As a calculation stores its result: a new toolpath in the old one's place, with its id.
   Toolpath fresh = newToolpath("On default", "Profile", pathDefault->tool);
   fresh->id = pathDefault->id;
@@ -222,12 +222,12 @@ TEST_F(JobSetupCommandTest, OriginShiftIsTheMoveBetweenTheOrigins) {
     Origin from, to;
     Vec2 want;
   };
-  const std::vector<Case> cases = {{orBottomLeft, orCenter, {-300, -200}},
-                                   {orCenter, orBottomLeft, {300, 200}},
-                                   {orTopRight, orBottomRight, {0, 400}},
-                                   {orTopLeft, orTopLeft, {0, 0}}};
+  const std::vector<Case> cases = {{Origin::bottomLeft, Origin::center, {-300, -200}},
+                                   {Origin::center, Origin::bottomLeft, {300, 200}},
+                                   {Origin::topRight, Origin::bottomRight, {0, 400}},
+                                   {Origin::topLeft, Origin::topLeft, {0, 0}}};
   for (const Case& c : cases) {
-    const Vec2 got = originShift(jobWith(c.from, 18, zzMaterialSurface), jobWith(c.to, 18, zzMaterialSurface));
+    const Vec2 got = originShift(jobWith(c.from, 18, ZZero::materialSurface), jobWith(c.to, 18, ZZero::materialSurface));
     EXPECT_EQ(got.x, c.want.x);
     EXPECT_EQ(got.y, c.want.y);
   }

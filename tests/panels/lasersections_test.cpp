@@ -197,7 +197,7 @@ TEST_F(LaserSectionRows, LaserPictureImageLineAndPowerRows) {
   EXPECT_TRUE(has("Select an image in the 2D view (File > Import Image)."));
   expectRows(powerRows, true);
   DocObject logo = addShape({{0, 0}, {1, 0}}, false, "logo");
-  logo->kind = okBitmap;
+  logo->kind = ObjKind::bitmap;
   logo->bitmap = std::make_shared<BitmapData>();
   logo->bitmap->width = 300;
   logo->bitmap->height = 200;

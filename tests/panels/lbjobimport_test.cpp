@@ -57,7 +57,7 @@ class LbJobImportTest : public ::testing::Test {
   void addLaser() {
     app.tools.push_back(newTool("End Mill 6", ToolKind::endMill, 6));
     Tool laser = newTool("Diode", ToolKind::laser, 0.2);
-    laser->feedUnits = fuMmPerSec;
+    laser->feedUnits = FeedUnits::mmPerSec;
     laser->feedRate = 20;
     laser->stepover = 0.15;
     laser->power = 70;
@@ -251,7 +251,7 @@ TEST_F(LbJobImportTest, GroupsKeepTheirChildrenAndTakeTheirLayer) {
   ASSERT_TRUE(import(body));
   const std::vector<DocObject>& objs = app.document->objects;
   ASSERT_EQ(objs.size(), 1u);
-  EXPECT_EQ(objs[0]->kind, okGroup);
+  EXPECT_EQ(objs[0]->kind, ObjKind::group);
   ASSERT_EQ(objs[0]->children.size(), 2u);
   EXPECT_EQ(objs[0]->layer, objs[0]->children[0]->layer) << "a group without paths of its own";
   EXPECT_EQ(app.status.message,

@@ -240,15 +240,15 @@ TEST_F(ModelBuildFormsTest, ExtrudeApplyAlongTwoDriveCurves) {
 TEST_F(ModelBuildFormsTest, RopeRowsFollowTheLinkKindAndABraidKeepsTwoOrThreeStrands) {
   openRopeForm(app);
   struct Case {
-    uint8_t link;
+    RopeLink link;
     int32_t strandsBefore, strandsAfter;
     std::vector<std::string> present, absent;
   };
   const std::vector<Case> cases = {
-      {rlTwistedStrands, 5, 5, {"Rope height", "Strands", "Lay length", "Twist", "Groove depth"}, {"Link spacing", "Link component"}},
-      {rlBraided, 5, 3, {"Rope height", "Strands", "Lay length"}, {"Twist", "Groove depth", "Link spacing"}},
-      {rlBraided, 1, 2, {"Strands", "Twist"}, {"Groove depth"}},
-      {rlComponent, 1, 1, {"Link component", "Link spacing", "Rope width"}, {"Rope height", "Strands", "Twist"}},
+      {RopeLink::twistedStrands, 5, 5, {"Rope height", "Strands", "Lay length", "Twist", "Groove depth"}, {"Link spacing", "Link component"}},
+      {RopeLink::braided, 5, 3, {"Rope height", "Strands", "Lay length"}, {"Twist", "Groove depth", "Link spacing"}},
+      {RopeLink::braided, 1, 2, {"Strands", "Twist"}, {"Groove depth"}},
+      {RopeLink::component, 1, 1, {"Link component", "Link spacing", "Rope width"}, {"Rope height", "Strands", "Twist"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(int(k.link));
@@ -258,12 +258,12 @@ TEST_F(ModelBuildFormsTest, RopeRowsFollowTheLinkKindAndABraidKeepsTwoOrThreeStr
     EXPECT_EQ(rope().strands, k.strandsAfter);
     for (const std::string& l : k.present) EXPECT_TRUE(has(l)) << l;
     for (const std::string& l : k.absent) EXPECT_FALSE(has(l)) << l;
-    if (k.link != rlComponent) {
+    if (k.link != RopeLink::component) {
       EXPECT_EQ(shownText("Strands"), std::to_string(k.strandsAfter));
     }
   }
   // A typed strand count keeps its whole part.
-  rope().link = rlTwistedStrands;
+  rope().link = RopeLink::twistedStrands;
   typeInto("Strands", "7.8");
   EXPECT_EQ(rope().strands, 7);
 }
@@ -324,7 +324,7 @@ TEST_F(ModelBuildFormsTest, CrossingPickingEndsWhenAnotherFormOpens) {
 TEST_F(ModelBuildFormsTest, RopeLinkDeletedVisibleAndApply) {
   const DocObject drive = vector(archPath(20, 20, 120, 40), "Drive");
   openRopeForm(app);
-  rope().link = rlComponent;
+  rope().link = RopeLink::component;
   rows().driveCurves = {drive->id};
   rows().linkComponentId = 9001;  // deleted meanwhile
   frame();
@@ -353,7 +353,7 @@ TEST_F(ModelBuildFormsTest, RopeLinkDeletedVisibleAndApply) {
   EXPECT_EQ(app.status.message, "Created component Rope " + std::to_string(id + 1));
   // A twisted rope leaves a picked link alone.
   setComponentVisible(*model, link, true);
-  rope().link = rlTwistedStrands;
+  rope().link = RopeLink::twistedStrands;
   frame();
   click("Apply");
   EXPECT_EQ(app.status.message, "Created component Rope " + std::to_string(id + 2));
@@ -372,15 +372,15 @@ TEST_F(ModelBuildFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
   const std::vector<Case> cases = {
       {[&] { app.formKind = FormKind::sweep; }, "Base height", [&] { return st.baseHeight; }, -1000, 1000, 12.5},
       {[&] { app.formKind = FormKind::extrude; }, "Base height", [&] { return st.extrudeBaseHeight; }, -1000, 1000, 12.5},
-      {[&] { openRopeForm(app); p.link = rlTwistedStrands; }, "Rope width", [&] { return p.width; }, 0.1, 1000, 12.5},
+      {[&] { openRopeForm(app); p.link = RopeLink::twistedStrands; }, "Rope width", [&] { return p.width; }, 0.1, 1000, 12.5},
       {[&] {}, "Rope height", [&] { return p.height; }, 0.01, 1000, 12.5},
       {[&] {}, "Strands", [&] { return double(p.strands); }, 1, 12, 5},
       {[&] {}, "Lay length", [&] { return p.layLength; }, 0.1, 10000, 12.5},
       {[&] {}, "Groove depth", [&] { return p.grooveDepth; }, 0, 100, 12},
       {[&] {}, "Crossing height", [&] { return p.crossingHeight; }, 0, 400, 12},
       {[&] {}, "Base height", [&] { return p.baseHeight; }, -1000, 1000, 12.5},
-      {[&] { p.link = rlBraided; }, "Strands", [&] { return double(p.strands); }, 2, 3, 2},
-      {[&] { p.link = rlComponent; }, "Link spacing", [&] { return p.linkSpacing; }, -1000, 1000, 12.5},
+      {[&] { p.link = RopeLink::braided; }, "Strands", [&] { return double(p.strands); }, 2, 3, 2},
+      {[&] { p.link = RopeLink::component; }, "Link spacing", [&] { return p.linkSpacing; }, -1000, 1000, 12.5},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.label);

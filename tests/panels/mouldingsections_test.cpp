@@ -48,7 +48,7 @@ class EdgeMouldingRows : public ToolpathEditorPanel {
     app.tools.push_back(roundOver);
     app.tools.push_back(ball);
     app.document->job.thickness = 12;
-    app.document->job.zZero = zzMaterialSurface;
+    app.document->job.zZero = ZZero::materialSurface;
   }
   void useTool(int32_t index) {
     app.toolIndex = index;

@@ -44,7 +44,7 @@ class NestCommandsTest : public PanelCommandsTest {
 
   DocObject addPhoto(double x, double y) {
     auto o = std::make_shared<DocObjectData>();
-    o->kind = okBitmap;
+    o->kind = ObjKind::bitmap;
     o->name = "Photo";
     o->bitmapOrigin = {x, y};
     o->bitmapSize = {30, 20};
@@ -185,7 +185,7 @@ TEST_F(NestCommandsTest, EveryNestRefusalRecordsNothing) {
 TEST_F(NestCommandsTest, OutlinesTakeClosedPathsOpenLinesAndPictureBoxes) {
   const Affine2 flip = mulAffine(translation(400, 0), scaling(-1, 1));
   DocObjectData group;
-  group.kind = okGroup;
+  group.kind = ObjKind::group;
   for (const Path& p : {rectPath(10, 10, 20, 5), pathFromPoints({{0, 0}, {50, 0}}, false),
                         pathFromPoints({{3, 3}}, false)}) {
     auto child = std::make_shared<DocObjectData>();
@@ -203,7 +203,7 @@ TEST_F(NestCommandsTest, OutlinesTakeClosedPathsOpenLinesAndPictureBoxes) {
   EXPECT_FALSE(shape.isRect);
 
   DocObjectData photo;
-  photo.kind = okBitmap;
+  photo.kind = ObjKind::bitmap;
   photo.bitmapOrigin = {10, 20};
   photo.bitmapSize = {30, 40};
   const NestShape box = nestOutline(photo, flip);

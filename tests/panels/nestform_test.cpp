@@ -95,13 +95,13 @@ TEST_F(NestingFormTest, SpacingAndGapBothZeroBringBackEveryDefault) {
   s.mirrorParts = true;
   s.allowInside = false;
   s.rotations = 72;
-  s.nestFrom = ncTopRight;
+  s.nestFrom = NestCorner::topRight;
   s.alongY = true;
   frame();
   EXPECT_EQ(s.partSpacing, 8);
   EXPECT_EQ(s.borderGap, 4);
   // The rest are the defaults too, not what was set.
-  EXPECT_TRUE(!s.mirrorParts && s.allowInside && !s.alongY && s.rotations == 4 && s.nestFrom == ncBottomLeft);
+  EXPECT_TRUE(!s.mirrorParts && s.allowInside && !s.alongY && s.rotations == 4 && s.nestFrom == NestCorner::bottomLeft);
   // One of the two at zero is a choice, kept.
   s.partSpacing = 0;
   frame();

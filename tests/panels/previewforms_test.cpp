@@ -73,7 +73,7 @@ class PreviewForms : public PanelsTest {
     const std::string bytes = testsupport::readFile(raw);
     bitmap->pixels.assign(bytes.begin(), bytes.end());
     auto image = std::make_shared<DocObjectData>();
-    image->kind = okBitmap;
+    image->kind = ObjKind::bitmap;
     image->name = which + ".png";
     image->bitmap = bitmap;
     image->bitmapSize = {double(bitmap->width), double(bitmap->height)};
@@ -104,9 +104,9 @@ class PreviewForms : public PanelsTest {
   std::vector<DocObject> namedTraces() {
     std::vector<DocObject> out;
     for (const DocObject& o : app.document->objects) {
-      if (o->kind == okGroup)
+      if (o->kind == ObjKind::group)
         for (const DocObject& c : o->children) out.push_back(c);
-      if (o->kind == okPath) out.push_back(o);
+      if (o->kind == ObjKind::path) out.push_back(o);
     }
     return out;
   }
@@ -159,7 +159,7 @@ TEST_F(PreviewForms, TracedPicturesApplyAsVectorsOfTheDrawnAreas) {
     EXPECT_FALSE(picture->selected);
     const std::vector<DocObject> selected = selectedObjects(*app.document);
     ASSERT_EQ(selected.size(), 1u);
-    EXPECT_EQ(selected[0]->kind, c.grouped ? okGroup : okPath);
+    EXPECT_EQ(selected[0]->kind, c.grouped ? ObjKind::group : ObjKind::path);
     const std::vector<DocObject> traced = namedTraces();
     ASSERT_EQ(traced.size(), c.vectors);
     std::string outlines;
@@ -231,7 +231,7 @@ DocObject previewFormsRing(AppContext& app, const std::string& name, int32_t poi
 
 DocObject previewFormsText(AppContext& app) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   addObject(*app.document, text);
   text->selected = true;
   return text;

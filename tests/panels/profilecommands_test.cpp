@@ -28,7 +28,7 @@ namespace {
 class ProfileRowsTest : public PanelCommandsTest {
  protected:
   ProfileRowsTest() {
-    setStock(60, 40, false, resLow);
+    setStock(60, 40, false, Resolution::low);
     app.formKind = FormKind::sweep;
   }
   ProfileFormState& rows() { return profileFormOf(app); }
@@ -50,7 +50,7 @@ TEST_F(ProfileRowsTest, EachCheckSaysWhyAVectorCannotServe) {
   const DocObject frame = groupObjects(*app.document, parts);
   frame->name = "Frame";
   auto picture = std::make_shared<DocObjectData>();
-  picture->kind = okBitmap;
+  picture->kind = ObjKind::bitmap;
   addObject(*app.document, picture);
   rows().rail1 = rail->id;
   rows().sections = {section->id};
@@ -279,7 +279,7 @@ TEST_F(ProfileBuildsTest, RopeWithAndWithoutItsLink) {
   rope = defaultRopeParams();
   expectRefusal([&] { ropeCommand(app); }, "Pick one or more drive curves");
   rows().driveCurves = {drive->id};
-  rope.link = rlComponent;
+  rope.link = RopeLink::component;
   expectRefusal([&] { ropeCommand(app); }, "Pick the link component");
   expectRefusal([&] { useLinkComponent(app); }, "Select a component first");
   const ComponentPtr link = addBlock(*top, 10, 10, 30, 20, 2.0f, 0);
@@ -303,7 +303,7 @@ TEST_F(ProfileBuildsTest, RopeWithAndWithoutItsLink) {
   EXPECT_TRUE(findComponent(*top, link->id)->visible);
   // Twisted strands use no link.
   rows().linkComponentId = 0;
-  rope.link = rlTwistedStrands;
+  rope.link = RopeLink::twistedStrands;
   ropeCommand(app);
   EXPECT_EQ(app.status.message, "Created component Rope " + std::to_string(top->nextId - 1));
 }
@@ -315,7 +315,7 @@ TEST_F(ProfileBuildsTest, ComponentFromImage) {
   Image image = newImage(8, 6, 4);
   for (size_t i = 0; i < image->data.size(); ++i) image->data[i] = uint8_t(i * 29 % 256);
   auto photo = std::make_shared<DocObjectData>();
-  photo->kind = okBitmap;
+  photo->kind = ObjKind::bitmap;
   photo->name = "Photo";
   photo->bitmap = bitmapFromPixels(8, 6, image->data, encodePng(image, true));
   photo->bitmapOrigin = {10, 5};

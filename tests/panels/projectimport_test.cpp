@@ -25,7 +25,7 @@ class ProjectIntoJobTest : public PanelCommandsTest {
     job.width = 600;
     job.height = 400;
     job.thickness = 18;
-    job.resolution = resLow;
+    job.resolution = Resolution::low;
     setJob(*other.document, job);
   }
   // The other project's design: four objects, two on its layer Cut and two on Pocket, the job
@@ -42,11 +42,11 @@ class ProjectIntoJobTest : public PanelCommandsTest {
     }
     // A group whose child lies on Pocket too.
     auto group = std::make_shared<DocObjectData>();
-    group->kind = okGroup;
+    group->kind = ObjKind::group;
     group->name = "Pair";
     group->layer = cut->id;
     auto child = std::make_shared<DocObjectData>();
-    child->kind = okPath;
+    child->kind = ObjKind::path;
     child->path = rectPath(220, 100, 10, 10);
     child->layer = pocket->id;
     group->children = {child};

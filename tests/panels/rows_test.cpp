@@ -308,7 +308,7 @@ TEST_F(Rows, StepoverAsLengthAndAsShareOfTheDiameter) {
   EXPECT_DOUBLE_EQ(op().rates.stepover, 1.5);
   EXPECT_TRUE(op().ratesCustom);
   // Inch job units: the stepover in inches with 4 decimals, the pass depth in the user's units.
-  app.document->job.units = unInches;
+  app.document->job.units = Units::inches;
   app.settings.inches = false;
   EXPECT_EQ(shownText("tpstepover"), "0.0591");
   app.cutData.passDepth = 3;
@@ -401,7 +401,7 @@ TEST_F(Rows, EveryNumberRowRefusesBadTextAndClampsToItsRange) {
 // A feed kept in the tool's inches per minute, shown in the user's speed units and stored back in
 // inches per minute; the expected figures come from Python's own arithmetic.
 TEST_F(Rows, InchFeedShownInTheUsersUnitsAndStoredBack) {
-  app.tools[0]->feedUnits = fuInchPerMin;
+  app.tools[0]->feedUnits = FeedUnits::inchPerMin;
   app.tools[0]->feedRate = 40;
   app.toolIndex = 0;
   refreshToolCutData(app);
@@ -411,7 +411,7 @@ TEST_F(Rows, InchFeedShownInTheUsersUnitsAndStoredBack) {
     FeedUnits user;
     std::string typed;
   };
-  const std::vector<Case> cases = {{fuMmPerMin, "2032"}, {fuInchPerMin, "50"}, {fuMmPerSec, "10"}, {fuInchPerSec, "1.5"}};
+  const std::vector<Case> cases = {{FeedUnits::mmPerMin, "2032"}, {FeedUnits::inchPerMin, "50"}, {FeedUnits::mmPerSec, "10"}, {FeedUnits::inchPerSec, "1.5"}};
   std::ostringstream program;
   program << "import json\nf={0:1.0,1:60.0,2:25.4,3:1524.0}\nout=[]\n";
   std::vector<std::string> shownTexts, storedTexts;

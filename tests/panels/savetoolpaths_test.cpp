@@ -358,7 +358,7 @@ TEST_F(SaveFormFrames, ProbingRowsByModeAxesAndTheBed) {
 
   // With Z zero on the bed Z is probed alone: ticking Z clears X and Y.
   Job job = app.document->job;
-  job.zZero = zzMachineBed;
+  job.zZero = ZZero::machineBed;
   setJob(*app.document, job);
   app.settings.probeZ = false;
   frame();

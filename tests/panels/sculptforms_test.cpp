@@ -53,7 +53,7 @@ class SculptFormsTest : public ModelBuildFormsBase {
     const std::string bytes = readFileBytes(path);
     const Image image = decodeImage(bytes);
     auto picture = std::make_shared<DocObjectData>();
-    picture->kind = okBitmap;
+    picture->kind = ObjKind::bitmap;
     picture->name = name;
     picture->bitmap = bitmapFromPixels(image->width, image->height, image->data, bytes);
     picture->bitmapOrigin = {30, 40};

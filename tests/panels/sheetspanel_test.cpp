@@ -195,7 +195,7 @@ TEST_F(SheetsPanelTest, ZZeroOnTheBedRaisesTheSheetsToolpathsByItsThickness) {
   pickSheet("Sheet 2  (0 vectors, 1 toolpath)");
   pickCombo("Z zero", 2);
   EXPECT_TRUE(stockOf(1).hasZZero);
-  EXPECT_EQ(stockOf(1).zZero, zzMachineBed);
+  EXPECT_EQ(stockOf(1).zZero, ZZero::machineBed);
   EXPECT_EQ(undoTopName(*app.document), "Sheet Z zero");
   const auto shifted = [](std::vector<double> z, double dz) {
     for (double& v : z) v += dz;
@@ -237,7 +237,7 @@ TEST_F(SheetsPanelTest, ADatumChangeKeepsTheDesignInPlaceAndIsOneUndo) {
   const Saved before = saved();
   frame();
   pickCombo("XY datum", 5);  // Center
-  EXPECT_EQ(stockOf(0).origin, orCenter);
+  EXPECT_EQ(stockOf(0).origin, Origin::center);
   EXPECT_TRUE(stockOf(0).hasOrigin);
   EXPECT_EQ(undoTopName(*app.document), "Sheet datum");
   EXPECT_EQ(objectBounds(*app.document->objects[0]).minX, 100 - 300);
@@ -248,7 +248,7 @@ TEST_F(SheetsPanelTest, ADatumChangeKeepsTheDesignInPlaceAndIsOneUndo) {
 TEST_F(SheetsPanelTest, AThicknessChangeWithZZeroOnTheBedIsOneUndo) {
   SheetStock bed;
   bed.hasZZero = true;
-  bed.zZero = zzMachineBed;
+  bed.zZero = ZZero::machineBed;
   setSheetStock(*app.document, 0, bed);
   toolpathOn(0);
   toolpathOn(1);

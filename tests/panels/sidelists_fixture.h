@@ -36,7 +36,7 @@ class SideListsPanelTest : public PanelsTest {
     job.width = 600;
     job.height = 400;
     job.thickness = 18;
-    job.resolution = resLow;
+    job.resolution = Resolution::low;
     job.doubleSided = true;
     setJob(*app.document, job);
     syncReliefToStock(app);

@@ -60,7 +60,7 @@ class TextFormTest : public PanelsTest {
     frame();
   }
   DocObject addText(const std::string& text, bool selected) {
-    DocObject o = newTextObject(text, 10, 0, 0, "DejaVu Sans", false, false, taLeft);
+    DocObject o = newTextObject(text, 10, 0, 0, "DejaVu Sans", false, false, TextAlign::left);
     addObject(*app.document, o);
     o->selected = selected;
     syncSelectionOrder(*app.document);
@@ -121,7 +121,7 @@ TEST_F(TextFormTest, CreatePlacesTheTypedTextAtTheStockCentre) {
   click("Create");
   ASSERT_EQ(app.document->objects.size(), 1u);
   const DocObject made = app.document->objects.front();
-  EXPECT_EQ(made->kind, okText);
+  EXPECT_EQ(made->kind, ObjKind::text);
   EXPECT_EQ(made->text.text, "Hi");
   const Bounds stock = stockRect(app.document->job);
   EXPECT_NEAR(made->text.anchor.x, (stock.minX + stock.maxX) / 2, 1e-9);

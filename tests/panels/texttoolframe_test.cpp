@@ -19,7 +19,7 @@ namespace {
 class TextToolFrameTest : public PanelCommandsTest {
  protected:
   DocObject openText(const std::string& text) {
-    DocObject obj = newTextObject(text, 20, 100, 50, "", false, false, taLeft);
+    DocObject obj = newTextObject(text, 20, 100, 50, "", false, false, TextAlign::left);
     addObject(*app.document, obj);
     editTextObject(app, obj);
     return obj;
@@ -125,7 +125,7 @@ TEST_F(TextToolFrameTest, APendingClickGetsItsTextOnceSomethingIsTyped) {
   ASSERT_EQ(app.document->objects.size(), 1u);
   EXPECT_EQ(undoTopName(*app.document), "Create text");
   const DocObject made = app.document->objects[0];
-  EXPECT_EQ(made->kind, okText);
+  EXPECT_EQ(made->kind, ObjKind::text);
   EXPECT_EQ(t.editingId, made->id);
   // Typing on goes into the new text without another step.
   const size_t steps = docSteps();

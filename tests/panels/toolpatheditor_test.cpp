@@ -471,7 +471,7 @@ TEST_F(ToolpathEditorRows, ImageAndModelRowsSayWhatIsMissing) {
   EXPECT_FALSE(op().rest);
 
   DocObject picture = addShape({{0, 0}, {1, 0}}, false, "Logo");
-  picture->kind = okBitmap;
+  picture->kind = ObjKind::bitmap;
   picture->bitmap = std::make_shared<BitmapData>();
   picture->bitmap->width = 640;
   picture->bitmap->height = 480;

@@ -99,7 +99,7 @@ TEST_F(TpTabFrames, ClearanceNoticeNamesWhatIsNotAboveTheMaterial) {
 
 TEST_F(TpTabFrames, HomeFollowsTheJobsUnitsAndSafeZTheUsers) {
   onlySection("material");
-  app.document->job.units = unInches;
+  app.document->job.units = Units::inches;
   app.settings.inches = false;
   app.homeX = 25.4 * 1.23456;
   app.safeZ = 12.7;
@@ -111,7 +111,7 @@ TEST_F(TpTabFrames, HomeFollowsTheJobsUnitsAndSafeZTheUsers) {
   typeInto("homez", "0.5");
   EXPECT_NEAR(app.homeZ, 12.7, 1e-9);
   // A job in millimetres shows Home with 2 decimals.
-  app.document->job.units = unMm;
+  app.document->job.units = Units::mm;
   EXPECT_EQ(shownText("homex"), "31.3578");
 }
 

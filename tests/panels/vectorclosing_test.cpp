@@ -20,13 +20,13 @@ namespace {
 
 class VectorClosingTest : public PanelCommandsTest {
  protected:
-  VectorClosingTest() { setStock(60, 40, false, resLow); }
+  VectorClosingTest() { setStock(60, 40, false, Resolution::low); }
 
   static Path openPath(std::vector<Vec2> points) { return pathFromPoints(points, false); }
   // Two vertices joined by an arc of the bulge.
   static Path arc(double x, double bulge) {
     Path p = openPath({{x, 0}, {x + 10, 0}});
-    p.verts[0].kind = skArc;
+    p.verts[0].kind = SegmentKind::arc;
     p.verts[0].bulge = bulge;
     return p;
   }
@@ -57,7 +57,7 @@ TEST_F(VectorClosingTest, CloseTellsWhatItDidWordForWord) {
        "Closed 1 vector with a straight line between the ends", 1},
       {"a Bézier pair", {[] {
          Path p = openPath({{0, 0}, {10, 0}});
-         p.verts[0].kind = skBezier;
+         p.verts[0].kind = SegmentKind::bezier;
          p.verts[0].c1 = {3, 5};
          p.verts[0].c2 = {7, 5};
          return p;
@@ -90,10 +90,10 @@ TEST_F(VectorClosingTest, ClosingAddsAStraightSegmentOnlyWhereTheEndsApart) {
     size_t vertices;  // after closing
   };
   Path touching = openPath({{0, 0}, {10, 0}, {10, 10}, {5e-8, -5e-8}});
-  touching.verts[2].kind = skArc;
+  touching.verts[2].kind = SegmentKind::arc;
   touching.verts[2].bulge = 0.3;
   Path apart = openPath({{0, 0}, {10, 0}, {10, 10}});
-  apart.verts[2].kind = skArc;  // the last vertex's segment becomes the closing line
+  apart.verts[2].kind = SegmentKind::arc;  // the last vertex's segment becomes the closing line
   apart.verts[2].bulge = 0.7;
   const Case cases[] = {{"ends within 1e-7 meet", touching, 3}, {"ends apart", apart, 3}};
   for (const Case& c : cases) {
@@ -106,16 +106,16 @@ TEST_F(VectorClosingTest, ClosingAddsAStraightSegmentOnlyWhereTheEndsApart) {
   Path t = touching;
   closeWithLine(t);
   // The arc into the dropped duplicate vertex closes the path.
-  EXPECT_EQ(t.verts[2].kind, skArc);
+  EXPECT_EQ(t.verts[2].kind, SegmentKind::arc);
   EXPECT_EQ(t.verts[2].bulge, 0.3);
   Path a = apart;
   closeWithLine(a);
-  EXPECT_EQ(a.verts[2].kind, skLine);
+  EXPECT_EQ(a.verts[2].kind, SegmentKind::line);
   EXPECT_EQ(a.verts[2].bulge, 0);
 }
 
 TEST_F(VectorClosingTest, GroupsCloseThroughTheirChildrenAndTextsNever) {
-  DocObject text = newTextObject("Hi", 10, 0, 0, "", false, false, taLeft);
+  DocObject text = newTextObject("Hi", 10, 0, 0, "", false, false, TextAlign::left);
   text->paths = {openPath({{0, 0}, {1, 0}, {1, 1}})};
   addObject(*app.document, text);
   text->selected = true;
@@ -227,7 +227,7 @@ TEST_F(VectorClosingTest, SelectionSizeText) {
   EXPECT_TRUE(s.valid);
   EXPECT_TRUE(s.hasComponents);
   Job job = app.document->job;
-  job.units = unInches;
+  job.units = Units::inches;
   setJob(*app.document, job);
   EXPECT_EQ(selectionSizeText(app), "Selected: 1.77 in x 0.69 in x 0.1 in");
   clearSelection(*app.document);

@@ -142,11 +142,11 @@ TEST_F(VectorEditFormsTest, MeasureShowsDistanceDifferencesAndAngleOfTwoPoints) 
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {{10, 20}, {10, 15}, unMm, {"Distance: 5 mm", "dX: 0 mm   dY: -5 mm", "Angle: -90°"}},
-      {{7, 7}, {7, 7}, unMm, {"Distance: 0 mm", "dX: 0 mm   dY: 0 mm", "Angle: 0°"}},
-      {{0, 0}, {-3, 4}, unMm, {"Distance: 5 mm", "dX: -3 mm   dY: 4 mm", "Angle: 126.87°"}},
-      {{0, 0}, {1.23456, 0}, unMm, {"Distance: 1.235 mm", "dX: 1.235 mm   dY: 0 mm", "Angle: 0°"}},
-      {{0, 0}, {25.4, 50.8}, unInches, {"Distance: 2.236 in", "dX: 1 in   dY: 2 in", "Angle: 63.43°"}},
+      {{10, 20}, {10, 15}, Units::mm, {"Distance: 5 mm", "dX: 0 mm   dY: -5 mm", "Angle: -90°"}},
+      {{7, 7}, {7, 7}, Units::mm, {"Distance: 0 mm", "dX: 0 mm   dY: 0 mm", "Angle: 0°"}},
+      {{0, 0}, {-3, 4}, Units::mm, {"Distance: 5 mm", "dX: -3 mm   dY: 4 mm", "Angle: 126.87°"}},
+      {{0, 0}, {1.23456, 0}, Units::mm, {"Distance: 1.235 mm", "dX: 1.235 mm   dY: 0 mm", "Angle: 0°"}},
+      {{0, 0}, {25.4, 50.8}, Units::inches, {"Distance: 2.236 in", "dX: 1 in   dY: 2 in", "Angle: 63.43°"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines[0]);
@@ -297,7 +297,7 @@ TEST_F(VectorEditFormsTest, CircularApplySpacesItemsRoundTheCentre) {
 
 TEST_F(VectorEditFormsTest, UseMaterialCentreTakesTheStockRectanglesCentre) {
   Job job = app.document->job;
-  job.origin = orCenter;
+  job.origin = Origin::center;
   setJob(*app.document, job);
   open(FormKind::circularArray);
   click("Use material centre");
@@ -305,7 +305,7 @@ TEST_F(VectorEditFormsTest, UseMaterialCentreTakesTheStockRectanglesCentre) {
   EXPECT_EQ(stock.minX, -150);
   EXPECT_EQ(values().circularCentre.x, 0);
   EXPECT_EQ(values().circularCentre.y, 0);
-  job.origin = orBottomLeft;
+  job.origin = Origin::bottomLeft;
   setJob(*app.document, job);
   frame();
   click("Use material centre");

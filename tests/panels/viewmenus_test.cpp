@@ -229,7 +229,7 @@ TEST_F(ViewMenusTest, VectorsMenuRowsFollowTheSelection) {
       {"a text",
        [&] {
          DocObject t = path(rectPath(0, 0, 10, 10));
-         t->kind = okText;
+         t->kind = ObjKind::text;
        },
        {"Edit Text..."},
        {"Trace Image..."},
@@ -238,7 +238,7 @@ TEST_F(ViewMenusTest, VectorsMenuRowsFollowTheSelection) {
       {"an image",
        [&] {
          DocObject b = path(rectPath(0, 0, 10, 10));
-         b->kind = okBitmap;
+         b->kind = ObjKind::bitmap;
          b->bitmap = std::make_shared<BitmapData>();
        },
        {"Trace Image..."},
@@ -248,7 +248,7 @@ TEST_F(ViewMenusTest, VectorsMenuRowsFollowTheSelection) {
       {"a group",
        [&] {
          DocObject g = path(rectPath(0, 0, 10, 10));
-         g->kind = okGroup;
+         g->kind = ObjKind::group;
        },
        {},
        {},

@@ -107,7 +107,7 @@ TEST(PdfContent, TextRunsCarryFontToolsKerning) {
   PdfDocPtr doc = a4Doc();
   PdfGlyphSets used;
   PdfItem item;
-  item.kind = pikText;
+  item.kind = PdfItemKind::text;
   item.x = 10;
   item.y = 10;
   item.size = 10;

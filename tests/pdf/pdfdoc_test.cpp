@@ -119,7 +119,7 @@ TEST(PdfDocument, AddedItemsHoldTheirGeometry) {
   items.clear();
   addLine(*doc, 0, 10, 20, 30, 5, 0.2, {}, true);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].kind, pikLine);
+  EXPECT_EQ(items[0].kind, PdfItemKind::line);
   EXPECT_EQ(items[0].w, 20);
   EXPECT_EQ(items[0].h, -15);
 

@@ -143,42 +143,42 @@ TEST(StockGuess, FromHeaderAndExtent) {
   HeaderInfo none;
   StockGuess g = guessStock(none, box(-50, 0, -3, 50, 200, 5), 0, false, 18);
   EXPECT_TRUE(g.valid);
-  EXPECT_EQ(g.origin, orCenter);
+  EXPECT_EQ(g.origin, Origin::center);
   EXPECT_EQ(g.width, 100);
   EXPECT_EQ(g.height, 400);
-  EXPECT_EQ(g.zZero, zzMaterialSurface);
+  EXPECT_EQ(g.zZero, ZZero::materialSurface);
   EXPECT_EQ(g.thickness, 18);
   EXPECT_FALSE(guessStock(none, box(0, 0, 0, 0.5, 10, 0), 0, false, 18).valid);
   EXPECT_FALSE(guessStock(none, Bounds3{}, 0, false, 18).valid);
 
   g = guessStock(none, box(-300, -0.5, -20, 0, 200, 5), 0, true, 18);
-  EXPECT_EQ(g.origin, orBottomRight);
+  EXPECT_EQ(g.origin, Origin::bottomRight);
   EXPECT_EQ(g.width, 300);
   EXPECT_EQ(g.thickness, 20);
   EXPECT_TRUE(g.inch);
   g = guessStock(none, box(0, -100, 2, 120, 0, 25), 12.34, false, 18);
-  EXPECT_EQ(g.origin, orTopLeft);
-  EXPECT_EQ(g.zZero, zzMachineBed);
+  EXPECT_EQ(g.origin, Origin::topLeft);
+  EXPECT_EQ(g.zZero, ZZero::machineBed);
   EXPECT_NEAR(g.thickness, 12.4, 1e-12);
   g = guessStock(none, box(0, -100, 2, 120, 0, 25), -kInf, false, 18);
-  EXPECT_EQ(g.zZero, zzMaterialSurface);
+  EXPECT_EQ(g.zZero, ZZero::materialSurface);
 
   HeaderInfo h;
   h.stockSize = {600, 400, 18};
   h.zZero = 1;
   g = guessStock(h, box(-300, -200, 0, 300, 200, 30), 18, false, 10);
-  EXPECT_EQ(g.origin, orCenter);
+  EXPECT_EQ(g.origin, Origin::center);
   EXPECT_TRUE(g.sizeFromHeader && g.thicknessFromHeader && g.zZeroFromHeader);
-  EXPECT_EQ(g.zZero, zzMachineBed);
+  EXPECT_EQ(g.zZero, ZZero::machineBed);
   EXPECT_EQ(g.overflow, 0);
   h.stockSize = {100, 50};
   g = guessStock(h, box(-110, -50, 0, 0, 0, 5), 0, false, 10);
-  EXPECT_EQ(g.origin, orTopRight);
+  EXPECT_EQ(g.origin, Origin::topRight);
   EXPECT_NEAR(g.overflow, 10, 1e-12);
   EXPECT_FALSE(g.thicknessFromHeader);
   // Ties keep the earlier placement: bottom left and bottom right both overflow by 10.
   g = guessStock(h, box(-10, 0, 0, 10, 50, 0), 0, false, 10);
-  EXPECT_EQ(g.origin, orBottomLeft);
+  EXPECT_EQ(g.origin, Origin::bottomLeft);
   EXPECT_NEAR(g.overflow, 10, 1e-12);
 }
 
@@ -240,10 +240,10 @@ TEST(HandWrittenPrograms, SignWithStockComment) {
   extentOf(g, b, maxCutZ);
   StockGuess s = guessStock(h, b, maxCutZ, g.inch, 18);
   EXPECT_TRUE(s.valid);
-  EXPECT_EQ(s.origin, orBottomLeft);
+  EXPECT_EQ(s.origin, Origin::bottomLeft);
   EXPECT_EQ(s.width, 300);
   EXPECT_EQ(s.thickness, 12);
-  EXPECT_EQ(s.zZero, zzMaterialSurface);
+  EXPECT_EQ(s.zZero, ZZero::materialSurface);
   EXPECT_TRUE(s.sizeFromHeader && s.thicknessFromHeader && s.zZeroFromHeader);
   EXPECT_EQ(s.overflow, 0);
 }
@@ -264,10 +264,10 @@ TEST(HandWrittenPrograms, InchProgramWithoutHeader) {
   EXPECT_NEAR(maxCutZ, -6.35, 1e-12);
   StockGuess s = guessStock(h, b, maxCutZ, g.inch, 3);
   EXPECT_TRUE(s.valid);
-  EXPECT_EQ(s.origin, orCenter);
+  EXPECT_EQ(s.origin, Origin::center);
   EXPECT_NEAR(s.width, 101.6, 1e-9);
   EXPECT_NEAR(s.height, 50.8, 1e-9);
-  EXPECT_EQ(s.zZero, zzMaterialSurface);
+  EXPECT_EQ(s.zZero, ZZero::materialSurface);
   EXPECT_NEAR(s.thickness, 6.35, 1e-12);
   EXPECT_TRUE(s.inch);
 }

@@ -11,11 +11,11 @@
 namespace mirsel {
 namespace {
 
-using Spans = std::vector<std::tuple<int32_t, int32_t, int>>;
+using Spans = std::vector<std::tuple<int32_t, int32_t, PostTextClass>>;
 
 Spans spans(std::string_view line, const std::set<std::string>& known = knownTokens(nullptr)) {
   Spans out;
-  for (const PostSpan& s : classifyPostLine(line, known)) out.emplace_back(s.start, s.end, int(s.cls));
+  for (const PostSpan& s : classifyPostLine(line, known)) out.emplace_back(s.start, s.end, s.cls);
   return out;
 }
 
@@ -133,34 +133,34 @@ TEST(PostCheck, LineNumbers) {
 
 TEST(PostCheck, ClassifierSpans) {
   EXPECT_EQ(spans("  VAR X_POSITION = [X|C|X|1.4]"),
-            (Spans{{2, 5, ptKeyword}, {5, 17, ptName}, {17, 18, ptPlain}, {18, 30, ptVarSpec}}));
+            (Spans{{2, 5, PostTextClass::keyword}, {5, 17, PostTextClass::name}, {17, 18, PostTextClass::plain}, {18, 30, PostTextClass::varSpec}}));
   EXPECT_EQ(spans("UNITS = \"MM\" + x"),
-            (Spans{{0, 6, ptName}, {6, 7, ptPlain}, {7, 8, ptPlain}, {8, 12, ptValue}, {12, 16, ptPlain}}));
-  EXPECT_EQ(spans("end "), (Spans{{0, 4, ptKeyword}}));
-  EXPECT_EQ(spans("ending = 3"), (Spans{{0, 7, ptName}, {7, 8, ptPlain}, {8, 9, ptPlain}, {9, 10, ptValue}}));
+            (Spans{{0, 6, PostTextClass::name}, {6, 7, PostTextClass::plain}, {7, 8, PostTextClass::plain}, {8, 12, PostTextClass::value}, {12, 16, PostTextClass::plain}}));
+  EXPECT_EQ(spans("end "), (Spans{{0, 4, PostTextClass::keyword}}));
+  EXPECT_EQ(spans("ending = 3"), (Spans{{0, 7, PostTextClass::name}, {7, 8, PostTextClass::plain}, {8, 9, PostTextClass::plain}, {9, 10, PostTextClass::value}}));
   EXPECT_EQ(spans(" \t\r\v\f"), Spans{});
   EXPECT_EQ(spans(""), Spans{});
-  EXPECT_EQ(spans("  + note"), (Spans{{2, 8, ptComment}}));
-  EXPECT_EQ(spans("begin HEADER"), (Spans{{0, 5, ptKeyword}, {5, 12, ptBlockName}}));
-  EXPECT_EQ(spans("BEGIN"), (Spans{{0, 5, ptKeyword}}));
-  EXPECT_EQ(spans("beginning = 1")[0], std::make_tuple(0, 10, int(ptName)));
-  EXPECT_EQ(spans("VAR=3"), (Spans{{0, 3, ptName}, {3, 4, ptPlain}, {4, 5, ptValue}}));
-  EXPECT_EQ(spans("var X"), (Spans{{0, 3, ptKeyword}, {3, 5, ptName}}));
-  EXPECT_EQ(spans("= x"), (Spans{{0, 3, ptPlain}}));
-  EXPECT_EQ(spans("junk"), (Spans{{0, 4, ptPlain}}));
+  EXPECT_EQ(spans("  + note"), (Spans{{2, 8, PostTextClass::comment}}));
+  EXPECT_EQ(spans("begin HEADER"), (Spans{{0, 5, PostTextClass::keyword}, {5, 12, PostTextClass::blockName}}));
+  EXPECT_EQ(spans("BEGIN"), (Spans{{0, 5, PostTextClass::keyword}}));
+  EXPECT_EQ(spans("beginning = 1")[0], std::make_tuple(0, 10, PostTextClass::name));
+  EXPECT_EQ(spans("VAR=3"), (Spans{{0, 3, PostTextClass::name}, {3, 4, PostTextClass::plain}, {4, 5, PostTextClass::value}}));
+  EXPECT_EQ(spans("var X"), (Spans{{0, 3, PostTextClass::keyword}, {3, 5, PostTextClass::name}}));
+  EXPECT_EQ(spans("= x"), (Spans{{0, 3, PostTextClass::plain}}));
+  EXPECT_EQ(spans("junk"), (Spans{{0, 4, PostTextClass::plain}}));
   // Block lines: the quoted text, tokens, unknown tokens, and brackets that are plain text.
   std::set<std::string> withX = knownTokens(nullptr);
   withX.insert("X");
   EXPECT_EQ(spans("\"G1[X][FEED] P[13]\" tail", withX),
-            (Spans{{0, 3, ptValue}, {3, 6, ptToken}, {6, 12, ptUnknownToken}, {12, 14, ptValue}, {14, 18, ptValue},
-                   {18, 19, ptValue}, {19, 24, ptPlain}}));
-  EXPECT_EQ(spans("\"unterminated [N] x"), (Spans{{0, 14, ptValue}, {14, 17, ptToken}, {17, 19, ptValue}}));
-  EXPECT_EQ(spans("\"a\" then \"b\""), (Spans{{0, 12, ptValue}}));
-  EXPECT_EQ(spans("\"([a b])\"", {"X"}), (Spans{{0, 2, ptValue}, {2, 7, ptValue}, {7, 9, ptValue}}));
+            (Spans{{0, 3, PostTextClass::value}, {3, 6, PostTextClass::token}, {6, 12, PostTextClass::unknownToken}, {12, 14, PostTextClass::value}, {14, 18, PostTextClass::value},
+                   {18, 19, PostTextClass::value}, {19, 24, PostTextClass::plain}}));
+  EXPECT_EQ(spans("\"unterminated [N] x"), (Spans{{0, 14, PostTextClass::value}, {14, 17, PostTextClass::token}, {17, 19, PostTextClass::value}}));
+  EXPECT_EQ(spans("\"a\" then \"b\""), (Spans{{0, 12, PostTextClass::value}}));
+  EXPECT_EQ(spans("\"([a b])\"", {"X"}), (Spans{{0, 2, PostTextClass::value}, {2, 7, PostTextClass::value}, {7, 9, PostTextClass::value}}));
   // A bracket inside the quotes and one after them.
-  EXPECT_EQ(spans("\"[N]\" [N]"), (Spans{{0, 1, ptValue}, {1, 4, ptToken}, {4, 5, ptValue}, {5, 9, ptPlain}}));
+  EXPECT_EQ(spans("\"[N]\" [N]"), (Spans{{0, 1, PostTextClass::value}, {1, 4, PostTextClass::token}, {4, 5, PostTextClass::value}, {5, 9, PostTextClass::plain}}));
   // With no known set every bracketed name counts as a token.
-  EXPECT_EQ(spans("\"[13]\"", {}), (Spans{{0, 1, ptValue}, {1, 5, ptToken}, {5, 6, ptValue}}));
+  EXPECT_EQ(spans("\"[13]\"", {}), (Spans{{0, 1, PostTextClass::value}, {1, 5, PostTextClass::token}, {5, 6, PostTextClass::value}}));
   // Known tokens include the post's VAR ids.
   const LintResult r = lintPost(post(), "/nowhere/Mine.pp", {});
   const std::set<std::string> known = knownTokens(r.post);

@@ -127,10 +127,10 @@ TEST_F(PostEditorPreview, EveryClassHasItsColourInBothPalettes) {
     PostTextClass cls;
     int32_t dark, light;
   };
-  const Row rows[] = {{ptComment, 0x8FB573, 0x5E7F45},   {ptKeyword, 0xD08BEA, 0x9C36B5},
-                      {ptBlockName, 0x5CC8E0, 0x0F6E8C}, {ptName, 0x7FA8F0, 0x2D6FD0},
-                      {ptValue, 0xE0B070, 0x8A5A00},     {ptToken, 0xF06292, 0xC2185B},
-                      {ptVarSpec, 0xB39DF0, 0x6F42C1}};
+  const Row rows[] = {{PostTextClass::comment, 0x8FB573, 0x5E7F45},   {PostTextClass::keyword, 0xD08BEA, 0x9C36B5},
+                      {PostTextClass::blockName, 0x5CC8E0, 0x0F6E8C}, {PostTextClass::name, 0x7FA8F0, 0x2D6FD0},
+                      {PostTextClass::value, 0xE0B070, 0x8A5A00},     {PostTextClass::token, 0xF06292, 0xC2185B},
+                      {PostTextClass::varSpec, 0xB39DF0, 0x6F42C1}};
   const Theme dark = darkTheme(), light = lightTheme();
   auto same = [](Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
   for (const Row& r : rows) {
@@ -138,8 +138,8 @@ TEST_F(PostEditorPreview, EveryClassHasItsColourInBothPalettes) {
     EXPECT_TRUE(same(postTokenColor(light, r.cls), hexColor(r.light, 1))) << int(r.cls);
   }
   for (const Theme& th : {dark, light}) {
-    EXPECT_TRUE(same(postTokenColor(th, ptUnknownToken), th.danger));
-    EXPECT_TRUE(same(postTokenColor(th, ptPlain), th.text));
+    EXPECT_TRUE(same(postTokenColor(th, PostTextClass::unknownToken), th.danger));
+    EXPECT_TRUE(same(postTokenColor(th, PostTextClass::plain), th.text));
     EXPECT_TRUE(same(postTokenColor(th, PostTextClass(42)), th.text));
   }
 }

@@ -45,7 +45,7 @@ std::vector<PdfItem> picturesOn(const PdfDoc& doc) {
   std::vector<PdfItem> out;
   for (const PdfPage& page : doc.pages)
     for (const PdfItem& item : page.items)
-      if (item.kind == pikImage) out.push_back(item);
+      if (item.kind == PdfItemKind::image) out.push_back(item);
   return out;
 }
 

@@ -143,7 +143,7 @@ TEST(InvoicePage, PaymentsBalanceAndStampOverATableOfInvoices) {
     for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
     bool stamp = false;
     for (const PdfItem& item : doc->pages[0].items)
-      if (item.kind == pikRect && item.color.g == paidStampColor.g && item.color.r == paidStampColor.r)
+      if (item.kind == PdfItemKind::rect && item.color.g == paidStampColor.g && item.color.r == paidStampColor.r)
         stamp = true;
     EXPECT_EQ(stamp, c.stamp);
   }
@@ -158,7 +158,7 @@ TEST(InvoicePage, PaidStampGeometry) {
   PdfDocPtr doc = invoicePages(*app, q, 210);
   std::vector<const PdfItem*> frames;
   for (const PdfItem& item : doc->pages[0].items)
-    if (item.kind == pikRect && !item.fill) frames.push_back(&item);
+    if (item.kind == PdfItemKind::rect && !item.fill) frames.push_back(&item);
   ASSERT_EQ(frames.size(), 2u);
   const PdfItem* total = quotepagetest::itemWithText(*doc, 0, "Subtotal");
   ASSERT_NE(total, nullptr);
@@ -190,7 +190,7 @@ TEST(InvoicePage, PaidStampGeometry) {
   total = quotepagetest::itemWithText(*doc, 0, "Subtotal");
   EXPECT_NEAR(paid->y, total->y - 2.8 + 10, 1e-9);
   for (const PdfItem& item : doc->pages[0].items)
-    if (item.kind == pikRect && !item.fill && item.lineWidth == 0.6) {
+    if (item.kind == PdfItemKind::rect && !item.fill && item.lineWidth == 0.6) {
       EXPECT_NEAR(item.w, 34, 1e-9);
     }
 }

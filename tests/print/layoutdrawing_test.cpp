@@ -12,7 +12,7 @@ namespace {
 
 AppContextRef stockOf(double w, double h, double t) {
   AppContextRef app = printtest::emptyApp();
-  setStockSetup(*app->document, w, h, t, orBottomLeft, zzMaterialSurface);
+  setStockSetup(*app->document, w, h, t, Origin::bottomLeft, ZZero::materialSurface);
   return app;
 }
 
@@ -37,7 +37,7 @@ TEST(LayoutDrawing, StockOf600By300FitsA190By110BoxAtScale03) {
   const std::vector<PdfItem> items(flow.doc->pages[0].items.begin() + long(before), flow.doc->pages[0].items.end());
   ASSERT_GE(items.size(), 3u);
   // Frame, stock fill, stock outline.
-  EXPECT_EQ(items[0].kind, pikRect);
+  EXPECT_EQ(items[0].kind, PdfItemKind::rect);
   EXPECT_DOUBLE_EQ(items[0].w, 190);
   const PdfItem& stock = items[1];
   EXPECT_TRUE(stock.fill);
@@ -89,7 +89,7 @@ TEST(LayoutDrawing, AreaOperationsAsDashedBoxesAndHiddenToolpathsLeaveTheExtent)
   Toolpath outside = toolpathOf("Profile", {Move{MoveKind::rapid, 0, 0, 5}, Move{MoveKind::feed, 0, 0, -1}, Move{MoveKind::feed, 1200, 0, -1}});
   drawLayout(*app, flow, 0, 0, {area, outside}, Rect{14, 50, 190, 110}, true, "My caption");
   const PdfPage& page = flow.doc->pages[0];
-  EXPECT_EQ(countOf(page, pikLine, true), 4u);
+  EXPECT_EQ(countOf(page, PdfItemKind::line, true), 4u);
   // The cut outside widens the extent: the stock is drawn smaller.
   EXPECT_LT(page.items[header + 1].w, 180 - 1);
   EXPECT_EQ(page.items.back().text, "My caption");
@@ -98,8 +98,8 @@ TEST(LayoutDrawing, AreaOperationsAsDashedBoxesAndHiddenToolpathsLeaveTheExtent)
   const size_t second = flow.doc->pages[1].items.size();
   drawLayout(*app, flow, 0, 0, {area, outside}, Rect{14, 50, 190, 110}, false, "");
   EXPECT_NEAR(flow.doc->pages[1].items[second + 1].w, 180, 1e-9);
-  EXPECT_EQ(countOf(flow.doc->pages[1], pikPath), 0u);
-  EXPECT_EQ(countOf(flow.doc->pages[1], pikLine, true), 0u);
+  EXPECT_EQ(countOf(flow.doc->pages[1], PdfItemKind::path), 0u);
+  EXPECT_EQ(countOf(flow.doc->pages[1], PdfItemKind::line, true), 0u);
 }
 
 TEST(LayoutDrawing, VectorsOfTheSideOnVisibleLayersOnly) {
@@ -113,9 +113,9 @@ TEST(LayoutDrawing, VectorsOfTheSideOnVisibleLayersOnly) {
     int32_t layer, side, sheet;
     bool drawn;
   };
-  const Obj objs[] = {{"top", okPath, 0, 0, 0, true},          {"missing layer", okPath, 4711, 0, 0, true},
-                      {"hidden layer", okPath, hidden->id, 0, 0, false}, {"bottom", okPath, 0, 1, 0, false},
-                      {"other sheet", okPath, 0, 0, 1, false},  {"bitmap", okBitmap, 0, 0, 0, false}};
+  const Obj objs[] = {{"top", ObjKind::path, 0, 0, 0, true},          {"missing layer", ObjKind::path, 4711, 0, 0, true},
+                      {"hidden layer", ObjKind::path, hidden->id, 0, 0, false}, {"bottom", ObjKind::path, 0, 1, 0, false},
+                      {"other sheet", ObjKind::path, 0, 0, 1, false},  {"bitmap", ObjKind::bitmap, 0, 0, 0, false}};
   for (const Obj& o : objs) {
     DocObject obj = std::make_shared<DocObjectData>();
     obj->name = o.name;
@@ -131,7 +131,7 @@ TEST(LayoutDrawing, VectorsOfTheSideOnVisibleLayersOnly) {
   drawLayout(*app, flow, 0, 0, {}, Rect{14, 50, 190, 110}, false, "");
   size_t vectors = 0;
   for (const PdfItem& item : flow.doc->pages[0].items)
-    if (item.kind == pikPath) {
+    if (item.kind == PdfItemKind::path) {
       ++vectors;
       EXPECT_TRUE(item.closed);
       EXPECT_DOUBLE_EQ(item.lineWidth, 0.15);

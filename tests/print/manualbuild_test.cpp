@@ -359,17 +359,17 @@ TEST(ManualBuilder, PicturesReachTheFileAtTheirSizesAndAMissingOneLeavesItsFrame
   const PdfPage& page = preview.pages->pages[2];
   const PdfItem* label = nullptr;
   for (const PdfItem& item : page.items)
-    if (item.kind == pikText && item.text == "gone picture") label = &item;
+    if (item.kind == PdfItemKind::text && item.text == "gone picture") label = &item;
   ASSERT_TRUE(label);
   bool framed = false;
   for (const PdfItem& item : page.items) {
-    if (item.kind != pikRect || item.fill || item.lineWidth <= 0) continue;
+    if (item.kind != PdfItemKind::rect || item.fill || item.lineWidth <= 0) continue;
     framed = framed || (item.x < label->x && item.x + item.w > label->x && item.y < label->y &&
                         item.y + item.h > label->y);
   }
   EXPECT_TRUE(framed);
   size_t pictures = 0;
-  for (const PdfItem& item : page.items) pictures += item.kind == pikImage;
+  for (const PdfItem& item : page.items) pictures += item.kind == PdfItemKind::image;
   EXPECT_EQ(pictures, 2u);
 }
 

@@ -115,7 +115,7 @@ std::vector<ManualMark> marksOf(const std::vector<ManualMark>& marks, const std:
 int32_t manualPageOf(const PdfDoc& doc, const std::string& text) {
   for (size_t p = 2; p < doc.pages.size(); ++p)
     for (const PdfItem& item : doc.pages[p].items)
-      if (item.kind == pikText && item.text == text && item.y > 13.2) return int32_t(p);
+      if (item.kind == PdfItemKind::text && item.text == text && item.y > 13.2) return int32_t(p);
   return -1;
 }
 
@@ -176,7 +176,7 @@ TEST(ManualLayout, SampleBookReadsBackWithContentsHeadersLinksAndBookmarks) {
   // Page numbers of chapters in the accent colour, of sections muted, the leaders in the rule grey.
   const auto colourOf = [&](const std::string& text, double x) {
     for (const PdfItem& item : doc->pages[1].items)
-      if (item.kind == pikText && item.text == text && item.x > x) return item.color;
+      if (item.kind == PdfItemKind::text && item.text == text && item.x > x) return item.color;
     return PdfColor{-1, -1, -1};
   };
   const auto same = [](PdfColor a, PdfColor b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
@@ -324,7 +324,7 @@ TEST(ManualLayout, ContentsPagesFollowTheEntryCountAndPaper) {
       EXPECT_EQ(marks[0].title, "Contents");
       EXPECT_EQ(marks[0].page, 1);
       size_t texts = 0;
-      for (const PdfItem& item : doc->pages[1].items) texts += item.kind == pikText && item.y > 13.2 ? 1 : 0;
+      for (const PdfItem& item : doc->pages[1].items) texts += item.kind == PdfItemKind::text && item.y > 13.2 ? 1 : 0;
       EXPECT_EQ(texts, 3u) << "\"Contents\" and the footer's two texts";
     }
   }
@@ -341,7 +341,7 @@ TEST(ManualLayout, ATallFirstLineStartsItsChapterWithoutAnEmptyPageBefore) {
   ASSERT_EQ(doc->pages.size(), 5u);
   size_t images = 0;
   for (const PdfItem& item : doc->pages[3].items) {
-    if (item.kind != pikImage) continue;
+    if (item.kind != PdfItemKind::image) continue;
     ++images;
     EXPECT_LT(item.y, 25.0) << "the picture stands at the top of its page";
     EXPECT_GT(item.y + item.h, 80 - 24) << "the picture should not fit the page's text room";
@@ -474,7 +474,7 @@ TEST(ManualLayout, RunningHeaderNamesTheManualAndThePage) {
   EXPECT_GT(right.yMax, 9);
   ASSERT_EQ(doc->pages[0].items.size(), 3u);
   const PdfItem& rule = doc->pages[0].items[2];
-  EXPECT_EQ(rule.kind, pikLine);
+  EXPECT_EQ(rule.kind, PdfItemKind::line);
   EXPECT_DOUBLE_EQ(rule.y, 13.2);
   EXPECT_DOUBLE_EQ(rule.x, 14);
   EXPECT_DOUBLE_EQ(rule.x + rule.w, 196);

@@ -24,7 +24,7 @@ const PdfItem* firstItemOf(const PdfPage& page, PdfItemKind kind) {
 std::vector<const PdfItem*> textsOf(const PdfPage& page) {
   std::vector<const PdfItem*> out;
   for (const PdfItem& item : page.items)
-    if (item.kind == pikText) out.push_back(&item);
+    if (item.kind == PdfItemKind::text) out.push_back(&item);
   return out;
 }
 
@@ -46,7 +46,7 @@ TEST(PageHeader, WrittenPageShowsTheHeaderWhereTheFrameSaysWithinAFifthOfAPoint)
   drawFieldGrid(*app, flow, {{"Material", "Birch"}}, 2);
 
   const PdfDoc& doc = *flow.doc;
-  const PdfItem* rule = firstItemOf(doc.pages[0], pikLine);
+  const PdfItem* rule = firstItemOf(doc.pages[0], PdfItemKind::line);
   ASSERT_NE(rule, nullptr);
   EXPECT_DOUBLE_EQ(rule->y, 36);
   EXPECT_DOUBLE_EQ(rule->h, 0);
@@ -154,7 +154,7 @@ TEST(PageLogo, FittedInto34By16AndTextStarts5mmRightOfIt) {
     PageFlow flow = printtest::a4Flow();
     startPage(*app, flow);
     const PdfPage& page = flow.doc->pages[0];
-    const PdfItem* image = firstItemOf(page, pikImage);
+    const PdfItem* image = firstItemOf(page, PdfItemKind::image);
     ASSERT_NE(image, nullptr);
     EXPECT_DOUBLE_EQ(image->x, 14);
     EXPECT_DOUBLE_EQ(image->y, 14);
@@ -173,28 +173,28 @@ TEST(PageLogo, MissingOrUndecodableGivesNoLogoAndIsTriedAgainOnTheNextPage) {
   app->settings.companyLogo = folder + "/missing.png";
   PageFlow flow = printtest::a4Flow();
   startPage(*app, flow);
-  EXPECT_EQ(firstItemOf(flow.doc->pages[0], pikImage), nullptr);
+  EXPECT_EQ(firstItemOf(flow.doc->pages[0], PdfItemKind::image), nullptr);
 
   std::string broken = folder + "/broken.png";
   ASSERT_TRUE(testsupport::writeFile(broken, "\x89PNG\r\n\x1a\nnot really"));
   app->settings.companyLogo = broken;
   startPage(*app, flow);
-  EXPECT_EQ(firstItemOf(flow.doc->pages[1], pikImage), nullptr);
+  EXPECT_EQ(firstItemOf(flow.doc->pages[1], PdfItemKind::image), nullptr);
   EXPECT_EQ(printOf(*app).logoCache.image, nullptr);
   EXPECT_EQ(app->status.message, "");
 
   // The same path, now holding a picture: the next page shows it, and the one after reuses it.
   std::filesystem::copy_file(pngOfSize(32, 32, "good"), broken, std::filesystem::copy_options::overwrite_existing);
   startPage(*app, flow);
-  const PdfItem* shown = firstItemOf(flow.doc->pages[2], pikImage);
+  const PdfItem* shown = firstItemOf(flow.doc->pages[2], PdfItemKind::image);
   ASSERT_NE(shown, nullptr);
   startPage(*app, flow);
-  EXPECT_EQ(firstItemOf(flow.doc->pages[3], pikImage)->image, shown->image);
+  EXPECT_EQ(firstItemOf(flow.doc->pages[3], PdfItemKind::image)->image, shown->image);
   // Without a company logo the program's icon stands in.
   app->settings.companyLogo.clear();
   std::filesystem::copy_file(pngOfSize(128, 128, "icon"), folder + "/icon_128.png");
   startPage(*app, flow);
-  const PdfItem* icon = firstItemOf(flow.doc->pages[4], pikImage);
+  const PdfItem* icon = firstItemOf(flow.doc->pages[4], PdfItemKind::image);
   ASSERT_NE(icon, nullptr);
   EXPECT_NE(icon->image, shown->image);
 }

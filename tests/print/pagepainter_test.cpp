@@ -26,7 +26,7 @@ TEST(PdfPagePainter, PointsWidthsCornersAndColours) {
   PdfPagePainter p = painterAt(10, 20, 16);
   p.painterLine(8, 8, 0, 0, 2, halfSeen);
   const PdfItem& line = p.doc->pages[0].items.back();
-  EXPECT_EQ(line.kind, pikLine);
+  EXPECT_EQ(line.kind, PdfItemKind::line);
   EXPECT_DOUBLE_EQ(line.x, 18);
   EXPECT_DOUBLE_EQ(line.y, 28);
   EXPECT_DOUBLE_EQ(line.x + line.w, 10);
@@ -39,7 +39,7 @@ TEST(PdfPagePainter, PointsWidthsCornersAndColours) {
   PdfPagePainter small = painterAt(0, 0, 4);
   small.painterStrokeRect(Rect{2, 2, 8, 4}, 3, 2, halfSeen);
   const PdfItem& rect = small.doc->pages[0].items.back();
-  EXPECT_EQ(rect.kind, pikPath);
+  EXPECT_EQ(rect.kind, PdfItemKind::path);
   EXPECT_DOUBLE_EQ(rect.lineWidth, 0.5);
   EXPECT_TRUE(rect.closed);
   EXPECT_FALSE(rect.fill);
@@ -97,7 +97,7 @@ TEST(DrawIconOnPdf, IconFillsItsSquareStrokedAt0085OfTheSide) {
   for (const PdfItem& item : page.items) {
     EXPECT_NEAR(item.color.r, 0.9, 1e-6);
     std::vector<Vec2> points = item.points;
-    if (item.kind == pikLine) points = {{item.x, item.y}, {item.x + item.w, item.y + item.h}};
+    if (item.kind == PdfItemKind::line) points = {{item.x, item.y}, {item.x + item.w, item.y + item.h}};
     for (const Vec2& pt : points) {
       EXPECT_GE(pt.x, 30 - 1e-9);
       EXPECT_LE(pt.x, 34 + 1e-9);

@@ -120,7 +120,7 @@ TEST_F(PagePreview, TextAtTheSizeOfItsPointsInPixelsAndSkippedUnderTwo) {
   const Rect rect{40, 30, 210 * 4, 297 * 4};
   for (const Case& c : {Case{10, 4, true}, Case{6, 1, true}, Case{5, 1, false}, Case{1, 4, false}}) {
     SCOPED_TRACE(std::to_string(c.size) + " pt at " + std::to_string(c.scale));
-    PdfItem text = previewItem(pikText, 20, 50, 0, 0);
+    PdfItem text = previewItem(PdfItemKind::text, 20, 50, 0, 0);
     text.text = "Setup";
     text.size = c.size;
     const Rect at{rect.x, rect.y, 210 * c.scale, 297 * c.scale};
@@ -160,7 +160,7 @@ TEST_F(PagePreview, LinesDashedInSixAndFourAtLeastOnePixelWide) {
   for (const Case& c : {Case{0.1, 2, true, 6, 0.5f}, Case{0.5, 4, true, 12, 1.0f}, Case{0.5, 4, false, 1, 1.0f},
                         Case{0.1, 2, false, 1, 0.5f}}) {
     SCOPED_TRACE(std::to_string(c.lineWidth) + (c.dashed ? " dashed" : " solid"));
-    PdfItem line = previewItem(pikLine, 10, 20, 30, 0);
+    PdfItem line = previewItem(PdfItemKind::line, 10, 20, 30, 0);
     line.lineWidth = c.lineWidth;
     line.dashed = c.dashed;
     const Rect at{5, 7, 210 * c.scale, 297 * c.scale};
@@ -194,7 +194,7 @@ TEST_F(PagePreview, RectanglesFilledThenStroked) {
   for (const Case& c : {Case{true, 0.5, {DrawMode::solid, DrawMode::roundRectStroke}, 1.5f}, Case{true, 0, {DrawMode::solid}, 0},
                         Case{false, 0.1, {DrawMode::roundRectStroke}, 1.0f}}) {
     SCOPED_TRACE(std::to_string(c.fill) + " " + std::to_string(c.lineWidth));
-    PdfItem rect = previewItem(pikRect, 10, 20, 40, 15);
+    PdfItem rect = previewItem(PdfItemKind::rect, 10, 20, 40, 15);
     rect.fill = c.fill;
     rect.lineWidth = c.lineWidth;
     const std::vector<PreviewShape> shapes = itemsDrawn(previewDoc({rect}), {0, 0, 630, 891}, 3);
@@ -225,7 +225,7 @@ TEST_F(PagePreview, FilledPathsWithAndWithoutOutline) {
   for (const Case& c : {Case{true, true, 0, 3, 0, 0}, Case{true, true, 0.5, 3, 5, 0.5f},
                         Case{false, false, 0.05, 0, 4, 0.4f}, Case{false, true, 0.2, 0, 5, 0.4f}}) {
     SCOPED_TRACE(std::to_string(c.fill) + " " + std::to_string(c.lineWidth));
-    PdfItem path = previewItem(pikPath, 0, 0, 0, 0);
+    PdfItem path = previewItem(PdfItemKind::path, 0, 0, 0, 0);
     path.points = square;
     path.fill = c.fill;
     path.closed = c.closed;
@@ -252,7 +252,7 @@ TEST_F(PagePreview, FilledPathsWithAndWithoutOutline) {
 TEST_F(PagePreview, PictureUploadedOnceAndLinksNotDrawn) {
   std::string rgba(4 * 3 * 4, '\x80');
   const PdfImagePtr picture = newPdfImage(4, 3, rgba);
-  PdfItem image = previewItem(pikImage, 20, 30, 40, 30);
+  PdfItem image = previewItem(PdfItemKind::image, 20, 30, 40, 30);
   image.image = picture;
   PdfDoc doc = previewDoc({image, image});
   doc.pages[0].links.push_back(PdfLink{0, 0, 210, 297, -1, 0, "https://example.com/"});

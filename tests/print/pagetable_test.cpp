@@ -28,7 +28,7 @@ TEST(PageTable, TitleBandAloneWithoutRows) {
   flow.y = 60;
   drawTable(*app, flow, kTwoColumns, {}, {});
   EXPECT_DOUBLE_EQ(flow.y, 60 + 6.5 + 2);
-  const auto rects = itemsOfKind(*flow.doc, 0, pikRect);
+  const auto rects = itemsOfKind(*flow.doc, 0, PdfItemKind::rect);
   ASSERT_EQ(rects.size(), 1u);
   EXPECT_TRUE(rects[0]->fill);
   EXPECT_DOUBLE_EQ(rects[0]->x, 14);
@@ -45,7 +45,7 @@ TEST(PageTable, TitleBandAloneWithoutRows) {
   // Right-aligned: the title ends 1.5 mm before the table's right edge.
   EXPECT_NEAR(price->x + pdfTextWidth(*flow.doc, "Price", 8.5, pfBold), 196 - 1.5, 1e-6);
   // Only the header's own rule: no row rules.
-  EXPECT_EQ(itemsOfKind(*flow.doc, 0, pikLine).size(), 1u);
+  EXPECT_EQ(itemsOfKind(*flow.doc, 0, PdfItemKind::line).size(), 1u);
 }
 
 TEST(PageTable, RowHeightFollowsTheTallestCell) {
@@ -71,7 +71,7 @@ TEST(PageTable, RowHeightFollowsTheTallestCell) {
     const size_t before = flow.doc->pages[0].items.size();
     drawTable(*app, flow, kTwoColumns, {c.cells}, c.bold ? std::vector<int32_t>{0} : std::vector<int32_t>{});
     EXPECT_NEAR(flow.y, 42 + 6.5 + c.height + 2, 1e-9);
-    const auto lines = itemsOfKind(*flow.doc, 0, pikLine);
+    const auto lines = itemsOfKind(*flow.doc, 0, PdfItemKind::line);
     ASSERT_EQ(lines.size(), 2u);  // the header rule and the row's rule
     EXPECT_NEAR(lines[1]->y, 48.5 - 4 + c.height, 1e-9);
     EXPECT_DOUBLE_EQ(lines[1]->x, 14);
@@ -81,7 +81,7 @@ TEST(PageTable, RowHeightFollowsTheTallestCell) {
     // Every cell's first line sits on the row's first baseline, in the row's face.
     for (size_t i = before; i < flow.doc->pages[0].items.size(); ++i) {
       const PdfItem& item = flow.doc->pages[0].items[i];
-      if (item.kind != pikText || item.y < 45) continue;
+      if (item.kind != PdfItemKind::text || item.y < 45) continue;
       EXPECT_EQ(item.face, c.bold ? pfBold : pfRegular) << item.text;
       if (item.text == "Top" || item.text == "Oak" || item.text[0] == '$') {
         EXPECT_DOUBLE_EQ(item.y, 48.5);
@@ -137,11 +137,11 @@ TEST(PageTable, RowsBreakOntoANewPageUnderTheSameTitles) {
     ASSERT_NE(title, nullptr) << page;
     EXPECT_DOUBLE_EQ(title->y, 42);
     EXPECT_EQ(title->face, pfBold);
-    EXPECT_EQ(itemsOfKind(doc, page, pikRect).size(), 1u) << page;
+    EXPECT_EQ(itemsOfKind(doc, page, PdfItemKind::rect).size(), 1u) << page;
   }
   // One rule per row (the header rules aside), the last one of page 1 kept under its row.
-  const auto rules1 = itemsOfKind(doc, 0, pikLine);
-  const auto rules2 = itemsOfKind(doc, 1, pikLine);
+  const auto rules1 = itemsOfKind(doc, 0, PdfItemKind::line);
+  const auto rules2 = itemsOfKind(doc, 1, PdfItemKind::line);
   EXPECT_EQ(rules1.size() - 1 + rules2.size() - 1, 60u);
   EXPECT_NEAR(rules1.back()->y, last->y - 4 + 5.8, 1e-9);
   EXPECT_LE(rules1.back()->y, 273);

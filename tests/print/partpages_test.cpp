@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& out, const PartBox& b) {
 
 std::string captionKind(const PdfPage& page, const PdfItem& frame) {
   for (const PdfItem& item : page.items) {
-    if (item.kind != pikText || std::abs(item.x - (frame.x + 2.5)) > 1e-9 ||
+    if (item.kind != PdfItemKind::text || std::abs(item.x - (frame.x + 2.5)) > 1e-9 ||
         std::abs(item.y - (frame.y + frame.h - 2.5)) > 1e-9)
       continue;
     if (item.text.rfind("Drawing", 0) == 0) return "drawing";
@@ -44,7 +44,7 @@ std::string captionKind(const PdfPage& page, const PdfItem& frame) {
 std::vector<PartBox> boxesOn(const PdfPage& page) {
   std::vector<PartBox> boxes;
   for (const PdfItem& item : page.items) {
-    if (item.kind != pikRect || item.fill || item.lineWidth != 0.25) continue;
+    if (item.kind != PdfItemKind::rect || item.fill || item.lineWidth != 0.25) continue;
     const std::string kind = captionKind(page, item);
     if (!kind.empty()) boxes.push_back({kind, item.x, item.y, item.w, item.h});
   }
@@ -54,7 +54,7 @@ std::vector<PartBox> boxesOn(const PdfPage& page) {
 std::vector<std::string> textsOn(const PdfPage& page, double size, PdfFace face) {
   std::vector<std::string> out;
   for (const PdfItem& item : page.items)
-    if (item.kind == pikText && item.size == size && item.face == face) out.push_back(item.text);
+    if (item.kind == PdfItemKind::text && item.size == size && item.face == face) out.push_back(item.text);
   return out;
 }
 
@@ -183,7 +183,7 @@ TEST(PartPages, NoticesAndPicturesInTheirBox) {
   };
   auto noticeOf = [](const std::vector<PdfItem>& items) {
     for (const PdfItem& item : items)
-      if (item.kind == pikText && item.face == pfItalic && item.size == 9) return item;
+      if (item.kind == PdfItemKind::text && item.face == pfItalic && item.size == 9) return item;
     return PdfItem{};
   };
   // Being made, then failed: the single-sheet heading is the size alone.
@@ -212,7 +212,7 @@ TEST(PartPages, NoticesAndPicturesInTheirBox) {
     EXPECT_TRUE(noticeOf(items).text.empty());
     const PdfItem* image = nullptr;
     for (const PdfItem& item : items)
-      if (item.kind == pikImage) image = &item;
+      if (item.kind == PdfItemKind::image) image = &item;
     ASSERT_TRUE(image) << c.w << " x " << c.h;
     EXPECT_EQ(image->image, p.pictureCache[key]);
     EXPECT_NEAR(image->x, c.x, 1e-9);

@@ -81,7 +81,7 @@ inline std::vector<Move> manyMoves(int32_t count) {
 inline AppContextRef machinedProject() {
   AppContextRef app = printtest::emptyApp();
   DocumentData& doc = *app->document;
-  setStockSetup(doc, 300, 200, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(doc, 300, 200, 18, Origin::bottomLeft, ZZero::materialSurface);
   doc.toolpaths = {cutOf(11, "Pocket", pocketMoves(), 0, 0), cutOf(12, "Profile", profileMoves(), 0, 0)};
   return app;
 }

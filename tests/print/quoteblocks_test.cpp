@@ -22,7 +22,7 @@ struct DrawnLine {
 std::vector<DrawnLine> leftColumn(const PdfDoc& doc, double fromY) {
   std::vector<DrawnLine> out;
   for (const PdfItem& item : doc.pages[0].items)
-    if (item.kind == pikText && item.x == 14 && item.y > fromY + 2)
+    if (item.kind == PdfItemKind::text && item.x == 14 && item.y > fromY + 2)
       out.push_back({item.text, item.y, item.size, item.face});
   return out;
 }
@@ -193,14 +193,14 @@ TEST(QuoteBlocks, TotalsBoxAtTheRightMargin) {
   const double boxX = 14 + 182 - 92;
   const PdfItem* cut = nullptr;
   for (const PdfItem& item : doc.pages[0].items)
-    if (item.kind == pikText && item.y == 100 && item.x == boxX + 1.5) cut = &item;
+    if (item.kind == PdfItemKind::text && item.y == 100 && item.x == boxX + 1.5) cut = &item;
   ASSERT_NE(cut, nullptr);
   EXPECT_NE(cut->text, longLabel);
   EXPECT_EQ(cut->text.substr(cut->text.size() - 3), "\u2026");
   EXPECT_LE(pdfTextWidth(doc, cut->text, 9, pfRegular), 92 - 32 + 1e-9);
   const PdfItem* band = nullptr;
   for (const PdfItem& item : doc.pages[0].items)
-    if (item.kind == pikRect) band = &item;
+    if (item.kind == PdfItemKind::rect) band = &item;
   ASSERT_NE(band, nullptr);
   EXPECT_DOUBLE_EQ(band->x, boxX);
   EXPECT_NEAR(band->y, 105.4 - 4.6, 1e-9);
@@ -219,7 +219,7 @@ TEST(QuoteBlocks, TotalsBoxAtTheRightMargin) {
   startPage(*printtest::emptyApp(), narrow);
   drawTotals(narrow, {{"Total", "$1.00", true}});
   for (const PdfItem& item : narrow.doc->pages[0].items)
-    if (item.kind == pikRect) {
+    if (item.kind == PdfItemKind::rect) {
       EXPECT_DOUBLE_EQ(item.w, 72);
     }
 }
@@ -273,7 +273,7 @@ TEST(QuoteBlocks, DescriptionSheetsAndRuns) {
   }
   // Inches: only the thickness carries the unit.
   AppContextRef app = quotepagetest::shopApp();
-  app->document->job.units = unInches;
+  app->document->job.units = Units::inches;
   QuoteSheet sheet;
   sheet.width = 609.6;
   sheet.height = 304.8;

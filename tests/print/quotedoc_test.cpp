@@ -40,7 +40,7 @@ AppContextRef quoteShop() {
   AppContextRef app = quotepagetest::shopApp();
   sheetstest::useDejaVuFonts(*app);
   DocumentData& doc = *app->document;
-  setStockSetup(doc, 600, 400, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(doc, 600, 400, 18, Origin::bottomLeft, ZZero::materialSurface);
   Tool mill = sheetstest::fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   doc.toolpaths = {sheetstest::fixtureCut("Pocket", mill, 0, 0, -2), sheetstest::fixtureCut("Profile", mill, 0, 0, -18)};
   app->settings.quoting.footer = "Thank you for your business";
@@ -345,14 +345,14 @@ TEST_F(QuoteCommands, ANewQuoteTakesTheJobTheChoicesAndTheNextNumber) {
 TEST_F(QuoteCommands, DuplicatingAnInvoicedQuoteGivesADraftOfToday) {
   app->settings.quoting.nextNumber = 12;
   Quote& first = app->document->quotes[0];
-  first.status = qsAccepted;
+  first.status = QuoteStatus::accepted;
   makeInvoice(first, "INV-0001", "2026-02-01");
   first.invoice.payments.push_back({"2026-02-02", 100, "cash"});
   EXPECT_EQ(addQuote(*app, 0), 1);
   const Quote& copy = app->document->quotes.at(1);
   EXPECT_EQ(copy.number, "Q-0012");
   EXPECT_EQ(copy.date, "2026-03-20");
-  EXPECT_EQ(copy.status, qsDraft);
+  EXPECT_EQ(copy.status, QuoteStatus::draft);
   EXPECT_FALSE(copy.hasInvoice);
   EXPECT_EQ(copy.invoice, Invoice{});
   EXPECT_EQ(copy.customer, app->document->quotes[0].customer);
@@ -398,7 +398,7 @@ TEST_F(QuoteCommands, InvoicingRefreshesADraftFillsThePaymentInfoAndCounts) {
   }
   // A sent quote keeps the job it was sent with.
   app->document->quotes = {quotepagetest::exampleQuote()};
-  app->document->quotes[0].status = qsSent;
+  app->document->quotes[0].status = QuoteStatus::sent;
   const QuoteJob sent = app->document->quotes[0].job;
   EXPECT_TRUE(invoiceSelectedQuote(*app));
   EXPECT_EQ(app->document->quotes[0].job, sent);
@@ -414,10 +414,10 @@ TEST_F(QuoteCommands, RefreshingLeavesASentQuoteAloneWithoutForce) {
   const struct {
     QuoteStatus status;
     bool invoiced, force, stores;
-  } rows[] = {{qsSent, false, false, false}, {qsDraft, true, false, false}, {qsDeclined, false, true, true},
-              {qsDraft, false, false, true}};
+  } rows[] = {{QuoteStatus::sent, false, false, false}, {QuoteStatus::draft, true, false, false}, {QuoteStatus::declined, false, true, true},
+              {QuoteStatus::draft, false, false, true}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::to_string(row.status) + std::to_string(row.invoiced) + std::to_string(row.force));
+    SCOPED_TRACE(std::to_string(int(row.status)) + std::to_string(row.invoiced) + std::to_string(row.force));
     q.job = before;
     q.status = row.status;
     q.hasInvoice = row.invoiced;

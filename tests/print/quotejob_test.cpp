@@ -27,13 +27,13 @@ AppContextRef snapshotProject() {
   AppContextRef app = printtest::emptyApp();
   DocumentData& doc = *app->document;
   doc.job.material = "Birch";
-  setStockSetup(doc, 600, 400, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(doc, 600, 400, 18, Origin::bottomLeft, ZZero::materialSurface);
   doc.sheets = {"Sheet 1", "Offcuts"};
   doc.activeSheet = 1;
   auto birch = std::make_shared<MaterialData>();
   birch->name = "birch";  // the library is looked up without regard to case
   birch->price = 50;
-  birch->priceBy = puPerSheet;
+  birch->priceBy = PriceUnit::perSheet;
   app->materials.push_back(birch);
   return app;
 }
@@ -194,17 +194,17 @@ TEST(ProjectQuoteJob, ToolsAreKeptApartByNameAndNumberAndPricedFromTheLibrary) {
 // The material's cost by each price unit, against Python's double arithmetic in the same order.
 TEST(ProjectQuoteJob, TheSheetCostFollowsTheMaterialsPriceUnit) {
   AppContextRef app = snapshotProject();
-  setStockSetup(*app->document, 1000, 500, 20, orBottomLeft, zzMaterialSurface);
+  setStockSetup(*app->document, 1000, 500, 20, Origin::bottomLeft, ZZero::materialSurface);
   const struct {
     PriceUnit unit;
     const char* python;
   } rows[] = {
-      {puPerSheet, "10"},
-      {puPerSquareMetre, "1000 * 10 * 500 / 1000000.0"},
-      {puPerSquareFoot, "1000 * 10 * 500 / 92903.04"},
-      {puPerCubicMetre, "1000 * 10 * 500 * 20 / 1000000000.0"},
-      {puPerBoardFoot, "1000 * 10 * 500 * 20 / 2359737.216"},
-      {puNoPrice, "0"},
+      {PriceUnit::perSheet, "10"},
+      {PriceUnit::perSquareMetre, "1000 * 10 * 500 / 1000000.0"},
+      {PriceUnit::perSquareFoot, "1000 * 10 * 500 / 92903.04"},
+      {PriceUnit::perCubicMetre, "1000 * 10 * 500 * 20 / 1000000000.0"},
+      {PriceUnit::perBoardFoot, "1000 * 10 * 500 * 20 / 2359737.216"},
+      {PriceUnit::noPrice, "0"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.python);
@@ -216,7 +216,7 @@ TEST(ProjectQuoteJob, TheSheetCostFollowsTheMaterialsPriceUnit) {
               0);
     const double expected = std::strtod(out.c_str(), nullptr);
     EXPECT_EQ(projectQuoteJob(*app).sheets[0].autoCost, expected);
-    if (row.unit == puPerBoardFoot) {
+    if (row.unit == PriceUnit::perBoardFoot) {
       EXPECT_NEAR(expected, 42.3776, 1e-4);
     }
   }

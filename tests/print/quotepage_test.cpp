@@ -145,7 +145,7 @@ TEST(QuotePage, TheQuotesOwnQuantityIsTheBoldRow) {
   PdfDocPtr doc = quotePages(*app, q);
   std::vector<std::string> quantities;
   for (const PdfItem& item : doc->pages[0].items)
-    if (item.kind == pikText && item.x == 15.5 &&
+    if (item.kind == PdfItemKind::text && item.x == 15.5 &&
         (item.text == "5" || item.text.rfind("10", 0) == 0 || item.text == "50"))
       quantities.push_back(item.text);
   EXPECT_EQ(quantities, (std::vector<std::string>{"5", "10  (this quote)", "50"}));
@@ -196,7 +196,7 @@ TEST(QuotePage, AcceptanceLinesMoveToANewPageWhenTheRoomIsShort) {
     ASSERT_NE(caption, nullptr);
     const PdfItem* lastNote = nullptr;
     for (const PdfItem& item : flow.doc->pages[size_t(last)].items)
-      if (item.kind == pikText && item.text.rfind("Note ", 0) == 0) lastNote = &item;
+      if (item.kind == PdfItemKind::text && item.text.rfind("Note ", 0) == 0) lastNote = &item;
     const double lineY = caption->y - 4;
     if (lastNote == nullptr && notes > 0) {
       // The lines alone on a fresh page.

@@ -161,7 +161,7 @@ inline bool hasLine(const std::string& text, const std::string& firstText,
 // The first text item of the page with exactly this text, or null.
 inline const PdfItem* itemWithText(const PdfDoc& doc, int32_t page, const std::string& text) {
   for (const PdfItem& item : doc.pages[size_t(page)].items)
-    if (item.kind == pikText && item.text == text) return &item;
+    if (item.kind == PdfItemKind::text && item.text == text) return &item;
   return nullptr;
 }
 

@@ -109,7 +109,7 @@ TEST_F(QuoteSectionPixels, AnOverdueInvoiceReadsInBodyInkAndItsDeleteButtonInRed
   Quote q = quotepagetest::exampleInvoice();  // invoiced 1 March 2026, due in 30 days
   q.rates.paymentDays = 10;
   q.invoice.payments = {{"2026-03-05", 100, "deposit"}};
-  q.status = qsSent;
+  q.status = QuoteStatus::sent;
   app.document->quotes = {q};
   printOf(app).quoteWindow.closedSections = {"Customer", "Material", "Time and labour", "Tools", "Other items",
                                              "Price", "Rates", "Tax and terms", "Shop rates", "Pages"};

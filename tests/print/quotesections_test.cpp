@@ -181,7 +181,7 @@ TEST_F(QuoteSectionFrames, DatesAreStoredOnlyWhenTypedAsDatesAndTrimmed) {
 
 TEST_F(QuoteSectionFrames, AFrozenSnapshotSaysWhyAndUpdatesFromTheProject) {
   DocumentData& doc = *app.document;
-  setStockSetup(doc, 600, 400, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(doc, 600, 400, 18, Origin::bottomLeft, ZZero::materialSurface);
   Tool mill = sheetstest::fixtureTool("6 mm end mill", ToolKind::endMill, 1, 6);
   doc.toolpaths = {sheetstest::fixtureCut("Profile", mill, 0, 0, -18)};
   const std::string leftDraft = "Its times, tools and material are kept as they were when it left Draft.";
@@ -190,7 +190,7 @@ TEST_F(QuoteSectionFrames, AFrozenSnapshotSaysWhyAndUpdatesFromTheProject) {
     QuoteStatus status;
     bool invoice;
     std::string paragraph;
-  } rows[] = {{qsSent, false, leftDraft}, {qsDeclined, true, leftDraft}, {qsDraft, true, invoiced}, {qsDraft, false, ""}};
+  } rows[] = {{QuoteStatus::sent, false, leftDraft}, {QuoteStatus::declined, true, leftDraft}, {QuoteStatus::draft, true, invoiced}, {QuoteStatus::draft, false, ""}};
   for (const auto& row : rows) {
     SCOPED_TRACE(quoteStatusText(row.status) + (row.invoice ? " invoiced" : ""));
     Quote q = qsQuoteOf500();
@@ -213,7 +213,7 @@ TEST_F(QuoteSectionFrames, AFrozenSnapshotSaysWhyAndUpdatesFromTheProject) {
 TEST_F(QuoteSectionFrames, StatusChosenInTheFrameDecidesTheParagraph) {
   show(qsQuoteOf500(), {"Details"});
   pick("Status", "Sent");
-  EXPECT_EQ(quote().status, qsSent);
+  EXPECT_EQ(quote().status, QuoteStatus::sent);
   EXPECT_TRUE(changed);
   EXPECT_EQ(count("Update from the Project"), 1u);
   pick("Status", "Draft");

@@ -29,21 +29,21 @@ std::vector<std::string> gridLabels(const std::vector<FieldItem>& grid) {
 std::vector<std::string> pageTexts(const PdfDoc& doc, size_t page) {
   std::vector<std::string> out;
   for (const PdfItem& item : doc.pages.at(page).items)
-    if (item.kind == pikText) out.push_back(item.text);
+    if (item.kind == PdfItemKind::text) out.push_back(item.text);
   return out;
 }
 
 // A section heading: 11 pt bold in the accent colour.
 bool hasHeading(const PdfDoc& doc, size_t page, const std::string& text) {
   for (const PdfItem& item : doc.pages.at(page).items)
-    if (item.kind == pikText && item.size == 11 && item.face == pfBold && item.text == text) return true;
+    if (item.kind == PdfItemKind::text && item.size == 11 && item.face == pfBold && item.text == text) return true;
   return false;
 }
 
 TEST(SetupJobGrid, OptionalRows) {
   AppContextRef one = printtest::emptyApp();
   one->document->job.material = "Birch";
-  setStockSetup(*one->document, 600, 300, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(*one->document, 600, 300, 18, Origin::bottomLeft, ZZero::materialSurface);
   std::vector<FieldItem> single = setupJobGrid(*one, 0, 0, {});
   EXPECT_EQ(gridLabels(single), (std::vector<std::string>{"Job", "Project", "Material", "Size", "XY datum", "Z zero",
                                                           "Units", "Home", "Safe Z", "Toolpaths", "Est. time"}));
@@ -74,10 +74,10 @@ TEST(SetupJobGrid, HomeAndSafeZFollowZZero) {
     ZZero zero;
     std::string home, safe;
   };
-  for (const Case& c : {Case{zzMaterialSurface, "X0 mm Y0 mm Z20 mm", "5 mm"},
-                        Case{zzMachineBed, "X0 mm Y0 mm Z38 mm", "23 mm"}}) {
+  for (const Case& c : {Case{ZZero::materialSurface, "X0 mm Y0 mm Z20 mm", "5 mm"},
+                        Case{ZZero::machineBed, "X0 mm Y0 mm Z38 mm", "23 mm"}}) {
     AppContextRef app = printtest::emptyApp();
-    setStockSetup(*app->document, 600, 300, 18, orBottomLeft, c.zero);
+    setStockSetup(*app->document, 600, 300, 18, Origin::bottomLeft, c.zero);
     app->homeZ = 20;
     app->safeZ = 5;
     std::vector<FieldItem> grid = setupJobGrid(*app, 0, 0, {});

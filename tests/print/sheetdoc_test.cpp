@@ -49,7 +49,7 @@ std::string pageTitleOf(const std::string& text) {
 void pinDateLines(PdfDoc& doc) {
   for (PdfPage& page : doc.pages)
     for (PdfItem& item : page.items)
-      if (item.kind == pikText && item.y == 26.5 && item.size == 8.5) item.text = "5 March 2026  14:07";
+      if (item.kind == PdfItemKind::text && item.y == 26.5 && item.size == 8.5) item.text = "5 March 2026  14:07";
 }
 
 // A field of pdfinfo's answer, without the padding after its colon.
@@ -193,7 +193,7 @@ TEST(SheetDocument, NotesOnceAfterTheLastSideAndOnlyWithText) {
     std::vector<std::string> out;
     for (const PdfPage& page : doc.pages)
       for (const PdfItem& item : page.items)
-        if (item.kind == pikText && item.y == 21 && item.size == 18) {
+        if (item.kind == PdfItemKind::text && item.y == 21 && item.size == 18) {
           if (out.empty() || out.back() != item.text) out.push_back(item.text);
           break;
         }
@@ -217,7 +217,7 @@ TEST(SheetDocument, FooterWithoutText) {
   const PdfPage& last = doc->pages.back();
   std::vector<std::string> footerTexts;
   for (const PdfItem& item : last.items)
-    if (item.kind == pikText && std::abs(item.y - (last.height - 12)) < 1e-9) footerTexts.push_back(item.text);
+    if (item.kind == PdfItemKind::text && std::abs(item.y - (last.height - 12)) < 1e-9) footerTexts.push_back(item.text);
   EXPECT_EQ(footerTexts, (std::vector<std::string>{"Page " + std::to_string(doc->pages.size()) + " of " +
                                                        std::to_string(doc->pages.size()),
                                                    "Mirsel 1.1.2"}));

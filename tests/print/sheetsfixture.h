@@ -79,7 +79,7 @@ inline AppContextRef sheetsProject() {
   AppContextRef app = printtest::emptyApp();
   useDejaVuFonts(*app);
   DocumentData& doc = *app->document;
-  setStockSetup(doc, 600, 400, 18, orBottomLeft, zzMaterialSurface);
+  setStockSetup(doc, 600, 400, 18, Origin::bottomLeft, ZZero::materialSurface);
   doc.job.doubleSided = true;
   doc.job.notes = "Use the spoilboard screws.";
   doc.sheets = {"Sheet 1", "Sheet 2", "Sheet 3"};

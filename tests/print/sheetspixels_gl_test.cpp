@@ -99,7 +99,7 @@ TEST_F(SheetsWindowPixels, FirstPageMatchesPopplersRenderingAwayFromText) {
   const PdfPage& first = print.sheetsDoc->pages[0];
   std::vector<Rect> textBoxes;
   for (const PdfItem& item : first.items) {
-    if (item.kind != pikText) continue;
+    if (item.kind != PdfItemKind::text) continue;
     const double em = item.size * z * 25.4 / 72;
     const double width = measureText(*ui->font, item.text, em) * 1.3 + 4;
     textBoxes.push_back({item.x * z - 3, item.y * z - em - 2, width + 6, em * 1.4 + 4});

@@ -91,7 +91,7 @@ TEST(ToolpathTableCells, NotesAndRatesByToolpath) {
 
 const PdfItem* textAt(const PdfPage& page, const std::string& text) {
   for (const PdfItem& item : page.items)
-    if (item.kind == pikText && item.text == text) return &item;
+    if (item.kind == PdfItemKind::text && item.text == text) return &item;
   return nullptr;
 }
 
@@ -117,7 +117,7 @@ TEST(ToolpathTableOnPages, RowsInListOrderOverABreakWithTheHeaderAgainAndStripes
   size_t stripes = 0;
   for (const PdfPage& page : flow.doc->pages)
     for (const PdfItem& item : page.items)
-      if (item.kind == pikRect && item.fill && item.color.r > 0.98) ++stripes;
+      if (item.kind == PdfItemKind::rect && item.fill && item.color.r > 0.98) ++stripes;
   EXPECT_EQ(stripes, 20u);
   // The total counts enabled toolpaths only.
   const std::string total = "Total estimated machining time: " + formatDuration(counted);
@@ -125,7 +125,7 @@ TEST(ToolpathTableOnPages, RowsInListOrderOverABreakWithTheHeaderAgainAndStripes
   // Every row ends above the page limit.
   for (const PdfPage& page : flow.doc->pages) {
     for (const PdfItem& item : page.items) {
-      if (item.kind == pikLine && item.lineWidth == 0.1) {
+      if (item.kind == PdfItemKind::line && item.lineWidth == 0.1) {
         EXPECT_LE(item.y, 297 - 24 - 4 + 1e-9);
       }
     }

@@ -22,7 +22,7 @@ std::vector<std::string> rowLabels(const std::vector<FieldItem>& rows) {
 std::vector<std::string> allPageTexts(const PdfDoc& doc, size_t page) {
   std::vector<std::string> out;
   for (const PdfItem& item : doc.pages.at(page).items)
-    if (item.kind == pikText) out.push_back(item.text);
+    if (item.kind == PdfItemKind::text) out.push_back(item.text);
   return out;
 }
 
@@ -146,7 +146,7 @@ TEST(ToolSheetPages, EmptySideMovesAndBreaks) {
   EXPECT_NE(std::find(second.begin(), second.end(), "Tool Sheet"), second.end());
   for (const PdfPage& page : many.doc->pages)
     for (const PdfItem& item : page.items)
-      if (item.kind == pikRect && item.lineWidth == 0.25) {
+      if (item.kind == PdfItemKind::rect && item.lineWidth == 0.25) {
         EXPECT_LE(item.y + item.h, 297 - 24 + 1e-9);
       }
 }
@@ -161,8 +161,8 @@ TEST(ToolDiagramPainting, OrderColoursAndLabels) {
   d.shank = rectPolygon(0, 0, 10, 20);
   d.cuttingPart = rectPolygon(0, 25, 10, 40);
   d.fluteCurves = {{{1, 26}, {9, 30}}};
-  d.lines = {DiagramLine{0, 42, 10, 42, dlDimension}, DiagramLine{5, -2, 5, 42, dlCentre}};
-  d.labels = {DiagramLabel{"6 mm", 2, 43, 5, 2, dlDimension}};
+  d.lines = {DiagramLine{0, 42, 10, 42, DiagramLineKind::dimension}, DiagramLine{5, -2, 5, 42, DiagramLineKind::centre}};
+  d.labels = {DiagramLabel{"6 mm", 2, 43, 5, 2, DiagramLineKind::dimension}};
   drawToolDiagram(*doc, 0, d, 100, 50);
   const std::vector<PdfItem>& items = doc->pages[0].items;
   double u = ptToMm(6) / 10.5;
@@ -175,15 +175,15 @@ TEST(ToolDiagramPainting, OrderColoursAndLabels) {
   };
   // No neck: its band is simply left out.
   const Want want[] = {
-      {pikPath, true, 0, diagramFill},
-      {pikPath, true, 0, mixColor(diagramFill, diagramInk, 0.06)},
-      {pikPath, false, 1.2 * u, diagramInk},
-      {pikPath, true, 0, cutterFill},
-      {pikPath, false, 1.2 * u, accentColor},
-      {pikPath, false, 0.9 * u, mixColor(cutterFill, accentColor, 0.7)},
-      {pikLine, false, 0.8 * u, mutedColor},
-      {pikLine, false, 0.6 * u, mixColor(mutedColor, PdfColor{1, 1, 1}, 0.7)},
-      {pikText, false, 0, mutedColor},
+      {PdfItemKind::path, true, 0, diagramFill},
+      {PdfItemKind::path, true, 0, mixColor(diagramFill, diagramInk, 0.06)},
+      {PdfItemKind::path, false, 1.2 * u, diagramInk},
+      {PdfItemKind::path, true, 0, cutterFill},
+      {PdfItemKind::path, false, 1.2 * u, accentColor},
+      {PdfItemKind::path, false, 0.9 * u, mixColor(cutterFill, accentColor, 0.7)},
+      {PdfItemKind::line, false, 0.8 * u, mutedColor},
+      {PdfItemKind::line, false, 0.6 * u, mixColor(mutedColor, PdfColor{1, 1, 1}, 0.7)},
+      {PdfItemKind::text, false, 0, mutedColor},
   };
   ASSERT_EQ(items.size(), std::size(want));
   for (size_t i = 0; i < items.size(); ++i) {
@@ -213,7 +213,7 @@ TEST(ToolDiagramPainting, LaidOutForTheBox) {
   EXPECT_GT(d.width, 0);
   EXPECT_LE(d.width, 50 + 1e-9);
   EXPECT_LE(d.height, 42 + 1e-9);
-  for (const DiagramLine& line : d.lines) EXPECT_NE(line.kind, dlReach);
+  for (const DiagramLine& line : d.lines) EXPECT_NE(line.kind, DiagramLineKind::reach);
 }
 
 }  // namespace

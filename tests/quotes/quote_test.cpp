@@ -14,7 +14,7 @@ namespace {
 // A quote with something in every field, an invoice and two payments.
 Quote fullQuote() {
   Quote q = quotetest::workedExample();
-  q.status = qsSent;
+  q.status = QuoteStatus::sent;
   q.title = "Sign boards";
   q.customer = {"Ann Lee", "Acme Ltd", "1 Mill Lane;Town", "ann@acme.test", "+1 555"};
   q.breaks = {{5, 5}, {20, 12.5}};
@@ -61,7 +61,7 @@ Quote fullQuote() {
 TEST(QuoteJson, EmptyObjectGivesANewQuote) {
   const Quote q = quoteFromJson(parseJson("{}"));
   EXPECT_EQ(q, newQuote(defaultShopRates(), "", ""));
-  EXPECT_EQ(q.status, qsDraft);
+  EXPECT_EQ(q.status, QuoteStatus::draft);
   EXPECT_EQ(q.quantity, 1);
   EXPECT_EQ(q.perRun, 1);
   EXPECT_TRUE(q.setupApart && q.showDrawings && q.showRenders && q.showSignature);
@@ -73,9 +73,9 @@ TEST(QuoteJson, ReadingCases) {
     const char* json;
     std::function<bool(const Quote&)> holds;
   } cases[] = {
-      {R"({"status": "sent"})", [](const Quote& q) { return q.status == qsDraft; }},
-      {R"({"status": "Declined"})", [](const Quote& q) { return q.status == qsDeclined; }},
-      {R"({"status": 2})", [](const Quote& q) { return q.status == qsDraft; }},
+      {R"({"status": "sent"})", [](const Quote& q) { return q.status == QuoteStatus::draft; }},
+      {R"({"status": "Declined"})", [](const Quote& q) { return q.status == QuoteStatus::declined; }},
+      {R"({"status": 2})", [](const Quote& q) { return q.status == QuoteStatus::draft; }},
       {R"({"quantity": 0, "perRun": -3})", [](const Quote& q) { return q.quantity == 1 && q.perRun == 1; }},
       {R"({"quantity": 2.0})", [](const Quote& q) { return q.quantity == 1; }},
       {R"({"quantity": 12})", [](const Quote& q) { return q.quantity == 12; }},
@@ -233,8 +233,8 @@ TEST(QuoteJson, NumbersAndNames) {
   EXPECT_EQ(numberText("Q-", -2147483647 - 1), "Q-0001");
   EXPECT_EQ(numberText("INV-", 12345), "INV-12345");
   EXPECT_EQ(numberText("", 2147483647), "2147483647");
-  EXPECT_EQ(quoteStatusText(qsDraft), "Draft");
-  EXPECT_EQ(quoteStatusText(qsAccepted), "Accepted");
+  EXPECT_EQ(quoteStatusText(QuoteStatus::draft), "Draft");
+  EXPECT_EQ(quoteStatusText(QuoteStatus::accepted), "Accepted");
   EXPECT_EQ(quoteStatusText(QuoteStatus(4)), "");
   EXPECT_EQ(quoteStatusText(QuoteStatus(-1)), "");
   EXPECT_EQ(priceShownAsText(PriceShownAs::breakdown), "Material, machining and labour");

@@ -133,14 +133,14 @@ TEST(QuoteDates, PaymentStates) {
 TEST(QuoteDates, PayBalanceAndMakeInvoice) {
   FixedQuoteClock clock(kMarch10Noon);
   Quote q = quotetest::workedExample();
-  q.status = qsSent;
+  q.status = QuoteStatus::sent;
   const QuoteTotals t = computeQuote(q);
   EXPECT_FALSE(payBalance(q, t, "2026-03-10", "cash"));  // no invoice yet
 
   q.invoice.notes = "old";
   makeInvoice(q, "INV-0002", "2026-03-01");
   EXPECT_TRUE(q.hasInvoice);
-  EXPECT_EQ(q.status, qsAccepted);
+  EXPECT_EQ(q.status, QuoteStatus::accepted);
   EXPECT_EQ(q.invoice, (Invoice{"INV-0002", "2026-03-01", "", "", {}, false}));
   q.invoice.payments.push_back({"2026-03-02", 300, "deposit"});
   ASSERT_TRUE(payBalance(q, t, "2026-03-10", "rest"));
@@ -151,13 +151,13 @@ TEST(QuoteDates, PayBalanceAndMakeInvoice) {
   EXPECT_EQ(q.invoice.payments.size(), 2u);
 
   // Made again: a fresh invoice; a declined quote stays declined, an accepted one accepted.
-  q.status = qsDeclined;
+  q.status = QuoteStatus::declined;
   makeInvoice(q, "INV-0003", "2026-03-09");
-  EXPECT_EQ(q.status, qsDeclined);
+  EXPECT_EQ(q.status, QuoteStatus::declined);
   EXPECT_TRUE(q.invoice.payments.empty());
-  q.status = qsDraft;
+  q.status = QuoteStatus::draft;
   makeInvoice(q, "INV-0004", "");
-  EXPECT_EQ(q.status, qsAccepted);
+  EXPECT_EQ(q.status, QuoteStatus::accepted);
 }
 
 TEST(QuoteDates, ListLabels) {
@@ -166,10 +166,10 @@ TEST(QuoteDates, ListLabels) {
   q.number = "Q-0003";
   q.customer.company = " Acme Ltd ";
   q.customer.name = "Ann";
-  q.status = qsSent;
+  q.status = QuoteStatus::sent;
   EXPECT_EQ(quoteListLabel(q), "Q-0003  \u00b7  Acme Ltd  (sent)");
   q.customer.company = "  ";
-  q.status = qsDeclined;
+  q.status = QuoteStatus::declined;
   EXPECT_EQ(quoteListLabel(q), "Q-0003  \u00b7  Ann  (declined)");
   makeInvoice(q, "INV-0001", "2026-03-01");
   EXPECT_EQ(quoteListLabel(q), "Q-0003  \u00b7  Ann  (invoiced)");
@@ -178,7 +178,7 @@ TEST(QuoteDates, ListLabels) {
 
   Quote blank;
   EXPECT_EQ(quoteListLabel(blank), "Quote");
-  blank.status = qsAccepted;
+  blank.status = QuoteStatus::accepted;
   EXPECT_EQ(quoteListLabel(blank), "Quote  (accepted)");
 }
 

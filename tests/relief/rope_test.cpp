@@ -22,9 +22,9 @@ TEST(RopeSettings, DefaultsAndLabels) {
             R"j({"link":"Twisted strands","width":12.0,"height":6.0,"strands":3,"layLength":30.0,"twist":"Right hand (Z)",)j"
             R"j("grooveDepth":35.0,"roundCorners":true,"linkSpacing":0.0,"crossings":"Alternate (knot)",)j"
             R"("crossingHeight":150.0,"picks":[],"baseHeight":0.0,"drive":[]})");
-  p.link = 3;
-  p.twist = 2;
-  p.crossings = 7;
+  p.link = RopeLink(3);
+  p.twist = TwistHand(2);
+  p.crossings = CrossingOrder(7);
   p.picks.push_back({1.5, -2, true});
   Json j = ropeParamsToJson(p, {pathFromPoints({{0, 0}, {1, 0}}, false)});
   EXPECT_EQ(j["link"], "");
@@ -32,9 +32,9 @@ TEST(RopeSettings, DefaultsAndLabels) {
   EXPECT_EQ(j["crossings"], "");
   EXPECT_EQ(jsonText(j["picks"]), R"([{"x":1.5,"y":-2.0,"laterOver":true}])");
   EXPECT_EQ(j["drive"].size(), 1u);
-  EXPECT_EQ(ropeLinkLabel(rlBraided), "Braided");
-  EXPECT_EQ(twistHandLabel(thLeft), "Left hand (S)");
-  EXPECT_EQ(crossingOrderLabel(coEarlierOnTop), "Earlier pass on top");
+  EXPECT_EQ(ropeLinkLabel(RopeLink::braided), "Braided");
+  EXPECT_EQ(twistHandLabel(TwistHand::left), "Left hand (S)");
+  EXPECT_EQ(crossingOrderLabel(CrossingOrder::earlierOnTop), "Earlier pass on top");
 }
 
 TEST(RopeCrossings, XFigureEightSquareAndOverlap) {
@@ -102,7 +102,7 @@ TEST(RopeCrossings, PicksAndToggling) {
   std::vector<Path> x = {pathFromPoints({{0, 0}, {100, 100}}, false), pathFromPoints({{0, 100}, {100, 0}}, false),
                          pathFromPoints({{0, 20}, {100, 20}}, false)};
   RopeParams p = sharp();
-  p.crossings = coLaterOnTop;
+  p.crossings = CrossingOrder::laterOnTop;
   auto base = ropeCrossings(x, p);
   ASSERT_EQ(base.size(), 3u);
   for (const auto& c : base) EXPECT_TRUE(c.laterOver);

@@ -42,7 +42,7 @@ TEST(RopeSurface, TwistedHeightsAndHand) {
   flat.grooveDepth = 250;
   RopeContext deep = context(kLine, flat);
   RopeParams left = defaultRopeParams();
-  left.twist = thLeft;
+  left.twist = TwistHand::left;
   RopeContext mirrored = context(kLine, left);
   for (double s : {0.0, 1.3, 7.7, 12.0})
     for (double off : {-5.0, -2.2, 0.0, 3.1, 4.9}) {
@@ -54,7 +54,7 @@ TEST(RopeSurface, TwistedHeightsAndHand) {
 
 TEST(RopeSurface, BraidStrandsAndGaps) {
   RopeParams p = defaultRopeParams();
-  p.link = rlBraided;
+  p.link = RopeLink::braided;
   p.strands = 5;
   EXPECT_EQ(context(kLine, p).strands, 3);
   p.strands = 1;
@@ -93,7 +93,7 @@ TEST(RopeSurface, LinkScaledAndSpacedOnALoop) {
   EXPECT_DOUBLE_EQ(linkHeightAt(shape, 5, 3), 0.0);
   EXPECT_EQ(linkHeightAt(shape, 24.1, 3), -1);
   RopeParams p = defaultRopeParams();
-  p.link = rlComponent;
+  p.link = RopeLink::component;
   p.roundCorners = false;
   RopeContext open = context(kLine, p, link.get());
   EXPECT_DOUBLE_EQ(open.spacings[0], 24);  // links follow each other without a gap
@@ -184,7 +184,7 @@ TEST(RopeBuilder, CircleWithoutSeamAndSquareCorner) {
 
 TEST(RopeBuilder, EmptyResults) {
   RopeParams p = defaultRopeParams();
-  p.link = rlComponent;
+  p.link = RopeLink::component;
   ComponentPtr link = relieftest::fieldComponent(9, 2, 2, {1, 1, 1, 1}, 0, 0, CombineMode::add, {0, 0, 0, 0});
   Built b = build(kLine, p, link.get());
   ASSERT_TRUE(b.c->field);

@@ -58,17 +58,17 @@ class UpdateDialogFrames : public apptest::LoopFrames {
 };
 
 TEST_F(UpdateDialogFrames, EachPhase) {
-  show(upChecking);
+  show(UpdatePhase::checking);
   ASSERT_TRUE(window().open);
   expectShown({"Checking for updates", "Close"});
   EXPECT_DOUBLE_EQ(window().rect.w, 560);
   EXPECT_DOUBLE_EQ(window().rect.h, 250);
-  show(upUpToDate);
+  show(UpdatePhase::upToDate);
   expectShown({"Mirsel is up to date", "Mirsel 1.1.2 is the newest version.", "Close"});
 
   // An offer without a file sends to the download page; the notes hide without an address.
   state().offer = offered("1.2.0-rc.1");
-  show(upAvailable);
+  show(UpdatePhase::available);
   expectShown({"Mirsel 1.2.0 RC 1 is available", "You have Mirsel 1.1.2.",
                "Download it from the Mirsel web site and install it over this version.", "Download Page",
                "Skip This Version", "Later"},
@@ -86,7 +86,7 @@ TEST_F(UpdateDialogFrames, EachPhase) {
 
   // While downloading, before the file exists: an empty bar and 1 KB of the whole.
   state().downloadPath = dir.str("not-yet");
-  show(upDownloading);
+  show(UpdatePhase::downloading);
   expectShown({"Downloading Mirsel 1.2.0", "1 KB of 84.2 MB", "Close"});
   state().file.size = 3;
   ASSERT_TRUE(testsupport::writeFile(dir.str("not-yet"), "abc"));
@@ -95,21 +95,21 @@ TEST_F(UpdateDialogFrames, EachPhase) {
 
   state().message = "Mirsel 1.2.0 is installed. It starts when you restart Mirsel.";
   state().restartPath = dir.str("app/mirsel");
-  show(upInstalled);
+  show(UpdatePhase::installed);
   expectShown({"Mirsel 1.2.0", "Restart Now", "Later"}, {"Close"});
   state().restartPath.clear();
   frame();
   expectShown({"Close"}, {"Restart Now"});
 
   state().message = "The download answered 404.";
-  show(upFailed);
+  show(UpdatePhase::failed);
   expectShown({"The update did not work", "Download Page", "Close"});
 }
 
 TEST_F(UpdateDialogFrames, MajorSectionAndItsSetting) {
   state().offer = offered("1.1.2");
   state().major = offered("2.0.0");
-  show(upAvailable);
+  show(UpdatePhase::available);
   EXPECT_DOUBLE_EQ(window().rect.h, 350);
   expectShown({"Mirsel 1.1.2 is up to date", "Mirsel 2.0.0 is out", "Download Page",
                "Tell me about new major versions", "Close"});
@@ -126,7 +126,7 @@ TEST_F(UpdateDialogFrames, MajorSectionAndItsSetting) {
 TEST_F(UpdateDialogFrames, ButtonsAct) {
   // "Skip This Version" keeps the version in the settings and closes.
   state().offer = offered("1.2.0");
-  show(upAvailable);
+  show(UpdatePhase::available);
   click("Skip This Version");
   frame();
   EXPECT_EQ(app->settings.skippedVersion, "1.2.0");
@@ -137,7 +137,7 @@ TEST_F(UpdateDialogFrames, ButtonsAct) {
   testsupport::EnvVar path{"PATH", dir.str("stubs") + ":/usr/bin:/bin"};
   for (const char* notes : {"file:///etc/passwd", "https://mirsel.invalid/notes/1.2.0"}) {
     state().offer = offered("1.2.0", notes);
-    show(upAvailable);
+    show(UpdatePhase::available);
     click("What's New");
     frame();
     EXPECT_TRUE(window().open);
@@ -146,7 +146,7 @@ TEST_F(UpdateDialogFrames, ButtonsAct) {
   // "Restart Now" closes and answers "restart", which starts the quit sequence.
   state().restartPath = dir.str("app/mirsel");
   state().message = "installed";
-  show(upInstalled);
+  show(UpdatePhase::installed);
   click("Restart Now");
   frame();
   EXPECT_TRUE(state().restartRequested);

@@ -114,7 +114,7 @@ class UpdaterTest : public ::testing::Test {
 
   // Frames until the running request's answer has been taken.
   void drain() {
-    for (int i = 0; i < 800 && (state().phase == upChecking || state().phase == upDownloading); ++i) {
+    for (int i = 0; i < 800 && (state().phase == UpdatePhase::checking || state().phase == UpdatePhase::downloading); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
       pollUpdater(app);
     }
@@ -140,14 +140,14 @@ class UpdaterTest : public ::testing::Test {
   // Asks, as Help > Check for Updates does, and waits for the answer.
   void check(bool silent = false) {
     checkForUpdates(app, silent);
-    EXPECT_EQ(state().phase, upChecking);
+    EXPECT_EQ(state().phase, UpdatePhase::checking);
     drain();
   }
   void downloadAndInstall() {
-    ASSERT_EQ(state().phase, upAvailable);
+    ASSERT_EQ(state().phase, UpdatePhase::available);
     ASSERT_TRUE(state().hasFile);
     startDownload(app);
-    ASSERT_EQ(state().phase, upDownloading);
+    ASSERT_EQ(state().phase, UpdatePhase::downloading);
     drain();
   }
   std::vector<std::string> filesIn(const std::string& folder) {
@@ -165,7 +165,7 @@ TEST_F(UpdaterTest, TarInstallEndToEnd) {
   server.serve("files/mirsel-1.2.0.tar.gz", package);
   answer(200, answerFor("1.2.0", "tar", "mirsel-1.2.0.tar.gz", package, releaseKey()));
   check();
-  EXPECT_EQ(state().phase, upAvailable);
+  EXPECT_EQ(state().phase, UpdatePhase::available);
   EXPECT_TRUE(windowOpen());
   const std::string log = server.requests();
   EXPECT_NE(log.find("POST /api/update\n"), std::string::npos) << log;
@@ -176,7 +176,7 @@ TEST_F(UpdaterTest, TarInstallEndToEnd) {
 
   EXPECT_EQ(downloadFolder(app), dir.str("app/.mirsel-update-mirsel-1.2.0.tar.gz"));
   downloadAndInstall();
-  EXPECT_EQ(state().phase, upInstalled) << state().message;
+  EXPECT_EQ(state().phase, UpdatePhase::installed) << state().message;
   EXPECT_EQ(state().message, "Mirsel 1.2.0 is installed. It starts when you restart Mirsel.");
   EXPECT_NE(server.requests().find("GET /files/mirsel-1.2.0.tar.gz\n"), std::string::npos);
   EXPECT_EQ(testsupport::readFile(exe), program);
@@ -198,7 +198,7 @@ TEST_F(UpdaterTest, TarInstallEndToEnd) {
   // A new check forgets the installed update's restart.
   answer(200, "{}");
   check();
-  EXPECT_EQ(state().phase, upUpToDate);
+  EXPECT_EQ(state().phase, UpdatePhase::upToDate);
   EXPECT_TRUE(state().restartPath.empty());
   EXPECT_FALSE(state().restartRequested);
 }
@@ -214,7 +214,7 @@ TEST_F(UpdaterTest, AppImageIsReplacedInPlace) {
   check();
   EXPECT_EQ(downloadFolder(app), dir.str("apps/.mirsel-update-Mirsel-1.2.0.AppImage"));
   downloadAndInstall();
-  EXPECT_EQ(state().phase, upInstalled) << state().message;
+  EXPECT_EQ(state().phase, UpdatePhase::installed) << state().message;
   EXPECT_EQ(testsupport::readFile(image), release);
   EXPECT_EQ(modeOf(image), 0755);
   EXPECT_EQ(filesIn(dir.str("apps")), std::vector<std::string>{"Mirsel.AppImage"});
@@ -240,7 +240,7 @@ TEST_F(UpdaterTest, DebPackageIsOpenedFromAPrivateFolder) {
   std::filesystem::create_directories(dir.str("home/Downloads"));
   EXPECT_EQ(downloadFolder(app), dir.str("home/Downloads/mirsel_1.2.0_amd64.deb"));
   downloadAndInstall();
-  EXPECT_EQ(state().phase, upInstalled) << state().message;
+  EXPECT_EQ(state().phase, UpdatePhase::installed) << state().message;
   const std::string saved = state().downloadPath;
   const std::string folder = saved.substr(0, saved.rfind('/'));
   EXPECT_EQ(folder.substr(0, folder.rfind('/')), dir.str("home/Downloads"));
@@ -262,7 +262,7 @@ TEST_F(UpdaterTest, SwappedDownloadDoesNotReachTheProgram) {
   updaterSystem().afterCheck = [&evil](const std::string& path) { testsupport::writeFile(path, evil); };
   check();
   downloadAndInstall();
-  EXPECT_EQ(state().phase, upInstalled) << state().message;
+  EXPECT_EQ(state().phase, UpdatePhase::installed) << state().message;
   EXPECT_EQ(testsupport::readFile(exe), program);
 }
 
@@ -291,7 +291,7 @@ TEST_F(UpdaterTest, FailuresWordForWord) {
     answer(200, answerFor("1.2.0", "tar", "r.tar.gz", c.served.empty() ? "abc" : c.served, releaseKey(), c.listed));
     check();
     downloadAndInstall();
-    EXPECT_EQ(state().phase, upFailed);
+    EXPECT_EQ(state().phase, UpdatePhase::failed);
     EXPECT_EQ(state().message, c.message);
     EXPECT_EQ(testsupport::readFile(exe), "#!/bin/sh\necho old\n");
     EXPECT_EQ(filesIn(dir.str("app")), std::vector<std::string>{"mirsel"});
@@ -305,7 +305,7 @@ TEST_F(UpdaterTest, DownloadWithoutCurl) {
   check();
   EnvVar path{"PATH", dir.str("nothing-here")};
   downloadAndInstall();
-  EXPECT_EQ(state().phase, upFailed);
+  EXPECT_EQ(state().phase, UpdatePhase::failed);
   EXPECT_EQ(state().message,
             "The download failed: The curl command is not installed, so Mirsel cannot download the update.");
   EXPECT_EQ(filesIn(dir.str("app")), std::vector<std::string>{"mirsel"});
@@ -330,16 +330,16 @@ TEST_F(UpdaterTest, CheckFailures) {
     SCOPED_TRACE(c.what);
     answer(c.status, c.body);
     check();
-    EXPECT_EQ(state().phase, upFailed);
+    EXPECT_EQ(state().phase, UpdatePhase::failed);
     EXPECT_EQ(state().message, c.message);
     // A silent check says nothing.
     check(true);
-    EXPECT_EQ(state().phase, upIdle);
+    EXPECT_EQ(state().phase, UpdatePhase::idle);
     EXPECT_EQ(state().message, "");
   }
   EnvVar path{"PATH", dir.str("nothing-here")};
   check();
-  EXPECT_EQ(state().phase, upFailed);
+  EXPECT_EQ(state().phase, UpdatePhase::failed);
   EXPECT_TRUE(state().message.starts_with("Could not reach " + serviceBaseAddress() + ": ")) << state().message;
   EXPECT_NE(state().message.find("curl"), std::string::npos) << state().message;
 }
@@ -348,10 +348,10 @@ TEST_F(UpdaterTest, ForeignSignatureLeavesOnlyTheDownloadPage) {
   server.serve("files/m.tar.gz", "x");
   answer(200, answerFor("1.2.0", "tar", "m.tar.gz", "x", strangerKey()));
   check();
-  EXPECT_EQ(state().phase, upAvailable);
+  EXPECT_EQ(state().phase, UpdatePhase::available);
   EXPECT_FALSE(state().hasFile);
   startDownload(app);
-  EXPECT_EQ(state().phase, upAvailable);
+  EXPECT_EQ(state().phase, UpdatePhase::available);
   EXPECT_FALSE(updaterBusy());
   EXPECT_EQ(server.requests().find("GET /files/m.tar.gz"), std::string::npos);
 }
@@ -381,18 +381,18 @@ TEST_F(UpdaterTest, SilentChecksAndTheSettings) {
     app.settings.majorUpdates = c.majorUpdates;
     updatesOf(app).window->open = false;
     state() = UpdateState{};
-    state().phase = upChecking;
+    state().phase = UpdatePhase::checking;
     state().silent = true;
     handleCheckAnswer(app, HttpResult{true, 200, c.body});
     EXPECT_EQ(state().openRequested, c.opens);
-    EXPECT_EQ(state().phase, c.opens ? upAvailable : upIdle);
+    EXPECT_EQ(state().phase, c.opens ? UpdatePhase::available : UpdatePhase::idle);
     pollUpdater(app);
     EXPECT_EQ(windowOpen(), c.opens);
     // Asked for, the same answer shows what there is.
     state() = UpdateState{};
-    state().phase = upChecking;
+    state().phase = UpdatePhase::checking;
     handleCheckAnswer(app, HttpResult{true, 200, c.body});
-    EXPECT_EQ(state().phase, c.body == "{}" ? upUpToDate : upAvailable);
+    EXPECT_EQ(state().phase, c.body == "{}" ? UpdatePhase::upToDate : UpdatePhase::available);
   }
 }
 
@@ -419,11 +419,11 @@ TEST_F(UpdaterTest, StartupCheckTiming) {
     app.settings.checkUpdates = c.enabled;
     state() = UpdateState{};
     startupUpdateCheck(app);
-    EXPECT_EQ(state().phase, c.checks ? upChecking : upIdle);
+    EXPECT_EQ(state().phase, c.checks ? UpdatePhase::checking : UpdatePhase::idle);
     EXPECT_EQ(app.settings.lastUpdateCheck, c.checks ? now : now - c.last);
     EXPECT_FALSE(windowOpen());
     drain();
-    EXPECT_EQ(state().phase, upIdle);
+    EXPECT_EQ(state().phase, UpdatePhase::idle);
   }
 }
 
@@ -431,9 +431,9 @@ TEST_F(UpdaterTest, StartupCheckTiming) {
 TEST_F(UpdaterTest, OneRequestAtATime) {
   ASSERT_TRUE(postUpdaterRequest(urPost, server.url("/slow"), "{}"));
   EXPECT_FALSE(postUpdaterRequest(urPost, server.url("/echo"), "{}"));
-  state().phase = upUpToDate;
+  state().phase = UpdatePhase::upToDate;
   checkForUpdates(app, false);
-  EXPECT_EQ(state().phase, upUpToDate);
+  EXPECT_EQ(state().phase, UpdatePhase::upToDate);
   std::optional<HttpResult> r;
   for (int i = 0; i < 400 && !r; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -185,15 +185,15 @@ TEST_F(OffcutGl, ClicksOnBlocksOfSeveralPieces) {
   };
   const Case cases[] = {
       // The slot's cells 20 and 21: cell 20 is nearer the left piece, cell 21 the right one.
-      {"slot, left half of it", threePieces, 20.4, 16.5, 3, ocRemoved, 0, 19},
-      {"slot, right half of it", threePieces, 21.6, 16.5, 3, ocRemoved, 22, 43},
-      {"middle of a piece", threePieces, 55.2, 3.9, 0, ocRemoved, 46, 63},
-      {"two pieces touching at a corner", cornerContact, 12.5, 7.5, 2, ocLastPiece, 1, 0},
-      {"one block, clicked anywhere", [](int32_t, int32_t) { return 3.0; }, 40.5, 2.5, 3, ocLastPiece, 1, 0},
-      {"five cells from material, radius 3", cornerContact, 34.5, 20.5, 3, ocNoMaterial, 1, 0},
-      {"outside the grid", threePieces, -50, 16, 3, ocNoMaterial, 1, 0},
-      {"not a number", threePieces, NAN, 16, 3, ocNoMaterial, 1, 0},
-      {"far beyond 32 bits of cells", threePieces, 1e300, -1e300, 3, ocNoMaterial, 1, 0},
+      {"slot, left half of it", threePieces, 20.4, 16.5, 3, OffcutResult::removed, 0, 19},
+      {"slot, right half of it", threePieces, 21.6, 16.5, 3, OffcutResult::removed, 22, 43},
+      {"middle of a piece", threePieces, 55.2, 3.9, 0, OffcutResult::removed, 46, 63},
+      {"two pieces touching at a corner", cornerContact, 12.5, 7.5, 2, OffcutResult::lastPiece, 1, 0},
+      {"one block, clicked anywhere", [](int32_t, int32_t) { return 3.0; }, 40.5, 2.5, 3, OffcutResult::lastPiece, 1, 0},
+      {"five cells from material, radius 3", cornerContact, 34.5, 20.5, 3, OffcutResult::noMaterial, 1, 0},
+      {"outside the grid", threePieces, -50, 16, 3, OffcutResult::noMaterial, 1, 0},
+      {"not a number", threePieces, NAN, 16, 3, OffcutResult::noMaterial, 1, 0},
+      {"far beyond 32 bits of cells", threePieces, 1e300, -1e300, 3, OffcutResult::noMaterial, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,11 +214,11 @@ TEST_F(OffcutGl, ClicksOnBlocksOfSeveralPieces) {
 
 TEST_F(OffcutGl, SecondClickAtTheSamePlaceFindsNothing) {
   load(threePieces);
-  EXPECT_EQ(removeOffcut(*sim, 5.5, 16.5, 3), ocRemoved);
-  EXPECT_EQ(removeOffcut(*sim, 5.5, 16.5, 3), ocNoMaterial);
+  EXPECT_EQ(removeOffcut(*sim, 5.5, 16.5, 3), OffcutResult::removed);
+  EXPECT_EQ(removeOffcut(*sim, 5.5, 16.5, 3), OffcutResult::noMaterial);
   // Right by the slot the next piece is within reach; it is separate from the last one.
-  EXPECT_EQ(removeOffcut(*sim, 20.5, 16.5, 3), ocRemoved);
-  EXPECT_EQ(removeOffcut(*sim, 50.5, 16.5, 3), ocLastPiece);
+  EXPECT_EQ(removeOffcut(*sim, 20.5, 16.5, 3), OffcutResult::removed);
+  EXPECT_EQ(removeOffcut(*sim, 50.5, 16.5, 3), OffcutResult::lastPiece);
 }
 
 // A ring whose rectangle holds an island of its own and the cut ground between them: only the
@@ -233,7 +233,7 @@ TEST_F(OffcutGl, PatchCellsOutsideThePieceKeepTheirHeights) {
   };
   load(ringAndIsland);
   const std::vector<float> before = readStockHeights(*sim);
-  EXPECT_EQ(removeOffcut(*sim, 32.5 + 11, 16.5, 0), ocRemoved);
+  EXPECT_EQ(removeOffcut(*sim, 32.5 + 11, 16.5, 0), OffcutResult::removed);
   const std::vector<float> after = readStockHeights(*sim);
   size_t ring = 0;
   for (int32_t row = 0; row < kRows; ++row)
@@ -258,7 +258,7 @@ TEST_F(OffcutGl, TurnedBlockLosesThePieceOnBothSurfaces) {
       (*other)[size_t(row) * kCols + col] = float(threePieces(col, row) <= kBottom ? kBottom : -6.5 + 0.01 * row);
   setOtherSide(*sim, other, colours);
   const int32_t revision = sim->otherRevision;
-  EXPECT_EQ(removeOffcut(*sim, 30.5, 9.5, 1), ocRemoved);
+  EXPECT_EQ(removeOffcut(*sim, 30.5, 9.5, 1), OffcutResult::removed);
   EXPECT_EQ(sim->otherRevision, revision + 1);
   EXPECT_EQ(sim->otherColours, colours);
   const std::vector<float> top = readStockHeights(*sim);
@@ -274,7 +274,7 @@ TEST_F(OffcutGl, TurnedBlockLosesThePieceOnBothSurfaces) {
       }
     }
   // Nothing is left between the surfaces there: a click on it finds no material.
-  EXPECT_EQ(removeOffcut(*sim, 30.5, 9.5, 1), ocNoMaterial);
+  EXPECT_EQ(removeOffcut(*sim, 30.5, 9.5, 1), OffcutResult::noMaterial);
 }
 
 }  // namespace

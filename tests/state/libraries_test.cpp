@@ -197,13 +197,13 @@ TEST_F(Libraries, CurrentToolAndJobDefaults) {
   Settings s = defaultSettings();
   s.inches = true;
   Job job = newJobStock(s);
-  EXPECT_EQ(job.units, unInches);
+  EXPECT_EQ(job.units, Units::inches);
   EXPECT_EQ(job.width, 304.8);
   EXPECT_EQ(job.height, 203.2);
   EXPECT_EQ(job.thickness, 19.05);
   EXPECT_EQ(newJobStock(defaultSettings()).width, 300);
   const std::pair<Resolution, int32_t> cells[] = {
-      {resLow, 768}, {resStandard, 1536}, {resHigh, 2048}, {resVeryHigh, 4096}, {Resolution(9), 768}};
+      {Resolution::low, 768}, {Resolution::standard, 1536}, {Resolution::high, 2048}, {Resolution::veryHigh, 4096}, {Resolution(9), 768}};
   for (auto [res, n] : cells) {
     job.resolution = res;
     EXPECT_EQ(jobSimCells(job), n);

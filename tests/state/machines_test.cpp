@@ -65,7 +65,7 @@ TEST_F(MachineState, HeightsAndCalculationValues) {
     ZZero zero;
     double top, bottom;
   };
-  for (const Case& c : {Case{zzMaterialSurface, 0, -18}, Case{zzMachineBed, 18, 0}}) {
+  for (const Case& c : {Case{ZZero::materialSurface, 0, -18}, Case{ZZero::machineBed, 18, 0}}) {
     job.zZero = c.zero;
     EXPECT_EQ(currentStockTopZ(app), c.top);
     EXPECT_EQ(currentStockBottomZ(app), c.bottom);

@@ -28,7 +28,7 @@ TEST(Settings, ReadRules) {
     std::function<bool(const Settings&)> check;
   };
   const Case cases[] = {
-      {R"({})", [](const Settings& s) { return s.themeMode == 0 && s.speedUnits == fuMmPerMin && !s.inches; }},
+      {R"({})", [](const Settings& s) { return s.themeMode == 0 && s.speedUnits == FeedUnits::mmPerMin && !s.inches; }},
       {R"({"simResolution": 1000})", [](const Settings& s) { return s.simResolution == 768; }},
       {R"({"simResolution": 1792})", [](const Settings& s) { return s.simResolution == 1536; }},
       {R"({"simResolution": 3072})", [](const Settings& s) { return s.simResolution == 2048; }},
@@ -47,10 +47,10 @@ TEST(Settings, ReadRules) {
       {R"({"pathOpt": {"gap": 80}})", [](const Settings& s) { return s.pathOpt.gap == 50; }},
       {R"({"pathOpt": {"gap": -1, "fitArcs": false}})",
        [](const Settings& s) { return s.pathOpt.gap == 0 && !s.pathOpt.fitArcs && s.pathOpt.stayDown; }},
-      {R"({"speedUnits": "furlongs"})", [](const Settings& s) { return s.speedUnits == fuMmPerMin; }},
-      {R"({"speedUnits": "mm/sec", "inches": true})", [](const Settings& s) { return s.speedUnits == fuMmPerSec; }},
-      {R"({"inches": true})", [](const Settings& s) { return s.inches && s.speedUnits == fuInchPerMin; }},
-      {R"({"defaultInches": true})", [](const Settings& s) { return s.inches && s.speedUnits == fuInchPerMin; }},
+      {R"({"speedUnits": "furlongs"})", [](const Settings& s) { return s.speedUnits == FeedUnits::mmPerMin; }},
+      {R"({"speedUnits": "mm/sec", "inches": true})", [](const Settings& s) { return s.speedUnits == FeedUnits::mmPerSec; }},
+      {R"({"inches": true})", [](const Settings& s) { return s.inches && s.speedUnits == FeedUnits::inchPerMin; }},
+      {R"({"defaultInches": true})", [](const Settings& s) { return s.inches && s.speedUnits == FeedUnits::inchPerMin; }},
       {R"({"inches": false, "defaultInches": true})", [](const Settings& s) { return !s.inches; }},
       {R"({"darkTheme": true})", [](const Settings& s) { return s.themeMode == 1; }},
       {R"({"darkTheme": true, "themeMode": 9})", [](const Settings& s) { return s.themeMode == 2; }},

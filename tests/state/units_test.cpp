@@ -40,14 +40,14 @@ TEST(Units, TextsAgainstPython) {
     FeedUnits units;
     double rate;
     const char* text;
-  } speeds[] = {{fuInchPerMin, 1000, "39.4 inch/min"}, {fuMmPerMin, 1000, "1000 mm/min"},
-                {fuInchPerSec, 1000, "0.66 inch/sec"}, {fuMmPerSec, 1000, "16.7 mm/sec"}};
+  } speeds[] = {{FeedUnits::inchPerMin, 1000, "39.4 inch/min"}, {FeedUnits::mmPerMin, 1000, "1000 mm/min"},
+                {FeedUnits::inchPerSec, 1000, "0.66 inch/sec"}, {FeedUnits::mmPerSec, 1000, "16.7 mm/sec"}};
   const int textDecimals[4] = {0, 1, 1, 2};
   const double factors[4] = {1, 60, 25.4, 1524};
   for (const Case& c : speeds) {
     app.settings.speedUnits = c.units;
     EXPECT_EQ(formatSpeed(app, c.rate), c.text);
-    EXPECT_EQ(speedNumberText(app, c.rate), pythonFixed(c.rate / factors[c.units], textDecimals[c.units]));
+    EXPECT_EQ(speedNumberText(app, c.rate), pythonFixed(c.rate / factors[feedUnitsIndex(c.units)], textDecimals[feedUnitsIndex(c.units)]));
   }
 }
 
@@ -57,26 +57,26 @@ TEST(Units, SetUnitsTable) {
     FeedUnits speed;
     int units;
     FeedUnits after;
-  } cases[] = {{false, fuMmPerSec, 1, fuInchPerMin}, {false, fuMmPerMin, 1, fuInchPerMin},
-               {true, fuInchPerSec, 0, fuMmPerMin},  {true, fuInchPerMin, 0, fuMmPerMin},
-               {false, fuInchPerSec, 1, fuInchPerSec}, {true, fuMmPerSec, 1, fuMmPerSec},
-               {false, fuInchPerMin, 0, fuInchPerMin}};
+  } cases[] = {{false, FeedUnits::mmPerSec, 1, FeedUnits::inchPerMin}, {false, FeedUnits::mmPerMin, 1, FeedUnits::inchPerMin},
+               {true, FeedUnits::inchPerSec, 0, FeedUnits::mmPerMin},  {true, FeedUnits::inchPerMin, 0, FeedUnits::mmPerMin},
+               {false, FeedUnits::inchPerSec, 1, FeedUnits::inchPerSec}, {true, FeedUnits::mmPerSec, 1, FeedUnits::mmPerSec},
+               {false, FeedUnits::inchPerMin, 0, FeedUnits::inchPerMin}};
   for (const Case& c : cases) {
     AppContext app;
     app.document = std::make_shared<DocumentData>();
-    app.document->job.units = c.units == 1 ? unMm : unInches;
+    app.document->job.units = c.units == 1 ? Units::mm : Units::inches;
     app.settings.inches = c.inches;
     app.settings.speedUnits = c.speed;
     setUnits(app, c.units);
     EXPECT_EQ(app.settings.inches, c.units == 1);
     EXPECT_EQ(app.settings.speedUnits, c.after) << c.inches << " " << int(c.speed) << " " << c.units;
-    EXPECT_EQ(app.document->job.units, c.units == 1 ? unInches : unMm);
+    EXPECT_EQ(app.document->job.units, c.units == 1 ? Units::inches : Units::mm);
   }
   AppContext app;
   app.document = std::make_shared<DocumentData>();
   app.settings.inches = true;
   syncDocumentUnits(app);
-  EXPECT_EQ(app.document->job.units, unInches);
+  EXPECT_EQ(app.document->job.units, Units::inches);
 }
 
 TEST(Units, FieldLooks) {
@@ -88,11 +88,11 @@ TEST(Units, FieldLooks) {
   EXPECT_EQ(lengthFieldLook(0, 1, 2, 0.5, true).step, 0.5 * 0.03937007874015748);
   EXPECT_EQ(lengthFieldLook(0, 1, 6, 0, true).decimals, 6);
   EXPECT_EQ(lengthFieldLook(0, 1, 2, 0, false).step, 1);
-  RateFieldLook sec = rateFieldLook(fuMmPerSec);
+  RateFieldLook sec = rateFieldLook(FeedUnits::mmPerSec);
   EXPECT_EQ(sec.step, 1);
   EXPECT_EQ(sec.decimals, 2);
-  EXPECT_EQ(rateFieldLook(fuMmPerMin).step, 50);
-  EXPECT_EQ(rateFieldLook(fuInchPerSec).step, 0.1);
+  EXPECT_EQ(rateFieldLook(FeedUnits::mmPerMin).step, 50);
+  EXPECT_EQ(rateFieldLook(FeedUnits::inchPerSec).step, 0.1);
 }
 
 // The toolkit's field that a user is typing into, as the number fields keep it.
@@ -232,9 +232,9 @@ TEST_F(UnitFields, TypedInchesStoreMillimetres) {
 }
 
 TEST_F(UnitFields, RateInMillimetresPerSecond) {
-  app.settings.speedUnits = fuMmPerSec;
+  app.settings.speedUnits = FeedUnits::mmPerSec;
   double feed = 0;  // mm/min in a tool kept in mm/min
-  last = [&] { rateField(app, "Feed", feed, fuMmPerMin, 0, 0); };
+  last = [&] { rateField(app, "Feed", feed, FeedUnits::mmPerMin, 0, 0); };
   draw(last);
   focusLast();
   frame({uitest::keyEvent(keyUp)}, last);

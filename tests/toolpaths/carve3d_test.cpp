@@ -243,7 +243,7 @@ TEST(Finish3d, FollowsTheTipSurfaceAndStaysInside) {
     r.params.rasterAngle = 30;
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
     EXPECT_EQ(tp->opKind, "3D Finishing");
-    const Polygons grown = offsetPolygons(r.boundary, 0.125, 0.01, jkRound);
+    const Polygons grown = offsetPolygons(r.boundary, 0.125, 0.01, JoinKind::round);
     auto want = [&](double x, double y) {
       return std::clamp(lowestTipOverModel(*r.model.grid, *r.tool, x, y) + 0.2, r.model.bottom, r.model.top);
     };

@@ -120,7 +120,7 @@ TEST(Clearing, RingStartNear) {
 
 TEST(Clearing, SegmentInsideRegion) {
   const Polygons region{squareClearing(0, 0, 20), reversed(squareClearing(8, 8, 4))};
-  const Polygons grown = offsetPolygons(region, 0.02, 0.01, jkRound);
+  const Polygons grown = offsetPolygons(region, 0.02, 0.01, JoinKind::round);
   struct Case {
     const char* what;
     const Polygons* region;

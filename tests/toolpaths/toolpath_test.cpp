@@ -113,7 +113,7 @@ TEST(Toolpath, MovesTime) {
   EXPECT_EQ(movesTime(*empty, 3000), 0);
   // Rates in the tool's own units are converted: 10 inch/min.
   Toolpath inch = pathWithTool(10, 10);
-  inch->tool->feedUnits = fuInchPerMin;
+  inch->tool->feedUnits = FeedUnits::inchPerMin;
   feedMove(*inch, 254, 0, 0, 0);
   EXPECT_NEAR(estimateToolpathTime(*inch, 3000), 60, 1e-9);
   EXPECT_NEAR(inch->time, 60, 1e-9);

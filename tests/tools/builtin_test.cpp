@@ -62,7 +62,7 @@ TEST(BuiltinTools, StandardTools) {
     EXPECT_EQ(t.toolNumber, w.toolNumber);
     EXPECT_EQ(t.shankDiameter, w.shankD);
     EXPECT_EQ(t.overallLength, w.overall);
-    EXPECT_EQ(t.feedUnits, fuMmPerMin);
+    EXPECT_EQ(t.feedUnits, FeedUnits::mmPerMin);
     EXPECT_FALSE(t.inchUnits);
     EXPECT_TRUE(t.rates.empty());
     EXPECT_TRUE(t.folder.empty());

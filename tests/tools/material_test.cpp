@@ -17,7 +17,7 @@ TEST(Material, SkinTablesAgree) {
   }
   EXPECT_EQ(materialSkinName(static_cast<MaterialSkin>(22)), "");
   EXPECT_EQ(priceUnitName(static_cast<PriceUnit>(6)), "");
-  EXPECT_EQ(priceUnitName(puPerSquareMetre), "Per m²");
+  EXPECT_EQ(priceUnitName(PriceUnit::perSquareMetre), "Per m²");
 }
 
 TEST(Material, SkinPatterns) {
@@ -57,18 +57,18 @@ TEST(Material, JsonWriteAndRead) {
   m.skin = msOak;
   m.notes = "kiln dried";
   m.price = 12;
-  m.priceBy = puNoPrice;
+  m.priceBy = PriceUnit::noPrice;
   EXPECT_EQ(jsonText(materialToJson(m)), R"({"name":"Oak board","skin":"Oak","notes":"kiln dried"})");
   Material back = materialFromJson(materialToJson(m));
   EXPECT_EQ(back->price, 0);
   EXPECT_EQ(back->skin, msOak);
 
-  m.priceBy = puPerSquareFoot;
+  m.priceBy = PriceUnit::perSquareFoot;
   m.price = 2.5;
   EXPECT_EQ(jsonText(materialToJson(m)),
             R"({"name":"Oak board","skin":"Oak","notes":"kiln dried","price":2.5,"priceBy":"Per ft²"})");
   back = materialFromJson(materialToJson(m));
-  EXPECT_EQ(back->priceBy, puPerSquareFoot);
+  EXPECT_EQ(back->priceBy, PriceUnit::perSquareFoot);
   EXPECT_EQ(back->price, 2.5);
   EXPECT_EQ(back->name, "Oak board");
   EXPECT_EQ(back->notes, "kiln dried");
@@ -82,11 +82,11 @@ TEST(Material, JsonReadFallbacks) {
     PriceUnit by;
   };
   const Case cases[] = {
-      {R"({"skin":"pine"})", msPine, 0, puNoPrice},
-      {R"({"skin":"Walnut","price":7})", msWalnut, 7, puNoPrice},  // price read without priceBy
-      {R"({"skin":"Granite ","price":3,"priceBy":"per sheet"})", msPine, 3, puNoPrice},
-      {R"({"skin":5,"price":"3","priceBy":"Per board foot"})", msPine, 0, puPerBoardFoot},
-      {R"([1,2])", msPine, 0, puNoPrice},
+      {R"({"skin":"pine"})", msPine, 0, PriceUnit::noPrice},
+      {R"({"skin":"Walnut","price":7})", msWalnut, 7, PriceUnit::noPrice},  // price read without priceBy
+      {R"({"skin":"Granite ","price":3,"priceBy":"per sheet"})", msPine, 3, PriceUnit::noPrice},
+      {R"({"skin":5,"price":"3","priceBy":"Per board foot"})", msPine, 0, PriceUnit::perBoardFoot},
+      {R"([1,2])", msPine, 0, PriceUnit::noPrice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -120,18 +120,18 @@ TEST(Material, Cost) {
     double cost;
   };
   const Case cases[] = {
-      {puNoPrice, 18, 0},
-      {puPerSheet, 18, 30},
-      {puPerSquareMetre, 18, 2440 * 30 * 1220 / 1e6},
-      {puPerSquareFoot, 18, 2440 * 30 * 1220 / 92903.04},
-      {puPerCubicMetre, 18, 2440 * 30 * 1220 * 18 / 1e9},
-      {puPerBoardFoot, 19.05, 2440 * 30 * 1220 * 19.05 / 2359737.216},
+      {PriceUnit::noPrice, 18, 0},
+      {PriceUnit::perSheet, 18, 30},
+      {PriceUnit::perSquareMetre, 18, 2440 * 30 * 1220 / 1e6},
+      {PriceUnit::perSquareFoot, 18, 2440 * 30 * 1220 / 92903.04},
+      {PriceUnit::perCubicMetre, 18, 2440 * 30 * 1220 * 18 / 1e9},
+      {PriceUnit::perBoardFoot, 19.05, 2440 * 30 * 1220 * 19.05 / 2359737.216},
   };
   for (const Case& c : cases) {
     m->priceBy = c.by;
     EXPECT_DOUBLE_EQ(materialCost(m, 2440, 1220, c.t), c.cost) << priceUnitName(c.by);
   }
-  m->priceBy = puPerSquareMetre;
+  m->priceBy = PriceUnit::perSquareMetre;
   EXPECT_NEAR(materialCost(m, 2440, 1220, 18), 89.304, 1e-9);
   EXPECT_EQ(materialCost(nullptr, 2440, 1220, 18), 0);
 }

@@ -28,7 +28,7 @@ Tool fullTool() {
   t->spindleSpeed = 16000;
   t->feedRate = 40;
   t->plungeRate = 12.5;
-  t->feedUnits = fuInchPerMin;
+  t->feedUnits = FeedUnits::inchPerMin;
   t->toolNumber = 7;
   t->notes = "line1\nline \"2\"";
   t->power = 35;
@@ -112,7 +112,7 @@ TEST(Tool, NewToolDefaults) {
   EXPECT_EQ(t->spindleSpeed, 18000);
   EXPECT_EQ(t->feedRate, 1500);
   EXPECT_EQ(t->plungeRate, 500);
-  EXPECT_EQ(t->feedUnits, fuMmPerMin);
+  EXPECT_EQ(t->feedUnits, FeedUnits::mmPerMin);
   EXPECT_EQ(t->toolNumber, 1);
   EXPECT_FALSE(t->inchUnits);
 }
@@ -261,7 +261,7 @@ TEST(Tool, FeedUnits) {
   struct Case {
     FeedUnits u;
     double toMm;
-  } cases[] = {{fuMmPerMin, 100}, {fuMmPerSec, 6000}, {fuInchPerMin, 2540}, {fuInchPerSec, 152400}};
+  } cases[] = {{FeedUnits::mmPerMin, 100}, {FeedUnits::mmPerSec, 6000}, {FeedUnits::inchPerMin, 2540}, {FeedUnits::inchPerSec, 152400}};
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(feedToMmPerMin(100, c.u), c.toMm);
     EXPECT_DOUBLE_EQ(feedFromMmPerMin(c.toMm, c.u), 100);
@@ -269,22 +269,22 @@ TEST(Tool, FeedUnits) {
   }
   EXPECT_EQ(feedUnitsName(static_cast<FeedUnits>(4)), "");
   EXPECT_EQ(toolKindName(static_cast<ToolKind>(10)), "");
-  EXPECT_EQ(parseFeedUnits("MM/MIN"), fuMmPerMin);
-  EXPECT_EQ(feedUnitsFor(fuMmPerSec, true), fuInchPerSec);
-  EXPECT_EQ(feedUnitsFor(fuInchPerSec, false), fuMmPerSec);
-  EXPECT_EQ(feedUnitsFor(fuInchPerMin, false), fuMmPerMin);
-  EXPECT_EQ(feedUnitsFor(fuMmPerMin, true), fuInchPerMin);
+  EXPECT_EQ(parseFeedUnits("MM/MIN"), FeedUnits::mmPerMin);
+  EXPECT_EQ(feedUnitsFor(FeedUnits::mmPerSec, true), FeedUnits::inchPerSec);
+  EXPECT_EQ(feedUnitsFor(FeedUnits::inchPerSec, false), FeedUnits::mmPerSec);
+  EXPECT_EQ(feedUnitsFor(FeedUnits::inchPerMin, false), FeedUnits::mmPerMin);
+  EXPECT_EQ(feedUnitsFor(FeedUnits::mmPerMin, true), FeedUnits::inchPerMin);
 }
 
 TEST(Tool, SetInchUnitsConvertsRatesOnce) {
   Tool t = newTool("t", ToolKind::endMill, 6);
-  t->feedUnits = fuMmPerSec;
+  t->feedUnits = FeedUnits::mmPerSec;
   t->feedRate = 254;
   t->plungeRate = 25.4;
   t->rates = {{"MDF", 1, 1, 1, 50.8, 127, 0}};
   setToolInchUnits(*t, true);
   EXPECT_TRUE(t->inchUnits);
-  EXPECT_EQ(t->feedUnits, fuInchPerSec);
+  EXPECT_EQ(t->feedUnits, FeedUnits::inchPerSec);
   EXPECT_DOUBLE_EQ(t->feedRate, 10);
   EXPECT_DOUBLE_EQ(t->plungeRate, 1);
   EXPECT_DOUBLE_EQ(t->rates[0].feedRate, 2);
@@ -293,7 +293,7 @@ TEST(Tool, SetInchUnitsConvertsRatesOnce) {
   setToolInchUnits(*t, true);
   EXPECT_DOUBLE_EQ(t->feedRate, 10);
   setToolInchUnits(*t, false);
-  EXPECT_EQ(t->feedUnits, fuMmPerSec);
+  EXPECT_EQ(t->feedUnits, FeedUnits::mmPerSec);
   EXPECT_DOUBLE_EQ(t->feedRate, 254);
 }
 

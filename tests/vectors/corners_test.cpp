@@ -46,7 +46,7 @@ TEST(Corners, Checks) {
   // Kinds above 3 fillet.
   const CornerResult r = treatCorner(p, 1, CornerKind(9), 2, {}, false);
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.path.verts[1].kind, skArc);
+  EXPECT_EQ(r.path.verts[1].kind, SegmentKind::arc);
 }
 
 TEST(Corners, FilletOnARightAngle) {
@@ -60,9 +60,9 @@ TEST(Corners, FilletOnARightAngle) {
     ASSERT_EQ(r.path.verts.size(), 4u);
     EXPECT_TRUE(near(r.path.verts[1].p, {8, 0}));
     EXPECT_TRUE(near(r.path.verts[2].p, {10, 2 * turn}));
-    EXPECT_EQ(r.path.verts[1].kind, skArc);
+    EXPECT_EQ(r.path.verts[1].kind, SegmentKind::arc);
     EXPECT_NEAR(r.path.verts[1].bulge, turn * std::tan(kPi / 8), 1e-9);
-    EXPECT_EQ(r.path.verts[2].kind, skLine);
+    EXPECT_EQ(r.path.verts[2].kind, SegmentKind::line);
     // Tangent to both lines, with radius 2 about (8, ±2).
     const ArcGeom arc = arcFromBulge(r.path.verts[1].p, r.path.verts[2].p, r.path.verts[1].bulge);
     EXPECT_NEAR(arc.radius, 2, 1e-9);
@@ -79,7 +79,7 @@ TEST(Corners, FilletOnARightAngle) {
     EXPECT_TRUE(near(back.corner, {10, 0}));
     ASSERT_EQ(back.path.verts.size(), p.verts.size());
     for (size_t k = 0; k < p.verts.size(); ++k) EXPECT_TRUE(near(back.path.verts[k].p, p.verts[k].p));
-    EXPECT_EQ(back.path.verts[1].kind, skLine);
+    EXPECT_EQ(back.path.verts[1].kind, SegmentKind::line);
   }
   EXPECT_FALSE(takeOutFillet(ell({0, 0}, {10, 0}, {10, 10}), 1).ok);
 }
@@ -122,7 +122,7 @@ TEST(Corners, Chamfer) {
   ASSERT_EQ(r.path.verts.size(), 4u);
   EXPECT_TRUE(near(r.path.verts[1].p, {10 - 4.995, 0}));
   EXPECT_TRUE(near(r.path.verts[2].p, {10, 4.995}));
-  EXPECT_EQ(r.path.verts[1].kind, skLine);
+  EXPECT_EQ(r.path.verts[1].kind, SegmentKind::line);
   const CornerResult fits = chamferCorner(ell({0, 0}, {10, 0}, {10, 5}), 1, 2);
   EXPECT_FALSE(fits.reduced);
   EXPECT_TRUE(near(fits.piece.verts[0].p, {8, 0}));
@@ -204,10 +204,10 @@ TEST(Corners, AllCorners) {
   EXPECT_EQ(rounded.verts.size(), 8u);
   EXPECT_TRUE(rounded.closed);
   int arcs = 0;
-  for (const PathVertex& v : rounded.verts) arcs += v.kind == skArc;
+  for (const PathVertex& v : rounded.verts) arcs += v.kind == SegmentKind::arc;
   EXPECT_EQ(arcs, 4);
   // Every fillet can be taken out again.
-  for (int c = 0; c < 8; ++c) EXPECT_EQ(isFillet(rounded, c), rounded.verts[size_t(c)].kind == skArc) << c;
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(isFillet(rounded, c), rounded.verts[size_t(c)].kind == SegmentKind::arc) << c;
   const Path circle = circlePath(0, 0, 10);
   const auto [same, none] = treatAllCorners(circle, CornerKind::round, 1);
   EXPECT_EQ(none, 0);

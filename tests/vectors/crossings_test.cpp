@@ -209,7 +209,7 @@ TEST(Crossings, SamplingCounts) {
   EXPECT_LE(sampleSegment(p, 1, 0.002).points.size(), 8000u);
   EXPECT_EQ(sampleSegment(p, 2, 0.002).points.size(), 2001u);
   Path nan = pathFromPoints({{0, 0}, {std::nan(""), 1}}, false);
-  nan.verts[0].kind = skBezier;
+  nan.verts[0].kind = SegmentKind::bezier;
   EXPECT_EQ(sampleSegment(nan, 0, 0.002).points.size(), 5u);
 }
 

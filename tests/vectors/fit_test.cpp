@@ -29,7 +29,7 @@ bool sameVertices(const Path& a, const Path& b) {
     const PathVertex &x = a.verts[k], &y = b.verts[k];
     auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
     if (!same(x.p.x, y.p.x) || !same(x.p.y, y.p.y) || x.kind != y.kind || !same(x.bulge, y.bulge)) return false;
-    if (x.kind == skBezier && !(x.c1 == y.c1 && x.c2 == y.c2)) return false;
+    if (x.kind == SegmentKind::bezier && !(x.c1 == y.c1 && x.c2 == y.c2)) return false;
   }
   return true;
 }
@@ -162,7 +162,7 @@ TEST(FitPath, CollinearPointsGiveOneLine) {
   for (FitKind kind : {FitKind::lines, FitKind::arcs, FitKind::curves}) {
     const Path out = fitPath(pathFromPoints(pts, false), settings(kind, 0.1, 0, false));
     ASSERT_EQ(out.verts.size(), 2u) << fitKindText(kind);
-    EXPECT_EQ(out.verts[0].kind, skLine);
+    EXPECT_EQ(out.verts[0].kind, SegmentKind::line);
     EXPECT_TRUE(out.verts[0].p == pts.front());
     EXPECT_TRUE(out.verts[1].p == pts.back());
   }
@@ -173,7 +173,7 @@ TEST(FitPath, SquareKeepsFourCornersWithOneLineASide) {
   const Path out = fitPath(square, defaultFitSettings());
   ASSERT_EQ(out.verts.size(), 4u);
   EXPECT_TRUE(out.closed);
-  for (const PathVertex& v : out.verts) EXPECT_EQ(v.kind, skLine);
+  for (const PathVertex& v : out.verts) EXPECT_EQ(v.kind, SegmentKind::line);
   for (Vec2 c : {Vec2{0, 0}, Vec2{10, 0}, Vec2{10, 10}, Vec2{0, 10}}) EXPECT_TRUE(hasVertexAt(out, c));
 }
 
@@ -187,7 +187,7 @@ TEST(FitPath, ClosedOutlineWithoutCornersIsFittedAsTwoHalves) {
     EXPECT_TRUE(out.verts[0].p == pts[0]);
     EXPECT_TRUE(out.verts[1].p == pts[360]);
     for (const PathVertex& v : out.verts) {
-      EXPECT_EQ(v.kind, skArc);
+      EXPECT_EQ(v.kind, SegmentKind::arc);
       EXPECT_NEAR(v.bulge, 1.0, 1e-9);  // a half circle, counter-clockwise
     }
   }
@@ -203,7 +203,7 @@ TEST(FitArcs, QuarterCircleIsOneArc) {
     EXPECT_NEAR(fit.bulge, expect, 1e-12);
     const Path out = fitPath(pathFromPoints(pts, false), settings(FitKind::arcs, 0.1, 0, false));
     ASSERT_EQ(out.verts.size(), 2u);
-    EXPECT_EQ(out.verts[0].kind, skArc);
+    EXPECT_EQ(out.verts[0].kind, SegmentKind::arc);
     EXPECT_NEAR(out.verts[0].bulge, expect, 1e-9);
   }
 }
@@ -219,7 +219,7 @@ TEST(FitArcs, ArcTestLimits) {
   const Polyline huge = circlePoints({0, -200000}, 200000, kPiFit / 2 - 5e-4, kPiFit / 2 + 5e-4, 100);
   EXPECT_FALSE(arcFits(huge, 0, 100, 0.001).ok);
   const Path hugeOut = fitPath(pathFromPoints(huge, false), settings(FitKind::arcs, 0.001, 0, false));
-  for (const PathVertex& v : hugeOut.verts) EXPECT_EQ(v.kind, skLine);
+  for (const PathVertex& v : hugeOut.verts) EXPECT_EQ(v.kind, SegmentKind::line);
   EXPECT_GE(hugeOut.verts.size(), 3u);  // the sagitta, 0.0625 mm, is far above the tolerance
   const Polyline small = circlePoints({0, 0}, 0.05, 0, kPiFit, 20);
   EXPECT_FALSE(arcFits(small, 0, 20, 0.1).ok);
@@ -241,7 +241,7 @@ TEST(FitStretches, TwoPointStretchIsOneLine) {
   fitArcSpan(pts, 0, 1, 0.1, arcs);
   for (const Path* p : {&lines, &arcs}) {
     ASSERT_EQ(p->verts.size(), 2u);
-    EXPECT_EQ(p->verts[0].kind, skLine);
+    EXPECT_EQ(p->verts[0].kind, SegmentKind::line);
     EXPECT_TRUE(p->verts[1].p == pts[1]);
   }
   FitContext ctx;

@@ -60,10 +60,10 @@ TEST(NestParts, SettingsAndTexts) {
   EXPECT_EQ(s.rotations, 4);
   EXPECT_FALSE(s.mirrorParts);
   EXPECT_TRUE(s.allowInside);
-  EXPECT_EQ(s.nestFrom, ncBottomLeft);
+  EXPECT_EQ(s.nestFrom, NestCorner::bottomLeft);
   EXPECT_FALSE(s.alongY);
   EXPECT_EQ(s.cellSize, 0);
-  EXPECT_EQ(nestCornerText(ncTopRight), "Top right");
+  EXPECT_EQ(nestCornerText(NestCorner::topRight), "Top right");
   EXPECT_EQ(nestCornerText(NestCorner(9)), "");
 }
 
@@ -143,10 +143,10 @@ TEST(NestPlace, FirstPartInEachCorner) {
     Vec2 second;  // and of the second
   };
   const std::vector<Case> cases = {
-      {ncBottomLeft, false, {0, 0}, {20, 0}},   {ncBottomLeft, true, {0, 0}, {0, 10}},
-      {ncBottomRight, false, {80, 0}, {60, 0}}, {ncBottomRight, true, {80, 0}, {80, 10}},
-      {ncTopLeft, false, {0, 40}, {20, 40}},    {ncTopLeft, true, {0, 40}, {0, 30}},
-      {ncTopRight, false, {80, 40}, {60, 40}},  {ncTopRight, true, {80, 40}, {80, 30}},
+      {NestCorner::bottomLeft, false, {0, 0}, {20, 0}},   {NestCorner::bottomLeft, true, {0, 0}, {0, 10}},
+      {NestCorner::bottomRight, false, {80, 0}, {60, 0}}, {NestCorner::bottomRight, true, {80, 0}, {80, 10}},
+      {NestCorner::topLeft, false, {0, 40}, {20, 40}},    {NestCorner::topLeft, true, {0, 40}, {0, 30}},
+      {NestCorner::topRight, false, {80, 40}, {60, 40}},  {NestCorner::topRight, true, {80, 40}, {80, 30}},
   };
   for (const Case& c : cases) {
     NestSettings s = settingsNest(0, 0, 1);
@@ -462,7 +462,7 @@ TEST(NestSearch, FinishedNestsHaveNoOverlapsAndStayInside) {
     Polyline circle;
     for (int k = 0; k < 90; ++k) circle.push_back({80 * std::cos(k * std::numbers::pi / 45), 80 * std::sin(k * std::numbers::pi / 45)});
     Request r{{}, {circle}, settingsNest(6, 1, 4), 1};
-    r.settings.nestFrom = ncTopRight;
+    r.settings.nestFrom = NestCorner::topRight;
     r.settings.alongY = true;
     for (int k = 0; k < 14; ++k) r.parts.push_back(rectShape(1000 + 100 * k, 0, 15 + k, 25));
     requests.push_back(r);

@@ -30,7 +30,7 @@ TEST(PathEdit, SplittingAnArcGivesTwoArcsOfTheSameCircle) {
   EXPECT_EQ(insertVertexAt(q, 0, 0.5), 1);
   ASSERT_EQ(q.verts.size(), 3u);
   EXPECT_NEAR(q.verts[0].bulge, std::tan(sweep / 8), 1e-15);
-  EXPECT_EQ(q.verts[1].kind, skArc);
+  EXPECT_EQ(q.verts[1].kind, SegmentKind::arc);
   EXPECT_NEAR(q.verts[1].bulge, std::tan(sweep / 8), 1e-15);
   EXPECT_TRUE(nearPathedit(q.verts[1].p, {10 * std::cos(sweep / 2), 10 * std::sin(sweep / 2)}, 1e-12));
   // Every point of the two halves lies on the circle.
@@ -144,7 +144,7 @@ TEST(PathEdit, SmartCut) {
   pieces = splitAtCuts(square, {0.5, 2.5});
   ASSERT_EQ(pieces.size(), 2u);
   // Every piece ends with a line vertex.
-  for (const Path& piece : pieces) EXPECT_EQ(piece.verts.back().kind, skLine);
+  for (const Path& piece : pieces) EXPECT_EQ(piece.verts.back().kind, SegmentKind::line);
 }
 
 TEST(PathEdit, CutDeleteAndStart) {
@@ -187,8 +187,8 @@ TEST(PathEdit, CutDeleteAndStart) {
   const Path turned = setStartPoint(arcs, 1);
   EXPECT_TRUE(turned.closed);
   EXPECT_TRUE(turned.verts[0].p == Vec2(10, 0));
-  EXPECT_EQ(turned.verts[0].kind, skArc);
-  EXPECT_EQ(turned.verts[1].kind, skLine);
+  EXPECT_EQ(turned.verts[0].kind, SegmentKind::arc);
+  EXPECT_EQ(turned.verts[1].kind, SegmentKind::line);
 }
 
 TEST(PathEdit, Joining) {
@@ -222,8 +222,8 @@ TEST(PathEdit, Joining) {
   j = joinPaths({a, arc, pathFromPoints({{50, 50}, {60, 60}}, false)}, 0.001);
   ASSERT_EQ(j.size(), 2u);
   EXPECT_EQ(points(j[0]), (std::vector<Vec2>{{-10, 0}, {0, 0}, {10, 0}}));
-  EXPECT_EQ(j[0].verts[0].kind, skArc);
-  EXPECT_EQ(j[0].verts[1].kind, skLine);
+  EXPECT_EQ(j[0].verts[0].kind, SegmentKind::arc);
+  EXPECT_EQ(j[0].verts[1].kind, SegmentKind::line);
   // Start meets start: the chain turns round.
   j = joinPaths({a, pathFromPoints({{0, 0}, {0, 5}}, false)}, 0.001);
   ASSERT_EQ(j.size(), 1u);

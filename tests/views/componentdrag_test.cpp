@@ -364,7 +364,7 @@ TEST_F(ComponentCommands, HeightScaleWithKeepTopKeepsTheTopWhereItWas) {
 
 TEST_F(ComponentCommands, TheHeightRangeIsMeasuredAgainOnlyWhenItsKeyChanges) {
   selected = {a->id};
-  doc().job.zZero = zzMachineBed;
+  doc().job.zZero = ZZero::machineBed;
   HeightRange r1 = selectionHeightRange(app);
   int64_t n = selectionHeightMeasures();
   HeightRange r2 = selectionHeightRange(app);
@@ -377,7 +377,7 @@ TEST_F(ComponentCommands, TheHeightRangeIsMeasuredAgainOnlyWhenItsKeyChanges) {
   EXPECT_EQ(selectionHeightMeasures(), n + 1);
   EXPECT_NEAR(r3.high - r3.low, r1.high - r1.low, 1e-9);
   // Equal heights still span 0.01 mm.
-  doc().job.zZero = zzMachineBed;
+  doc().job.zZero = ZZero::machineBed;
   ComponentPtr flat = addField(150, 60, 4, 4, [](int, int) { return 3.0; });
   selected = {flat->id};
   HeightRange r4 = selectionHeightRange(app);

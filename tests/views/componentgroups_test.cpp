@@ -112,7 +112,7 @@ TEST_F(ComponentGroups, BoundaryVectorsNamedSelectedAndCounted) {
     // (the trace cuts the corners and simplifies by half a cell).
     Polyline ring;
     for (const PathVertex& v : o->path.verts) {
-      EXPECT_EQ(v.kind, skLine);
+      EXPECT_EQ(v.kind, SegmentKind::line);
       ring.push_back(v.p);
     }
     const double w = want[i].w * cell, h = want[i].h * cell;

@@ -33,7 +33,7 @@ void expectPoint(Vec2 got, Vec2 want, const std::string& what) {
 
 void expectLine(const DocObject& o, Seg want, const std::string& what) {
   ASSERT_TRUE(o) << what;
-  EXPECT_EQ(o->kind, okPath) << what;
+  EXPECT_EQ(o->kind, ObjKind::path) << what;
   EXPECT_EQ(o->name, "Dimension line") << what;
   EXPECT_FALSE(o->path.closed) << what;
   ASSERT_EQ(o->path.verts.size(), 2u) << what;
@@ -89,7 +89,7 @@ TEST_F(Dimensions, LinearKinds) {
     views().dimension.kind = c.kind;
     const DocObject g = createDimension(app, 3, {c.p0, c.p1, c.p2});
     ASSERT_TRUE(g);
-    EXPECT_EQ(g->kind, okGroup);
+    EXPECT_EQ(g->kind, ObjKind::group);
     EXPECT_EQ(g->name, "Dimension");
     ASSERT_EQ(g->children.size(), 6u);
     const auto& k = g->children;
@@ -98,10 +98,10 @@ TEST_F(Dimensions, LinearKinds) {
     expectLine(k[2], c.line, "dimension line");
     expectArrow(k[3], c.line.a, -c.o, 3, "arrow at A");
     expectArrow(k[4], c.line.b, c.o, 3, "arrow at B");
-    EXPECT_EQ(k[5]->kind, okText);
+    EXPECT_EQ(k[5]->kind, ObjKind::text);
     EXPECT_EQ(k[5]->name, "Dimension text");
     EXPECT_EQ(k[5]->text.text, c.text);
-    EXPECT_EQ(k[5]->text.align, taCenter);
+    EXPECT_EQ(k[5]->text.align, TextAlign::center);
     EXPECT_EQ(k[5]->text.size, 5);
     EXPECT_FALSE(k[5]->text.bold || k[5]->text.italic);
     expectPoint(k[5]->text.anchor, c.anchor, "text anchor");
@@ -112,8 +112,8 @@ TEST_F(Dimensions, LinearKinds) {
 
 TEST_F(Dimensions, LengthTextFollowsUnitsAndDecimals) {
   const std::vector<std::tuple<Units, int32_t, double, std::string>> cases = {
-      {unMm, 2, 12.3456, "12.35 mm"}, {unMm, 0, 12.6, "13 mm"}, {unMm, 6, 10, "10 mm"},
-      {unInches, 3, 25.4 * 1.5, "1.5 in"}, {unInches, 2, 10, "0.39 in"}, {unMm, 40, 1.25, "1.25 mm"},
+      {Units::mm, 2, 12.3456, "12.35 mm"}, {Units::mm, 0, 12.6, "13 mm"}, {Units::mm, 6, 10, "10 mm"},
+      {Units::inches, 3, 25.4 * 1.5, "1.5 in"}, {Units::inches, 2, 10, "0.39 in"}, {Units::mm, 40, 1.25, "1.25 mm"},
   };
   for (const auto& [units, decimals, len, want] : cases) {
     doc().job.units = units;
@@ -160,7 +160,7 @@ TEST_F(Dimensions, Angles) {
     ASSERT_EQ(k[2]->path.verts.size(), 2u);
     expectPoint(k[2]->path.verts[0].p, along(c.a1, r), "arc start");
     expectPoint(k[2]->path.verts[1].p, along(c.a1 + c.sweep, r), "arc end");
-    EXPECT_EQ(k[2]->path.verts[0].kind, skArc);
+    EXPECT_EQ(k[2]->path.verts[0].kind, SegmentKind::arc);
     EXPECT_NEAR(k[2]->path.verts[0].bulge, std::tan(c.sweep / 4), 1e-12);
     const double s = c.sweep >= 0 ? 1 : -1;
     expectArrow(k[3], along(c.a1, r), Vec2{std::cos(c.a1 + kPiTest / 2), std::sin(c.a1 + kPiTest / 2)} * -s, 3,
@@ -197,7 +197,7 @@ TEST_F(Dimensions, NotesAndWhatMakesNothing) {
   ASSERT_TRUE(note);
   ASSERT_EQ(note->children.size(), 1u);
   EXPECT_EQ(note->children[0]->text.text, "Glue here");
-  EXPECT_EQ(note->children[0]->text.align, taLeft);
+  EXPECT_EQ(note->children[0]->text.align, TextAlign::left);
   expectPoint(note->children[0]->text.anchor, {12, 34}, "note anchor");
 
   struct Nothing {

@@ -181,7 +181,7 @@ TEST_F(DrawTools, ArcThroughThreePoints) {
   EXPECT_EQ(arc->name, "Arc");
   ASSERT_EQ(arc->path.verts.size(), 2u);
   EXPECT_FALSE(arc->path.closed);
-  EXPECT_EQ(arc->path.verts[0].kind, skArc);
+  EXPECT_EQ(arc->path.verts[0].kind, SegmentKind::arc);
   EXPECT_NEAR(arc->path.verts[0].bulge, 1, 1e-12);  // the lower half, counter-clockwise
   EXPECT_TRUE(views().drawPoints.empty());
   // Upper half: clockwise.
@@ -192,7 +192,7 @@ TEST_F(DrawTools, ArcThroughThreePoints) {
   // Collinear points give a straight line.
   for (Vec2 p : {Vec2{0, 0}, Vec2{4, 4}, Vec2{2, 2}}) drawingToolPress(app, p.x, p.y, false, false, 0.1, false);
   EXPECT_EQ(doc().objects.back()->name, "Line");
-  EXPECT_EQ(doc().objects.back()->path.verts[0].kind, skLine);
+  EXPECT_EQ(doc().objects.back()->path.verts[0].kind, SegmentKind::line);
   EXPECT_EQ(doc().undoStack.back().name, "Create Line");
 }
 
@@ -236,13 +236,13 @@ TEST_F(DrawTools, BezierNodesHandlesAndDoubleClick) {
   drawingToolRelease(app, 0, 0, false, false);
   EXPECT_TRUE(drawingToolPress(app, 10, 0, false, false, 0.1, false));
   drawingToolDrag(app, 12, 3, false, false, false);  // not moved yet: nothing
-  EXPECT_EQ(views().bezierPath.verts[1].kind, skLine);
+  EXPECT_EQ(views().bezierPath.verts[1].kind, SegmentKind::line);
   drawingToolDrag(app, 12, 3, true, false, false);
   const auto& n = views().bezierPath.verts;
-  EXPECT_EQ(n[0].kind, skBezier);
+  EXPECT_EQ(n[0].kind, SegmentKind::bezier);
   EXPECT_EQ(n[0].c1, (Vec2{0, 0}));
   EXPECT_EQ(n[0].c2, (Vec2{8, -3}));  // the pointer mirrored through the new node
-  EXPECT_EQ(n[1].kind, skBezier);
+  EXPECT_EQ(n[1].kind, SegmentKind::bezier);
   drawingToolRelease(app, 12, 3, false, false);
   EXPECT_EQ(n[1].c2, n[1].c1);
   EXPECT_FALSE(views().bezierPlacing);

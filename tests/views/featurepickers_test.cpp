@@ -163,7 +163,7 @@ TEST_F(Pickers, RopeCrossingsAreWorkedOutOncePerChange) {
   ASSERT_EQ(moved.size(), 2u);
 
   // So are the crossing mode and the rope's width, which rounds the curves' corners.
-  ropeParams().crossings = coLaterOnTop;
+  ropeParams().crossings = CrossingOrder::laterOnTop;
   ropeCrossingList(app);
   EXPECT_EQ(views().ropeCrossingsComputed, 3);
   ropeParams().width += 1;

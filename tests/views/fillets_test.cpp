@@ -239,7 +239,7 @@ TEST_F(Fillets, EveryCornerOfTheSelection) {
 
 TEST_F(Fillets, GroupsAreNotEnteredAndDogBoneUsesTheCutterRadius) {
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   auto member = std::make_shared<DocObjectData>();
   member->path = rectPath(0, 0, 10, 10);
   group->children = {member};

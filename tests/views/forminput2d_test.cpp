@@ -58,7 +58,7 @@ class FormInput2D : public uitest::UiFixture {
     app.status = {};
     doc().job.width = 100;
     doc().job.height = 50;
-    doc().job.origin = orBottomLeft;
+    doc().job.origin = Origin::bottomLeft;
     app.settings.snapGrid = false;
     app.settings.snapObjects = false;
     ViewsState& v = views();

@@ -89,7 +89,7 @@ class Frame2DGl : public ::testing::Test {
     DocumentData& doc = *app.document;
     doc.job.width = 100;
     doc.job.height = 50;
-    doc.job.origin = orCenter;
+    doc.job.origin = Origin::center;
     doc.job.doubleSided = true;
     doc.layers.front()->color = {0, 0, 0};  // black: shown light grey in the dark theme
     ViewsState& v = viewsOf(app);
@@ -103,7 +103,7 @@ class Frame2DGl : public ::testing::Test {
     bm->width = bm->height = 3;
     for (int i = 0; i < 9; ++i) bm->pixels.insert(bm->pixels.end(), {0x40, 0x80, 0xC0, 0xFF});
     auto image = std::make_shared<DocObjectData>();
-    image->kind = okBitmap;
+    image->kind = ObjKind::bitmap;
     image->bitmap = bm;
     image->bitmapOrigin = {-45, 12};
     image->bitmapSize = {20, 10};

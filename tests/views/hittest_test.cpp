@@ -26,7 +26,7 @@ using HitTests = ViewsFixture;
 
 DocObject imageAt(DocumentData& d, Vec2 origin, Vec2 size) {
   auto o = std::make_shared<DocObjectData>();
-  o->kind = okBitmap;
+  o->kind = ObjKind::bitmap;
   o->name = "image";
   o->bitmapOrigin = origin;
   o->bitmapSize = size;
@@ -40,7 +40,7 @@ TEST_F(HitTests, PickObjectTable) {
   DocObject circle = addPath(circlePath(70, 25, 10), "circle");
   // A text with two outlines: hit through either.
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   text->paths = {rectPath(50, 40, 2, 3), rectPath(60, 40, 2, 3)};
   addObject(doc(), text);
   struct Case {

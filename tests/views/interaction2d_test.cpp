@@ -49,7 +49,7 @@ class Interaction2D : public uitest::UiFixture {
     app.textTool = {};
     doc().job.width = 100;
     doc().job.height = 50;
-    doc().job.origin = orBottomLeft;
+    doc().job.origin = Origin::bottomLeft;
     app.settings.snapGrid = false;
     app.settings.snapObjects = false;
     ViewsState& v = views();

@@ -58,7 +58,7 @@ TEST_F(ModelDepth, WarningSentencesThresholdsAndUnits) {
     relief = newRelief(100, 50, 0, 0, 200);
     actionsOf(app).activeRelief = relief;
     doc().job.thickness = c.thickness;
-    doc().job.units = c.inches ? unInches : unMm;
+    doc().job.units = c.inches ? Units::inches : Units::mm;
     slab(c.height, c.topGap);
     EXPECT_EQ(modelDepthWarnings(app), c.want);
   }

@@ -388,7 +388,7 @@ TEST_F(ModelTabs, HeightHandlesSetThicknessAndTop) {
     SCOPED_TRACE(c.name);
     if (c.bottomBed) {
       useBottomSide();
-      doc().job.zZero = zzMachineBed;
+      doc().job.zZero = ZZero::machineBed;
     }
     ModelTab t = anchoredAt(60, 25, 1, 0);
     doc().modelTabs.items = {t};

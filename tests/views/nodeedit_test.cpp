@@ -48,8 +48,8 @@ TEST_F(NodeEdit, InsertNodeOnABezierTracesTheSameCurve) {
   const Vec2 s = o->path.verts[1].p;
   const double t0 = segmentParamAt(before, 0, s, 0.37);
   EXPECT_LT(dist(pointAt(before, 0, t0), s), 1e-9);
-  EXPECT_EQ(o->path.verts[0].kind, skBezier);
-  EXPECT_EQ(o->path.verts[1].kind, skBezier);
+  EXPECT_EQ(o->path.verts[0].kind, SegmentKind::bezier);
+  EXPECT_EQ(o->path.verts[1].kind, SegmentKind::bezier);
   for (int k = 0; k <= 1000; ++k) {
     const double u = k / 1000.0;
     const Vec2 want = pointAt(before, 0, u);
@@ -68,13 +68,13 @@ TEST_F(NodeEdit, InsertNodeHalvesAHalfCircle) {
   ASSERT_EQ(o->path.verts.size(), 3u);
   EXPECT_NEAR(o->path.verts[0].bulge, std::tan(kPiN / 8), 1e-9);
   EXPECT_NEAR(o->path.verts[1].bulge, std::tan(kPiN / 8), 1e-9);
-  EXPECT_EQ(o->path.verts[1].kind, skArc);
+  EXPECT_EQ(o->path.verts[1].kind, SegmentKind::arc);
   EXPECT_LT(dist(o->path.verts[1].p, mid), 1e-9);
 }
 
 TEST_F(NodeEdit, InsertNodeIgnoresWhatIsNotAVector) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   addObject(doc(), text);
   insertNodeAt(app, text, 0, 0);
   insertNodeAt(app, nullptr, 0, 0);
@@ -227,7 +227,7 @@ TEST_F(HintCard, RowsMutedRowsAndSizes) {
 
 TEST_F(HintCard, OnlyTextsSelectedAndViewsTooSmall) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   text->selected = true;
   addObject(doc(), text);
   const std::vector<HintRow> rows = nodeEditHintRows(app);
@@ -311,12 +311,12 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].p, (Vec2{5, 5})); }},
       {"A twice gives the arc back", arc, ToolMode::nodeEdit, 0, {keyA, keyA}, 0, {"Convert to arc", "Convert to arc"},
        [](const Path& p, const ViewsState&, const UiContext&) {
-         EXPECT_EQ(p.verts[0].kind, skArc);
+         EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
          EXPECT_EQ(p.verts[0].bulge, 0.3);
        }},
       {"A on a line swings right", openPath({{0, 0}, {2, 0}}), ToolMode::nodeEdit, 0, {keyA}, 0, {"Convert to arc"},
        [](const Path& p, const ViewsState&, const UiContext&) {
-         EXPECT_EQ(p.verts[0].kind, skArc);
+         EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
          EXPECT_NEAR(p.verts[0].bulge, std::tan(kPiN / 8), 1e-15);
          const Vec2 m = pointAt(p, 0, 0.5);
          EXPECT_NEAR(m.x, 1, 1e-9);
@@ -324,7 +324,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
        }},
       {"B on a line", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, 0, {keyB}, 0, {"Convert to bezier"},
        [](const Path& p, const ViewsState&, const UiContext&) {
-         EXPECT_EQ(p.verts[0].kind, skBezier);
+         EXPECT_EQ(p.verts[0].kind, SegmentKind::bezier);
          EXPECT_NEAR(p.verts[0].c1.x, 0.99, 1e-12);
          EXPECT_NEAR(p.verts[0].c2.x, 2.01, 1e-12);
          EXPECT_EQ(p.verts[0].c1.y, 0);
@@ -332,13 +332,13 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
        }},
       {"L on an arc", arc, ToolMode::nodeEdit, 0, {keyL}, 0, {"Convert to line"},
        [](const Path& p, const ViewsState&, const UiContext&) {
-         EXPECT_EQ(p.verts[0].kind, skLine);
+         EXPECT_EQ(p.verts[0].kind, SegmentKind::line);
          EXPECT_EQ(p.verts[0].bulge, 0);
        }},
       {"S on the middle node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 1, {keyS}, 0, {"Smooth node"},
        [](const Path& p, const ViewsState&, const UiContext&) {
-         ASSERT_EQ(p.verts[0].kind, skBezier);
-         ASSERT_EQ(p.verts[1].kind, skBezier);
+         ASSERT_EQ(p.verts[0].kind, SegmentKind::bezier);
+         ASSERT_EQ(p.verts[1].kind, SegmentKind::bezier);
          EXPECT_NEAR(p.verts[0].c2.y, 1, 1e-12);
          EXPECT_NEAR(p.verts[1].c1.y, 1, 1e-12);
          EXPECT_NEAR(p.verts[0].c2.x, 1 - std::sqrt(2.0), 1e-12);
@@ -347,11 +347,11 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_EQ(p.verts[1].c2, (Vec2{2, 0}));
        }},
       {"S on the first node of an open vector", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 0, {keyS}, 0, {},
-       [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, skLine); }},
+       [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, SegmentKind::line); }},
       {"S on the last node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 2, {keyS}, 0, {},
-       [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[1].kind, skLine); }},
+       [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[1].kind, SegmentKind::line); }},
       {"L with no node picked", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, -1, {keyB}, 0, {},
-       [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, skLine); }},
+       [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, SegmentKind::line); }},
   };
   app.ui = std::make_shared<UiContext>();
   for (const NodeOpCase& c : cases) {
@@ -381,7 +381,7 @@ TEST_F(NodeEdit, SmoothWithNoDirectionKeepsItsStep) {
   views().nodeIndex = 1;
   smoothNode(app);
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Smooth node"});
-  EXPECT_EQ(o->path.verts[1].kind, skLine);
+  EXPECT_EQ(o->path.verts[1].kind, SegmentKind::line);
 }
 
 // ---- drags ----

@@ -92,7 +92,7 @@ TEST_F(Overlays3D, NodeEditMarksPathsOnly) {
   restart();
   p->selected = false;
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   group->id = newId(doc());
   group->selected = true;
   doc().objects.push_back(group);

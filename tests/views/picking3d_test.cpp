@@ -235,7 +235,7 @@ TEST_F(Picking3D, PointOnModelEqualsNumpyRayCastOfTheComposite) {
 
 DocObject addBitmap(DocumentData& doc, Vec2 origin, Vec2 size) {
   auto o = std::make_shared<DocObjectData>();
-  o->kind = okBitmap;
+  o->kind = ObjKind::bitmap;
   o->bitmap = std::make_shared<BitmapData>();
   o->bitmap->width = o->bitmap->height = 2;
   o->bitmap->pixels.assign(16, 200);

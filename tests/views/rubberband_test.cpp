@@ -48,7 +48,7 @@ class Band : public ViewsFixture {
   }
   DocObject image(Vec2 origin, Vec2 size) {
     auto o = std::make_shared<DocObjectData>();
-    o->kind = okBitmap;
+    o->kind = ObjKind::bitmap;
     o->bitmapOrigin = origin;
     o->bitmapSize = size;
     addObject(doc(), o);
@@ -100,7 +100,7 @@ TEST_F(Band, WindowAndCrossingAgainstShapely) {
   for (int i = 0; i < 4; ++i) {
     // Text outlines: a few closed glyph-like shapes side by side, with an arc in each.
     auto t = std::make_shared<DocObjectData>();
-    t->kind = okText;
+    t->kind = ObjKind::text;
     const double x = rng.next(90) + 0.25, y = rng.next(55) + 0.25;
     for (int g = 0; g < 3; ++g) {
       Path p = newPath(true);
@@ -138,7 +138,7 @@ TEST_F(Band, WindowAndCrossingAgainstShapely) {
   bool firstItem = true;
   for (const DocObject& o : doc().objects) {
     std::string lines, closed, boxes;
-    if (o->kind == okBitmap) {
+    if (o->kind == ObjKind::bitmap) {
       const Bounds b = bitmapBox(*o);
       boxes = "[" + num(b.minX) + "," + num(b.minY) + "," + num(b.maxX) + "," + num(b.maxY) + "]";
     } else {

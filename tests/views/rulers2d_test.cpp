@@ -80,22 +80,22 @@ TEST_F(Rulers, StepAndSubdivisionsFollowTheZoomAndTheUnits) {
     int32_t mantissa, subdivisions, decimals;
   };
   const Case cases[] = {
-      {unMm, 6, 10, 1, 5, 0},      // 60 px is exactly 10 mm: not 20, and below 80 px
-      {unMm, 8, 10, 1, 10, 0},     // 10 mm is 80 px
-      {unMm, 3, 20, 2, 4, 0},      // a step of 20 always gets 4
-      {unMm, 1.2, 50, 5, 5, 0},    // and 50 gets 5
-      {unMm, 600, 0.1, 1, 5, 1},   // 60 px is 0.1 mm
-      {unInches, 60 / 12.7, 0.5, 5, 5, 1},  // 0.5 in needs one decimal
-      {unInches, 60 / 25.4, 1, 1, 4, 0},    // 1 in at 60 px: below 64
-      {unInches, 3, 1, 1, 8, 0},            // 1 in at 76 px
+      {Units::mm, 6, 10, 1, 5, 0},      // 60 px is exactly 10 mm: not 20, and below 80 px
+      {Units::mm, 8, 10, 1, 10, 0},     // 10 mm is 80 px
+      {Units::mm, 3, 20, 2, 4, 0},      // a step of 20 always gets 4
+      {Units::mm, 1.2, 50, 5, 5, 0},    // and 50 gets 5
+      {Units::mm, 600, 0.1, 1, 5, 1},   // 60 px is 0.1 mm
+      {Units::inches, 60 / 12.7, 0.5, 5, 5, 1},  // 0.5 in needs one decimal
+      {Units::inches, 60 / 25.4, 1, 1, 4, 0},    // 1 in at 60 px: below 64
+      {Units::inches, 3, 1, 1, 8, 0},            // 1 in at 76 px
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.zoom) + (c.units == unInches ? " in" : " mm"));
+    SCOPED_TRACE(std::to_string(c.zoom) + (c.units == Units::inches ? " in" : " mm"));
     doc().job.units = c.units;
     views().viewZoom = c.zoom;
     const RulerStep s = rulerStep(app);
     EXPECT_DOUBLE_EQ(s.stepUnits, c.stepUnits);
-    EXPECT_NEAR(s.stepMm, c.units == unInches ? c.stepUnits * 25.4 : c.stepUnits, 1e-12);
+    EXPECT_NEAR(s.stepMm, c.units == Units::inches ? c.stepUnits * 25.4 : c.stepUnits, 1e-12);
     EXPECT_EQ(s.mantissa, c.mantissa);
     EXPECT_EQ(rulerSubdivisions(app, s), c.subdivisions);
     EXPECT_EQ(rulerDecimals(s.stepUnits), c.decimals);
@@ -392,9 +392,9 @@ TEST_F(Rulers, GuideCommandsAndLabels) {
   addGuide(app, false, -3);
   EXPECT_EQ(guideLabel(app, doc().guides[0]), "X 12.25 mm");
   EXPECT_EQ(guideLabel(app, doc().guides[1]), "Y -3 mm");
-  doc().job.units = unInches;
+  doc().job.units = Units::inches;
   EXPECT_EQ(guideLabel(app, newGuide(true, 25.4)), "X 1 in");
-  doc().job.units = unMm;
+  doc().job.units = Units::mm;
   deleteGuides(app, {});
   deleteGuides(app, {newGuide(true, 12.25)});
   ASSERT_EQ(doc().guides.size(), 1u);

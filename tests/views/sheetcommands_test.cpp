@@ -85,7 +85,7 @@ TEST_F(SheetCommands, MovingToASheetWithoutANameNamesItByNumber) {
 TEST_F(SheetCommands, CopyingAddsFreshObjectsOnTheOtherSheetInOneStep) {
   const DocObject a = addSelected(rectPath(0, 0, 5, 5));
   const DocObject group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   const DocObject child = std::make_shared<DocObjectData>();
   child->path = rectPath(0, 10, 5, 5);
   group->children = {child};

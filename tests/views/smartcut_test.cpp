@@ -323,11 +323,11 @@ TEST_F(SmartCut, PiecesKeepPlaceNameLayerSideAndSheet) {
 
 TEST_F(SmartCut, TextsAndGroupsAreRefused) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   text->paths = {rectPath(10, 10, 5, 5)};
   addObject(doc(), text);
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   auto member = std::make_shared<DocObjectData>();
   member->path = rectPath(40, 10, 5, 5);
   group->children = {member};

@@ -71,15 +71,15 @@ class Smoothing : public ViewsFixture {
 
 TEST_F(Smoothing, TargetsAreThePathObjectsAtAnyDepthTextsAreCounted) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   auto bitmap = std::make_shared<DocObjectData>();
-  bitmap->kind = okBitmap;
+  bitmap->kind = ObjKind::bitmap;
   auto inner = std::make_shared<DocObjectData>();
-  inner->kind = okGroup;
+  inner->kind = ObjKind::group;
   inner->children = {std::make_shared<DocObjectData>(), text};
   inner->children[0]->path = rectPath(0, 0, 5, 5);
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   group->children = {std::make_shared<DocObjectData>(), inner, bitmap};
   group->children[0]->path = rectPath(10, 0, 5, 5);
   addObject(doc(), group);
@@ -99,7 +99,7 @@ TEST_F(Smoothing, TargetsAreThePathObjectsAtAnyDepthTextsAreCounted) {
 
 TEST_F(Smoothing, OnlyTextsIsRefusedAndReported) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   addObject(doc(), text);
   text->selected = true;
   startSmoothing(app);
@@ -201,7 +201,7 @@ TEST_F(Smoothing, ApplyWhilePendingFitsAtOnceAndDropsTheLateResult) {
 
 TEST_F(Smoothing, CopiesAreNamedAfterTheirTargetsAndSelected) {
   auto group = std::make_shared<DocObjectData>();
-  group->kind = okGroup;
+  group->kind = ObjKind::group;
   for (const char* name : {"Leaf", "", "Stem"}) {
     auto child = std::make_shared<DocObjectData>();
     child->name = name;
@@ -274,7 +274,7 @@ TEST_F(Smoothing, TheKeyChangesWithAnyChangeOfATargetsShape) {
   };
   const std::vector<Case> cases = {
       {"an inner node moved", [](Path& p) { p.verts[200].p.y += 0.001; }},
-      {"a segment made an arc", [](Path& p) { p.verts[100].kind = skArc, p.verts[100].bulge = 0.1; }},
+      {"a segment made an arc", [](Path& p) { p.verts[100].kind = SegmentKind::arc, p.verts[100].bulge = 0.1; }},
       {"the last node moved", [](Path& p) { p.verts.back().p.x += 1; }},
       {"opened", [](Path& p) { p.closed = false; }},
   };

@@ -198,7 +198,7 @@ TEST_F(Snapping, ConstrainDrawPoint) {
   ViewsState& v = views();
   app.edit.toolMode = ToolMode::polyline;
   v.drawPoints = {{10, 10}};
-  doc().job.zZero = zzMachineBed;
+  doc().job.zZero = ZZero::machineBed;
   doc().job.thickness = 12;
   // Shift, not snapped: the offset (10, 1) goes to the 0-degree ray.
   Vec2 p = constrainDrawPoint(app, {20, 11}, {20, 11}, false, true);

@@ -46,7 +46,7 @@ class TextToolFixture : public ViewsFixture {
   TextToolState& tool() { return app.textTool; }
   // A text object of size 10 in DejaVu Sans, added without an undo step.
   DocObject addText(const std::string& text, Vec2 at) {
-    DocObject o = newTextObject(text, 10, at.x, at.y, "DejaVu Sans", false, false, taLeft);
+    DocObject o = newTextObject(text, 10, at.x, at.y, "DejaVu Sans", false, false, TextAlign::left);
     addObject(doc(), o);
     return o;
   }

@@ -43,12 +43,12 @@ class TextToolGl : public viewtest::TextToolFixture {
   // Every outline of the object and its children, as the 2D view draws vectors; closed pieces
   // that are no text (the arrowheads) are filled.
   void drawObject(const DocObjectData& o, const Color& color) {
-    for (const DocObject& c : o.children) drawObject(*c, o.kind == okGroup && c->name == "Arrow" ? kArrow : color);
-    const std::vector<Path> paths = o.kind == okText ? o.paths : std::vector<Path>{o.path};
+    for (const DocObject& c : o.children) drawObject(*c, o.kind == ObjKind::group && c->name == "Arrow" ? kArrow : color);
+    const std::vector<Path> paths = o.kind == ObjKind::text ? o.paths : std::vector<Path>{o.path};
     for (const Path& path : paths) {
       if (path.verts.size() < 2) continue;
       const Polyline pts = flattenPath(path, 0.05);
-      if (o.kind == okPath && path.closed) fillProjectedPolygon(*canvas, proj, pts, color);
+      if (o.kind == ObjKind::path && path.closed) fillProjectedPolygon(*canvas, proj, pts, color);
       drawProjectedPolyline(*canvas, proj, pts, 1, color, path.closed);
     }
   }

@@ -62,7 +62,7 @@ class TextPlacement : public TextToolFixture {
 
 TEST_F(TextPlacement, NewTextSitsOnTheFontToolsEdges) {
   const DocObject t = doc().objects[0];
-  EXPECT_EQ(t->kind, okText);
+  EXPECT_EQ(t->kind, ObjKind::text);
   EXPECT_EQ(t->text.text, kPhrase);
   EXPECT_EQ(t->text.fontFamily, "DejaVu Sans");
   EXPECT_EQ(tool().editingId, t->id);
@@ -199,7 +199,7 @@ TEST_F(TextTool, PropsCopyThePanelAndClampTheAlignment) {
   tool().curvePos = 7;
   tool().curveOffset = 2;
   for (const auto& [align, want] : std::vector<std::pair<int32_t, TextAlign>>{
-           {-3, taLeft}, {0, taLeft}, {1, taCenter}, {2, taRight}, {9, taRight}}) {
+           {-3, TextAlign::left}, {0, TextAlign::left}, {1, TextAlign::center}, {2, TextAlign::right}, {9, TextAlign::right}}) {
     tool().align = align;
     const TextProps p = textToolProps(app, 5, 6);
     EXPECT_EQ(p.align, want) << align;
@@ -542,7 +542,7 @@ TEST_F(TextTool, RightAlignedTextEndsAtTheCurvesEnd) {
   ASSERT_TRUE(followSelectedVector(app));
   commitNewTextAt(app, 0, 0);
   const DocObject t = doc().objects.back();
-  ASSERT_EQ(t->kind, okText);
+  ASSERT_EQ(t->kind, ObjKind::text);
   EXPECT_TRUE(t->text.onCurve);
   const TextCarets c = objectTextCarets(*t);
   ASSERT_EQ(c.lines.size(), 1u);

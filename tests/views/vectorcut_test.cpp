@@ -111,7 +111,7 @@ TEST_F(VectorCut, CutOpenRectangleStartsAndEndsAtTheCut) {
 
 TEST_F(VectorCut, RefusalsForTextsGroupsAndImages) {
   auto text = std::make_shared<DocObjectData>();
-  text->kind = okText;
+  text->kind = ObjKind::text;
   text->paths = {rectPath(10, 10, 5, 5)};
   addObject(doc(), text);
   for (auto op : {0, 1, 2}) {

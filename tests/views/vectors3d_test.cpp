@@ -233,7 +233,7 @@ TEST_F(Vectors3D, KeyChangesOnlyWithItsInputs) {
       {"dark theme", [&] { app.settings.darkTheme = !app.settings.darkTheme; }, true},
       {"area to avoid", [&] { o->avoid = !o->avoid; }, true},
       {"thickness under a top at zero", [&] { doc().job.thickness += 1; }, false},
-      {"stock top", [&] { doc().job.zZero = zzMachineBed; }, true},
+      {"stock top", [&] { doc().job.zZero = ZZero::machineBed; }, true},
       {"job width by a hair", [&] { doc().job.width += 1e-9; }, true},
       {"job width", [&] { doc().job.width += 1; }, true},
       {"object on another sheet", [&] { other->path.verts[0].p.x += 1; }, false},
@@ -277,7 +277,7 @@ TEST_F(Vectors3D, TracedLinesRebuiltWithTheResult) {
   } cases[] = {
       {"a new result", [&] { traced.shownKey = "r2"; }},
       {"a path more", [&] { traced.preview.push_back(pathFromPoints({{0, 9}, {5, 9}}, false)); }},
-      {"the stock top", [&] { doc().job.zZero = zzMachineBed; doc().job.thickness = 18; }},
+      {"the stock top", [&] { doc().job.zZero = ZZero::machineBed; doc().job.thickness = 18; }},
   };
   for (const Case& c : cases) {
     c.edit();

@@ -187,19 +187,19 @@ TEST(View2DGrid, StepAgainstALadderSearch) {
     double minMm;
   };
   std::vector<Case> cases = {
-      {"mm14", unMm, 14}, {"in14", unInches, 14}, {"mm10", unMm, 10}, {"mm_half", unMm, 0.5},
-      {"mm_tiny", unMm, 1e-7}, {"mm_huge", unMm, 7e10}, {"mm9e9", unMm, 9e9}, {"in25_4", unInches, 25.4},
-      {"in_small", unInches, 0.3}, {"mm2_0001", unMm, 2.0001}, {"mm0_0003", unMm, 0.0003},
+      {"mm14", Units::mm, 14}, {"in14", Units::inches, 14}, {"mm10", Units::mm, 10}, {"mm_half", Units::mm, 0.5},
+      {"mm_tiny", Units::mm, 1e-7}, {"mm_huge", Units::mm, 7e10}, {"mm9e9", Units::mm, 9e9}, {"in25_4", Units::inches, 25.4},
+      {"in_small", Units::inches, 0.3}, {"mm2_0001", Units::mm, 2.0001}, {"mm0_0003", Units::mm, 0.0003},
   };
   // A sweep of minimums over the ladder's whole range, at 28 px over zooms from 0.01 to 5000.
   for (int i = 0; i <= 60; ++i) {
     const double zoom = 0.01 * std::pow(5000 / 0.01, i / 60.0);
-    cases.push_back({"mmz" + std::to_string(i), unMm, 28 / zoom});
-    cases.push_back({"inz" + std::to_string(i), unInches, 28 / zoom});
+    cases.push_back({"mmz" + std::to_string(i), Units::mm, 28 / zoom});
+    cases.push_back({"inz" + std::to_string(i), Units::inches, 28 / zoom});
   }
   std::ostringstream q;
   q.precision(17);
-  for (const Case& c : cases) q << c.name << ' ' << (c.units == unInches ? "in" : "mm") << ' ' << c.minMm << '\n';
+  for (const Case& c : cases) q << c.name << ' ' << (c.units == Units::inches ? "in" : "mm") << ' ' << c.minMm << '\n';
   const std::map<std::string, double> want =
       testsupport::askOracle(MIRSEL_SOURCE_DIR "/tests/views/gridstep_oracle.py", "step", q.str(), "gridstep");
   ASSERT_EQ(want.size(), cases.size() * 2);
@@ -210,11 +210,11 @@ TEST(View2DGrid, StepAgainstALadderSearch) {
     const GridStep g = niceGridStep(job, c.minMm);
     EXPECT_EQ(g.stepUnits, want.at(c.name + ".step"));
     EXPECT_EQ(g.mantissa, int(want.at(c.name + ".mantissa")));
-    EXPECT_DOUBLE_EQ(g.stepMm, c.units == unInches ? g.stepUnits * 25.4 : g.stepUnits);
+    EXPECT_DOUBLE_EQ(g.stepMm, c.units == Units::inches ? g.stepUnits * 25.4 : g.stepUnits);
   }
   // The cases the grid is known by: 2 px/mm gives 20 mm, and 1 in in an inch job.
   Job mm, inch;
-  inch.units = unInches;
+  inch.units = Units::inches;
   EXPECT_EQ(niceGridStep(mm, 28 / 2.0).stepMm, 20);
   EXPECT_EQ(niceGridStep(mm, 28 / 2.0).mantissa, 2);
   EXPECT_EQ(niceGridStep(inch, 28 / 2.0).stepUnits, 1);

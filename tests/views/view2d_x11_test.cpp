@@ -43,7 +43,7 @@ void setScene(AppContext& app) {
   DocumentData& doc = *app.document;
   doc.job.width = 100;
   doc.job.height = 50;
-  doc.job.origin = orBottomLeft;
+  doc.job.origin = Origin::bottomLeft;
   addPathObject(doc, pathFromPoints({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, true), "square");
   doc.modified = false;
   app.settings.snapGrid = false;

@@ -62,7 +62,7 @@ void setScene3D(AppContext& app) {
   doc.job.width = 100;
   doc.job.height = 50;
   doc.job.thickness = 20;
-  doc.job.origin = orBottomLeft;
+  doc.job.origin = Origin::bottomLeft;
   app.settings.viewCube = false;
   app.edit.mainView = MainView::model3D;
   app.renderer3d = newRenderer3D();

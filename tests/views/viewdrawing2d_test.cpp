@@ -218,7 +218,7 @@ TEST_F(ViewDrawing2DTest, AngleGuidesMarkTheDirectionInUse) {
 
 DocObject addBitmap(DocumentData& doc, int32_t id, int32_t w = 2, int32_t h = 2) {
   auto o = std::make_shared<DocObjectData>();
-  o->kind = okBitmap;
+  o->kind = ObjKind::bitmap;
   o->bitmap = std::make_shared<BitmapData>();
   o->bitmap->id = id;
   o->bitmap->width = w;

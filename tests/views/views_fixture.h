@@ -51,7 +51,7 @@ class ViewsFixture : public ::testing::Test {
     app.document = makeDocument();
     doc().job.width = 100;
     doc().job.height = 50;
-    doc().job.origin = orBottomLeft;
+    doc().job.origin = Origin::bottomLeft;
   }
   void TearDown() override { resetViewHooks(); }
   DocumentData& doc() { return *app.document; }

@@ -17,7 +17,7 @@ class ModelActionsTest : public ActionsTest {
   ModelActionsTest() { setStock(600, 400); }
 
   // The job's stock, 18 mm thick, and the models of both sides fitted to it.
-  void setStock(double width, double height, bool doubleSided = true, Resolution res = resLow) {
+  void setStock(double width, double height, bool doubleSided = true, Resolution res = Resolution::low) {
     Job job = app.document->job;
     job.width = width;
     job.height = height;

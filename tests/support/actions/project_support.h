@@ -95,13 +95,13 @@ inline void buildTwoSidedProject(AppContext& app) {
   addSheet(doc, "Lid");
   addSheet(doc, "Base");
   addPathObject(doc, rectPath(50, 50, 200, 100), "Panel");
-  DocObject text = newTextObject("Mirsel", 20, 100, 300, "", false, false, taLeft);
+  DocObject text = newTextObject("Mirsel", 20, 100, 300, "", false, false, TextAlign::left);
   addObject(doc, text);
   Image image = newImage(4, 4, 4);
   for (size_t i = 0; i < image->data.size(); ++i) image->data[i] = uint8_t(i * 13);
   const std::vector<uint8_t> pixels = image->data;
   auto picture = std::make_shared<DocObjectData>();
-  picture->kind = okBitmap;
+  picture->kind = ObjKind::bitmap;
   picture->name = "Photo";
   picture->bitmap = bitmapFromPixels(4, 4, pixels, encodePng(image, true));
   picture->bitmapOrigin = {300, 200};

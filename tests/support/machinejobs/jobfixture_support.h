@@ -45,8 +45,8 @@ inline void setUpTwoToolJob(AppContext& app, const testsupport::ScratchDir& dir)
   job.width = 100;
   job.height = 60;
   job.thickness = 12;
-  job.zZero = zzMaterialSurface;
-  job.origin = orBottomLeft;
+  job.zZero = ZZero::materialSurface;
+  job.origin = Origin::bottomLeft;
   setJob(*app.document, job);
   app.safeZ = 5;
   app.homeZ = 20;

@@ -84,7 +84,7 @@ class MachineCommandBench : public ::testing::Test {
   DocObject addAvoidRect(double x0, double y0, double x1, double y1, bool passOver, double clearance = 0) {
     auto obj = std::make_shared<DocObjectData>();
     obj->id = newId(*app.document);
-    obj->kind = okPath;
+    obj->kind = ObjKind::path;
     obj->path.closed = true;
     for (Vec2 p : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}}) {
       PathVertex v;
