@@ -86,7 +86,7 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
   {
     RecordingGpuScope scope(rec);
     // The recording backend has a slot of its own: the selector is left alone.
-    EXPECT_EQ(gpuBackend, 0);
+    EXPECT_EQ(gpuBackend, GpuBackendKind::openGL);
     GpuTexture t = gpuNewTexture(4, 2, TextureFormat::r8, nullptr, true, false);
     EXPECT_EQ(t->width, 4);
     EXPECT_EQ(t->format, TextureFormat::r8);
@@ -102,7 +102,7 @@ TEST(GpuDispatch, RecordingBackendSeesTheCalls) {
     gpuEndTarget(nullptr);  // empty stack: nothing at all
     EXPECT_EQ(gpuMemoryReport(), "");
   }
-  EXPECT_EQ(gpuBackend, 0);
+  EXPECT_EQ(gpuBackend, GpuBackendKind::openGL);
   EXPECT_EQ(rec.calls, (std::vector<std::string>{
                            "gpuNewTexture(#1, 4, 2, tfR8, true, false)",
                            "gpuNewMesh(#2, 8, 1, 0, 0, false)",
@@ -138,9 +138,9 @@ TEST(GpuDispatch, RecordingTargetsAndFrames) {
 }
 
 TEST(GpuDispatch, EmptyVulkanSlotRefusesToStart) {
-  gpuBackend = 1;
+  gpuBackend = GpuBackendKind::vulkan;
   EXPECT_THROW(gpuSetViewport(0, 0, 1, 1), GpuStartError);
-  gpuBackend = 0;
+  gpuBackend = GpuBackendKind::openGL;
 }
 
 // Fake OpenGL entry points that only count, for the dispatch on the OpenGL side.
@@ -173,13 +173,13 @@ void loadCountingGl() {
 TEST_F(GpuDispatchGl, EveryValueButOneIsOpenGL) {
   loadCountingGl();
   for (uint8_t value : {0, 2, 7, 255}) {
-    gpuBackend = value;
+    gpuBackend = GpuBackendKind(value);
     gpuSetViewport(value, 0, 5, 6);
   }
   // 1 is Vulkan, whose slot is empty.
-  gpuBackend = 1;
+  gpuBackend = GpuBackendKind::vulkan;
   EXPECT_THROW(gpuSetViewport(1, 0, 5, 6), GpuStartError);
-  gpuBackend = 0;
+  gpuBackend = GpuBackendKind::openGL;
   EXPECT_EQ(gGlCalls, (std::vector<std::string>{"glViewport 0 0 5 6", "glViewport 2 0 5 6",
                                                 "glViewport 7 0 5 6", "glViewport 255 0 5 6"}));
 }
@@ -194,21 +194,21 @@ TEST_F(GpuDispatchGl, EachSlotGetsItsCalls) {
   EXPECT_EQ(setGpuBackendSlot(GpuBackendKind::vulkan, &vulkan), nullptr);
   EXPECT_TRUE(gpuBackendInstalled(GpuBackendKind::vulkan));
   for (uint8_t value : {0, 1}) {
-    gpuBackend = value;
+    gpuBackend = GpuBackendKind(value);
     gpuSetViewport(value, 0, 5, 6);
   }
   {
     RecordingGpuScope scope(recording);
     EXPECT_TRUE(gpuBackendInstalled(GpuBackendKind::recording));
     for (uint8_t value : {0, 1, 2}) {
-      gpuBackend = value;
+      gpuBackend = GpuBackendKind(value);
       gpuSetViewport(value, 1, 5, 6);
     }
   }
   EXPECT_FALSE(gpuBackendInstalled(GpuBackendKind::recording));
-  gpuBackend = 1;
+  gpuBackend = GpuBackendKind::vulkan;
   gpuSetViewport(1, 2, 5, 6);
-  gpuBackend = 0;
+  gpuBackend = GpuBackendKind::openGL;
   EXPECT_EQ(setGpuBackendSlot(GpuBackendKind::vulkan, nullptr), &vulkan);
   EXPECT_EQ(gGlCalls, (std::vector<std::string>{"glViewport 0 0 5 6"}));
   EXPECT_EQ(vulkan.calls, (std::vector<std::string>{"gpuSetViewport(1, 0, 5, 6)", "gpuSetViewport(1, 2, 5, 6)"}));
@@ -231,9 +231,9 @@ TEST_F(GpuDispatchGl, RecordingHandlesStayWithTheRecordingBackend) {
   EXPECT_EQ(recorded->backend, GpuBackendKind::recording);
   EXPECT_THROW(gpuBindTexture(recorded, 0), ConversionError);
   GpuBackendOps* saved = setGpuBackendSlot(GpuBackendKind::vulkan, &vulkan);
-  gpuBackend = 1;
+  gpuBackend = GpuBackendKind::vulkan;
   EXPECT_THROW(gpuBindTexture(recorded, 0), ConversionError);
-  gpuBackend = 0;
+  gpuBackend = GpuBackendKind::openGL;
   setGpuBackendSlot(GpuBackendKind::vulkan, saved);
   EXPECT_TRUE(gGlCalls.empty());
   EXPECT_TRUE(vulkan.calls.empty());

@@ -217,10 +217,10 @@ TEST_F(MarkdownViewTest, CodeBackgroundsRoundedOnlyWhenShort) {
     const DrawnShape inlineCode = drawn(viewItem(DrawKind::rect, 0, 0, 60, 39 * scale, crCodeBack));
     EXPECT_TRUE(inlineCode.has(DrawMode::roundRect)) << scale;
     const DrawnShape block = drawn(viewItem(DrawKind::rect, 0, 0, 60, 40 * scale, crCodeBack));
-    EXPECT_EQ(block.modes, std::vector<int>{DrawMode::solid}) << scale;
+    EXPECT_EQ(block.modes, std::vector<DrawMode>{DrawMode::solid}) << scale;
     EXPECT_EQ(block.y1 - block.y0, 40 * scale);
     // Other rectangles stay square at any height.
-    EXPECT_EQ(drawn(viewItem(DrawKind::rect, 0, 0, 60, 10, crShade)).modes, std::vector<int>{DrawMode::solid});
+    EXPECT_EQ(drawn(viewItem(DrawKind::rect, 0, 0, 60, 10, crShade)).modes, std::vector<DrawMode>{DrawMode::solid});
   }
 }
 

@@ -445,7 +445,7 @@ TEST(PaperPage, ManualLikeDocumentOnTwoA4Pages) {
 
   // Every kind the fixture should give, with three bullet shapes and both task boxes.
   std::map<DrawKind, int> kinds;
-  std::map<int, int> shapes;
+  std::map<BulletShape, int> shapes;
   int checkedBoxes = 0, placeholders = 0, warningBacks = 0;
   for (const LaidBand& band : laid.bands)
     for (const DrawItem& item : band.drawItems) {
