@@ -1,10 +1,13 @@
 #include "machinejobs/program.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <future>
 #include <optional>
+#include <thread>
 
 #include "base/text.h"
 #include "machine/protocol.h"
@@ -143,12 +146,18 @@ std::vector<std::string_view> splitProgramLines(std::string_view text) {
   std::vector<std::string_view> lines;
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\n' && c != '\r') continue;
-    lines.push_back(text.substr(from, i - from));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    from = i + 1;
+  if (text.find('\r') == std::string_view::npos) {
+    // The common file has line feeds alone: the library's search finds each one.
+    for (size_t e; (e = text.find('\n', from)) != std::string_view::npos; from = e + 1)
+      lines.push_back(text.substr(from, e - from));
+  } else {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c != '\n' && c != '\r') continue;
+      lines.push_back(text.substr(from, i - from));
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      from = i + 1;
+    }
   }
   lines.push_back(text.substr(from));
   return lines;
@@ -159,11 +168,6 @@ struct KeptLines {
   std::vector<ProgramLine> lines;
   std::vector<int32_t> slots;
   int32_t toolChanges = 0;
-
-  void add(std::string text, int32_t slot) {
-    lines.push_back({std::move(text), slot});
-    slots.push_back(slot);
-  }
 };
 
 // The kept lines as the reader sees them: markers blank, so that its line numbers stay those of
@@ -186,54 +190,261 @@ std::string withoutMarkerBytes(std::string text) {
   return text;
 }
 
-void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOptions& opt, ToolSlots& ts,
-                      bool givenMode, int32_t current, KeptLines& kept) {
+// Runs work(k) for every k below count, each k once, on the calling thread and on helper threads
+// that take the next k as they get free. Between two of its own, the calling thread calls
+// between(): it alone may report progress. The first failure of any work is raised once all ran.
+template <class Work, class Between>
+void runShared(size_t count, const Work& work, const Between& between) {
+  std::vector<std::exception_ptr> errors(count);
+  std::atomic<size_t> next{0};
+  auto take = [&](bool caller) {
+    for (size_t k; (k = next.fetch_add(1)) < count;) {
+      try {
+        work(k);
+      } catch (...) {
+        errors[k] = std::current_exception();
+      }
+      if (caller) between();
+    }
+  };
+  const size_t workers = std::min<size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (size_t k = 1; k < workers; ++k) helpers.emplace_back(take, false);
+    } catch (const std::system_error&) {
+      // Fewer helpers only make the preparation slower.
+    }
+    take(true);
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+// Lines of the file kept as one stretch: a long file is kept in stretches side by side. The size is
+// fixed, not drawn from the number of cores, so that a file is cut at the same lines everywhere.
+constexpr size_t kStretchLines = size_t{1} << 15;
+
+// A line whose meaning reaches past itself: its T word picks the tool of the lines after it, its M6
+// and pause need the tool and the comment met before them for their messages, and its comment may
+// become the message of a later pause. Most lines of a program are none of these.
+struct LineNote {
+  size_t line = 0;      // in the file's lines
+  size_t firstOut = 0;  // the line's first kept line, in its stretch
+  int32_t toolNumber = -1;
+  bool toolChange = false;
+  bool pause = false;
+  std::string comment;  // lineCommentText of the file's line
+};
+
+// A stretch of the file's lines as each line decides alone: a kept line per line read, an empty
+// place for each marker (its message waits for the lines before it), and the notes.
+struct KeptStretch {
+  size_t from = 0, to = 0;
+  std::vector<ProgramLine> lines;
+  std::vector<LineNote> notes;
+};
+
+// The tool change of a line stands as a marker before it.
+bool marksToolChange(const PrepareOptions& opt) { return opt.pauseAtM6 || !opt.keepM6; }
+
+// What one pass over a line finds: whether stripComments has more to do than trim it (a comment or
+// a line end in it), and whether it holds the letters of a T word and of an M6 or a pause; a line
+// without them holds none of these, whatever else it says.
+struct LineScan {
+  bool plain = true, m = false, t = false;
+};
+
+enum : uint8_t { kScanSpecial = 1, kScanM = 2, kScanT = 4 };
+
+constexpr std::array<uint8_t, 256> kScanBits = [] {
+  std::array<uint8_t, 256> bits{};
+  for (unsigned char c : {';', '(', ')', '\r', '\n'}) bits[c] = kScanSpecial;
+  bits['M'] = bits['m'] = kScanM;
+  bits['T'] = bits['t'] = kScanT;
+  return bits;
+}();
+
+LineScan scanLine(std::string_view line) {
+  // A table lookup per byte: the scan runs over every byte of a long program.
+  uint8_t seen = 0;
+  for (char c : line) seen |= kScanBits[static_cast<unsigned char>(c)];
+  return {(seen & kScanSpecial) == 0, (seen & kScanM) != 0, (seen & kScanT) != 0};
+}
+
+// Only a line with an opening parenthesis or a semicolon has a comment.
+bool mayHoldComment(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), [](char c) { return c == '(' || c == ';'; });
+}
+
+void keepStretch(const std::vector<std::string_view>& raw, const PrepareOptions& opt, bool givenMode,
+                 KeptStretch& st) {
+  st.lines.reserve(st.to - st.from + 1);
+  const bool markM6 = marksToolChange(opt);
+  for (size_t i = st.from; i < st.to; ++i) {
+    const std::string_view line = raw[i];
+    // The line without comments: for most lines of a program, which hold none, the line trimmed
+    // (a "%" line empty), as stripComments gives it, without a copy.
+    LineScan scan = scanLine(line);
+    const bool plain = scan.plain;
+    std::string stripped;
+    std::string_view s;
+    if (plain) {
+      s = trimSpace(line);
+      if (!s.empty() && s[0] == '%') s = {};
+      if (s.empty()) scan.m = scan.t = false;
+    } else {
+      stripped = stripComments(line);
+      s = stripped;
+      scan = scanLine(s);
+    }
+    LineNote note;
+    note.line = i;
+    note.firstOut = st.lines.size();
+    if (!givenMode && scan.t) note.toolNumber = toolNumberOfLine(s);
+    note.toolChange = scan.m && hasGcodeWord(s, "M6");
+    note.pause = scan.m && isPauseLine(s);
+    if (!plain && mayHoldComment(line)) note.comment = lineCommentText(line);
+    const bool noted = note.toolNumber >= 0 || note.toolChange || note.pause || !note.comment.empty();
+    if (note.toolChange && markM6) st.lines.emplace_back();
+    if (note.pause) {
+      st.lines.emplace_back();
+    } else {
+      std::string keep = !opt.withoutComments ? std::string(trimSpace(line))
+                         : plain                ? std::string(s)
+                                                : std::move(stripped);
+      if (!keep.empty() && !opt.keepM6) {
+        // Without comments the kept text is the one already searched for M6.
+        const bool keepHasM6 = opt.withoutComments ? note.toolChange : scanLine(keep).m && hasGcodeWord(keep, "M6");
+        if (keepHasM6) keep = removeGcodeWord(keep, "M6");
+      }
+      st.lines.push_back({withoutMarkerBytes(std::move(keep)), -1});
+    }
+    if (noted) st.notes.push_back(std::move(note));
+  }
+}
+
+// Where the slot of the lines changes: from `line` of the file on, the lines are cut with `slot`.
+struct SlotChange {
+  size_t line = 0;
+  int32_t slot = 0;
+};
+
+// The part of keeping that goes line after line: the tools the T words pick, in the order the file
+// names them, and the markers' messages from the tool and the comment met before each.
+std::vector<SlotChange> settleStretches(std::vector<KeptStretch>& stretches, size_t lineCount,
+                                        const PrepareOptions& opt, ToolSlots& ts, bool givenMode, int32_t current,
+                                        int32_t& toolChanges) {
+  std::vector<SlotChange> changes{{0, current}};
+  if (givenMode) {
+    const size_t n = std::min(lineCount, opt.lineTools.size());
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t t = opt.lineTools[i];
+      if (t >= 0 && t < static_cast<int32_t>(ts.slots.size()) && t != current) {
+        current = t;
+        changes.push_back({i, t});
+      }
+    }
+  }
+  const bool markM6 = marksToolChange(opt);
+  size_t at = 0;  // the change in force at the note, given tools
   int32_t lastT = -1;
   std::string lastComment;
-  const int64_t n = static_cast<int64_t>(raw.size());
-  for (int64_t i = 0; i < n; ++i) {
-    if (opt.progress && i % 1024 == 0) opt.progress(i, n);
-    const std::string_view line = raw[static_cast<size_t>(i)];
-    std::string s = stripComments(line);
-    if (givenMode) {
-      if (i < static_cast<int64_t>(opt.lineTools.size())) {
-        const int32_t t = opt.lineTools[static_cast<size_t>(i)];
-        if (t >= 0 && t < static_cast<int32_t>(ts.slots.size())) current = t;
+  for (KeptStretch& st : stretches) {
+    for (LineNote& note : st.notes) {
+      if (givenMode) {
+        while (at + 1 < changes.size() && changes[at + 1].line <= note.line) ++at;
+        current = changes[at].slot;
+      } else if (note.toolNumber >= 0 && note.toolNumber != lastT) {
+        current = toolSlotFor(ts, note.toolNumber);
+        lastT = note.toolNumber;
+        changes.push_back({note.line, current});
       }
-    } else {
-      const int32_t t = toolNumberOfLine(s);
-      if (t >= 0 && t != lastT) {
-        current = toolSlotFor(ts, t);
-        lastT = t;
+      size_t out = note.firstOut;
+      if (note.toolChange) {
+        ++toolChanges;
+        const ToolSlot& slot = ts.slots[static_cast<size_t>(current)];
+        const int32_t number = givenMode ? slot.number : (lastT < 0 ? 0 : lastT);
+        if (markM6) {
+          std::string message = "Tool change: load T" + std::to_string(number);
+          if (slot.tool) message += " " + slot.tool->name;
+          st.lines[out++].text = markerLine(message);
+        }
       }
-    }
-    const bool toolChange = hasGcodeWord(s, "M6");
-    if (toolChange) {
-      ++kept.toolChanges;
-      const int32_t number = givenMode ? ts.slots[static_cast<size_t>(current)].number : (lastT < 0 ? 0 : lastT);
-      if (opt.pauseAtM6 || !opt.keepM6) {
-        std::string message = "Tool change: load T" + std::to_string(number);
-        const Tool& tool = ts.slots[static_cast<size_t>(current)].tool;
-        if (tool) message += " " + tool->name;
-        kept.add(markerLine(message), current);
+      if (note.pause) {
+        std::string message = note.comment;
+        if (message.empty()) message = lastComment;
+        if (message.empty()) message = "Program pause (M0)";
+        st.lines[out].text = markerLine(message);
+        continue;
       }
+      if (!note.comment.empty()) lastComment = std::move(note.comment);
     }
-    if (isPauseLine(s)) {
-      std::string message = lineCommentText(line);
-      if (message.empty()) message = lastComment;
-      if (message.empty()) message = "Program pause (M0)";
-      kept.add(markerLine(message), current);
-      continue;
-    }
-    std::string c = lineCommentText(line);
-    if (!c.empty()) lastComment = std::move(c);
-    std::string keep = opt.withoutComments ? std::move(s) : std::string(trimSpace(line));
-    // Without comments the kept text is the one already searched for M6.
-    const bool keepHasM6 = opt.withoutComments ? toolChange : hasGcodeWord(keep, "M6");
-    if (!keep.empty() && !opt.keepM6 && keepHasM6) keep = removeGcodeWord(keep, "M6");
-    kept.add(withoutMarkerBytes(std::move(keep)), current);
   }
-  if (opt.progress) opt.progress(n, n);
+  return changes;
+}
+
+// A stretch's lines moved to their place among all kept lines, each with its slot.
+void placeStretch(KeptStretch& st, size_t offset, const std::vector<SlotChange>& changes, bool markM6,
+                  KeptLines& kept) {
+  // The change in force at the stretch's first line: the last one at or before it.
+  size_t at = static_cast<size_t>(
+      std::upper_bound(changes.begin(), changes.end(), st.from,
+                       [](size_t line, const SlotChange& c) { return line < c.line; }) -
+      changes.begin() - 1);
+  size_t out = 0, noteAt = 0;
+  for (size_t i = st.from; i < st.to; ++i) {
+    while (at + 1 < changes.size() && changes[at + 1].line <= i) ++at;
+    const int32_t slot = changes[at].slot;
+    size_t count = 1;
+    if (noteAt < st.notes.size() && st.notes[noteAt].line == i) {
+      const LineNote& note = st.notes[noteAt++];
+      if (note.toolChange && markM6) ++count;
+    }
+    for (; count > 0; --count, ++out) {
+      ProgramLine& to = kept.lines[offset + out];
+      to.text = std::move(st.lines[out].text);
+      to.tool = slot;
+      kept.slots[offset + out] = slot;
+    }
+  }
+}
+
+void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOptions& opt, ToolSlots& ts,
+                      bool givenMode, int32_t current, KeptLines& kept) {
+  const size_t n = raw.size();
+  std::vector<KeptStretch> stretches((n + kStretchLines - 1) / kStretchLines);
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    stretches[k].from = k * kStretchLines;
+    stretches[k].to = std::min(n, (k + 1) * kStretchLines);
+  }
+  std::atomic<size_t> linesDone{0};
+  if (opt.progress) opt.progress(0, static_cast<int64_t>(n));
+  runShared(
+      stretches.size(),
+      [&](size_t k) {
+        keepStretch(raw, opt, givenMode, stretches[k]);
+        linesDone.fetch_add(stretches[k].to - stretches[k].from);
+      },
+      [&] {
+        if (opt.progress) opt.progress(static_cast<int64_t>(linesDone.load()), static_cast<int64_t>(n));
+      });
+  const std::vector<SlotChange> changes =
+      settleStretches(stretches, n, opt, ts, givenMode, current, kept.toolChanges);
+  std::vector<size_t> offsets(stretches.size() + 1, 0);
+  for (size_t k = 0; k < stretches.size(); ++k) offsets[k + 1] = offsets[k] + stretches[k].lines.size();
+  kept.lines.resize(offsets.back());
+  kept.slots.resize(offsets.back());
+  const bool markM6 = marksToolChange(opt);
+  runShared(
+      stretches.size(),
+      [&](size_t k) {
+        placeStretch(stretches[k], offsets[k], changes, markM6, kept);
+        // The emptied stretch is let go here, on the thread that filled its place.
+        stretches[k] = KeptStretch{};
+      },
+      [] {});
+  if (opt.progress) opt.progress(static_cast<int64_t>(n), static_cast<int64_t>(n));
 }
 
 constexpr float kJobToolColours[8][3] = {{0.2f, 0.55f, 0.95f}, {0.95f, 0.45f, 0.15f}, {0.25f, 0.7f, 0.35f},
@@ -443,10 +654,6 @@ JobProgram prepareProgram(std::string_view text, const PrepareOptions& options) 
   }
 
   KeptLines kept;
-  // A line for each line read, and a few markers: reserved, so that a long program is not moved
-  // line by line as its list grows.
-  kept.lines.reserve(raw.size() + raw.size() / 64 + 16);
-  kept.slots.reserve(kept.lines.capacity());
   keepProgramLines(raw, options, ts, givenMode, current, kept);
 
   JobProgram job;

@@ -185,6 +185,68 @@ TEST(PrepareProgram, ToolsOfTheLines) {
   EXPECT_EQ(r.lines.back().tool, 0);
 }
 
+// A long program is kept in stretches side by side: what a line owes to the lines before it (the
+// tool its T word picked, the comment a pause shows, the tool named in a change) crosses from one
+// stretch to the next as it does from line to line. Blocks of six lines repeat with a tool change,
+// two pauses and comments; blocks that do not divide the stretches evenly put every line of a
+// block at some stretch's start.
+TEST(PrepareProgram, LongProgramKeepsWhatLinesOweEarlierLines) {
+  constexpr int kBlocks = 20000;
+  std::string text;
+  for (int b = 0; b < kBlocks; ++b) {
+    const std::string n = std::to_string(1 + b % 3), name = std::to_string(b);
+    text += "(Block " + name + ")\nT" + n + " M6\nG1 X" + std::to_string(b % 100) + " Y1 F500\nM0\nG1 Y2 ; side " +
+            name + "\nm01\n";
+  }
+  for (bool withoutComments : {false, true}) {
+    SCOPED_TRACE(withoutComments ? "comments stripped" : "comments kept");
+    PrepareOptions o = plainOptions();
+    o.libraryTools = {numberedTool("Flat 1", 1), numberedTool("Flat 2", 2), numberedTool("Flat 3", 3)};
+    o.withoutComments = withoutComments;
+    int64_t lastDone = -1;
+    bool progressInOrder = true;
+    o.progress = [&](int64_t done, int64_t total) {
+      progressInOrder = progressInOrder && done >= lastDone && done <= total;
+      lastDone = done;
+    };
+    const JobProgram p = prepareProgram(text, o);
+
+    std::vector<ProgramLine> expected;
+    for (int b = 0; b < kBlocks; ++b) {
+      const int32_t n = 1 + b % 3;
+      const std::string name = std::to_string(b);
+      // The comment line still belongs to the tool of the block before; the first to none.
+      expected.push_back({withoutComments ? "" : "(Block " + name + ")", b == 0 ? -1 : (b - 1) % 3});
+      const std::vector<std::string> rest = {marker("Tool change: load T" + std::to_string(n) + " Flat " +
+                                                    std::to_string(n)),
+                                             "T" + std::to_string(n),
+                                             "G1 X" + std::to_string(b % 100) + " Y1 F500",
+                                             marker("Block " + name),
+                                             withoutComments ? "G1 Y2" : "G1 Y2 ; side " + name,
+                                             marker("side " + name)};
+      for (const std::string& t : rest) expected.push_back({t, n - 1});
+    }
+    expected.push_back({"", (kBlocks - 1) % 3});
+    ASSERT_EQ(p.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (p.lines[i].text != expected[i].text || p.lines[i].tool != expected[i].tool) {
+        ADD_FAILURE() << "kept line " << i << ": '" << p.lines[i].text << "' tool " << p.lines[i].tool
+                      << ", expected '" << expected[i].text << "' tool " << expected[i].tool;
+        break;
+      }
+    EXPECT_EQ(p.toolChanges, kBlocks);
+    EXPECT_EQ(p.toolNumbers, (std::vector<int32_t>{1, 2, 3}));
+    ASSERT_EQ(p.toolpaths.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(p.toolpaths[k]->moves.size(), 2 * ((kBlocks - 1 - k) / 3 + 1)) << k;
+    EXPECT_EQ(p.codeLines.size(), static_cast<size_t>(kBlocks) * (withoutComments ? 3 : 4));
+    EXPECT_EQ(p.sendLines.size(), p.codeLines.size() + 3 * static_cast<size_t>(kBlocks));
+    EXPECT_EQ(p.lineTimes.size(), p.codeLines.size());
+    EXPECT_TRUE(p.warnings.empty());
+    EXPECT_TRUE(progressInOrder);
+    EXPECT_EQ(lastDone, 6 * kBlocks + 1);
+  }
+}
+
 TEST(PrepareProgram, SavedJobGivesItsTools) {
   PrepareOptions o = plainOptions();
   o.givenTools = {numberedTool("A", 4), Tool(), numberedTool("C", 0)};
