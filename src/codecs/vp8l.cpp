@@ -109,6 +109,7 @@ Groups readPrefixGroups(Vp8lDecoder& dec, int32_t width, int32_t height, int cac
     const uint32_t b = dec.tables[static_cast<size_t>(idx[2])];
     const uint32_t a = dec.tables[static_cast<size_t>(idx[3])];
     pg.trivial = (r >> 16) == 0 && (b >> 16) == 0 && (a >> 16) == 0;
+    pg.alphaTrivial = (a >> 16) == 0;
     pg.literal = ((a & 0xff) << 24) | ((r & 0xff) << 16) | (b & 0xff);
   }
   return out;
@@ -145,9 +146,13 @@ void decodeVp8lPixels(Vp8lDecoder& dec, int32_t width, int32_t height, int cache
       if (group->trivial) {
         px = group->literal | (static_cast<uint32_t>(g) << 8);
       } else {
-        const uint32_t red = static_cast<uint32_t>(readSymbolRoot(r, tables, group->red, 8));
-        const uint32_t blue = static_cast<uint32_t>(readSymbolRoot(r, tables, group->blue, 8));
-        const uint32_t alpha = static_cast<uint32_t>(readSymbolRoot(r, tables, group->alpha, 8));
+        // Red and blue take at most 30 bits: one top-up serves both.
+        if (r.count < 30) refillVp8l(r);
+        const uint32_t red = static_cast<uint32_t>(readSymbolLoaded(r, tables, group->red));
+        const uint32_t blue = static_cast<uint32_t>(readSymbolLoaded(r, tables, group->blue));
+        // A single-symbol code takes no bits: an opaque picture's alpha needs no lookup.
+        const uint32_t alpha = group->alphaTrivial ? group->literal >> 24
+                                                   : static_cast<uint32_t>(readSymbolRoot(r, tables, group->alpha, 8));
         px = (alpha << 24) | (red << 16) | (static_cast<uint32_t>(g) << 8) | blue;
       }
       if (vp8lTruncated(r)) formatError("WebP", "truncated VP8L data");
@@ -274,8 +279,22 @@ inline uint32_t clampAddSubtractHalf(uint32_t a, uint32_t b) {
 // top points at the row above, at the same column.
 template <int Mode>
 void predictRun(uint32_t* cur, const uint32_t* top, int32_t count) {
+  // The left pixel is the one just restored: carried in a register, not loaded back from the row
+  // it was stored to a moment before, which would hold up every pixel of a run.
+  uint32_t l = cur[-1];
+  if constexpr (Mode == 10) {
+    // The half from the row above does not wait for the pixel to the left: it is worked out for the
+    // whole run first, in step. A run stays within one predictor block of at most 512 pixels.
+    uint32_t above[512];
+    for (int32_t i = 0; i < count; ++i) above[i] = average2(top[i], top[i + 1]);
+    for (int32_t i = 0; i < count; ++i) {
+      l = addPixels(cur[i], average2(average2(l, top[i - 1]), above[i]));
+      cur[i] = l;
+    }
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t l = cur[i - 1], t = top[i], tl = top[i - 1], tr = top[i + 1];
+    const uint32_t t = top[i], tl = top[i - 1], tr = top[i + 1];
     uint32_t pred;
     switch (Mode) {
       case 1:
@@ -321,7 +340,8 @@ void predictRun(uint32_t* cur, const uint32_t* top, int32_t count) {
         pred = 0xff000000u;
         break;
     }
-    cur[i] = addPixels(cur[i], pred);
+    l = addPixels(cur[i], pred);
+    cur[i] = l;
   }
 }
 
@@ -360,18 +380,23 @@ void inverseCrossColour(const Vp8lTransform& t, uint32_t* px) {
   for (int32_t y = 0; y < h; ++y) {
     uint32_t* cur = px + static_cast<size_t>(y) * w;
     const uint32_t* blocks = t.data.data() + static_cast<size_t>(y >> t.bits) * bw;
-    for (int32_t x = 0; x < w; ++x) {
-      const uint32_t m = blocks[x >> t.bits];
+    // Block by block: the multipliers stay put over a block, and its pixels go through in step.
+    const int32_t block = 1 << t.bits;
+    for (int32_t x0 = 0; x0 < w; x0 += block) {
+      const uint32_t m = blocks[x0 >> t.bits];
       const int8_t g2r = static_cast<int8_t>(m & 0xff);
       const int8_t g2b = static_cast<int8_t>((m >> 8) & 0xff);
       const int8_t r2b = static_cast<int8_t>((m >> 16) & 0xff);
-      const uint32_t p = cur[x];
-      const int8_t green = static_cast<int8_t>((p >> 8) & 0xff);
-      int32_t red = static_cast<int32_t>((p >> 16) & 0xff);
-      int32_t blue = static_cast<int32_t>(p & 0xff);
-      red = (red + colourDelta(g2r, green)) & 0xff;
-      blue = (blue + colourDelta(g2b, green) + colourDelta(r2b, static_cast<int8_t>(red))) & 0xff;
-      cur[x] = (p & 0xff00ff00u) | (static_cast<uint32_t>(red) << 16) | static_cast<uint32_t>(blue);
+      const int32_t end = std::min(w, x0 + block);
+      for (int32_t x = x0; x < end; ++x) {
+        const uint32_t p = cur[x];
+        const int8_t green = static_cast<int8_t>((p >> 8) & 0xff);
+        int32_t red = static_cast<int32_t>((p >> 16) & 0xff);
+        int32_t blue = static_cast<int32_t>(p & 0xff);
+        red = (red + colourDelta(g2r, green)) & 0xff;
+        blue = (blue + colourDelta(g2b, green) + colourDelta(r2b, static_cast<int8_t>(red))) & 0xff;
+        cur[x] = (p & 0xff00ff00u) | (static_cast<uint32_t>(red) << 16) | static_cast<uint32_t>(blue);
+      }
     }
   }
 }

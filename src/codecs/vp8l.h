@@ -97,6 +97,24 @@ inline int32_t readSymbolRoot(Vp8lBitReader& r, const uint32_t* tables, int32_t 
   return static_cast<int32_t>(e & 0xffff);
 }
 
+// The same decoding where the caller has made sure of at least 15 bits in the buffer.
+inline int32_t readSymbolLoaded(Vp8lBitReader& r, const uint32_t* tables, int32_t index) {
+  int32_t pos = index + static_cast<int32_t>(r.buffer & 0xffu);
+  uint32_t e = tables[pos];
+  int bits = static_cast<int>(e >> 16);
+  if (bits > 8) {
+    r.buffer >>= 8;
+    r.count -= 8;
+    const int sub = bits - 8;
+    pos += static_cast<int32_t>(e & 0xffff) + static_cast<int32_t>(r.buffer & ((1u << sub) - 1));
+    e = tables[pos];
+    bits = static_cast<int>(e >> 16);
+  }
+  r.buffer >>= bits;
+  r.count -= bits;
+  return static_cast<int32_t>(e & 0xffff);
+}
+
 inline int32_t readSymbol(Vp8lBitReader& r, const PrefixTables& tables, int32_t index) {
   return readSymbolRoot(r, tables.data(), index, 8);
 }
@@ -131,8 +149,9 @@ struct Vp8lTransform {
 
 struct PrefixGroup {
   int32_t green = 0, red = 0, blue = 0, alpha = 0, distance = 0;
-  bool trivial = false;  // red, blue and alpha codes each have a single symbol
-  uint32_t literal = 0;  // their symbols packed as a pixel with green 0
+  bool trivial = false;       // red, blue and alpha codes each have a single symbol
+  bool alphaTrivial = false;  // the alpha code has a single symbol (an opaque picture's)
+  uint32_t literal = 0;       // their symbols packed as a pixel with green 0
 };
 
 struct Vp8lDecoder {
