@@ -230,18 +230,17 @@ constexpr size_t kStretchLines = size_t{1} << 15;
 // become the message of a later pause. Most lines of a program are none of these.
 struct LineNote {
   size_t line = 0;      // in the file's lines
-  size_t firstOut = 0;  // the line's first kept line, in its stretch
+  size_t firstOut = 0;  // the line's first kept line
   int32_t toolNumber = -1;
   bool toolChange = false;
   bool pause = false;
   std::string comment;  // lineCommentText of the file's line
 };
 
-// A stretch of the file's lines as each line decides alone: a kept line per line read, an empty
-// place for each marker (its message waits for the lines before it), and the notes.
+// A stretch of the file's lines: where its kept lines start, and its notes.
 struct KeptStretch {
   size_t from = 0, to = 0;
-  std::vector<ProgramLine> lines;
+  size_t firstOut = 0;
   std::vector<LineNote> notes;
 };
 
@@ -272,44 +271,64 @@ LineScan scanLine(std::string_view line) {
   return {(seen & kScanSpecial) == 0, (seen & kScanM) != 0, (seen & kScanT) != 0};
 }
 
+// The line without comments, as stripComments gives it: for most lines of a program, which hold
+// none, the line trimmed (a "%" line empty) without a copy; else in `stripped`. The letters of
+// `scan`, the line's, become those of the text given back.
+std::string_view codeText(std::string_view line, LineScan& scan, std::string& stripped) {
+  if (scan.plain) {
+    std::string_view s = trimSpace(line);
+    if (!s.empty() && s[0] == '%') s = {};
+    if (s.empty()) scan.m = scan.t = false;
+    return s;
+  }
+  stripped = stripComments(line);
+  const LineScan inCode = scanLine(stripped);
+  scan.m = inCode.m;
+  scan.t = inCode.t;
+  return stripped;
+}
+
 // Only a line with an opening parenthesis or a semicolon has a comment.
 bool mayHoldComment(std::string_view line) {
   return std::any_of(line.begin(), line.end(), [](char c) { return c == '(' || c == ';'; });
 }
 
+// The number of lines kept of a stretch: one per line, and a marker before each tool change.
+size_t keptLineCount(const std::vector<std::string_view>& raw, const PrepareOptions& opt, size_t from, size_t to) {
+  size_t count = to - from;
+  if (!marksToolChange(opt)) return count;
+  std::string stripped;
+  for (size_t i = from; i < to; ++i) {
+    LineScan scan = scanLine(raw[i]);
+    if (!scan.m) continue;
+    const std::string_view s = codeText(raw[i], scan, stripped);
+    if (scan.m && hasGcodeWord(s, "M6")) ++count;
+  }
+  return count;
+}
+
+// The lines of a stretch as each line decides alone, put in their places among the kept lines; a
+// marker's place stays empty until the lines before it are known.
 void keepStretch(const std::vector<std::string_view>& raw, const PrepareOptions& opt, bool givenMode,
-                 KeptStretch& st) {
-  st.lines.reserve(st.to - st.from + 1);
+                 KeptStretch& st, std::vector<ProgramLine>& kept) {
   const bool markM6 = marksToolChange(opt);
+  size_t out = st.firstOut;
+  std::string stripped;
   for (size_t i = st.from; i < st.to; ++i) {
     const std::string_view line = raw[i];
-    // The line without comments: for most lines of a program, which hold none, the line trimmed
-    // (a "%" line empty), as stripComments gives it, without a copy.
     LineScan scan = scanLine(line);
     const bool plain = scan.plain;
-    std::string stripped;
-    std::string_view s;
-    if (plain) {
-      s = trimSpace(line);
-      if (!s.empty() && s[0] == '%') s = {};
-      if (s.empty()) scan.m = scan.t = false;
-    } else {
-      stripped = stripComments(line);
-      s = stripped;
-      scan = scanLine(s);
-    }
+    const std::string_view s = codeText(line, scan, stripped);
     LineNote note;
     note.line = i;
-    note.firstOut = st.lines.size();
+    note.firstOut = out;
     if (!givenMode && scan.t) note.toolNumber = toolNumberOfLine(s);
     note.toolChange = scan.m && hasGcodeWord(s, "M6");
     note.pause = scan.m && isPauseLine(s);
     if (!plain && mayHoldComment(line)) note.comment = lineCommentText(line);
     const bool noted = note.toolNumber >= 0 || note.toolChange || note.pause || !note.comment.empty();
-    if (note.toolChange && markM6) st.lines.emplace_back();
-    if (note.pause) {
-      st.lines.emplace_back();
-    } else {
+    if (note.toolChange && markM6) ++out;
+    if (!note.pause) {
       std::string keep = !opt.withoutComments ? std::string(trimSpace(line))
                          : plain                ? std::string(s)
                                                 : std::move(stripped);
@@ -318,8 +337,9 @@ void keepStretch(const std::vector<std::string_view>& raw, const PrepareOptions&
         const bool keepHasM6 = opt.withoutComments ? note.toolChange : scanLine(keep).m && hasGcodeWord(keep, "M6");
         if (keepHasM6) keep = removeGcodeWord(keep, "M6");
       }
-      st.lines.push_back({withoutMarkerBytes(std::move(keep)), -1});
+      kept[out].text = withoutMarkerBytes(std::move(keep));
     }
+    ++out;
     if (noted) st.notes.push_back(std::move(note));
   }
 }
@@ -334,7 +354,7 @@ struct SlotChange {
 // names them, and the markers' messages from the tool and the comment met before each.
 std::vector<SlotChange> settleStretches(std::vector<KeptStretch>& stretches, size_t lineCount,
                                         const PrepareOptions& opt, ToolSlots& ts, bool givenMode, int32_t current,
-                                        int32_t& toolChanges) {
+                                        KeptLines& kept) {
   std::vector<SlotChange> changes{{0, current}};
   if (givenMode) {
     const size_t n = std::min(lineCount, opt.lineTools.size());
@@ -362,20 +382,20 @@ std::vector<SlotChange> settleStretches(std::vector<KeptStretch>& stretches, siz
       }
       size_t out = note.firstOut;
       if (note.toolChange) {
-        ++toolChanges;
+        ++kept.toolChanges;
         const ToolSlot& slot = ts.slots[static_cast<size_t>(current)];
         const int32_t number = givenMode ? slot.number : (lastT < 0 ? 0 : lastT);
         if (markM6) {
           std::string message = "Tool change: load T" + std::to_string(number);
           if (slot.tool) message += " " + slot.tool->name;
-          st.lines[out++].text = markerLine(message);
+          kept.lines[out++].text = markerLine(message);
         }
       }
       if (note.pause) {
         std::string message = note.comment;
         if (message.empty()) message = lastComment;
         if (message.empty()) message = "Program pause (M0)";
-        st.lines[out].text = markerLine(message);
+        kept.lines[out].text = markerLine(message);
         continue;
       }
       if (!note.comment.empty()) lastComment = std::move(note.comment);
@@ -384,15 +404,14 @@ std::vector<SlotChange> settleStretches(std::vector<KeptStretch>& stretches, siz
   return changes;
 }
 
-// A stretch's lines moved to their place among all kept lines, each with its slot.
-void placeStretch(KeptStretch& st, size_t offset, const std::vector<SlotChange>& changes, bool markM6,
-                  KeptLines& kept) {
+// The slot of each kept line of a stretch.
+void slotStretch(const KeptStretch& st, const std::vector<SlotChange>& changes, bool markM6, KeptLines& kept) {
   // The change in force at the stretch's first line: the last one at or before it.
   size_t at = static_cast<size_t>(
       std::upper_bound(changes.begin(), changes.end(), st.from,
                        [](size_t line, const SlotChange& c) { return line < c.line; }) -
       changes.begin() - 1);
-  size_t out = 0, noteAt = 0;
+  size_t out = st.firstOut, noteAt = 0;
   for (size_t i = st.from; i < st.to; ++i) {
     while (at + 1 < changes.size() && changes[at + 1].line <= i) ++at;
     const int32_t slot = changes[at].slot;
@@ -402,14 +421,15 @@ void placeStretch(KeptStretch& st, size_t offset, const std::vector<SlotChange>&
       if (note.toolChange && markM6) ++count;
     }
     for (; count > 0; --count, ++out) {
-      ProgramLine& to = kept.lines[offset + out];
-      to.text = std::move(st.lines[out].text);
-      to.tool = slot;
-      kept.slots[offset + out] = slot;
+      kept.lines[out].tool = slot;
+      kept.slots[out] = slot;
     }
   }
 }
 
+// The file's lines as they are kept. A long file goes in stretches side by side: the lines each
+// stretch keeps are counted, each line's text is found on its own and put in its place, then what
+// lines owe to earlier lines is settled in order and the slots are written.
 void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOptions& opt, ToolSlots& ts,
                       bool givenMode, int32_t current, KeptLines& kept) {
   const size_t n = raw.size();
@@ -418,32 +438,31 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
     stretches[k].from = k * kStretchLines;
     stretches[k].to = std::min(n, (k + 1) * kStretchLines);
   }
+  std::vector<size_t> counts(stretches.size());
+  runShared(
+      stretches.size(), [&](size_t k) { counts[k] = keptLineCount(raw, opt, stretches[k].from, stretches[k].to); },
+      [] {});
+  size_t total = 0;
+  for (size_t k = 0; k < stretches.size(); ++k) {
+    stretches[k].firstOut = total;
+    total += counts[k];
+  }
+  kept.lines.resize(total);
+  kept.slots.resize(total);
   std::atomic<size_t> linesDone{0};
   if (opt.progress) opt.progress(0, static_cast<int64_t>(n));
   runShared(
       stretches.size(),
       [&](size_t k) {
-        keepStretch(raw, opt, givenMode, stretches[k]);
+        keepStretch(raw, opt, givenMode, stretches[k], kept.lines);
         linesDone.fetch_add(stretches[k].to - stretches[k].from);
       },
       [&] {
         if (opt.progress) opt.progress(static_cast<int64_t>(linesDone.load()), static_cast<int64_t>(n));
       });
-  const std::vector<SlotChange> changes =
-      settleStretches(stretches, n, opt, ts, givenMode, current, kept.toolChanges);
-  std::vector<size_t> offsets(stretches.size() + 1, 0);
-  for (size_t k = 0; k < stretches.size(); ++k) offsets[k + 1] = offsets[k] + stretches[k].lines.size();
-  kept.lines.resize(offsets.back());
-  kept.slots.resize(offsets.back());
+  const std::vector<SlotChange> changes = settleStretches(stretches, n, opt, ts, givenMode, current, kept);
   const bool markM6 = marksToolChange(opt);
-  runShared(
-      stretches.size(),
-      [&](size_t k) {
-        placeStretch(stretches[k], offsets[k], changes, markM6, kept);
-        // The emptied stretch is let go here, on the thread that filled its place.
-        stretches[k] = KeptStretch{};
-      },
-      [] {});
+  runShared(stretches.size(), [&](size_t k) { slotStretch(stretches[k], changes, markM6, kept); }, [] {});
   if (opt.progress) opt.progress(static_cast<int64_t>(n), static_cast<int64_t>(n));
 }
 
