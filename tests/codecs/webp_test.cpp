@@ -271,6 +271,56 @@ TEST(WebpAlpha, RawValuesAndFilters) {
   }
 }
 
+// Lossless pictures of some size, encoded by cwebp at run time, decode to their own pixels: wide
+// rows give the predictors and the colour transform long runs of one block, and an opaque picture
+// (a single alpha symbol) is read beside translucent ones and one of few colours.
+TEST(WebpDecode, LosslessPicturesFromCwebpDecodeToTheirPixels) {
+  constexpr int kW = 640, kH = 160;
+  struct Case {
+    const char* name;
+    int alpha;  // 0 opaque, 1 varying, 2 few colours with some transparent
+  };
+  uint32_t seed = 12345;
+  auto noise = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) & 7);
+  };
+  for (const Case& c : {Case{"opaque", 0}, Case{"translucent", 1}, Case{"few colours", 2}}) {
+    std::string pam = "P7\nWIDTH " + std::to_string(kW) + "\nHEIGHT " + std::to_string(kH) +
+                      "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int shade = (x * 3 + y * 2) / 5 + ((x / 80 + y / 40) % 2) * 40;
+        uint8_t px[4] = {static_cast<uint8_t>(shade + noise()), static_cast<uint8_t>(255 - shade + noise()),
+                         static_cast<uint8_t>((x ^ y) + noise()), 255};
+        if (c.alpha == 1) px[3] = static_cast<uint8_t>(y + x / 4 + noise());
+        if (c.alpha == 2) {
+          const int k = (x / 7 + y / 5) % 4;
+          px[0] = static_cast<uint8_t>(k * 60);
+          px[1] = static_cast<uint8_t>(200 - k * 50);
+          px[2] = static_cast<uint8_t>(k * 9);
+          px[3] = k == 3 ? 0 : 255;
+        }
+        rgba.insert(rgba.end(), px, px + 4);
+      }
+    pam.append(rgba.begin(), rgba.end());
+    const std::string source = testsupport::freshScratchPath("picture.pam");
+    webptest::writeFile(source, pam);
+    for (const char* effort : {"1", "5"}) {
+      SCOPED_TRACE(std::string(c.name) + " effort " + effort);
+      const std::string file = testsupport::freshScratchPath("picture.webp");
+      ASSERT_EQ(webptest::runTool({"cwebp", "-quiet", "-lossless", "-exact", "-z", effort, source, "-o", file}), 0);
+      const Image img = decodeWebp(webptest::readFile(file));
+      std::remove(file.c_str());
+      ASSERT_EQ(img->width, kW);
+      ASSERT_EQ(img->height, kH);
+      EXPECT_TRUE(img->data == rgba);
+    }
+    std::remove(source.c_str());
+  }
+}
+
 TEST(WebpDecode, ProgressAndCancellation) {
   for (const char* file : {"lossy_q50.webp", "lossless.webp", "anim_img2webp.webp"}) {
     const std::string bytes = webptest::readFile(webptest::dataPath(file));
