@@ -926,8 +926,10 @@ bool fits(const CanvasFlushWork& w, const FlushDraw& d, const FlushPiece& p) {
 
 // The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
 // touch it, so that the draw a piece must follow is found among its neighbours instead of among
-// every piece drawn before it. Places outside the canvas fall in the edge tiles.
-constexpr float kTileSide = 32;
+// every piece drawn before it. Places outside the canvas fall in the edge tiles. A tile about as
+// tall as two rows of a form and as wide as a word keeps a row's pieces in few tiles: smaller ones
+// put each run in more of them, larger ones fill up past the longest scan.
+constexpr float kTileSide = 64;
 constexpr size_t kLongestTileScan = 32;
 
 struct TileSpan {
