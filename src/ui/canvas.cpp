@@ -330,30 +330,26 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
 
 namespace {
 
-// The six corners of a quad as pushQuad records them. They share everything but place and
-// texture coordinates: made once, then placed.
-void quadVertices(CanvasVertex* out, float fx0, float fy0, float fx1, float fy1, const Color& color,
-                  const QuadShapeParams& p, double qx, double qy, float mode, double uMin, double vMin,
-                  double uMax, double vMax) {
-  const CanvasVertex vx = shapedVertex(color, p, qx, qy, mode);
-  // Shapes that sample nothing all read the texel at 0, 0 (see pushVertex).
-  const bool sampled = samples(mode);
-  const float u0 = sampled ? float(uMin) : 0, v0 = sampled ? float(vMin) : 0;
-  const float u1 = sampled ? float(uMax) : 0, v1 = sampled ? float(vMax) : 0;
-  const auto placed = [&vx](float x, float y, float u, float v) {
-    CanvasVertex c = vx;
-    c.x = x;
-    c.y = y;
-    c.u = u;
-    c.v = v;
-    return c;
+// The six corners of a quad at the end of the record, with their shared look: copied in once, then
+// placed (the second three repeat the first and third corners, as the two triangles share the
+// diagonal).
+void appendQuadCorners(std::vector<CanvasVertex>& vertices, const CanvasVertex& look, float fx0, float fy0,
+                       float fx1, float fy1, float u0, float v0, float u1, float v1) {
+  const size_t n = vertices.size();
+  vertices.insert(vertices.end(), 6, look);
+  CanvasVertex* c = vertices.data() + n;
+  const auto place = [](CanvasVertex& corner, float x, float y, float u, float v) {
+    corner.x = x;
+    corner.y = y;
+    corner.u = u;
+    corner.v = v;
   };
-  out[0] = placed(fx0, fy0, u0, v0);
-  out[1] = placed(fx1, fy0, u1, v0);
-  out[2] = placed(fx1, fy1, u1, v1);
-  out[3] = out[0];
-  out[4] = out[2];
-  out[5] = placed(fx0, fy1, u0, v1);
+  place(c[0], fx0, fy0, u0, v0);
+  place(c[1], fx1, fy0, u1, v0);
+  place(c[2], fx1, fy1, u1, v1);
+  place(c[3], fx0, fy0, u0, v0);
+  place(c[4], fx1, fy1, u1, v1);
+  place(c[5], fx0, fy1, u0, v1);
 }
 
 }  // namespace
@@ -363,10 +359,13 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
               double uMin, double vMin, double uMax, double vMax) {
   DrawBatch& b = batchFor(canvas, texture);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
-  CanvasVertex corners[6];
-  quadVertices(corners, fx0, fy0, fx1, fy1, color, p, qx, qy, mode, uMin, vMin, uMax, vMax);
-  canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
-  const uint8_t alpha = corners[0].a;
+  const CanvasVertex look = shapedVertex(color, p, qx, qy, mode);
+  // Shapes that sample nothing all read the texel at 0, 0 (see pushVertex).
+  const bool sampled = samples(mode);
+  const float u0 = sampled ? float(uMin) : 0, v0 = sampled ? float(vMin) : 0;
+  const float u1 = sampled ? float(uMax) : 0, v1 = sampled ? float(vMax) : 0;
+  appendQuadCorners(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
+  const uint8_t alpha = look.a;
   canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, alpha});
   b.count += 6;
   // Only an opaque fill this large may hide what lies below it (see the flush).
@@ -580,20 +579,7 @@ void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
     const float fx0 = float(gx), fy0 = float(gy), fx1 = float(gx + e.w), fy1 = float(gy + e.h);
     const float u0 = float(e.uMin), v0 = float(e.vMin), u1 = float(e.uMax), v1 = float(e.vMax);
-    CanvasVertex corners[6] = {look, look, look, look, look, look};
-    const auto place = [](CanvasVertex& c, float px, float py, float u, float v) {
-      c.x = px;
-      c.y = py;
-      c.u = u;
-      c.v = v;
-    };
-    place(corners[0], fx0, fy0, u0, v0);
-    place(corners[1], fx1, fy0, u1, v0);
-    place(corners[2], fx1, fy1, u1, v1);
-    corners[3] = corners[0];
-    corners[4] = corners[2];
-    place(corners[5], fx0, fy1, u0, v1);
-    canvas.vertices.insert(canvas.vertices.end(), corners, corners + 6);
+    appendQuadCorners(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
     canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, look.a});
     batch->count += 6;
     batch->left = std::min(batch->left, std::min(fx0, fx1));
@@ -896,17 +882,36 @@ void cutHiddenParts(CanvasFlushWork& w) {
   w.kept.insert(w.kept.end(), w.pieces.begin() + ptrdiff_t(from), w.pieces.end());
 }
 
-// The vertex of a quad's part at (x, y): texture coordinates follow the recorded corners linearly,
-// and an uncut edge keeps its recorded values exactly.
-CanvasVertex quadCorner(const CanvasVertex* v, float x, float y, float mode, float unit) {
-  CanvasVertex c = v[0];
+// A texture coordinate of a quad's part at x along one axis: it follows the recorded corners a and
+// b linearly, and an uncut edge keeps its recorded value exactly.
+float cutCoordinate(float x, float ax, float bx, float au, float bu) {
+  return x == ax ? au : x == bx ? bu : float(au + (double(x) - ax) * (double(bu) - au) / (double(bx) - ax));
+}
+
+// The four corners of a quad's part r, at the end of the extra list. Each edge's texture coordinate
+// is worked out once for the two corners on it; a shape that samples nothing recorded its
+// coordinates as 0 on every corner, and keeps them.
+void appendCutCorners(std::vector<CanvasVertex>& extra, const CanvasVertex* v, const FlushRect& r, float mode) {
   const CanvasVertex &a = v[0], &b = v[2];
-  c.x = x, c.y = y;
-  c.u = x == a.x ? a.u : x == b.x ? b.u : float(a.u + (double(x) - a.x) * (double(b.u) - a.u) / (double(b.x) - a.x));
-  c.v = y == a.y ? a.v : y == b.y ? b.v : float(a.v + (double(y) - a.y) * (double(b.v) - a.v) / (double(b.y) - a.y));
-  c.q[2] = mode;
-  c.q[3] = unit;
-  return c;
+  float u0 = a.u, u1 = a.u, v0 = a.v, v1 = a.v;
+  if (samples(a.q[2])) {
+    u0 = cutCoordinate(r.x0, a.x, b.x, a.u, b.u);
+    u1 = cutCoordinate(r.x1, a.x, b.x, a.u, b.u);
+    v0 = cutCoordinate(r.y0, a.y, b.y, a.v, b.v);
+    v1 = cutCoordinate(r.y1, a.y, b.y, a.v, b.v);
+  }
+  const size_t e = extra.size();
+  extra.insert(extra.end(), 4, a);
+  CanvasVertex* c = extra.data() + e;
+  const auto place = [mode](CanvasVertex& corner, float x, float y, float u, float tv) {
+    corner.x = x, corner.y = y, corner.u = u, corner.v = tv;
+    corner.q[2] = mode;
+    corner.q[3] = 0;
+  };
+  place(c[0], r.x0, r.y0, u0, v0);
+  place(c[1], r.x1, r.y0, u1, v0);
+  place(c[2], r.x1, r.y1, u1, v1);
+  place(c[3], r.x0, r.y1, u0, v1);
 }
 
 bool sameBox(const GpuRect& a, const GpuRect& b) {
@@ -921,8 +926,10 @@ bool fits(const CanvasFlushWork& w, const FlushDraw& d, const FlushPiece& p) {
 
 // The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
 // touch it, so that the draw a piece must follow is found among its neighbours instead of among
-// every piece drawn before it. Places outside the canvas fall in the edge tiles.
-constexpr float kTileSide = 32;
+// every piece drawn before it. Places outside the canvas fall in the edge tiles. A tile about as
+// tall as two rows of a form and as wide as a word keeps a row's pieces in few tiles: smaller ones
+// put each run in more of them, larger ones fill up past the longest scan.
+constexpr float kTileSide = 64;
 constexpr size_t kLongestTileScan = 32;
 
 struct TileSpan {
@@ -1080,13 +1087,8 @@ void emitPiece(CanvasFlushWork& w, const FlushPiece& p, const CanvasVertex* reco
     addRun(d, irRecordQuads, p.first, 6);
     return;
   }
-  const CanvasVertex* v = recorded + p.first;
   const auto e = uint32_t(w.extra.size());
-  const FlushRect& r = p.r;
-  w.extra.push_back(quadCorner(v, r.x0, r.y0, p.mode, 0));
-  w.extra.push_back(quadCorner(v, r.x1, r.y0, p.mode, 0));
-  w.extra.push_back(quadCorner(v, r.x1, r.y1, p.mode, 0));
-  w.extra.push_back(quadCorner(v, r.x0, r.y1, p.mode, 0));
+  appendCutCorners(w.extra, recorded + p.first, p.r, p.mode);
   addRun(d, irExtraQuads, e, 4);
 }
 
@@ -1138,29 +1140,46 @@ bool sameNeeds(const CanvasFlushWork& w, const FlushPiece& a, const FlushPiece& 
   return a.program != FlushProgram::textured || a.texture == b.texture || *a.texture == *b.texture;
 }
 
-// Places pieces in order. Pieces in a row that need the same draw (the glyphs of a label, a
-// rounded field's rim) go where batchDraw finds one draw for the rectangle around them, which is
-// where each would go placed one by one; where it finds none, they go one by one.
-void placePieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end) {
+// The rectangle around pieces [p, end).
+FlushRect around(const FlushPiece* p, const FlushPiece* const end) {
+  FlushRect a = p->r;
+  for (++p; p != end; ++p)
+    a = {std::min(a.x0, p->r.x0), std::min(a.y0, p->r.y0), std::max(a.x1, p->r.x1), std::max(a.y1, p->r.y1)};
+  return a;
+}
+
+// Places pieces in a row that need the same draw where batchDraw finds one draw for the rectangle
+// around them, which is where each would go placed one by one. Where it finds none, something drawn
+// later lies under part of the rectangle: each half is tried again, so that a long row (the glyphs
+// of a form's labels) asks about the few pieces near what they overlap instead of piece by piece.
+void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end) {
+  if (end - p == 1) {
+    placePiece(w, canvas, *p);
+    return;
+  }
+  const size_t target = batchDraw(w, *p, around(p, end));
+  if (target == kEachPiece) {
+    const FlushPiece* const mid = p + (end - p) / 2;
+    placeGroup(w, canvas, p, mid);
+    placeGroup(w, canvas, mid, end);
+    return;
+  }
+  if (target == w.drawCount) newDraw(w, *p);
   const CanvasVertex* const recorded = canvas.vertices.data();
+  for (; p != end; ++p) {
+    emitPiece(w, *p, recorded, w.draws[target]);
+    addPlaced(w, p->r, uint32_t(target));
+  }
+}
+
+// Places pieces in order, each row of pieces that need the same draw (the glyphs of a label, a
+// rounded field's rim) as one group.
+void placePieces(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end) {
   while (p != end) {
     const FlushPiece* groupEnd = p + 1;
-    FlushRect around = p->r;
-    for (; groupEnd != end && sameNeeds(w, *p, *groupEnd); ++groupEnd) {
-      const FlushRect& r = groupEnd->r;
-      around = {std::min(around.x0, r.x0), std::min(around.y0, r.y0), std::max(around.x1, r.x1),
-                std::max(around.y1, r.y1)};
-    }
-    const size_t target = groupEnd - p == 1 ? kEachPiece : batchDraw(w, *p, around);
-    if (target == kEachPiece) {
-      for (; p != groupEnd; ++p) placePiece(w, canvas, *p);
-      continue;
-    }
-    if (target == w.drawCount) newDraw(w, *p);
-    for (; p != groupEnd; ++p) {
-      emitPiece(w, *p, recorded, w.draws[target]);
-      addPlaced(w, p->r, uint32_t(target));
-    }
+    while (groupEnd != end && sameNeeds(w, *p, *groupEnd)) ++groupEnd;
+    placeGroup(w, canvas, p, groupEnd);
+    p = groupEnd;
   }
 }
 
@@ -1181,7 +1200,10 @@ bool worthShaping(const FlushPiece& p) {
 }
 
 // A rounded quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched
-// (its alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour.
+// (its alpha is exactly 0 there), a fill whose middle (alpha exactly 1) draws as plain colour. The
+// middle is the larger arm of the cross inside, so that the rim is at most four bands around it:
+// the smaller arm's ends, drawn with the rim, come out the same through the shape's program, and
+// five pieces cost the flush less than the eleven of the whole cross.
 template <bool kPlace>
 void addShapedPieces(CanvasFlushWork& w, const FlushPiece& piece, const CanvasVertex& v) {
   const bool stroke = piece.mode == float(DrawMode::roundRectStroke);
@@ -1190,26 +1212,23 @@ void addShapedPieces(CanvasFlushWork& w, const FlushPiece& piece, const CanvasVe
     keepPiece<kPlace>(w, piece);
     return;
   }
-  std::vector<FlushPiece>& rim = w.partsA;
-  std::vector<FlushPiece>& parts = w.partsB;
-  rim.clear();
-  parts.clear();
-  subtractRect(piece, cross[0], rim);
-  for (const FlushPiece& part : rim) subtractRect(part, cross[1], parts);
-  for (const FlushPiece& part : parts) keepPiece<kPlace>(w, part);
-  if (stroke) return;
-  // The middle: the wide arm, and what the tall arm adds above and below it.
-  parts.clear();
-  const FlushRect wide = intersection(cross[0], piece.r);
-  if (nonEmpty(wide)) parts.push_back(withRect(piece, wide));
-  const FlushRect tall = intersection(cross[1], piece.r);
-  if (nonEmpty(tall)) subtractRect(withRect(piece, tall), cross[0], parts);
-  for (FlushPiece& m : parts) {
-    m.mode = float(DrawMode::solid);
-    m.program = quadProgram(m.mode, v.a);
-    m.texture = nullptr;
-    keepPiece<kPlace>(w, m);
+  const FlushRect wide = intersection(cross[0], piece.r), tall = intersection(cross[1], piece.r);
+  const bool wideShown = nonEmpty(wide), tallShown = nonEmpty(tall);
+  if (!wideShown && !tallShown) {
+    keepPiece<kPlace>(w, piece);
+    return;
   }
+  const FlushRect& middle = !tallShown || (wideShown && area(wide) >= area(tall)) ? wide : tall;
+  std::vector<FlushPiece>& rim = w.partsA;
+  rim.clear();
+  subtractRect(piece, middle, rim);
+  for (const FlushPiece& part : rim) keepPiece<kPlace>(w, part);
+  if (stroke) return;
+  FlushPiece m = withRect(piece, middle);
+  m.mode = float(DrawMode::solid);
+  m.program = quadProgram(m.mode, v.a);
+  m.texture = nullptr;
+  keepPiece<kPlace>(w, m);
 }
 
 template <bool kPlace>

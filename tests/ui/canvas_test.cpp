@@ -437,6 +437,92 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
   releaseCanvasGpu(*c);
 }
 
+// The signed distance of the rounded rectangle program at point p (centre c, half sizes h, corner
+// radius r), as the fragment program works it out.
+double roundRectDistance(Vec2 p, Vec2 c, Vec2 h, double r) {
+  const double qx = std::abs(p.x - c.x) - h.x + r, qy = std::abs(p.y - c.y) - h.y + r;
+  return std::min(std::max(qx, qy), 0.0) + std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) - r;
+}
+
+// Rounded fills and strokes, wide, tall, round, thick and clipped: the flush may draw them in parts,
+// but every pixel centre the recorded quad covers (within its clip) where the shape's alpha is not
+// exactly 0 is drawn exactly once, none is drawn twice, and where a part draws it as plain colour
+// the shape's alpha there is exactly 1. A part missed, drawn twice over a translucent colour, or
+// cut too deep into the rim would change the picture.
+TEST(CanvasFlush, RoundedShapesInPartsDrawEveryPixelOnceAndAsTheShape) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  CanvasPtr c = newCanvasPipeline();
+  struct Case {
+    const char* name;
+    Rect r;
+    double radius, lineWidth;  // a line width of 0 is a fill
+    Rect clip;
+    float alpha;
+  };
+  const Rect none{0, 0, 400, 400};
+  const std::vector<Case> cases = {
+      {"a wide field", {10, 20, 300, 24}, 4, 0, none, 0.5f},
+      {"a wide opaque field", {10, 20, 300, 24}, 4, 0, none, 1},
+      {"a tall field", {20, 10, 24, 300}, 4, 0, none, 0.5f},
+      {"a panel at a fraction of a pixel", {10.25, 20.75, 250.5, 180.5}, 7.5, 0, none, 0.5f},
+      {"a round one", {50, 50, 120, 120}, 60, 0, none, 0.5f},
+      {"a corner radius larger than the side allows", {50, 50, 200, 40}, 35, 0, none, 0.5f},
+      {"a clipped panel", {10, 20, 300, 200}, 6, 0, {100, 0, 150, 100}, 0.5f},
+      {"a wide stroke", {10, 20, 300, 24}, 4, 1, none, 0.5f},
+      {"a tall stroke", {20, 10, 24, 300}, 4, 1.5, none, 0.5f},
+      {"a thick stroke", {30, 30, 200, 150}, 10, 8, none, 0.5f},
+      {"a square stroke", {30.5, 30.5, 200, 150}, 0, 1, none, 0.5f},
+      {"a clipped stroke", {10, 20, 300, 200}, 6, 2, {0, 100, 150, 200}, 0.5f},
+  };
+  const float solid = float(DrawMode::solid);
+  for (const Case& k : cases) {
+    beginCanvas(*c, 400, 400);
+    const bool clipped = k.clip.w < 400;
+    if (clipped) pushClip(*c, k.clip);
+    const Color colour{0.2f, 0.4f, 0.6f, k.alpha};
+    if (k.lineWidth > 0)
+      strokeRoundRect(*c, k.r, k.radius, k.lineWidth, colour);
+    else
+      fillRoundRect(*c, k.r, k.radius, colour);
+    if (clipped) popClip(*c);
+    flushCanvas(*c);
+    const std::vector<CanvasVertex> v = flushedVertices(*c);
+    ASSERT_EQ(v.size() % 6, 0u) << k.name;
+    const Vec2 centre{k.r.x + k.r.w / 2, k.r.y + k.r.h / 2}, half{k.r.w / 2, k.r.h / 2};
+    const double radius = std::min(k.radius, std::min(k.r.w, k.r.h) / 2), hw = k.lineWidth / 2;
+    size_t wrong = 0;
+    for (int32_t py = 0; py < 400; ++py) {
+      for (int32_t px = 0; px < 400; ++px) {
+        const Vec2 p{px + 0.5, py + 0.5};
+        int32_t drawn = 0;
+        bool plain = false;
+        for (size_t i = 0; i < v.size(); i += 6) {
+          const float x0 = std::min(v[i].x, v[i + 2].x), x1 = std::max(v[i].x, v[i + 2].x);
+          const float y0 = std::min(v[i].y, v[i + 2].y), y1 = std::max(v[i].y, v[i + 2].y);
+          if (p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1) {
+            ++drawn;
+            plain = plain || v[i].q[2] == solid;
+          }
+        }
+        const bool inQuad = p.x >= k.r.x - 1 && p.x < k.r.x + k.r.w + 1 && p.y >= k.r.y - 1 && p.y < k.r.y + k.r.h + 1;
+        const bool inClip = p.x >= k.clip.x && p.x < k.clip.x + k.clip.w && p.y >= k.clip.y && p.y < k.clip.y + k.clip.h;
+        const double d = roundRectDistance(p, centre, half, radius);
+        // Exactly 0 where the program's smoothstep is exactly 1, and exactly 1 where it is 0.
+        const bool untouched = k.lineWidth > 0 ? std::abs(d + hw) >= hw + 0.5 : d >= 0.5;
+        const bool whole = k.lineWidth > 0 ? std::abs(d + hw) <= hw - 0.5 : d <= -0.5;
+        // Where the shape leaves a pixel untouched it may be drawn (as the shape) or left out.
+        const int32_t least = inQuad && inClip && !untouched ? 1 : 0, most = inQuad && inClip ? 1 : 0;
+        const bool ok = drawn >= least && drawn <= most && (!plain || whole);
+        if (!ok && wrong++ == 0)
+          ADD_FAILURE() << k.name << ": the pixel at " << px << ", " << py << " is drawn " << drawn
+                        << " times (plain: " << plain << "), expected " << least << " to " << most;
+      }
+    }
+  }
+  releaseCanvasGpu(*c);
+}
+
 TEST(CanvasVertices, ColourBytesAndQuadLayout) {
   Canvas c = plainCanvas();
   fillRect(c, {1, 2, 3, 4}, {0.999f, 1.0f, 0.5f, 2.0f});
