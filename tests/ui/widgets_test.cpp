@@ -650,7 +650,7 @@ Rect partInClip(const std::vector<CanvasVertex>& vertices, const Rect& clip) {
 
 // Widgets in a clipped area leave out the drawing the clip would cut away whole. Moved across the
 // clip's top and bottom edges a pixel at a time, each must still show inside the clip exactly what
-// it shows drawn with no clip and cut to it afterwards: a part, an accent or a focus ring reaching
+// it shows drawn with no clip and cut to it afterwards: a sliver, an accent or a focus ring reaching
 // in from a rect that lies just outside is never lost.
 TEST_F(WidgetTest, WidgetsAtAClipEdgeShowWhatTheClipLetsThrough) {
   const Rect clip{0, 200, 800, 120};
@@ -668,7 +668,7 @@ TEST_F(WidgetTest, WidgetsAtAClipEdgeShowWhatTheClipLetsThrough) {
       {"number row", [&] { numberRow(*ui, "Cut depth", number, 0, 100, 0.5, 2, "mm", 0); }},
       {"combo row", [&] { comboRow(*ui, "Units", choice, items, 0); }},
       {"text field", [&] { passwordField(*ui, "Name", name, "hint", 0, false, false); }},
-      {"list row", [&] { listItem(*ui, "row", "Part 17", true, icShape, 0, Color{}, 0); }},
+      {"list row", [&] { listItem(*ui, "row", "Shape 17", true, icShape, 0, Color{}, 0); }},
   };
   for (const auto& [what, draw] : widgets) {
     for (double y = clip.y - 45; y <= clip.y + clip.h + 15; y += 1) {
