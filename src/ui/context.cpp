@@ -502,6 +502,18 @@ void drawKeptRunIn(Canvas& c, const GlyphAtlas& atlas, const TextRun& run, const
   drawRun(c, atlas, run, r.x + (r.w - run.width) * align, baseline, color);
 }
 
+// Whether a text vertically centred in r at the size lies wholly outside the clip. Glyphs reach a
+// little past the ascent and descent (accents, tails): a whole size either side is spared.
+bool labelClippedAway(const UiContext& ui, const Rect& r, double size) {
+  const double middle = r.y + r.h / 2;
+  return bandClippedAway(ui, middle - 2 * size, middle + 2 * size);
+}
+
+// The same for a text drawn on the baseline y.
+bool lineClippedAway(const UiContext& ui, double baselineY, double size) {
+  return bandClippedAway(ui, baselineY - 2 * size, baselineY + size);
+}
+
 }  // namespace
 
 void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color& color, double align, double size,
@@ -509,6 +521,7 @@ void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color&
   if (text.empty()) return;
   GlyphAtlas& atlas = atlasOf(ui, fontIndex);
   size = sizeOrBody(ui, size);
+  if (labelClippedAway(ui, r, size)) return;
   if (const TextRun* run = shapedText(atlas, text, size))
     drawKeptRunIn(*ui.canvas, atlas, *run, r, size, color, align);
   else
@@ -520,7 +533,7 @@ std::string_view drawLabelFitted(UiContext& ui, std::string_view text, double ma
   size = sizeOrBody(ui, size);
   if (!text.empty()) {
     if (const TextRun* run = shapedText(*ui.font, text, size); run && run->width <= maxWidth) {
-      drawKeptRunIn(*ui.canvas, *ui.font, *run, r, size, color, align);
+      if (!labelClippedAway(ui, r, size)) drawKeptRunIn(*ui.canvas, *ui.font, *run, r, size, color, align);
       return text;
     }
   }
@@ -533,12 +546,20 @@ double drawTextAt(UiContext& ui, std::string_view text, double x, double baselin
                   int fontIndex) {
   GlyphAtlas& atlas = atlasOf(ui, fontIndex);
   size = sizeOrBody(ui, size);
+  // Its width is still answered, though nothing of it would show.
+  if (lineClippedAway(ui, baselineY, size)) return measureText(atlas, text, size);
   if (color.a > 0 && !text.empty())
     if (const TextRun* run = shapedText(atlas, text, size)) {
       drawRun(*ui.canvas, atlas, *run, x, baselineY, color);
       return run->width;
     }
   return drawText(*ui.canvas, atlas, text, x, baselineY, size, color);
+}
+
+void drawShapedAt(UiContext& ui, const GlyphAtlas& atlas, const TextRun& run, double x, double baselineY,
+                  const Color& color, double size) {
+  if (color.a > 0 && !lineClippedAway(ui, baselineY, sizeOrBody(ui, size)))
+    drawRun(*ui.canvas, atlas, run, x, baselineY, color);
 }
 
 std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, double size) {

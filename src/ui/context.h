@@ -343,12 +343,40 @@ double cornerRadius(const UiContext& ui);
 double tileHeight(const UiContext& ui);
 double touchSize(const UiContext& ui, double size, double minimum);
 
+// ---- what can show ----
+// Whether nothing drawn within margin pixels of r can show: r lies wholly outside the clip a
+// scroll area, panel or popup set on the current layer. A widget scrolled away still takes its
+// place, keeps its id and answers the pointer; only its drawing is left out, which the clip would
+// have cut away whole. With no clip set nothing is left out: a keyboard pan may bring what lies
+// below the window into view.
+inline bool clippedAway(const UiContext& ui, const Rect& r, double margin) {
+  const Canvas& c = *ui.canvas;
+  if (size_t(c.layer) >= c.clips.size() || c.clips[size_t(c.layer)].empty()) return false;
+  const Rect& clip = c.clips[size_t(c.layer)].back();
+  return r.y + r.h + margin <= clip.y || r.y - margin >= clip.y + clip.h || r.x + r.w + margin <= clip.x ||
+         r.x - margin >= clip.x + clip.w;
+}
+// The same for what lies between top and bottom whatever its left and right: a text, whose width
+// may run past its rect.
+inline bool bandClippedAway(const UiContext& ui, double top, double bottom) {
+  const Canvas& c = *ui.canvas;
+  if (size_t(c.layer) >= c.clips.size() || c.clips[size_t(c.layer)].empty()) return false;
+  const Rect& clip = c.clips[size_t(c.layer)].back();
+  return bottom <= clip.y || top >= clip.y + clip.h;
+}
+// The margin a widget's frame may reach past its rect: strokes, rounding and a focus ring.
+inline double frameMargin(const UiContext& ui) { return 4 * ui.scale + 2; }
+
 // ---- text (font index 0 regular, 1 bold; a size <= 0 means fontSize) ----
 double textWidth(UiContext& ui, std::string_view text, double size, int fontIndex);
 void drawLabel(UiContext& ui, std::string_view text, const Rect& r, const Color& color, double align, double size,
                int fontIndex);
 double drawTextAt(UiContext& ui, std::string_view text, double x, double baselineY, const Color& color, double size,
                   int fontIndex);
+// drawTextAt of a text the caller has laid out already (shapedText's run in the atlas, with no
+// other text asked of the atlas since), so that a widget that measured it does not look it up again.
+void drawShapedAt(UiContext& ui, const GlyphAtlas& atlas, const TextRun& run, double x, double baselineY,
+                  const Color& color, double size);
 std::string ellipsize(UiContext& ui, std::string_view text, double maxWidth, double size);
 // drawLabel of ellipsize's text (regular font), measured and drawn from one layout where it fits;
 // answers the text drawn, the text itself or its shortened form in cut.

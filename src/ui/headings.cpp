@@ -15,7 +15,7 @@ void heading(UiContext& ui, const std::string& text) {
   const double room = layoutRemainingWidth(ui);
   Rect r;
   if (mayWrap && room < textWidth(ui, text, size, 1)) {
-    const std::vector<std::string> lines = wrapText(ui, text, 0.9 * room, size);
+    const std::vector<std::string>& lines = wrappedLines(ui, text, 0.9 * room, size);
     const double lh = lineHeight(*ui.font, size);
     r = nextRect(ui, 4 * s + std::max(double(lines.size()) * lh, itemHeight(ui)), 0);
     for (size_t i = 0; i < lines.size(); ++i)

@@ -216,6 +216,7 @@ SplitText splitLongText(const std::string& text, int32_t a, int32_t b) {
 }
 
 void drawFieldFrame(UiContext& ui, const Rect& rect, bool hovered, bool focused, bool disabled) {
+  if (clippedAway(ui, rect, frameMargin(ui))) return;
   const Theme& t = ui.theme;
   fillRoundRect(*ui.canvas, rect, cornerRadius(ui), disabled ? t.windowBg : t.controlBg);
   if (focused) strokeRoundRect(*ui.canvas, rect, cornerRadius(ui), 1.5 * ui.scale, t.focusBorder);
@@ -397,7 +398,10 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   std::string stars;
   if (masked) stars.assign(source.size(), '*');
   const std::string& shown = masked ? stars : source;
-  const double w = measureText(font, shown, size);
+  // An idle field measures and draws its text from one look-up: nothing else is asked of the
+  // atlas between the two (no caret, no selection).
+  const TextRun* idleRun = st.editing || shown.empty() ? nullptr : shapedText(font, shown, size);
+  const double w = idleRun ? idleRun->width : measureText(font, shown, size);
   double drawX = g.textX;
   if (alignRight && w < g.visibleW) drawX = g.textX + g.visibleW - w;
   // Where the caret stands matters only while editing (scrolling, the caret bar, the input rect).
@@ -421,6 +425,8 @@ TextInputResult textInput(UiContext& ui, WidgetId id, std::string& text, const R
   }
   if (shown.empty() && !hint.empty() && !st.editing) {
     drawTextAt(ui, hint, x0, baseline, ui.theme.textFaint, size, fontIndex);
+  } else if (idleRun) {
+    drawShapedAt(ui, font, *idleRun, x0, baseline, disabled ? ui.theme.textFaint : ui.theme.text, size);
   } else {
     drawTextAt(ui, shown, x0, baseline, disabled ? ui.theme.textFaint : ui.theme.text, size, fontIndex);
   }

@@ -39,7 +39,9 @@ std::string_view trimUnicodeSpace(std::string_view text);
 Color toneColor(const UiContext& ui, TextTone tone);
 // The lines of text broken at spaces to fit maxWidth; size <= 0 means the body size. The byte 0x01
 // is a space that never breaks.
-std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size);
+std::vector<std::string> wrapText(UiContext& ui, std::string_view text, double maxWidth, double size);
+// The same lines as kept between frames, without a copy: the reference holds until the next wrap.
+const std::vector<std::string>& wrappedLines(UiContext& ui, std::string_view text, double maxWidth, double size);
 std::string linkTooltip(const std::string& target);
 std::string drawLinkLine(UiContext& ui, const std::string& line, double x, double baseline, double size,
                          const Color& color, const std::vector<TextLink>& links, const std::string& idText);

@@ -55,8 +55,8 @@ ToggleLayout layoutToggle(UiContext& ui, std::string_view text, bool wrapAlways)
   ToggleLayout out;
   const double room = layoutRemainingWidth(ui) - b - g;
   if (mayWrap && !text.empty() && textWidth(ui, text, 0, 0) > room) {
-    std::vector<std::string> lines = wrapText(ui, std::string(text), room, 0);
-    if (lines.size() >= 2) out.lines = std::move(lines);
+    const std::vector<std::string>& lines = wrappedLines(ui, text, room, 0);
+    if (lines.size() >= 2) out.lines = lines;
   }
   const double lh = lineHeight(*ui.font, fontSize(ui));
   const double h = out.lines.empty() ? itemHeight(ui) : double(out.lines.size()) * lh + 4 * s;
@@ -86,19 +86,9 @@ void drawToggleLabel(UiContext& ui, std::string_view text, const ToggleLayout& l
   noteWidget(ui, text, r);
 }
 
-}  // namespace
-
-bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& rect, ButtonKind kind, Icon icon,
-              bool disabled, bool selected) {
-  disabled = disabled || uiDisabled(ui);
-  ButtonState state;
-  if (disabled) {
-    ui.lastRect = rect;
-    ui.lastId = id;
-  } else {
-    state = buttonBehavior(ui, id, rect, MouseButton::left);
-  }
-  const ButtonLook look = buttonLook(ui.theme, kind, state, disabled, selected);
+// The face of a button: its fill and border, and its icon and label centred, the label wrapped or
+// shortened to fit.
+void drawButtonFace(UiContext& ui, std::string_view label, const Rect& rect, Icon icon, const ButtonLook& look) {
   Canvas& c = *ui.canvas;
   fillRoundRect(c, rect, cornerRadius(ui), look.background);
   if (look.border.a > 0) strokeRoundRect(c, rect, cornerRadius(ui), 1, look.border);
@@ -112,15 +102,17 @@ bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& re
 
   std::string_view oneLine = label;
   std::string cut;
-  std::vector<std::string> lines;
+  static const std::vector<std::string> kOneLine;
+  const std::vector<std::string>* wrapped = &kOneLine;
   const double labelW = label.empty() ? 0 : textWidth(ui, label, body, 0);
   if (labelW > avail) {
-    lines = wrapText(ui, std::string(label), avail, body);
-    if (lines.size() < 2 || rect.h < double(lines.size()) * lh + 4 * s) {
-      lines.clear();
+    wrapped = &wrappedLines(ui, label, avail, body);
+    if (wrapped->size() < 2 || rect.h < double(wrapped->size()) * lh + 4 * s) {
+      wrapped = &kOneLine;
       oneLine = ellipsizeInto(ui, label, avail, body, cut);
     }
   }
+  const std::vector<std::string>& lines = *wrapped;
   double contentW = 0;
   if (lines.empty()) {
     contentW = oneLine.data() == label.data() ? labelW : textWidth(ui, oneLine, body, 0);
@@ -139,6 +131,23 @@ bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& re
     for (size_t j = 0; j < lines.size(); ++j)
       drawLabel(ui, lines[j], {x, y0 + double(j) * lh, contentW, lh}, look.content, 0.5, body, 0);
   }
+}
+
+}  // namespace
+
+bool buttonEx(UiContext& ui, WidgetId id, std::string_view label, const Rect& rect, ButtonKind kind, Icon icon,
+              bool disabled, bool selected) {
+  disabled = disabled || uiDisabled(ui);
+  ButtonState state;
+  if (disabled) {
+    ui.lastRect = rect;
+    ui.lastId = id;
+  } else {
+    state = buttonBehavior(ui, id, rect, MouseButton::left);
+  }
+  // A button scrolled out of sight draws nothing; it still answers the pointer and is named.
+  if (!clippedAway(ui, rect, frameMargin(ui)))
+    drawButtonFace(ui, label, rect, icon, buttonLook(ui.theme, kind, state, disabled, selected));
   if (!disabled && state.hovered) ui.cursor = CursorKind::arrow;
   noteWidget(ui, label, rect);
   if (state.clicked) logUiAction("Button: " + std::string(label.empty() ? std::string_view(iconName(icon)) : label));
@@ -184,7 +193,7 @@ bool button(UiContext& ui, std::string_view label, ButtonKind kind, Icon icon, d
       const double across = inRow ? box.rect.w : width;
       const double room = across - 8 * s - (icon != icNone ? 4 * s + ui.theme.iconSize * s : 0);
       if (tw > room) {
-        const std::vector<std::string> lines = wrapText(ui, std::string(label), std::max(room, 0.0), 0);
+        const std::vector<std::string>& lines = wrappedLines(ui, label, std::max(room, 0.0), 0);
         if (lines.size() >= 2)
           height = std::max(rowHeight(ui), double(lines.size()) * lineHeight(*ui.font, fontSize(ui)) + 8 * s);
       }
@@ -208,11 +217,13 @@ bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled,
     value = !value;
     logUiAction("Tick box: " + std::string(label) + (value ? " (on)" : " (off)"));
   }
-  if (value) {
+  // Scrolled out of sight, the box draws nothing (its label is left out as well).
+  const bool seen = !clippedAway(ui, box, frameMargin(ui));
+  if (seen && value) {
     const Color fill = disabled ? t.textFaint : st.held ? t.accentPressed : st.hovered ? t.accentHover : t.accent;
     fillRoundRect(*ui.canvas, box, 3 * s, fill);
     drawIcon(*ui.canvas, icCheck, {box.x + s, box.y + s, b - 2 * s, b - 2 * s}, kWhite, 1);
-  } else {
+  } else if (seen) {
     fillRoundRect(*ui.canvas, box, 3 * s, disabled ? t.windowBg : t.controlBg);
     strokeRoundRect(*ui.canvas, box, 3 * s, 1, st.hovered ? t.borderHover : t.border);
   }
@@ -237,11 +248,12 @@ bool radioButton(UiContext& ui, std::string_view label, int32_t& value, int32_t 
   }
   const Theme& t = ui.theme;
   const Vec2 centre{l.rect.x + b / 2, l.rect.y + indicatorHeight(ui, l) / 2};
-  if (value == option) {
+  const bool seen = !clippedAway(ui, {centre.x - b / 2, centre.y - b / 2, b, b}, frameMargin(ui));
+  if (seen && value == option) {
     const Color fill = disabled ? t.textFaint : st.held ? t.accentPressed : st.hovered ? t.accentHover : t.accent;
     fillCircle(*ui.canvas, centre, b / 2, fill);
     fillCircle(*ui.canvas, centre, 0.2 * b, kWhite);
-  } else {
+  } else if (seen) {
     fillCircle(*ui.canvas, centre, b / 2, disabled ? t.windowBg : t.controlBg);
     strokeCircle(*ui.canvas, centre, b / 2 - 0.5, 1, st.hovered ? t.borderHover : t.border);
   }
@@ -279,12 +291,15 @@ ListItemResult listItem(UiContext& ui, std::string_view key, std::string_view te
   out.clicked = st.clicked;
   out.doubleClicked = st.hovered && ui.doubleClicked[MouseButton::left];
   out.rightPressed = st.hovered && ui.buttonPressed[MouseButton::right];
-  if (selected) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
-  else if (st.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
+  // A row scrolled out of sight draws nothing; its label is measured still, for its tip.
+  const bool seen = !clippedAway(ui, row, frameMargin(ui));
+  if (seen && selected) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
+  else if (seen && st.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
   double x = row.x + 6 * s + indent;
   if (icon != icNone) {
-    drawIcon(*ui.canvas, icon, {x, row.y + (row.h - 16 * s) / 2, 16 * s, 16 * s},
-             iconColor.a <= 0 ? ui.theme.textMuted : iconColor, 1);
+    if (seen)
+      drawIcon(*ui.canvas, icon, {x, row.y + (row.h - 16 * s) / 2, 16 * s, 16 * s},
+               iconColor.a <= 0 ? ui.theme.textMuted : iconColor, 1);
     x += 22 * s;
   }
   std::string cut;

@@ -71,24 +71,38 @@ namespace {
 
 // The lines of the texts wrapped lately, for the font they were measured in: paragraphs are wrapped
 // again every frame with the same words and width, and breaking them measures every word's line
-// again. Main thread only, as the context is.
+// again. Found by the text as the caller holds it, so that a frame's look-ups copy nothing. Main
+// thread only, as the context is.
 struct WrapKey {
   std::string text;
   double maxWidth = 0, size = 0;
-  bool operator==(const WrapKey&) const = default;
+};
+struct WrapProbe {
+  std::string_view text;
+  double maxWidth = 0, size = 0;
 };
 struct WrapKeyHash {
-  size_t operator()(const WrapKey& k) const {
-    return std::hash<std::string>{}(k.text) ^ (std::hash<double>{}(k.maxWidth) * 31) ^ std::hash<double>{}(k.size);
+  using is_transparent = void;
+  static size_t mix(std::string_view text, double maxWidth, double size) {
+    return std::hash<std::string_view>{}(text) ^ (std::hash<double>{}(maxWidth) * 31) ^ std::hash<double>{}(size);
+  }
+  size_t operator()(const WrapKey& k) const { return mix(k.text, k.maxWidth, k.size); }
+  size_t operator()(const WrapProbe& k) const { return mix(k.text, k.maxWidth, k.size); }
+};
+struct WrapKeyEqual {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    return std::string_view(a.text) == std::string_view(b.text) && a.maxWidth == b.maxWidth && a.size == b.size;
   }
 };
 struct WrapMemo {
   std::weak_ptr<GlyphAtlas> font;
-  std::unordered_map<WrapKey, std::vector<std::string>, WrapKeyHash> lines;
+  std::unordered_map<WrapKey, std::vector<std::string>, WrapKeyHash, WrapKeyEqual> lines;
 };
 constexpr size_t kMostWrapsKept = 2048;
 
-std::vector<std::string> breakLines(UiContext& ui, const std::string& text, double maxWidth, double size) {
+std::vector<std::string> breakLines(UiContext& ui, std::string_view text, double maxWidth, double size) {
   std::vector<std::string> lines;
   for (const std::string_view piece : splitText(text, '\n')) {
     std::string current;
@@ -110,19 +124,21 @@ std::vector<std::string> breakLines(UiContext& ui, const std::string& text, doub
 
 }  // namespace
 
-std::vector<std::string> wrapText(UiContext& ui, const std::string& text, double maxWidth, double size) {
+const std::vector<std::string>& wrappedLines(UiContext& ui, std::string_view text, double maxWidth, double size) {
   size = bodyOr(ui, size);
   thread_local WrapMemo memo;
   if (memo.font.lock() != ui.font) {
     memo.lines.clear();
     memo.font = ui.font;
   }
-  WrapKey key{text, maxWidth, size};
-  if (auto found = memo.lines.find(key); found != memo.lines.end()) return found->second;
+  if (auto found = memo.lines.find(WrapProbe{text, maxWidth, size}); found != memo.lines.end()) return found->second;
   std::vector<std::string> lines = breakLines(ui, text, maxWidth, size);
   if (memo.lines.size() >= kMostWrapsKept) memo.lines.clear();
-  memo.lines.emplace(std::move(key), lines);
-  return lines;
+  return memo.lines.emplace(WrapKey{std::string(text), maxWidth, size}, std::move(lines)).first->second;
+}
+
+std::vector<std::string> wrapText(UiContext& ui, std::string_view text, double maxWidth, double size) {
+  return wrappedLines(ui, text, maxWidth, size);
 }
 
 std::string linkTooltip(const std::string& target) {
@@ -190,15 +206,19 @@ std::string paragraph(UiContext& ui, const std::string& text, TextTone tone, dou
   size = bodyOr(ui, size);
   const double lh = lineHeight(regular(ui), size);
   const double avail = layoutRemainingWidth(ui);
-  std::string t = text;
+  // The text with the spaces of its short links kept together; a text without links is wrapped as
+  // it stands, with no copy.
+  std::string withLinks;
+  if (!links.empty()) withLinks = text;
   for (const TextLink& link : links) {
     if (link.text.find(' ') == std::string::npos || measureText(regular(ui), link.text, size) > avail) continue;
     std::string glued = link.text;
     std::replace(glued.begin(), glued.end(), ' ', kKeepTogether);
-    for (size_t o = t.find(link.text); o != std::string::npos; o = t.find(link.text, o + glued.size()))
-      t.replace(o, link.text.size(), glued);
+    for (size_t o = withLinks.find(link.text); o != std::string::npos; o = withLinks.find(link.text, o + glued.size()))
+      withLinks.replace(o, link.text.size(), glued);
   }
-  const std::vector<std::string> lines = wrapText(ui, t, avail, size);
+  const std::vector<std::string>& lines =
+      wrappedLines(ui, links.empty() ? std::string_view(text) : std::string_view(withLinks), avail, size);
   const Rect rect = nextRect(ui, double(lines.size()) * lh + 2 * ui.scale, 0);
   const Color color = toneColor(ui, tone);
   double baseline = rect.y + fontAscent(regular(ui), size) + ui.scale;
@@ -239,7 +259,7 @@ std::string label(UiContext& ui, std::string_view text, double width, double ali
       textWidth(ui, text, body, fontIndex) > layoutRemainingWidth(ui) + 0.5) {
     if (!links.empty()) return paragraph(ui, std::string(text), tone, body, links);
     const double avail = layoutRemainingWidth(ui);
-    const std::vector<std::string> lines = wrapText(ui, std::string(text), bold ? avail * 0.92 : avail, body);
+    const std::vector<std::string>& lines = wrappedLines(ui, text, bold ? avail * 0.92 : avail, body);
     if (lines.size() >= 2) {
       const double lh = lineHeight(regular(ui), body);
       const Rect rect = nextRect(ui, std::max(itemHeight(ui), double(lines.size()) * lh + 4 * ui.scale), 0);

@@ -622,5 +622,91 @@ TEST_F(WidgetTest, ParagraphLinksKeepTogetherAndReportClicks) {
   EXPECT_EQ(clicked, "#Guide");
 }
 
+// ---- widgets at the edge of a clip ----
+
+// The box around the parts of the vertices' triangles that lie in the clip; w < 0 when none does.
+Rect partInClip(const std::vector<CanvasVertex>& vertices, const Rect& clip) {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+    double tx0 = 1e9, ty0 = 1e9, tx1 = -1e9, ty1 = -1e9;
+    for (size_t k = i; k < i + 3; ++k) {
+      tx0 = std::min(tx0, double(vertices[k].x));
+      ty0 = std::min(ty0, double(vertices[k].y));
+      tx1 = std::max(tx1, double(vertices[k].x));
+      ty1 = std::max(ty1, double(vertices[k].y));
+    }
+    tx0 = std::max(tx0, clip.x);
+    ty0 = std::max(ty0, clip.y);
+    tx1 = std::min(tx1, clip.x + clip.w);
+    ty1 = std::min(ty1, clip.y + clip.h);
+    if (!(tx1 > tx0 && ty1 > ty0)) continue;
+    x0 = std::min(x0, tx0);
+    y0 = std::min(y0, ty0);
+    x1 = std::max(x1, tx1);
+    y1 = std::max(y1, ty1);
+  }
+  return x1 > x0 ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{0, 0, -1, -1};
+}
+
+// Widgets in a clipped area leave out the drawing the clip would cut away whole. Moved across the
+// clip's top and bottom edges a pixel at a time, each must still show inside the clip exactly what
+// it shows drawn with no clip and cut to it afterwards: a sliver, an accent or a focus ring reaching
+// in from a rect that lies just outside is never lost.
+TEST_F(WidgetTest, WidgetsAtAClipEdgeShowWhatTheClipLetsThrough) {
+  const Rect clip{0, 200, 800, 120};
+  double number = 12.5;
+  int32_t choice = 1;
+  bool tick = true;
+  std::string name = "Pocket 1";
+  const std::vector<std::string> items{"Millimetres", "Inches"};
+  const std::vector<std::pair<const char*, std::function<void()>>> widgets{
+      {"label", [&] { label(*ui, "Tallest glyphs \xc3\x89g|"); }},
+      {"bold label", [&] { label(*ui, "Heading \xc3\x85j", 0, 0, TextTone::normal, true); }},
+      {"button", [&] { button(*ui, "Calculate", ButtonKind::primary, icHome); }},
+      {"check box", [&] { checkbox(*ui, "Add tabs", tick); }},
+      {"radio", [&] { radioButton(*ui, "Climb", choice, 1); }},
+      {"number row", [&] { numberRow(*ui, "Cut depth", number, 0, 100, 0.5, 2, "mm", 0); }},
+      {"combo row", [&] { comboRow(*ui, "Units", choice, items, 0); }},
+      {"text field", [&] { passwordField(*ui, "Name", name, "hint", 0, false, false); }},
+      {"list row", [&] { listItem(*ui, "row", "Shape 17", true, icShape, 0, Color{}, 0); }},
+  };
+  for (const auto& [what, draw] : widgets) {
+    for (double y = clip.y - 45; y <= clip.y + clip.h + 15; y += 1) {
+      const auto place = [&, &draw = draw](bool clipped) {
+        frame({}, [&] {
+          // A mark away from the clip, so that no frame records nothing at all.
+          fillRect(*canvas, {700, 10, 4, 4}, ui->theme.text);
+          if (clipped) pushClip(*canvas, clip);
+          pushLayoutRect(*ui, {10, y, 300, 60});
+          draw();
+          popLayout(*ui);
+          if (clipped) popClip(*canvas);
+        });
+      };
+      place(false);
+      const Rect expected = partInClip(canvas->vertices, clip);
+      place(true);
+      const Rect shown = partInClip(flushedVertices(*canvas), clip);
+      ASSERT_EQ(shown.w < 0, expected.w < 0) << what << " at " << y;
+      if (expected.w < 0) continue;
+      EXPECT_NEAR(shown.x, expected.x, 0.01) << what << " at " << y;
+      EXPECT_NEAR(shown.y, expected.y, 0.01) << what << " at " << y;
+      EXPECT_NEAR(shown.w, expected.w, 0.01) << what << " at " << y;
+      EXPECT_NEAR(shown.h, expected.h, 0.01) << what << " at " << y;
+    }
+  }
+}
+
+// With no clip set, what lies below the window is still drawn: a keyboard pan brings it into view.
+TEST_F(WidgetTest, WidgetsBelowTheWindowDrawWithNoClipSet) {
+  frame({}, [&] {
+    pushLayoutRect(*ui, {10, 700, 300, 60});
+    button(*ui, "Calculate");
+    popLayout(*ui);
+  });
+  EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(ui->theme.controlBg));
+  EXPECT_NE(firstColor(*canvas, DrawMode::glyph), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace mirsel::uitest
