@@ -1566,7 +1566,11 @@ void issueDraws(Canvas& canvas, const CanvasFlushWork& w) {
 }  // namespace
 
 void flushCanvas(Canvas& canvas) {
-  if (canvas.vertices.empty()) return;
+  if (canvas.vertices.empty()) {
+    // Nothing is drawn, but the last frame's indices must not outlive the vertices they point into.
+    if (canvas.flushWork) canvas.flushWork->indices.clear();
+    return;
+  }
   if (!canvas.flushWork) canvas.flushWork = std::make_shared<CanvasFlushWork>();
   CanvasFlushWork& w = *canvas.flushWork;
   placeBatches(canvas, w);

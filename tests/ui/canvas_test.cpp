@@ -104,6 +104,8 @@ TEST(CanvasBatches, LayersInterleaveInTheArrayAndDrawInOrder) {
   flushCanvas(*c);
   EXPECT_TRUE(gpu.calls.empty());
   EXPECT_EQ(c->lastDrawCount, 1);
+  // What was flushed is nothing: the last frame's indices point into vertices that are gone.
+  EXPECT_TRUE(flushedVertices(*c).empty());
 }
 
 TEST(CanvasBatches, FlushSequenceClipsAndScissorBoxesWithPan) {
