@@ -14,32 +14,32 @@
 
 namespace {
 
-bool isBlockKind(mirsel::MdNodeKind k) { return k == mirsel::nkBlockQuote || k == mirsel::nkList || (k >= mirsel::nkParagraph && k <= mirsel::nkTable); }
-bool isInlineKind(mirsel::MdNodeKind k) { return k >= mirsel::nkText; }
+bool isBlockKind(mirsel::MdNodeKind k) { return k == mirsel::MdNodeKind::blockQuote || k == mirsel::MdNodeKind::list || (k >= mirsel::MdNodeKind::paragraph && k <= mirsel::MdNodeKind::table); }
+bool isInlineKind(mirsel::MdNodeKind k) { return k >= mirsel::MdNodeKind::text; }
 
 bool placedWell(const mirsel::MdNode& parent, const mirsel::MdNode& child) {
   using namespace mirsel;
   switch (parent.kind) {
-    case nkDocument:
-    case nkBlockQuote:
-    case nkItem: return isBlockKind(child.kind);
-    case nkList: return child.kind == nkItem;
-    case nkTable: return child.kind == nkTableRow;
-    case nkTableRow: return child.kind == nkTableCell;
-    case nkParagraph:
-    case nkHeading:
-    case nkTableCell:
-    case nkEmph:
-    case nkStrong:
-    case nkStrike:
-    case nkLink:
-    case nkImage: return isInlineKind(child.kind);
+    case MdNodeKind::document:
+    case MdNodeKind::blockQuote:
+    case MdNodeKind::item: return isBlockKind(child.kind);
+    case MdNodeKind::list: return child.kind == MdNodeKind::item;
+    case MdNodeKind::table: return child.kind == MdNodeKind::tableRow;
+    case MdNodeKind::tableRow: return child.kind == MdNodeKind::tableCell;
+    case MdNodeKind::paragraph:
+    case MdNodeKind::heading:
+    case MdNodeKind::tableCell:
+    case MdNodeKind::emph:
+    case MdNodeKind::strong:
+    case MdNodeKind::strike:
+    case MdNodeKind::link:
+    case MdNodeKind::image: return isInlineKind(child.kind);
     default: return false;
   }
 }
 
 void checkTree(const mirsel::MdNode& root) {
-  if (root.kind != mirsel::nkDocument || root.parent) __builtin_trap();
+  if (root.kind != mirsel::MdNodeKind::document || root.parent) __builtin_trap();
   std::vector<const mirsel::MdNode*> stack{&root};
   while (!stack.empty()) {
     const mirsel::MdNode* n = stack.back();

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text += codes.empty() ? std::string("A") : std::string(1, static_cast<char>(codes.front() & 0x7F));
   }
   try {
-    mirsel::addText(*doc, 0, 10, 10, text, 10, mirsel::pfRegular, {});
+    mirsel::addText(*doc, 0, 10, 10, text, 10, mirsel::PdfFace::regular, {});
     mirsel::renderPdf(*doc, [] { return std::string("20260101000000"); });
   } catch (const mirsel::IndexError&) {
   }

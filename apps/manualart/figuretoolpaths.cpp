@@ -402,7 +402,7 @@ std::string toolKinds() {
       t->shankDiameter = 6;
     }
     if (r.kind == ToolKind::formTool) {
-      setFormProfile(*t, formShapeProfile(fsRoundOver, 11, 4.5, 5, 0));
+      setFormProfile(*t, formShapeProfile(FormShape::roundOver, 11, 4.5, 5, 0));
       t->shankDiameter = 6;
     }
     toolSide(f, *t, x + 21, base, k, 30);

@@ -101,7 +101,7 @@ mirsel::PdfDocPtr textDocument() {
   for (int page = 0; page < kPages; ++page) {
     mirsel::addPage(*doc, 210, 297);
     for (int line = 0; line < kLinesPerPage; ++line)
-      mirsel::addText(*doc, page, 20, 20 + 5 * line, benchLine(page, line), kTextSize, mirsel::pfRegular, {});
+      mirsel::addText(*doc, page, 20, 20 + 5 * line, benchLine(page, line), kTextSize, mirsel::PdfFace::regular, {});
   }
   return doc;
 }

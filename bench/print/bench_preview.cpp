@@ -161,7 +161,7 @@ void BM_CairoPreviewFrame(benchmark::State& state) {
             const double size = pointMm * item.size * k;
             if (size < 2) break;
             cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                                   item.face == pfBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+                                   item.face == PdfFace::bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
             cairo_set_font_size(cr, size);
             cairo_move_to(cr, item.x * k, item.y * k);
             cairo_show_text(cr, item.text.c_str());

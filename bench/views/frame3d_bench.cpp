@@ -63,7 +63,7 @@ struct Scene {
 // A T-slot cutter's job: a zigzag of 100 passes, 200 moves each, 8 mm into the block.
 Toolpath tSlotZigzag() {
   Tool tool = newTool("t-slot", ToolKind::formTool, 20);
-  setFormProfile(*tool, formShapeProfile(fsTSlot, 20, 5, 8, 14));
+  setFormProfile(*tool, formShapeProfile(FormShape::tSlot, 20, 5, 8, 14));
   tool->shankDiameter = 8;
   tool->neckLength = 20;
   Toolpath tp = std::make_shared<ToolpathData>();

@@ -108,7 +108,7 @@ StockSim& ensureStockSim(AppContext& app) {
     s.stockSim.reset();
     a.simCurrent = false;
   }
-  const uint8_t kind = uint8_t(materialKind(app));
+  const MaterialSkin kind = materialKind(app);
   if (s.stockSim) {
     if (s.stockSim->material == kind) return *s.stockSim;
     setSimMaterial(*s.stockSim, kind);

@@ -28,11 +28,11 @@ constexpr double kBooleanScale = 10000;
 constexpr double kFlattenTolerance = 0.01;
 constexpr double kArcFitTolerance = 0.012;
 
-const char* operationName(int32_t operation) {
+const char* operationName(BoolOp operation) {
   switch (operation) {
-    case boUnion: return "Weld";
-    case boIntersection: return "Intersect";
-    case boDifference: return "Subtract";
+    case BoolOp::unite: return "Weld";
+    case BoolOp::intersection: return "Intersect";
+    case BoolOp::difference: return "Subtract";
     default: return "";
   }
 }
@@ -180,19 +180,19 @@ Polygons unionOfRegions(const std::vector<DocObject>& objects, double tolerance)
   return unionPolygons(rings, FillRule::nonZero, kBooleanScale);
 }
 
-void combineSelection(AppContext& app, int32_t operation) {
-  if (!app.document || operation < boUnion || operation > boDifference) return;
+void combineSelection(AppContext& app, BoolOp operation) {
+  if (!app.document || operation == BoolOp::exclusiveOr) return;
   DocumentData& doc = *app.document;
   const std::vector<DocObject> picked = selectedInOrder(doc);
   Polygons result;
-  if (operation == boUnion) {
+  if (operation == BoolOp::unite) {
     result = unionOfRegions(picked, kFlattenTolerance);
     if (result.empty()) return;
   } else {
     if (picked.size() < 2) return;
     // Intersect keeps the first selected's overlap with the others; Subtract cuts the others out
     // of the last selected.
-    const size_t baseAt = operation == boIntersection ? 0 : picked.size() - 1;
+    const size_t baseAt = operation == BoolOp::intersection ? 0 : picked.size() - 1;
     std::vector<DocObject> others;
     for (size_t i = 0; i < picked.size(); ++i)
       if (i != baseAt) others.push_back(picked[i]);
@@ -201,7 +201,7 @@ void combineSelection(AppContext& app, int32_t operation) {
     if (a.empty() || b.empty()) return;
     // Shapes that do not overlap intersect to nothing: the selection is still replaced by it, under
     // its own undo step.
-    result = booleanOp(a, b, BoolOp(operation), FillRule::nonZero, FillRule::nonZero, kBooleanScale);
+    result = booleanOp(a, b, operation, FillRule::nonZero, FillRule::nonZero, kBooleanScale);
   }
   std::vector<Path> paths;
   for (const Polyline& ring : result) paths.push_back(fitArcs(ring, kArcFitTolerance, true));

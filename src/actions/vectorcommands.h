@@ -56,9 +56,9 @@ void initFilletSettings(AppContext& app);
 Polygons objectClosedRegion(const DocObjectData& object, double tolerance);
 // The union of the objects' closed regions; empty when none has a closed path.
 Polygons unionOfRegions(const std::vector<DocObject>& objects, double tolerance);
-// Weld (boUnion), Intersect (boIntersection: the first selected is the base) or Subtract
-// (boDifference: the others are cut out of the last selected) of the selected closed vectors.
-void combineSelection(AppContext& app, int32_t operation);
+// Weld (BoolOp::unite), Intersect (BoolOp::intersection: the first selected is the base) or Subtract
+// (BoolOp::difference: the others are cut out of the last selected) of the selected closed vectors.
+void combineSelection(AppContext& app, BoolOp operation);
 // The selected texts become their outline paths; other selected objects stay.
 void convertTextToVectors(AppContext& app);
 

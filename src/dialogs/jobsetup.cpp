@@ -119,9 +119,9 @@ void jobSetupMaterialRows(AppContext& app, Job& form) {
   const int32_t chosen = jobSetupMaterialIndex(app, form.material);
   int32_t skin = 0;
   if (!form.skin.empty())
-    skin = parseMaterialSkin(form.skin);
+    skin = materialSkinIndex(parseMaterialSkin(form.skin));
   else if (chosen >= 0)
-    skin = app.materials[static_cast<size_t>(chosen)]->skin;
+    skin = materialSkinIndex(app.materials[static_cast<size_t>(chosen)]->skin);
   const std::vector<std::string> skins = materialSkinNames();
   if (comboRow(ui, "Appearance", skin, skins, labelW) && skin >= 0 && skin < static_cast<int32_t>(skins.size()))
     form.skin = materialSkinName(static_cast<MaterialSkin>(skin));

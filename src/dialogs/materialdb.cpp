@@ -123,7 +123,7 @@ void matdbEditor(AppContext& app, const Material& m) {
   const std::string before = m->name;
   dialogTextRow(ui, "Name", "matname", m->name, 100 * s);
   if (m->name != before) renameMaterialEverywhere(app, before, m->name);
-  int32_t skin = m->skin;
+  int32_t skin = materialSkinIndex(m->skin);
   if (comboRow(ui, "Appearance", skin, materialSkinNames(), 100 * s)) m->skin = MaterialSkin(skin);
   std::vector<std::string> units;
   for (int i = int(PriceUnit::noPrice); i <= int(PriceUnit::perBoardFoot); ++i) units.push_back(priceUnitName(PriceUnit(i)));

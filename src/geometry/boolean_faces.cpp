@@ -23,13 +23,13 @@ bool applyFillRule(FillRule rule, int32_t winding) {
 
 bool applyBoolOp(BoolOp op, bool a, bool b) {
   switch (op) {
-    case boUnion:
+    case BoolOp::unite:
       return a || b;
-    case boIntersection:
+    case BoolOp::intersection:
       return a && b;
-    case boDifference:
+    case BoolOp::difference:
       return a && !b;
-    case boXor:
+    case BoolOp::exclusiveOr:
       return a != b;
   }
   return false;

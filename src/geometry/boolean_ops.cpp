@@ -26,7 +26,7 @@ Polygons unionPolygons(const Polygons& polys, FillRule rule, double scale) {
   engine::addRingEdges(edges, polys, 0, scale);
   if (edges.empty()) return {};
   const FillRule rules[2] = {rule, FillRule::nonZero};
-  return engine::booleanCore(std::move(edges), rules, boUnion, scale);
+  return engine::booleanCore(std::move(edges), rules, BoolOp::unite, scale);
 }
 
 Polygons booleanOp(const Polygons& a, const Polygons& b, BoolOp op, FillRule ruleA, FillRule ruleB,
@@ -40,19 +40,19 @@ Polygons booleanOp(const Polygons& a, const Polygons& b, BoolOp op, FillRule rul
 }
 
 Polygons differencePolygons(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boDifference, FillRule::nonZero, FillRule::nonZero, kGridScale);
+  return booleanOp(a, b, BoolOp::difference, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons intersectPolygons(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boIntersection, FillRule::nonZero, FillRule::nonZero, kGridScale);
+  return booleanOp(a, b, BoolOp::intersection, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons unionPolygonSets(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boUnion, FillRule::nonZero, FillRule::nonZero, kGridScale);
+  return booleanOp(a, b, BoolOp::unite, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons xorPolygons(const Polygons& a, const Polygons& b) {
-  return booleanOp(a, b, boXor, FillRule::nonZero, FillRule::nonZero, kGridScale);
+  return booleanOp(a, b, BoolOp::exclusiveOr, FillRule::nonZero, FillRule::nonZero, kGridScale);
 }
 
 Polygons unionPaths(const std::vector<Path>& paths, double tolerance) {

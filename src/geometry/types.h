@@ -120,7 +120,7 @@ using Polyline = std::vector<Vec2>;
 using Polygons = std::vector<Polyline>;
 
 enum class FillRule : uint8_t { nonZero = 0, evenOdd = 1, positive = 2 };
-enum BoolOp : uint8_t { boUnion = 0, boIntersection = 1, boDifference = 2, boXor = 3 };
+enum class BoolOp : uint8_t { unite = 0, intersection = 1, difference = 2, exclusiveOr = 3 };
 enum class JoinKind : uint8_t { round = 0, miter = 1, bevel = 2 };
 
 // A raster; cell (cx, cy) stands for the sample point origin + (cx, cy) * cellSize, its lower-left

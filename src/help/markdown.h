@@ -13,29 +13,29 @@
 
 namespace mirsel {
 
-enum MdNodeKind : uint8_t {
-  nkDocument = 0,
-  nkBlockQuote = 1,
-  nkList = 2,
-  nkItem = 3,
-  nkParagraph = 4,
-  nkHeading = 5,
-  nkThematicBreak = 6,
-  nkCodeBlock = 7,
-  nkHtmlBlock = 8,
-  nkTable = 9,
-  nkTableRow = 10,
-  nkTableCell = 11,
-  nkText = 12,
-  nkSoftBreak = 13,
-  nkHardBreak = 14,
-  nkCode = 15,
-  nkEmph = 16,
-  nkStrong = 17,
-  nkStrike = 18,
-  nkLink = 19,
-  nkImage = 20,
-  nkHtmlInline = 21,
+enum class MdNodeKind : uint8_t {
+  document = 0,
+  blockQuote = 1,
+  list = 2,
+  item = 3,
+  paragraph = 4,
+  heading = 5,
+  thematicBreak = 6,
+  codeBlock = 7,
+  htmlBlock = 8,
+  table = 9,
+  tableRow = 10,
+  tableCell = 11,
+  text = 12,
+  softBreak = 13,
+  hardBreak = 14,
+  code = 15,
+  emph = 16,
+  strong = 17,
+  strike = 18,
+  link = 19,
+  image = 20,
+  htmlInline = 21,
 };
 
 enum MdListType : uint8_t { ltBullet = 0, ltOrdered = 1 };
@@ -46,7 +46,7 @@ using MdNodePtr = std::unique_ptr<MdNode>;
 // A node owns its children; parent is a back link. Notes come from project files, so a tree may be
 // nested as deep as its text allows: nothing walks it by recursion, freeing included.
 struct MdNode {
-  MdNodeKind kind = nkDocument;
+  MdNodeKind kind = MdNodeKind::document;
   std::vector<MdNodePtr> children;
   MdNode* parent = nullptr;
   std::string literal;

@@ -93,10 +93,10 @@ void addLine(BlockParser& p) {
 
 bool canContain(MdNodeKind parent, MdNodeKind child) {
   switch (parent) {
-    case nkDocument:
-    case nkBlockQuote:
-    case nkItem: return child != nkItem;
-    case nkList: return child == nkItem;
+    case MdNodeKind::document:
+    case MdNodeKind::blockQuote:
+    case MdNodeKind::item: return child != MdNodeKind::item;
+    case MdNodeKind::list: return child == MdNodeKind::item;
     default: return false;
   }
 }
@@ -169,7 +169,7 @@ struct ListMarker {
 
 bool parseListMarker(BlockParser& p, const MdNode* container, ListMarker& marker) {
   if (p.indent > 3) return false;
-  const bool inParagraph = container->kind == nkParagraph;
+  const bool inParagraph = container->kind == MdNodeKind::paragraph;
   int32_t pos = p.nextNonspace;
   const char c = byteAt(p, pos);
   int32_t markerLength;
@@ -263,12 +263,12 @@ MdNodePtr replaceNode(MdNode* old, MdNodePtr with) {
 }
 
 bool startSetextHeading(BlockParser& p, MdNode*& container) {
-  if (p.indented || container->kind != nkParagraph) return false;
+  if (p.indented || container->kind != MdNodeKind::paragraph) return false;
   const int32_t level = setextLevel(p, p.nextNonspace);
   if (level == 0) return false;
   closeUnmatchedBlocks(p);
   if (!resolveReferences(p.refMap, *container)) return false;
-  MdNodePtr heading = newMdNode(nkHeading);
+  MdNodePtr heading = newMdNode(MdNodeKind::heading);
   heading->headingLevel = level;
   heading->startLine = container->startLine;
   heading->content = std::string(stripSpace(container->content, true));
@@ -281,7 +281,7 @@ bool startSetextHeading(BlockParser& p, MdNode*& container) {
 }
 
 bool startTable(BlockParser& p, MdNode*& container) {
-  if (p.indented || container->kind != nkParagraph) return false;
+  if (p.indented || container->kind != MdNodeKind::paragraph) return false;
   const char c = byteAt(p, p.nextNonspace);
   if (c != '-' && c != ':' && c != '|') return false;
   std::vector<CellAlign> aligns = parseDelimiterRow(std::string_view(p.line).substr(static_cast<size_t>(p.nextNonspace)));
@@ -302,7 +302,7 @@ bool startTable(BlockParser& p, MdNode*& container) {
   } else {
     finalizeBlock(p, paragraph);
   }
-  MdNodePtr table = newMdNode(nkTable);
+  MdNodePtr table = newMdNode(MdNodeKind::table);
   table->startLine = p.lineNumber;
   table->aligns = std::move(aligns);
   table->content = header + "\n";
@@ -320,7 +320,7 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
     advanceOffset(p, 1, false);
     if (isSpaceOrTab(byteAt(p, p.offset))) advanceOffset(p, 1, true);
     closeUnmatchedBlocks(p);
-    container = addChild(p, nkBlockQuote);
+    container = addChild(p, MdNodeKind::blockQuote);
     return srContainer;
   }
   // ATX heading.
@@ -331,7 +331,7 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
     const char after = byteAt(p, i);
     if (level <= 6 && (i >= lineLength(p) || after == ' ' || after == '\t' || after == '\n' || after == '\r')) {
       closeUnmatchedBlocks(p);
-      container = addChild(p, nkHeading);
+      container = addChild(p, MdNodeKind::heading);
       container->headingLevel = level;
       container->content = atxHeadingText(std::string_view(p.line).substr(static_cast<size_t>(i)));
       consumeWholeLine(p);
@@ -345,7 +345,7 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
     const int32_t run = i - p.nextNonspace;
     if (run >= 3 && (c == '~' || std::string_view(p.line).find('`', static_cast<size_t>(i)) == std::string_view::npos)) {
       closeUnmatchedBlocks(p);
-      container = addChild(p, nkCodeBlock);
+      container = addChild(p, MdNodeKind::codeBlock);
       container->fenced = true;
       container->fenceLength = run;
       container->fenceChar = c;
@@ -359,11 +359,11 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
   if (!p.indented && c == '<') {
     // The block the line would otherwise continue: the matched paragraph, or a paragraph the line
     // may continue lazily.
-    const bool inParagraph = container->kind == nkParagraph || (!p.allClosed && p.tip->kind == nkParagraph);
+    const bool inParagraph = container->kind == MdNodeKind::paragraph || (!p.allClosed && p.tip->kind == MdNodeKind::paragraph);
     const int32_t type = htmlBlockStart(std::string_view(p.line).substr(static_cast<size_t>(p.nextNonspace)), inParagraph);
     if (type != 0) {
       closeUnmatchedBlocks(p);
-      container = addChild(p, nkHtmlBlock);
+      container = addChild(p, MdNodeKind::htmlBlock);
       container->htmlBlockType = type;
       return srLeaf;
     }
@@ -372,7 +372,7 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
   // Thematic break.
   if (!p.indented && isThematicBreak(p, p.nextNonspace)) {
     closeUnmatchedBlocks(p);
-    container = addChild(p, nkThematicBreak);
+    container = addChild(p, MdNodeKind::thematicBreak);
     consumeWholeLine(p);
     return srLeaf;
   }
@@ -381,15 +381,15 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
     ListMarker marker;
     if (parseListMarker(p, container, marker)) {
       closeUnmatchedBlocks(p);
-      if (!(p.tip->kind == nkList && listsMatch(*container, marker))) {
-        MdNode* list = addChild(p, nkList);
+      if (!(p.tip->kind == MdNodeKind::list && listsMatch(*container, marker))) {
+        MdNode* list = addChild(p, MdNodeKind::list);
         list->listType = marker.listType;
         list->listStart = marker.listStart;
         list->delimiter = marker.delimiter;
         list->bulletChar = marker.bulletChar;
         list->tight = true;
       }
-      MdNode* item = addChild(p, nkItem);
+      MdNode* item = addChild(p, MdNodeKind::item);
       item->markerOffset = marker.markerOffset;
       item->padding = marker.padding;
       item->listType = marker.listType;
@@ -401,10 +401,10 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
   }
   if (startTable(p, container)) return srLeaf;
   // Indented code.
-  if (p.indented && p.tip->kind != nkParagraph && !p.blank) {
+  if (p.indented && p.tip->kind != MdNodeKind::paragraph && !p.blank) {
     advanceOffset(p, 4, true);
     closeUnmatchedBlocks(p);
-    container = addChild(p, nkCodeBlock);
+    container = addChild(p, MdNodeKind::codeBlock);
     container->fenced = false;
     return srLeaf;
   }
@@ -413,9 +413,9 @@ StartResult startBlock(BlockParser& p, MdNode*& container) {
 
 ContinueResult continueBlock(BlockParser& p, MdNode* block) {
   switch (block->kind) {
-    case nkDocument:
-    case nkList: return ContinueResult::matched;
-    case nkBlockQuote:
+    case MdNodeKind::document:
+    case MdNodeKind::list: return ContinueResult::matched;
+    case MdNodeKind::blockQuote:
       if (!p.indented && byteAt(p, p.nextNonspace) == '>') {
         advanceToNextNonspace(p);
         advanceOffset(p, 1, false);
@@ -423,7 +423,7 @@ ContinueResult continueBlock(BlockParser& p, MdNode* block) {
         return ContinueResult::matched;
       }
       return ContinueResult::notMatched;
-    case nkItem:
+    case MdNodeKind::item:
       if (p.blank) {
         if (block->children.empty()) return ContinueResult::notMatched;
         advanceToNextNonspace(p);
@@ -434,13 +434,13 @@ ContinueResult continueBlock(BlockParser& p, MdNode* block) {
         return ContinueResult::matched;
       }
       return ContinueResult::notMatched;
-    case nkParagraph:
-    case nkTable: return p.blank ? ContinueResult::notMatched : ContinueResult::matched;
-    case nkHeading:
-    case nkThematicBreak: return ContinueResult::notMatched;
-    case nkHtmlBlock:
+    case MdNodeKind::paragraph:
+    case MdNodeKind::table: return p.blank ? ContinueResult::notMatched : ContinueResult::matched;
+    case MdNodeKind::heading:
+    case MdNodeKind::thematicBreak: return ContinueResult::notMatched;
+    case MdNodeKind::htmlBlock:
       return p.blank && (block->htmlBlockType == 6 || block->htmlBlockType == 7) ? ContinueResult::notMatched : ContinueResult::matched;
-    case nkCodeBlock:
+    case MdNodeKind::codeBlock:
       if (!block->fenced) {
         if (p.indent >= 4) {
           advanceOffset(p, 4, true);
@@ -471,7 +471,7 @@ ContinueResult continueBlock(BlockParser& p, MdNode* block) {
 bool endsWithBlankLine(const BlockParser& p, const MdNode* block) {
   while (block) {
     if (block->lastLineBlank) return true;
-    if (block->kind != nkList && block->kind != nkItem) return false;
+    if (block->kind != MdNodeKind::list && block->kind != MdNodeKind::item) return false;
     auto known = p.tailEndsBlank.find(block);
     if (known != p.tailEndsBlank.end()) return known->second;
     block = lastChild(*block);
@@ -549,7 +549,7 @@ void finalizeHtmlBlock(MdNode& block) {
 
 }  // namespace
 
-BlockParser::BlockParser() : documentOwner(newMdNode(nkDocument)) {
+BlockParser::BlockParser() : documentOwner(newMdNode(MdNodeKind::document)) {
   document = documentOwner.get();
   tip = document;
   oldTip = document;
@@ -559,20 +559,20 @@ void finalizeBlock(BlockParser& p, MdNode* block) {
   MdNode* parent = block->parent;
   block->open = false;
   switch (block->kind) {
-    case nkList:
+    case MdNodeKind::list:
       finalizeList(p, *block);
       rememberTail(p, *block);
       break;
-    case nkItem: rememberTail(p, *block); break;
-    case nkParagraph:
+    case MdNodeKind::item: rememberTail(p, *block); break;
+    case MdNodeKind::paragraph:
       if (!resolveReferences(p.refMap, *block)) p.removed.push_back(unlinkNode(block));
       break;
-    case nkCodeBlock:
+    case MdNodeKind::codeBlock:
       if (block->fenced) finalizeFencedCode(*block);
       else finalizeIndentedCode(*block);
       block->content.clear();
       break;
-    case nkHtmlBlock: finalizeHtmlBlock(*block); break;
+    case MdNodeKind::htmlBlock: finalizeHtmlBlock(*block); break;
     default: break;
   }
   p.tip = parent;
@@ -610,7 +610,7 @@ MdNode* matchContinuations(BlockParser& p) {
 }
 
 void openNewBlocks(BlockParser& p, MdNode*& container) {
-  if (container->kind == nkCodeBlock || container->kind == nkHtmlBlock) return;
+  if (container->kind == MdNodeKind::codeBlock || container->kind == MdNodeKind::htmlBlock) return;
   for (;;) {
     findNextNonspace(p);
     const char c = byteAt(p, p.nextNonspace);
@@ -629,28 +629,28 @@ void openNewBlocks(BlockParser& p, MdNode*& container) {
 void markBlankLine(BlockParser& p, MdNode* container) {
   if (p.blank && !container->children.empty()) container->children.back()->lastLineBlank = true;
   const bool lastLineBlank =
-      p.blank && !(container->kind == nkBlockQuote ||
-                   (container->kind == nkItem && container->children.empty() && container->startLine == p.lineNumber) ||
-                   (container->kind == nkCodeBlock && container->fenced));
+      p.blank && !(container->kind == MdNodeKind::blockQuote ||
+                   (container->kind == MdNodeKind::item && container->children.empty() && container->startLine == p.lineNumber) ||
+                   (container->kind == MdNodeKind::codeBlock && container->fenced));
   for (MdNode* n = container; n; n = n->parent) n->lastLineBlank = lastLineBlank;
 }
 
 void addTextToContainer(BlockParser& p, MdNode* container) {
   switch (container->kind) {
-    case nkParagraph:
-    case nkCodeBlock:
-    case nkHtmlBlock:
+    case MdNodeKind::paragraph:
+    case MdNodeKind::codeBlock:
+    case MdNodeKind::htmlBlock:
       addLine(p);
-      if (container->kind == nkHtmlBlock && container->htmlBlockType >= 1 && container->htmlBlockType <= 5 &&
+      if (container->kind == MdNodeKind::htmlBlock && container->htmlBlockType >= 1 && container->htmlBlockType <= 5 &&
           htmlBlockEnd(container->htmlBlockType, std::string_view(p.line).substr(static_cast<size_t>(std::min(p.offset, lineLength(p))))))
         finalizeBlock(p, container);
       break;
-    case nkTable:
+    case MdNodeKind::table:
       if (!p.blank && p.offset < lineLength(p)) addLine(p);
       break;
     default:
       if (p.offset < lineLength(p) && !p.blank) {
-        addChild(p, nkParagraph);
+        addChild(p, MdNodeKind::paragraph);
         advanceToNextNonspace(p);
         addLine(p);
       }
@@ -668,7 +668,7 @@ void incorporateLine(BlockParser& p, std::string_view rawLine) {
   p.lastMatchedContainer = container;
   openNewBlocks(p, container);
   // A line that opened nothing and is not blank may continue the open paragraph lazily.
-  if (!p.allClosed && !p.blank && p.tip->kind == nkParagraph) {
+  if (!p.allClosed && !p.blank && p.tip->kind == MdNodeKind::paragraph) {
     addLine(p);
     return;
   }

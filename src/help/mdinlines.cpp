@@ -45,7 +45,7 @@ bool isSpecialInline(char c) {
 }
 
 MdNodePtr makeText(std::string text) {
-  MdNodePtr n = newMdNode(nkText);
+  MdNodePtr n = newMdNode(MdNodeKind::text);
   n->literal = std::move(text);
   n->open = false;
   return n;
@@ -145,21 +145,21 @@ class InlineParser {
   void handleNewline() {
     ++pos_;
     bool hard = false;
-    if (!out_.empty() && out_.back()->kind == nkText) {
+    if (!out_.empty() && out_.back()->kind == MdNodeKind::text) {
       std::string& lit = out_.back()->literal;
       if (!lit.empty() && lit.back() == ' ') {
         hard = lit.size() >= 2 && lit[lit.size() - 2] == ' ';
         while (!lit.empty() && lit.back() == ' ') lit.pop_back();
       }
     }
-    append(makeInline(hard ? nkHardBreak : nkSoftBreak));
+    append(makeInline(hard ? MdNodeKind::hardBreak : MdNodeKind::softBreak));
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
   }
 
   void handleBackslash() {
     ++pos_;
     if (pos_ < text_.size() && text_[pos_] == '\n') {
-      append(makeInline(nkHardBreak));
+      append(makeInline(MdNodeKind::hardBreak));
       ++pos_;
     } else if (pos_ < text_.size() && isAsciiPunct(static_cast<unsigned char>(text_[pos_]))) {
       appendText(text_.substr(pos_, 1));
@@ -203,7 +203,7 @@ class InlineParser {
     std::replace(lit.begin(), lit.end(), '\n', ' ');
     if (lit.size() > 1 && lit.front() == ' ' && lit.back() == ' ' && lit.find_first_not_of(' ') != std::string::npos)
       lit = lit.substr(1, lit.size() - 2);
-    MdNodePtr code = makeInline(nkCode);
+    MdNodePtr code = makeInline(MdNodeKind::code);
     code->literal = std::move(lit);
     append(std::move(code));
     pos_ = close + n;
@@ -275,10 +275,10 @@ class InlineParser {
     MdNodeKind kind;
     if (closer->delimChar == '~') {
       use = closer->numDelims;
-      kind = nkStrike;
+      kind = MdNodeKind::strike;
     } else {
       use = closer->numDelims >= 2 && opener->numDelims >= 2 ? 2 : 1;
-      kind = use == 2 ? nkStrong : nkEmph;
+      kind = use == 2 ? MdNodeKind::strong : MdNodeKind::emph;
     }
     opener->numDelims -= use;
     closer->numDelims -= use;
@@ -449,7 +449,7 @@ class InlineParser {
     }
     // Emphasis inside the link text is settled before the text moves into the link.
     processEmphasis(entry->previousDelim);
-    MdNodePtr link = makeInline(entry->image ? nkImage : nkLink);
+    MdNodePtr link = makeInline(entry->image ? MdNodeKind::image : MdNodeKind::link);
     link->destination = std::move(destination);
     link->linkTitle = std::move(title);
     adoptRange(*link, out_, std::next(entry->node), out_.end());
@@ -486,7 +486,7 @@ class InlineParser {
         }
         if (r < text_.size() && text_[r] == '>') {
           const std::string uri(text_.substr(p, r - p));
-          MdNodePtr link = makeInline(nkLink);
+          MdNodePtr link = makeInline(MdNodeKind::link);
           link->destination = uri;
           appendChild(*link, makeText(uri));
           append(std::move(link));
@@ -514,7 +514,7 @@ class InlineParser {
     }
     if (r >= text_.size() || text_[r] != '>') return false;
     const std::string address(text_.substr(p, r - p));
-    MdNodePtr link = makeInline(nkLink);
+    MdNodePtr link = makeInline(MdNodeKind::link);
     link->destination = "mailto:" + address;
     appendChild(*link, makeText(address));
     append(std::move(link));
@@ -562,7 +562,7 @@ class InlineParser {
   bool handleInlineHtml() {
     const size_t n = scanInlineHtml();
     if (n == 0) return false;
-    MdNodePtr html = makeInline(nkHtmlInline);
+    MdNodePtr html = makeInline(MdNodeKind::htmlInline);
     html->literal = std::string(text_.substr(pos_, n));
     append(std::move(html));
     pos_ += n;
@@ -581,9 +581,9 @@ void mergeTextNodes(MdNode& root) {
     size_t kept = 0;
     for (size_t i = 0; i < children.size(); ++i) {
       MdNodePtr& child = children[i];
-      if (child->kind == nkText) {
+      if (child->kind == MdNodeKind::text) {
         if (child->literal.empty()) continue;
-        if (kept > 0 && children[kept - 1]->kind == nkText) {
+        if (kept > 0 && children[kept - 1]->kind == MdNodeKind::text) {
           children[kept - 1]->literal += child->literal;
           continue;
         }
@@ -697,7 +697,7 @@ std::vector<MdNodePtr> autolinkText(std::string literal) {
     if (end <= a || !scanner.validHost(a, end)) continue;
     const std::string candidate = literal.substr(a, end - a);
     if (a > textStart) pieces.push_back(makeText(literal.substr(textStart, a - textStart)));
-    MdNodePtr link = makeInline(nkLink);
+    MdNodePtr link = makeInline(MdNodeKind::link);
     link->destination = candidate.starts_with("www.") ? "http://" + candidate : candidate;
     appendChild(*link, makeText(candidate));
     pieces.push_back(std::move(link));
@@ -723,9 +723,9 @@ void extendedAutolinks(MdNode& root) {
     stack.pop_back();
     bool splits = false;
     for (const MdNodePtr& child : node->children) {
-      if (child->kind == nkText) {
+      if (child->kind == MdNodeKind::text) {
         splits = splits || mayHoldAutolink(child->literal);
-      } else if (child->kind != nkCode && child->kind != nkLink && child->kind != nkImage && child->kind != nkHtmlInline) {
+      } else if (child->kind != MdNodeKind::code && child->kind != MdNodeKind::link && child->kind != MdNodeKind::image && child->kind != MdNodeKind::htmlInline) {
         stack.push_back(child.get());
       }
     }
@@ -733,7 +733,7 @@ void extendedAutolinks(MdNode& root) {
     std::vector<MdNodePtr> children;
     children.reserve(node->children.size());
     for (MdNodePtr& child : node->children) {
-      if (child->kind == nkText && mayHoldAutolink(child->literal)) {
+      if (child->kind == MdNodeKind::text && mayHoldAutolink(child->literal)) {
         for (MdNodePtr& piece : autolinkText(std::move(child->literal))) {
           piece->parent = node;
           children.push_back(std::move(piece));
@@ -756,7 +756,7 @@ std::string_view trimInline(std::string_view s) {
 
 void takeTaskMarker(MdNode& paragraph) {
   MdNode* item = paragraph.parent;
-  if (!item || item->kind != nkItem || item->children.empty() || item->children.front().get() != &paragraph) return;
+  if (!item || item->kind != MdNodeKind::item || item->children.empty() || item->children.front().get() != &paragraph) return;
   const std::string& c = paragraph.content;
   if (c.size() < 3 || c[0] != '[' || c[2] != ']' || !(c[1] == ' ' || c[1] == 'x' || c[1] == 'X')) return;
   if (c.size() > 3 && !(c[3] == '\t' || c[3] == '\n' || c[3] == ' ')) return;
@@ -773,11 +773,11 @@ void parseTable(MdNode& table, const RefMap& refMap, bool autolinks) {
     size_t end = content.find('\n', start);
     if (end == std::string_view::npos) end = content.size();
     const std::vector<std::string> cells = splitTableRow(content.substr(start, end - start));
-    MdNodePtr row = makeInline(nkTableRow);
+    MdNodePtr row = makeInline(MdNodeKind::tableRow);
     row->isHeader = header;
     header = false;
     for (size_t c = 0; c < table.aligns.size(); ++c) {
-      MdNode* cell = appendChild(*row, makeInline(nkTableCell));
+      MdNode* cell = appendChild(*row, makeInline(MdNodeKind::tableCell));
       if (c < cells.size()) parseInlines(*cell, cells[c], refMap, autolinks);
     }
     appendChild(table, std::move(row));
@@ -825,9 +825,9 @@ void inlinePass(MdNode& document, const RefMap& refMap, bool autolinks) {
     stack.pop_back();
     node->open = false;
     switch (node->kind) {
-      case nkTable: parseTable(*node, refMap, autolinks); break;
-      case nkHeading: parseInlines(*node, trimInline(node->content), refMap, autolinks); break;
-      case nkParagraph:
+      case MdNodeKind::table: parseTable(*node, refMap, autolinks); break;
+      case MdNodeKind::heading: parseInlines(*node, trimInline(node->content), refMap, autolinks); break;
+      case MdNodeKind::paragraph:
         takeTaskMarker(*node);
         parseInlines(*node, trimInline(node->content), refMap, autolinks);
         break;

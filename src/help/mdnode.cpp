@@ -51,11 +51,11 @@ std::string textContent(const MdNode& node) {
     const MdNode* n = stack.back();
     stack.pop_back();
     switch (n->kind) {
-      case nkText:
-      case nkCode:
-      case nkHtmlInline: out += n->literal; break;
-      case nkSoftBreak: out += ' '; break;
-      case nkHardBreak: out += '\n'; break;
+      case MdNodeKind::text:
+      case MdNodeKind::code:
+      case MdNodeKind::htmlInline: out += n->literal; break;
+      case MdNodeKind::softBreak: out += ' '; break;
+      case MdNodeKind::hardBreak: out += '\n'; break;
       default:
         for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
         break;

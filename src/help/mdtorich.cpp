@@ -75,32 +75,32 @@ void convertInlines(RichDoc& doc, const MdNode& parent, RichText& out) {
     const uint8_t style = f.style;
     const int32_t link = f.link;
     switch (c.kind) {
-      case nkText: {
+      case MdNodeKind::text: {
         const RichText chars = textToRichChars(c.literal, style, link);
         out.insert(out.end(), chars.begin(), chars.end());
         break;
       }
-      case nkSoftBreak: out.push_back({32, style, link}); break;
-      case nkHardBreak: out.push_back({10, style, link}); break;
-      case nkCode: {
+      case MdNodeKind::softBreak: out.push_back({32, style, link}); break;
+      case MdNodeKind::hardBreak: out.push_back({10, style, link}); break;
+      case MdNodeKind::code: {
         const RichText chars = textToRichChars(c.literal, static_cast<uint8_t>(style | tsCode), link);
         out.insert(out.end(), chars.begin(), chars.end());
         break;
       }
-      case nkEmph: stack.push_back({&c, 0, static_cast<uint8_t>(style | tsItalic), link}); break;
-      case nkStrong: stack.push_back({&c, 0, static_cast<uint8_t>(style | tsBold), link}); break;
-      case nkStrike: stack.push_back({&c, 0, static_cast<uint8_t>(style | tsStrike), link}); break;
-      case nkLink: {
+      case MdNodeKind::emph: stack.push_back({&c, 0, static_cast<uint8_t>(style | tsItalic), link}); break;
+      case MdNodeKind::strong: stack.push_back({&c, 0, static_cast<uint8_t>(style | tsBold), link}); break;
+      case MdNodeKind::strike: stack.push_back({&c, 0, static_cast<uint8_t>(style | tsStrike), link}); break;
+      case MdNodeKind::link: {
         const int32_t index = addRichLink(doc, {c.destination, c.linkTitle, false, ""});
         stack.push_back({&c, 0, style, index});
         break;
       }
-      case nkImage: {
+      case MdNodeKind::image: {
         const int32_t index = addRichLink(doc, {c.destination, c.linkTitle, true, textContent(c)});
         out.push_back({0xFFFC, style, index});
         break;
       }
-      case nkHtmlInline: {
+      case MdNodeKind::htmlInline: {
         uint8_t changed = style;
         bool lineBreak = false;
         if (htmlTagStyle(c.literal, changed, lineBreak)) {
@@ -126,41 +126,41 @@ std::string withoutFinalLf(const std::string& s) {
 bool convertLeafBlock(RichDoc& doc, const MdNode& node, ListContext& ctx) {
   RichBlockRef block;
   switch (node.kind) {
-    case nkParagraph:
+    case MdNodeKind::paragraph:
       block = newRichBlock(BlockKind::paragraph, ctx);
       convertInlines(doc, node, block->text);
       break;
-    case nkHeading:
+    case MdNodeKind::heading:
       block = newRichBlock(BlockKind::heading, ctx);
       block->level = node.headingLevel;
       convertInlines(doc, node, block->text);
       break;
-    case nkThematicBreak: block = newRichBlock(BlockKind::rule, ctx); break;
-    case nkCodeBlock:
+    case MdNodeKind::thematicBreak: block = newRichBlock(BlockKind::rule, ctx); break;
+    case MdNodeKind::codeBlock:
       block = newRichBlock(BlockKind::code, ctx);
       block->lang = node.info;
       block->text = textToRichChars(withoutFinalLf(node.literal), 0, 0);
       break;
-    case nkHtmlBlock:
+    case MdNodeKind::htmlBlock:
       block = newRichBlock(BlockKind::html, ctx);
       block->text = textToRichChars(node.literal, 0, 0);
       break;
-    case nkTable:
+    case MdNodeKind::table:
       block = newRichBlock(BlockKind::table, ctx);
       block->aligns = node.aligns;
       for (const MdNodePtr& row : node.children) {
-        if (row->kind != nkTableRow) continue;
+        if (row->kind != MdNodeKind::tableRow) continue;
         std::vector<RichText>& cells = block->rows.emplace_back();
         for (const MdNodePtr& cell : row->children) {
-          if (cell->kind != nkTableCell) continue;
+          if (cell->kind != MdNodeKind::tableCell) continue;
           convertInlines(doc, *cell, cells.emplace_back());
         }
       }
       break;
-    case nkDocument:
-    case nkBlockQuote:
-    case nkList:
-    case nkItem: return false;
+    case MdNodeKind::document:
+    case MdNodeKind::blockQuote:
+    case MdNodeKind::list:
+    case MdNodeKind::item: return false;
     default: return true;  // nothing for other kinds
   }
   doc.blocks.push_back(std::move(block));
@@ -187,10 +187,10 @@ void convertBlocks(RichDoc& doc, const MdNode& root) {
   std::vector<Frame> stack;
   // Opens a container: its own part of the context and its empty form.
   auto enter = [&](const MdNode& node, const MdNode* parent, size_t index) {
-    if (node.kind == nkBlockQuote) {
+    if (node.kind == MdNodeKind::blockQuote) {
       ctx.quoteDepth += 1;
       if (node.children.empty()) emptyParagraph(doc, ctx);
-    } else if (node.kind == nkItem) {
+    } else if (node.kind == MdNodeKind::item) {
       ctx.items.push_back(parent ? itemLevel(*parent, node, index) : ListLevel{});
       if (node.children.empty()) emptyParagraph(doc, ctx);
     }
@@ -200,11 +200,11 @@ void convertBlocks(RichDoc& doc, const MdNode& root) {
   while (!stack.empty()) {
     Frame& f = stack.back();
     const MdNode& node = *f.node;
-    if (f.next > 0 && (node.kind == nkBlockQuote || node.kind == nkItem)) ctx.markContinued();
+    if (f.next > 0 && (node.kind == MdNodeKind::blockQuote || node.kind == MdNodeKind::item)) ctx.markContinued();
     if (f.next >= node.children.size()) {
       stack.pop_back();
-      if (node.kind == nkBlockQuote) ctx.quoteDepth -= 1;
-      if (node.kind == nkItem) {
+      if (node.kind == MdNodeKind::blockQuote) ctx.quoteDepth -= 1;
+      if (node.kind == MdNodeKind::item) {
         ctx.items.pop_back();
         ctx.markContinued();
       }
@@ -212,11 +212,11 @@ void convertBlocks(RichDoc& doc, const MdNode& root) {
     }
     const size_t index = f.next++;
     const MdNode& child = *node.children[index];
-    if (node.kind == nkList) {
-      if (child.kind == nkItem) enter(child, &node, index);
+    if (node.kind == MdNodeKind::list) {
+      if (child.kind == MdNodeKind::item) enter(child, &node, index);
       continue;
     }
-    if (!convertLeafBlock(doc, child, ctx) && child.kind != nkItem && child.kind != nkDocument) enter(child, &node, index);
+    if (!convertLeafBlock(doc, child, ctx) && child.kind != MdNodeKind::item && child.kind != MdNodeKind::document) enter(child, &node, index);
   }
 }
 

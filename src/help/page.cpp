@@ -41,12 +41,12 @@ constexpr PdfColor kPageWhite{1.0, 1.0, 1.0};
 
 PdfFace pageFace(FontFace face) {
   switch (face) {
-    case FontFace::bold: return pfBold;
-    case FontFace::italic: return pfItalic;
-    case FontFace::boldItalic: return pfBoldItalic;
-    case FontFace::mono: return pfMono;
+    case FontFace::bold: return PdfFace::bold;
+    case FontFace::italic: return PdfFace::italic;
+    case FontFace::boldItalic: return PdfFace::boldItalic;
+    case FontFace::mono: return PdfFace::mono;
     case FontFace::regular:
-    default: return pfRegular;
+    default: return PdfFace::regular;
   }
 }
 
@@ -134,8 +134,8 @@ void drawItemPdf(PdfDoc& pdf, int32_t page, const DrawItem& item, double dx, dou
         break;
       }
       addRect(pdf, page, x, y, w, h, false, kPagePlaceholderBorder, 0.25);
-      const std::string label = fitText(pdf, item.text.empty() ? item.src : item.text, w - 4.0, 8.0, pfRegular);
-      addText(pdf, page, x + 2.0, y + h / 2.0 + 1.2, label, 8.0, pfRegular, kPageGrey);
+      const std::string label = fitText(pdf, item.text.empty() ? item.src : item.text, w - 4.0, 8.0, PdfFace::regular);
+      addText(pdf, page, x + 2.0, y + h / 2.0 + 1.2, label, 8.0, PdfFace::regular, kPageGrey);
       break;
     }
     case DrawKind::checkBox:

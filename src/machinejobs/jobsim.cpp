@@ -215,7 +215,7 @@ void prepareJobSimulation(AppContext& app) {
     mj.jobSim = newStockSim(rect.minX, rect.minY, job.width, job.height, jobStockBottomZ(job), jobStockTopZ(job),
                             app.settings.simResolution);
   StockSim& sim = *mj.jobSim;
-  setSimMaterial(sim, static_cast<uint8_t>(materialKind(app)));
+  setSimMaterial(sim, materialKind(app));
   clearSimJob(sim);
   resetStock(sim);
   loadStartStock(sim, mj.startStock);

@@ -47,12 +47,12 @@ struct PositionSamples {
 };
 
 // What the operator is told to do after a probe; the Machine panel offers the matching button.
-enum ProbeNextStep : uint8_t {
-  pnNone = 0,
-  pnBedZ = 1,              // probe Z with the plate flat on the bed
-  pnStockZ = 2,            // probe Z with the plate on the stock
-  pnBackRight = 3,         // the front-left corner is done: probe the back right corner
-  pnBackRightRunning = 4,  // the back-right routine runs; the zero then goes half way between
+enum class ProbeNextStep : uint8_t {
+  none = 0,
+  bedZ = 1,              // probe Z with the plate flat on the bed
+  stockZ = 2,            // probe Z with the plate on the stock
+  backRight = 3,         // the front-left corner is done: probe the back right corner
+  backRightRunning = 4,  // the back-right routine runs; the zero then goes half way between
 };
 
 // A probe in progress and what it found. Offsets are machine minus work position.
@@ -66,7 +66,7 @@ struct ProbeRun {
   bool xyRoutine = false;
   bool plateBeside = false;  // the Z plate lies beside the stock or under a new tool
   bool zOnBed = false;
-  ProbeNextStep nextStep = pnNone;
+  ProbeNextStep nextStep = ProbeNextStep::none;
   std::array<double, 3> lastContact{};  // machine position of the last contact per axis
   std::array<double, 3> firstCorner{};
   bool backRightPass = false;

@@ -215,7 +215,7 @@ void runZProbe(AppContext& app) {
   ProbeRun& run = machineJobsOf(app).probe;
   const MachineProfile p = currentMachine(app);
   run.zProbePending = 1;
-  run.nextStep = pnNone;
+  run.nextStep = ProbeNextStep::none;
   run.probeCountAtSend = app.machineStatus.probeCount;
   beginProbeRun(app, false);
   tpPost(app, "G91 G21\nG38.2 Z-" + formatCoord(std::abs(p.probeDistance), 3) + " F" + formatCoord(tpZFeed(p), 1) +
@@ -249,11 +249,11 @@ std::string tpAxisWords(const ProbeSetup& s) {
 void tpZeroOnCentreMark(AppContext& app, const ProbeSetup& setup) {
   ProbeRun& run = machineJobsOf(app).probe;
   tpPost(app, std::string("G10 L20 P0") + (setup.probeX ? " X0" : "") + (setup.probeY ? " Y0" : ""));
-  run.nextStep = !setup.probeZ ? pnNone : setup.zOnBed ? pnBedZ : pnStockZ;
+  run.nextStep = !setup.probeZ ? ProbeNextStep::none : setup.zOnBed ? ProbeNextStep::bedZ : ProbeNextStep::stockZ;
   std::string text = tpAxisWords(setup) + " zeroed on the centre mark";
-  if (run.nextStep == pnBedZ)
+  if (run.nextStep == ProbeNextStep::bedZ)
     text += ": now lay the plate flat on the bed beside the stock, jog over it and press Probe Z on the bed";
-  else if (run.nextStep == pnStockZ)
+  else if (run.nextStep == ProbeNextStep::stockZ)
     text += ": now raise the tool, lay the plate on the stock under it and press Probe Z";
   setStatus(app, std::move(text));
 }
@@ -281,17 +281,17 @@ void startProbe(AppContext& app) {
   tpSendRoutine(app, setup);
   const std::string axes = probeAxesText(setup);
   if (setup.centreMode == CentreMode::twoCorners) {
-    run.nextStep = pnBackRight;
+    run.nextStep = ProbeNextStep::backRight;
     setStatus(app, "Probing " + axes +
                        " on the front left corner: then hook the plate over the back right corner and press Probe "
                        "the back right corner");
   } else if (setup.zOnBed && setup.probeZ) {
-    run.nextStep = pnBedZ;
+    run.nextStep = ProbeNextStep::bedZ;
     setStatus(app, "Probing " + axes +
                        ": then lay the plate flat on the bed beside the stock, jog the tool over it and press Probe Z "
                        "on the bed");
   } else {
-    run.nextStep = pnNone;
+    run.nextStep = ProbeNextStep::none;
     setStatus(app, "Probing " + axes + ": take the plate and its clip off once the tool has stopped");
   }
 }
@@ -302,7 +302,7 @@ void probeBackRightCorner(AppContext& app) {
   run.firstCorner = run.lastContact;
   run.backRightPass = true;
   tpSendRoutine(app, currentProbeSetup(app));
-  run.nextStep = pnBackRightRunning;
+  run.nextStep = ProbeNextStep::backRightRunning;
   setStatus(app, "Probing the back right corner: the zero then goes half way between the corners");
 }
 
@@ -313,7 +313,7 @@ void stopProbe(AppContext& app) {
   mj.probe.estimateValid = false;
   mj.probe.zProbePending = 0;
   mj.toolChangeProbe = false;
-  mj.probe.nextStep = pnNone;
+  mj.probe.nextStep = ProbeNextStep::none;
   mj.probe.backRightPass = false;
   setStatus(app, "Probe stopped");
   app.redrawRequested = true;
@@ -401,10 +401,10 @@ void centreBetweenCorners(AppContext& app) {
                            : formatVarNumber(run.measuredSize[a], "1.2") + " mm");
   }
   if (machineConnected(app)) tpPost(app, "G10 L20 P0" + words);
-  run.nextStep = setup.probeZ && setup.zOnBed ? pnBedZ : pnNone;
+  run.nextStep = setup.probeZ && setup.zOnBed ? ProbeNextStep::bedZ : ProbeNextStep::none;
   std::string text = "Zero set half way between the corners: the stock measured ";
   for (size_t i = 0; i < sizes.size(); ++i) text += (i ? " x " : "") + sizes[i];
-  if (run.nextStep == pnBedZ) text += ". Now lay the plate flat on the bed beside the stock, jog over it and press Probe Z on the bed";
+  if (run.nextStep == ProbeNextStep::bedZ) text += ". Now lay the plate flat on the bed beside the stock, jog over it and press Probe Z on the bed";
   setStatus(app, std::move(text));
 }
 
@@ -419,10 +419,10 @@ void endProbeRoutine(AppContext& app, const ControllerStatus& s) {
   run.routineActive = false;
   run.estimateValid = false;
   if (!s.probeOk || s.report.state == ControllerState::alarm) {
-    run.nextStep = pnNone;
+    run.nextStep = ProbeNextStep::none;
     run.backRightPass = false;
     run.restoreAbsolute = true;
-  } else if (run.nextStep == pnBackRightRunning) {
+  } else if (run.nextStep == ProbeNextStep::backRightRunning) {
     centreBetweenCorners(app);
   }
   app.redrawRequested = true;

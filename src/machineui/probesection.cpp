@@ -157,20 +157,20 @@ bool probeSecFields(AppContext& app, MachineProfile& p, bool xy) {
   return changed;
 }
 
-void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, uint8_t step, bool disabled) {
+void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, ProbeNextStep step, bool disabled) {
   UiContext& ui = *app.ui;
   std::string notice, text;
   switch (step) {
-    case pnBackRight:
+    case ProbeNextStep::backRight:
       notice = "Next: hook the plate over the back right corner, jog the tool " +
                secondCornerPlacementText(setup) + ", then press Probe the back right corner.";
       text = "Probe the back right corner";
       break;
-    case pnStockZ:
+    case ProbeNextStep::stockZ:
       notice = "Next: " + lowerText(kProbeSecLayUnderTool) + ", then press Probe Z.";
       text = "Probe Z";
       break;
-    case pnBedZ:
+    case ProbeNextStep::bedZ:
       notice = "Next: " + lowerText(kProbeSecLayOnBed) + ", then press Probe Z on the bed.";
       text = "Probe Z on the bed";
       break;
@@ -180,7 +180,7 @@ void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, uint8_t step,
   noticeText(ui, notice, icProbe, {});
   noteWidget(ui, notice, ui.lastRect);
   if (!button(ui, text, ButtonKind::primary, icProbe, 0, disabled)) return;
-  if (step == pnBackRight)
+  if (step == ProbeNextStep::backRight)
     probeBackRightCorner(app);
   else
     runZProbe(app);
@@ -332,7 +332,7 @@ void drawProbeSection(AppContext& app) {
     int32_t mark = app.settings.probeCentreMark ? 1 : 0;
     bool changed = false;
     {
-      DisabledScope probing(ui, mj.probe.nextStep != pnNone);
+      DisabledScope probing(ui, mj.probe.nextStep != ProbeNextStep::none);
       changed = radioButton(ui, "Two corners", mark, 0);
       changed |= radioButton(ui, "Centre mark", mark, 1);
     }
@@ -373,7 +373,7 @@ void drawProbeSection(AppContext& app) {
 
   const ControllerStatus& st = app.machineStatus;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  const bool primary = probing || mj.probe.nextStep == pnNone;
+  const bool primary = probing || mj.probe.nextStep == ProbeNextStep::none;
   if (button(ui, "Probe " + probeAxesText(setup), primary ? ButtonKind::primary : ButtonKind::normal, icProbe, 0,
              locked || !anyAxis))
     startProbe(app);

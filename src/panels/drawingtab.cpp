@@ -82,7 +82,7 @@ template <bool Settings::*Field>
 bool dtabFlag(AppContext& app) {
   return app.settings.*Field;
 }
-template <int32_t Operation>
+template <BoolOp Operation>
 void dtabCombine(AppContext& app) {
   combineSelection(app, Operation);
 }
@@ -214,10 +214,10 @@ const std::vector<DrawingTile> kDrawingEditTiles = {
      dtabToolOn<ToolMode::fillet>, openFilletCorners},
     {"Smooth\nVectors", icSmooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<FormKind::smoothVectors>,
      openSmoothVectorsForm},
-    {"Weld", icWeld, "Union of closed vectors", nullptr, dtabCombine<boUnion>},
+    {"Weld", icWeld, "Union of closed vectors", nullptr, dtabCombine<BoolOp::unite>},
     {"Subtract", icSubtract, "Cut the other selected vectors out of the one selected last", nullptr,
-     dtabCombine<boDifference>},
-    {"Intersect", icIntersect, "Keep the overlap", nullptr, dtabCombine<boIntersection>},
+     dtabCombine<BoolOp::difference>},
+    {"Intersect", icIntersect, "Keep the overlap", nullptr, dtabCombine<BoolOp::intersection>},
     {"Close", icTrim, "Close open vectors", nullptr, closeCommand},
     {"Smart\nCut", icSmartCut, "Cut vectors where they cross other vectors: click a part to take it out",
      dtabToolOn<ToolMode::smartCut>, openSmartCut},

@@ -177,8 +177,8 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
   if (rows.item("Align...", icAlign)) vmOpenForm(app, FormKind::align, 0);
   if (rows.item("Offset...", icOffset)) vmOpenForm(app, FormKind::offset, 0);
   if (n >= 2) {
-    if (rows.item("Weld", icWeld)) combineSelection(app, boUnion);
-    if (rows.item("Subtract", icSubtract)) combineSelection(app, boDifference);
+    if (rows.item("Weld", icWeld)) combineSelection(app, BoolOp::unite);
+    if (rows.item("Subtract", icSubtract)) combineSelection(app, BoolOp::difference);
   }
   rows.separator();
   if (selectedImage(app) && rows.item("Trace Image...", icClipart)) openTraceImageForm(app);

@@ -97,9 +97,9 @@ PdfFontNames pdfFontNames() { return {"F1", "F2", "F3", "F4", "F5"}; }
 
 std::string textOperators(const PdfDoc& doc, const PdfItem& item, double pageHeight, const std::string& fontName,
                           PdfGlyphSets& usedGlyphs) {
-  const int face = item.face < kPdfFaceCount ? item.face : pfRegular;
-  Font& font = *fontForFace(doc, static_cast<PdfFace>(face));
-  std::set<int32_t>& used = usedGlyphs[static_cast<size_t>(face)];
+  const PdfFace face = pdfFaceIndex(item.face) < kPdfFaceCount ? item.face : PdfFace::regular;
+  Font& font = *fontForFace(doc, face);
+  std::set<int32_t>& used = usedGlyphs[pdfFaceIndex(face)];
   std::string runs, pending;
   int32_t previous = 0;
   const std::string_view text = item.text;
@@ -131,7 +131,7 @@ std::string pageContent(const PdfDoc& doc, const PdfPage& page, const PdfFontNam
   for (const PdfItem& item : page.items) {
     switch (item.kind) {
       case PdfItemKind::text: {
-        const size_t face = item.face < kPdfFaceCount ? item.face : 0;
+        const size_t face = pdfFaceIndex(item.face) < kPdfFaceCount ? pdfFaceIndex(item.face) : 0;
         out += textOperators(doc, item, pageHeight, fontNames[face], usedGlyphs);
         break;
       }

@@ -133,18 +133,18 @@ void addPageLink(PdfDoc& doc, int32_t page, double x, double y, double w, double
 
 std::shared_ptr<Font> fontForFace(const PdfDoc& doc, PdfFace face) {
   switch (face) {
-    case pfBold:
+    case PdfFace::bold:
       // Never empty when made by newPdfDoc; a record filled by hand still gets a font.
       return doc.boldFont ? doc.boldFont : doc.regularFont;
-    case pfItalic:
+    case PdfFace::italic:
       return doc.italicFont ? doc.italicFont : doc.regularFont;
-    case pfBoldItalic:
+    case PdfFace::boldItalic:
       if (doc.boldItalicFont) return doc.boldItalicFont;
       if (doc.italicFont) return doc.italicFont;
       return doc.boldFont ? doc.boldFont : doc.regularFont;
-    case pfMono:
+    case PdfFace::mono:
       return doc.monoFont ? doc.monoFont : doc.regularFont;
-    case pfRegular:
+    case PdfFace::regular:
     default:
       return doc.regularFont;
   }

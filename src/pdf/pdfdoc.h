@@ -21,8 +21,10 @@ using PdfImagePtr = std::shared_ptr<PdfImage>;
 enum class PdfItemKind : uint8_t { text = 0, line = 1, rect = 2, path = 3, image = 4 };
 
 // The five faces of every document, written under the resource names F1 to F5.
-enum PdfFace : uint8_t { pfRegular = 0, pfBold = 1, pfItalic = 2, pfBoldItalic = 3, pfMono = 4 };
+enum class PdfFace : uint8_t { regular = 0, bold = 1, italic = 2, boldItalic = 3, mono = 4 };
 constexpr int kPdfFaceCount = 5;
+// The slot of a face in per-face tables (glyph sets, resource names).
+constexpr size_t pdfFaceIndex(PdfFace face) { return size_t(face); }
 
 // Any value other than PdfAlign::left and PdfAlign::right centres.
 enum class PdfAlign : uint8_t { left = 0, center = 1, right = 2 };
@@ -38,7 +40,7 @@ struct PdfItem {
   double x = 0, y = 0;  // text: baseline start; line: first end; rect and image: top-left corner
   double w = 0, h = 0;  // rect and image: size; line: second end minus the first
   std::string text;
-  PdfFace face = pfRegular;
+  PdfFace face = PdfFace::regular;
   double size = 0;  // points
   PdfColor color;
   bool fill = false;

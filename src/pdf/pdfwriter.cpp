@@ -40,18 +40,19 @@ void writePageContents(PdfRendering& r) {
 // The font entries of the resources; the regular and bold faces are always embedded.
 std::string writeFonts(PdfRendering& r) {
   std::string entries;
-  for (int face = 0; face < kPdfFaceCount; ++face) {
-    std::set<int32_t>& used = r.usedGlyphs[static_cast<size_t>(face)];
+  for (int i = 0; i < kPdfFaceCount; ++i) {
+    const PdfFace face = PdfFace(i);
+    std::set<int32_t>& used = r.usedGlyphs[pdfFaceIndex(face)];
     if (used.empty()) {
-      if (face != pfRegular && face != pfBold) continue;
+      if (face != PdfFace::regular && face != PdfFace::bold) continue;
       used.insert(0);
     }
-    const std::shared_ptr<Font> font = fontForFace(r.doc, static_cast<PdfFace>(face));
-    const bool italic = (face == pfItalic || face == pfBoldItalic) && font != r.doc.regularFont &&
+    const std::shared_ptr<Font> font = fontForFace(r.doc, face);
+    const bool italic = (face == PdfFace::italic || face == PdfFace::boldItalic) && font != r.doc.regularFont &&
                         font != r.doc.boldFont;
-    const bool fixedPitch = face == pfMono && r.doc.monoFont != nullptr;
-    const int32_t number = writeFontObjects(r.objects, *font, used, kFaceTags[face], italic, fixedPitch);
-    entries += "/F" + std::to_string(face + 1) + " " + std::to_string(number) + " 0 R ";
+    const bool fixedPitch = face == PdfFace::mono && r.doc.monoFont != nullptr;
+    const int32_t number = writeFontObjects(r.objects, *font, used, kFaceTags[i], italic, fixedPitch);
+    entries += "/F" + std::to_string(i + 1) + " " + std::to_string(number) + " 0 R ";
   }
   return entries;
 }

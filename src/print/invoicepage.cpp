@@ -94,10 +94,10 @@ void drawPaidStamp(PageFlow& flow, const Invoice& invoice, double totalsTop) {
   addRect(doc, flow.page, kPageMargin, top, width, 15, false, paidStampColor, 0.6);
   addRect(doc, flow.page, kPageMargin + 1, top + 1, width - 2, 13, false, paidStampColor, 0.2);
   addTextAligned(doc, flow.page, kPageMargin, latest ? top + 8 : top + 10, width, "PAID", 17, PdfAlign::center,
-                 pfBold, paidStampColor);
+                 PdfFace::bold, paidStampColor);
   if (latest)
     addTextAligned(doc, flow.page, kPageMargin, top + 12.4, width, displayDate(*latest), 7.5, PdfAlign::center,
-                   pfRegular, paidStampColor);
+                   PdfFace::regular, paidStampColor);
   flow.y = std::max(flow.y, top + 18);
 }
 
@@ -132,7 +132,7 @@ void drawInvoicePage(AppContext& app, PageFlow& flow, const Quote& quote, const 
 
   flow.y += 2;
   drawHeading(app, flow, "Payment");
-  drawParagraph(app, flow, paymentSentence(quote, state), 9, inkColor, pfRegular);
+  drawParagraph(app, flow, paymentSentence(quote, state), 9, inkColor, PdfFace::regular);
   flow.y += 0.6;
   if (!paid) drawParagraphLines(app, flow, splitList(quote.rates.payInfo));
   if (!trimSpace(quote.invoice.notes).empty()) {

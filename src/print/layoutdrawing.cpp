@@ -227,8 +227,8 @@ void drawLayout(AppContext& app, PageFlow& flow, int32_t sheet, int32_t side, co
   const double area = box.h - kCaptionStrip;
   addLine(doc, flow.page, box.x, box.y + area, box.x + box.w, box.y + area, 0.15, ruleColor, false);
   std::string text = caption.empty() ? jobCaption(job, components.size())
-                                     : fitText(doc, caption, box.w - 5, 7.5, pfRegular);
-  addText(doc, flow.page, box.x + 2.5, box.y + area + 5, text, 7.5, pfRegular, mutedColor);
+                                     : fitText(doc, caption, box.w - 5, 7.5, PdfFace::regular);
+  addText(doc, flow.page, box.x + 2.5, box.y + area + 5, text, 7.5, PdfFace::regular, mutedColor);
 }
 
 void layoutBlock(AppContext& app, PageFlow& flow, int32_t sheet, int32_t side, const std::vector<Toolpath>& toolpaths,

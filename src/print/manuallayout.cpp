@@ -83,17 +83,17 @@ struct ManualLayout {
     const int32_t page = newPage(std::string());
     const double a = 0.3 * h;
     if (input.logo) addImage(*doc, page, input.logo, (w - 34) / 2, a - 44, 34, 34);
-    addTextAligned(*doc, page, 0, a + 8, w, "Mirsel", 40, PdfAlign::center, pfBold, inkColor);
-    addTextAligned(*doc, page, 0, a + 22, w, "User Manual", 20, PdfAlign::center, pfRegular, mutedColor);
+    addTextAligned(*doc, page, 0, a + 8, w, "Mirsel", 40, PdfAlign::center, PdfFace::bold, inkColor);
+    addTextAligned(*doc, page, 0, a + 22, w, "User Manual", 20, PdfAlign::center, PdfFace::regular, mutedColor);
     addLine(*doc, page, w / 2 - 30, a + 30, w / 2 + 30, a + 30, 0.6, accentColor, false);
     addTextAligned(*doc, page, 0, a + 40, w, "Design, CAM and machine control for CNC routers and lasers", 11,
-                   PdfAlign::center, pfRegular, inkColor);
+                   PdfAlign::center, PdfFace::regular, inkColor);
     const std::time_t now = input.now != 0 ? input.now : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const std::string line = "Version " + input.version + "   \u00b7   " +
                              manualDateText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    addTextAligned(*doc, page, 0, h - 28, w, line, 9, PdfAlign::center, pfRegular, mutedColor);
+    addTextAligned(*doc, page, 0, h - 28, w, line, 9, PdfAlign::center, PdfFace::regular, mutedColor);
   }
 
   void reserveContents() {
@@ -221,7 +221,7 @@ struct ManualLayout {
     const HelpPage& entry = book.pages[static_cast<size_t>(heading)];
     const bool top = entry.level == 1;
     const double size = top ? 10.5 : 9;
-    const PdfFace face = top ? pfBold : pfRegular;
+    const PdfFace face = top ? PdfFace::bold : PdfFace::regular;
     const double x = top ? kPageMargin : kPageMargin + 7;
     const double box = (w - kPageMargin) - x;
     const int32_t target = headingPage[static_cast<size_t>(heading)];
@@ -232,7 +232,7 @@ struct ManualLayout {
     const double numberLeft = w - kPageMargin - pdfTextWidth(*doc, number, size, face);
     addText(*doc, page, numberLeft, y, number, size, face, top ? accentColor : mutedColor);
     for (double dot = x + pdfTextWidth(*doc, title, size, face) + 2.5; dot < numberLeft - 2.5; dot += 1.8)
-      addText(*doc, page, dot, y, ".", size, pfRegular, ruleColor);
+      addText(*doc, page, dot, y, ".", size, PdfFace::regular, ruleColor);
     addPageLink(*doc, page, x, y - 4.2, box, 5.6, target, targetY);
   }
 
@@ -241,7 +241,7 @@ struct ManualLayout {
     for (int32_t k = 0; k < contentsPages; ++k) {
       const int32_t page = 1 + k;
       if (k == 0) {
-        addText(*doc, page, kPageMargin, 22, "Contents", 20, pfBold, inkColor);
+        addText(*doc, page, kPageMargin, 22, "Contents", 20, PdfFace::bold, inkColor);
         addLine(*doc, page, kPageMargin, 25.5, w - kPageMargin, 25.5, 0.4, accentColor, false);
       }
       double y = kManualContentsTop;
@@ -276,8 +276,8 @@ struct ManualLayout {
       drawManualPageHeader(*doc, page, title.empty() ? std::string("Contents") : title);
       addLine(*doc, page, kPageMargin, footerRule, w - kPageMargin, footerRule, 0.2, ruleColor, false);
       addTextAligned(*doc, page, kPageMargin, footerText, w - 2 * kPageMargin, std::to_string(page + 1), 8.5,
-                     PdfAlign::center, pfRegular, mutedColor);
-      addTextAligned(*doc, page, kPageMargin, footerText, w - 2 * kPageMargin, versionText, 8, PdfAlign::right, pfRegular,
+                     PdfAlign::center, PdfFace::regular, mutedColor);
+      addTextAligned(*doc, page, kPageMargin, footerText, w - 2 * kPageMargin, versionText, 8, PdfAlign::right, PdfFace::regular,
                      mutedColor);
     }
   }
@@ -312,8 +312,8 @@ void drawManualPageHeader(PdfDoc& doc, int32_t page, const std::string& title) {
   // An index outside the document is left for addText to report.
   const bool known = page >= 0 && static_cast<size_t>(page) < doc.pages.size();
   const double w = known ? doc.pages[static_cast<size_t>(page)].width : 0.0;
-  addText(doc, page, kPageMargin, kManualHeaderY, "Mirsel User Manual", 8, pfRegular, mutedColor);
-  addTextAligned(doc, page, w / 2, kManualHeaderY, w / 2 - kPageMargin, title, 8, PdfAlign::right, pfBold, mutedColor);
+  addText(doc, page, kPageMargin, kManualHeaderY, "Mirsel User Manual", 8, PdfFace::regular, mutedColor);
+  addTextAligned(doc, page, w / 2, kManualHeaderY, w / 2 - kPageMargin, title, 8, PdfAlign::right, PdfFace::bold, mutedColor);
   addLine(doc, page, kPageMargin, kManualHeaderRuleY, w - kPageMargin, kManualHeaderRuleY, 0.2, ruleColor, false);
 }
 

@@ -137,25 +137,25 @@ void drawPageHeader(AppContext& app, PageFlow& flow) {
   const Settings& settings = app.settings;
   double lineY = 19.5;
   if (!settings.companyName.empty()) {
-    addText(doc, flow.page, textX, 19.5, settings.companyName, 14, pfBold, inkColor);
+    addText(doc, flow.page, textX, 19.5, settings.companyName, 14, PdfFace::bold, inkColor);
     lineY = 25.5;
   }
   for (const std::string& line : companyLines(settings)) {
-    addText(doc, flow.page, textX, lineY, line, 8, pfRegular, mutedColor);
+    addText(doc, flow.page, textX, lineY, line, 8, PdfFace::regular, mutedColor);
     lineY += kHeaderLineStep;
   }
 
   double boxX = flow.pageWidth / 2;
   double boxWidth = flow.pageWidth / 2 - kPageMargin;
-  addTextAligned(doc, flow.page, boxX, 21, boxWidth, flow.title, 18, PdfAlign::right, pfBold, inkColor);
+  addTextAligned(doc, flow.page, boxX, 21, boxWidth, flow.title, 18, PdfAlign::right, PdfFace::bold, inkColor);
   std::string dateLine = flow.dateLine.empty() ? currentDateText() : flow.dateLine;
-  addTextAligned(doc, flow.page, boxX, 26.5, boxWidth, dateLine, 8.5, PdfAlign::right, pfRegular, mutedColor);
+  addTextAligned(doc, flow.page, boxX, 26.5, boxWidth, dateLine, 8.5, PdfAlign::right, PdfFace::regular, mutedColor);
   std::string refLine = flow.refLine;
   if (refLine.empty()) {
     refLine = projectName(app);
     if (!flow.sheetLabel.empty()) refLine += "  \u00b7  " + flow.sheetLabel;
   }
-  addTextAligned(doc, flow.page, boxX, 31.5, boxWidth, refLine, 9, PdfAlign::right, pfRegular, inkColor);
+  addTextAligned(doc, flow.page, boxX, 31.5, boxWidth, refLine, 9, PdfAlign::right, PdfFace::regular, inkColor);
 
   addLine(doc, flow.page, kPageMargin, kHeaderRuleY, flow.pageWidth - kPageMargin, kHeaderRuleY, 0.4, accentColor,
           false);
@@ -169,7 +169,7 @@ void ensureRoom(AppContext& app, PageFlow& flow, double height) {
 void drawHeading(AppContext& app, PageFlow& flow, std::string_view text) {
   ensureRoom(app, flow, 12);
   flow.y += 4;
-  addText(*flow.doc, flow.page, kPageMargin, flow.y, text, 11, pfBold, accentColor);
+  addText(*flow.doc, flow.page, kPageMargin, flow.y, text, 11, PdfFace::bold, accentColor);
   flow.y += 1.5;
   addLine(*flow.doc, flow.page, kPageMargin, flow.y, flow.pageWidth - kPageMargin, flow.y, 0.25, ruleColor, false);
   flow.y += 5;
@@ -194,7 +194,7 @@ void drawFieldGrid(AppContext& app, PageFlow& flow, const std::vector<FieldItem>
   std::vector<std::vector<std::string>> values;
   std::vector<double> columnHeight(static_cast<size_t>(columns), 0.0);
   for (int32_t i = 0; i < n; ++i) {
-    values.push_back(wrapToWidth(*flow.doc, items[size_t(i)].value, columnWidth - 38, 9, pfBold));
+    values.push_back(wrapToWidth(*flow.doc, items[size_t(i)].value, columnWidth - 38, 9, PdfFace::bold));
     columnHeight[size_t(i / rows)] += (double(std::max<size_t>(values.back().size(), 1)) - 1) * 4.2 + 5.2;
   }
   double height = *std::max_element(columnHeight.begin(), columnHeight.end()) + 2;
@@ -205,10 +205,10 @@ void drawFieldGrid(AppContext& app, PageFlow& flow, const std::vector<FieldItem>
     int32_t column = i / rows;
     double& c = offset[size_t(column)];
     double x = kPageMargin + column * columnWidth;
-    addText(*flow.doc, flow.page, x, flow.y + c, items[size_t(i)].label, 8.5, pfRegular, mutedColor);
+    addText(*flow.doc, flow.page, x, flow.y + c, items[size_t(i)].label, 8.5, PdfFace::regular, mutedColor);
     const std::vector<std::string>& lines = values[size_t(i)];
     for (size_t k = 0; k < lines.size(); ++k)
-      addText(*flow.doc, flow.page, x + 34, flow.y + c + double(k) * 4.2, lines[k], 9, pfBold, inkColor);
+      addText(*flow.doc, flow.page, x + 34, flow.y + c + double(k) * 4.2, lines[k], 9, PdfFace::bold, inkColor);
     c += (double(std::max<size_t>(lines.size(), 1)) - 1) * 4.2 + 5.2;
   }
   flow.y += height;

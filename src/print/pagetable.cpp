@@ -72,7 +72,7 @@ void drawTableTitles(TableLayout& layout) {
   ensureRoom(*layout.app, flow, 14);
   addRect(*layout.doc, flow.page, kPageMargin, flow.y - 4, layout.tableWidth, 6, true, bandColor, 0);
   for (size_t k = 0; k < layout.columns.size(); ++k)
-    drawTableCell(k, layout.columns[k].columnTitle, flow.y, pfBold, inkColor, layout);
+    drawTableCell(k, layout.columns[k].columnTitle, flow.y, PdfFace::bold, inkColor, layout);
   flow.y += 6.5;
 }
 
@@ -91,7 +91,7 @@ void drawTable(AppContext& app, PageFlow& flow, std::span<const TableColumn> col
   TableLayout layout = layoutTable(app, flow, columns);
   drawTableTitles(layout);
   for (size_t r = 0; r < rows.size(); ++r)
-    drawTableRow(layout, rows[r], isBoldRow(boldRows, r) ? pfBold : pfRegular);
+    drawTableRow(layout, rows[r], isBoldRow(boldRows, r) ? PdfFace::bold : PdfFace::regular);
   flow.y += 2;
 }
 

@@ -92,10 +92,10 @@ void drawPictureBox(AppContext& app, PageFlow& flow, const std::string& key, con
   } else {
     const char* notice = pictureReady(app, key) ? "The 3D picture could not be made on this device."
                                                 : "The 3D picture is being made...";
-    addTextAligned(doc, flow.page, box.x, box.y + imageArea / 2, box.w, notice, 9, PdfAlign::center, pfItalic, mutedColor);
+    addTextAligned(doc, flow.page, box.x, box.y + imageArea / 2, box.w, notice, 9, PdfAlign::center, PdfFace::italic, mutedColor);
   }
   addLine(doc, flow.page, box.x, box.y + imageArea, box.x + box.w, box.y + imageArea, 0.15, ruleColor, false);
-  addText(doc, flow.page, box.x + 2.5, box.y + imageArea + 5, "3D picture of the part as machined", 7.5, pfRegular,
+  addText(doc, flow.page, box.x + 2.5, box.y + imageArea + 5, "3D picture of the part as machined", 7.5, PdfFace::regular,
           mutedColor);
 }
 

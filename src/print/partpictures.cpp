@@ -77,7 +77,7 @@ std::shared_ptr<PictureJob> startPictureJob(AppContext& app, int32_t sheet, int3
   StockSimRef sim = newStockSim(rect.minX, rect.minY, rect.maxX - rect.minX, rect.maxY - rect.minY,
                                 jobStockBottomZ(job), jobStockTopZ(job), resolution);
   try {
-    setSimMaterial(*sim, uint8_t(sheetMaterialKind(app, sheet)));
+    setSimMaterial(*sim, sheetMaterialKind(app, sheet));
     // Drawn in the material, and stepped here in batches of our choosing: no colours per move, no
     // snapshots for going back.
     sim->colourByMove = false;

@@ -23,19 +23,19 @@ std::vector<AddressLine> customerLines(const Customer& customer) {
   std::vector<AddressLine> lines;
   const std::string_view name = trimSpace(customer.name);
   const std::string_view company = trimSpace(customer.company);
-  if (!name.empty()) lines.push_back({std::string(name), 11, pfBold});
+  if (!name.empty()) lines.push_back({std::string(name), 11, PdfFace::bold});
   if (!company.empty()) {
     if (lines.empty())
-      lines.push_back({std::string(company), 11, pfBold});
+      lines.push_back({std::string(company), 11, PdfFace::bold});
     else
-      lines.push_back({std::string(company), 9.5, pfRegular});
+      lines.push_back({std::string(company), 9.5, PdfFace::regular});
   }
-  for (std::string& piece : splitList(customer.address)) lines.push_back({std::move(piece), 9, pfRegular});
+  for (std::string& piece : splitList(customer.address)) lines.push_back({std::move(piece), 9, PdfFace::regular});
   for (const std::string* field : {&customer.email, &customer.phone}) {
     const std::string_view text = trimSpace(*field);
-    if (!text.empty()) lines.push_back({std::string(text), 9, pfRegular});
+    if (!text.empty()) lines.push_back({std::string(text), 9, PdfFace::regular});
   }
-  if (lines.empty()) lines.push_back({"(no customer yet)", 9, pfItalic});
+  if (lines.empty()) lines.push_back({"(no customer yet)", 9, PdfFace::italic});
   return lines;
 }
 
@@ -44,7 +44,7 @@ double drawCustomerColumn(PageFlow& flow, const Customer& customer, double y0) {
   const double width = 0.5 * contentWidth(flow) - 4;
   double baseline = y0 + 7.5;
   for (const AddressLine& line : customerLines(customer)) {
-    const PdfColor color = line.face == pfItalic ? mutedColor : inkColor;
+    const PdfColor color = line.face == PdfFace::italic ? mutedColor : inkColor;
     for (const std::string& piece : pdfWrapText(*flow.doc, line.text, width, line.size, line.face)) {
       addText(*flow.doc, flow.page, kPageMargin, baseline, piece, line.size, line.face, color);
       baseline += 0.5 * line.size;
@@ -61,10 +61,10 @@ double drawDetailsColumn(PageFlow& flow, const std::vector<FieldItem>& rows, dou
   const double valueWidth = cw + kPageMargin - valueX;
   double baseline = y0 + 2;
   for (const FieldItem& row : rows) {
-    addText(*flow.doc, flow.page, labelX, baseline, row.label, 8.5, pfRegular, mutedColor);
-    const std::vector<std::string> lines = wrapToWidth(*flow.doc, row.value, valueWidth, 9, pfBold);
+    addText(*flow.doc, flow.page, labelX, baseline, row.label, 8.5, PdfFace::regular, mutedColor);
+    const std::vector<std::string> lines = wrapToWidth(*flow.doc, row.value, valueWidth, 9, PdfFace::bold);
     for (size_t i = 0; i < lines.size(); ++i)
-      addText(*flow.doc, flow.page, valueX, baseline + 4.6 * double(i), lines[i], 9, pfBold, inkColor);
+      addText(*flow.doc, flow.page, valueX, baseline + 4.6 * double(i), lines[i], 9, PdfFace::bold, inkColor);
     baseline += 4.6 * double(lines.size()) + 0.6;
   }
   return baseline;
@@ -99,7 +99,7 @@ std::string currencySuffix(const ShopRates& rates) {
 void drawAddressBlock(PageFlow& flow, std::string_view label, const Customer& customer,
                       const std::vector<FieldItem>& rows) {
   const double y0 = flow.y;
-  addText(*flow.doc, flow.page, kPageMargin, y0 + 2, label, 8.5, pfRegular, mutedColor);
+  addText(*flow.doc, flow.page, kPageMargin, y0 + 2, label, 8.5, PdfFace::regular, mutedColor);
   const double leftEnd = drawCustomerColumn(flow, customer, y0);
   const double rightEnd = rows.empty() ? y0 + 2 : drawDetailsColumn(flow, rows, y0);
   flow.y = std::max(leftEnd, rightEnd) + 1;
@@ -116,7 +116,7 @@ void drawParagraph(AppContext& app, PageFlow& flow, std::string_view text, doubl
 
 void drawParagraphLines(AppContext& app, PageFlow& flow, const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
-    drawParagraph(app, flow, text, 9, inkColor, pfRegular);
+    drawParagraph(app, flow, text, 9, inkColor, PdfFace::regular);
     flow.y += 0.6;
   }
 }
@@ -132,14 +132,14 @@ std::string sheetSizeText(AppContext& app, const QuoteSheet& sheet) {
 void drawDescription(AppContext& app, PageFlow& flow, const Quote& quote, const QuoteTotals& totals,
                      bool showRuns) {
   drawHeading(app, flow, "Description");
-  const std::string title = fitText(*flow.doc, quoteTitle(quote), contentWidth(flow), 10.5, pfBold);
-  addText(*flow.doc, flow.page, kPageMargin, flow.y, title, 10.5, pfBold, inkColor);
+  const std::string title = fitText(*flow.doc, quoteTitle(quote), contentWidth(flow), 10.5, PdfFace::bold);
+  addText(*flow.doc, flow.page, kPageMargin, flow.y, title, 10.5, PdfFace::bold, inkColor);
   flow.y += 5.5;
   const bool named = quote.job.sheets.size() >= 2;
   for (const QuoteSheet& sheet : quote.job.sheets)
-    drawParagraph(app, flow, sheetParagraph(app, sheet, named), 9, inkColor, pfRegular);
+    drawParagraph(app, flow, sheetParagraph(app, sheet, named), 9, inkColor, PdfFace::regular);
   if (showRuns && totals.parts != totals.runs && totals.parts >= 2)
-    drawParagraph(app, flow, runsSentence(quote, totals), 9, inkColor, pfRegular);
+    drawParagraph(app, flow, runsSentence(quote, totals), 9, inkColor, PdfFace::regular);
   flow.y += 1;
 }
 
@@ -196,14 +196,14 @@ void drawTotals(PageFlow& flow, const std::vector<TotalsRow>& rows) {
   for (const TotalsRow& row : rows) {
     if (row.emphasised) {
       addRect(doc, flow.page, boxX, flow.y - 4.6, boxWidth, 7, true, bandColor, 0);
-      addText(doc, flow.page, boxX + 1.5, flow.y, row.label, 10.5, pfBold, inkColor);
-      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 10.5, PdfAlign::right, pfBold,
+      addText(doc, flow.page, boxX + 1.5, flow.y, row.label, 10.5, PdfFace::bold, inkColor);
+      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 10.5, PdfAlign::right, PdfFace::bold,
                      inkColor);
       flow.y += 7.5;
     } else {
-      const std::string label = fitText(doc, row.label, boxWidth - 32, 9, pfRegular);
-      addText(doc, flow.page, boxX + 1.5, flow.y, label, 9, pfRegular, inkColor);
-      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 9, PdfAlign::right, pfRegular,
+      const std::string label = fitText(doc, row.label, boxWidth - 32, 9, PdfFace::regular);
+      addText(doc, flow.page, boxX + 1.5, flow.y, label, 9, PdfFace::regular, inkColor);
+      addTextAligned(doc, flow.page, boxX, flow.y, boxWidth - 1.5, row.amount, 9, PdfAlign::right, PdfFace::regular,
                      inkColor);
       flow.y += 5.4;
     }

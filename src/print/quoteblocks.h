@@ -18,7 +18,7 @@ namespace mirsel {
 struct AddressLine {
   std::string text;
   double size = 9;  // pt
-  PdfFace face = pfRegular;
+  PdfFace face = PdfFace::regular;
 };
 
 struct TotalsRow {

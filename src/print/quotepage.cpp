@@ -50,7 +50,7 @@ void drawQuoteTotals(AppContext& app, PageFlow& flow, const Quote& quote, const 
     const std::string note = "Deposit with the order (" + formatNumber(quote.rates.depositPercent, 2) +
                              "%): " + moneyText(quote.rates, totals.deposit);
     addTextAligned(*flow.doc, flow.page, kPageMargin + cw - boxWidth, flow.y, boxWidth - 1.5, note, 8.5,
-                   PdfAlign::right, pfRegular, mutedColor);
+                   PdfAlign::right, PdfFace::regular, mutedColor);
     flow.y += 5;
   }
   flow.y += 1;
@@ -75,7 +75,7 @@ void drawOtherQuantities(AppContext& app, PageFlow& flow, const Quote& quote, co
   }
   drawTable(app, flow, kOtherQuantityColumns, rows, bold);
   drawParagraph(app, flow, "Each is the whole price shared over the parts, setup included.", 8, mutedColor,
-                pfRegular);
+                PdfFace::regular);
   flow.y += 2;
 }
 
@@ -116,7 +116,7 @@ void drawAcceptanceLines(AppContext& app, PageFlow& flow) {
   for (int i = 0; i < 3; ++i) {
     const double x = kPageMargin + i * (c + 6);
     addLine(*flow.doc, flow.page, x, flow.y, x + c, flow.y, 0.25, inkColor, false);
-    addText(*flow.doc, flow.page, x, flow.y + 4, captions[i], 8, pfRegular, mutedColor);
+    addText(*flow.doc, flow.page, x, flow.y + 4, captions[i], 8, PdfFace::regular, mutedColor);
   }
   flow.y += 8;
 }

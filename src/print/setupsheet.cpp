@@ -55,9 +55,9 @@ void drawLayoutSection(AppContext& app, PageFlow& flow, int32_t sheet, int32_t s
 
 void drawNotesSection(AppContext& app, PageFlow& flow, const std::string& text) {
   drawHeading(app, flow, "Notes");
-  for (const std::string& line : pdfWrapText(*flow.doc, text, flow.pageWidth - 2 * kPageMargin, 9, pfRegular)) {
+  for (const std::string& line : pdfWrapText(*flow.doc, text, flow.pageWidth - 2 * kPageMargin, 9, PdfFace::regular)) {
     if (flow.y + 5 > flow.pageHeight - kPageBottomRoom) startPage(app, flow);
-    addText(*flow.doc, flow.page, kPageMargin, flow.y, line, 9, pfRegular, inkColor);
+    addText(*flow.doc, flow.page, kPageMargin, flow.y, line, 9, PdfFace::regular, inkColor);
     flow.y += 4.8;
   }
 }

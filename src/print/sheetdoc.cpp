@@ -148,11 +148,11 @@ void drawPageFooter(AppContext& app, PageFlow& flow, int32_t pageCount, const st
   double w = flow.pageWidth, y = flow.pageHeight - 12;
   double box = w - 2 * kPageMargin;
   addLine(doc, flow.page, kPageMargin, y - 4, w - kPageMargin, y - 4, 0.2, ruleColor, false);
-  if (!footer.empty()) addText(doc, flow.page, kPageMargin, y, footer, 8, pfRegular, mutedColor);
+  if (!footer.empty()) addText(doc, flow.page, kPageMargin, y, footer, 8, PdfFace::regular, mutedColor);
   addTextAligned(doc, flow.page, kPageMargin, y, box,
                  "Page " + std::to_string(flow.pageNumber) + " of " + std::to_string(pageCount), 8, PdfAlign::center,
-                 pfRegular, mutedColor);
-  addTextAligned(doc, flow.page, kPageMargin, y, box, std::string("Mirsel ") + kProgramVersion, 8, PdfAlign::right, pfRegular, mutedColor);
+                 PdfFace::regular, mutedColor);
+  addTextAligned(doc, flow.page, kPageMargin, y, box, std::string("Mirsel ") + kProgramVersion, 8, PdfAlign::right, PdfFace::regular, mutedColor);
 }
 
 }  // namespace mirsel

@@ -35,7 +35,7 @@ ToolDiagram layoutToolDiagram(AppContext& app, const PdfDoc& doc, const ToolData
   DiagramOptions options;
   options.unit = labelMm / 10.5;
   options.labelLineHeight = labelMm * 1.15;
-  options.textMeasure = [&doc](const std::string& text) { return pdfTextWidth(doc, text, kDiagramLabelPt, pfRegular); };
+  options.textMeasure = [&doc](const std::string& text) { return pdfTextWidth(doc, text, kDiagramLabelPt, PdfFace::regular); };
   options.lengthText = [&app](double mm) {
     Job job = app.document ? app.document->job : Job{};
     return formatJobLength(job, mm, 2);
@@ -67,7 +67,7 @@ void drawToolDiagram(PdfDoc& doc, int32_t page, const ToolDiagram& diagram, doub
   }
   double baseline = 0.92 * ptToMm(kDiagramLabelPt);
   for (const DiagramLabel& label : diagram.labels)
-    addText(doc, page, dx + label.x, dy + label.y + baseline, label.text, kDiagramLabelPt, pfRegular, mutedColor);
+    addText(doc, page, dx + label.x, dy + label.y + baseline, label.text, kDiagramLabelPt, PdfFace::regular, mutedColor);
 }
 
 }  // namespace mirsel

@@ -67,7 +67,7 @@ void drawRow(ToolpathTable& table, const ToolpathData& tp, size_t index, double&
   PageFlow& flow = *table.flow;
   PdfDoc& doc = *flow.doc;
   std::vector<std::vector<std::string>> lines =
-      wrapCells(table, toolpathRowCells(*table.app, tp, index), 8, pfRegular, -1);
+      wrapCells(table, toolpathRowCells(*table.app, tp, index), 8, PdfFace::regular, -1);
   double height = linesHeight(lines, 5.6);
   if (flow.y + height > flow.pageHeight - kPageBottomRoom) {
     startPage(*table.app, flow);
@@ -78,7 +78,7 @@ void drawRow(ToolpathTable& table, const ToolpathData& tp, size_t index, double&
   for (size_t c = 0; c < lines.size(); ++c)
     for (size_t k = 0; k < lines[c].size(); ++k)
       addText(doc, flow.page, table.colX[c] + cellOffset(c), flow.y + double(k) * kRowLineStep, lines[c][k], 8,
-              pfRegular, inkColor);
+              PdfFace::regular, inkColor);
   double bottom = flow.y - 4 + height;
   addLine(doc, flow.page, kPageMargin, bottom, table.tableWidth + kPageMargin, bottom, 0.1, ruleColor, false);
   if (tp.enabled) total += toolpathTime(*table.app, tp);
@@ -112,13 +112,13 @@ std::vector<std::string> toolpathRowCells(AppContext& app, const ToolpathData& t
 void drawTableHeader(ToolpathTable& table) {
   PageFlow& flow = *table.flow;
   std::vector<std::string> titles(std::begin(kColumnTitles), std::end(kColumnTitles));
-  std::vector<std::vector<std::string>> lines = wrapCells(table, titles, 8, pfBold, 1);
+  std::vector<std::vector<std::string>> lines = wrapCells(table, titles, 8, PdfFace::bold, 1);
   double height = linesHeight(lines, 6);
   if (flow.y + height + 2 > flow.pageHeight - kPageBottomRoom) startPage(*table.app, flow);
   addRect(*flow.doc, flow.page, kPageMargin, flow.y - 4, table.tableWidth, height, true, bandColor, 0);
   for (size_t c = 0; c < lines.size(); ++c)
     for (size_t k = 0; k < lines[c].size(); ++k)
-      addText(*flow.doc, flow.page, table.colX[c] + 1, flow.y + double(k) * kRowLineStep, lines[c][k], 8, pfBold,
+      addText(*flow.doc, flow.page, table.colX[c] + 1, flow.y + double(k) * kRowLineStep, lines[c][k], 8, PdfFace::bold,
               inkColor);
   flow.y += height + 0.5;
 }
@@ -132,7 +132,7 @@ void drawToolpathTable(AppContext& app, PageFlow& flow, const std::vector<Toolpa
   for (size_t i = 0; i < toolpaths.size(); ++i) drawRow(table, *toolpaths[i], i, total);
   flow.y += 1;
   addTextAligned(*flow.doc, flow.page, kPageMargin, flow.y, table.tableWidth,
-                 "Total estimated machining time: " + formatDuration(total), 9, PdfAlign::right, pfBold, inkColor);
+                 "Total estimated machining time: " + formatDuration(total), 9, PdfAlign::right, PdfFace::bold, inkColor);
   flow.y += 6;
 }
 

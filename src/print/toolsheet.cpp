@@ -81,7 +81,7 @@ std::vector<UsedByEntry> usedByEntries(const AppContext& app, const PdfDoc& doc,
     entry.text = tp->name;
     Bounds3 box = cutBounds(*tp);
     if (box.min.z <= box.max.z) entry.text += " (to Z " + formatJobLength(job, box.min.z, 2) + ")";
-    entry.width = pdfTextWidth(doc, entry.text, 8, pfRegular) + kUsedByIconRoom;
+    entry.width = pdfTextWidth(doc, entry.text, 8, PdfFace::regular) + kUsedByIconRoom;
     entries.push_back(std::move(entry));
   }
   return entries;
@@ -102,7 +102,7 @@ void drawBlockFrame(AppContext& app, PageFlow& flow, const ToolData& tool, const
   drawToolDiagram(doc, flow.page, diagram, kPageMargin + (kToolPanelWidth - diagram.width) / 2,
                   at.top + (at.height - diagram.height) / 2);
   std::string title = "T" + std::to_string(tool.toolNumber) + "   " + tool.name;
-  addText(doc, flow.page, kToolContentX, at.top + 7, fitText(doc, title, at.gridWidth, 11, pfBold), 11, pfBold,
+  addText(doc, flow.page, kToolContentX, at.top + 7, fitText(doc, title, at.gridWidth, 11, PdfFace::bold), 11, PdfFace::bold,
           inkColor);
 }
 
@@ -112,9 +112,9 @@ void drawValueGrid(PageFlow& flow, const std::vector<FieldItem>& rows, const Too
   for (size_t i = 0; i < rows.size(); ++i) {
     double x = kToolContentX + double(i % size_t(at.columns)) * columnWidth;
     double y = at.top + 13 + double(i / size_t(at.columns)) * kToolRowPitch;
-    addText(doc, flow.page, x, y, rows[i].label, 7.5, pfRegular, mutedColor);
-    std::string value = fitText(doc, rows[i].value, columnWidth - (at.labelWidth + 2.5) - 2, 8, pfBold);
-    addText(doc, flow.page, x + at.labelWidth + 2.5, y, value, 8, pfBold, inkColor);
+    addText(doc, flow.page, x, y, rows[i].label, 7.5, PdfFace::regular, mutedColor);
+    std::string value = fitText(doc, rows[i].value, columnWidth - (at.labelWidth + 2.5) - 2, 8, PdfFace::bold);
+    addText(doc, flow.page, x + at.labelWidth + 2.5, y, value, 8, PdfFace::bold, inkColor);
   }
 }
 
@@ -122,8 +122,8 @@ void drawValueGrid(PageFlow& flow, const std::vector<FieldItem>& rows, const Too
 double drawUsedBy(PageFlow& flow, const std::vector<std::vector<UsedByEntry>>& lines, const ToolBlockPlace& at) {
   PdfDoc& doc = *flow.doc;
   double y = at.top + 13 + double(at.gridRows) * kToolRowPitch + 1.5;
-  addText(doc, flow.page, kToolContentX, y, kUsedByLabel, 8, pfRegular, inkColor);
-  double startX = kToolContentX + pdfTextWidth(doc, kUsedByLabel, 8, pfRegular);
+  addText(doc, flow.page, kToolContentX, y, kUsedByLabel, 8, PdfFace::regular, inkColor);
+  double startX = kToolContentX + pdfTextWidth(doc, kUsedByLabel, 8, PdfFace::regular);
   for (size_t k = 0; k < lines.size(); ++k) {
     if (k > 0) y += kUsedByPitch;
     double x = startX;
@@ -131,7 +131,7 @@ double drawUsedBy(PageFlow& flow, const std::vector<std::vector<UsedByEntry>>& l
       const ToolpathData& tp = *entry.toolpath;
       drawIconOnPdf(flow, operationIcon(tp), x, y - 3.1, 3.6, tp.color[0], tp.color[1], tp.color[2]);
       addText(doc, flow.page, x + kUsedByIconRoom, y,
-              fitText(doc, entry.text, at.available - kUsedByIconRoom, 8, pfRegular), 8, pfRegular, inkColor);
+              fitText(doc, entry.text, at.available - kUsedByIconRoom, 8, PdfFace::regular), 8, PdfFace::regular, inkColor);
       x += entry.width + 4;
     }
   }
@@ -144,10 +144,10 @@ void drawToolBlock(AppContext& app, PageFlow& flow, const ToolGroup& group) {
   ToolBlockPlace at;
   at.gridWidth = gridWidthFor(flow.pageWidth);
   at.columns = toolGridColumns(flow.pageWidth);
-  at.available = (flow.pageWidth - 17) - (kToolContentX + pdfTextWidth(doc, kUsedByLabel, 8, pfRegular));
+  at.available = (flow.pageWidth - 17) - (kToolContentX + pdfTextWidth(doc, kUsedByLabel, 8, PdfFace::regular));
   std::vector<std::vector<UsedByEntry>> lines = packUsedBy(usedByEntries(app, doc, group), at.available);
   std::vector<FieldItem> rows = toolValueRows(app, tool);
-  for (const FieldItem& row : rows) at.labelWidth = std::max(at.labelWidth, pdfTextWidth(doc, row.label, 7.5, pfRegular));
+  for (const FieldItem& row : rows) at.labelWidth = std::max(at.labelWidth, pdfTextWidth(doc, row.label, 7.5, PdfFace::regular));
   at.gridRows = (rows.size() + size_t(at.columns) - 1) / size_t(at.columns);
   at.height = toolBlockHeight(rows.size(), at.columns, lines.size());
   ensureRoom(app, flow, at.height + 4);
@@ -156,8 +156,8 @@ void drawToolBlock(AppContext& app, PageFlow& flow, const ToolGroup& group) {
   drawValueGrid(flow, rows, at);
   double lastLine = drawUsedBy(flow, lines, at);
   if (!tool.notes.empty())
-    addText(doc, flow.page, kToolContentX, lastLine + kUsedByPitch, fitText(doc, tool.notes, at.gridWidth, 7.5, pfRegular),
-            7.5, pfRegular, mutedColor);
+    addText(doc, flow.page, kToolContentX, lastLine + kUsedByPitch, fitText(doc, tool.notes, at.gridWidth, 7.5, PdfFace::regular),
+            7.5, PdfFace::regular, mutedColor);
   flow.y = at.top + at.height + 5;
 }
 
@@ -222,7 +222,7 @@ double toolBlockHeight(size_t rows, int32_t columns, size_t usedByLines) {
 
 void drawToolSheet(AppContext& app, PageFlow& flow, const std::vector<Toolpath>& toolpaths) {
   if (toolpaths.empty()) {
-    addText(*flow.doc, flow.page, kPageMargin, flow.y, "No toolpaths yet.", 9, pfRegular, mutedColor);
+    addText(*flow.doc, flow.page, kPageMargin, flow.y, "No toolpaths yet.", 9, PdfFace::regular, mutedColor);
     flow.y += 6;
     return;
   }

@@ -129,7 +129,7 @@ void clearSimJob(StockSim& sim) {
   dropSnapshots(sim);
 }
 
-void setSimMaterial(StockSim& sim, uint8_t skin) {
+void setSimMaterial(StockSim& sim, MaterialSkin skin) {
   if (skin == sim.material && sim.patternTex) return;
   sim.material = skin;
   destroyTarget(sim.patternTarget);

@@ -21,6 +21,9 @@
 
 namespace mirsel {
 
+// tools/material.h; its header reads JSON, which this widely included header keeps out.
+enum class MaterialSkin : uint8_t;
+
 // One move, also the GPU instance record (40 bytes). Alpha below 0.5: a travel, never cut.
 struct SimMove {
   std::array<float, 3> p0{};
@@ -70,7 +73,7 @@ struct StockSim {
   std::vector<SimToolRun> toolRuns;
   bool movesUploaded = false;
   int32_t done = 0;
-  uint8_t material = 0;
+  MaterialSkin material = {};  // pine
   HeightSurfaceRef blocks;
   bool colourByMove = true;
   bool writeColours = false;
@@ -120,7 +123,7 @@ StockSimRef newStockSim(double originX, double originY, double width, double hei
                         double zTop, int64_t resolution);
 void resetStock(StockSim& sim);
 void clearSimJob(StockSim& sim);
-void setSimMaterial(StockSim& sim, uint8_t skin);
+void setSimMaterial(StockSim& sim, MaterialSkin skin);
 void setOtherSide(StockSim& sim, std::shared_ptr<const std::vector<float>> heights,
                   std::shared_ptr<const std::vector<uint8_t>> colours);
 int32_t simMoveCount(const StockSim& sim);

@@ -74,9 +74,9 @@ int64_t profilerNow(const Profiler& p) {
 }
 
 MaterialSkin skinOfLibrary(const AppContext& app, std::string_view name) {
-  if (name.empty()) return msPine;
+  if (name.empty()) return MaterialSkin::pine;
   Material m = findMaterialByName(app.materials, name);
-  return m ? m->skin : msPine;
+  return m ? m->skin : MaterialSkin::pine;
 }
 
 }  // namespace
@@ -173,14 +173,14 @@ std::shared_ptr<GlyphAtlas> uiFont(AppContext& app, int style) {
 }
 
 MaterialSkin jobMaterialKind(const AppContext& app) {
-  if (!app.document) return msPine;
+  if (!app.document) return MaterialSkin::pine;
   const Job& job = app.document->job;
   if (!job.skin.empty()) return parseMaterialSkin(job.skin);
   return skinOfLibrary(app, job.material);
 }
 
 MaterialSkin sheetMaterialKind(const AppContext& app, int32_t sheet) {
-  if (!app.document) return msPine;
+  if (!app.document) return MaterialSkin::pine;
   SheetStock stock = sheetStockAt(*app.document, sheet);
   if (!stock.skin.empty()) return parseMaterialSkin(stock.skin);
   if (!stock.material.empty())
@@ -189,7 +189,7 @@ MaterialSkin sheetMaterialKind(const AppContext& app, int32_t sheet) {
 }
 
 MaterialSkin materialKind(const AppContext& app) {
-  return app.document ? sheetMaterialKind(app, app.document->activeSheet) : msPine;
+  return app.document ? sheetMaterialKind(app, app.document->activeSheet) : MaterialSkin::pine;
 }
 
 Material jobLibraryMaterial(const AppContext& app) {

@@ -1,5 +1,7 @@
 #include "tools/builtin.h"
 
+#include <optional>
+
 #include "tools/cutter.h"
 
 namespace mirsel {
@@ -34,7 +36,7 @@ const StandardRow kStandard[] = {
 
 struct FormRow {
   const char* name;
-  int shape;  // a FormShape, or -1 for the listed points
+  std::optional<FormShape> shape;  // none for the listed points
   double d, h, neckD;
   double shankD, neckLength, passDepth, stepover, feed, plunge;
   int32_t toolNumber;
@@ -42,24 +44,24 @@ struct FormRow {
 };
 
 const FormRow kForms[] = {
-    {"T-Slot Cutter 20mm", fsTSlot, 20, 5, 8, 8, 20, 5, 2, 1200, 300, 21,
+    {"T-Slot Cutter 20mm", FormShape::tSlot, 20, 5, 8, 8, 20, 5, 2, 1200, 300, 21,
      "Blade 20 x 5 mm on an 8 mm neck. Slots from an open edge (Edge Form, on the line) after a straight "
      "slot "
      "for the neck."},
-    {"Keyhole Cutter 9.5mm (3/8\")", fsKeyhole, 9.5, 3.5, 4.8, 6.35, 6, 3.5, 1, 900, 250, 22,
+    {"Keyhole Cutter 9.5mm (3/8\")", FormShape::keyhole, 9.5, 3.5, 4.8, 6.35, 6, 3.5, 1, 900, 250, 22,
      "Blade 9.5 x 3.5 mm on a 4.8 mm neck: keyhole hangers."},
-    {"Dovetail 12.7mm 14deg", fsDovetail, 12.7, 12.7, 6.35, 6.35, 5, 12.7, 2, 1000, 300, 23,
+    {"Dovetail 12.7mm 14deg", FormShape::dovetail, 12.7, 12.7, 6.35, 6.35, 5, 12.7, 2, 1000, 300, 23,
      "14 degree dovetail, 12.7 mm at the tip, 12.7 mm high: sliding dovetails from an open edge."},
-    {"Undercut Cove 16mm (barrel)", fsCove, 16, 16, 6, 6, 10, 4, 2, 1000, 300, 24,
+    {"Undercut Cove 16mm (barrel)", FormShape::cove, 16, 16, 6, 6, 10, 4, 2, 1000, 300, 24,
      "A 16 mm barrel on a 6 mm neck: a cove under an edge, or a hidden groove at any height."},
-    {"Half-Round Edge 19mm", fsHalfRound, 19, 12.7, 8, 8, 8, 4, 2, 1000, 300, 25,
+    {"Half-Round Edge 19mm", FormShape::halfRound, 19, 12.7, 8, 8, 8, 4, 2, 1000, 300, 25,
      "A 12.7 mm half-round groove between two full-width flanges: a bullnose on a 12.7 mm edge."},
-    {"Round-Over 6.35mm radius", fsRoundOver, 25.4, 6.35, 0, 0, 0, 6, 3, 1200, 300, 26,
+    {"Round-Over 6.35mm radius", FormShape::roundOver, 25.4, 6.35, 0, 0, 0, 6, 3, 1200, 300, 26,
      "Rounds an edge to a 6.35 mm radius. No undercut: it can plunge and run in any toolpath."},
-    {"Classical Moulding 25mm (two beads)", -1, 25, 0, 0, 12.7, 6, 4, 2, 900, 250, 27,
+    {"Classical Moulding 25mm (two beads)", std::nullopt, 25, 0, 0, 12.7, 6, 4, 2, 900, 250, 27,
      "Two beads with a cove between them: run along an edge it leaves a pocket under each bead with the "
      "cove's rib between."},
-    {"Undercut Ball 12mm (lollipop)", fsCove, 12, 12, 4, 6.35, 14, 3, 1, 900, 250, 28,
+    {"Undercut Ball 12mm (lollipop)", FormShape::cove, 12, 12, 4, 6.35, 14, 3, 1, 900, 250, 28,
      "A 12 mm ball on a 4 mm neck: undercut edges, grooves inside a hole."},
 };
 
@@ -115,11 +117,11 @@ Tool standardTool(const StandardRow& r) {
 
 Tool formTool(const FormRow& r) {
   Tool t = newTool(r.name, ToolKind::formTool, r.d);
-  if (r.shape < 0)
+  if (!r.shape)
     setFormProfile(
         *t, {{0, 0}, {7, 0}, {12.5, 3}, {12.5, 6}, {8, 8}, {8, 10}, {12.5, 12}, {12.5, 15}, {8, 16.5}});
   else
-    setFormProfile(*t, formShapeProfile(static_cast<FormShape>(r.shape), r.d, r.h, r.neckD, 14));
+    setFormProfile(*t, formShapeProfile(*r.shape, r.d, r.h, r.neckD, 14));
   t->shankDiameter = r.shankD;
   t->neckLength = r.neckLength;
   t->passDepth = r.passDepth;

@@ -28,17 +28,17 @@ bool isConeKind(ToolKind k) {
 
 std::string formShapeName(FormShape shape) {
   switch (shape) {
-    case fsTSlot:
+    case FormShape::tSlot:
       return "T-slot cutter";
-    case fsKeyhole:
+    case FormShape::keyhole:
       return "Keyhole cutter";
-    case fsDovetail:
+    case FormShape::dovetail:
       return "Dovetail";
-    case fsCove:
+    case FormShape::cove:
       return "Undercut cove (barrel)";
-    case fsHalfRound:
+    case FormShape::halfRound:
       return "Half-round edge (bullnose)";
-    case fsRoundOver:
+    case FormShape::roundOver:
       return "Round-over";
   }
   return "";
@@ -210,13 +210,13 @@ std::vector<Vec2> formShapeProfile(FormShape shape, double diameter, double heig
   double m = clampOrLow(neckDiameter / 2, 0, g);
   std::vector<Vec2> pts;
   switch (shape) {
-    case fsDovetail: {
+    case FormShape::dovetail: {
       double e = clampOrLow(angle, 1, 60) * kPi / 180;
       double top = std::max(m, g - l * std::tan(e));
       pts = {{0, 0}, {g, 0}, {top, l}};
       break;
     }
-    case fsCove: {
+    case FormShape::cove: {
       pts.push_back({0, 0});
       double y = 0;
       for (int i = 1; i <= 31; ++i) {
@@ -229,7 +229,7 @@ std::vector<Vec2> formShapeProfile(FormShape shape, double diameter, double heig
       pts.push_back({m, std::min(l, y + 0.01)});
       break;
     }
-    case fsHalfRound: {
+    case FormShape::halfRound: {
       double f = std::max(0.15 * g, 0.5);
       double t = std::min(0.9 * g, 0.5 * l);
       pts = {{0, 0}, {g, 0}, {g, f}};
@@ -242,7 +242,7 @@ std::vector<Vec2> formShapeProfile(FormShape shape, double diameter, double heig
       pts.push_back({m, 2 * f + 2 * t});
       break;
     }
-    case fsRoundOver: {
+    case FormShape::roundOver: {
       double o = std::min(0.95 * g, l);
       pts.push_back({g - o, 0});
       for (int k = 1; k <= 12; ++k) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,22 @@
 
 namespace mirsel {
 
-enum FormShape : uint8_t {
-  fsTSlot = 0,
-  fsKeyhole = 1,
-  fsDovetail = 2,
-  fsCove = 3,
-  fsHalfRound = 4,
-  fsRoundOver = 5,
+enum class FormShape : uint8_t {
+  tSlot = 0,
+  keyhole = 1,
+  dovetail = 2,
+  cove = 3,
+  halfRound = 4,
+  roundOver = 5,
 };
 
 // "T-slot cutter", ...; empty for a value outside the table.
 std::string formShapeName(FormShape shape);
+// The shape of a stored preset number; none for a number outside the table.
+inline std::optional<FormShape> toFormShape(int32_t n) {
+  if (n < int32_t(FormShape::tSlot) || n > int32_t(FormShape::roundOver)) return std::nullopt;
+  return FormShape(n);
+}
 
 // A Thread Mill with a diameter, or a Form Tool with a stored section of two points or more.
 bool hasCutterProfile(const ToolData& tool);

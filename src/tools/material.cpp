@@ -43,10 +43,13 @@ constexpr size_t kSkinCount = sizeof(kSkins) / sizeof(kSkins[0]);
 const char* const kPriceUnits[] = {"No price", "Per sheet", "Per m²", "Per ft²", "Per m³", "Per board foot"};
 constexpr size_t kPriceUnitCount = sizeof(kPriceUnits) / sizeof(kPriceUnits[0]);
 
+// The skin's row of kSkins, kSkinCount or more for a value outside the table.
+size_t skinRow(MaterialSkin skin) { return static_cast<size_t>(skin); }
+
 }  // namespace
 
 std::string materialSkinName(MaterialSkin skin) {
-  return static_cast<size_t>(skin) < kSkinCount ? kSkins[skin].text : "";
+  return skinRow(skin) < kSkinCount ? kSkins[skinRow(skin)].text : "";
 }
 
 std::string priceUnitName(PriceUnit unit) {
@@ -56,7 +59,7 @@ std::string priceUnitName(PriceUnit unit) {
 MaterialSkin parseMaterialSkin(std::string_view text) {
   for (size_t i = 0; i < kSkinCount; ++i)
     if (text == kSkins[i].text) return static_cast<MaterialSkin>(i);
-  return msPine;
+  return MaterialSkin::pine;
 }
 
 std::vector<std::string> materialSkinNames() {
@@ -66,15 +69,15 @@ std::vector<std::string> materialSkinNames() {
 }
 
 std::array<float, 3> skinBaseColor(MaterialSkin skin) {
-  return kSkins[static_cast<size_t>(skin) < kSkinCount ? skin : msPine].base;
+  return kSkins[skinRow(skin) < kSkinCount ? skinRow(skin) : skinRow(MaterialSkin::pine)].base;
 }
 
 SkinPattern skinPattern(MaterialSkin skin) {
-  return static_cast<size_t>(skin) < kSkinCount ? kSkins[skin].params : SkinPattern{};
+  return skinRow(skin) < kSkinCount ? kSkins[skinRow(skin)].params : SkinPattern{};
 }
 
 int32_t skinPatternKind(MaterialSkin skin) {
-  return static_cast<size_t>(skin) < kSkinCount ? kSkins[skin].pattern : 1;
+  return skinRow(skin) < kSkinCount ? kSkins[skinRow(skin)].pattern : 1;
 }
 
 namespace {
@@ -119,17 +122,17 @@ std::vector<Material> defaultMaterials() {
     const char* notes;
   };
   static const Row rows[] = {
-      {"Softwood", msPine, "Pine, spruce, cedar"},
-      {"Hardwood", msOak, "Oak, maple, walnut, cherry"},
-      {"Plywood", msPlywood, ""},
-      {"MDF", msMdf, ""},
-      {"Acrylic", msAcrylicClear, "Cast or extruded"},
-      {"HDPE", msHdpeWhite, ""},
-      {"Aluminium", msAluminium, ""},
-      {"Brass", msBrass, ""},
-      {"Foam", msFoam, "EPS / XPS / tooling board"},
-      {"Stone", msGranite, ""},
-      {"Solid surface", msSolidSurface, ""},
+      {"Softwood", MaterialSkin::pine, "Pine, spruce, cedar"},
+      {"Hardwood", MaterialSkin::oak, "Oak, maple, walnut, cherry"},
+      {"Plywood", MaterialSkin::plywood, ""},
+      {"MDF", MaterialSkin::mdf, ""},
+      {"Acrylic", MaterialSkin::acrylicClear, "Cast or extruded"},
+      {"HDPE", MaterialSkin::hdpeWhite, ""},
+      {"Aluminium", MaterialSkin::aluminium, ""},
+      {"Brass", MaterialSkin::brass, ""},
+      {"Foam", MaterialSkin::foam, "EPS / XPS / tooling board"},
+      {"Stone", MaterialSkin::granite, ""},
+      {"Solid surface", MaterialSkin::solidSurface, ""},
   };
   std::vector<Material> out;
   for (const Row& r : rows) {

@@ -14,29 +14,29 @@
 
 namespace mirsel {
 
-enum MaterialSkin : uint8_t {
-  msPine = 0,
-  msOak = 1,
-  msMaple = 2,
-  msWalnut = 3,
-  msCherry = 4,
-  msMahogany = 5,
-  msPlywood = 6,
-  msMdf = 7,
-  msHdpeWhite = 8,
-  msAcrylicClear = 9,
-  msAcrylicWhite = 10,
-  msAcrylicBlack = 11,
-  msAcrylicRed = 12,
-  msAcrylicBlue = 13,
-  msGranite = 14,
-  msMarble = 15,
-  msSlate = 16,
-  msAluminium = 17,
-  msBrass = 18,
-  msCopper = 19,
-  msFoam = 20,
-  msSolidSurface = 21,
+enum class MaterialSkin : uint8_t {
+  pine = 0,
+  oak = 1,
+  maple = 2,
+  walnut = 3,
+  cherry = 4,
+  mahogany = 5,
+  plywood = 6,
+  mdf = 7,
+  hdpeWhite = 8,
+  acrylicClear = 9,
+  acrylicWhite = 10,
+  acrylicBlack = 11,
+  acrylicRed = 12,
+  acrylicBlue = 13,
+  granite = 14,
+  marble = 15,
+  slate = 16,
+  aluminium = 17,
+  brass = 18,
+  copper = 19,
+  foam = 20,
+  solidSurface = 21,
 };
 
 enum class PriceUnit : uint8_t {
@@ -50,7 +50,7 @@ enum class PriceUnit : uint8_t {
 
 struct MaterialData {
   std::string name;
-  MaterialSkin skin = msPine;
+  MaterialSkin skin = MaterialSkin::pine;
   std::string notes;
   double price = 0;
   PriceUnit priceBy = PriceUnit::noPrice;
@@ -73,6 +73,8 @@ std::string materialSkinName(MaterialSkin skin);
 std::string priceUnitName(PriceUnit unit);
 MaterialSkin parseMaterialSkin(std::string_view text);
 std::vector<std::string> materialSkinNames();
+// The row of a skin in materialSkinNames().
+constexpr int32_t materialSkinIndex(MaterialSkin skin) { return int32_t(skin); }
 std::array<float, 3> skinBaseColor(MaterialSkin skin);
 SkinPattern skinPattern(MaterialSkin skin);
 int32_t skinPatternKind(MaterialSkin skin);

@@ -139,11 +139,11 @@ std::optional<ImportedTool> fusionTool(const Json& tool, std::vector<std::string
     const double neck = SD > 0 && SD < D ? SD : D / 2;
     std::vector<Vec2> p;
     if (type == "slot mill") {
-      p = formShapeProfile(fsTSlot, D, LCF > 0 ? LCF : 0.25 * D, neck, 14);
+      p = formShapeProfile(FormShape::tSlot, D, LCF > 0 ? LCF : 0.25 * D, neck, 14);
     } else if (type == "lollipop mill") {
-      p = formShapeProfile(fsCove, D, D, neck, 14);
+      p = formShapeProfile(FormShape::cove, D, D, neck, 14);
     } else {
-      p = formShapeProfile(fsDovetail, D, LCF > 0 ? LCF : D / 2, neck, TA > 0 ? TA : 14);
+      p = formShapeProfile(FormShape::dovetail, D, LCF > 0 ? LCF : D / 2, neck, TA > 0 ? TA : 14);
       if (!p.empty() && p.back().x > neck / 2 + 1e-6) p.push_back({neck / 2, p.back().y});
     }
     make(ToolKind::formTool, D);

@@ -67,7 +67,7 @@ TEST_F(SimStartGl, SimulationIsKeptWhileTheStockStays) {
   stepSim(sim(), -1);
   setJobField([](Job& j) { j.skin = "Walnut"; });
   EXPECT_EQ(&ensureStockSim(app), first);
-  EXPECT_EQ(sim().material, uint8_t(msWalnut));
+  EXPECT_EQ(sim().material, MaterialSkin::walnut);
   EXPECT_NEAR(lowest(), 0, 1e-4);
   EXPECT_TRUE(loaded().empty());
   EXPECT_FALSE(actionsOf(app).simCurrent);

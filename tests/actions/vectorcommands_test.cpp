@@ -203,20 +203,20 @@ TEST_F(VectorCommands, WeldIntersectAndSubtractMatchShapely) {
   const Shape frame = {{false, 0, 0, 60, 40}, {false, 10, 10, 40, 20}};
   struct Case {
     const char* name;
-    int32_t op;
+    BoolOp op;
     std::vector<Shape> order;  // selection order
     const char* opName;
   };
   const std::vector<Case> table = {
-      {"weld of three", boUnion, {rectA, circleB, rectC}, "weld"},
-      {"weld of one object with overlapping paths", boUnion, {overlapping}, "weld"},
-      {"intersect: the first selected is the base", boIntersection, {rectA, circleB, rectC}, "intersect"},
-      {"intersect with the circle first", boIntersection, {circleB, rectA, rectC}, "intersect"},
-      {"subtract: the last selected is the base", boDifference, {rectA, circleB, rectC}, "subtract"},
-      {"subtract from the rectangle", boDifference, {circleB, rectC, rectA}, "subtract"},
-      {"weld of a frame and a circle over its opening", boUnion, {frame, circleB}, "weld"},
-      {"intersect of a frame with a rectangle across it", boIntersection, {frame, rectC}, "intersect"},
-      {"subtract a circle from a frame", boDifference, {circleB, frame}, "subtract"},
+      {"weld of three", BoolOp::unite, {rectA, circleB, rectC}, "weld"},
+      {"weld of one object with overlapping paths", BoolOp::unite, {overlapping}, "weld"},
+      {"intersect: the first selected is the base", BoolOp::intersection, {rectA, circleB, rectC}, "intersect"},
+      {"intersect with the circle first", BoolOp::intersection, {circleB, rectA, rectC}, "intersect"},
+      {"subtract: the last selected is the base", BoolOp::difference, {rectA, circleB, rectC}, "subtract"},
+      {"subtract from the rectangle", BoolOp::difference, {circleB, rectC, rectA}, "subtract"},
+      {"weld of a frame and a circle over its opening", BoolOp::unite, {frame, circleB}, "weld"},
+      {"intersect of a frame with a rectangle across it", BoolOp::intersection, {frame, rectC}, "intersect"},
+      {"subtract a circle from a frame", BoolOp::difference, {circleB, frame}, "subtract"},
   };
   // Every case is run first; python3-shapely then answers for all of them at once.
   std::string question = "[";
@@ -230,7 +230,7 @@ TEST_F(VectorCommands, WeldIntersectAndSubtractMatchShapely) {
     const DocObject bystander = addPathObject(doc(), rectPath(200, 100, 5, 5), "Other");
     selectInOrder(objs);
     combineSelection(app, tc.op);
-    const std::string name = tc.op == boUnion ? "Weld" : tc.op == boIntersection ? "Intersect" : "Subtract";
+    const std::string name = tc.op == BoolOp::unite ? "Weld" : tc.op == BoolOp::intersection ? "Intersect" : "Subtract";
     EXPECT_EQ(undoTopName(doc()), name);
     EXPECT_TRUE(findObject(doc(), bystander->id));
     std::string rings;
@@ -271,7 +271,7 @@ TEST_F(VectorCommands, CombineEdgeCases) {
   const DocObject a = addPathObject(doc(), rectPath(0, 0, 10, 10), "A");
   const DocObject b = addPathObject(doc(), rectPath(50, 50, 10, 10), "B");
   selectInOrder({a, b});
-  combineSelection(app, boIntersection);
+  combineSelection(app, BoolOp::intersection);
   EXPECT_EQ(undoTopName(doc()), "Intersect");
   EXPECT_TRUE(doc().objects.empty());
   undo(doc());
@@ -280,11 +280,11 @@ TEST_F(VectorCommands, CombineEdgeCases) {
   clearUndo(doc());
   const DocObject open = addPathObject(doc(), pathFromPoints({{0, 0}, {5, 5}}, false), "Open");
   selectInOrder({open});
-  combineSelection(app, boUnion);
-  combineSelection(app, boDifference);
+  combineSelection(app, BoolOp::unite);
+  combineSelection(app, BoolOp::difference);
   selectInOrder({findObject(doc(), a->id)});
-  combineSelection(app, boDifference);
-  combineSelection(app, boIntersection);
+  combineSelection(app, BoolOp::difference);
+  combineSelection(app, BoolOp::intersection);
   EXPECT_FALSE(canUndo(doc()));
   EXPECT_EQ(doc().objects.size(), 3u);
 }

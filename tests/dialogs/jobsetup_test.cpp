@@ -146,9 +146,9 @@ TEST_F(JobSetupFrames, DoubleSidedShowsTheFlipRowAndThePicture) {
 TEST_F(JobSetupFrames, AMaterialChoiceEmptiesTheSkinAndAMissingMaterialStays) {
   app.materials = {std::make_shared<MaterialData>(), std::make_shared<MaterialData>()};
   app.materials[0]->name = "Red Oak";
-  app.materials[0]->skin = msOak;
+  app.materials[0]->skin = MaterialSkin::oak;
   app.materials[1]->name = "MDF";
-  app.materials[1]->skin = msMdf;
+  app.materials[1]->skin = MaterialSkin::mdf;
   loadJobSetup(app, true);
   setup().form.material = "Walnut slab";
   setup().form.skin = "Cherry";
@@ -161,8 +161,8 @@ TEST_F(JobSetupFrames, AMaterialChoiceEmptiesTheSkinAndAMissingMaterialStays) {
   EXPECT_EQ(setup().form.material, "MDF");
   EXPECT_EQ(setup().form.skin, "");
   // The Appearance list opens on MDF's own appearance, 5.5 rows below its top.
-  pick("Appearance", msMaple, int(msMdf) - 5.5);
-  EXPECT_EQ(setup().form.skin, materialSkinName(msMaple));
+  pick("Appearance", materialSkinIndex(MaterialSkin::maple), materialSkinIndex(MaterialSkin::mdf) - 5.5);
+  EXPECT_EQ(setup().form.skin, materialSkinName(MaterialSkin::maple));
   pick("Material", 0);
   EXPECT_EQ(setup().form.material, "");
   EXPECT_EQ(setup().form.skin, "");

@@ -116,7 +116,7 @@ TEST_F(MaterialDbFrames, NewAndDelete) {
   ASSERT_EQ(names(), (std::vector<std::string>{"Oak", "Pine", "MDF", "New material"}));
   EXPECT_EQ(materialDbOf(app).selected, 3);
   EXPECT_EQ(app.materials[3]->priceBy, PriceUnit::noPrice);
-  EXPECT_EQ(app.materials[3]->skin, msPine);
+  EXPECT_EQ(app.materials[3]->skin, MaterialSkin::pine);
   click("Delete");
   click("MDF");
   click("Delete");

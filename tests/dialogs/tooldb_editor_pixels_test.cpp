@@ -110,7 +110,7 @@ TEST_F(ToolEditorPixels, MaterialDatabasePicture) {
     m->name = name;
     app.materials.push_back(m);
   }
-  app.materials[1]->skin = msWalnut;
+  app.materials[1]->skin = MaterialSkin::walnut;
   app.materials[1]->priceBy = PriceUnit::perSheet;
   app.materials[1]->price = 85;
   materialDbOf(app).selected = 1;
@@ -122,7 +122,7 @@ TEST_F(ToolEditorPixels, MaterialDatabasePicture) {
   savePng(p, testsupport::scratchFolder() + "/materials.png");
   ASSERT_TRUE(shown.count("matswatch"));
   const Rect swatch = shown.at("matswatch");
-  const std::array<float, 3> c = skinBaseColor(msWalnut);
+  const std::array<float, 3> c = skinBaseColor(MaterialSkin::walnut);
   expectColour(pixelAt(p, swatch.x + swatch.w / 2, swatch.y + swatch.h / 2), makeColor(c[0], c[1], c[2], 1), 2,
                "swatch");
 }

@@ -56,9 +56,9 @@ struct XmlHead {
 XmlHead headOf(const MdNode& n, bool gfm) {
   XmlHead h;
   switch (n.kind) {
-    case nkDocument: h.name = "document"; h.attrs = " xmlns=\"http://commonmark.org/xml/1.0\""; break;
-    case nkBlockQuote: h.name = "block_quote"; break;
-    case nkList:
+    case MdNodeKind::document: h.name = "document"; h.attrs = " xmlns=\"http://commonmark.org/xml/1.0\""; break;
+    case MdNodeKind::blockQuote: h.name = "block_quote"; break;
+    case MdNodeKind::list:
       h.name = "list";
       if (n.listType == ltOrdered) {
         h.attrs = attr("type", "ordered") + attr("start", std::to_string(n.listStart)) +
@@ -68,7 +68,7 @@ XmlHead headOf(const MdNode& n, bool gfm) {
       }
       h.attrs += attr("tight", n.tight ? "true" : "false");
       break;
-    case nkItem:
+    case MdNodeKind::item:
       if (gfm && n.taskState >= 0) {
         h.name = "tasklist";
         h.attrs = attr("completed", n.taskState == 1 ? "true" : "false");
@@ -76,23 +76,23 @@ XmlHead headOf(const MdNode& n, bool gfm) {
         h.name = "item";
       }
       break;
-    case nkParagraph: h.name = "paragraph"; break;
-    case nkHeading: h.name = "heading"; h.attrs = attr("level", std::to_string(n.headingLevel)); break;
-    case nkThematicBreak: h.name = "thematic_break"; break;
-    case nkCodeBlock:
+    case MdNodeKind::paragraph: h.name = "paragraph"; break;
+    case MdNodeKind::heading: h.name = "heading"; h.attrs = attr("level", std::to_string(n.headingLevel)); break;
+    case MdNodeKind::thematicBreak: h.name = "thematic_break"; break;
+    case MdNodeKind::codeBlock:
       h.name = "code_block";
       if (!n.info.empty()) h.attrs = attr("info", n.info);
       h.literal = &n.literal;
       break;
-    case nkHtmlBlock:
+    case MdNodeKind::htmlBlock:
       // cmark keeps the block's last line end.
       h.name = "html_block";
       h.ownLiteral = n.literal + "\n";
       h.literal = &h.ownLiteral;
       break;
-    case nkTable: h.name = "table"; break;
-    case nkTableRow: h.name = n.isHeader ? "table_header" : "table_row"; break;
-    case nkTableCell: {
+    case MdNodeKind::table: h.name = "table"; break;
+    case MdNodeKind::tableRow: h.name = n.isHeader ? "table_header" : "table_row"; break;
+    case MdNodeKind::tableCell: {
       h.name = "table_cell";
       const MdNode* row = n.parent;
       const MdNode* table = row ? row->parent : nullptr;
@@ -105,20 +105,20 @@ XmlHead headOf(const MdNode& n, bool gfm) {
       }
       break;
     }
-    case nkText: h.name = "text"; h.literal = &n.literal; break;
-    case nkSoftBreak: h.name = "softbreak"; break;
-    case nkHardBreak: h.name = "linebreak"; break;
-    case nkCode: h.name = "code"; h.literal = &n.literal; break;
-    case nkEmph: h.name = "emph"; break;
-    case nkStrong: h.name = "strong"; break;
-    case nkStrike: h.name = "strikethrough"; break;
-    case nkLink:
-    case nkImage:
-      h.name = n.kind == nkLink ? "link" : "image";
+    case MdNodeKind::text: h.name = "text"; h.literal = &n.literal; break;
+    case MdNodeKind::softBreak: h.name = "softbreak"; break;
+    case MdNodeKind::hardBreak: h.name = "linebreak"; break;
+    case MdNodeKind::code: h.name = "code"; h.literal = &n.literal; break;
+    case MdNodeKind::emph: h.name = "emph"; break;
+    case MdNodeKind::strong: h.name = "strong"; break;
+    case MdNodeKind::strike: h.name = "strikethrough"; break;
+    case MdNodeKind::link:
+    case MdNodeKind::image:
+      h.name = n.kind == MdNodeKind::link ? "link" : "image";
       h.attrs = attr("destination", n.destination);
       if (!n.linkTitle.empty()) h.attrs += attr("title", n.linkTitle);
       break;
-    case nkHtmlInline: h.name = "html_inline"; h.literal = &n.literal; break;
+    case MdNodeKind::htmlInline: h.name = "html_inline"; h.literal = &n.literal; break;
   }
   return h;
 }
@@ -253,36 +253,36 @@ std::string compactTree(const MdNode& root) {
     if (!out.empty() && out.back() != '(') out += ' ';
     std::string head;
     switch (n.kind) {
-      case nkText: out += "\"" + n.literal + "\""; continue;
-      case nkCode: out += "`" + n.literal + "`"; continue;
-      case nkSoftBreak: out += "~"; continue;
-      case nkHardBreak: out += "\\"; continue;
-      case nkHtmlInline: out += "(raw \"" + n.literal + "\")"; continue;
-      case nkDocument: head = "doc"; break;
-      case nkBlockQuote: head = "quote"; break;
-      case nkList:
+      case MdNodeKind::text: out += "\"" + n.literal + "\""; continue;
+      case MdNodeKind::code: out += "`" + n.literal + "`"; continue;
+      case MdNodeKind::softBreak: out += "~"; continue;
+      case MdNodeKind::hardBreak: out += "\\"; continue;
+      case MdNodeKind::htmlInline: out += "(raw \"" + n.literal + "\")"; continue;
+      case MdNodeKind::document: head = "doc"; break;
+      case MdNodeKind::blockQuote: head = "quote"; break;
+      case MdNodeKind::list:
         head = n.listType == ltOrdered ? "ol " + std::to_string(n.listStart) + n.delimiter : std::string("ul ") + n.bulletChar;
         if (!n.tight) head += " loose";
         break;
-      case nkItem: head = n.taskState == 0 ? "item [ ]" : n.taskState == 1 ? "item [x]" : "item"; break;
-      case nkParagraph: head = "p"; break;
-      case nkHeading: head = "h" + std::to_string(n.headingLevel); break;
-      case nkThematicBreak: head = "hr"; break;
-      case nkCodeBlock: head = "code" + (n.info.empty() ? std::string() : " " + n.info) + " \"" + n.literal + "\""; break;
-      case nkHtmlBlock: head = "html " + std::to_string(n.htmlBlockType) + " \"" + n.literal + "\""; break;
-      case nkTable: {
+      case MdNodeKind::item: head = n.taskState == 0 ? "item [ ]" : n.taskState == 1 ? "item [x]" : "item"; break;
+      case MdNodeKind::paragraph: head = "p"; break;
+      case MdNodeKind::heading: head = "h" + std::to_string(n.headingLevel); break;
+      case MdNodeKind::thematicBreak: head = "hr"; break;
+      case MdNodeKind::codeBlock: head = "code" + (n.info.empty() ? std::string() : " " + n.info) + " \"" + n.literal + "\""; break;
+      case MdNodeKind::htmlBlock: head = "html " + std::to_string(n.htmlBlockType) + " \"" + n.literal + "\""; break;
+      case MdNodeKind::table: {
         head = "table";
         for (CellAlign a : n.aligns) head += a == caLeft ? " l" : a == caCenter ? " c" : a == caRight ? " r" : " -";
         break;
       }
-      case nkTableRow: head = n.isHeader ? "hrow" : "row"; break;
-      case nkTableCell: head = "cell"; break;
-      case nkEmph: head = "em"; break;
-      case nkStrong: head = "strong"; break;
-      case nkStrike: head = "del"; break;
-      case nkLink:
-      case nkImage:
-        head = (n.kind == nkLink ? "link " : "img ") + n.destination;
+      case MdNodeKind::tableRow: head = n.isHeader ? "hrow" : "row"; break;
+      case MdNodeKind::tableCell: head = "cell"; break;
+      case MdNodeKind::emph: head = "em"; break;
+      case MdNodeKind::strong: head = "strong"; break;
+      case MdNodeKind::strike: head = "del"; break;
+      case MdNodeKind::link:
+      case MdNodeKind::image:
+        head = (n.kind == MdNodeKind::link ? "link " : "img ") + n.destination;
         if (!n.linkTitle.empty()) head += " \"" + n.linkTitle + "\"";
         break;
     }

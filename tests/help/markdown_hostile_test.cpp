@@ -75,13 +75,13 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
       {"100,000 nested quotes", [](int s) { return std::string(static_cast<size_t>(100000 / s), '>') + " a\n"; }, 500, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          auto [depth, inner] = lastChain(doc);
-         EXPECT_EQ(countKind(doc, nkBlockQuote), 100000);
+         EXPECT_EQ(countKind(doc, MdNodeKind::blockQuote), 100000);
          EXPECT_EQ(depth, 100002);
          EXPECT_EQ(inner->literal, "a");
        }},
       {"20,000 nested list items", [](int s) { return repeated("- ", 20000 / s) + "a\n"; }, 100, false, nullptr,
        [](const MdNode& doc, const std::string&) {
-         EXPECT_EQ(countKind(doc, nkItem), 20000);
+         EXPECT_EQ(countKind(doc, MdNodeKind::item), 20000);
          EXPECT_EQ(lastChain(doc).second->literal, "a");
        }},
       {"100,000 [ then ]", [](int s) { return std::string(static_cast<size_t>(100000 / s), '[') + std::string(static_cast<size_t>(100000 / s), ']'); },
@@ -92,18 +92,18 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
        }},
       {"50,000 [ then as many links", [](int s) { return std::string(static_cast<size_t>(50000 / s), '[') + repeated("[a](b) ", 50000 / s); },
        100, false, nullptr,
-       [](const MdNode& doc, const std::string&) { EXPECT_EQ(countKind(doc, nkLink), 50000); }},
+       [](const MdNode& doc, const std::string&) { EXPECT_EQ(countKind(doc, MdNodeKind::link), 50000); }},
       {"50,000 nested emphases and images", [](int s) {
          return repeated("*a ", 50000 / s) + repeated("a* ", 50000 / s) + "\n\n" + repeated("![", 50000 / s) + "x" + repeated("](y)", 50000 / s);
        }, 500, false, nullptr,
        [](const MdNode& doc, const std::string&) {
-         EXPECT_EQ(countKind(doc, nkEmph), 50000);
-         EXPECT_EQ(countKind(doc, nkImage), 50000);
+         EXPECT_EQ(countKind(doc, MdNodeKind::emph), 50000);
+         EXPECT_EQ(countKind(doc, MdNodeKind::image), 50000);
          EXPECT_EQ(lastChain(doc).first, 50002);  // paragraph, images, text
        }},
       {"backtick runs of every length to 3,000", [](int s) { return backtickRuns(3000 / s); }, 30, false, nullptr,
        [](const MdNode& doc, const std::string& text) {
-         EXPECT_EQ(countKind(doc, nkCode), 0);
+         EXPECT_EQ(countKind(doc, MdNodeKind::code), 0);
          EXPECT_EQ(textContent(doc), text);
        }},
       {"*a then **b", [](int s) { return repeated("*a ", 50000 / s) + repeated("**b ", 50000 / s); }, 500, false, nullptr,
@@ -121,31 +121,31 @@ TEST(MarkdownHostile, HostileInputsParseAndAgreeWithCmark) {
        [](const MdNode& doc, const std::string& text) {
          // The first candidate runs to the end: its host has no "/", "?" or "#" to end it, and its
          // part after the last "." is "a" once the final "_" is trimmed.
-         EXPECT_EQ(countKind(doc, nkLink), 1);
+         EXPECT_EQ(countKind(doc, MdNodeKind::link), 1);
          EXPECT_EQ(textContent(doc), text);
        }},
       {"10,000 references each used", [](int s) { return references(10000 / s); }, 100, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
          const MdNode& p = *doc.children[0];
-         EXPECT_EQ(countKind(p, nkLink), 10000);
+         EXPECT_EQ(countKind(p, MdNodeKind::link), 10000);
          EXPECT_EQ(p.children[0]->destination, "/u0");
          EXPECT_EQ(p.children[2 * 9999]->destination, "/u9999");
        }},
       {"unclosed comment block", [](int s) { return "<!--\n" + repeated("a <b>\n", 100000 / s); }, 1000, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
-         EXPECT_EQ(doc.children[0]->kind, nkHtmlBlock);
+         EXPECT_EQ(doc.children[0]->kind, MdNodeKind::htmlBlock);
        }},
       {"unclosed CDATA block", [](int s) { return "<![CDATA[\n" + repeated("a\n", 100000 / s); }, 1000, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
-         EXPECT_EQ(doc.children[0]->kind, nkHtmlBlock);
+         EXPECT_EQ(doc.children[0]->kind, MdNodeKind::htmlBlock);
        }},
       {"unclosed inline comments", [](int s) { return repeated("x <!-- <![CDATA[ <? <!a\n", 100000 / s); }, 1000, false, nullptr,
        [](const MdNode& doc, const std::string&) {
          ASSERT_EQ(doc.children.size(), 1u);
-         EXPECT_EQ(countKind(doc, nkHtmlInline), 0);
+         EXPECT_EQ(countKind(doc, MdNodeKind::htmlInline), 0);
        }},
   };
   testsupport::ScratchDir dir("md-hostile");

@@ -38,13 +38,13 @@ TEST(MarkdownTree, Operations) {
   EXPECT_EQ(textContent(*doc->children[1]), "");
   EXPECT_EQ(textContent(*parseMarkdown("a  \nb\nc", false)), "a\nb c");
   // A new node is open and no task item; unlinking keeps the node's own children.
-  MdNodePtr item = newMdNode(nkItem);
+  MdNodePtr item = newMdNode(MdNodeKind::item);
   EXPECT_TRUE(item->open);
   EXPECT_EQ(item->taskState, -1);
   EXPECT_EQ(unlinkNode(item.get()), nullptr);
-  MdNodePtr root = newMdNode(nkDocument);
-  MdNode* quote = appendChild(*root, newMdNode(nkBlockQuote));
-  appendChild(*quote, newMdNode(nkParagraph));
+  MdNodePtr root = newMdNode(MdNodeKind::document);
+  MdNode* quote = appendChild(*root, newMdNode(MdNodeKind::blockQuote));
+  appendChild(*quote, newMdNode(MdNodeKind::paragraph));
   MdNodePtr taken = unlinkNode(quote);
   EXPECT_TRUE(root->children.empty());
   EXPECT_EQ(taken->parent, nullptr);

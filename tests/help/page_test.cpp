@@ -171,7 +171,7 @@ TEST(PaperPage, EachKindsOperations) {
   PdfItem textOp = op(PdfItemKind::text, 104, 206, 0, 0, link, false, 0);
   textOp.text = "Wave";
   textOp.size = 9.5;
-  textOp.face = pfBoldItalic;
+  textOp.face = PdfFace::boldItalic;
   const Row rows[] = {
       {"text", text, {textOp}},
       {"rect", item(DrawKind::rect, crCodeBack), {op(PdfItemKind::rect, 104, 206, 10, 8, {0.95, 0.955, 0.965}, true, 0)}},
@@ -271,15 +271,15 @@ TEST(PaperPage, MissingPicturePlaceholder) {
     EXPECT_NEAR(label.x, 22, 1e-9);
     EXPECT_NEAR(label.y, 47.2, 1e-9);
     EXPECT_EQ(label.size, 8.0);
-    EXPECT_EQ(label.face, pfRegular);
+    EXPECT_EQ(label.face, PdfFace::regular);
     EXPECT_EQ(label.color.g, 0.45);
     if (*row.label) {
       EXPECT_EQ(label.text, row.label);
     } else {
-      EXPECT_LE(pdfTextWidth(*doc, label.text, 8, pfRegular), 26.0);
+      EXPECT_LE(pdfTextWidth(*doc, label.text, 8, PdfFace::regular), 26.0);
       EXPECT_EQ(label.text.substr(label.text.size() - 3), "\xE2\x80\xA6");
       const std::string longer = std::string(row.alt).substr(0, label.text.size() - 3 + 1) + "\xE2\x80\xA6";
-      EXPECT_GT(pdfTextWidth(*doc, longer, 8, pfRegular), 26.0);
+      EXPECT_GT(pdfTextWidth(*doc, longer, 8, PdfFace::regular), 26.0);
     }
   }
 }

@@ -147,18 +147,18 @@ TEST_F(ProbingOnLink, TwoCornersMeasureTheStock) {
   ASSERT_NO_FATAL_FAILURE(moveTo(-310, -210, 15));
   const std::array<double, 3> before = g54();
   startProbe(app);
-  ASSERT_EQ(machineJobsOf(app).probe.nextStep, pnBackRight);
+  ASSERT_EQ(machineJobsOf(app).probe.nextStep, ProbeNextStep::backRight);
   ASSERT_NO_FATAL_FAILURE(untilRoutineEnds());
-  ASSERT_EQ(machineJobsOf(app).probe.nextStep, pnBackRight);
+  ASSERT_EQ(machineJobsOf(app).probe.nextStep, ProbeNextStep::backRight);
   ASSERT_NO_FATAL_FAILURE(moveTo(310, 210, 15));
   probeBackRightCorner(app);
-  ASSERT_EQ(machineJobsOf(app).probe.nextStep, pnBackRightRunning);
+  ASSERT_EQ(machineJobsOf(app).probe.nextStep, ProbeNextStep::backRightRunning);
   ASSERT_NO_FATAL_FAILURE(untilRoutineEnds());
   const ProbeRun& run = machineJobsOf(app).probe;
   EXPECT_NEAR(run.measuredSize[0], 600, 1e-3);
   EXPECT_NEAR(run.measuredSize[1], 400, 1e-3);
   EXPECT_EQ(app.status.message, "Zero set half way between the corners: the stock measured 600.00 mm x 400.00 mm");
-  EXPECT_EQ(run.nextStep, pnNone);
+  EXPECT_EQ(run.nextStep, ProbeNextStep::none);
   EXPECT_FALSE(run.backRightPass);
   const std::array<double, 3> after = g54();
   for (int a = 0; a < 3; ++a) EXPECT_NEAR(after[static_cast<size_t>(a)], before[static_cast<size_t>(a)], 1e-3) << a;
@@ -191,14 +191,14 @@ TEST_F(ProbingOnLink, StopEndsARoutineOnTheWay) {
   tick(true, true, true);
   ASSERT_NO_FATAL_FAILURE(moveTo(-160, -110, 15));
   startProbe(app);
-  ASSERT_EQ(machineJobsOf(app).probe.nextStep, pnBackRight);
+  ASSERT_EQ(machineJobsOf(app).probe.nextStep, ProbeNextStep::backRight);
   ASSERT_TRUE(frameUntil([](const ControllerStatus& s) { return s.report.state == ControllerState::run; }, "probing"));
   stopProbe(app);
   EXPECT_EQ(app.status.message, "Probe stopped");
   ASSERT_NO_FATAL_FAILURE(settle());
   const ProbeRun& run = machineJobsOf(app).probe;
   EXPECT_FALSE(run.routineActive);
-  EXPECT_EQ(run.nextStep, pnNone);
+  EXPECT_EQ(run.nextStep, ProbeNextStep::none);
   EXPECT_FALSE(run.backRightPass);
   EXPECT_EQ(app.machineStatus.report.state, ControllerState::idle) << "the rest of the routine was dropped";
 }
@@ -279,14 +279,14 @@ TEST_F(ProbeFailOnDouble, ProbeThatNeverTouchesLeavesAbsoluteModeAfterTheUnlock)
     tick(c.xy, c.xy, !c.xy);
     startProbe(app);
     ASSERT_TRUE(machineJobsOf(app).probe.routineActive);
-    EXPECT_EQ(machineJobsOf(app).probe.nextStep, c.xy ? pnBackRight : pnNone);
+    EXPECT_EQ(machineJobsOf(app).probe.nextStep, c.xy ? ProbeNextStep::backRight : ProbeNextStep::none);
     ASSERT_NO_FATAL_FAILURE(untilRoutineEnds());
     if (!c.xy) {
       EXPECT_EQ(app.status.message, "Probe failed: the plate was not reached");
     }
     EXPECT_FALSE(app.machineStatus.probeOk);
     EXPECT_EQ(app.machineStatus.report.state, ControllerState::alarm);
-    EXPECT_EQ(machineJobsOf(app).probe.nextStep, pnNone);
+    EXPECT_EQ(machineJobsOf(app).probe.nextStep, ProbeNextStep::none);
     // Unlocked (or homed), the controller is back in absolute mode.
     if (c.home)
       homeMachine(app);

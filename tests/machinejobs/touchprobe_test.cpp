@@ -259,10 +259,10 @@ TEST_F(TouchProbeBench, CentreMarkZeroesWithoutARoutine) {
     const char* message;
   };
   const Case cases[] = {
-      {true, true, true, ZZero::materialSurface, "console:G10 L20 P0 X0 Y0", pnStockZ,
+      {true, true, true, ZZero::materialSurface, "console:G10 L20 P0 X0 Y0", ProbeNextStep::stockZ,
        "X and Y zeroed on the centre mark: now raise the tool, lay the plate on the stock under it and press Probe Z"},
-      {true, false, false, ZZero::materialSurface, "console:G10 L20 P0 X0", pnNone, "X zeroed on the centre mark"},
-      {false, true, true, ZZero::machineBed, "console:G10 L20 P0 Y0", pnNone, "Y zeroed on the centre mark"},
+      {true, false, false, ZZero::materialSurface, "console:G10 L20 P0 X0", ProbeNextStep::none, "X zeroed on the centre mark"},
+      {false, true, true, ZZero::machineBed, "console:G10 L20 P0 Y0", ProbeNextStep::none, "Y zeroed on the centre mark"},
   };
   for (const Case& c : cases) {
     restart();
@@ -346,7 +346,7 @@ TEST_F(TouchProbeBench, RoutineEndsOnceTheControllerRestsForASecond) {
   updateMachine(app);
   EXPECT_FALSE(run().routineActive);
   EXPECT_FALSE(run().estimateValid);
-  EXPECT_EQ(run().nextStep, pnNone);
+  EXPECT_EQ(run().nextStep, ProbeNextStep::none);
 
   // A job start ends it at once.
   startProbe(app);
@@ -361,7 +361,7 @@ TEST_F(TouchProbeBench, FailedRoutineEndsInAlarmAndTheUnlockPutsAbsoluteModeBack
   app.document->job.origin = Origin::center;
   tick(true, true, true);
   startProbe(app);
-  ASSERT_EQ(run().nextStep, pnBackRight);
+  ASSERT_EQ(run().nextStep, ProbeNextStep::backRight);
   ControllerStatus s = app.machineStatus;
   contact(s, false, 0, 0, -85);
   s.report.state = ControllerState::alarm;
@@ -370,7 +370,7 @@ TEST_F(TouchProbeBench, FailedRoutineEndsInAlarmAndTheUnlockPutsAbsoluteModeBack
   clock.setAt(run().routineStart + 1.5);
   updateMachine(app);
   EXPECT_FALSE(run().routineActive);
-  EXPECT_EQ(run().nextStep, pnNone);
+  EXPECT_EQ(run().nextStep, ProbeNextStep::none);
   EXPECT_FALSE(run().backRightPass);
   restart();
   unlockMachine(app);
@@ -389,13 +389,13 @@ TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
   Toolpath tp = newToolpath("Cut", "Profile", newTool("Six", ToolKind::endMill, 6));
   app.document->toolpaths = {tp};
   startProbe(app);
-  ASSERT_EQ(run().nextStep, pnBackRight);
+  ASSERT_EQ(run().nextStep, ProbeNextStep::backRight);
   run().lastContact[0] = -13;  // the front-left contact
   at(0, 0, 20);
   probeBackRightCorner(app);
   ASSERT_TRUE(run().backRightPass);
   EXPECT_EQ(currentProbeSetup(app).probeCorner, pcBackRight);
-  EXPECT_EQ(run().nextStep, pnBackRightRunning);
+  EXPECT_EQ(run().nextStep, ProbeNextStep::backRightRunning);
   EXPECT_EQ(run().firstCorner[0], -13);
   ControllerStatus s = app.machineStatus;
   contact(s, true, 613, 0, 0);
@@ -413,9 +413,9 @@ TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
   ASSERT_EQ(log.posted.size(), 1u);
   EXPECT_EQ(log.posted[0], "console:G10 L20 P0 X320");
   EXPECT_EQ(app.status.message, "Zero set half way between the corners: the stock measured 600.00 mm");
-  EXPECT_EQ(run().nextStep, pnNone);
+  EXPECT_EQ(run().nextStep, ProbeNextStep::none);
   app.settings.inches = true;
-  run().nextStep = pnBackRightRunning;
+  run().nextStep = ProbeNextStep::backRightRunning;
   centreBetweenCorners(app);
   EXPECT_EQ(app.status.message, "Zero set half way between the corners: the stock measured 23.622 in");
 }
@@ -431,7 +431,7 @@ TEST_F(TouchProbeBench, StopClearsTheRun) {
   EXPECT_EQ(log.posted, std::vector<std::string>{std::to_string(int(MsgKind::mkDropQueue))});
   EXPECT_FALSE(run().routineActive);
   EXPECT_FALSE(run().backRightPass);
-  EXPECT_EQ(run().nextStep, pnNone);
+  EXPECT_EQ(run().nextStep, ProbeNextStep::none);
   EXPECT_FALSE(machineJobsOf(app).toolChangeProbe);
   EXPECT_EQ(app.status.message, "Probe stopped");
 }

@@ -149,21 +149,21 @@ TEST_F(SheetsPanelTest, ANewMaterialClearsTheLookAndALookKeepsTheMaterial) {
   for (const std::string name : {"Oak", "MDF", "oak"}) {
     Material m = std::make_shared<MaterialData>();
     m->name = name;
-    m->skin = name == "MDF" ? msMdf : msOak;
+    m->skin = name == "MDF" ? MaterialSkin::mdf : MaterialSkin::oak;
     app.materials.push_back(m);
   }
   pickSheet("Sheet 2");
-  pickCombo("Looks like", int32_t(msWalnut));
-  EXPECT_EQ(stockOf(1).skin, materialSkinName(msWalnut));
+  pickCombo("Looks like", int32_t(MaterialSkin::walnut));
+  EXPECT_EQ(stockOf(1).skin, materialSkinName(MaterialSkin::walnut));
   EXPECT_EQ(undoTopName(*app.document), "Sheet look");
   pickCombo("Material", 2);
   EXPECT_EQ(stockOf(1).material, "MDF");
   EXPECT_EQ(stockOf(1).skin, "");
-  EXPECT_EQ(sheetMaterialKind(app, 1), msMdf);
+  EXPECT_EQ(sheetMaterialKind(app, 1), MaterialSkin::mdf);
   EXPECT_EQ(undoTopName(*app.document), "Sheet material");
-  pickCombo("Looks like", int32_t(msCherry));
+  pickCombo("Looks like", int32_t(MaterialSkin::cherry));
   EXPECT_EQ(stockOf(1).material, "MDF");
-  EXPECT_EQ(sheetMaterialKind(app, 1), msCherry);
+  EXPECT_EQ(sheetMaterialKind(app, 1), MaterialSkin::cherry);
   // Back to the job's material.
   pickCombo("Material", 0);
   EXPECT_EQ(stockOf(1).material, "");

@@ -130,18 +130,18 @@ TEST(PdfContent, TextRunsCarryFontToolsKerning) {
 
 TEST(PdfContent, UsedGlyphsAreKeptPerFace) {
   PdfDocPtr doc = a4Doc();
-  addText(*doc, 0, 10, 10, "AV", 10, pfBold, {});
-  addText(*doc, 0, 10, 20, "B", 10, pfItalic, {});  // served by the regular font, counted for F3
-  addText(*doc, 0, 10, 30, "A", 10, pfRegular, {});
+  addText(*doc, 0, 10, 10, "AV", 10, PdfFace::bold, {});
+  addText(*doc, 0, 10, 20, "B", 10, PdfFace::italic, {});  // served by the regular font, counted for F3
+  addText(*doc, 0, 10, 30, "A", 10, PdfFace::regular, {});
   PdfGlyphSets used;
   const std::string out = pageContent(*doc, doc->pages[0], pdfFontNames(), used, {});
   EXPECT_NE(out.find("BT /F2 10 Tf"), std::string::npos);
   EXPECT_NE(out.find("BT /F3 10 Tf"), std::string::npos);
-  EXPECT_EQ(used[pfRegular], (std::set<int32_t>{0x24}));
-  EXPECT_EQ(used[pfBold], (std::set<int32_t>{0x24, 0x39}));
-  EXPECT_EQ(used[pfItalic], (std::set<int32_t>{0x25}));
-  EXPECT_TRUE(used[pfBoldItalic].empty());
-  EXPECT_TRUE(used[pfMono].empty());
+  EXPECT_EQ(used[pdfFaceIndex(PdfFace::regular)], (std::set<int32_t>{0x24}));
+  EXPECT_EQ(used[pdfFaceIndex(PdfFace::bold)], (std::set<int32_t>{0x24, 0x39}));
+  EXPECT_EQ(used[pdfFaceIndex(PdfFace::italic)], (std::set<int32_t>{0x25}));
+  EXPECT_TRUE(used[pdfFaceIndex(PdfFace::boldItalic)].empty());
+  EXPECT_TRUE(used[pdfFaceIndex(PdfFace::mono)].empty());
 }
 
 }  // namespace

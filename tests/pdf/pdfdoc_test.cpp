@@ -45,10 +45,10 @@ TEST(PdfDocument, FaceFallbacks) {
     FontPtr font;
   };
   const FaceCase cases[] = {
-      {two, pfRegular, regular},      {two, pfBold, bold},         {two, pfItalic, regular},
-      {two, pfBoldItalic, bold},      {two, pfMono, regular},      {one, pfBold, regular},
-      {one, pfBoldItalic, regular},   {withItalic, pfItalic, italic}, {withItalic, pfBoldItalic, italic},
-      {full, pfBoldItalic, boldItalic}, {full, pfMono, mono},
+      {two, PdfFace::regular, regular},      {two, PdfFace::bold, bold},         {two, PdfFace::italic, regular},
+      {two, PdfFace::boldItalic, bold},      {two, PdfFace::mono, regular},      {one, PdfFace::bold, regular},
+      {one, PdfFace::boldItalic, regular},   {withItalic, PdfFace::italic, italic}, {withItalic, PdfFace::boldItalic, italic},
+      {full, PdfFace::boldItalic, boldItalic}, {full, PdfFace::mono, mono},
   };
   for (const FaceCase& c : cases) EXPECT_EQ(fontForFace(*c.doc, c.face), c.font) << int(c.face);
 }
@@ -59,21 +59,21 @@ TEST(PdfDocument, TextWidthIsFontToolsAdvancesAndPair) {
   PdfDocPtr doc = a4Doc();
   const double expected =
       (av.at("leftAdvance") + av.at("rightAdvance") + av.at("pair")) * 10 / av.at("unitsPerEm") * 25.4 / 72;
-  EXPECT_NEAR(pdfTextWidth(*doc, "AV", 10, pfRegular), expected, 1e-12);
-  EXPECT_EQ(pdfTextWidth(*doc, "", 10, pfRegular), 0);
-  EXPECT_GT(pdfDescent(*doc, 10, pfRegular), 0);
-  EXPECT_GT(pdfAscent(*doc, 10, pfRegular), 0);
+  EXPECT_NEAR(pdfTextWidth(*doc, "AV", 10, PdfFace::regular), expected, 1e-12);
+  EXPECT_EQ(pdfTextWidth(*doc, "", 10, PdfFace::regular), 0);
+  EXPECT_GT(pdfDescent(*doc, 10, PdfFace::regular), 0);
+  EXPECT_GT(pdfAscent(*doc, 10, PdfFace::regular), 0);
   EXPECT_DOUBLE_EQ(ptToMm(72), 25.4);
 }
 
 TEST(PdfDocument, FitTextKeepsTheLongestPrefixThatFits) {
   PdfDocPtr doc = a4Doc();
-  EXPECT_EQ(fitText(*doc, "Cut", 100, 10, pfRegular), "Cut");
-  EXPECT_EQ(fitText(*doc, "Cut", 0.01, 10, pfRegular), "\xE2\x80\xA6");
+  EXPECT_EQ(fitText(*doc, "Cut", 100, 10, PdfFace::regular), "Cut");
+  EXPECT_EQ(fitText(*doc, "Cut", 0.01, 10, PdfFace::regular), "\xE2\x80\xA6");
   const std::string text = "Pocket toolpath \xC3\xA9 long name";
-  const double room = pdfTextWidth(*doc, "Pocket tool\xE2\x80\xA6", 10, pfRegular);
-  EXPECT_EQ(fitText(*doc, text, room, 10, pfRegular), "Pocket tool\xE2\x80\xA6");
-  EXPECT_EQ(fitText(*doc, text, room - 0.001, 10, pfRegular), "Pocket too\xE2\x80\xA6");
+  const double room = pdfTextWidth(*doc, "Pocket tool\xE2\x80\xA6", 10, PdfFace::regular);
+  EXPECT_EQ(fitText(*doc, text, room, 10, PdfFace::regular), "Pocket tool\xE2\x80\xA6");
+  EXPECT_EQ(fitText(*doc, text, room - 0.001, 10, PdfFace::regular), "Pocket too\xE2\x80\xA6");
 }
 
 TEST(PdfDocument, WrapTextLines) {
@@ -84,7 +84,7 @@ TEST(PdfDocument, WrapTextLines) {
     double width;
     Lines lines;
   };
-  const double aa = pdfTextWidth(*doc, "aa", 10, pfRegular);
+  const double aa = pdfTextWidth(*doc, "aa", 10, PdfFace::regular);
   const WrapCase cases[] = {
       {"a\n", 100, {"a", ""}},
       {"", 100, {""}},
@@ -94,27 +94,27 @@ TEST(PdfDocument, WrapTextLines) {
       {"aa bb cc", aa + 0.01, {"aa", "bb", "cc"}},
       {"aa bbbbbbbb cc", aa + 0.01, {"aa", "bbbbbbbb", "cc"}},
   };
-  for (const WrapCase& c : cases) EXPECT_EQ(pdfWrapText(*doc, c.text, c.width, 10, pfRegular), c.lines) << c.text;
+  for (const WrapCase& c : cases) EXPECT_EQ(pdfWrapText(*doc, c.text, c.width, 10, PdfFace::regular), c.lines) << c.text;
 }
 
 TEST(PdfDocument, AddedItemsHoldTheirGeometry) {
   PdfDocPtr doc = a4Doc();
   auto& items = doc->pages[0].items;
-  const double width = pdfTextWidth(*doc, "Total", 10, pfBold);
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::right, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::center, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, static_cast<PdfAlign>(7), pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::left, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 1, "Total", 10, PdfAlign::right, pfBold, {});
-  addTextAligned(*doc, 0, 10, 50, 1, "", 10, PdfAlign::right, pfBold, {});
-  addText(*doc, 0, 10, 50, "", 10, pfBold, {});
+  const double width = pdfTextWidth(*doc, "Total", 10, PdfFace::bold);
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::right, PdfFace::bold, {});
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::center, PdfFace::bold, {});
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, static_cast<PdfAlign>(7), PdfFace::bold, {});
+  addTextAligned(*doc, 0, 10, 50, 50, "Total", 10, PdfAlign::left, PdfFace::bold, {});
+  addTextAligned(*doc, 0, 10, 50, 1, "Total", 10, PdfAlign::right, PdfFace::bold, {});
+  addTextAligned(*doc, 0, 10, 50, 1, "", 10, PdfAlign::right, PdfFace::bold, {});
+  addText(*doc, 0, 10, 50, "", 10, PdfFace::bold, {});
   ASSERT_EQ(items.size(), 5u);
   EXPECT_DOUBLE_EQ(items[0].x, 10 + 50 - width);
   EXPECT_DOUBLE_EQ(items[1].x, 10 + (50 - width) * 0.5);
   EXPECT_DOUBLE_EQ(items[2].x, items[1].x);
   EXPECT_DOUBLE_EQ(items[3].x, 10);
   EXPECT_LT(items[4].x, 10);
-  EXPECT_EQ(items[0].face, pfBold);
+  EXPECT_EQ(items[0].face, PdfFace::bold);
 
   items.clear();
   addLine(*doc, 0, 10, 20, 30, 5, 0.2, {}, true);
@@ -140,13 +140,13 @@ TEST(PdfDocument, AddedItemsHoldTheirGeometry) {
 TEST(PdfDocument, BadPageIndexNamesItAndAddsNothing) {
   PdfDocPtr doc = a4Doc();
   addPage(*doc, 210, 297);
-  addText(*doc, 0, 10, 10, "A", 10, pfRegular, {});
+  addText(*doc, 0, 10, 10, "A", 10, PdfFace::regular, {});
   addUriLink(*doc, 1, 0, 0, 10, 10, "https://example.org/");
   PdfImagePtr image = newPdfImage(1, 1, std::string(4, '\xFF'));
   const std::vector<std::function<void(PdfDoc&)>> ops = {
-      [](PdfDoc& d) { addText(d, 3, 10, 10, "A", 10, pfRegular, {}); },
-      [](PdfDoc& d) { addText(d, 3, 10, 10, "", 10, pfRegular, {}); },
-      [](PdfDoc& d) { addTextAligned(d, 3, 10, 10, 50, "A", 10, PdfAlign::right, pfRegular, {}); },
+      [](PdfDoc& d) { addText(d, 3, 10, 10, "A", 10, PdfFace::regular, {}); },
+      [](PdfDoc& d) { addText(d, 3, 10, 10, "", 10, PdfFace::regular, {}); },
+      [](PdfDoc& d) { addTextAligned(d, 3, 10, 10, 50, "A", 10, PdfAlign::right, PdfFace::regular, {}); },
       [](PdfDoc& d) { addLine(d, 3, 0, 0, 1, 1, 0.1, {}, false); },
       [](PdfDoc& d) { addRect(d, 3, 0, 0, 1, 1, true, {}, 0); },
       [](PdfDoc& d) { addPath(d, 3, {{0, 0}, {1, 1}}, 0.1, {}, false, false); },

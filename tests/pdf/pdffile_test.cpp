@@ -27,12 +27,12 @@ struct RichLine {
 };
 
 const RichLine kRichLines[] = {
-    {pfRegular, 20, 30, "AVATAR Wave Today"},
-    {pfBold, 20, 40, "Bold AV To caf\xC3\xA9"},
-    {pfItalic, 20, 50, "Oblique WAVE \xC3\xA9t\xC3\xA9"},
-    {pfBoldItalic, 20, 60, "Bold Oblique AVA Ty"},
-    {pfMono, 20, 70, "Mono AV 12345"},
-    {pfRegular, 20, 80, "Old Italic \xF0\x90\x8C\x80 sign"},
+    {PdfFace::regular, 20, 30, "AVATAR Wave Today"},
+    {PdfFace::bold, 20, 40, "Bold AV To caf\xC3\xA9"},
+    {PdfFace::italic, 20, 50, "Oblique WAVE \xC3\xA9t\xC3\xA9"},
+    {PdfFace::boldItalic, 20, 60, "Bold Oblique AVA Ty"},
+    {PdfFace::mono, 20, 70, "Mono AV 12345"},
+    {PdfFace::regular, 20, 80, "Old Italic \xF0\x90\x8C\x80 sign"},
 };
 
 // 64 × 48 pixels: an opaque red left half, a half-transparent blue right half.
@@ -62,8 +62,8 @@ PdfDocPtr richDocument() {
   const double pixel = 25.4 / 72;  // one image pixel to one device pixel at 72 dpi
   PdfImagePtr image = richImage();
   for (int page = 0; page < 3; ++page) addImage(*doc, page, image, 20, 200, 64 * pixel, 48 * pixel);
-  addText(*doc, 1, 20, 30, "Page two", 12, pfRegular, {0, 0, 0});
-  addText(*doc, 2, 20, 30, "Page three", 12, pfRegular, {0, 0, 0});
+  addText(*doc, 1, 20, 30, "Page two", 12, PdfFace::regular, {0, 0, 0});
+  addText(*doc, 2, 20, 30, "Page three", 12, PdfFace::regular, {0, 0, 0});
   addUriLink(*doc, 0, 20, 25, 60, 7, "https://example.org/a(b) c");
   addUriLink(*doc, 0, 20, 35, 60, 7, "https://example.org/plain");
   addPageLink(*doc, 0, 20, 45, 60, 7, 2, 50);

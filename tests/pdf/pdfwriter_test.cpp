@@ -153,7 +153,7 @@ TEST(PdfWriter, CffFaceIsEmbeddedWithEmptyOutlines) {
   ASSERT_FALSE(nimbus->hasGlyf);
   PdfDocPtr doc = newPdfDoc(nimbus);
   addPage(*doc, 210, 297);
-  addText(*doc, 0, 10, 10, "AV caf\xC3\xA9", 10, pfRegular, {});
+  addText(*doc, 0, 10, 10, "AV caf\xC3\xA9", 10, PdfFace::regular, {});
   const std::string file = renderPdf(*doc, kWriterClock);
   const WrittenPdf pdf = takeApart(file);
   EXPECT_TRUE(pdf.objects.at(9).starts_with("<< /Type /Font /Subtype /Type0 /BaseFont /MIRSER+NimbusSans "))
@@ -167,9 +167,9 @@ TEST(PdfWriter, FontWithoutAWholeHeadGivesNoBytes) {
   PdfDocPtr doc = newPdfDoc(dejaVu(), dejaVu("DejaVuSans-Bold.ttf"));
   doc->italicFont = broken;
   addPage(*doc, 210, 297);
-  addText(*doc, 0, 10, 10, "A", 10, pfRegular, {});
+  addText(*doc, 0, 10, 10, "A", 10, PdfFace::regular, {});
   EXPECT_NO_THROW(renderPdf(*doc, kWriterClock));  // the broken face is not used yet
-  addText(*doc, 0, 10, 20, "A", 10, pfItalic, {});
+  addText(*doc, 0, 10, 20, "A", 10, PdfFace::italic, {});
   std::string file = "untouched";
   try {
     file = renderPdf(*doc, kWriterClock);

@@ -113,7 +113,7 @@ std::string threePagePdf(const std::string& path, double w = 210, double h = 297
   doc->title = "Three pages";
   for (int i = 1; i <= 3; ++i) {
     const int32_t p = addPage(*doc, w, h);
-    addText(*doc, p, 30, 60, "Page " + std::to_string(i), 28, pfRegular, {});
+    addText(*doc, p, 30, 60, "Page " + std::to_string(i), 28, PdfFace::regular, {});
     for (int k = 0; k < i; ++k) addRect(*doc, p, 20 + 30 * k, 100, 20, 20, true, {}, 0);
   }
   EXPECT_TRUE(testsupport::writeFile(path, renderPdf(*doc)));

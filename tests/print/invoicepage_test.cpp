@@ -176,7 +176,7 @@ TEST(InvoicePage, PaidStampGeometry) {
   ASSERT_NE(paid, nullptr);
   EXPECT_NEAR(paid->y, top + 8, 1e-9);
   EXPECT_EQ(paid->size, 17);
-  EXPECT_NEAR(paid->x + pdfTextWidth(*doc, "PAID", 17, pfBold) / 2, 14 + 26, 1e-6);
+  EXPECT_NEAR(paid->x + pdfTextWidth(*doc, "PAID", 17, PdfFace::bold) / 2, 14 + 26, 1e-6);
   const PdfItem* date = quotepagetest::itemWithText(*doc, 0, "12 March 2026");
   ASSERT_NE(date, nullptr);
   EXPECT_NEAR(date->y, top + 12.4, 1e-9);

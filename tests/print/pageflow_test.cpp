@@ -58,17 +58,17 @@ TEST(PageHeader, WrittenPageShowsTheHeaderWhereTheFrameSaysWithinAFifthOfAPoint)
   PageWord title = printtest::findWord(words, "Sheet");  // "Setup Sheet": its last word ends at the margin
   ASSERT_EQ(title.page, 0);
   EXPECT_NEAR(title.xMax, 210 - 14, tolerance);
-  EXPECT_NEAR(baselineOf(title, doc, 18, pfBold), 21, tolerance);
+  EXPECT_NEAR(baselineOf(title, doc, 18, PdfFace::bold), 21, tolerance);
   PageWord name = printtest::findWord(words, "Oakleaf");
   EXPECT_NEAR(name.xMin, 14, tolerance);
-  EXPECT_NEAR(baselineOf(name, doc, 14, pfBold), 19.5, tolerance);
+  EXPECT_NEAR(baselineOf(name, doc, 14, PdfFace::bold), 19.5, tolerance);
   PageWord ref = printtest::findWord(words, "door.mirsel");
-  EXPECT_NEAR(baselineOf(ref, doc, 9, pfRegular), 31.5, tolerance);
+  EXPECT_NEAR(baselineOf(ref, doc, 9, PdfFace::regular), 31.5, tolerance);
   PageWord top = printtest::findWord(words, "top");
   EXPECT_NEAR(top.xMax, 196, tolerance);
   PageWord label = printtest::findWord(words, "Material");
   EXPECT_NEAR(label.xMin, 14, tolerance);
-  EXPECT_NEAR(baselineOf(label, doc, 8.5, pfRegular), kContentTop, tolerance);
+  EXPECT_NEAR(baselineOf(label, doc, 8.5, PdfFace::regular), kContentTop, tolerance);
 }
 
 TEST(PageHeader, CompanyLinesAndTheRightHandTexts) {
@@ -222,25 +222,25 @@ TEST(PageFlowRoom, ExactlyTheFreeHeightFitsAndAHairMoreStartsAPage) {
 TEST(WrapToWidth, LinesNeverWiderThanTheWidthAndNeverEmpty) {
   PdfDocPtr doc = printtest::dejaVuDoc();
   const double width = 30;
-  EXPECT_EQ(wrapToWidth(*doc, "", width, 8, pfRegular), std::vector<std::string>{""});
-  EXPECT_EQ(wrapToWidth(*doc, "short\n\nwords", width, 8, pfRegular), (std::vector<std::string>{"short", "words"}));
+  EXPECT_EQ(wrapToWidth(*doc, "", width, 8, PdfFace::regular), std::vector<std::string>{""});
+  EXPECT_EQ(wrapToWidth(*doc, "short\n\nwords", width, 8, PdfFace::regular), (std::vector<std::string>{"short", "words"}));
   // A word twice the width: pieces each within the width, in order, none empty.
   std::string word;
-  while (pdfTextWidth(*doc, word, 8, pfRegular) < 2 * width) word += "Wäll";
-  std::vector<std::string> pieces = wrapToWidth(*doc, word, width, 8, pfRegular);
+  while (pdfTextWidth(*doc, word, 8, PdfFace::regular) < 2 * width) word += "Wäll";
+  std::vector<std::string> pieces = wrapToWidth(*doc, word, width, 8, PdfFace::regular);
   ASSERT_GE(pieces.size(), 2u);
   std::string joined;
   for (const std::string& p : pieces) {
     EXPECT_FALSE(p.empty());
-    EXPECT_LE(pdfTextWidth(*doc, p, 8, pfRegular), width);
+    EXPECT_LE(pdfTextWidth(*doc, p, 8, PdfFace::regular), width);
     joined += p;
   }
   EXPECT_EQ(joined, word);
   // Each piece but the last is as long as the width allows: one more character would not fit.
   for (size_t i = 0; i + 1 < pieces.size(); ++i)
-    EXPECT_GT(pdfTextWidth(*doc, pieces[i] + pieces[i + 1].substr(0, 1), 8, pfRegular), width);
+    EXPECT_GT(pdfTextWidth(*doc, pieces[i] + pieces[i + 1].substr(0, 1), 8, PdfFace::regular), width);
   // A character wider than the width still makes a piece of its own.
-  EXPECT_EQ(wrapToWidth(*doc, "WW", 0.5, 8, pfRegular), (std::vector<std::string>{"W", "W"}));
+  EXPECT_EQ(wrapToWidth(*doc, "WW", 0.5, 8, PdfFace::regular), (std::vector<std::string>{"W", "W"}));
 }
 
 TEST(FieldGrid, FiveItemsFillTwoColumnsTopToBottom) {

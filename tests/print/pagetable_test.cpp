@@ -39,11 +39,11 @@ TEST(PageTable, TitleBandAloneWithoutRows) {
   const PdfItem* name = quotepagetest::itemWithText(*flow.doc, 0, "Name");
   const PdfItem* price = quotepagetest::itemWithText(*flow.doc, 0, "Price");
   ASSERT_TRUE(name && price);
-  EXPECT_EQ(name->face, pfBold);
+  EXPECT_EQ(name->face, PdfFace::bold);
   EXPECT_DOUBLE_EQ(name->x, 15.5);
   EXPECT_DOUBLE_EQ(name->y, 60);
   // Right-aligned: the title ends 1.5 mm before the table's right edge.
-  EXPECT_NEAR(price->x + pdfTextWidth(*flow.doc, "Price", 8.5, pfBold), 196 - 1.5, 1e-6);
+  EXPECT_NEAR(price->x + pdfTextWidth(*flow.doc, "Price", 8.5, PdfFace::bold), 196 - 1.5, 1e-6);
   // Only the header's own rule: no row rules.
   EXPECT_EQ(itemsOfKind(*flow.doc, 0, PdfItemKind::line).size(), 1u);
 }
@@ -82,7 +82,7 @@ TEST(PageTable, RowHeightFollowsTheTallestCell) {
     for (size_t i = before; i < flow.doc->pages[0].items.size(); ++i) {
       const PdfItem& item = flow.doc->pages[0].items[i];
       if (item.kind != PdfItemKind::text || item.y < 45) continue;
-      EXPECT_EQ(item.face, c.bold ? pfBold : pfRegular) << item.text;
+      EXPECT_EQ(item.face, c.bold ? PdfFace::bold : PdfFace::regular) << item.text;
       if (item.text == "Top" || item.text == "Oak" || item.text[0] == '$') {
         EXPECT_DOUBLE_EQ(item.y, 48.5);
       }
@@ -136,7 +136,7 @@ TEST(PageTable, RowsBreakOntoANewPageUnderTheSameTitles) {
     const PdfItem* title = quotepagetest::itemWithText(doc, page, "Name");
     ASSERT_NE(title, nullptr) << page;
     EXPECT_DOUBLE_EQ(title->y, 42);
-    EXPECT_EQ(title->face, pfBold);
+    EXPECT_EQ(title->face, PdfFace::bold);
     EXPECT_EQ(itemsOfKind(doc, page, PdfItemKind::rect).size(), 1u) << page;
   }
   // One rule per row (the header rules aside), the last one of page 1 kept under its row.

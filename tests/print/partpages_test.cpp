@@ -132,7 +132,7 @@ TEST(PartPages, BoxesOnThePagesAsThePaperAndChoicesSay) {
     ASSERT_EQ(doc.pages.size(), c.pages.size() + 1) << c.what;
     for (size_t i = 0; i < c.pages.size(); ++i) {
       EXPECT_EQ(boxesOn(doc.pages[i + 1]), c.pages[i]) << c.what << ", page " << i + 2;
-      const std::vector<std::string> headings = textsOn(doc.pages[i + 1], 11, pfBold);
+      const std::vector<std::string> headings = textsOn(doc.pages[i + 1], 11, PdfFace::bold);
       EXPECT_EQ(headings, std::vector<std::string>{"Sheet " + std::to_string(i + 1) + "  \u00b7  Oak, 300 x 200 x 18 mm"})
           << c.what;
     }
@@ -183,14 +183,14 @@ TEST(PartPages, NoticesAndPicturesInTheirBox) {
   };
   auto noticeOf = [](const std::vector<PdfItem>& items) {
     for (const PdfItem& item : items)
-      if (item.kind == PdfItemKind::text && item.face == pfItalic && item.size == 9) return item;
+      if (item.kind == PdfItemKind::text && item.face == PdfFace::italic && item.size == 9) return item;
     return PdfItem{};
   };
   // Being made, then failed: the single-sheet heading is the size alone.
   std::vector<PdfItem> items = itemsOfPicture();
   EXPECT_EQ(noticeOf(items).text, "The 3D picture is being made...");
   EXPECT_NEAR(noticeOf(items).y, top + area / 2, 1e-9);
-  EXPECT_EQ(textsOn(setup.draw(210, 297).doc->pages[1], 11, pfBold),
+  EXPECT_EQ(textsOn(setup.draw(210, 297).doc->pages[1], 11, PdfFace::bold),
             std::vector<std::string>{"Oak, 300 x 200 x 18 mm"});
   PrintState& p = printOf(*setup.app);
   p.pictureCache[key] = nullptr;

@@ -35,7 +35,7 @@ PdfDocPtr pagesOf(int count, double w = 210, double h = 297, const std::string& 
   doc->subject = subject;
   for (int i = 1; i <= count; ++i) {
     const int32_t p = addPage(*doc, w, h);
-    addText(*doc, p, 30, 60, "Page " + std::to_string(i), 28, pfRegular, {});
+    addText(*doc, p, 30, 60, "Page " + std::to_string(i), 28, PdfFace::regular, {});
   }
   return doc;
 }

@@ -34,18 +34,18 @@ TEST(QuoteBlocks, CustomerLinesByWhatIsTyped) {
     std::vector<DrawnLine> want;  // baselines counted from the block's top
   };
   const Case cases[] = {
-      {"company alone", {"", "  Smith Cabinets ", "", "", ""}, {{"Smith Cabinets", 7.5, 11, pfBold}}},
+      {"company alone", {"", "  Smith Cabinets ", "", "", ""}, {{"Smith Cabinets", 7.5, 11, PdfFace::bold}}},
       {"name and company",
        {"Ann Smith", "Smith Cabinets", "", "", ""},
-       {{"Ann Smith", 7.5, 11, pfBold}, {"Smith Cabinets", 13, 9.5, pfRegular}}},
+       {{"Ann Smith", 7.5, 11, PdfFace::bold}, {"Smith Cabinets", 13, 9.5, PdfFace::regular}}},
       {"address pieces, e-mail and telephone",
        {"Ann Smith", "", "12 Mill Road; ; Springfield ", "ann@smith.example", " 555 0100 "},
-       {{"Ann Smith", 7.5, 11, pfBold},
-        {"12 Mill Road", 13, 9, pfRegular},
-        {"Springfield", 17.5, 9, pfRegular},
-        {"ann@smith.example", 22, 9, pfRegular},
-        {"555 0100", 26.5, 9, pfRegular}}},
-      {"nobody", {" ", "", " ; ", "", ""}, {{"(no customer yet)", 7.5, 9, pfItalic}}},
+       {{"Ann Smith", 7.5, 11, PdfFace::bold},
+        {"12 Mill Road", 13, 9, PdfFace::regular},
+        {"Springfield", 17.5, 9, PdfFace::regular},
+        {"ann@smith.example", 22, 9, PdfFace::regular},
+        {"555 0100", 26.5, 9, PdfFace::regular}}},
+      {"nobody", {" ", "", " ; ", "", ""}, {{"(no customer yet)", 7.5, 9, PdfFace::italic}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST(QuoteBlocks, CustomerLinesByWhatIsTyped) {
       EXPECT_EQ(got[i].face, c.want[i].face) << got[i].text;
     }
     const PdfItem* first = quotepagetest::itemWithText(*flow.doc, 0, c.want[0].text);
-    const bool muted = c.want[0].face == pfItalic;
+    const bool muted = c.want[0].face == PdfFace::italic;
     EXPECT_DOUBLE_EQ(first->color.r, muted ? mutedColor.r : inkColor.r);
     // The cursor ends 1 mm below the next baseline of the customer column.
     const DrawnLine& last = c.want.back();
@@ -96,7 +96,7 @@ TEST(QuoteBlocks, DetailsColumnWrapsAndPushesRowsDown) {
     const double cw = 182;
     const double valueX = 14 + 0.56 * cw + 30;
     const int lines =
-        c.lines > 0 ? c.lines : int(wrapToWidth(*flow.doc, c.value, cw + 14 - valueX, 9, pfBold).size());
+        c.lines > 0 ? c.lines : int(wrapToWidth(*flow.doc, c.value, cw + 14 - valueX, 9, PdfFace::bold).size());
     if (c.lines == 0) {
       ASSERT_GE(lines, 3);
     }
@@ -109,7 +109,7 @@ TEST(QuoteBlocks, DetailsColumnWrapsAndPushesRowsDown) {
     EXPECT_NEAR(second->y, 52 + 4.6 * lines + 0.6, 1e-9);
     const PdfItem* value = quotepagetest::itemWithText(*flow.doc, 0, "1 March 2026");
     EXPECT_NEAR(value->x, valueX, 1e-9);
-    EXPECT_EQ(value->face, pfBold);
+    EXPECT_EQ(value->face, PdfFace::bold);
     // The block is as tall as the taller column: the details here.
     const double detailsEnd = 52 + 4.6 * lines + 0.6 + 4.6 + 0.6;
     EXPECT_NEAR(flow.y, std::max(detailsEnd, 50 + 7.5 + 4.5) + 1, 1e-9);
@@ -197,7 +197,7 @@ TEST(QuoteBlocks, TotalsBoxAtTheRightMargin) {
   ASSERT_NE(cut, nullptr);
   EXPECT_NE(cut->text, longLabel);
   EXPECT_EQ(cut->text.substr(cut->text.size() - 3), "\u2026");
-  EXPECT_LE(pdfTextWidth(doc, cut->text, 9, pfRegular), 92 - 32 + 1e-9);
+  EXPECT_LE(pdfTextWidth(doc, cut->text, 9, PdfFace::regular), 92 - 32 + 1e-9);
   const PdfItem* band = nullptr;
   for (const PdfItem& item : doc.pages[0].items)
     if (item.kind == PdfItemKind::rect) band = &item;
@@ -208,9 +208,9 @@ TEST(QuoteBlocks, TotalsBoxAtTheRightMargin) {
   EXPECT_DOUBLE_EQ(band->h, 7);
   const PdfItem* total = quotepagetest::itemWithText(doc, 0, "$588.39");
   ASSERT_NE(total, nullptr);
-  EXPECT_EQ(total->face, pfBold);
+  EXPECT_EQ(total->face, PdfFace::bold);
   EXPECT_EQ(total->size, 10.5);
-  EXPECT_NEAR(total->x + pdfTextWidth(doc, "$588.39", 10.5, pfBold), 196 - 1.5, 1e-6);
+  EXPECT_NEAR(total->x + pdfTextWidth(doc, "$588.39", 10.5, PdfFace::bold), 196 - 1.5, 1e-6);
   EXPECT_EQ(quotepagetest::itemWithText(doc, 0, "Total (CAD)")->size, 10.5);
 
   // A content width under 92 mm makes the box as wide as the content.

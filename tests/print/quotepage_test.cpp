@@ -149,9 +149,9 @@ TEST(QuotePage, TheQuotesOwnQuantityIsTheBoldRow) {
         (item.text == "5" || item.text.rfind("10", 0) == 0 || item.text == "50"))
       quantities.push_back(item.text);
   EXPECT_EQ(quantities, (std::vector<std::string>{"5", "10  (this quote)", "50"}));
-  EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "10  (this quote)")->face, pfBold);
-  EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "50")->face, pfRegular);
-  EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "Quantity discount")->face, pfBold);
+  EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "10  (this quote)")->face, PdfFace::bold);
+  EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "50")->face, PdfFace::regular);
+  EXPECT_EQ(quotepagetest::itemWithText(*doc, 0, "Quantity discount")->face, PdfFace::bold);
 }
 
 // A long list of extra items: the price table runs onto a second page with its titles again, and

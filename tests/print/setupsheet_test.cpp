@@ -36,7 +36,7 @@ std::vector<std::string> pageTexts(const PdfDoc& doc, size_t page) {
 // A section heading: 11 pt bold in the accent colour.
 bool hasHeading(const PdfDoc& doc, size_t page, const std::string& text) {
   for (const PdfItem& item : doc.pages.at(page).items)
-    if (item.kind == PdfItemKind::text && item.size == 11 && item.face == pfBold && item.text == text) return true;
+    if (item.kind == PdfItemKind::text && item.size == 11 && item.face == PdfFace::bold && item.text == text) return true;
   return false;
 }
 

@@ -644,9 +644,9 @@ TEST_F(StockGl, LoadingSavedHeights) {
 }
 
 TEST_F(StockGl, MaterialPatternAgainstNumpy) {
-  for (uint8_t skin : {uint8_t(msPine), uint8_t(msMdf), uint8_t(msGranite), uint8_t(msMarble), uint8_t(msBrass),
-                       uint8_t(msSlate)}) {
-    SCOPED_TRACE(int(skin));
+  for (MaterialSkin skin : {MaterialSkin::pine, MaterialSkin::mdf, MaterialSkin::granite, MaterialSkin::marble,
+                            MaterialSkin::brass, MaterialSkin::slate}) {
+    SCOPED_TRACE(materialSkinName(skin));
     setSimMaterial(*sim, skin);
     std::vector<uint8_t> got = readPatternColours(*sim);
     auto m = MaterialSkin(skin);
@@ -726,16 +726,16 @@ TEST_F(StockGl, PatternDrawnOnceContinuedByPatchesAndMirroredWhenTurned) {
   GpuTexture first = sim->patternTex;
   drawMaterialPattern(*sim);
   EXPECT_EQ(sim->patternTex, first);
-  setSimMaterial(*sim, 0);
+  setSimMaterial(*sim, MaterialSkin::pine);
   EXPECT_EQ(sim->patternTex, first);  // the same skin: nothing
-  setSimMaterial(*sim, msOak);
+  setSimMaterial(*sim, MaterialSkin::oak);
   EXPECT_FALSE(sim->patternTex);
 
   StockSimRef parent = newStockSim(0, 0, 256, 64, kBottom, kTop, 512);
-  setSimMaterial(*parent, msWalnut);
+  setSimMaterial(*parent, MaterialSkin::walnut);
   ASSERT_DOUBLE_EQ(parent->cell, 0.5);
   StockSimRef patch = newPatchSim(*parent, 100, 0, 64, 64, 0.5);
-  EXPECT_EQ(patch->material, msWalnut);
+  EXPECT_EQ(patch->material, MaterialSkin::walnut);
   std::vector<uint8_t> whole = readPatternColours(*parent), part = readPatternColours(*patch);
   for (int32_t row = 0; row < 64; ++row)
     for (int32_t col = 0; col < 64; ++col)
@@ -745,7 +745,7 @@ TEST_F(StockGl, PatternDrawnOnceContinuedByPatchesAndMirroredWhenTurned) {
   releaseSimGpu(*parent);
 
   for (bool flip : {true, false}) {
-    setSimMaterial(*sim, msPine);
+    setSimMaterial(*sim, MaterialSkin::pine);
     std::vector<uint8_t> pattern = readPatternColours(*sim);
     sim->flipHorizontal = flip;
     sim->turned = true;
@@ -757,7 +757,7 @@ TEST_F(StockGl, PatternDrawnOnceContinuedByPatchesAndMirroredWhenTurned) {
       ASSERT_TRUE(std::equal(&pattern[size_t(k) * 4], &pattern[size_t(k) * 4 + 4], &turned[j * 4])) << flip << " " << k;
     }
     sim->turned = false;
-    setSimMaterial(*sim, msOak);
+    setSimMaterial(*sim, MaterialSkin::oak);
   }
 }
 

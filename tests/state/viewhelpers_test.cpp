@@ -144,24 +144,24 @@ TEST_F(Helpers, SheetMaterialKind) {
     m->skin = skin;
     return m;
   };
-  app->materials = {material("Red Oak", msOak), material("Black Walnut", msWalnut)};
+  app->materials = {material("Red Oak", MaterialSkin::oak), material("Black Walnut", MaterialSkin::walnut)};
   app->document->job.material = "black walnut";
   app->document->sheetStock.resize(3);
   app->document->sheetStock[0].skin = "MDF";
   app->document->sheetStock[1].material = "RED OAK";
   EXPECT_EQ(sheetMaterialKind(*app, 0), parseMaterialSkin("MDF"));
-  EXPECT_EQ(sheetMaterialKind(*app, 1), msOak);
-  EXPECT_EQ(sheetMaterialKind(*app, 2), msWalnut);  // neither: the job's rule
-  EXPECT_EQ(sheetMaterialKind(*app, 7), msWalnut);  // out of range: the job's rule
-  EXPECT_EQ(sheetMaterialKind(*app, -1), msWalnut);
+  EXPECT_EQ(sheetMaterialKind(*app, 1), MaterialSkin::oak);
+  EXPECT_EQ(sheetMaterialKind(*app, 2), MaterialSkin::walnut);  // neither: the job's rule
+  EXPECT_EQ(sheetMaterialKind(*app, 7), MaterialSkin::walnut);  // out of range: the job's rule
+  EXPECT_EQ(sheetMaterialKind(*app, -1), MaterialSkin::walnut);
   app->document->activeSheet = 1;
-  EXPECT_EQ(materialKind(*app), msOak);
+  EXPECT_EQ(materialKind(*app), MaterialSkin::oak);
   EXPECT_EQ(jobLibraryMaterial(*app)->name, "Black Walnut");
   app->document->job.skin = "Oak";
   EXPECT_EQ(jobMaterialKind(*app), parseMaterialSkin("Oak"));
   app->document->job.skin.clear();
   app->document->job.material = "Unobtainium";
-  EXPECT_EQ(jobMaterialKind(*app), msPine);
+  EXPECT_EQ(jobMaterialKind(*app), MaterialSkin::pine);
   EXPECT_EQ(materialNames(*app), (std::vector<std::string>{"Red Oak", "Black Walnut"}));
 }
 

@@ -60,7 +60,7 @@ std::vector<ToolCase> oracleTools() {
   Tool rem = makeToolMachmodel(ToolKind::radiusedEndMill, 4);
   rem->cornerRadius = 1;
   Tool form = makeToolMachmodel(ToolKind::formTool, 4);
-  setFormProfile(*form, formShapeProfile(fsCove, 4, 2, 0, 0));
+  setFormProfile(*form, formShapeProfile(FormShape::cove, 4, 2, 0, 0));
   return {{"End Mill", makeToolMachmodel(ToolKind::endMill, 3.3)},
           {"Ball Nose", makeToolMachmodel(ToolKind::ballNose, 3)},
           {"Radiused End Mill", rem},

@@ -138,39 +138,39 @@ TEST(CutterGeometry, M6ThreadMillProfile) {
 }
 
 TEST(CutterGeometry, FormShapes) {
-  std::vector<Vec2> ro = formShapeProfile(fsRoundOver, 25.4, 6.35, 0, 14);
+  std::vector<Vec2> ro = formShapeProfile(FormShape::roundOver, 25.4, 6.35, 0, 14);
   ASSERT_EQ(ro.size(), 14u);
   EXPECT_NEAR(ro.front().x, 6.35, 1e-12);
   EXPECT_EQ(ro.front().y, 0);
   EXPECT_NEAR(ro.back().x, 12.7, 1e-12);
   EXPECT_NEAR(ro.back().y, 10.16, 1e-12);
 
-  std::vector<Vec2> dv = formShapeProfile(fsDovetail, 12.7, 12.7, 6.35, 14);
+  std::vector<Vec2> dv = formShapeProfile(FormShape::dovetail, 12.7, 12.7, 6.35, 14);
   ASSERT_EQ(dv.size(), 3u);
   EXPECT_NEAR(dv[2].x, std::max(3.175, 3.183534363891605), 1e-12);
   EXPECT_NEAR(dv[2].y, 12.7, 1e-12);
   // A steep dovetail stops at the neck.
-  EXPECT_NEAR(formShapeProfile(fsDovetail, 12.7, 12.7, 6.35, 60)[2].x, 3.175, 1e-12);
+  EXPECT_NEAR(formShapeProfile(FormShape::dovetail, 12.7, 12.7, 6.35, 60)[2].x, 3.175, 1e-12);
 
-  std::vector<Vec2> ts = formShapeProfile(fsTSlot, 20, 5, 8, 14);
+  std::vector<Vec2> ts = formShapeProfile(FormShape::tSlot, 20, 5, 8, 14);
   ASSERT_EQ(ts.size(), 4u);
   EXPECT_EQ(ts[3].x, 4);
   EXPECT_EQ(ts[3].y, 5);
 
-  std::vector<Vec2> cove = formShapeProfile(fsCove, 16, 16, 6, 14);
+  std::vector<Vec2> cove = formShapeProfile(FormShape::cove, 16, 16, 6, 14);
   EXPECT_EQ(cove.back().x, 3);
   EXPECT_NEAR(cove.back().y, 8 + 8 * std::sin(3 * M_PI / 8) + 0.01, 1e-12);
 
-  std::vector<Vec2> hr = formShapeProfile(fsHalfRound, 19, 12.7, 8, 14);
+  std::vector<Vec2> hr = formShapeProfile(FormShape::halfRound, 19, 12.7, 8, 14);
   EXPECT_NEAR(hr.back().y, 15.55, 1e-12);
   EXPECT_EQ(hr.back().x, 4);
 
   // Sizes at or below 0.1 (or NaN) become 0.1; the neck never exceeds the blade.
-  std::vector<Vec2> tiny = formShapeProfile(fsTSlot, std::nan(""), -1, 50, 14);
+  std::vector<Vec2> tiny = formShapeProfile(FormShape::tSlot, std::nan(""), -1, 50, 14);
   ASSERT_EQ(tiny.size(), 3u);  // the neck step collapses onto the blade's top corner
   EXPECT_DOUBLE_EQ(tiny[1].x, 0.1);
   EXPECT_DOUBLE_EQ(tiny[2].y, 0.1);
-  EXPECT_EQ(formShapeName(fsCove), "Undercut cove (barrel)");
+  EXPECT_EQ(formShapeName(FormShape::cove), "Undercut cove (barrel)");
   EXPECT_EQ(formShapeName(static_cast<FormShape>(6)), "");
 }
 
@@ -192,7 +192,7 @@ TEST(CutterGeometry, ProfileFromPolylineFacesEitherWay) {
 
 TEST(CutterGeometry, ScaleAndSync) {
   Tool t = newTool("f", ToolKind::formTool, 1);
-  setFormProfile(*t, formShapeProfile(fsTSlot, 20, 5, 8, 14));
+  setFormProfile(*t, formShapeProfile(FormShape::tSlot, 20, 5, 8, 14));
   t->neckLength = 20;
   t->shankDiameter = 8;
   EXPECT_EQ(t->diameter, 20);
@@ -250,7 +250,7 @@ TEST(CutterGeometry, OutlineOfAnEndMillWithoutCuttingLength) {
 
 TEST(CutterGeometry, OutlineOfAFormToolFollowsItsSection) {
   Tool t = newTool("f", ToolKind::formTool, 1);
-  setFormProfile(*t, formShapeProfile(fsTSlot, 20, 5, 8, 14));
+  setFormProfile(*t, formShapeProfile(FormShape::tSlot, 20, 5, 8, 14));
   t->neckLength = 20;
   t->shankDiameter = 8;
   std::vector<Vec2> o = toolOutline(*t, 12);

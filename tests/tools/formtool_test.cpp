@@ -21,7 +21,7 @@ Tool formTool(FormShape shape, double d, double h, double neckD, double shankD, 
 }
 
 TEST(FormToolAnalysis, TSlotCutterUndercutsAtTheTopOfItsBlade) {
-  Tool t = formTool(fsTSlot, 20, 5, 8, 8, 20);
+  Tool t = formTool(FormShape::tSlot, 20, 5, 8, 8, 20);
   EXPECT_TRUE(formToolUndercuts(*t));
   EXPECT_NEAR(undercutHeight(*t), 5, 0.02);
   for (double r : {0.0, 2.0, 5.0, 9.99, 10.0}) {
@@ -48,7 +48,7 @@ TEST(FormToolAnalysis, TSlotCutterUndercutsAtTheTopOfItsBlade) {
 TEST(FormToolAnalysis, BladeOnANarrowNeckAboveAWideShank) {
   // A blade of radius 10 on a neck of radius 2 under a shank of radius 6: at r = 4 the tool is
   // solid in the blade, empty along the neck and solid again from the shank up.
-  Tool t = formTool(fsKeyhole, 20, 5, 4, 12, 10);
+  Tool t = formTool(FormShape::keyhole, 20, 5, 4, 12, 10);
   const auto a = analyseFormTool(*t);
   int j = static_cast<int>(std::lround(4.0 / 10 * 255));
   const auto& row = a->rows[static_cast<size_t>(j)];
@@ -62,7 +62,7 @@ TEST(FormToolAnalysis, BladeOnANarrowNeckAboveAWideShank) {
 }
 
 TEST(FormToolAnalysis, RoundOverDoesNotUndercut) {
-  Tool t = formTool(fsRoundOver, 25.4, 6.35, 0, 0, 0);
+  Tool t = formTool(FormShape::roundOver, 25.4, 6.35, 0, 0, 0);
   EXPECT_FALSE(formToolUndercuts(*t));
   EXPECT_EQ(undercutHeight(*t), kOpenTop);
   EXPECT_EQ(formToolHeightAt(*t, 0), 0);
@@ -82,7 +82,7 @@ TEST(FormToolAnalysis, RoundOverDoesNotUndercut) {
 }
 
 TEST(FormToolAnalysis, DovetailAndThreadMillUndercut) {
-  EXPECT_TRUE(formToolUndercuts(*formTool(fsDovetail, 12.7, 12.7, 6.35, 6.35, 5)));
+  EXPECT_TRUE(formToolUndercuts(*formTool(FormShape::dovetail, 12.7, 12.7, 6.35, 6.35, 5)));
   Tool tm = newTool("M6", ToolKind::threadMill, 4.8);
   tm->includedAngle = 60;
   tm->threadPitch = 1;
@@ -108,7 +108,7 @@ TEST(FormToolAnalysis, SinglePointSectionIsNotAnalysed) {
 }
 
 TEST(FormToolAnalysis, CacheFollowsTheCuttingGeometryOnly) {
-  Tool t = formTool(fsTSlot, 20, 5, 8, 8, 20);
+  Tool t = formTool(FormShape::tSlot, 20, 5, 8, 8, 20);
   auto first = analyseFormTool(*t);
   t->name = "renamed";
   t->feedRate = 99;
@@ -133,14 +133,14 @@ TEST(FormToolAnalysis, CacheFollowsTheCuttingGeometryOnly) {
   EXPECT_NE(analyseFormTool(*t), third);
 
   // -0 and +0 hash alike.
-  Tool z = formTool(fsTSlot, 20, 5, 8, 8, 0);
+  Tool z = formTool(FormShape::tSlot, 20, 5, 8, 8, 0);
   uint32_t k = formProfileHash(*z);
   z->neckLength = -0.0;
   EXPECT_EQ(formProfileHash(*z), k);
 }
 
 TEST(FormToolAnalysis, SolidRadius) {
-  Tool t = formTool(fsTSlot, 20, 5, 8, 0, 20);
+  Tool t = formTool(FormShape::tSlot, 20, 5, 8, 0, 20);
   EXPECT_EQ(solidRadiusAt(*t, -1e-6), -1);
   EXPECT_EQ(solidRadiusAt(*t, 0), 10);
   EXPECT_EQ(solidRadiusAt(*t, 5), 10);
@@ -149,7 +149,7 @@ TEST(FormToolAnalysis, SolidRadius) {
   t->shankDiameter = 12;
   EXPECT_EQ(solidRadiusAt(*t, 100), 6);
   // A section that starts off the axis is closed to the axis at the tip.
-  Tool r = formTool(fsRoundOver, 25.4, 6.35, 0, 0, 0);
+  Tool r = formTool(FormShape::roundOver, 25.4, 6.35, 0, 0, 0);
   EXPECT_NEAR(solidRadiusAt(*r, 0), 6.35, 1e-12);
 }
 

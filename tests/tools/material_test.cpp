@@ -28,15 +28,15 @@ TEST(Material, SkinPatterns) {
     std::array<float, 3> base;
   };
   const Case cases[] = {
-      {msPine, 0, {6, 0.22, 0.015, 1}, {0.86f, 0.72f, 0.50f}},
-      {msMaple, 0, {7, 0.09, 0.015, 1}, {0.90f, 0.80f, 0.62f}},
-      {msMdf, 1, {8, 0.12, 0.08, 1}, {0.72f, 0.60f, 0.44f}},
-      {msGranite, 2, {8, 0.12, 0.015, 1}, {0.56f, 0.55f, 0.54f}},
-      {msMarble, 3, {8, 0.12, 0.015, 1}, {0.92f, 0.91f, 0.88f}},
-      {msSlate, 2, {8, 0.12, 0.015, 0.5}, {0.32f, 0.34f, 0.37f}},
-      {msCopper, 4, {8, 0.12, 0.015, 1}, {0.76f, 0.46f, 0.34f}},
-      {msFoam, 1, {8, 0.12, 0.06, 1}, {0.93f, 0.90f, 0.80f}},
-      {msSolidSurface, 1, {8, 0.12, 0.03, 1}, {0.90f, 0.88f, 0.84f}},
+      {MaterialSkin::pine, 0, {6, 0.22, 0.015, 1}, {0.86f, 0.72f, 0.50f}},
+      {MaterialSkin::maple, 0, {7, 0.09, 0.015, 1}, {0.90f, 0.80f, 0.62f}},
+      {MaterialSkin::mdf, 1, {8, 0.12, 0.08, 1}, {0.72f, 0.60f, 0.44f}},
+      {MaterialSkin::granite, 2, {8, 0.12, 0.015, 1}, {0.56f, 0.55f, 0.54f}},
+      {MaterialSkin::marble, 3, {8, 0.12, 0.015, 1}, {0.92f, 0.91f, 0.88f}},
+      {MaterialSkin::slate, 2, {8, 0.12, 0.015, 0.5}, {0.32f, 0.34f, 0.37f}},
+      {MaterialSkin::copper, 4, {8, 0.12, 0.015, 1}, {0.76f, 0.46f, 0.34f}},
+      {MaterialSkin::foam, 1, {8, 0.12, 0.06, 1}, {0.93f, 0.90f, 0.80f}},
+      {MaterialSkin::solidSurface, 1, {8, 0.12, 0.03, 1}, {0.90f, 0.88f, 0.84f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(materialSkinName(c.skin));
@@ -54,14 +54,14 @@ TEST(Material, SkinPatterns) {
 TEST(Material, JsonWriteAndRead) {
   MaterialData m;
   m.name = "Oak board";
-  m.skin = msOak;
+  m.skin = MaterialSkin::oak;
   m.notes = "kiln dried";
   m.price = 12;
   m.priceBy = PriceUnit::noPrice;
   EXPECT_EQ(jsonText(materialToJson(m)), R"({"name":"Oak board","skin":"Oak","notes":"kiln dried"})");
   Material back = materialFromJson(materialToJson(m));
   EXPECT_EQ(back->price, 0);
-  EXPECT_EQ(back->skin, msOak);
+  EXPECT_EQ(back->skin, MaterialSkin::oak);
 
   m.priceBy = PriceUnit::perSquareFoot;
   m.price = 2.5;
@@ -82,11 +82,11 @@ TEST(Material, JsonReadFallbacks) {
     PriceUnit by;
   };
   const Case cases[] = {
-      {R"({"skin":"pine"})", msPine, 0, PriceUnit::noPrice},
-      {R"({"skin":"Walnut","price":7})", msWalnut, 7, PriceUnit::noPrice},  // price read without priceBy
-      {R"({"skin":"Granite ","price":3,"priceBy":"per sheet"})", msPine, 3, PriceUnit::noPrice},
-      {R"({"skin":5,"price":"3","priceBy":"Per board foot"})", msPine, 0, PriceUnit::perBoardFoot},
-      {R"([1,2])", msPine, 0, PriceUnit::noPrice},
+      {R"({"skin":"pine"})", MaterialSkin::pine, 0, PriceUnit::noPrice},
+      {R"({"skin":"Walnut","price":7})", MaterialSkin::walnut, 7, PriceUnit::noPrice},  // price read without priceBy
+      {R"({"skin":"Granite ","price":3,"priceBy":"per sheet"})", MaterialSkin::pine, 3, PriceUnit::noPrice},
+      {R"({"skin":5,"price":"3","priceBy":"Per board foot"})", MaterialSkin::pine, 0, PriceUnit::perBoardFoot},
+      {R"([1,2])", MaterialSkin::pine, 0, PriceUnit::noPrice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -101,9 +101,9 @@ TEST(Material, DefaultsAndLookup) {
   std::vector<Material> all = defaultMaterials();
   ASSERT_EQ(all.size(), 11u);
   EXPECT_EQ(all[0]->name, "Softwood");
-  EXPECT_EQ(all[4]->skin, msAcrylicClear);
+  EXPECT_EQ(all[4]->skin, MaterialSkin::acrylicClear);
   EXPECT_EQ(all[8]->notes, "EPS / XPS / tooling board");
-  EXPECT_EQ(all[10]->skin, msSolidSurface);
+  EXPECT_EQ(all[10]->skin, MaterialSkin::solidSurface);
   Material mdf = findMaterialByName(all, "mdf");
   ASSERT_TRUE(mdf);
   EXPECT_EQ(mdf->name, "MDF");

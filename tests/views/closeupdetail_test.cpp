@@ -383,7 +383,7 @@ TEST_F(CloseUpSim, ALocalSimulationCatchesUp4000MovesAFrameAndReplaysARewind) {
       {"paused inside a move: left alone",
        [&] { app.edit.simPlaying = false, v.partialMove = main->done, v.partialFraction = 0.5; }, false, 6500, -1, false},
       {"on a whole move again", [&] { v.partialMove = -1, v.partialFraction = 0; }, true, 7000, -1, false},
-      {"another material: dropped and made again", [&] { setSimMaterial(*main, msWalnut); }, false, -1, 4000, true},
+      {"another material: dropped and made again", [&] { setSimMaterial(*main, MaterialSkin::walnut); }, false, -1, 4000, true},
       {"caught up in the new material", [] {}, true, 7000, -1, false},
       {"another component with fine detail: a wider window catches up behind the shown one",
        [&] {
@@ -403,7 +403,7 @@ TEST_F(CloseUpSim, ALocalSimulationCatchesUp4000MovesAFrameAndReplaysARewind) {
     EXPECT_EQ(f.redraw, s.redraw) << s.what;
   }
   ASSERT_TRUE(local().active.sim);
-  EXPECT_EQ(local().active.sim->material, msWalnut);
+  EXPECT_EQ(local().active.sim->material, MaterialSkin::walnut);
   EXPECT_LT(local().active.sim->cell, main->cell);
   // The display switch between the cut colours and the material follows the preview's.
   main->colourByMove = !main->colourByMove;

@@ -35,7 +35,7 @@ class SeeThroughGl : public viewtest::ViewsFixture {
     app.renderer3d = newRenderer3D();
     sim = newStockSim(0, 0, 40, 20, kSeeBottom, kSeeTop, 80);
     resetStock(*sim);
-    setSimMaterial(*sim, msOak);
+    setSimMaterial(*sim, MaterialSkin::oak);
     target = gpuNewTarget(kSeeW, kSeeH, true, 0, TextureFormat::rgba8, true);
   }
   void TearDown() override {

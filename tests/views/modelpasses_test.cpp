@@ -185,7 +185,7 @@ class CutSweepItems : public viewtest::ViewsFixture {
     ViewsFixture::SetUp();
     Tool endMill = newTool("end mill", ToolKind::endMill, 6);
     Tool tSlot = newTool("t-slot", ToolKind::formTool, 20);
-    setFormProfile(*tSlot, formShapeProfile(fsTSlot, 20, 5, 8, 14));
+    setFormProfile(*tSlot, formShapeProfile(FormShape::tSlot, 20, 5, 8, 14));
     tSlot->shankDiameter = 8;
     tSlot->neckLength = 20;
     ASSERT_TRUE(formToolUndercuts(*tSlot));

@@ -51,7 +51,7 @@ Block makeBlock() {
       c[4 * k] = kCut[0], c[4 * k + 1] = kCut[1], c[4 * k + 2] = kCut[2], c[4 * k + 3] = 255;
     }
   loadStockHeights(s, s.cols, s.rows, h, c);
-  setSimMaterial(s, msOak);
+  setSimMaterial(s, MaterialSkin::oak);
   b.target = gpuNewTarget(kW, kH, true, 0, TextureFormat::rgba8, true);
   return b;
 }
@@ -144,7 +144,7 @@ TEST(SimDisplayGl, SlotWallsInTheMaterialColourUnlessColouredByMove) {
   ensureViewsGlContext();
   Block b = makeBlock();
   aim(*b.r, {20, 10, -6}, 45);
-  auto base = skinBaseColor(msOak);
+  auto base = skinBaseColor(MaterialSkin::oak);
   const double material[3] = {double(uint8_t(base[0] * 255.0)), double(uint8_t(base[1] * 255.0)),
                               double(uint8_t(base[2] * 255.0))};
   const double blue[3] = {double(kCut[0]), double(kCut[1]), double(kCut[2])};

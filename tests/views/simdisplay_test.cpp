@@ -44,8 +44,8 @@ TEST_F(SimDisplay, SideAndTopColoursFollowColourByMove) {
     MaterialSkin skin;
     bool cutColoursOnTop;
   };
-  for (const Case& c : {Case{true, false, msOak, true}, Case{true, true, msPine, true},
-                        Case{false, false, msMaple, true}, Case{false, true, msOak, false}}) {
+  for (const Case& c : {Case{true, false, MaterialSkin::oak, true}, Case{true, true, MaterialSkin::pine, true},
+                        Case{false, false, MaterialSkin::maple, true}, Case{false, true, MaterialSkin::oak, false}}) {
     SCOPED_TRACE(std::to_string(c.colourByMove) + std::to_string(c.writeColours) + materialSkinName(c.skin));
     sim->colourByMove = c.colourByMove;
     sim->writeColours = c.writeColours;

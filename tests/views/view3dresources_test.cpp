@@ -193,13 +193,13 @@ TEST_F(View3DResourcesTest, StockBlockFollowsTheStockAndItsMaterial) {
     float axis;
   };
   const Step steps[] = {
-      {"first frame", 600, 300, 18, Origin::bottomLeft, msPine, true, 0, 0, 600, 300, -18, 45},
-      {"nothing changed", 600, 300, 18, Origin::bottomLeft, msPine, false, 0, 0, 600, 300, -18, 45},
-      {"material alone", 600, 300, 18, Origin::bottomLeft, msOak, true, 0, 0, 600, 300, -18, 45},
-      {"material back", 600, 300, 18, Origin::bottomLeft, msPine, true, 0, 0, 600, 300, -18, 45},
-      {"origin top right", 600, 300, 18, Origin::topRight, msPine, true, -600, -300, 0, 0, -18, 45},
-      {"thicker", 600, 300, 25, Origin::topRight, msPine, true, -600, -300, 0, 0, -25, 45},
-      {"taller than wide", 100, 400, 25, Origin::bottomLeft, msMaple, true, 0, 0, 100, 400, -25, 15},
+      {"first frame", 600, 300, 18, Origin::bottomLeft, MaterialSkin::pine, true, 0, 0, 600, 300, -18, 45},
+      {"nothing changed", 600, 300, 18, Origin::bottomLeft, MaterialSkin::pine, false, 0, 0, 600, 300, -18, 45},
+      {"material alone", 600, 300, 18, Origin::bottomLeft, MaterialSkin::oak, true, 0, 0, 600, 300, -18, 45},
+      {"material back", 600, 300, 18, Origin::bottomLeft, MaterialSkin::pine, true, 0, 0, 600, 300, -18, 45},
+      {"origin top right", 600, 300, 18, Origin::topRight, MaterialSkin::pine, true, -600, -300, 0, 0, -18, 45},
+      {"thicker", 600, 300, 25, Origin::topRight, MaterialSkin::pine, true, -600, -300, 0, 0, -25, 45},
+      {"taller than wide", 100, 400, 25, Origin::bottomLeft, MaterialSkin::maple, true, 0, 0, 100, 400, -25, 15},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
