@@ -77,9 +77,9 @@ void readCodeLengths(Vp8lBitReader& r, const uint8_t* codeLengthLengths, int32_t
 int32_t readPrefixCode(Vp8lBitReader& r, int32_t alphabetSize, std::vector<uint8_t>& codeLengths,
                        PrefixTables& tables);
 
-// Decodes one symbol with the code whose root table (2^rootBits entries) starts at index.
-inline int32_t readSymbolRoot(Vp8lBitReader& r, const uint32_t* tables, int32_t index, int rootBits) {
-  if (r.count < 32) refillVp8l(r);
+// Decodes one symbol with the code whose root table (2^rootBits entries) starts at index, where the
+// caller has made sure the buffer holds enough bits for the longest code.
+inline int32_t readSymbolLoaded(Vp8lBitReader& r, const uint32_t* tables, int32_t index, int rootBits = 8) {
   const uint32_t mask = (1u << rootBits) - 1;
   int32_t pos = index + static_cast<int32_t>(r.buffer & mask);
   uint32_t e = tables[pos];
@@ -97,22 +97,10 @@ inline int32_t readSymbolRoot(Vp8lBitReader& r, const uint32_t* tables, int32_t 
   return static_cast<int32_t>(e & 0xffff);
 }
 
-// The same decoding where the caller has made sure of at least 15 bits in the buffer.
-inline int32_t readSymbolLoaded(Vp8lBitReader& r, const uint32_t* tables, int32_t index) {
-  int32_t pos = index + static_cast<int32_t>(r.buffer & 0xffu);
-  uint32_t e = tables[pos];
-  int bits = static_cast<int>(e >> 16);
-  if (bits > 8) {
-    r.buffer >>= 8;
-    r.count -= 8;
-    const int sub = bits - 8;
-    pos += static_cast<int32_t>(e & 0xffff) + static_cast<int32_t>(r.buffer & ((1u << sub) - 1));
-    e = tables[pos];
-    bits = static_cast<int>(e >> 16);
-  }
-  r.buffer >>= bits;
-  r.count -= bits;
-  return static_cast<int32_t>(e & 0xffff);
+// The same, topping the buffer up first.
+inline int32_t readSymbolRoot(Vp8lBitReader& r, const uint32_t* tables, int32_t index, int rootBits) {
+  if (r.count < 32) refillVp8l(r);
+  return readSymbolLoaded(r, tables, index, rootBits);
 }
 
 inline int32_t readSymbol(Vp8lBitReader& r, const PrefixTables& tables, int32_t index) {
