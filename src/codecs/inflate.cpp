@@ -8,13 +8,12 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/hugepages.h"
+#include "base/sidebyside.h"
 #include "codecs/deflate_tables.h"
 #include "codecs/inflate_internal.h"
 
@@ -571,31 +570,11 @@ std::vector<size_t> flushPoints(std::string_view data, size_t from, size_t spaci
   return out;
 }
 
-unsigned inflateWorkers() {
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// Runs fn(i) for i in [0, count) on up to workers threads, the calling one among them.
-template <typename Fn>
-void sideBySide(size_t count, unsigned workers, Fn fn) {
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < count;) fn(i);
-  };
-  std::vector<std::jthread> helpers;
-  try {
-    for (unsigned k = 1; k < std::min<size_t>(workers, count); ++k) helpers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads only take longer.
-  }
-  work();
-}
-
 }  // namespace
 
 std::string inflateFlushed(std::string_view data, bool zlib, int64_t maxSize, size_t minStretch) {
   const size_t n = data.size();
-  const unsigned workers = inflateWorkers();
+  const size_t workers = processorCount();
   const size_t first = zlib ? 2 : 0;
   minStretch = std::max<size_t>(minStretch, 1);
   std::vector<size_t> starts;
@@ -610,7 +589,7 @@ std::string inflateFlushed(std::string_view data, bool zlib, int64_t maxSize, si
   const size_t count = starts.size();
   std::vector<SideResult> side(count);
   std::atomic<int64_t> used{0};
-  sideBySide(count, workers, [&](size_t k) {
+  runSideBySide(count, workers, [&](size_t k) {
     const size_t stop = k + 1 < count ? starts[k + 1] : n;
     Output o;
     o.heap = true;
@@ -657,7 +636,7 @@ std::string inflateFlushed(std::string_view data, bool zlib, int64_t maxSize, si
     out.resize(total);
     std::vector<size_t> offsets(chain.size());
     for (size_t i = 1; i < chain.size(); ++i) offsets[i] = offsets[i - 1] + side[chain[i - 1]].size;
-    sideBySide(chain.size(), workers, [&](size_t i) {
+    runSideBySide(chain.size(), workers, [&](size_t i) {
       const SideResult& r = side[chain[i]];
       if (r.size) std::memcpy(out.data() + offsets[i], r.data, r.size);
     });

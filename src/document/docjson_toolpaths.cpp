@@ -2,18 +2,15 @@
 // with the sparse columns (arcs, rates, powers, dwells) holding only the moves that need them.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 #include "base/base64.h"
 #include "base/errors.h"
 #include "base/hugepages.h"
+#include "base/sidebyside.h"
 #include "base/jsontree.h"
 #include "document/docjson.h"
 #include "document/toolpathentry.h"
@@ -317,29 +314,7 @@ std::vector<Toolpath> toolpathsFromJson(const Json& list) {
   entries.reserve(n);
   for (const Json& e : list) entries.push_back(&e);
   std::vector<Toolpath> out(n);
-  std::vector<std::exception_ptr> errors(n);
-  std::atomic<size_t> nextEntry{0};
-  auto work = [&] {
-    for (size_t i; (i = nextEntry.fetch_add(1)) < n;) {
-      try {
-        out[i] = toolpathFromJson(*entries[i]);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  };
-  const size_t workers = std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (size_t k = 1; k < workers; ++k) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer helpers than cores only make the reading slower.
-    }
-    work();
-  }
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
+  runSideBySide(n, processorCount(), [&](size_t i) { out[i] = toolpathFromJson(*entries[i]); });
   return out;
 }
 

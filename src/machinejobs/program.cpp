@@ -7,8 +7,8 @@
 #include <cmath>
 #include <future>
 #include <optional>
-#include <thread>
 
+#include "base/sidebyside.h"
 #include "base/text.h"
 #include "machine/protocol.h"
 #include "post/gcodereader.h"
@@ -190,40 +190,11 @@ std::string withoutMarkerBytes(std::string text) {
   return text;
 }
 
-// Runs work(k) for every k below count, each k once, on the calling thread and on helper threads
-// that take the next k as they get free. Between two of its own, the calling thread calls
-// between(): it alone may report progress. The first failure of any work is raised once all ran.
-template <class Work, class Between>
-void runShared(size_t count, const Work& work, const Between& between) {
-  std::vector<std::exception_ptr> errors(count);
-  std::atomic<size_t> next{0};
-  auto take = [&](bool caller) {
-    for (size_t k; (k = next.fetch_add(1)) < count;) {
-      try {
-        work(k);
-      } catch (...) {
-        errors[k] = std::current_exception();
-      }
-      if (caller) between();
-    }
-  };
-  const size_t workers = std::min<size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (size_t k = 1; k < workers; ++k) helpers.emplace_back(take, false);
-    } catch (const std::system_error&) {
-      // Fewer helpers only make the preparation slower.
-    }
-    take(true);
-  }
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
-
 // Lines of the file kept as one stretch: a long file is kept in stretches side by side. The size is
 // fixed, not drawn from the number of cores, so that a file is cut at the same lines everywhere.
 constexpr size_t kStretchLines = size_t{1} << 15;
+// Threads a preparation takes at most: more gain little on a file's worth of lines.
+const size_t kPrepareThreads = std::min<size_t>(processorCount(), 8);
 
 // A line whose meaning reaches past itself: its T word picks the tool of the lines after it, its M6
 // and pause need the tool and the comment met before them for their messages, and its comment may
@@ -439,9 +410,8 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
     stretches[k].to = std::min(n, (k + 1) * kStretchLines);
   }
   std::vector<size_t> counts(stretches.size());
-  runShared(
-      stretches.size(), [&](size_t k) { counts[k] = keptLineCount(raw, opt, stretches[k].from, stretches[k].to); },
-      [] {});
+  runSideBySide(stretches.size(), kPrepareThreads,
+                [&](size_t k) { counts[k] = keptLineCount(raw, opt, stretches[k].from, stretches[k].to); });
   size_t total = 0;
   for (size_t k = 0; k < stretches.size(); ++k) {
     stretches[k].firstOut = total;
@@ -451,8 +421,8 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
   kept.slots.resize(total);
   std::atomic<size_t> linesDone{0};
   if (opt.progress) opt.progress(0, static_cast<int64_t>(n));
-  runShared(
-      stretches.size(),
+  runSideBySide(
+      stretches.size(), kPrepareThreads,
       [&](size_t k) {
         keepStretch(raw, opt, givenMode, stretches[k], kept.lines);
         linesDone.fetch_add(stretches[k].to - stretches[k].from);
@@ -462,7 +432,8 @@ void keepProgramLines(const std::vector<std::string_view>& raw, const PrepareOpt
       });
   const std::vector<SlotChange> changes = settleStretches(stretches, n, opt, ts, givenMode, current, kept);
   const bool markM6 = marksToolChange(opt);
-  runShared(stretches.size(), [&](size_t k) { slotStretch(stretches[k], changes, markM6, kept); }, [] {});
+  runSideBySide(stretches.size(), kPrepareThreads,
+                [&](size_t k) { slotStretch(stretches[k], changes, markM6, kept); });
   if (opt.progress) opt.progress(static_cast<int64_t>(n), static_cast<int64_t>(n));
 }
 
