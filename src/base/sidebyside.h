@@ -12,7 +12,9 @@
 namespace mirsel {
 
 // The processors this program may run on, at least one.
-inline size_t processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+inline size_t processorCount() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Runs work(k) for every k below count, each k once, on the calling thread and on up to
 // maxThreads - 1 helper threads that take the next k as they get free. Between two of its own

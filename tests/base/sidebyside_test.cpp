@@ -28,7 +28,8 @@ TEST(RunSideBySide, EachPieceRunsOnceAndTheFirstFailureComesBack) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "piece 77");
     }
-    for (size_t k = 0; k < runs.size(); ++k) ASSERT_EQ(runs[k].load(), 1) << "piece " << k << ", " << threads << " threads";
+    for (size_t k = 0; k < runs.size(); ++k)
+      ASSERT_EQ(runs[k].load(), 1) << "piece " << k << ", " << threads << " threads";
     EXPECT_GE(betweens, 1);
   }
   runSideBySide(0, 4, [](size_t) { FAIL() << "no piece to run"; });
