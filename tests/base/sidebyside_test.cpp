@@ -30,7 +30,11 @@ TEST(RunSideBySide, EachPieceRunsOnceAndTheFirstFailureComesBack) {
     }
     for (size_t k = 0; k < runs.size(); ++k)
       ASSERT_EQ(runs[k].load(), 1) << "piece " << k << ", " << threads << " threads";
-    EXPECT_GE(betweens, 1);
+    // Alone, the calling thread runs every piece and is called between each; with helpers it may
+    // get none.
+    if (threads == 1) {
+      EXPECT_EQ(betweens, 500);
+    }
   }
   runSideBySide(0, 4, [](size_t) { FAIL() << "no piece to run"; });
 }
