@@ -4,8 +4,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,12 +60,70 @@ bool byteIs(char c, uint8_t cls) { return (kXmlByteClass[static_cast<unsigned ch
 // the heap, which hands a small document's memory on from one read to the next.
 constexpr size_t kHugePage = size_t{2} << 20;
 
+#if defined(__linux__)
+// Large blocks of documents that are gone, kept for the next read. A fresh block costs the system
+// a cleared page for every page the reader touches, which takes a third of the read of a large
+// drawing; a kept one costs nothing. Kept blocks are marked free to take (MADV_FREE), so under
+// memory pressure the system takes their pages back at no cost to anyone, and a read that finds
+// them gone gets cleared pages as it would from a fresh block. One read of a large text takes
+// three blocks (the copy, the nodes, the attributes) and may move its nodes once.
+class SpareBlocks {
+ public:
+  // Never destroyed: a document held in a static may go after every static of this file.
+  static SpareBlocks& instance() {
+    static SpareBlocks* spares = new SpareBlocks;
+    return *spares;
+  }
+
+  // The smallest kept block of at least `size` bytes, or none.
+  XmlBlock take(size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t best = count_;
+    for (size_t k = 0; k < count_; ++k)
+      if (kept_[k].size >= size && (best == count_ || kept_[k].size < kept_[best].size)) best = k;
+    if (best == count_) return {};
+    Kept found = kept_[best];
+    kept_[best] = kept_[--count_];
+    bytes_ -= found.size;
+    return XmlBlock(found.block, XmlBlockRelease{found.size});
+  }
+
+  // Keeps a block, or gives it back to the system when there is no room.
+  void give(char* block, size_t size) noexcept {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (count_ < kMaxBlocks && bytes_ + size <= kMaxBytes && madvise(block, size, MADV_FREE) == 0) {
+        kept_[count_++] = {block, size};
+        bytes_ += size;
+        return;
+      }
+    }
+    munmap(block, size);
+  }
+
+ private:
+  struct Kept {
+    char* block;
+    size_t size;
+  };
+  static constexpr size_t kMaxBlocks = 4;
+  // Address space, not memory: most of a node block is reserved and never touched.
+  static constexpr size_t kMaxBytes = size_t{1} << 30;
+
+  std::mutex mutex_;
+  std::array<Kept, kMaxBlocks> kept_{};
+  size_t count_ = 0;
+  size_t bytes_ = 0;
+};
+#endif
+
 // A block of `bytes` bytes, left as it comes: the reader writes every byte before reading it.
 XmlBlock newXmlBlock(size_t bytes) {
 #if defined(__linux__)
   if (bytes >= kHugePage) {
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
     const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (XmlBlock kept = SpareBlocks::instance().take(size)) return kept;
     // One huge page more than needed, so that a start on a huge-page boundary lies inside; the
     // ends outside it go back at once.
     void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -79,42 +138,6 @@ XmlBlock newXmlBlock(size_t bytes) {
   }
 #endif
   return XmlBlock(new char[bytes], XmlBlockRelease{});
-}
-
-// How many "<" and "=" a text holds, counted while copying it: the first bounds the nodes a read
-// can make, the second (but for faulty tags) the attributes.
-struct MarkupCounts {
-  size_t tags = 0;
-  size_t equals = 0;
-};
-
-MarkupCounts copyCounting(std::string_view text, char* to) {
-  MarkupCounts counts;
-  const char* from = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-#if defined(__SSE2__)
-  // Each byte lane counts its matches up to 255 times before the lanes are summed.
-  const __m128i lt = _mm_set1_epi8('<'), eq = _mm_set1_epi8('='), zero = _mm_setzero_si128();
-  while (i + 16 <= n) {
-    __m128i ltLanes = zero, eqLanes = zero;
-    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
-      ltLanes = _mm_sub_epi8(ltLanes, _mm_cmpeq_epi8(v, lt));
-      eqLanes = _mm_sub_epi8(eqLanes, _mm_cmpeq_epi8(v, eq));
-    }
-    __m128i ltSums = _mm_sad_epu8(ltLanes, zero), eqSums = _mm_sad_epu8(eqLanes, zero);
-    counts.tags += static_cast<size_t>(_mm_cvtsi128_si32(ltSums) + _mm_extract_epi16(ltSums, 4));
-    counts.equals += static_cast<size_t>(_mm_cvtsi128_si32(eqSums) + _mm_extract_epi16(eqSums, 4));
-  }
-#endif
-  for (; i < n; ++i) {
-    to[i] = from[i];
-    counts.tags += from[i] == '<';
-    counts.equals += from[i] == '=';
-  }
-  return counts;
 }
 
 // Whether a run holds any of the bytes a, b, c or d. Runs without them are the usual case and are
@@ -195,28 +218,38 @@ class XmlReader {
   }
 
  private:
-  // Attributes past the first block (only tags without "=" get there) go in blocks of this many.
+  // What a drawing holds per byte of its text, at the most dense that is still usual: the first
+  // node array and attribute block are sized by it. A denser text moves its nodes to a block
+  // twice as large as often as it needs, and puts further attributes in further blocks; a large
+  // block that is reserved but not written costs no memory.
+  static constexpr size_t kBytesPerNode = 32;
+  static constexpr size_t kBytesPerAttr = 16;
+  // The least number of attributes in a block after the first.
   static constexpr size_t kAttrBlock = 2000;
 
   // The document's own copy of the text, which its views point into. The reader goes on scanning
   // the caller's text, so that decoding a value in the copy never changes what it reads or how it
-  // counts lines. The counts taken while copying size the node array and the first attribute
-  // block, so that neither moves as it fills: a large block that is reserved but not written
-  // costs no memory.
+  // counts lines.
   void keepSource() {
     source_ = doc_.blocks.emplace_back(newXmlBlock(text_.size())).get();
-    const MarkupCounts counts = copyCounting(text_, source_);
+    if (!text_.empty()) std::memcpy(source_, text_.data(), text_.size());
     const size_t budget = static_cast<size_t>(std::max<int64_t>(nodesLeft_, 0));
-    // Every node but text starts at a "<" of its own, and text runs up to the next "<".
-    reserveNodes(std::min(2 * counts.tags + 1, budget));
-    if (counts.equals > 0) newAttrBlock(std::min(counts.equals, budget));
+    reserveNodes(std::min(text_.size() / kBytesPerNode + 16, budget));
+    newAttrBlock(std::min(text_.size() / kBytesPerAttr + 16, budget));
   }
 
+  // Moves the nodes to a block of `room` nodes; the block they leave goes back at once.
   void reserveNodes(size_t room) {
-    XmlNode* fresh = reinterpret_cast<XmlNode*>(doc_.blocks.emplace_back(newXmlBlock(room * sizeof(XmlNode))).get());
-    // Only when the bound above failed: the nodes so far move to a block twice as large.
-    if (nodeCount_ > 0) std::memcpy(static_cast<void*>(fresh), nodes_, nodeCount_ * sizeof(XmlNode));
-    nodes_ = fresh;
+    XmlBlock fresh = newXmlBlock(room * sizeof(XmlNode));
+    XmlNode* moved = reinterpret_cast<XmlNode*>(fresh.get());
+    if (nodeCount_ > 0) std::memcpy(static_cast<void*>(moved), nodes_, nodeCount_ * sizeof(XmlNode));
+    if (nodeBlock_ == kNoBlock) {
+      nodeBlock_ = doc_.blocks.size();
+      doc_.blocks.push_back(std::move(fresh));
+    } else {
+      doc_.blocks[nodeBlock_] = std::move(fresh);
+    }
+    nodes_ = moved;
     nodeRoom_ = room;
     doc_.nodes = {nodes_, nodeCount_};
   }
@@ -236,10 +269,11 @@ class XmlReader {
   }
 
   // Room for one more attribute of the tag being read, which goes straight into the current
-  // block. A tag that outgrows the block moves its attributes so far into a new one, twice as
-  // large when a single tag needs it, so that its attributes stay one run.
+  // block. A tag that outgrows the block moves its attributes so far into a new one, as large as
+  // the last at least and twice as large as the tag's when a single tag needs it, so that its
+  // attributes stay one run.
   XmlAttr* attrSlot() {
-    if (attrUsed_ == attrRoom_) newAttrBlock(std::max(kAttrBlock, 2 * tagAttrCount_));
+    if (attrUsed_ == attrRoom_) newAttrBlock(std::max({kAttrBlock, 2 * tagAttrCount_, attrRoom_}));
     ++tagAttrCount_;
     return attrBlock_ + attrUsed_++;
   }
@@ -872,6 +906,8 @@ class XmlReader {
   std::string_view docName_;
   XmlDocument& doc_;
   char* source_ = nullptr;   // the document's copy of text_
+  static constexpr size_t kNoBlock = SIZE_MAX;
+  size_t nodeBlock_ = kNoBlock;  // which of the document's blocks holds the nodes
   XmlNode* nodes_ = nullptr;  // the document's node array: its room and how much is used
   size_t nodeRoom_ = 0;
   size_t nodeCount_ = 0;
@@ -925,7 +961,7 @@ XmlDocument parseXml(std::string_view text, std::string_view docName, const XmlB
 void XmlBlockRelease::operator()(char* block) const noexcept {
 #if defined(__linux__)
   if (mappedBytes > 0) {
-    munmap(block, mappedBytes);
+    SpareBlocks::instance().give(block, mappedBytes);
     return;
   }
 #endif
