@@ -209,7 +209,12 @@ bool sameName(std::string_view a, std::string_view b) {
 class XmlReader {
  public:
   XmlReader(std::string_view text, std::string_view docName, const XmlBudget& budget, XmlDocument& doc)
-      : text_(text), docName_(docName), doc_(doc), nodesLeft_(budget.nodes), expansionLeft_(budget.entityBytes) {}
+      : text_(text),
+        boundedBefore_(runsBoundedBefore(text)),
+        docName_(docName),
+        doc_(doc),
+        nodesLeft_(budget.nodes),
+        expansionLeft_(budget.entityBytes) {}
 
   void run() {
     keepSource();
@@ -339,20 +344,33 @@ class XmlReader {
   // compiler cannot tell that the node stores leave it alone.
   void skipSpace() { pos_ = spaceEnd(pos_); }
 
-  size_t spaceEnd(size_t p) const {
+  size_t spaceEnd(size_t p) const { return runEnd(p, xcSpace); }
+
+  // The end of the run of bytes of class cls (names or white space) starting at p. Before the
+  // last byte that is neither, the run must end by it, so the loop there need not watch the end
+  // of the text: it is the inner loop of every name and every gap between tags and attributes.
+  size_t runEnd(size_t p, uint8_t cls) const {
     const char* t = text_.data();
+    if (p < boundedBefore_) {
+      while (byteIs(t[p], cls)) ++p;
+      return p;
+    }
     size_t n = text_.size();
-    while (p < n && byteIs(t[p], xcSpace)) ++p;
+    while (p < n && byteIs(t[p], cls)) ++p;
     return p;
+  }
+
+  // One past the last byte that ends every run of names and white space, 0 when there is none.
+  static size_t runsBoundedBefore(std::string_view text) {
+    for (size_t i = text.size(); i > 0; --i)
+      if (!byteIs(text[i - 1], xcNameChar | xcSpace)) return i;
+    return 0;
   }
 
   std::string_view readName() {
     const char* t = text_.data();
     size_t n = text_.size(), start = pos_, p = pos_;
-    if (p < n && byteIs(t[p], xcNameStart)) {
-      ++p;
-      while (p < n && byteIs(t[p], xcNameChar)) ++p;
-    }
+    if (p < n && byteIs(t[p], xcNameStart)) p = runEnd(p + 1, xcNameChar);
     pos_ = p;
     return {t + start, p - start};
   }
@@ -774,6 +792,7 @@ class XmlReader {
   // The attributes of a start tag up to its ">" or "/>"; false when the tag never ends.
   bool readAttributes(int32_t id, bool& empty) {
     if (!seenNames_.empty()) seenNames_.clear();
+    uint64_t namesSeen = 0;
     // The scan runs on a local position, put back in pos_ before anything that reads it.
     const char* t = text_.data();
     const size_t n = text_.size();
@@ -801,8 +820,7 @@ class XmlReader {
         pos_ = p + 1;
         continue;
       }
-      ++p;
-      while (p < n && byteIs(t[p], xcNameChar)) ++p;
+      p = runEnd(p + 1, xcNameChar);
       std::string_view name(t + at, p - at);
       // Most files write name="value" with no space around the "=".
       if (p < n && t[p] != '=') p = spaceEnd(p);
@@ -833,12 +851,15 @@ class XmlReader {
       // Duplicates are looked up in a set once a tag has many attributes, so that a tag of a
       // million of them costs no more than a million lookups. The names are views of the copy,
       // whose names decoding never writes over.
+      // Below that, a mask of the names' lengths and first bytes passes most names without a
+      // look at the others.
       bool duplicate = false;
       const XmlAttr* earlier = tagAttrs();
       if (tagAttrCount_ < 16) {
-        for (size_t k = 0; k < tagAttrCount_; ++k) {
-          duplicate = duplicate || sameName(scanned(earlier[k].name), name);
-        }
+        const uint64_t bit = uint64_t{1} << ((name.size() + static_cast<unsigned char>(name[0])) & 63);
+        if ((namesSeen & bit) != 0)
+          for (size_t k = 0; k < tagAttrCount_; ++k) duplicate = duplicate || sameName(scanned(earlier[k].name), name);
+        namesSeen |= bit;
       } else {
         if (seenNames_.empty())
           for (size_t k = 0; k < tagAttrCount_; ++k) seenNames_.insert(earlier[k].name);
@@ -903,6 +924,7 @@ class XmlReader {
   }
 
   std::string_view text_;
+  size_t boundedBefore_;
   std::string_view docName_;
   XmlDocument& doc_;
   char* source_ = nullptr;   // the document's copy of text_

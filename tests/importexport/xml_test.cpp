@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -170,6 +171,107 @@ TEST(Xml, FaultsAreListedAndTheTreeIsKept) {
     EXPECT_NE(doc.errors[0].find(c.error), std::string::npos) << doc.errors[0];
     EXPECT_EQ(doc.errors[0].substr(0, 4), "svg(");
   }
+}
+
+// A name is kept once per tag, the first value holding: names that share a length and a first
+// byte are still told apart, and a tag of many attributes finds its duplicates as well.
+TEST(Xml, AnAttributeNameCountsOncePerTag) {
+  std::string many = "<a";
+  for (int i = 0; i < 20; ++i) many += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  many += " n3=\"again\" n21=\"21\"/>";
+  struct Case {
+    std::string xml;
+    std::string attrs;  // name=value of the root's attributes, in order
+    bool twice;         // whether a name given twice is reported
+  } cases[] = {
+      {"<a ab=\"1\" ac=\"2\" b=\"3\" aa=\"4\"/>", "ab=1 ac=2 b=3 aa=4", false},
+      {"<a x=\"1\" y=\"2\" width=\"3\" x=\"4\" y=\"5\"/>", "x=1 y=2 width=3", true},
+      {"<a x=\"1\"/>", "x=1", false},
+      {many, "", true},
+  };
+  for (int i = 0; i < 20; ++i) cases[3].attrs += "n" + std::to_string(i) + "=" + std::to_string(i) + " ";
+  cases[3].attrs += "n21=21";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    XmlDocument doc = parseXml(c.xml);
+    ASSERT_GE(doc.root, 0);
+    std::string attrs;
+    for (const XmlAttr& a : doc.nodes[static_cast<size_t>(doc.root)].attrs)
+      attrs.append(a.name).append("=").append(a.value).append(" ");
+    if (!attrs.empty()) attrs.pop_back();
+    EXPECT_EQ(attrs, c.attrs);
+    EXPECT_EQ(!doc.errors.empty() && doc.errors[0].find("given twice") != std::string::npos, c.twice);
+  }
+}
+
+// A text may end inside a name or a run of white space; the reader stops at its end and reads
+// nothing after it. Each text sits in a buffer of its own size, so a read past it is caught.
+TEST(Xml, ATextEndingInsideANameOrAGapIsReadToItsEnd) {
+  struct Case {
+    const char* xml;
+    const char* error;  // a part of the first message
+  } cases[] = {
+      {"<abc", "unclosed tag at the end"},
+      {"<a b", "the attribute 'b' has no value"},
+      {"<a b=\"1\" c  ", "the attribute 'c' has no value"},
+      {"<a>  \n\t ", "not closed at the end"},
+      {"<a></a", "an end tag without its '>'"},
+      {"<a>text<b", "unclosed tag at the end"},
+      {"name", "text before the root"},
+      {"  ", "no root element"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const size_t size = std::strlen(c.xml);
+    auto exact = std::make_unique<char[]>(size);
+    std::memcpy(exact.get(), c.xml, size);
+    XmlDocument doc = parseXml(std::string_view(exact.get(), size));
+    ASSERT_FALSE(doc.errors.empty());
+    EXPECT_NE(doc.errors[0].find(c.error), std::string::npos) << doc.errors[0];
+  }
+}
+
+// Texts denser than a drawing: more nodes and attributes per byte than the first blocks are sized
+// for, large enough for blocks mapped from the system. The nodes move to larger blocks and the
+// attributes go on in further ones; a document read while another is alive gets blocks of its
+// own, and one read after another is gone gets the kept blocks without anything of the first.
+TEST(Xml, DenseTextsOneAfterAnotherKeepTheirOwnTrees) {
+  auto dense = [](int elements, char tag) {
+    std::string text = "<r>";
+    for (int i = 0; i < elements; ++i)
+      text += std::string("<") + tag + " a=\"" + std::to_string(i) + "\" b=\"\" c=\"&amp;\"/>t";
+    return text + "</r>";
+  };
+  auto check = [](const XmlDocument& doc, int elements, char tag) {
+    ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
+    ASSERT_EQ(doc.nodes.size(), 2 * static_cast<size_t>(elements) + 1);
+    int i = 0;
+    for (int32_t c = doc.nodes[static_cast<size_t>(doc.root)].firstChild; c >= 0;
+         c = doc.nodes[static_cast<size_t>(c)].nextSibling, ++i) {
+      const XmlNode& e = doc.nodes[static_cast<size_t>(c)];
+      c = e.nextSibling;
+      ASSERT_GE(c, 0);
+      ASSERT_EQ(doc.nodes[static_cast<size_t>(c)].text, "t");
+      ASSERT_EQ(e.name, std::string(1, tag));
+      ASSERT_EQ(e.parent, doc.root);
+      ASSERT_EQ(e.attrs.size(), 3u);
+      ASSERT_EQ(e.attrs[0].value, std::to_string(i));
+      ASSERT_EQ(e.attrs[1].name, "b");
+      ASSERT_EQ(e.attrs[1].value, "");
+      ASSERT_EQ(e.attrs[2].value, "&");
+    }
+    ASSERT_EQ(i, elements);
+  };
+  const int many = 150'000, fewer = 90'000;
+  {
+    XmlDocument first = parseXml(dense(many, 'e'));
+    check(first, many, 'e');
+    XmlDocument second = parseXml(dense(fewer, 'f'));
+    check(second, fewer, 'f');
+    check(first, many, 'e');
+  }
+  XmlDocument third = parseXml(dense(fewer, 'g'));
+  check(third, fewer, 'g');
 }
 
 TEST(Xml, MessagesNameLineAndColumn) {
