@@ -172,14 +172,15 @@ ValueEnd findValueEnd(std::string_view text, size_t from, char q) {
   bool special = false;
   size_t i = from;
 #if defined(__SSE2__)
-  const __m128i vq = _mm_set1_epi8(q), amp = _mm_set1_epi8('&'), tab = _mm_set1_epi8('\t'),
-                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  // Tab, line feed and carriage return are found as bytes up to 13: the other control bytes
+  // among them are rare enough that sending their values through the decoder (which keeps
+  // them as they are) costs nothing, and one comparison does the work of three.
+  const __m128i vq = _mm_set1_epi8(q), amp = _mm_set1_epi8('&'), controls = _mm_set1_epi8('\r');
   for (; i + 16 <= text.size(); i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
     unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vq)));
     unsigned specials = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, tab)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)))));
+        _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v))));
     if (quotes != 0) {
       unsigned before = (1u << __builtin_ctz(quotes)) - 1;
       return {i + static_cast<size_t>(__builtin_ctz(quotes)), special || (specials & before) != 0};

@@ -65,6 +65,10 @@ TEST(Xml, DecodesReferencesAndDeclaredEntities) {
       {"<a v=\"&#65;&#x42;&#x20AC;\">&#233;</a>", "AB\xE2\x82\xAC", "\xC3\xA9"},
       // Line breaks and tabs written in a value are blanks; written as references they stay.
       {"<a v=\"1\n2\t3&#10;4\">x\r\ny\rz</a>", "1 2 3\n4", "x\ny\nz"},
+      // Other control bytes are kept as they stand; the value is long enough to be scanned in
+      // blocks of sixteen.
+      {"<a v=\"a\x0B" "b\x0C" "c\x01 sixteen bytes or\tmore\r\n\">t</a>", "a\x0B" "b\x0C" "c\x01 sixteen bytes or more  ",
+       "t"},
       {"<!DOCTYPE a [<!ENTITY ns \"http://w\"><!ENTITY two \"&ns;/&ns;\">]><a v=\"&two;\">&ns;</a>",
        "http://w/http://w", "http://w"},
       // An unknown entity and a bare ampersand are read as they stand.
