@@ -1,15 +1,18 @@
 // XML parsing and SVG import of a 20 MB drawing, side by side with libexpat and pugixml reading the
 // same bytes into a tree.
 //
-// Each read builds about 60 MB of tree on every side. Ours takes it in a few large blocks backed
-// by huge pages and gives them back after each read, so a read faults in a few dozen pages. The
-// peers take theirs from the heap: whether the allocator hands the same pages to the next read or
+// Each read builds about 60 MB of tree on every side, and every side decodes references and line
+// ends and copies the text (pugixml's load_buffer copies it as ours does). Ours takes its memory
+// in a few large blocks backed by huge pages and keeps them for the next read, marked free for
+// the system to take back; that marking is the one cost here that the peers do not pay. The peers
+// take theirs from the heap: whether the allocator hands the same pages to the next read or
 // returns them to the system and faults them in again, 4 KiB at a time, depends on what ran before
 // in the process (a large block freed earlier lifts the allocator's thresholds for the rest of the
 // run), and on a virtual machine those faults can cost ten times the read. Run each benchmark
 // alone with --benchmark_filter to see it as a program would. To compare the readers rather than
-// the allocator, run with the heap's pages kept:
+// the allocator, run with the heap's pages kept, and the two in turn:
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967296:glibc.malloc.trim_threshold=4294967296
+//   --benchmark_filter='^BM_Xml(Ours|Pugixml)$' --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <expat.h>
 

@@ -62,11 +62,13 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 #if defined(__linux__)
 // Large blocks of documents that are gone, kept for the next read. A fresh block costs the system
-// a cleared page for every page the reader touches, which takes a third of the read of a large
-// drawing; a kept one costs nothing. Kept blocks are marked free to take (MADV_FREE), so under
-// memory pressure the system takes their pages back at no cost to anyone, and a read that finds
-// them gone gets cleared pages as it would from a fresh block. One read of a large text takes
-// three blocks (the copy, the nodes, the attributes) and may move its nodes once.
+// a cleared page for every page the reader touches, a quarter of the read of a large drawing; a
+// kept one costs only the marking below, a quarter as much. Kept blocks are marked free to take
+// (MADV_FREE), so under memory pressure the system takes their pages back without writing them
+// anywhere, and a read that finds them gone gets cleared pages as from a fresh block. Unmarked,
+// a kept block would be a little cheaper still, but a program that read one large drawing would
+// hold its memory for good. One read of a large text takes three blocks (the copy, the nodes,
+// the attributes) and may move its nodes once.
 class SpareBlocks {
  public:
   // Never destroyed: a document held in a static may go after every static of this file.

@@ -13,9 +13,11 @@
 // them. A document therefore moves but is never copied, and its views live as long as it does.
 //
 // A large document's memory (the copy of its text, its nodes, its attributes) is taken straight
-// from the system in a few large blocks, asked to be backed by huge pages, and given back when
-// the document goes. Such a read costs a handful of page faults where 4 KiB pages cost thousands,
-// and nothing is held once the document is gone.
+// from the system in a few large blocks, asked to be backed by huge pages. Such a read costs a
+// handful of page faults where 4 KiB pages cost thousands. When the document goes, its blocks
+// are kept (a few, for the next read) marked free for the system to take back under memory
+// pressure: the next large read reuses their pages without faulting, and nothing is held that
+// the system could not reclaim.
 #pragma once
 
 #include <cstddef>
@@ -65,7 +67,7 @@ struct XmlNode {
 };
 
 // Gives back one block of a document's memory: mapped from the system when mappedBytes is not
-// zero, from operator new[] otherwise.
+// zero (kept for the next read while there is room), from operator new[] otherwise.
 struct XmlBlockRelease {
   size_t mappedBytes = 0;
   void operator()(char* block) const noexcept;
