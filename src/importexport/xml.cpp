@@ -63,12 +63,14 @@ constexpr size_t kHugePage = size_t{2} << 20;
 #if defined(__linux__)
 // Large blocks of documents that are gone, kept for the next read. A fresh block costs the system
 // a cleared page for every page the reader touches, a quarter of the read of a large drawing; a
-// kept one costs only the marking below, a quarter as much. Kept blocks are marked free to take
-// (MADV_FREE), so under memory pressure the system takes their pages back without writing them
-// anywhere, and a read that finds them gone gets cleared pages as from a fresh block. Unmarked,
-// a kept block would be a little cheaper still, but a program that read one large drawing would
-// hold its memory for good. One read of a large text takes three blocks (the copy, the nodes,
-// the attributes) and may move its nodes once.
+// kept one costs nothing. The blocks of a drawing of some tens of megabytes are kept as they are,
+// as the heap keeps what it was given back up to a threshold. Past that they are marked free to
+// take (MADV_FREE), so that a program that once read a very large text does not hold its memory
+// for good: under memory pressure the system takes their pages back without writing them
+// anywhere, and a read that finds them gone gets cleared pages as from a fresh block. Marking is
+// not free either: the system unmaps each huge page and maps it again on the next write, which on
+// a virtual machine under load costs a quarter of the read. One read of a large text takes three
+// blocks (the copy, the nodes, the attributes) and may move its nodes once.
 class SpareBlocks {
  public:
   // Never destroyed: a document held in a static may go after every static of this file.
@@ -87,6 +89,7 @@ class SpareBlocks {
     Kept found = kept_[best];
     kept_[best] = kept_[--count_];
     bytes_ -= found.size;
+    if (!found.marked) unmarkedBytes_ -= found.size;
     return XmlBlock(found.block, XmlBlockRelease{found.size});
   }
 
@@ -94,10 +97,14 @@ class SpareBlocks {
   void give(char* block, size_t size) noexcept {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (count_ < kMaxBlocks && bytes_ + size <= kMaxBytes && madvise(block, size, MADV_FREE) == 0) {
-        kept_[count_++] = {block, size};
-        bytes_ += size;
-        return;
+      if (count_ < kMaxBlocks && bytes_ + size <= kMaxBytes) {
+        const bool marked = unmarkedBytes_ + size > kMaxUnmarkedBytes;
+        if (!marked || madvise(block, size, MADV_FREE) == 0) {
+          kept_[count_++] = {block, size, marked};
+          bytes_ += size;
+          if (!marked) unmarkedBytes_ += size;
+          return;
+        }
       }
     }
     munmap(block, size);
@@ -107,15 +114,19 @@ class SpareBlocks {
   struct Kept {
     char* block;
     size_t size;
+    bool marked;
   };
   static constexpr size_t kMaxBlocks = 4;
-  // Address space, not memory: most of a node block is reserved and never touched.
+  // Address space, not memory: most of a node block is reserved and never touched. The blocks of
+  // a 20 MB drawing span about 110 MB, of which the reader touches half.
   static constexpr size_t kMaxBytes = size_t{1} << 30;
+  static constexpr size_t kMaxUnmarkedBytes = size_t{128} << 20;
 
   std::mutex mutex_;
   std::array<Kept, kMaxBlocks> kept_{};
   size_t count_ = 0;
   size_t bytes_ = 0;
+  size_t unmarkedBytes_ = 0;
 };
 #endif
 
