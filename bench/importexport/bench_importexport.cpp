@@ -3,12 +3,12 @@
 //
 // Each read builds about 60 MB of tree on every side, and every side decodes references and line
 // ends and copies the text (pugixml's load_buffer copies it as ours does). Ours takes its memory
-// in a few large blocks backed by huge pages and keeps them for the next read, marked free for
-// the system to take back; that marking is the one cost here that the peers do not pay. The peers
-// take theirs from the heap: whether the allocator hands the same pages to the next read or
-// returns them to the system and faults them in again, 4 KiB at a time, depends on what ran before
-// in the process (a large block freed earlier lifts the allocator's thresholds for the rest of the
-// run), and on a virtual machine those faults can cost ten times the read. Run each benchmark
+// in a few large blocks backed by huge pages and keeps those of a drawing this size for the next
+// read, as the heap keeps its pages with the settings below. The peers take theirs from the heap:
+// whether the allocator hands the same pages to the next read or returns them to the system and
+// faults them in again, 4 KiB at a time, depends on what ran before in the process (a large block
+// freed earlier lifts the allocator's thresholds for the rest of the run), and on a virtual
+// machine those faults can cost ten times the read. Run each benchmark
 // alone with --benchmark_filter to see it as a program would. To compare the readers rather than
 // the allocator, run with the heap's pages kept, and the two in turn:
 //   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967296:glibc.malloc.trim_threshold=4294967296

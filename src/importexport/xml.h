@@ -14,10 +14,10 @@
 //
 // A large document's memory (the copy of its text, its nodes, its attributes) is taken straight
 // from the system in a few large blocks, asked to be backed by huge pages. Such a read costs a
-// handful of page faults where 4 KiB pages cost thousands. When the document goes, its blocks
-// are kept (a few, for the next read) marked free for the system to take back under memory
-// pressure: the next large read reuses their pages without faulting, and nothing is held that
-// the system could not reclaim.
+// handful of page faults where 4 KiB pages cost thousands. When the document goes, a few of its
+// blocks are kept for the next read, which reuses their pages without faulting: up to about a
+// hundred megabytes as they are, more only marked free for the system to take back under memory
+// pressure.
 #pragma once
 
 #include <cstddef>
