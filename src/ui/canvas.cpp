@@ -1160,6 +1160,7 @@ FlushRect around(const FlushPiece* p, const FlushPiece* const end) {
 // More placed pieces than this across a group's rectangle cost more to test each piece against
 // than asking the tiles about halves of the group.
 constexpr size_t kMostNear = 48, kNearChunk = 16;
+constexpr int32_t kGatherTiles = 6;
 
 // The placed pieces in draws after floor that overlap r, each once, gathered from the tiles r
 // touches. False where there are too many to be worth it, or where a tile is crowded past the
@@ -1251,7 +1252,10 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
     if (firstFit < w.drawCount) {
       closeRun(w);
       const auto floor = int64_t(firstFit);
-      if (gatherNear(w, bound, floor)) {
+      // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
+      // gathering all that lies below it.
+      const TileSpan span = tileSpanOf(w, bound);
+      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles && gatherNear(w, bound, floor)) {
         if (w.near.empty()) {
           target = firstFit;
         } else if (size_t(end - p) > kNearChunk && w.near.size() > kNearChunk / 2) {
