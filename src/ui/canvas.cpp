@@ -1163,13 +1163,12 @@ constexpr size_t kMostNear = 48, kNearChunk = 16;
 constexpr int32_t kGatherTiles = 6;
 
 // The placed pieces in draws after floor that overlap r, each once, gathered from the tiles r
-// touches. False where there are too many to be worth it, or where a tile is crowded past the
+// touches (span). False where there are too many to be worth it, or where a tile is crowded past the
 // longest scan: the tiles' search then counts the whole tile as overlapping, which the list cannot
 // tell, and the group is placed as that search places it.
-bool gatherNear(CanvasFlushWork& w, const FlushRect& r, int64_t floor) {
+bool gatherNear(CanvasFlushWork& w, const FlushRect& r, const TileSpan& span, int64_t floor) {
   w.near.clear();
   w.nearRuns.clear();
-  const TileSpan span = tileSpanOf(w, r);
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
       const TileHead& t = w.tiles[size_t(ty) * size_t(w.tilesX) + size_t(tx)];
@@ -1255,7 +1254,7 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
       // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
       // gathering all that lies below it.
       const TileSpan span = tileSpanOf(w, bound);
-      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles && gatherNear(w, bound, floor)) {
+      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles && gatherNear(w, bound, span, floor)) {
         if (w.near.empty()) {
           target = firstFit;
         } else if (size_t(end - p) > kNearChunk && w.near.size() > kNearChunk / 2) {
