@@ -657,6 +657,33 @@ struct IndexRun {
   IndexRunKind kind = irRecordQuads;
 };
 
+// A list of the flush that appends without a call: its vector is sized ahead and only the growing
+// is a call, where a vector's own append is often left out of line with its growing inside. Its
+// memory is kept between frames.
+template <class T>
+struct GrowList {
+  std::vector<T> items;
+  size_t count = 0;
+  void clear() { count = 0; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T* data() { return items.data(); }
+  const T* data() const { return items.data(); }
+  T& operator[](size_t i) { return items[i]; }
+  const T& operator[](size_t i) const { return items[i]; }
+  T& back() { return items[count - 1]; }
+  T* begin() { return items.data(); }
+  T* end() { return items.data() + count; }
+  const T* begin() const { return items.data(); }
+  const T* end() const { return items.data() + count; }
+  [[gnu::always_inline]] void push_back(const T& x) {
+    if (count == items.size()) [[unlikely]]
+      grow();
+    items[count++] = x;
+  }
+  [[gnu::noinline]] void grow() { items.resize(std::max<size_t>(64, 2 * items.size())); }
+};
+
 // One draw: pieces of one program, texture and scissor. A piece joins the earliest fitting draw
 // from the last one that holds a piece it overlaps on, so pieces that do not overlap may change
 // order.
@@ -665,7 +692,7 @@ struct FlushDraw {
   const GpuTexture* texture = nullptr;
   bool scissored = false;
   GpuRect box;
-  std::vector<IndexRun> runs;
+  GrowList<IndexRun> runs;
   int32_t first = 0, count = 0;
 };
 
@@ -709,7 +736,7 @@ struct CanvasFlushWork {
   // The pieces of the batches up to the last that may hide anything, kept for cutting; the pieces
   // after it are placed in their draws batch by batch.
   std::vector<FlushPiece> pieces, kept;
-  std::vector<FlushPiece> pending;  // a batch's pieces after those, placed when the batch is read
+  GrowList<FlushPiece> pending;  // a batch's pieces after those, placed when the batch is read
   size_t occluderEnd = 0;  // one past the last piece that may hide what lies below it
   size_t indexCount = 0;   // of the pieces placed
   // The clip box of the latest clip met.
@@ -724,8 +751,8 @@ struct CanvasFlushWork {
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
   // The tile grid of the grouping.
   std::vector<TileHead> tiles;
-  std::vector<TileEntry> entries;
-  std::vector<FlushRect> placed;  // the rectangle of every piece placed, in placing order
+  GrowList<TileEntry> entries;
+  GrowList<FlushRect> placed;  // the rectangle of every piece placed, in placing order
   // The latest pieces, placed[runFirst, end) of one draw, not yet in the tiles.
   bool runOpen = false;
   uint32_t runDraw = 0, runFirst = 0;
@@ -733,8 +760,8 @@ struct CanvasFlushWork {
   uint32_t stamp = 0;
   int32_t tilesX = 1, tilesY = 1;
   // What a group of pieces may have to follow, gathered once for the group (see gatherNear).
-  std::vector<NearPiece> near;
-  std::vector<uint32_t> nearRuns;
+  GrowList<NearPiece> near;
+  GrowList<uint32_t> nearRuns;
   float lastTileX = 0, lastTileY = 0;
   // The upload: indices in drawing order into the record followed by extra (fromRecord), or into
   // extra alone. The parts of cut quads come first in extra, numbered from its start.
