@@ -1099,7 +1099,8 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
 }
 
 // Adds count pieces' vertices (step each) to a draw, continuing its last run where they follow it.
-[[gnu::always_inline]] inline void addRun(FlushDraw& d, IndexRunKind kind, uint32_t start, uint32_t step, uint32_t count = 1) {
+[[gnu::always_inline]] inline void addRun(FlushDraw& d, IndexRunKind kind, uint32_t start, uint32_t step,
+                                          uint32_t count = 1) {
   if (!d.runs.empty()) {
     IndexRun& r = d.runs.back();
     if (r.kind == kind && r.start + r.count * step == start) {
@@ -1112,7 +1113,8 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
 
 // A piece's vertices in its draw: the recorded ones where it is drawn as recorded, and otherwise
 // four new corners at the end of the extra list.
-[[gnu::always_inline]] inline void emitPiece(CanvasFlushWork& w, const FlushPiece& p, const CanvasVertex* recorded, FlushDraw& d) {
+[[gnu::always_inline]] inline void emitPiece(CanvasFlushWork& w, const FlushPiece& p,
+                                             const CanvasVertex* recorded, FlushDraw& d) {
   if (!p.quad) {
     addRun(d, irRecordTriangles, p.first, 3);
     w.indexCount += 3;
@@ -1281,7 +1283,8 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
       // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
       // gathering all that lies below it.
       const TileSpan span = tileSpanOf(w, bound);
-      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles && gatherNear(w, bound, span, floor)) {
+      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles &&
+          gatherNear(w, bound, span, floor)) {
         if (w.near.empty()) {
           target = firstFit;
         } else if (size_t(end - p) > kNearChunk && w.near.size() > kNearChunk / 2) {
