@@ -657,6 +657,33 @@ struct IndexRun {
   IndexRunKind kind = irRecordQuads;
 };
 
+// A list of the flush that appends without a call: its vector is sized ahead and only the growing
+// is a call, where a vector's own append is often left out of line with its growing inside. Its
+// memory is kept between frames.
+template <class T>
+struct GrowList {
+  std::vector<T> items;
+  size_t count = 0;
+  void clear() { count = 0; }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T* data() { return items.data(); }
+  const T* data() const { return items.data(); }
+  T& operator[](size_t i) { return items[i]; }
+  const T& operator[](size_t i) const { return items[i]; }
+  T& back() { return items[count - 1]; }
+  T* begin() { return items.data(); }
+  T* end() { return items.data() + count; }
+  const T* begin() const { return items.data(); }
+  const T* end() const { return items.data() + count; }
+  [[gnu::always_inline]] void push_back(const T& x) {
+    if (count == items.size()) [[unlikely]]
+      grow();
+    items[count++] = x;
+  }
+  [[gnu::noinline]] void grow() { items.resize(std::max<size_t>(64, 2 * items.size())); }
+};
+
 // One draw: pieces of one program, texture and scissor. A piece joins the earliest fitting draw
 // from the last one that holds a piece it overlaps on, so pieces that do not overlap may change
 // order.
@@ -665,7 +692,7 @@ struct FlushDraw {
   const GpuTexture* texture = nullptr;
   bool scissored = false;
   GpuRect box;
-  std::vector<IndexRun> runs;
+  GrowList<IndexRun> runs;
   int32_t first = 0, count = 0;
 };
 
@@ -699,11 +726,17 @@ struct ClipBox {
   bool empty = false;
 };
 
+// A placed piece's rectangle with its draw.
+struct NearPiece {
+  FlushRect r;
+  uint32_t draw = 0;
+};
+
 struct CanvasFlushWork {
   // The pieces of the batches up to the last that may hide anything, kept for cutting; the pieces
   // after it are placed in their draws batch by batch.
   std::vector<FlushPiece> pieces, kept;
-  std::vector<FlushPiece> pending;  // a batch's pieces after those, placed when the batch is read
+  GrowList<FlushPiece> pending;  // a batch's pieces after those, placed when the batch is read
   size_t occluderEnd = 0;  // one past the last piece that may hide what lies below it
   size_t indexCount = 0;   // of the pieces placed
   // The clip box of the latest clip met.
@@ -718,14 +751,17 @@ struct CanvasFlushWork {
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
   // The tile grid of the grouping.
   std::vector<TileHead> tiles;
-  std::vector<TileEntry> entries;
-  std::vector<FlushRect> placed;  // the rectangle of every piece placed, in placing order
+  GrowList<TileEntry> entries;
+  GrowList<FlushRect> placed;  // the rectangle of every piece placed, in placing order
   // The latest pieces, placed[runFirst, end) of one draw, not yet in the tiles.
   bool runOpen = false;
   uint32_t runDraw = 0, runFirst = 0;
   FlushRect runBounds;
   uint32_t stamp = 0;
   int32_t tilesX = 1, tilesY = 1;
+  // What a group of pieces may have to follow, gathered once for the group (see gatherNear).
+  GrowList<NearPiece> near;
+  GrowList<uint32_t> nearRuns;
   float lastTileX = 0, lastTileY = 0;
   // The upload: indices in drawing order into the record followed by extra (fromRecord), or into
   // extra alone. The parts of cut quads come first in extra, numbered from its start.
@@ -1024,7 +1060,7 @@ constexpr float kWidestRun = 2 * kTileSide;
 // Notes a placed piece's place: it joins the open run where it goes to the same draw and keeps the
 // run small, or starts a new one. Runs enter the tiles whole, one entry for a word instead of one
 // for each glyph, and a search looks at their pieces only where it meets their rectangle.
-void addPlaced(CanvasFlushWork& w, const FlushRect& r, uint32_t draw) {
+[[gnu::always_inline]] inline void addPlaced(CanvasFlushWork& w, const FlushRect& r, uint32_t draw) {
   if (w.runOpen) {
     const FlushRect& b = w.runBounds;
     const FlushRect u{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
@@ -1063,7 +1099,8 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
 }
 
 // Adds count pieces' vertices (step each) to a draw, continuing its last run where they follow it.
-void addRun(FlushDraw& d, IndexRunKind kind, uint32_t start, uint32_t step, uint32_t count = 1) {
+[[gnu::always_inline]] inline void addRun(FlushDraw& d, IndexRunKind kind, uint32_t start, uint32_t step,
+                                          uint32_t count = 1) {
   if (!d.runs.empty()) {
     IndexRun& r = d.runs.back();
     if (r.kind == kind && r.start + r.count * step == start) {
@@ -1076,7 +1113,8 @@ void addRun(FlushDraw& d, IndexRunKind kind, uint32_t start, uint32_t step, uint
 
 // A piece's vertices in its draw: the recorded ones where it is drawn as recorded, and otherwise
 // four new corners at the end of the extra list.
-void emitPiece(CanvasFlushWork& w, const FlushPiece& p, const CanvasVertex* recorded, FlushDraw& d) {
+[[gnu::always_inline]] inline void emitPiece(CanvasFlushWork& w, const FlushPiece& p,
+                                             const CanvasVertex* recorded, FlushDraw& d) {
   if (!p.quad) {
     addRun(d, irRecordTriangles, p.first, 3);
     w.indexCount += 3;
@@ -1148,16 +1186,120 @@ FlushRect around(const FlushPiece* p, const FlushPiece* const end) {
   return a;
 }
 
-// Places pieces in a row that need the same draw where batchDraw finds one draw for the rectangle
-// around them, which is where each would go placed one by one. Where it finds none, something drawn
-// later lies under part of the rectangle: each half is tried again, so that a long row (the glyphs
-// of a form's labels) asks about the few pieces near what they overlap instead of piece by piece.
+// More placed pieces than this across a group's rectangle cost more to test each piece against
+// than asking the tiles about halves of the group.
+constexpr size_t kMostNear = 48, kNearChunk = 16;
+constexpr int32_t kGatherTiles = 6;
+
+// The placed pieces in draws after floor that overlap r, each once, gathered from the tiles r
+// touches (span). False where there are too many to be worth it, or where a tile is crowded past the
+// longest scan: the tiles' search then counts the whole tile as overlapping, which the list cannot
+// tell, and the group is placed as that search places it.
+bool gatherNear(CanvasFlushWork& w, const FlushRect& r, const TileSpan& span, int64_t floor) {
+  w.near.clear();
+  w.nearRuns.clear();
+  for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
+    for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
+      const TileHead& t = w.tiles[size_t(ty) * size_t(w.tilesX) + size_t(tx)];
+      if (t.stamp != w.stamp || int64_t(t.top) - 1 <= floor) continue;
+      size_t seen = 0;
+      for (uint32_t e = t.newest; e != 0; e = w.entries[e - 1].next) {
+        if (++seen > kLongestTileScan) return false;
+        const TileEntry& entry = w.entries[e - 1];
+        if (int64_t(entry.draw) <= floor || !overlaps(entry.r, r)) continue;
+        // A run lies in every tile it touches; its pieces are taken once.
+        if (std::find(w.nearRuns.begin(), w.nearRuns.end(), entry.first) != w.nearRuns.end()) continue;
+        w.nearRuns.push_back(entry.first);
+        const FlushRect* const first = w.placed.data() + entry.first;
+        for (const FlushRect* q = first; q != first + entry.count; ++q) {
+          if (!overlaps(*q, r)) continue;
+          if (w.near.size() == kMostNear) return false;
+          w.near.push_back({*q, entry.draw});
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Places a group's pieces one by one as placePiece would, the latest draw not fitting them, with
+// the pieces they may have to follow gathered in near (those in draws after firstFit, the earliest
+// fitting draw): each goes to the earliest fitting draw from the last one holding a piece it
+// overlaps, or to a new draw, which then takes the rest of the group.
+void placeEachNear(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end,
+                   size_t firstFit) {
+  size_t lastFit = firstFit;
+  for (size_t g = firstFit + 1; g < w.drawCount; ++g)
+    if (fits(w, w.draws[g], *p)) lastFit = g;
+  const CanvasVertex* const recorded = canvas.vertices.data();
+  // Pieces side by side from left to right (a line of glyphs) never overlap one another, and need
+  // not be noted for the pieces after them.
+  bool sideBySide = true;
+  for (const FlushPiece* q = p + 1; q != end && sideBySide; ++q) sideBySide = q[-1].r.x1 <= q->r.x0;
+  bool newDrawMade = false;
+  for (; p != end; ++p) {
+    size_t target = w.drawCount - 1;
+    if (!newDrawMade) {
+      size_t after = firstFit;
+      for (const NearPiece& n : w.near)
+        if (n.draw > after && overlaps(n.r, p->r)) after = n.draw;
+      if (after > lastFit) {
+        target = w.drawCount;
+        newDraw(w, *p);
+        newDrawMade = true;
+      } else {
+        target = after;
+        while (target < lastFit && !fits(w, w.draws[target], *p)) ++target;
+      }
+      // Later pieces of the group must follow this one where they overlap it.
+      if (target > firstFit && !sideBySide) w.near.push_back({p->r, uint32_t(target)});
+    }
+    emitPiece(w, *p, recorded, w.draws[target]);
+    addPlaced(w, p->r, uint32_t(target));
+  }
+}
+
+// Places pieces in a row that need the same draw. Where the latest draw takes them, or nothing in a
+// later draw than the earliest fitting one lies under the rectangle around them, they all go to
+// that draw, which is where each would go placed one by one. Otherwise the few placed pieces under
+// the rectangle are gathered once and each piece is placed against them; where they are too many,
+// each half is tried again, so that a long row (the glyphs of a form's labels) asks about the few
+// pieces near what they overlap instead of piece by piece.
 void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end) {
   if (end - p == 1) {
     placePiece(w, canvas, *p);
     return;
   }
-  const size_t target = batchDraw(w, *p, around(p, end));
+  const FlushRect bound = around(p, end);
+  size_t target = w.drawCount;
+  if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], *p)) {
+    target = w.drawCount - 1;
+  } else {
+    size_t firstFit = 0;
+    while (firstFit < w.drawCount && !fits(w, w.draws[firstFit], *p)) ++firstFit;
+    if (firstFit < w.drawCount) {
+      closeRun(w);
+      const auto floor = int64_t(firstFit);
+      // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
+      // gathering all that lies below it.
+      const TileSpan span = tileSpanOf(w, bound);
+      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles &&
+          gatherNear(w, bound, span, floor)) {
+        if (w.near.empty()) {
+          target = firstFit;
+        } else if (size_t(end - p) > kNearChunk && w.near.size() > kNearChunk / 2) {
+          // A long group (a form's labels one after another) with much below it: each half asks
+          // about the fewer pieces below its own rectangle.
+          target = kEachPiece;
+        } else {
+          placeEachNear(w, canvas, p, end, firstFit);
+          return;
+        }
+      } else {
+        target = lastOverlappingDraw(w, bound, floor, floor) == floor ? firstFit : kEachPiece;
+      }
+    }
+  }
   if (target == kEachPiece) {
     const FlushPiece* const mid = p + (end - p) / 2;
     placeGroup(w, canvas, p, mid);

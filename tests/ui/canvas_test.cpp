@@ -413,6 +413,43 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          areas[400] = 80 * 100;
        },
        4},
+      {"glyphs that overlap one another follow a neighbour moved to a later draw by a shape below it",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 100, 20}, idColour(1, 0.5f));
+         areas[1] = 2000;
+         drawImage(*c, glyphs, {10, 2, 7, 12}, idColour(2, 1), 0, 0, 1, 1);
+         areas[2] = 84;
+         fillRoundRect(*c, {40, 2, 10, 10}, 3, idColour(3, 1));
+         areas[3] = 12 * 12;
+         drawImage(*c, glyphs, {45, 5, 4, 4}, idColour(4, 1), 0, 0, 1, 1);  // on the shape: a later draw
+         areas[4] = 16;
+         drawImage(*c, icons, {200, 0, 16, 16}, idColour(5, 1), 0, 0, 1, 1);  // the newest draw
+         areas[5] = 256;
+         // Each glyph overlaps the next; the second to fourth lie on the shape, the fifth only on
+         // the fourth.
+         for (int32_t k = 0; k < 5; ++k) {
+           drawImage(*c, glyphs, {30.0 + 6 * k, 3, 8, 12}, idColour(6 + k, 1), 0, 0, 1, 1);
+           areas[6 + k] = 96;
+         }
+       },
+       5},
+      {"a word over more marks drawn later than are worth gathering",
+       [&](std::map<int32_t, double>& areas) {
+         drawImage(*c, glyphs, {0, 100, 7, 12}, idColour(1, 1), 0, 0, 1, 1);
+         areas[1] = 84;
+         for (int32_t k = 0; k < 60; ++k) {
+           fillRoundRect(*c, {10.0 + 2 * k, 40.0 + (k % 3) * 4, 3, 3}, 1, idColour(10 + k, 0.5f));
+           areas[10 + k] = 25;
+         }
+         drawImage(*c, glyphs, {200, 40, 7, 12}, idColour(80, 1), 0, 0, 1, 1);
+         drawImage(*c, icons, {300, 40, 7, 12}, idColour(81, 1), 0, 0, 1, 1);
+         areas[80] = areas[81] = 84;
+         for (int32_t k = 0; k < 12; ++k) {
+           drawImage(*c, glyphs, {12.0 + 10 * k, 42, 8, 12}, idColour(90 + k, 1), 0, 0, 1, 1);
+           areas[90 + k] = 96;
+         }
+       },
+       4},
       {"a higher layer draws over a lower one recorded after it",
        [&](std::map<int32_t, double>& areas) {
          setCanvasLayer(*c, 1);
