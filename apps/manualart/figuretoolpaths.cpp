@@ -596,8 +596,8 @@ std::string climbConventional() {
     const char* name;
     const char* note;
   };
-  const Col cols[] = {{cdClimb, "Climb", "the teeth meet the material thick first"},
-                      {cdConventional, "Conventional", "the teeth meet the material thin first"}};
+  const Col cols[] = {{CutDirection::climb, "Climb", "the teeth meet the material thick first"},
+                      {CutDirection::conventional, "Conventional", "the teeth meet the material thin first"}};
   double x = 70;
   for (const Col& c : cols) {
     ProfileParams p = initProfileParams();

@@ -73,7 +73,7 @@ void profileSection(AppContext& app, const Tool& tool) {
   depthPassAndToolRows(app, FormKind::profile, p.startDepth, p.cutDepth);
   heading(ui, "Machine vectors");
   editByte(p.side, [&](int32_t& v) { return sideChoice(app, v, standardSides()); });
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   lengthField(app, "Allowance offset", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);
   checkbox(ui, "Reverse direction", p.reverse);
   finishPassRows(app, p.finish, tool, p.side == CutSide::onLine);
@@ -95,7 +95,7 @@ void pocketSection(AppContext& app, const Tool& tool) {
   });
   if (p.strategy == psRaster) rasterAngleRow(app, p.rasterAngle);
   else if (p.strategy == psAdaptive) adaptiveRows(app, p.adaptive);
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   if (p.strategy == psRaster)
     label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, TextTone::muted);
   if (p.strategy != psAdaptive) {

@@ -348,7 +348,7 @@ void finishOffset(const Polygons& boundary, FinishCtx& ctx) {
     for (int32_t r : nearestNeighbourOrder(firsts, {ctx.lastX, ctx.lastY})) {
       Polyline ring = level[static_cast<size_t>(r)];
       if (ring.empty()) continue;
-      if (ctx.params.direction == cdConventional) std::reverse(ring.begin(), ring.end());
+      if (ctx.params.direction == CutDirection::conventional) std::reverse(ring.begin(), ring.end());
       const size_t R = nearestVertex(ring, ctx.lastX, ctx.lastY);
       Polyline pass(ring.begin() + std::ptrdiff_t(R), ring.end());
       pass.insert(pass.end(), ring.begin(), ring.begin() + std::ptrdiff_t(R) + 1);

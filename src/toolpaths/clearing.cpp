@@ -24,10 +24,10 @@ void syncLast(ClearCtx& ctx) {
   ctx.lastZ = p.z;
 }
 
-ClearCtx newClearCtx(ToolpathData& tp, int direction, double cutZ, double safeZ, double tolerance,
+ClearCtx newClearCtx(ToolpathData& tp, CutDirection direction, double cutZ, double safeZ, double tolerance,
                      const RampSettings& ramp, double entryZ) {
   ClearCtx ctx;
-  ctx.reverse = direction != 0;
+  ctx.reverse = direction == CutDirection::conventional;
   ctx.cutZ = cutZ;
   ctx.safeZ = safeZ;
   ctx.entryZ = entryZ;
@@ -142,7 +142,7 @@ double flatRadius(const Tool& tool, double fallback) {
 }
 
 void clearRegion(ToolpathData& tp, const Polygons& region, int strategy, double stepover, double rasterAngle,
-                 int direction, int profilePass, double cutZ, double safeZ, double tolerance,
+                 CutDirection direction, int profilePass, double cutZ, double safeZ, double tolerance,
                  const RampSettings& ramp, double entryZ, const AdaptiveSettings& adaptive) {
   if (region.empty()) return;
   if (strategy == stAdaptive) {

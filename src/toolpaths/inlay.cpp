@@ -66,7 +66,7 @@ std::vector<Toolpath> pocketHalf(const std::vector<Path>& paths, const Tool& too
   k.startDepth = 0;
   k.cutDepth = h.cutDepth;
   k.passDepth = p.passDepth;
-  k.direction = static_cast<CutDirection>(p.direction);
+  k.direction = p.direction;
   k.strategy = p.clearanceStrategy == stAdaptive ? stAdaptive : stOffset;
   k.adaptive = p.clearanceStrategy == stAdaptive ? p.adaptive : PlungeSettings{0.25, 5};
   k.clearanceTool = p.clearanceTool;

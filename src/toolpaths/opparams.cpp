@@ -284,7 +284,7 @@ PassSettings newPassSettings(PassMode mode, int32_t count, double lastPass, cons
 }
 
 bool profileRunsReversed(const ProfileParams& p) {
-  bool r = p.side == CutSide::outside ? p.direction == cdConventional : p.direction == cdClimb;
+  bool r = p.side == CutSide::outside ? p.direction == CutDirection::conventional : p.direction == CutDirection::climb;
   return r != p.reverse;
 }
 

@@ -51,7 +51,7 @@ std::string opKindName(int code);
 inline std::string opKindName(OpKindCode kind) { return opKindName(opKindNumber(kind)); }
 
 enum class CutSide : uint8_t { outside = 0, inside = 1, onLine = 2 };
-enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
+enum class CutDirection : uint8_t { climb = 0, conventional = 1 };
 enum class PassMode : uint8_t { depth = 0, count = 1, list = 2 };
 enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
 enum class LeadKind : uint8_t { none = 0, straight = 1, arc = 2 };
@@ -153,7 +153,7 @@ struct ProfileParams {
   double cutDepth = 6;
   double passDepth = 0;  // 0: the tool's
   CutSide side = CutSide::outside;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double allowance = 0;
   TabSettings tabs;
   RampSettings ramp;
@@ -169,7 +169,7 @@ struct PocketParams {
   double passDepth = 0;
   PocketStrategy strategy = psOffset;
   double rasterAngle = 0;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double allowance = 0;
   ProfilePassOrder profilePass = ppLast;
   RampSettings ramp;
@@ -215,7 +215,7 @@ struct EdgeFormParams {
   double reach = 3;
   int32_t passes = 1;
   CutSide side = CutSide::outside;
-  uint8_t direction = 0;
+  CutDirection direction = CutDirection::climb;
   double lead = 10;
   double allowance = 0;
   bool plunge = false;
@@ -228,7 +228,7 @@ struct PrismParams {
   double startDepth = 0;
   double depth = 4;
   double passDepth = 0;
-  uint8_t direction = 0;
+  CutDirection direction = CutDirection::climb;
   PassSettings passes;
 };
 
@@ -241,7 +241,7 @@ struct InlayParams {
   double surfaceGap = 2;
   double stepWidth = 10;
   double passDepth = 0;
-  uint8_t direction = 0;
+  CutDirection direction = CutDirection::climb;
   bool mirror = true;
   Tool clearanceTool;
   uint8_t clearanceStrategy = 0;
@@ -255,7 +255,7 @@ struct Rough3dParams {
   ClearStrategy strategy = stOffset;
   double rasterAngle = 0;
   ProfilePass profilePass = ppLast;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double pastBase = 0;
   RampSettings ramp{RampKind::rkNone, 10.0};
   PassSettings passes;
@@ -268,7 +268,7 @@ struct Finish3dParams {
   double allowance = 0;
   FinishStrategy strategy = FinishStrategy::raster;
   double rasterAngle = 0;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double pastBase = 0;
 };
 

@@ -128,7 +128,7 @@ void finishingPass(ToolpathData& tp, const Polygons& region, const Tool& tool, c
   Vec3 p = lastPosition(tp);
   std::vector<Vec2> firsts;
   for (const Polyline& r : rings) firsts.push_back(r.empty() ? Vec2{} : r[0]);
-  const bool reverse = (params.direction == cdConventional) != params.finish.reverse;
+  const bool reverse = (params.direction == CutDirection::conventional) != params.finish.reverse;
   for (int32_t k : nearestNeighbourOrder(firsts, {p.x, p.y})) {
     Polyline ring = rings[static_cast<size_t>(k)];
     if (ring.empty()) continue;

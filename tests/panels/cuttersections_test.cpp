@@ -181,7 +181,7 @@ TEST_F(CutterSectionRows, QuickEngraveAndPrismRows) {
     EXPECT_TRUE(has(row)) << row;
   frame();
   click("Conventional");
-  EXPECT_EQ(op().prism.direction, cdConventional);
+  EXPECT_EQ(op().prism.direction, CutDirection::conventional);
   const char* notice = "Prism carving needs a V-bit.";
   struct Case {
     int32_t tool;
@@ -469,7 +469,7 @@ TEST_F(CutterSectionRows, ThreadDirectionLineForEveryCombination) {
     click(directions[direction]);
     EXPECT_EQ(int(thread().side), side);
     EXPECT_EQ(int(thread().hand), hand);
-    EXPECT_EQ(thread().direction, direction);
+    EXPECT_EQ(int(thread().direction), direction);
     frame();
     EXPECT_TRUE(has(line));
     EXPECT_EQ(shownStartingWith("  Bottom up").size() + shownStartingWith("  Top down").size(), 1u);

@@ -346,9 +346,9 @@ TEST_F(ToolpathEditorRows, ProfileSideTellsTheFinishingRowsOfTheLine) {
   frame();
   EXPECT_TRUE(has("Finishing allowance"));
   click("Conventional");
-  EXPECT_EQ(op().profile.direction, cdConventional);
+  EXPECT_EQ(op().profile.direction, CutDirection::conventional);
   click("Climb");
-  EXPECT_EQ(op().profile.direction, cdClimb);
+  EXPECT_EQ(op().profile.direction, CutDirection::climb);
   // The ramp rows: the distance only with a ramp.
   EXPECT_FALSE(has("Ramp distance"));
   op().profile.ramp.kind = RampKind::rkZigzag;

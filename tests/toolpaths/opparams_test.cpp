@@ -89,9 +89,13 @@ TEST(OpParams, ClampsAndWraps) {
       {"edge passes -2", [](const Json& j) { return double(edgeFormParamsFromJson(j).passes); },
        R"({"passes":-2})", 1},
       {"edge side", [](const Json& j) { return double(edgeFormParamsFromJson(j).side); }, R"({"side":3})", 2},
+      {"edge direction", [](const Json& j) { return double(edgeFormParamsFromJson(j).direction); },
+       R"({"direction":2})", 1},
       {"prism direction", [](const Json& j) { return double(prismParamsFromJson(j).direction); },
        R"({"direction":-1})", 0},
       {"inlay kind", [](const Json& j) { return double(inlayParamsFromJson(j).kind); }, R"({"kind":3})", 1},
+      {"inlay direction", [](const Json& j) { return double(inlayParamsFromJson(j).direction); },
+       R"({"direction":5})", 1},
       {"inlay strategy", [](const Json& j) { return double(inlayParamsFromJson(j).clearanceStrategy); },
        R"({"clearanceStrategy":-4})", 0},
       {"texture 370", [](const Json& j) { return textureParamsFromJson(j).angle; }, R"({"angle":370})", 10},
@@ -380,10 +384,10 @@ TEST(OpParams, PassSettingsAndProfileSides) {
     bool reverse, want;
   };
   const Case cases[] = {
-      {CutSide::onLine, cdClimb, false, true},          {CutSide::onLine, cdConventional, false, false},
-      {CutSide::inside, cdClimb, false, true},          {CutSide::inside, cdConventional, false, false},
-      {CutSide::outside, cdClimb, false, false},        {CutSide::outside, cdConventional, false, true},
-      {CutSide::outside, cdConventional, true, false},  {CutSide::inside, cdClimb, true, false},
+      {CutSide::onLine, CutDirection::climb, false, true},          {CutSide::onLine, CutDirection::conventional, false, false},
+      {CutSide::inside, CutDirection::climb, false, true},          {CutSide::inside, CutDirection::conventional, false, false},
+      {CutSide::outside, CutDirection::climb, false, false},        {CutSide::outside, CutDirection::conventional, false, true},
+      {CutSide::outside, CutDirection::conventional, true, false},  {CutSide::inside, CutDirection::climb, true, false},
   };
   for (const Case& c : cases) {
     ProfileParams q = initProfileParams();
