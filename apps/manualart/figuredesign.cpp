@@ -943,7 +943,7 @@ std::string drawAvoidArea() {
   const Path clamp = roundedRectPath(-8, 6, 16, 28, 3);
   Tool tool = endMill(6);
   PocketParams pp;
-  pp.strategy = psRaster;
+  pp.strategy = PocketStrategy::raster;
   pp.cutDepth = 3;
   pp.profilePass = ppLast;
   const OpSetup setup = flatSetup();

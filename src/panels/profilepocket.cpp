@@ -89,24 +89,24 @@ void pocketSection(AppContext& app, const Tool& tool) {
   depthPassAndToolRows(app, FormKind::pocket, p.startDepth, p.cutDepth);
   editByte(p.strategy, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    bool changed = radioButton(ui, "Offset", v, psOffset);
-    changed = radioButton(ui, "Raster", v, psRaster) || changed;
-    return radioButton(ui, "Adaptive", v, psAdaptive) || changed;
+    bool changed = radioButton(ui, "Offset", v, PocketStrategy::offset);
+    changed = radioButton(ui, "Raster", v, PocketStrategy::raster) || changed;
+    return radioButton(ui, "Adaptive", v, PocketStrategy::adaptive) || changed;
   });
-  if (p.strategy == psRaster) rasterAngleRow(app, p.rasterAngle);
-  else if (p.strategy == psAdaptive) adaptiveRows(app, p.adaptive);
+  if (p.strategy == PocketStrategy::raster) rasterAngleRow(app, p.rasterAngle);
+  else if (p.strategy == PocketStrategy::adaptive) adaptiveRows(app, p.adaptive);
   directionRow(app, p.direction);
-  if (p.strategy == psRaster)
+  if (p.strategy == PocketStrategy::raster)
     label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, TextTone::muted);
-  if (p.strategy != psAdaptive) {
+  if (p.strategy != PocketStrategy::adaptive) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
-    if (p.strategy == psOffset && p.profilePass == ppNone)
+    if (p.strategy == PocketStrategy::offset && p.profilePass == ppNone)
       label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, TextTone::muted);
     rampRows(app, p.ramp);
   }
   lengthField(app, "Pocket allowance", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);
   finishPassRows(app, p.finish, tool, false);
-  if (p.strategy != psAdaptive) stepoverNotice(app, tool);
+  if (p.strategy != PocketStrategy::adaptive) stepoverNotice(app, tool);
 }
 
 }  // namespace mirsel

@@ -141,7 +141,7 @@ double flatRadius(const Tool& tool, double fallback) {
   }
 }
 
-void clearRegion(ToolpathData& tp, const Polygons& region, int strategy, double stepover, double rasterAngle,
+void clearRegion(ToolpathData& tp, const Polygons& region, PocketStrategy strategy, double stepover, double rasterAngle,
                  CutDirection direction, int profilePass, double cutZ, double safeZ, double tolerance,
                  const RampSettings& ramp, double entryZ, const AdaptiveSettings& adaptive) {
   if (region.empty()) return;

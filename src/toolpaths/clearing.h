@@ -34,9 +34,9 @@ struct ClearCtx {
   double tolerance = 0.01;
 };
 
-// Clears the region at cutZ, appending to tp (strategy: ClearStrategy; profilePass: ProfilePass). An
-// empty region appends nothing. Raises OpStopped from adaptive clearing.
-void clearRegion(ToolpathData& tp, const Polygons& region, int strategy, double stepover, double rasterAngle,
+// Clears the region at cutZ, appending to tp (profilePass: ProfilePass). An empty region appends
+// nothing. Raises OpStopped from adaptive clearing.
+void clearRegion(ToolpathData& tp, const Polygons& region, PocketStrategy strategy, double stepover, double rasterAngle,
                  CutDirection direction, int profilePass, double cutZ, double safeZ, double tolerance,
                  const RampSettings& ramp, double entryZ, const AdaptiveSettings& adaptive);
 // Cuts one closed ring at the floor, entering it from wherever the tool is.

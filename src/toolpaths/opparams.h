@@ -55,7 +55,7 @@ enum class CutDirection : uint8_t { climb = 0, conventional = 1 };
 enum class PassMode : uint8_t { depth = 0, count = 1, list = 2 };
 enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
 enum class LeadKind : uint8_t { none = 0, straight = 1, arc = 2 };
-enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
+enum class PocketStrategy : uint8_t { offset = 0, raster = 1, adaptive = 2 };
 enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
 enum class FlutingRamp : uint8_t { none = 0, start = 1, end = 2, both = 3, full = 4 };
 enum class InlayKind : uint8_t { female = 0, male = 1 };
@@ -65,9 +65,9 @@ enum class FinishStrategy : uint8_t { raster = 0, offset = 1 };
 
 // The names the operations use for the same codes.
 using ClearStrategy = PocketStrategy;
-inline constexpr ClearStrategy stOffset = psOffset;
-inline constexpr ClearStrategy stRaster = psRaster;
-inline constexpr ClearStrategy stAdaptive = psAdaptive;
+inline constexpr ClearStrategy stOffset = PocketStrategy::offset;
+inline constexpr ClearStrategy stRaster = PocketStrategy::raster;
+inline constexpr ClearStrategy stAdaptive = PocketStrategy::adaptive;
 using ProfilePass = ProfilePassOrder;
 using FluteRamp = FlutingRamp;
 inline constexpr PassMode pmPassDepth = PassMode::depth;
@@ -167,7 +167,7 @@ struct PocketParams {
   double startDepth = 0;
   double cutDepth = 5;
   double passDepth = 0;
-  PocketStrategy strategy = psOffset;
+  PocketStrategy strategy = PocketStrategy::offset;
   double rasterAngle = 0;
   CutDirection direction = CutDirection::climb;
   double allowance = 0;
@@ -193,7 +193,7 @@ struct VCarveParams {
   bool useFlatDepth = false;
   double flatDepth = 0;
   Tool clearanceTool;
-  uint8_t clearanceStrategy = 0;  // 2: adaptive clearing
+  ClearStrategy clearanceStrategy = stOffset;
   double sampling = 0;
   bool fromSurface = false;  // set by the Inlay operation only; never stored
   PlungeSettings adaptive;
@@ -244,7 +244,7 @@ struct InlayParams {
   CutDirection direction = CutDirection::climb;
   bool mirror = true;
   Tool clearanceTool;
-  uint8_t clearanceStrategy = 0;
+  ClearStrategy clearanceStrategy = stOffset;
   PlungeSettings adaptive;
 };
 

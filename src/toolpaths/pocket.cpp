@@ -93,7 +93,7 @@ void clearMain(const PocketRun& run, ToolpathData& tp, const Polygons& remaining
   const double s = afterClearance ? 0.4 : 0;
   const double D = static_cast<double>(run.depths.size());
   const bool whole = remaining == run.centres;
-  auto clearAt = [&](const Polygons& area, size_t i, int strategy, double angle, int profilePass,
+  auto clearAt = [&](const Polygons& area, size_t i, PocketStrategy strategy, double angle, int profilePass,
                      const AdaptiveSettings& settings) {
     clearRegion(tp, area, strategy, run.stepover, angle, p.direction, profilePass,
                 setup.materialTop - run.depths[i], setup.safeZ, tol, p.ramp, entryZAt(run, run.depths, i), settings);

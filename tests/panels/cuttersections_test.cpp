@@ -131,13 +131,13 @@ TEST_F(CutterSectionRows, VCarveFlatFloorRowsFollowTheirTick) {
   EXPECT_FALSE(has("Return lift"));
   // Adaptive clearing rows need the strategy and a second tool.
   struct Case {
-    uint8_t strategy;
+    ClearStrategy strategy;
     int32_t second;
     bool adaptive;
   };
   for (const Case c : {Case{stAdaptive, 0, false}, Case{stAdaptive, 1, true}, Case{stRaster, 1, false},
                        Case{stOffset, 1, false}}) {
-    SCOPED_TRACE(std::to_string(c.strategy) + " " + std::to_string(c.second));
+    SCOPED_TRACE(std::to_string(int(c.strategy)) + " " + std::to_string(c.second));
     op().vcarve.clearanceStrategy = c.strategy;
     op().clearanceToolIdx = c.second;
     frame();

@@ -441,7 +441,7 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
     op().profile.tabs.enabled = true;
     op().profile.ramp.kind = RampKind::rkLinear;
     op().profile.lead.kind = LeadKind::straight;
-    op().pocket.strategy = psRaster;
+    op().pocket.strategy = PocketStrategy::raster;
     op().pocket.ramp.kind = RampKind::rkLinear;
   });
 }

@@ -184,7 +184,7 @@ TEST(OpParams, WrittenText) {
   EXPECT_THAT(profileParamsFromJson(profileParamsToJson(p)).passes.depths, ::testing::ElementsAre(1, 2.5));
 
   PocketParams k = initPocketParams();
-  k.strategy = psRaster;
+  k.strategy = PocketStrategy::raster;
   k.startDepth = std::nan("");
   Json pj = pocketParamsToJson(k);
   EXPECT_EQ(
@@ -196,7 +196,7 @@ TEST(OpParams, WrittenText) {
   EXPECT_EQ(back.adaptive.lift, 0.25);
   EXPECT_EQ(back.adaptive.helixAngle, 5);
   EXPECT_FALSE(back.clearanceTool);
-  k.strategy = psAdaptive;
+  k.strategy = PocketStrategy::adaptive;
   k.clearanceTool = newTool("Big", ToolKind::endMill, 12);
   std::vector<std::string> keys;
   Json aj = pocketParamsToJson(k);
@@ -206,11 +206,11 @@ TEST(OpParams, WrittenText) {
   EXPECT_EQ(pocketParamsFromJson(aj).clearanceTool->diameter, 12);
 
   VCarveParams v = initVCarveParams();
-  v.clearanceStrategy = 1;
+  v.clearanceStrategy = stRaster;
   v.clearanceTool = newTool("Flat", ToolKind::endMill, 6);
   Json vj = vcarveParamsToJson(v);
   EXPECT_FALSE(vj.contains("adaptive"));
-  v.clearanceStrategy = 2;
+  v.clearanceStrategy = stAdaptive;
   vj = vcarveParamsToJson(v);
   keys.clear();
   for (auto it = vj.begin(); it != vj.end(); ++it) keys.push_back(it.key());
@@ -377,7 +377,7 @@ TEST(OpParams, PassSettingsAndProfileSides) {
   EXPECT_EQ(p.depths, (std::vector<double>{1, 2}));
   EXPECT_EQ(pmPassDepth, PassMode::depth);
   EXPECT_EQ(pmEven, PassMode::count);
-  EXPECT_EQ(stAdaptive, psAdaptive);
+  EXPECT_EQ(stAdaptive, PocketStrategy::adaptive);
   struct Case {
     CutSide side;
     CutDirection direction;
