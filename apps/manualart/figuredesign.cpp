@@ -945,7 +945,7 @@ std::string drawAvoidArea() {
   PocketParams pp;
   pp.strategy = PocketStrategy::raster;
   pp.cutDepth = 3;
-  pp.profilePass = ppLast;
+  pp.profilePass = ProfilePassOrder::last;
   const OpSetup setup = flatSetup();
   const std::vector<Toolpath> made = pocketOp({pocket}, tool, pp, setup, "Pocket");
   AvoidShape shape;

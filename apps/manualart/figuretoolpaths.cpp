@@ -958,7 +958,7 @@ std::string rasterAngle() {
   for (double angle : {0.0, 45.0, 90.0}) {
     PocketParams p = pocketParams(PocketStrategy::raster);
     p.rasterAngle = angle;
-    p.profilePass = ppLast;
+    p.profilePass = ProfilePassOrder::last;
     const std::vector<Path> shapes = {roundedRectPath(0, 0, 48, 32, 6)};
     std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
     f.setView(3.1, x, 180);
@@ -983,7 +983,7 @@ std::string rasterStart() {
   for (double angle : {0.0, 90.0}) {
     PocketParams p = pocketParams(PocketStrategy::raster);
     p.rasterAngle = angle;
-    p.profilePass = ppNone;
+    p.profilePass = ProfilePassOrder::none;
     const std::vector<Path> shapes = {roundedRectPath(0, 0, 48, 32, 6)};
     std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
     f.setView(3.3, x, 205);
@@ -1028,9 +1028,9 @@ std::string profilePass() {
     const char* name;
     const char* note;
   };
-  const Col cols[] = {{ppNone, "None", "ridges left on the wall"},
-                      {ppFirst, "First", "wall cut, then the lines"},
-                      {ppLast, "Last", "lines, then the wall"}};
+  const Col cols[] = {{ProfilePassOrder::none, "None", "ridges left on the wall"},
+                      {ProfilePassOrder::first, "First", "wall cut, then the lines"},
+                      {ProfilePassOrder::last, "Last", "lines, then the wall"}};
   double x = 30;
   const std::vector<Path> shapes = {ellipsePath(26, 17, 26, 17)};
   for (const Col& c : cols) {
@@ -1124,7 +1124,7 @@ std::string linkMoves() {
   tool->stepover = 3;
   PocketParams p = pocketParams(PocketStrategy::raster, 6);
   p.passDepth = 3;
-  p.profilePass = ppNone;
+  p.profilePass = ProfilePassOrder::none;
   const std::vector<Path> shapes = {roundedRectPath(0, 0, 50, 30, 5), circlePath(25, 15, 7)};
   std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
   ToolpathData before = *tps.back();

@@ -151,7 +151,8 @@ bool threadToolFits(const ToolData& tool, const ThreadMillParams& p, double diam
 }
 
 bool threadCutsUpward(const ThreadMillParams& p) {
-  return ((p.side == ThreadSide::internal) != (p.direction == CutDirection::conventional)) != (p.hand == ThreadHand::thLeft);
+  return ((p.side == ThreadSide::internal) != (p.direction == CutDirection::conventional)) !=
+         (p.hand == ThreadHand::thLeft);
 }
 
 double threadPrepDiameter(const ThreadMillParams& p, double diameter) {

@@ -100,7 +100,7 @@ void pocketSection(AppContext& app, const Tool& tool) {
     label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, TextTone::muted);
   if (p.strategy != PocketStrategy::adaptive) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
-    if (p.strategy == PocketStrategy::offset && p.profilePass == ppNone)
+    if (p.strategy == PocketStrategy::offset && p.profilePass == ProfilePassOrder::none)
       label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, TextTone::muted);
     rampRows(app, p.ramp);
   }

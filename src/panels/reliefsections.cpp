@@ -61,7 +61,7 @@ void rough3dSection(AppContext& app, const Tool& tool) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
   }
   // Raster lines run both ways; only a profile pass has a direction.
-  if (!(p.strategy == stRaster && p.profilePass == ppNone))
+  if (!(p.strategy == stRaster && p.profilePass == ProfilePassOrder::none))
     directionRow(app, p.direction);
   passesRow(app);
   if (p.strategy != stAdaptive) {

@@ -117,8 +117,8 @@ AdaptiveSettings newAdaptiveSettings(double lift, double helixAngle, const OpSet
   return s;
 }
 
-AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, CutDirection direction, double cutZ, double safeZ,
-                           double entryZ, const AdaptiveSettings& settings) {
+AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, CutDirection direction, double cutZ,
+                           double safeZ, double entryZ, const AdaptiveSettings& settings) {
   AdaptiveCtx ctx;
   ctx.toolpath = &tp;
   ctx.cutZ = cutZ;
@@ -137,8 +137,9 @@ AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, CutDirection direc
   return ctx;
 }
 
-void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, CutDirection direction, double cutZ,
-                   double safeZ, double tolerance, double entryZ, const AdaptiveSettings& settings) {
+void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, CutDirection direction,
+                   double cutZ, double safeZ, double tolerance, double entryZ,
+                   const AdaptiveSettings& settings) {
   AdaptiveCtx ctx = newAdaptiveCtx(tp, stepover, direction, cutZ, safeZ, entryZ, settings);
   tp.ordered = true;
   if (settings.restFlag || settings.hasMaterialAt) tp.restMachining = true;

@@ -93,9 +93,9 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
     const Polygons region = blocked.empty() ? boundary : differencePolygons(boundary, blocked);
     if (region.empty()) continue;
     const double entryZ = i == 0 ? model.top + 0.5 : slices[i - 1];
-    clearRegion(*tp, region, params.strategy, tool->stepover, raster ? params.rasterAngle : 0, params.direction,
-                raster ? params.profilePass : ppLast, z, setup.safeZ, setup.tolerance, params.ramp, entryZ,
-                params.strategy == stAdaptive ? adaptive : none);
+    clearRegion(*tp, region, params.strategy, tool->stepover, raster ? params.rasterAngle : 0,
+                params.direction, raster ? params.profilePass : ProfilePassOrder::last, z, setup.safeZ,
+                setup.tolerance, params.ramp, entryZ, params.strategy == stAdaptive ? adaptive : none);
     if (!setup.pathOpt.stayDown) retractAbove(*tp);
   }
   // Adaptive clearing planned for the material that remains and found none.

@@ -56,7 +56,7 @@ enum class PassMode : uint8_t { depth = 0, count = 1, list = 2 };
 enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
 enum class LeadKind : uint8_t { none = 0, straight = 1, arc = 2 };
 enum class PocketStrategy : uint8_t { offset = 0, raster = 1, adaptive = 2 };
-enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
+enum class ProfilePassOrder : uint8_t { last = 0, first = 1, none = 2 };
 enum class FlutingRamp : uint8_t { none = 0, start = 1, end = 2, both = 3, full = 4 };
 enum class InlayKind : uint8_t { female = 0, male = 1 };
 // The region a 3D operation machines: the stock, the model's outline or the selected vectors.
@@ -171,7 +171,7 @@ struct PocketParams {
   double rasterAngle = 0;
   CutDirection direction = CutDirection::climb;
   double allowance = 0;
-  ProfilePassOrder profilePass = ppLast;
+  ProfilePassOrder profilePass = ProfilePassOrder::last;
   RampSettings ramp;
   Tool clearanceTool;  // shared; none when not set
   double clearanceStepover = 0;
@@ -254,7 +254,7 @@ struct Rough3dParams {
   double allowance = 0.5;
   ClearStrategy strategy = stOffset;
   double rasterAngle = 0;
-  ProfilePass profilePass = ppLast;
+  ProfilePass profilePass = ProfilePassOrder::last;
   CutDirection direction = CutDirection::climb;
   double pastBase = 0;
   RampSettings ramp{RampKind::rkNone, 10.0};

@@ -201,7 +201,7 @@ TEST(Clearing, NarrowRegionGetsItsMiddleCut) {
   // 3 mm wide, stepover 2.5: one level (the wall) and a tiny triangle at the middle.
   Toolpath tp = freshToolpath();
   tp->tool = newTool("e", ToolKind::endMill, 2);
-  clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, CutDirection::climb, ppLast, -1, 5, 0.01,
+  clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, CutDirection::climb, ProfilePassOrder::last, -1, 5, 0.01,
               RampSettings{RampKind::rkNone, 0}, 0.5, AdaptiveSettings{});
   bool middle = false;
   for (const Move& m : tp->moves) middle |= std::hypot(m.x - 1.5, m.y - 1.5) < 0.02 && m.z == -1;
