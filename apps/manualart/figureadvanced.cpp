@@ -137,7 +137,7 @@ ProbeDrawing makeProbeDrawing(bool x, bool y, bool z) {
   d.setup.probeX = x;
   d.setup.probeY = y;
   d.setup.probeZ = z;
-  d.setup.probeCorner = pcFrontLeft;
+  d.setup.probeCorner = ProbeCorner::frontLeft;
   d.setup.probePlateX = d.setup.probePlateY = kProbeLip;
   d.setup.probePlateZ = kProbeThick;
   d.setup.probeFeed = 100;
