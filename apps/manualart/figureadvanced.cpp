@@ -137,7 +137,7 @@ ProbeDrawing makeProbeDrawing(bool x, bool y, bool z) {
   d.setup.probeX = x;
   d.setup.probeY = y;
   d.setup.probeZ = z;
-  d.setup.probeCorner = pcFrontLeft;
+  d.setup.probeCorner = ProbeCorner::frontLeft;
   d.setup.probePlateX = d.setup.probePlateY = kProbeLip;
   d.setup.probePlateZ = kProbeThick;
   d.setup.probeFeed = 100;
@@ -1367,7 +1367,7 @@ std::string drawCombineModes() {
     initShapeParams(block);
     block.profile = ShapeProfile::angled;
     block.angle = 35;
-    block.heightLimit = hlScale;
+    block.heightLimit = HeightLimit::scale;
     block.height = m.mode == CombineMode::multiply ? 1.5 : 2.5;
     ComponentPtr added = buildShapeComponent(*relief, {rectPath(26, 4, 30, 12)}, block, "new");
     added->mode = m.mode;
@@ -1889,7 +1889,7 @@ std::string drawReliefGap() {
   initShapeParams(dome);
   dome.profile = ShapeProfile::round;
   dome.angle = 50;
-  dome.heightLimit = hlScale;
+  dome.heightLimit = HeightLimit::scale;
   dome.height = 8;
   addComponent(*relief, buildShapeComponent(*relief, {ellipsePath(30, 15, 24, 12)}, dome, "dome"), false);
   updateRelief(*relief);

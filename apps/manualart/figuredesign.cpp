@@ -943,9 +943,9 @@ std::string drawAvoidArea() {
   const Path clamp = roundedRectPath(-8, 6, 16, 28, 3);
   Tool tool = endMill(6);
   PocketParams pp;
-  pp.strategy = psRaster;
+  pp.strategy = PocketStrategy::raster;
   pp.cutDepth = 3;
-  pp.profilePass = ppLast;
+  pp.profilePass = ProfilePassOrder::last;
   const OpSetup setup = flatSetup();
   const std::vector<Toolpath> made = pocketOp({pocket}, tool, pp, setup, "Pocket");
   AvoidShape shape;

@@ -596,8 +596,8 @@ std::string climbConventional() {
     const char* name;
     const char* note;
   };
-  const Col cols[] = {{cdClimb, "Climb", "the teeth meet the material thick first"},
-                      {cdConventional, "Conventional", "the teeth meet the material thin first"}};
+  const Col cols[] = {{CutDirection::climb, "Climb", "the teeth meet the material thick first"},
+                      {CutDirection::conventional, "Conventional", "the teeth meet the material thin first"}};
   double x = 70;
   for (const Col& c : cols) {
     ProfileParams p = initProfileParams();
@@ -864,11 +864,11 @@ std::string pocketStrategy() {
     PocketStrategy s;
     const char* name;
   };
-  const Col cols[] = {{psOffset, "Offset"}, {psRaster, "Raster"}, {psAdaptive, "Adaptive"}};
+  const Col cols[] = {{PocketStrategy::offset, "Offset"}, {PocketStrategy::raster, "Raster"}, {PocketStrategy::adaptive, "Adaptive"}};
   double x = 40;
   for (const Col& c : cols) {
     PocketParams p = pocketParams(c.s);
-    if (c.s == psAdaptive) tool->stepover = 1.5;
+    if (c.s == PocketStrategy::adaptive) tool->stepover = 1.5;
     std::vector<Toolpath> tps = pocketOf(pocketShapes(), tool, p);
     f.setView(3.0, x, 176);
     for (const Toolpath& tp : tps) planMoves(f, *tp, {kCut, 1.1, true, 1});
@@ -885,7 +885,7 @@ std::string stepover() {
   Tool tool = endMill(6);
   tool->stepover = 2.4;
   const std::vector<Path> shapes = {roundedRectPath(0, 0, 50, 30, 7)};
-  std::vector<Toolpath> tps = pocketOf(shapes, tool, pocketParams(psOffset));
+  std::vector<Toolpath> tps = pocketOf(shapes, tool, pocketParams(PocketStrategy::offset));
   const double k = 4.6;
   f.setView(k, 40, 200);
   f.path(shapes[0], filled(kStock, kStockEdge, 1, 1));
@@ -926,7 +926,7 @@ std::string pocketClear() {
   Figure f = start(240);
   Tool small = endMill(3);
   small->stepover = 1.2;
-  PocketParams p = pocketParams(psOffset);
+  PocketParams p = pocketParams(PocketStrategy::offset);
   Tool big = endMill(12);
   big->stepover = 5;
   p.clearanceTool = big;
@@ -956,9 +956,9 @@ std::string rasterAngle() {
   tool->stepover = 3;
   double x = 40;
   for (double angle : {0.0, 45.0, 90.0}) {
-    PocketParams p = pocketParams(psRaster);
+    PocketParams p = pocketParams(PocketStrategy::raster);
     p.rasterAngle = angle;
-    p.profilePass = ppLast;
+    p.profilePass = ProfilePassOrder::last;
     const std::vector<Path> shapes = {roundedRectPath(0, 0, 48, 32, 6)};
     std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
     f.setView(3.1, x, 180);
@@ -981,9 +981,9 @@ std::string rasterStart() {
   tool->stepover = 3;
   double x = 70;
   for (double angle : {0.0, 90.0}) {
-    PocketParams p = pocketParams(psRaster);
+    PocketParams p = pocketParams(PocketStrategy::raster);
     p.rasterAngle = angle;
-    p.profilePass = ppNone;
+    p.profilePass = ProfilePassOrder::none;
     const std::vector<Path> shapes = {roundedRectPath(0, 0, 48, 32, 6)};
     std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
     f.setView(3.3, x, 205);
@@ -1028,13 +1028,13 @@ std::string profilePass() {
     const char* name;
     const char* note;
   };
-  const Col cols[] = {{ppNone, "None", "ridges left on the wall"},
-                      {ppFirst, "First", "wall cut, then the lines"},
-                      {ppLast, "Last", "lines, then the wall"}};
+  const Col cols[] = {{ProfilePassOrder::none, "None", "ridges left on the wall"},
+                      {ProfilePassOrder::first, "First", "wall cut, then the lines"},
+                      {ProfilePassOrder::last, "Last", "lines, then the wall"}};
   double x = 30;
   const std::vector<Path> shapes = {ellipsePath(26, 17, 26, 17)};
   for (const Col& c : cols) {
-    PocketParams p = pocketParams(psRaster);
+    PocketParams p = pocketParams(PocketStrategy::raster);
     p.profilePass = c.order;
     std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
     const double k = 3.3;
@@ -1054,7 +1054,7 @@ std::string adaptive() {
   Figure f = start(250);
   Tool tool = endMill(6);
   tool->stepover = 0.9;
-  PocketParams p = pocketParams(psAdaptive);
+  PocketParams p = pocketParams(PocketStrategy::adaptive);
   const std::vector<Path> shapes = {roundedRectPath(0, 0, 56, 36, 8), circlePath(38, 18, 6)};
   std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
   const double k = 3.8;
@@ -1122,9 +1122,9 @@ std::string linkMoves() {
   Figure f = start(320);
   Tool tool = endMill(6);
   tool->stepover = 3;
-  PocketParams p = pocketParams(psRaster, 6);
+  PocketParams p = pocketParams(PocketStrategy::raster, 6);
   p.passDepth = 3;
-  p.profilePass = ppNone;
+  p.profilePass = ProfilePassOrder::none;
   const std::vector<Path> shapes = {roundedRectPath(0, 0, 50, 30, 5), circlePath(25, 15, 7)};
   std::vector<Toolpath> tps = pocketOf(shapes, tool, p);
   ToolpathData before = *tps.back();
@@ -1680,8 +1680,8 @@ std::string rest() {
   Tool small = endMill(3, 3);
   small->stepover = 1.2;
   const std::vector<Path> shapes = {pathFromPoints({{0, 0}, {44, 0}, {44, 14}, {22, 14}, {22, 30}, {0, 30}}, true)};
-  std::vector<Toolpath> first = pocketOf(shapes, big, pocketParams(psOffset));
-  std::vector<Toolpath> second = pocketOf(shapes, small, pocketParams(psOffset));
+  std::vector<Toolpath> first = pocketOf(shapes, big, pocketParams(PocketStrategy::offset));
+  std::vector<Toolpath> second = pocketOf(shapes, small, pocketParams(PocketStrategy::offset));
   ToolpathData rested = *second.back();
   const RestStock stock = carvedStock({{first.back().get(), big.get()}}, -5, -5, 50, 36, 0.1);
   applyRestMachining(rested, stock, 0.01);
@@ -1786,7 +1786,7 @@ std::string restVsProject() {
   // The material after an earlier pocket: a step 4 mm down on the left half.
   Tool first = endMill(6, 4);
   first->stepover = 2.4;
-  std::vector<Toolpath> pocket = pocketOf({rectPath(-12, -10, 30, 20)}, first, pocketParams(psOffset, 4));
+  std::vector<Toolpath> pocket = pocketOf({rectPath(-12, -10, 30, 20)}, first, pocketParams(PocketStrategy::offset, 4));
   const RestStock stock = carvedStock({{pocket.back().get(), first.get()}}, -14, -12, 46, 12, 0.1);
   // The next toolpath: a 2 mm deep slot across it.
   Tool tool = endMill(3, 2);

@@ -212,7 +212,7 @@ void tiltTree(Scene& s) {
   ShapeParams shape;
   initShapeParams(shape);
   shape.profile = ShapeProfile::angled;
-  shape.heightLimit = hlLimit;
+  shape.heightLimit = HeightLimit::limit;
   shape.height = 8;
   if (!createShapeFromSelection(app, shape)) throw std::runtime_error("the tree was not made: " + app.status.message);
   // The component Create Shape made is the one selected.

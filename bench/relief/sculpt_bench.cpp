@@ -39,7 +39,7 @@ void BM_SculptDab(benchmark::State& state) {
   SculptScene s = sculptScene();
   SculptParams p;
   initSculptParams(p);
-  p.brush = static_cast<uint8_t>(state.range(0));
+  p.brush = static_cast<SculptBrush>(state.range(0));
   p.keepFootprint = true;
   double x = 50;
   for (auto _ : state) {

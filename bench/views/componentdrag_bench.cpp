@@ -141,7 +141,7 @@ void BM_SculptDab10mm(benchmark::State& state) {
   actionsOf(app).activeRelief = relief;
   actionsOf(app).selectedComponentIds = selected;
   ModelViewState& mv = modelViewOf(app);
-  mv.sculpt.brush = static_cast<uint8_t>(state.range(0));
+  mv.sculpt.brush = static_cast<SculptBrush>(state.range(0));
   mv.sculpt.diameter = 10;
   double x = 50;
   for (auto _ : state) {
@@ -151,7 +151,10 @@ void BM_SculptDab10mm(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(sculptBrushLabel(mv.sculpt.brush));
 }
-BENCHMARK(BM_SculptDab10mm)->Arg(sbSmooth)->Arg(sbDeposit)->Arg(sbSmudge);
+BENCHMARK(BM_SculptDab10mm)
+    ->Arg(int(SculptBrush::smooth))
+    ->Arg(int(SculptBrush::deposit))
+    ->Arg(int(SculptBrush::smudge));
 
 }  // namespace
 }  // namespace mirsel

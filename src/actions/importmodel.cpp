@@ -80,9 +80,9 @@ bool coversACell(const MeshPlacement& p) {
 
 // A "mesh" component of the part, with the import's parameters and its z offset below the plane.
 ComponentPtr meshPart(Relief& model, const MeshPlacement& grid, const std::string& name,
-                      const ModelImportResult& result, Json params, uint8_t up, double level) {
+                      const ModelImportResult& result, Json params, UpAxis up, double level) {
   ComponentPtr c =
-      addMeshComponent(model, grid, name, result.width, result.position.x, result.position.y, 0, int32_t(up));
+      addMeshComponent(model, grid, name, result.width, result.position.x, result.position.y, 0, up);
   c->params = std::make_shared<Json>(std::move(params));
   // The gap between the sheet's plane and the part's highest point: the model then stands on the
   // plane at the level asked.

@@ -35,7 +35,7 @@ struct ModelImportState {
   Vec2 placedPos;
   bool placed = false;
   double importWidth = 0;  // "Width (X)", mm; 0 or less: 0.8 x the smaller stock side
-  uint8_t importUp = uaTop;
+  UpAxis importUp = UpAxis::top;
   int32_t importTurns = 0;    // quarter turns about Z
   double importSlice = 0;     // "Slice at", percent of the model's height
   bool importThisSideOnly = false;

@@ -103,7 +103,7 @@ void flatPlane(AppContext& app, bool fromMaterial) {
   flat.profile = ShapeProfile::flat;
   flat.angle = 0;
   flat.baseHeight = 0;
-  flat.heightLimit = hlNone;
+  flat.heightLimit = HeightLimit::none;
   flat.height = 0;
   const ComponentPtr made = buildShapeComponent(relief, outline, flat, name);
   addComponent(relief, made, false);

@@ -22,7 +22,7 @@ struct ModelImportRequest {
   Vec2 centre;              // where the middle of the footprint goes
   Vec2 reliefOrigin;
   double reliefCell = 0;
-  int32_t up = 0;     // up-axis code 0 to 5
+  UpAxis up = UpAxis::top;
   int32_t turns = 0;  // quarter turns about Z, modulo 4
   double slice = 0;   // fraction of the model's height where the slice plane lies
   bool otherSide = false;

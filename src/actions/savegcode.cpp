@@ -56,16 +56,16 @@ std::string writePlannedFiles(const GcodePlan& plan) {
 ProbeCorner jobProbeCorner(const AppContext& app) {
   switch (app.document->job.origin) {
     case Origin::bottomRight:
-      return pcFrontRight;
+      return ProbeCorner::frontRight;
     case Origin::topRight:
-      return pcBackRight;
+      return ProbeCorner::backRight;
     case Origin::topLeft:
-      return pcBackLeft;
+      return ProbeCorner::backLeft;
     case Origin::bottomLeft:
     case Origin::center:
       break;
   }
-  return pcFrontLeft;
+  return ProbeCorner::frontLeft;
 }
 
 void postMachineOptions(const AppContext& app, GcodeOptions& out) {

@@ -182,7 +182,7 @@ void buildDemoProject(AppContext& app) {
   ShapeParams dome;
   initShapeParams(dome);
   dome.profile = ShapeProfile::angled;
-  dome.heightLimit = hlLimit;
+  dome.heightLimit = HeightLimit::limit;
   dome.height = 5;
   if (!createShapeFromSelection(app, dome))
     throw std::runtime_error("The demonstration's dome was not made: " + app.status.message);

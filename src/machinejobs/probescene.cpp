@@ -193,7 +193,7 @@ ProbeScene buildProbeScene(const ProbeSetup& setup, const ProbeSceneParams& para
   if (sc.centred) sc.origin = {sc.sizeX / 2, sc.sizeY / 2};
 
   ProbeSetup routine = setup;
-  routine.probeCorner = pcFrontLeft;
+  routine.probeCorner = ProbeCorner::frontLeft;
   routine.probePlateX = routine.probePlateY = b.lip;
   GcodeJob job;
   job.xLength = sc.sizeX;

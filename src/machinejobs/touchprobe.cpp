@@ -28,9 +28,6 @@ double tpNotBelowZero(double v) { return v > 0 ? v : 0; }
 double tpPlateThickness(double t) { return t > 0.5 ? t : 0.5; }
 double tpHalfPlate(const MachineProfile& p) { return p.probePlateSize > 5 ? p.probePlateSize / 2 : 2.5; }
 
-bool tpLeftCorner(uint8_t c) { return c == pcFrontLeft || c == pcBackLeft; }
-bool tpFrontCorner(uint8_t c) { return c == pcFrontLeft || c == pcFrontRight; }
-
 void tpPost(AppContext& app, const std::string& text) {
   noteButtonCommand(app, "probe", "Probe", text);
   postToLink(MsgKind::mkConsole, text);
@@ -72,16 +69,16 @@ ProbeSetup currentProbeSetup(AppContext& app) {
   out = normalisedProbeSetup(out);
   if (machineJobsOf(app).probe.backRightPass) {
     out.probeZ = false;
-    out.probeCorner = pcBackRight;
+    out.probeCorner = ProbeCorner::backRight;
   }
   return out;
 }
 
 ProbeCornerFrame probeCornerPoint(AppContext& app) {
   const Bounds r = stockRect(app.document->job);
-  const uint8_t corner = currentProbeSetup(app).probeCorner;
+  const ProbeCorner corner = currentProbeSetup(app).probeCorner;
   ProbeCornerFrame f;
-  const bool left = tpLeftCorner(corner), front = tpFrontCorner(corner);
+  const bool left = probeCornerOnLeft(corner), front = probeCornerAtFront(corner);
   f.x = left ? r.minX : r.maxX;
   f.dirX = left ? 1 : -1;
   f.y = front ? r.minY : r.maxY;

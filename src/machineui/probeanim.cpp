@@ -253,11 +253,11 @@ void probeAnimDropGpu(ProbeAnimGpu& g) {
 double probeAnimBaseTurn(const ProbeSetup& s) {
   if (!probeAnimXY(s) && !(s.probeZ && s.zOnBed)) return -35 * kProbeAnimDeg;
   switch (s.probeCorner) {
-    case pcFrontRight:
+    case ProbeCorner::frontRight:
       return 35 * kProbeAnimDeg;
-    case pcBackLeft:
+    case ProbeCorner::backLeft:
       return -145 * kProbeAnimDeg;
-    case pcBackRight:
+    case ProbeCorner::backRight:
       return 145 * kProbeAnimDeg;
     default:
       return -35 * kProbeAnimDeg;
@@ -530,8 +530,8 @@ void probeAnimation(AppContext& app, const Rect& rect, const ProbeSetup& setup,
   const int32_t w = std::max(8, int32_t(pic.w)), h = std::max(8, int32_t(pic.h));
   probeAnimEnsureTargets(g, w, h);
 
-  const double sx = (setup.probeCorner == pcFrontRight || setup.probeCorner == pcBackRight) ? -1 : 1;
-  const double sy = (setup.probeCorner == pcBackLeft || setup.probeCorner == pcBackRight) ? -1 : 1;
+  const double sx = probeCornerOnLeft(setup.probeCorner) ? 1 : -1;
+  const double sy = probeCornerAtFront(setup.probeCorner) ? 1 : -1;
   const ProbeScene scene = probeIllustrationScene(setup, sizes);
   const ProbeTimeline tl = probeTimeline(scene);
 

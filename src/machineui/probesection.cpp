@@ -41,22 +41,15 @@ std::string probeSecAxisWords(const ProbeSetup& s) {
   return s.probeX ? "X" : "Y";
 }
 
-bool probeSecLeftCorner(uint8_t c) {
-  return c == pcFrontLeft || c == pcBackLeft;
-}
-bool probeSecFrontCorner(uint8_t c) {
-  return c == pcFrontLeft || c == pcFrontRight;
-}
-
 std::string probeSecCornerParagraph(const ProbeSetup& s) {
   std::string edges;
   if (s.probeX && s.probeY)
     edges = "X and Y against the plate's edges";
   else if (s.probeX)
-    edges = std::string("X against the plate's ") + (probeSecLeftCorner(s.probeCorner) ? "left" : "right") +
+    edges = std::string("X against the plate's ") + (probeCornerOnLeft(s.probeCorner) ? "left" : "right") +
             " edge";
   else
-    edges = std::string("Y against the plate's ") + (probeSecFrontCorner(s.probeCorner) ? "front" : "back") +
+    edges = std::string("Y against the plate's ") + (probeCornerAtFront(s.probeCorner) ? "front" : "back") +
             " edge";
   const std::string moves =
       s.probeZ ? "Z is probed onto the plate, then " + edges + " (the tool diameter allowed for). "
@@ -241,7 +234,7 @@ std::string probeBedNote(const ProbeSetup& s, bool machinePanel) {
 std::string secondCornerPlacementText(const ProbeSetup& setup) {
   ProbeSetup s = setup;
   s.probeZ = false;
-  s.probeCorner = pcBackRight;
+  s.probeCorner = ProbeCorner::backRight;
   s.centreMode = CentreMode::none;
   return probePlacementText(s);
 }

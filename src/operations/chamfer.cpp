@@ -339,7 +339,7 @@ Toolpath chamferOp(const std::vector<Path>& paths, const Tool& tool, const Chamf
   run.setup = &setup;
   run.tp = tp.get();
   run.join = params.sharpCorners ? JoinKind::miter : JoinKind::round;
-  run.climb = params.direction == cdClimb;
+  run.climb = params.direction == CutDirection::climb;
   run.topZ = setup.materialTop - params.startDepth;
   const std::vector<ChamferChain> chains = chamferChains(paths, setup.tolerance);
   if (chains.empty()) return tp;

@@ -24,7 +24,7 @@ struct ChamferParams {
   double angle = 45;  // degrees from vertical, when the tool does not set it
   CutSide side = CutSide::inside;
   uint8_t slope = 0;  // 0: the face falls towards the vector, 1: away from it
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double overcut = 0;
   double allowance = 0;
   bool sharpCorners = true;

@@ -27,7 +27,7 @@ std::vector<Move> contourMoves(const std::vector<Path>& paths, const Tool& tool,
     Toolpath scratch = newToolpath(name, "Laser Cut", tool);
     for (const Path& path : paths) {
       if (segmentCount(path) <= 0) continue;
-      const Path p = params.direction == cdConventional ? reversePath(path) : path;
+      const Path p = params.direction == CutDirection::conventional ? reversePath(path) : path;
       const Vec2 s = startPoint(p);
       rapidMove(*scratch, s.x, s.y, 0);
       appendPathAsMoves(*scratch, p, 0, setup.tolerance);

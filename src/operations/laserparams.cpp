@@ -81,7 +81,7 @@ LaserCutParams laserCutFromJson(const Json& node) {
   LaserCutParams p;
   if (!node.is_object()) return p;
   p.side = clampedEnum<CutSide>(node, "side", 2, CutSide::onLine);
-  p.direction = clampedEnum<CutDirection>(node, "direction", 1, cdClimb);
+  p.direction = clampedEnum<CutDirection>(node, "direction", 1, CutDirection::climb);
   p.passes = atLeastOne(node, "passes", 1);
   p.zOffset = jsonNumber(node, "zOffset", 0);
   p.simDepth = jsonNumber(node, "simDepth", 0);

@@ -16,7 +16,7 @@ enum class LaserFillPattern : uint8_t { lines = 0, rings = 1 };
 
 struct LaserCutParams {
   CutSide side = CutSide::onLine;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   int32_t passes = 1;
   double zOffset = 0;
   double simDepth = 0;  // 0: through the material

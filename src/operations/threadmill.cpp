@@ -151,7 +151,8 @@ bool threadToolFits(const ToolData& tool, const ThreadMillParams& p, double diam
 }
 
 bool threadCutsUpward(const ThreadMillParams& p) {
-  return ((p.side == ThreadSide::internal) != (p.direction == cdConventional)) != (p.hand == ThreadHand::thLeft);
+  return ((p.side == ThreadSide::internal) != (p.direction == CutDirection::conventional)) !=
+         (p.hand == ThreadHand::thLeft);
 }
 
 double threadPrepDiameter(const ThreadMillParams& p, double diameter) {
@@ -183,10 +184,10 @@ Toolpath threadMillOp(const std::vector<Path>& paths, const Tool& tool, const Th
 
   const double Rt = toolRadius(*tool);
   std::vector<ThreadLevel> bands = threadLevels(params, *tool, zBottom, zTop);
-  const bool ccw = (params.side == ThreadSide::internal) != (params.direction == cdConventional);
+  const bool ccw = (params.side == ThreadSide::internal) != (params.direction == CutDirection::conventional);
   const bool up = ccw != (params.hand == ThreadHand::thLeft);
   if (!up) std::reverse(bands.begin(), bands.end());
-  const bool leadCcw = params.direction == cdClimb;
+  const bool leadCcw = params.direction == CutDirection::climb;
   const double stepAngle = ccw ? std::numbers::pi / 2 : -std::numbers::pi / 2;
 
   std::vector<Vec2> centres;

@@ -23,7 +23,7 @@ struct ThreadMillParams {
   double cutDepth = 10;
   ThreadSide side = ThreadSide::internal;
   ThreadHand hand = ThreadHand::thRight;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   bool useVectorSize = true;
   double diameter = 6;
   double pitch = 1;

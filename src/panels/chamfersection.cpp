@@ -58,7 +58,7 @@ void chamferFaceRows(AppContext& app, ChamferParams& p) {
     const bool changed = radioButton(ui, "Down to the vector", v, 0);
     return radioButton(ui, "Down away from the vector", v, 1) || changed;
   });
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   const double w = chamferLabelWidth(ui);
   lengthField(app, "Overcut", p.overcut, 0, 100, 3, w, 0, 0);
   lengthField(app, "Allowance", p.allowance, -100, 100, 3, w, 0, 0);

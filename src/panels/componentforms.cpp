@@ -449,11 +449,11 @@ bool drawCreateShapeForm(AppContext& app) {
   if (!flat) numberRow(ui, "Angle", p.angle, 1, 89, 5, 2, "\xC2\xB0", w);
   lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);
   if (!flat) {
-    int32_t limit = p.heightLimit;
-    if (comboRow(ui, "Height", limit, {heightLimitLabel(hlNone), heightLimitLabel(hlLimit), heightLimitLabel(hlScale)},
+    int32_t limit = heightLimitIndex(p.heightLimit);
+    if (comboRow(ui, "Height", limit, {heightLimitLabel(HeightLimit::none), heightLimitLabel(HeightLimit::limit), heightLimitLabel(HeightLimit::scale)},
                  w))
-      p.heightLimit = uint8_t(limit);
-    if (p.heightLimit != hlNone) {
+      p.heightLimit = HeightLimit(limit);
+    if (p.heightLimit != HeightLimit::none) {
       // The value row shares its label with the mode row above it.
       IdScope id(ui, "shape-height-value");
       lengthField(app, "Height", p.height, 0.001, 1000, 3, w, 0, 0);

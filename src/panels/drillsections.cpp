@@ -85,7 +85,7 @@ void threadHandRows(AppContext& app, ThreadMillParams& p) {
   editByte(p.hand, [&](int32_t& v) {
     return choicePairRow(app, v, {"Right hand", int32_t(ThreadHand::thRight)}, {"Left hand", int32_t(ThreadHand::thLeft)});
   });
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   label(ui, threadDirectionLine(p), 0, 0, TextTone::muted);
 }
 
@@ -189,7 +189,7 @@ void threadToolCheck(AppContext& app, const ThreadMillParams& p, const Tool& too
 }  // namespace
 
 std::string threadDirectionLine(const ThreadMillParams& p) {
-  const bool anticlockwise = (p.direction == cdClimb) == (p.side == ThreadSide::internal);
+  const bool anticlockwise = (p.direction == CutDirection::climb) == (p.side == ThreadSide::internal);
   return std::string("  ") + (threadCutsUpward(p) ? "Bottom up, " : "Top down, ") +
          (anticlockwise ? "anticlockwise (G3)" : "clockwise (G2)");
 }

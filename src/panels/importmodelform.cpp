@@ -116,9 +116,9 @@ void importFileRows(AppContext& app, ModelImportState& st) {
   if (button(ui, "Choose file...", ButtonKind::normal, icOpen) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, FilePurpose::import3DModel, extensionsOf({FileKind::model, FileKind::clip}), "", "Import 3D Model");
   separator(ui);
-  int32_t up = st.importUp;
+  int32_t up = upAxisIndex(st.importUp);
   if (comboRow(ui, "Facing up", up, {"Top", "Bottom", "Front", "Back", "Left", "Right"}, 110 * s))
-    st.importUp = uint8_t(std::clamp(up, 0, 5));
+    st.importUp = UpAxis(std::clamp(up, 0, 5));
   int32_t turn = st.importTurns;
   if (comboRow(ui, "Turn", turn, {"None", "90\xC2\xB0 left", "180\xC2\xB0", "90\xC2\xB0 right"}, 110 * s))
     st.importTurns = std::clamp(turn, 0, 3);
@@ -242,7 +242,7 @@ bool importReportIsFor(const ModelImportInfo& info, const std::string& path) {
   return !path.empty() && startsWith(info.key, path + "|");
 }
 
-bool importReportInOrientation(const ModelImportInfo& info, const std::string& path, int32_t up, int32_t turns) {
+bool importReportInOrientation(const ModelImportInfo& info, const std::string& path, UpAxis up, int32_t turns) {
   return !path.empty() && startsWith(info.key, path + "|" + upAxisName(up) + "|" + std::to_string(turns) + "|");
 }
 

@@ -5,6 +5,7 @@
 // commands'. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,12 @@ namespace mirsel {
 
 struct AppContext;
 struct ModelImportInfo;
+enum class UpAxis : uint8_t;
 
 // The report is about this file: its key begins with the path followed by "|".
 bool importReportIsFor(const ModelImportInfo& info, const std::string& path);
-// ... and was made in this orientation (facing-up code, quarter turns).
-bool importReportInOrientation(const ModelImportInfo& info, const std::string& path, int32_t up, int32_t turns);
+// ... and was made in this orientation (the side facing up, quarter turns).
+bool importReportInOrientation(const ModelImportInfo& info, const std::string& path, UpAxis up, int32_t turns);
 
 // The width "Fit inside stock" gives: the model at the largest scale at which it fits the job's
 // width, height and thickness, only the part kept on this side counting against the thickness.

@@ -55,7 +55,7 @@ void inlayClearingRows(AppContext& app, InlayParams& p, bool vbit) {
   }
   int32_t shown = p.clearanceStrategy == stAdaptive ? 1 : 0;
   if (listChoiceRow(app, "Clear strategy", shown, {"Offset", "Adaptive"}))
-    p.clearanceStrategy = shown == 1 ? uint8_t(stAdaptive) : uint8_t(stOffset);
+    p.clearanceStrategy = shown == 1 ? stAdaptive : stOffset;
   if (p.clearanceStrategy == stAdaptive) adaptiveRows(app, p.adaptive);
 }
 

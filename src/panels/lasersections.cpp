@@ -88,7 +88,7 @@ void laserCutSection(AppContext& app, const Tool& tool) {
   editByte(p.side, [&](int32_t& v) {
     return sideChoice(app, v, {{"On the line", CutSide::onLine}, {"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside}});
   });
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   wholeNumberRow(app, "Passes", "laserpasses", p.passes, 1, 100);
   checkbox(ui, "Wobble", p.wobble);
   if (p.wobble) {

@@ -228,7 +228,7 @@ void edgeFormSection(AppContext& app, const Tool& tool) {
   editByte(p.side, [&](int32_t& v) {
     return sideChoice(app, v, {{"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside}, {"On the line (slot)", CutSide::onLine}});
   });
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   checkbox(ui, "Plunge at the start (keyhole slot: down, along, back and up through the hole)", p.plunge, false, true);
   if (p.plunge)
     checkbox(ui, "Lift out at the far end too: a hole at both ends (O\xE2\x80\x94O)", p.exitHole, false, true);

@@ -73,7 +73,7 @@ void profileSection(AppContext& app, const Tool& tool) {
   depthPassAndToolRows(app, FormKind::profile, p.startDepth, p.cutDepth);
   heading(ui, "Machine vectors");
   editByte(p.side, [&](int32_t& v) { return sideChoice(app, v, standardSides()); });
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   lengthField(app, "Allowance offset", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);
   checkbox(ui, "Reverse direction", p.reverse);
   finishPassRows(app, p.finish, tool, p.side == CutSide::onLine);
@@ -89,24 +89,24 @@ void pocketSection(AppContext& app, const Tool& tool) {
   depthPassAndToolRows(app, FormKind::pocket, p.startDepth, p.cutDepth);
   editByte(p.strategy, [&](int32_t& v) {
     RowScope row(ui, rowHeight(ui), {-1, -1, -1});
-    bool changed = radioButton(ui, "Offset", v, psOffset);
-    changed = radioButton(ui, "Raster", v, psRaster) || changed;
-    return radioButton(ui, "Adaptive", v, psAdaptive) || changed;
+    bool changed = radioButton(ui, "Offset", v, PocketStrategy::offset);
+    changed = radioButton(ui, "Raster", v, PocketStrategy::raster) || changed;
+    return radioButton(ui, "Adaptive", v, PocketStrategy::adaptive) || changed;
   });
-  if (p.strategy == psRaster) rasterAngleRow(app, p.rasterAngle);
-  else if (p.strategy == psAdaptive) adaptiveRows(app, p.adaptive);
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
-  if (p.strategy == psRaster)
+  if (p.strategy == PocketStrategy::raster) rasterAngleRow(app, p.rasterAngle);
+  else if (p.strategy == PocketStrategy::adaptive) adaptiveRows(app, p.adaptive);
+  directionRow(app, p.direction);
+  if (p.strategy == PocketStrategy::raster)
     label(ui, "  (the direction of the profile pass: the lines run both ways)", 0, 0, TextTone::muted);
-  if (p.strategy != psAdaptive) {
+  if (p.strategy != PocketStrategy::adaptive) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
-    if (p.strategy == psOffset && p.profilePass == ppNone)
+    if (p.strategy == PocketStrategy::offset && p.profilePass == ProfilePassOrder::none)
       label(ui, "  (with Offset the outermost ring is the wall, cut last as with Last)", 0, 0, TextTone::muted);
     rampRows(app, p.ramp);
   }
   lengthField(app, "Pocket allowance", p.allowance, -100, 100, 3, 110 * ui.scale, 0, 0);
   finishPassRows(app, p.finish, tool, false);
-  if (p.strategy != psAdaptive) stepoverNotice(app, tool);
+  if (p.strategy != PocketStrategy::adaptive) stepoverNotice(app, tool);
 }
 
 }  // namespace mirsel

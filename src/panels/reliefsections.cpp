@@ -61,8 +61,8 @@ void rough3dSection(AppContext& app, const Tool& tool) {
     editByte(p.profilePass, [&](int32_t& v) { return listChoiceRow(app, "Profile pass", v, {"Last", "First", "None"}); });
   }
   // Raster lines run both ways; only a profile pass has a direction.
-  if (!(p.strategy == stRaster && p.profilePass == ppNone))
-    editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  if (!(p.strategy == stRaster && p.profilePass == ProfilePassOrder::none))
+    directionRow(app, p.direction);
   passesRow(app);
   if (p.strategy != stAdaptive) {
     stepoverNotice(app, tool);
@@ -78,7 +78,7 @@ void finish3dSection(AppContext& app) {
   separator(ui);
   reliefBoundaryRows(app, p.boundary, p.boundaryOffset, p.pastBase);
   editByte(p.strategy, [&](int32_t& v) { return listChoiceRow(app, "Strategy", v, {"Raster", "Offset"}); });
-  if (p.strategy == FinishStrategy::offset) editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  if (p.strategy == FinishStrategy::offset) directionRow(app, p.direction);
   else rasterAngleRow(app, p.rasterAngle);
   lengthField(app, "Allowance", p.allowance, 0, 100, 3, reliefLabelWidth(ui), 0, 0);
   reliefRestRows(app);

@@ -1,5 +1,6 @@
 // The Component from Image and Sculpting forms, the first-use values of both, and the registration
 // of every form of modelbuildforms.h.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,15 @@ std::string sculptFormsImageLine(AppContext& app, const DocObjectData& image) {
          formatJobLength(job, box.maxX - box.minX, 1) + " x " + formatJobLength(job, box.maxY - box.minY, 1) + ")";
 }
 
-// Two radio buttons bound to the brush in a row of two equal cells; second < 0 leaves the right
-// cell empty.
-void sculptFormsBrushRow(UiContext& ui, uint8_t& brush, int32_t first, int32_t second) {
+// Two radio buttons bound to the brush in a row of two equal cells; without a second brush the
+// right cell stays empty.
+void sculptFormsBrushRow(UiContext& ui, SculptBrush& brush, SculptBrush first,
+                         std::optional<SculptBrush> second) {
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  int32_t value = brush;
-  radioButton(ui, sculptBrushLabel(uint8_t(first)), value, first);
-  if (second >= 0) radioButton(ui, sculptBrushLabel(uint8_t(second)), value, second);
-  brush = uint8_t(value);
+  int32_t value = static_cast<int32_t>(brush);
+  radioButton(ui, sculptBrushLabel(first), value, first);
+  if (second) radioButton(ui, sculptBrushLabel(*second), value, *second);
+  brush = static_cast<SculptBrush>(value);
 }
 
 void sculptFormsBrushRows(AppContext& app, const Component& target) {
@@ -54,10 +56,10 @@ void sculptFormsBrushRows(AppContext& app, const Component& target) {
   const double w = 100 * ui.scale;
   SculptParams& p = modelViewOf(app).sculpt;
   label(ui, "Sculpting: " + target.name, 0, 0, TextTone::normal, true);
-  sculptFormsBrushRow(ui, p.brush, sbSmooth, sbSmudge);
-  sculptFormsBrushRow(ui, p.brush, sbDeposit, sbCarve);
-  sculptFormsBrushRow(ui, p.brush, sbFlatten, -1);
-  if (p.brush == sbSmudge)
+  sculptFormsBrushRow(ui, p.brush, SculptBrush::smooth, SculptBrush::smudge);
+  sculptFormsBrushRow(ui, p.brush, SculptBrush::deposit, SculptBrush::carve);
+  sculptFormsBrushRow(ui, p.brush, SculptBrush::flatten, std::nullopt);
+  if (p.brush == SculptBrush::smudge)
     reportedExplanation(ui, "Smudge drags the surface along with the stroke, like a thumb through clay: at full "
                             "strength what is under the brush centre follows the cursor.");
   lengthField(app, "Diameter", p.diameter, 0.1, 1000, 3, w, 0, 0);

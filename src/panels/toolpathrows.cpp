@@ -52,8 +52,10 @@ std::vector<SideOption> standardSides() {
   return {{"Outside / Right", CutSide::outside}, {"Inside / Left", CutSide::inside}, {"On the line", CutSide::onLine}};
 }
 
-bool directionRow(AppContext& app, int32_t& direction) {
-  return choicePairRow(app, direction, {"Climb", cdClimb}, {"Conventional", cdConventional});
+bool directionRow(AppContext& app, CutDirection& direction) {
+  return editByte(direction, [&](int32_t& v) {
+    return choicePairRow(app, v, {"Climb", CutDirection::climb}, {"Conventional", CutDirection::conventional});
+  });
 }
 
 bool choicePairRow(AppContext& app, int32_t& value, const SideOption& left, const SideOption& right) {

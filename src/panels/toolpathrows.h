@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct SideOption {
   int32_t value = 0;
 
   SideOption(std::string text, int32_t number) : label(std::move(text)), value(number) {}
-  SideOption(std::string text, CutSide side) : label(std::move(text)), value(static_cast<int32_t>(side)) {}
+  template <class E>
+    requires std::is_enum_v<E>
+  SideOption(std::string text, E option) : label(std::move(text)), value(static_cast<int32_t>(option)) {}
 };
 // "Outside / Right" (0), "Inside / Left" (1), "On the line" (2): the choice most sections offer.
 std::vector<SideOption> standardSides();
@@ -32,7 +35,7 @@ std::vector<SideOption> standardSides();
 // Each row returns true in the frame it changed its value.
 // A combo row of entries numbered from 0; a stored value outside them shows the first entry.
 bool listChoiceRow(AppContext& app, const std::string& label, int32_t& value, const std::vector<std::string>& items);
-bool directionRow(AppContext& app, int32_t& direction);
+bool directionRow(AppContext& app, CutDirection& direction);
 // Two radio buttons side by side in cells of equal width.
 bool choicePairRow(AppContext& app, int32_t& value, const SideOption& left, const SideOption& right);
 bool sideChoice(AppContext& app, int32_t& side, const std::vector<SideOption>& options);

@@ -76,7 +76,7 @@ void prismSection(AppContext& app, const Tool& tool) {
   projectionRows(app, true);
   passesRow(app);
   toolRowsOfKind(app, FormKind::prism);
-  editByte(p.direction, [&](int32_t& v) { return directionRow(app, v); });
+  directionRow(app, p.direction);
   if (!cutsWithVFlank(tool)) formNotice(app, "Prism carving needs a V-bit.", icWarning);
 }
 

@@ -14,7 +14,7 @@
 
 namespace mirsel {
 
-enum ProbeCorner : uint8_t { pcFrontLeft = 0, pcFrontRight = 1, pcBackLeft = 2, pcBackRight = 3 };
+enum class ProbeCorner : uint8_t { frontLeft = 0, frontRight = 1, backLeft = 2, backRight = 3 };
 enum class CentreMode : uint8_t { none = 0, twoCorners = 1, mark = 2 };
 
 // Touch-plate probing choices.
@@ -23,7 +23,7 @@ struct ProbeSetup {
   bool probeAtChanges = false;
   bool probeChangesZOnly = false;
   bool probeX = false, probeY = false, probeZ = false;
-  uint8_t probeCorner = pcFrontLeft;
+  ProbeCorner probeCorner = ProbeCorner::frontLeft;
   double probePlateX = 0, probePlateY = 0, probePlateZ = 0;
   double probeFeed = 1, probeDistance = 1;
   CentreMode centreMode = CentreMode::none;

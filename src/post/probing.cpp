@@ -9,17 +9,10 @@ namespace mirsel {
 
 namespace {
 
-bool leftCorner(uint8_t c) {
-  return c == pcFrontLeft || c == pcBackLeft;
-}
-bool frontCorner(uint8_t c) {
-  return c == pcFrontLeft || c == pcFrontRight;
-}
-
 // The tool's place after probing both X and Y at the corner, in job coordinates.
 void cornerPosition(const ProbeSetup& s, const GcodeJob& job, double& x, double& y) {
-  x = (leftCorner(s.probeCorner) ? 0.0 : job.xLength) - job.xOrigin;
-  y = (frontCorner(s.probeCorner) ? 0.0 : job.yLength) - job.yOrigin;
+  x = (probeCornerOnLeft(s.probeCorner) ? 0.0 : job.xLength) - job.xOrigin;
+  y = (probeCornerAtFront(s.probeCorner) ? 0.0 : job.yLength) - job.yOrigin;
 }
 
 struct ProbeText {
@@ -43,15 +36,22 @@ struct ProbeText {
 
 }  // namespace
 
-std::string probeCornerName(int corner) {
+bool probeCornerOnLeft(ProbeCorner corner) {
+  return corner == ProbeCorner::frontLeft || corner == ProbeCorner::backLeft;
+}
+bool probeCornerAtFront(ProbeCorner corner) {
+  return corner == ProbeCorner::frontLeft || corner == ProbeCorner::frontRight;
+}
+
+std::string probeCornerName(ProbeCorner corner) {
   switch (corner) {
-    case pcFrontLeft:
+    case ProbeCorner::frontLeft:
       return "Front left";
-    case pcFrontRight:
+    case ProbeCorner::frontRight:
       return "Front right";
-    case pcBackLeft:
+    case ProbeCorner::backLeft:
       return "Back left";
-    case pcBackRight:
+    case ProbeCorner::backRight:
       return "Back right";
     default:
       return "";
@@ -84,7 +84,7 @@ bool probedCornerXY(const ProbeSetup& s, const GcodeJob& job, double& x, double&
 }
 
 std::string probePlacementText(const ProbeSetup& s) {
-  bool left = leftCorner(s.probeCorner), front = frontCorner(s.probeCorner);
+  bool left = probeCornerOnLeft(s.probeCorner), front = probeCornerAtFront(s.probeCorner);
   if (s.centreMode == CentreMode::mark && (s.probeX || s.probeY))
     return "with its tip just above the centre mark of the stock (where lines drawn corner to corner cross)";
   if (s.probeZ || (s.probeX && s.probeY)) {
@@ -108,8 +108,8 @@ std::vector<std::string> probingGcode(const ProbeSetup& s, double toolDiameter, 
   if (!X && !Y && !Z) return {};
   ProbeText p;
   p.unit = inch ? 1.0 / 25.4 : 1.0;
-  const double xDir = leftCorner(s.probeCorner) ? 1 : -1;
-  const double yDir = frontCorner(s.probeCorner) ? 1 : -1;
+  const double xDir = probeCornerOnLeft(s.probeCorner) ? 1 : -1;
+  const double yDir = probeCornerAtFront(s.probeCorner) ? 1 : -1;
   double cornerX, cornerY;
   cornerPosition(s, job, cornerX, cornerY);
   const double r = toolDiameter / 2;

@@ -13,7 +13,10 @@ namespace mirsel {
 std::vector<std::string> probingGcode(const ProbeSetup& setup, double toolDiameter, const GcodeJob& job,
                                       bool inch);
 std::string probePlacementText(const ProbeSetup& setup);
-std::string probeCornerName(int corner);
+std::string probeCornerName(ProbeCorner corner);
+// Whether the corner lies on the stock's left side; at its front side.
+bool probeCornerOnLeft(ProbeCorner corner);
+bool probeCornerAtFront(ProbeCorner corner);
 bool probingWanted(const ProbeSetup& setup);
 ProbeSetup probeSetupAfterChange(const ProbeSetup& setup);
 // Whether X and Y are both probed, and then where the tool stands after probing, in job coordinates.

@@ -177,7 +177,7 @@ MeshPlacement rasterizeMeshDirect(const Mesh& mesh, double ax, double ay, double
 }
 
 ComponentPtr addMeshComponent(Relief& relief, const MeshPlacement& p, const std::string& name, double fitWidth,
-                              double x, double y, double zBase, int32_t upAxis) {
+                              double x, double y, double zBase, UpAxis upAxis) {
   ComponentPtr c = newComponent(relief, name, "mesh");
   c->mode = CombineMode::mergeHigh;
   auto f = std::make_shared<HeightGrid>();
@@ -197,7 +197,7 @@ ComponentPtr addMeshComponent(Relief& relief, const MeshPlacement& p, const std:
   params["x"] = x;
   params["y"] = y;
   params["zBase"] = zBase;
-  params["upAxis"] = upAxis;
+  params["upAxis"] = upAxisIndex(upAxis);
   c->params = std::make_shared<Json>(std::move(params));
   return c;
 }

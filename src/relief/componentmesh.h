@@ -41,6 +41,6 @@ MeshPlacement rasterizeMeshDirect(const Mesh& mesh, double ax, double ay, double
                                   double fy, double cutLevel);
 // A new "mesh" component with the relief's next id; not added to the relief.
 ComponentPtr addMeshComponent(Relief& relief, const MeshPlacement& p, const std::string& name, double fitWidth,
-                              double x, double y, double zBase, int32_t upAxis);
+                              double x, double y, double zBase, UpAxis upAxis);
 
 }  // namespace mirsel

@@ -149,12 +149,12 @@ void appendFixed4(std::string& out, double v) {
 
 Vec3 orientPoint(Vec3 p, int32_t up, int32_t turns) {
   Vec3 q = p;
-  switch (up) {
-    case uaBottom: q = {p.x, -p.y, -p.z}; break;
-    case uaFront: q = {p.x, p.z, -p.y}; break;
-    case uaBack: q = {p.x, -p.z, p.y}; break;
-    case uaLeft: q = {p.z, p.y, -p.x}; break;
-    case uaRight: q = {-p.z, p.y, p.x}; break;
+  switch (static_cast<UpAxis>(up)) {
+    case UpAxis::bottom: q = {p.x, -p.y, -p.z}; break;
+    case UpAxis::front: q = {p.x, p.z, -p.y}; break;
+    case UpAxis::back: q = {p.x, -p.z, p.y}; break;
+    case UpAxis::left: q = {p.z, p.y, -p.x}; break;
+    case UpAxis::right: q = {-p.z, p.y, p.x}; break;
     default: break;
   }
   switch (((turns % 4) + 4) % 4) {
@@ -177,9 +177,10 @@ MeshPtr mapVertices(const Mesh& mesh, Vec3 (*fn)(Vec3, int32_t, int32_t), int32_
 
 }  // namespace
 
-std::string upAxisName(int32_t value) {
+std::string upAxisName(UpAxis axis) {
   static const char* const names[] = {"Top", "Bottom", "Front", "Back", "Left", "Right"};
-  return value >= 0 && value < 6 ? names[value] : "";
+  const int32_t i = upAxisIndex(axis);
+  return i >= 0 && i < 6 ? names[i] : "";
 }
 
 MeshPtr newMesh() { return std::make_shared<Mesh>(); }
@@ -488,8 +489,8 @@ std::string binaryStlBytes(Mesh& mesh) {
 
 void writeBinaryStl(Mesh& mesh, const std::string& path) { replaceFile(path, binaryStlBytes(mesh)); }
 
-MeshPtr orientMesh(const Mesh& mesh, int32_t upAxis, int32_t quarterTurns) {
-  return mapVertices(mesh, orientPoint, upAxis, quarterTurns);
+MeshPtr orientMesh(const Mesh& mesh, UpAxis upAxis, int32_t quarterTurns) {
+  return mapVertices(mesh, orientPoint, upAxisIndex(upAxis), quarterTurns);
 }
 
 MeshPtr flipMesh(const Mesh& mesh, bool aboutY) {

@@ -33,9 +33,12 @@ struct Mesh {
 };
 using MeshPtr = std::shared_ptr<Mesh>;
 
-enum UpAxis : uint8_t { uaTop = 0, uaBottom = 1, uaFront = 2, uaBack = 3, uaLeft = 4, uaRight = 5 };
-// "Top", "Bottom", "Front", "Back", "Left", "Right"; "" for any other value.
-std::string upAxisName(int32_t value);
+// The side of a model that faces up after import; its number is its row in the import form's list
+// and what a mesh component's parameters keep.
+enum class UpAxis : uint8_t { top = 0, bottom = 1, front = 2, back = 3, left = 4, right = 5 };
+constexpr int32_t upAxisIndex(UpAxis a) { return static_cast<int32_t>(a); }
+// "Top", "Bottom", "Front", "Back", "Left", "Right"; "" for a value outside them.
+std::string upAxisName(UpAxis axis);
 
 MeshPtr newMesh();
 void meshBounds(Mesh& mesh);
@@ -59,7 +62,7 @@ std::string objText(const Mesh& mesh, const std::string& name);
 void writeBinaryStl(Mesh& mesh, const std::string& path);
 std::string binaryStlBytes(Mesh& mesh);
 
-MeshPtr orientMesh(const Mesh& mesh, int32_t upAxis, int32_t quarterTurns);
+MeshPtr orientMesh(const Mesh& mesh, UpAxis upAxis, int32_t quarterTurns);
 MeshPtr flipMesh(const Mesh& mesh, bool aboutY);
 
 // ---- Rasterising ----

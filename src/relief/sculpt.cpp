@@ -93,20 +93,20 @@ double squareMean(const std::vector<double>& S, const SnapRect& r, int64_t u, in
 
 }  // namespace
 
-const char* sculptBrushLabel(uint8_t brush) {
+const char* sculptBrushLabel(SculptBrush brush) {
   switch (brush) {
-    case sbSmooth: return "Smooth";
-    case sbDeposit: return "Deposit";
-    case sbCarve: return "Carve";
-    case sbFlatten: return "Flatten";
-    case sbSmudge: return "Smudge";
+    case SculptBrush::smooth: return "Smooth";
+    case SculptBrush::deposit: return "Deposit";
+    case SculptBrush::carve: return "Carve";
+    case SculptBrush::flatten: return "Flatten";
+    case SculptBrush::smudge: return "Smudge";
     default: return "";
   }
 }
 
 void initSculptParams(SculptParams& params) {
   params = SculptParams{};
-  params.brush = sbSmooth;
+  params.brush = SculptBrush::smooth;
   params.diameter = 10;
   params.strength = 50;
 }
@@ -160,7 +160,7 @@ void growComponentField(const Relief& relief, Component& c, int32_t x0, int32_t 
 CellBox sculptComponent(Relief& relief, const ComponentPtr& c, double px, double py, const SculptParams& params,
                         double reference, double motionX, double motionY) {
   if (!c || !c->field) return CellBox{};
-  if (params.brush == sbSmudge && !(std::hypot(motionX, motionY) >= 1e-9)) return CellBox{};
+  if (params.brush == SculptBrush::smudge && !(std::hypot(motionX, motionY) >= 1e-9)) return CellBox{};
   Dab d = dabGeometry(relief, px, py, params);
   CellBox box = d.box;
   if (cellBoxEmpty(box)) return CellBox{};
@@ -178,7 +178,7 @@ CellBox sculptComponent(Relief& relief, const ComponentPtr& c, double px, double
   relief_detail::checkMaskSize(c->mask, f);
   double mx = motionX / relief.cell, my = motionY / relief.cell;
   int64_t k = 1;
-  if (params.brush == sbSmudge) {
+  if (params.brush == SculptBrush::smudge) {
     double m = std::ceil(std::max(std::fabs(mx), std::fabs(my))) + 1;
     k = static_cast<int64_t>(std::min(m, 1e9));
   } else {
@@ -187,8 +187,8 @@ CellBox sculptComponent(Relief& relief, const ComponentPtr& c, double px, double
   SnapRect rect = snapshotRect(*c, box, k);
   SculptSnapshot heights;
   std::vector<double> sat;
-  if (params.brush == sbSmudge) heights = takeHeights(f, rect);
-  if (params.brush == sbSmooth) sat = summedArea(f, rect);
+  if (params.brush == SculptBrush::smudge) heights = takeHeights(f, rect);
+  if (params.brush == SculptBrush::smooth) sat = summedArea(f, rect);
   for (int32_t y = box.y0; y <= box.y1; ++y) {
     for (int32_t x = box.x0; x <= box.x1; ++x) {
       double cx = (x + 0.5) * relief.cell + relief.ox, cy = (y + 0.5) * relief.cell + relief.oy;
@@ -202,10 +202,10 @@ CellBox sculptComponent(Relief& relief, const ComponentPtr& c, double px, double
       int64_t u = li - rect.i0, w = lj - rect.j0;
       double delta = 0;
       switch (params.brush) {
-        case sbDeposit: delta = fall * d.amount; break;
-        case sbCarve: delta = -fall * d.amount; break;
-        case sbFlatten: delta = fall * d.s * (reference - v); break;
-        case sbSmudge: delta = fall * d.s * (sampleSnapshot(u - mx, w - my, heights) - v); break;
+        case SculptBrush::deposit: delta = fall * d.amount; break;
+        case SculptBrush::carve: delta = -fall * d.amount; break;
+        case SculptBrush::flatten: delta = fall * d.s * (reference - v); break;
+        case SculptBrush::smudge: delta = fall * d.s * (sampleSnapshot(u - mx, w - my, heights) - v); break;
         default: delta = fall * d.s * (squareMean(sat, rect, u, w, k) - v); break;
       }
       double nv = v + delta;

@@ -10,18 +10,18 @@
 
 namespace mirsel {
 
-enum SculptBrush : uint8_t {
-  sbSmooth = 0,
-  sbDeposit = 1,
-  sbCarve = 2,
-  sbFlatten = 3,
-  sbSmudge = 4,
+enum class SculptBrush : uint8_t {
+  smooth = 0,
+  deposit = 1,
+  carve = 2,
+  flatten = 3,
+  smudge = 4,
 };
 // "Smooth", "Deposit", "Carve", "Flatten", "Smudge"; "" outside the table.
-const char* sculptBrushLabel(uint8_t brush);
+const char* sculptBrushLabel(SculptBrush brush);
 
 struct SculptParams {
-  uint8_t brush = sbSmooth;
+  SculptBrush brush = SculptBrush::smooth;
   double diameter = 0;
   double strength = 0;
   bool keepFootprint = false;

@@ -31,7 +31,7 @@ Json shapeParamsJson(const ShapeParams& p, const std::vector<Path>& paths) {
   o["profile"] = static_cast<int32_t>(p.profile);
   o["angle"] = p.angle;
   o["baseHeight"] = p.baseHeight;
-  o["heightLimit"] = static_cast<int32_t>(p.heightLimit);
+  o["heightLimit"] = heightLimitIndex(p.heightLimit);
   o["height"] = p.height;
   o["paths"] = pathsToJson(paths);
   return o;
@@ -82,11 +82,11 @@ const char* shapeProfileLabel(ShapeProfile profile) {
   }
 }
 
-const char* heightLimitLabel(uint8_t limit) {
+const char* heightLimitLabel(HeightLimit limit) {
   switch (limit) {
-    case hlNone: return "No limit";
-    case hlLimit: return "Limit to height";
-    case hlScale: return "Scale to exact height";
+    case HeightLimit::none: return "No limit";
+    case HeightLimit::limit: return "Limit to height";
+    case HeightLimit::scale: return "Scale to exact height";
     default: return "";
   }
 }
@@ -188,10 +188,10 @@ ComponentPtr buildShapeComponent(Relief& relief, const std::vector<Path>& paths,
   if (params.profile == ShapeProfile::flat) {
     for (size_t k = 0; k < n; ++k)
       if (mask[k] != 0) hts[k] = static_cast<float>(maskWeight(mask[k]) * params.height);
-  } else if (params.heightLimit == hlScale && hmax > 1e-9) {
+  } else if (params.heightLimit == HeightLimit::scale && hmax > 1e-9) {
     double f = params.height / hmax;
     for (float& v : hts) v = static_cast<float>(v * f);
-  } else if (params.heightLimit == hlLimit && !std::isnan(params.height)) {
+  } else if (params.heightLimit == HeightLimit::limit && !std::isnan(params.height)) {
     for (float& v : hts)
       if (v > params.height) v = static_cast<float>(params.height);
   }

@@ -13,16 +13,18 @@
 namespace mirsel {
 
 enum class ShapeProfile : uint8_t { flat = 0, round = 1, angled = 2 };  // above 2 behaves as Angled
-enum HeightLimit : uint8_t { hlNone = 0, hlLimit = 1, hlScale = 2 };
+// Its number is its row in the Create Shape form's Height list and what the component's params keep.
+enum class HeightLimit : uint8_t { none = 0, limit = 1, scale = 2 };
+constexpr int32_t heightLimitIndex(HeightLimit limit) { return static_cast<int32_t>(limit); }
 
 const char* shapeProfileLabel(ShapeProfile profile);  // "Flat", "Round", "Angled"
-const char* heightLimitLabel(uint8_t limit);     // "No limit", "Limit to height", "Scale to exact height"
+const char* heightLimitLabel(HeightLimit limit);      // "No limit", "Limit to height", "Scale to exact height"
 
 struct ShapeParams {
   ShapeProfile profile = ShapeProfile::round;
   double angle = 45;  // degrees, for Round and Angled; clamped to 0.5..89.5 when used
   double baseHeight = 0;
-  uint8_t heightLimit = hlNone;
+  HeightLimit heightLimit = HeightLimit::none;
   double height = 5;
 };
 

@@ -117,8 +117,8 @@ AdaptiveSettings newAdaptiveSettings(double lift, double helixAngle, const OpSet
   return s;
 }
 
-AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, int direction, double cutZ, double safeZ,
-                           double entryZ, const AdaptiveSettings& settings) {
+AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, CutDirection direction, double cutZ,
+                           double safeZ, double entryZ, const AdaptiveSettings& settings) {
   AdaptiveCtx ctx;
   ctx.toolpath = &tp;
   ctx.cutZ = cutZ;
@@ -127,7 +127,7 @@ AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, int direction, dou
   ctx.testZ = cutZ + 0.01;
   double angle = std::isnan(settings.helixAngle) ? 0.5 : std::clamp(settings.helixAngle, 0.5, 45.0);
   ctx.tanSpiral = std::tan(angle * std::numbers::pi / 180);
-  ctx.climb = direction == 0;
+  ctx.climb = direction == CutDirection::climb;
   if (tp.tool) {
     ctx.plungeRate = std::max(plungeRateMmPerMin(*tp.tool), 1.0);
     ctx.feedRate = std::max(feedRateMmPerMin(*tp.tool), 1.0);
@@ -137,8 +137,9 @@ AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, int direction, dou
   return ctx;
 }
 
-void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, int direction, double cutZ,
-                   double safeZ, double tolerance, double entryZ, const AdaptiveSettings& settings) {
+void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, CutDirection direction,
+                   double cutZ, double safeZ, double tolerance, double entryZ,
+                   const AdaptiveSettings& settings) {
   AdaptiveCtx ctx = newAdaptiveCtx(tp, stepover, direction, cutZ, safeZ, entryZ, settings);
   tp.ordered = true;
   if (settings.restFlag || settings.hasMaterialAt) tp.restMachining = true;

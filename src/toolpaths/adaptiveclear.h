@@ -40,12 +40,13 @@ struct AdaptiveCtx {
 
 AdaptiveSettings newAdaptiveSettings(double lift, double helixAngle, const OpSetup& setup, const Polygons& cleared);
 // The context clearAdaptive works with (the entry height no higher than the safe height).
-AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, int direction, double cutZ, double safeZ,
-                           double entryZ, const AdaptiveSettings& settings);
+AdaptiveCtx newAdaptiveCtx(ToolpathData& tp, double stepover, CutDirection direction, double cutZ,
+                           double safeZ, double entryZ, const AdaptiveSettings& settings);
 // Plans and appends the adaptive clearing of the region at cutZ (stepover above 1e-6, flat radius
 // above 0.001). Raises OpStopped between passes, leaving what was appended.
-void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, int direction, double cutZ,
-                   double safeZ, double tolerance, double entryZ, const AdaptiveSettings& settings);
+void clearAdaptive(ToolpathData& tp, const Polygons& region, double stepover, CutDirection direction,
+                   double cutZ, double safeZ, double tolerance, double entryZ,
+                   const AdaptiveSettings& settings);
 // Down to the floor at (x, y) from the safe height, the last stretch from the entry height plunging.
 void plungeEntry(double x, double y, const AdaptiveCtx& ctx);
 // Down to the floor by a helix of radius r about (cx, cy), ending at (cx + r, cy).

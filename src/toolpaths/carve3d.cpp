@@ -93,9 +93,9 @@ Toolpath rough3dOp(const MachiningModel& model, const Tool& tool, const Rough3dP
     const Polygons region = blocked.empty() ? boundary : differencePolygons(boundary, blocked);
     if (region.empty()) continue;
     const double entryZ = i == 0 ? model.top + 0.5 : slices[i - 1];
-    clearRegion(*tp, region, params.strategy, tool->stepover, raster ? params.rasterAngle : 0, params.direction,
-                raster ? params.profilePass : ppLast, z, setup.safeZ, setup.tolerance, params.ramp, entryZ,
-                params.strategy == stAdaptive ? adaptive : none);
+    clearRegion(*tp, region, params.strategy, tool->stepover, raster ? params.rasterAngle : 0,
+                params.direction, raster ? params.profilePass : ProfilePassOrder::last, z, setup.safeZ,
+                setup.tolerance, params.ramp, entryZ, params.strategy == stAdaptive ? adaptive : none);
     if (!setup.pathOpt.stayDown) retractAbove(*tp);
   }
   // Adaptive clearing planned for the material that remains and found none.
@@ -348,7 +348,7 @@ void finishOffset(const Polygons& boundary, FinishCtx& ctx) {
     for (int32_t r : nearestNeighbourOrder(firsts, {ctx.lastX, ctx.lastY})) {
       Polyline ring = level[static_cast<size_t>(r)];
       if (ring.empty()) continue;
-      if (ctx.params.direction == cdConventional) std::reverse(ring.begin(), ring.end());
+      if (ctx.params.direction == CutDirection::conventional) std::reverse(ring.begin(), ring.end());
       const size_t R = nearestVertex(ring, ctx.lastX, ctx.lastY);
       Polyline pass(ring.begin() + std::ptrdiff_t(R), ring.end());
       pass.insert(pass.end(), ring.begin(), ring.begin() + std::ptrdiff_t(R) + 1);

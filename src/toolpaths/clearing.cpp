@@ -24,10 +24,10 @@ void syncLast(ClearCtx& ctx) {
   ctx.lastZ = p.z;
 }
 
-ClearCtx newClearCtx(ToolpathData& tp, int direction, double cutZ, double safeZ, double tolerance,
+ClearCtx newClearCtx(ToolpathData& tp, CutDirection direction, double cutZ, double safeZ, double tolerance,
                      const RampSettings& ramp, double entryZ) {
   ClearCtx ctx;
-  ctx.reverse = direction != 0;
+  ctx.reverse = direction == CutDirection::conventional;
   ctx.cutZ = cutZ;
   ctx.safeZ = safeZ;
   ctx.entryZ = entryZ;
@@ -62,9 +62,10 @@ void cutRings(const Polygons& rings, ClearCtx& ctx) {
   for (const Polyline& ring : rings) cutRing(ring, ctx);
 }
 
-void clearRaster(const Polygons& region, double stepover, double rasterAngle, int profilePass, ClearCtx& ctx) {
+void clearRaster(const Polygons& region, double stepover, double rasterAngle, ProfilePassOrder profilePass,
+                 ClearCtx& ctx) {
   std::vector<std::vector<Segment>> lines = rasterLines(region, stepover, rasterAngle);
-  if (profilePass == ppFirst) cutRings(region, ctx);
+  if (profilePass == ProfilePassOrder::first) cutRings(region, ctx);
   bool forward = true;
   for (std::vector<Segment>& line : lines) {
     if (!forward) std::reverse(line.begin(), line.end());
@@ -76,7 +77,7 @@ void clearRaster(const Polygons& region, double stepover, double rasterAngle, in
     }
     forward = !forward;
   }
-  if (profilePass == ppLast) cutRings(region, ctx);
+  if (profilePass == ProfilePassOrder::last) cutRings(region, ctx);
 }
 
 // A ring of the last level shrunk by half a stepover, and a tiny triangle at its middle when it is
@@ -98,7 +99,7 @@ Polygons centreLeftovers(const Polygons& last, double stepover, double tolerance
   return extra;
 }
 
-void clearOffset(const Polygons& region, double stepover, int profilePass, ClearCtx& ctx) {
+void clearOffset(const Polygons& region, double stepover, ProfilePassOrder profilePass, ClearCtx& ctx) {
   std::vector<Polygons> levels = offsetLevels(region, stepover, ctx.tolerance, 10000);
   double r = flatRadius(ctx.toolpath->tool, stepover);
   if (r < 0.999 * stepover && !levels.empty()) {
@@ -106,8 +107,8 @@ void clearOffset(const Polygons& region, double stepover, int profilePass, Clear
     if (!extra.empty()) levels.push_back(std::move(extra));
   }
   if (levels.empty()) return;
-  if (profilePass == ppFirst) cutRings(levels[0], ctx);
-  const size_t lowest = profilePass == ppNone ? 0 : 1;
+  if (profilePass == ProfilePassOrder::first) cutRings(levels[0], ctx);
+  const size_t lowest = profilePass == ProfilePassOrder::none ? 0 : 1;
   for (size_t li = levels.size(); li-- > lowest;) {
     const Polygons& level = levels[li];
     std::vector<Vec2> firsts;
@@ -115,7 +116,7 @@ void clearOffset(const Polygons& region, double stepover, int profilePass, Clear
     for (int32_t k : nearestNeighbourOrder(firsts, {ctx.lastX, ctx.lastY}))
       if (!level[static_cast<size_t>(k)].empty()) cutRing(level[static_cast<size_t>(k)], ctx);
   }
-  if (profilePass == ppLast) cutRings(levels[0], ctx);
+  if (profilePass == ProfilePassOrder::last) cutRings(levels[0], ctx);
 }
 
 }  // namespace
@@ -141,9 +142,10 @@ double flatRadius(const Tool& tool, double fallback) {
   }
 }
 
-void clearRegion(ToolpathData& tp, const Polygons& region, int strategy, double stepover, double rasterAngle,
-                 int direction, int profilePass, double cutZ, double safeZ, double tolerance,
-                 const RampSettings& ramp, double entryZ, const AdaptiveSettings& adaptive) {
+void clearRegion(ToolpathData& tp, const Polygons& region, PocketStrategy strategy, double stepover,
+                 double rasterAngle, CutDirection direction, ProfilePassOrder profilePass, double cutZ,
+                 double safeZ, double tolerance, const RampSettings& ramp, double entryZ,
+                 const AdaptiveSettings& adaptive) {
   if (region.empty()) return;
   if (strategy == stAdaptive) {
     double r = flatRadius(tp.tool, stepover);

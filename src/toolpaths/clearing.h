@@ -34,11 +34,12 @@ struct ClearCtx {
   double tolerance = 0.01;
 };
 
-// Clears the region at cutZ, appending to tp (strategy: ClearStrategy; direction: CutDirection;
-// profilePass: ProfilePass). An empty region appends nothing. Raises OpStopped from adaptive clearing.
-void clearRegion(ToolpathData& tp, const Polygons& region, int strategy, double stepover, double rasterAngle,
-                 int direction, int profilePass, double cutZ, double safeZ, double tolerance,
-                 const RampSettings& ramp, double entryZ, const AdaptiveSettings& adaptive);
+// Clears the region at cutZ, appending to tp. An empty region appends nothing. Raises OpStopped
+// from adaptive clearing.
+void clearRegion(ToolpathData& tp, const Polygons& region, PocketStrategy strategy, double stepover,
+                 double rasterAngle, CutDirection direction, ProfilePassOrder profilePass, double cutZ,
+                 double safeZ, double tolerance, const RampSettings& ramp, double entryZ,
+                 const AdaptiveSettings& adaptive);
 // Cuts one closed ring at the floor, entering it from wherever the tool is.
 void cutRing(const Polyline& ring, ClearCtx& ctx);
 // Brings the tool to the first point and down to the floor; the vertex at which a linear ramp on a

@@ -33,8 +33,8 @@ struct EdgeRun {
 
 bool keepsOrientation(const EdgeFormParams& p) {
   const bool onLine = p.side == CutSide::onLine;
-  if (onLine) return p.direction == cdClimb;
-  return (p.direction == cdConventional) != (p.side == CutSide::inside);
+  if (onLine) return p.direction == CutDirection::climb;
+  return (p.direction == CutDirection::conventional) != (p.side == CutSide::inside);
 }
 
 double sideDistance(const EdgeFormParams& p, double offset) {
@@ -120,7 +120,7 @@ Polyline cutTrack(EdgeRun& run, const Cut& cut) {
     if (p.side == CutSide::onLine)
       normal = isCcw(P) ? left : right;
     else
-      normal = p.direction == cdConventional ? right : left;
+      normal = p.direction == CutDirection::conventional ? right : left;
     const Vec2 L = P[0] + normal * p.lead;
     W.push_back(L);
     W.insert(W.end(), P.begin(), P.end());

@@ -66,11 +66,11 @@ std::vector<Toolpath> pocketHalf(const std::vector<Path>& paths, const Tool& too
   k.startDepth = 0;
   k.cutDepth = h.cutDepth;
   k.passDepth = p.passDepth;
-  k.direction = static_cast<CutDirection>(p.direction);
+  k.direction = p.direction;
   k.strategy = p.clearanceStrategy == stAdaptive ? stAdaptive : stOffset;
   k.adaptive = p.clearanceStrategy == stAdaptive ? p.adaptive : PlungeSettings{0.25, 5};
   k.clearanceTool = p.clearanceTool;
-  k.profilePass = ppLast;
+  k.profilePass = ProfilePassOrder::last;
   k.ramp = RampSettings{RampKind::rkNone, 10};
   k.finish = FinishPass{false, 0.25, false};
   k.passes = PassSettings{};

@@ -158,7 +158,7 @@ const JsonRecord<PocketParams>& pocketTable() {
        jf::number("allowance", &R::allowance, num(0)), jf::integer("profilePass", &R::profilePass, choiceUpTo(2)),
        jf::record("ramp", &R::ramp, rampTable()), jf::number("clearanceStepover", &R::clearanceStepover, num(0)),
        clearanceToolField(&R::clearanceTool),
-       adaptiveField(&R::adaptive, [](const R& r) { return r.strategy == psAdaptive; }), passesField(&R::passes),
+       adaptiveField(&R::adaptive, [](const R& r) { return r.strategy == PocketStrategy::adaptive; }), passesField(&R::passes),
        finishField(&R::finish)}};
   return table;
 }
@@ -181,7 +181,7 @@ const JsonRecord<VCarveParams>& vcarveTable() {
        jf::number("flatDepth", &R::flatDepth, num(0)),
        jf::integer("clearanceStrategy", &R::clearanceStrategy, choiceUpTo(2)),
        jf::number("sampling", &R::sampling, num(0)), clearanceToolField(&R::clearanceTool),
-       adaptiveField(&R::adaptive, [](const R& r) { return r.clearanceStrategy == 2; })}};
+       adaptiveField(&R::adaptive, [](const R& r) { return r.clearanceStrategy == stAdaptive; })}};
   return table;
 }
 
@@ -231,7 +231,7 @@ const JsonRecord<InlayParams>& inlayTable() {
        // A stored inlay without the key was made before mirroring was offered: not mirrored.
        jf::flag("mirror", &R::mirror, false),
        jf::integer("clearanceStrategy", &R::clearanceStrategy, choiceUpTo(2)), clearanceToolField(&R::clearanceTool),
-       adaptiveField(&R::adaptive, [](const R& r) { return r.clearanceStrategy == 2; })}};
+       adaptiveField(&R::adaptive, [](const R& r) { return r.clearanceStrategy == stAdaptive; })}};
   return table;
 }
 
@@ -284,7 +284,7 @@ PassSettings newPassSettings(PassMode mode, int32_t count, double lastPass, cons
 }
 
 bool profileRunsReversed(const ProfileParams& p) {
-  bool r = p.side == CutSide::outside ? p.direction == cdConventional : p.direction == cdClimb;
+  bool r = p.side == CutSide::outside ? p.direction == CutDirection::conventional : p.direction == CutDirection::climb;
   return r != p.reverse;
 }
 

@@ -51,12 +51,12 @@ std::string opKindName(int code);
 inline std::string opKindName(OpKindCode kind) { return opKindName(opKindNumber(kind)); }
 
 enum class CutSide : uint8_t { outside = 0, inside = 1, onLine = 2 };
-enum CutDirection : uint8_t { cdClimb = 0, cdConventional = 1 };
+enum class CutDirection : uint8_t { climb = 0, conventional = 1 };
 enum class PassMode : uint8_t { depth = 0, count = 1, list = 2 };
 enum class RampKind : uint8_t { rkNone = 0, rkLinear = 1, rkZigzag = 2 };
 enum class LeadKind : uint8_t { none = 0, straight = 1, arc = 2 };
-enum PocketStrategy : uint8_t { psOffset = 0, psRaster = 1, psAdaptive = 2 };
-enum ProfilePassOrder : uint8_t { ppLast = 0, ppFirst = 1, ppNone = 2 };
+enum class PocketStrategy : uint8_t { offset = 0, raster = 1, adaptive = 2 };
+enum class ProfilePassOrder : uint8_t { last = 0, first = 1, none = 2 };
 enum class FlutingRamp : uint8_t { none = 0, start = 1, end = 2, both = 3, full = 4 };
 enum class InlayKind : uint8_t { female = 0, male = 1 };
 // The region a 3D operation machines: the stock, the model's outline or the selected vectors.
@@ -65,9 +65,9 @@ enum class FinishStrategy : uint8_t { raster = 0, offset = 1 };
 
 // The names the operations use for the same codes.
 using ClearStrategy = PocketStrategy;
-inline constexpr ClearStrategy stOffset = psOffset;
-inline constexpr ClearStrategy stRaster = psRaster;
-inline constexpr ClearStrategy stAdaptive = psAdaptive;
+inline constexpr ClearStrategy stOffset = PocketStrategy::offset;
+inline constexpr ClearStrategy stRaster = PocketStrategy::raster;
+inline constexpr ClearStrategy stAdaptive = PocketStrategy::adaptive;
 using ProfilePass = ProfilePassOrder;
 using FluteRamp = FlutingRamp;
 inline constexpr PassMode pmPassDepth = PassMode::depth;
@@ -153,7 +153,7 @@ struct ProfileParams {
   double cutDepth = 6;
   double passDepth = 0;  // 0: the tool's
   CutSide side = CutSide::outside;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double allowance = 0;
   TabSettings tabs;
   RampSettings ramp;
@@ -167,11 +167,11 @@ struct PocketParams {
   double startDepth = 0;
   double cutDepth = 5;
   double passDepth = 0;
-  PocketStrategy strategy = psOffset;
+  PocketStrategy strategy = PocketStrategy::offset;
   double rasterAngle = 0;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double allowance = 0;
-  ProfilePassOrder profilePass = ppLast;
+  ProfilePassOrder profilePass = ProfilePassOrder::last;
   RampSettings ramp;
   Tool clearanceTool;  // shared; none when not set
   double clearanceStepover = 0;
@@ -193,7 +193,7 @@ struct VCarveParams {
   bool useFlatDepth = false;
   double flatDepth = 0;
   Tool clearanceTool;
-  uint8_t clearanceStrategy = 0;  // 2: adaptive clearing
+  ClearStrategy clearanceStrategy = stOffset;
   double sampling = 0;
   bool fromSurface = false;  // set by the Inlay operation only; never stored
   PlungeSettings adaptive;
@@ -215,7 +215,7 @@ struct EdgeFormParams {
   double reach = 3;
   int32_t passes = 1;
   CutSide side = CutSide::outside;
-  uint8_t direction = 0;
+  CutDirection direction = CutDirection::climb;
   double lead = 10;
   double allowance = 0;
   bool plunge = false;
@@ -228,7 +228,7 @@ struct PrismParams {
   double startDepth = 0;
   double depth = 4;
   double passDepth = 0;
-  uint8_t direction = 0;
+  CutDirection direction = CutDirection::climb;
   PassSettings passes;
 };
 
@@ -241,10 +241,10 @@ struct InlayParams {
   double surfaceGap = 2;
   double stepWidth = 10;
   double passDepth = 0;
-  uint8_t direction = 0;
+  CutDirection direction = CutDirection::climb;
   bool mirror = true;
   Tool clearanceTool;
-  uint8_t clearanceStrategy = 0;
+  ClearStrategy clearanceStrategy = stOffset;
   PlungeSettings adaptive;
 };
 
@@ -254,8 +254,8 @@ struct Rough3dParams {
   double allowance = 0.5;
   ClearStrategy strategy = stOffset;
   double rasterAngle = 0;
-  ProfilePass profilePass = ppLast;
-  CutDirection direction = cdClimb;
+  ProfilePass profilePass = ProfilePassOrder::last;
+  CutDirection direction = CutDirection::climb;
   double pastBase = 0;
   RampSettings ramp{RampKind::rkNone, 10.0};
   PassSettings passes;
@@ -268,7 +268,7 @@ struct Finish3dParams {
   double allowance = 0;
   FinishStrategy strategy = FinishStrategy::raster;
   double rasterAngle = 0;
-  CutDirection direction = cdClimb;
+  CutDirection direction = CutDirection::climb;
   double pastBase = 0;
 };
 

@@ -70,8 +70,9 @@ Toolpath clearWithBigTool(PocketRun& run, const std::string& name, Polygons& rem
   for (size_t k = 0; k < areas.size(); ++k) {
     checkOpStopIn(0, 0.4, static_cast<double>(k) / static_cast<double>(areas.size()));
     for (size_t i = 0; i < depths.size(); ++i)
-      clearRegion(*tp, areas[k], p.strategy, stepover, p.rasterAngle, p.direction, ppLast,
-                  setup.materialTop - depths[i], setup.safeZ, tol, p.ramp, entryZAt(run, depths, i), run.settings);
+      clearRegion(*tp, areas[k], p.strategy, stepover, p.rasterAngle, p.direction, ProfilePassOrder::last,
+                  setup.materialTop - depths[i], setup.safeZ, tol, p.ramp, entryZAt(run, depths, i),
+                  run.settings);
   }
   if (!tp->moves.empty() || !tp->restMachining) {
     Vec3 q = lastPosition(*tp);
@@ -93,8 +94,8 @@ void clearMain(const PocketRun& run, ToolpathData& tp, const Polygons& remaining
   const double s = afterClearance ? 0.4 : 0;
   const double D = static_cast<double>(run.depths.size());
   const bool whole = remaining == run.centres;
-  auto clearAt = [&](const Polygons& area, size_t i, int strategy, double angle, int profilePass,
-                     const AdaptiveSettings& settings) {
+  auto clearAt = [&](const Polygons& area, size_t i, PocketStrategy strategy, double angle,
+                     ProfilePassOrder profilePass, const AdaptiveSettings& settings) {
     clearRegion(tp, area, strategy, run.stepover, angle, p.direction, profilePass,
                 setup.materialTop - run.depths[i], setup.safeZ, tol, p.ramp, entryZAt(run, run.depths, i), settings);
   };
@@ -113,9 +114,9 @@ void clearMain(const PocketRun& run, ToolpathData& tp, const Polygons& remaining
     if (whole)
       clearAt(run.centres, i, p.strategy, p.rasterAngle, p.profilePass, run.settings);
     else if (p.strategy == stAdaptive)
-      clearAt(run.centres, i, stAdaptive, 0, ppLast, run.settings);
+      clearAt(run.centres, i, stAdaptive, 0, ProfilePassOrder::last, run.settings);
     else
-      clearAt(remaining, i, stOffset, 0, ppLast, AdaptiveSettings{});
+      clearAt(remaining, i, stOffset, 0, ProfilePassOrder::last, AdaptiveSettings{});
   }
 }
 
@@ -128,7 +129,7 @@ void finishingPass(ToolpathData& tp, const Polygons& region, const Tool& tool, c
   Vec3 p = lastPosition(tp);
   std::vector<Vec2> firsts;
   for (const Polyline& r : rings) firsts.push_back(r.empty() ? Vec2{} : r[0]);
-  const bool reverse = (params.direction == cdConventional) != params.finish.reverse;
+  const bool reverse = (params.direction == CutDirection::conventional) != params.finish.reverse;
   for (int32_t k : nearestNeighbourOrder(firsts, {p.x, p.y})) {
     Polyline ring = rings[static_cast<size_t>(k)];
     if (ring.empty()) continue;

@@ -30,7 +30,7 @@ Toolpath prismOp(const std::vector<Path>& paths, const Tool& tool, const PrismPa
     for (int32_t k : nearestNeighbourOrder(firsts, last)) {
       Polyline ring = rings[static_cast<size_t>(k)];
       if (ring.empty()) continue;
-      if (params.direction == cdClimb) std::reverse(ring.begin(), ring.end());
+      if (params.direction == CutDirection::climb) std::reverse(ring.begin(), ring.end());
       ring = ringStartNear(ring, last.x, last.y);
       rapidAtSafe(*tp, ring[0].x, ring[0].y);
       plungeMove(*tp, ring[0].x, ring[0].y, z, 0);

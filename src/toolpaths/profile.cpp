@@ -295,14 +295,14 @@ Vec2 leadNormalOf(Vec2 d, bool right) {
 }
 
 ProfileTravel profileTravel(const ProfileParams& params) {
-  const bool conventional = params.direction == cdConventional;
+  const bool conventional = params.direction == CutDirection::conventional;
   const bool turn = params.side == CutSide::onLine ? !conventional : (conventional != (params.side == CutSide::inside));
   return {turn != params.reverse};
 }
 
 bool profileLeadRight(const ProfileParams& params, bool ringCcw) {
   if (params.side == CutSide::onLine) return !ringCcw;
-  return (params.direction == cdConventional) != params.reverse;
+  return (params.direction == CutDirection::conventional) != params.reverse;
 }
 
 Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t>& ids, const Tool& tool,
@@ -348,7 +348,7 @@ Toolpath profileCore(const std::vector<Path>& vectors, const std::vector<int32_t
     return !inside != testIndex.inside(x, y);
   };
 
-  const bool conventional = params.direction == cdConventional;
+  const bool conventional = params.direction == CutDirection::conventional;
   // The one rule the lead preview of the form follows too, so the two cannot disagree.
   const bool turnBack = !profileTravel(params).ccwOutlines;
   std::vector<ProfileContour> contours;

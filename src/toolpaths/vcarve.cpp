@@ -254,7 +254,7 @@ void clearWideParts(VCarveRun& run, ToolpathData& tp, double level) {
   const Vec3 P = lastPosition(tp);
   const double stepover = 2 * run.tipR + std::max(run.t * run.D / run.N, 0.1);
   for (const Polygons& part : orderAreas(area, run.setup->pathOpt.areaFirst, P.x, P.y))
-    clearRegion(tp, part, stOffset, stepover, 0, cdClimb, ppLast, run.topZ - level, run.setup->safeZ, run.tol,
+    clearRegion(tp, part, stOffset, stepover, 0, CutDirection::climb, ProfilePassOrder::last, run.topZ - level, run.setup->safeZ, run.tol,
                 noRamp(), 0, AdaptiveSettings{});
   retractToSafe(tp);
 }
@@ -285,7 +285,7 @@ Toolpath clearanceToolpath(VCarveRun& run, const std::string& name) {
     double entry = setup.materialTop - top + 0.5;
     for (double depth : depths) {
       const double cutZ = setup.materialTop - depth;
-      clearRegion(*tp, area, p.clearanceStrategy, p.clearanceTool->stepover, 0, cdClimb, ppLast, cutZ, setup.safeZ,
+      clearRegion(*tp, area, p.clearanceStrategy, p.clearanceTool->stepover, 0, CutDirection::climb, ProfilePassOrder::last, cutZ, setup.safeZ,
                   run.tol, noRamp(), entry, settings);
       entry = cutZ;
     }
@@ -320,7 +320,7 @@ void clearFloor(VCarveRun& run, ToolpathData& tp, const std::string& name, std::
                                         : std::vector<Polygons>{left};
   const double s = std::max(std::min(2 * run.tipR + 0.1 * run.t, std::max(run.tool->stepover, 0.1)), 0.02);
   for (const Polygons& area : areas)
-    clearRegion(tp, area, stOffset, s, 0, cdClimb, ppNone, run.topZ - run.L, run.setup->safeZ, run.tol, noRamp(), 0,
+    clearRegion(tp, area, stOffset, s, 0, CutDirection::climb, ProfilePassOrder::none, run.topZ - run.L, run.setup->safeZ, run.tol, noRamp(), 0,
                 AdaptiveSettings{});
   retractToSafe(tp);
 }

@@ -218,7 +218,7 @@ TEST_F(ModelImport, TheKeyNamesEveryInputOfThePlacement) {
       {"the flip axis", [&] { setStock(300, 200, 18, true, true); }, true},
       {"single-sided", [&] { setStock(300, 200, 18, false); }, true},
       {"this side only", [&] { st().importThisSideOnly = true; }, true},
-      {"the up axis", [&] { st().importUp = uaFront; }, true},
+      {"the up axis", [&] { st().importUp = UpAxis::front; }, true},
       {"the turns", [&] { st().importTurns = 1; }, true},
       {"the slice", [&] { st().importSlice = 12.5; }, true},
       {"the width", [&] { st().importWidth = 80; }, true},

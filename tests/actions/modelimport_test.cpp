@@ -128,7 +128,7 @@ TEST_F(PlaceImportedModel, UpCodesAndTurnsEqualAdmeshAndNumpy) {
     const Case& c = table[i];
     SCOPED_TRACE("up " + std::to_string(c.up) + " turns " + std::to_string(c.turns));
     ModelImportRequest r = baseRequest();
-    r.up = c.up;
+    r.up = UpAxis(c.up);
     r.turns = c.turns;
     const ModelImportResult ours = placeImportedModel(*loaded, r);
 

@@ -301,9 +301,9 @@ TEST_F(SaveGcodeTest, ProbeCornerAndCentreMarkFollowTheJobOrigin) {
     CentreMode centre;
   };
   const Case cases[] = {
-      {Origin::bottomLeft, pcFrontLeft, CentreMode::none}, {Origin::bottomRight, pcFrontRight, CentreMode::none},
-      {Origin::topRight, pcBackRight, CentreMode::none},   {Origin::topLeft, pcBackLeft, CentreMode::none},
-      {Origin::center, pcFrontLeft, CentreMode::mark},
+      {Origin::bottomLeft, ProbeCorner::frontLeft, CentreMode::none}, {Origin::bottomRight, ProbeCorner::frontRight, CentreMode::none},
+      {Origin::topRight, ProbeCorner::backRight, CentreMode::none},   {Origin::topLeft, ProbeCorner::backLeft, CentreMode::none},
+      {Origin::center, ProbeCorner::frontLeft, CentreMode::mark},
   };
   for (const Case& k : cases) {
     setJobField([&](Job& j) { j.origin = k.origin; });

@@ -49,14 +49,14 @@ class TouchProbeBench : public MachineCommandBench {
 TEST_F(TouchProbeBench, SetupFollowsTheJobOriginAndTheMachine) {
   struct Case {
     Origin origin;
-    uint8_t corner;
+    ProbeCorner corner;
     double x, y, dirX, dirY;
   };
   // A 300 x 200 stock; the centre origin probes the front left corner.
   const Case cases[] = {
-      {Origin::bottomLeft, pcFrontLeft, 0, 0, 1, 1},       {Origin::bottomRight, pcFrontRight, 0, 0, -1, 1},
-      {Origin::topRight, pcBackRight, 0, 0, -1, -1},       {Origin::topLeft, pcBackLeft, 0, 0, 1, -1},
-      {Origin::center, pcFrontLeft, -150, -100, 1, 1},
+      {Origin::bottomLeft, ProbeCorner::frontLeft, 0, 0, 1, 1},       {Origin::bottomRight, ProbeCorner::frontRight, 0, 0, -1, 1},
+      {Origin::topRight, ProbeCorner::backRight, 0, 0, -1, -1},       {Origin::topLeft, ProbeCorner::backLeft, 0, 0, 1, -1},
+      {Origin::center, ProbeCorner::frontLeft, -150, -100, 1, 1},
   };
   for (const Case& c : cases) {
     app.document->job.origin = c.origin;
@@ -394,7 +394,7 @@ TEST_F(TouchProbeBench, TwoCornersPutTheZeroHalfWayBetween) {
   at(0, 0, 20);
   probeBackRightCorner(app);
   ASSERT_TRUE(run().backRightPass);
-  EXPECT_EQ(currentProbeSetup(app).probeCorner, pcBackRight);
+  EXPECT_EQ(currentProbeSetup(app).probeCorner, ProbeCorner::backRight);
   EXPECT_EQ(run().nextStep, ProbeNextStep::backRightRunning);
   EXPECT_EQ(run().firstCorner[0], -13);
   ControllerStatus s = app.machineStatus;

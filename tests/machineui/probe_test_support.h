@@ -9,7 +9,7 @@
 
 namespace mirsel::probetest {
 
-inline ProbeSetup setupOf(bool x, bool y, bool z, uint8_t corner, CentreMode mode, bool zOnBed) {
+inline ProbeSetup setupOf(bool x, bool y, bool z, ProbeCorner corner, CentreMode mode, bool zOnBed) {
   ProbeSetup s;
   s.probeX = x;
   s.probeY = y;

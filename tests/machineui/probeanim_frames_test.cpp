@@ -20,7 +20,7 @@ class ProbeAnimFrames : public machineuitest::MachineUiTest {
  protected:
   void SetUp() override {
     MachineUiTest::SetUp();
-    setup = probetest::setupOf(true, true, true, pcFrontLeft, CentreMode::none, false);
+    setup = probetest::setupOf(true, true, true, ProbeCorner::frontLeft, CentreMode::none, false);
     sizes = probetest::sizesFor(false);
     draw = [this] { probeAnimation(app, area, setup, sizes); };
   }

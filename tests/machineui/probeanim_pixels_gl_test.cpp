@@ -31,7 +31,7 @@ class ProbeAnimPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     openGlWindow(640, 480, 1.0);
-    setup = probetest::setupOf(true, true, true, pcFrontLeft, CentreMode::none, false);
+    setup = probetest::setupOf(true, true, true, ProbeCorner::frontLeft, CentreMode::none, false);
     sizes = probetest::sizesFor(false);
   }
   void TearDown() override {

@@ -21,7 +21,7 @@ struct ProbeAnimCase {
 };
 
 ProbeSetup probeAnimTestSetup(const ProbeAnimCase& c) {
-  return probetest::setupOf(c.x, c.y, c.z, pcFrontLeft, c.mode, c.zOnBed);
+  return probetest::setupOf(c.x, c.y, c.z, ProbeCorner::frontLeft, c.mode, c.zOnBed);
 }
 
 ProbeIllustration probeAnimTestSizes(bool zOnBed) {

@@ -18,7 +18,7 @@
 namespace mirsel {
 namespace {
 
-ProbeSetup probeSectionSetup(bool x, bool y, bool z, uint8_t corner, CentreMode mode, bool zOnBed) {
+ProbeSetup probeSectionSetup(bool x, bool y, bool z, ProbeCorner corner, CentreMode mode, bool zOnBed) {
   return probetest::setupOf(x, y, z, corner, mode, zOnBed);
 }
 
@@ -43,7 +43,7 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
   };
   const std::vector<Case> cases = {
       {"corner XYZ",
-       probeSectionSetup(true, true, true, pcFrontRight, CentreMode::none, false),
+       probeSectionSetup(true, true, true, ProbeCorner::frontRight, CentreMode::none, false),
        {"Hook the plate over the front right corner of the stock, connect its clip and put the tool a few mm "
         "above "
         "the plate's outer corner. Z is probed onto the plate, then X and Y against the plate's edges (the "
@@ -51,7 +51,7 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
         "diameter allowed for). The zero ends on the job's origin. ",
         kProbeSectionCornerNoteFR}},
       {"X alone",
-       probeSectionSetup(true, false, false, pcBackLeft, CentreMode::none, false),
+       probeSectionSetup(true, false, false, ProbeCorner::backLeft, CentreMode::none, false),
        {"Hook the plate over the back left corner of the stock, connect its clip and put the tool 20 mm to "
         "the left "
         "of the plate's left edge, half way along it, its tip a few mm below the plate's top. X against the "
@@ -60,7 +60,7 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
         "moves.",
         "The plate goes on the back left corner: the job's origin (Job Setup)."}},
       {"Y and Z",
-       probeSectionSetup(false, true, true, pcFrontRight, CentreMode::none, false),
+       probeSectionSetup(false, true, true, ProbeCorner::frontRight, CentreMode::none, false),
        {"Hook the plate over the front right corner of the stock, connect its clip and put the tool a few mm "
         "above "
         "the plate's outer corner. Z is probed onto the plate, then Y against the plate's front edge (the "
@@ -70,7 +70,7 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
         "started.",
         kProbeSectionCornerNoteFR}},
       {"X and Y, Z zero on the bed",
-       probeSectionSetup(true, true, false, pcFrontLeft, CentreMode::none, true),
+       probeSectionSetup(true, true, false, ProbeCorner::frontLeft, CentreMode::none, true),
        {"Hook the plate over the front left corner of the stock, connect its clip and put the tool a few mm "
         "above "
         "the plate's outer corner. X and Y against the plate's edges (the tool diameter allowed for). The "
@@ -81,7 +81,7 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
         "beside the "
         "stock: probe X and Y here, then lay the plate on the bed and press Probe Z on the bed."}},
       {"centre mark with Z",
-       probeSectionSetup(true, true, true, pcFrontLeft, CentreMode::mark, false),
+       probeSectionSetup(true, true, true, ProbeCorner::frontLeft, CentreMode::mark, false),
        {"Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool with "
         "its tip "
         "just above the centre mark of the stock (where lines drawn corner to corner cross). Probe XYZ "
@@ -90,14 +90,14 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
         "Probe Z. "
         "It is only as good as your eye (about half a mm): Two corners is more accurate."}},
       {"centre mark, X alone",
-       probeSectionSetup(true, false, false, pcFrontLeft, CentreMode::mark, false),
+       probeSectionSetup(true, false, false, ProbeCorner::frontLeft, CentreMode::mark, false),
        {"Mark the centre of the stock (lines drawn from corner to corner cross there) and put the tool with "
         "its tip "
         "just above the centre mark of the stock (where lines drawn corner to corner cross). Probe X zeroes "
         "X where "
         "the tool stands. It is only as good as your eye (about half a mm): Two corners is more accurate."}},
       {"two corners",
-       probeSectionSetup(true, true, true, pcFrontLeft, CentreMode::twoCorners, false),
+       probeSectionSetup(true, true, true, ProbeCorner::frontLeft, CentreMode::twoCorners, false),
        {"The job's origin is the centre of the stock: it is found from two opposite corners. Hook the plate "
         "over the "
         "front left corner, connect its clip and put the tool a few mm above the plate's outer corner, then "
@@ -108,19 +108,19 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
         "the "
         "stock's size in Job Setup plays no part (the size probed is shown)."}},
       {"Z on the stock",
-       probeSectionSetup(false, false, true, pcFrontLeft, CentreMode::none, false),
+       probeSectionSetup(false, false, true, ProbeCorner::frontLeft, CentreMode::none, false),
        {"Lay the plate on the stock under the tool, a few mm below its tip, and connect its clip. The tool "
         "probes "
         "down, the work Z is set to the stock's top allowing for the plate's thickness, then the tool lifts "
         "off."}},
       {"Z on the bed",
-       probeSectionSetup(false, false, true, pcFrontLeft, CentreMode::none, true),
+       probeSectionSetup(false, false, true, ProbeCorner::frontLeft, CentreMode::none, true),
        {"Lay the plate flat on the bed beside the stock, under the tool and a few mm below its tip, and "
         "connect its "
         "clip. The tool probes down, the work Z is set to the bed allowing for the plate's thickness, then "
         "the tool "
         "lifts over the stock's top."}},
-      {"nothing", probeSectionSetup(false, false, false, pcFrontLeft, CentreMode::none, true), {}},
+      {"nothing", probeSectionSetup(false, false, false, ProbeCorner::frontLeft, CentreMode::none, true), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,14 +129,14 @@ TEST(ProbeSectionTexts, ExplanationsWordForWord) {
 }
 
 TEST(ProbeSectionTexts, CornerAndBedNotesInBothWordings) {
-  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, true, false, pcFrontRight, CentreMode::none, false)),
+  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, true, false, ProbeCorner::frontRight, CentreMode::none, false)),
             kProbeSectionCornerNoteFR);
-  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, false, false, pcFrontLeft, CentreMode::mark, false)),
+  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, false, false, ProbeCorner::frontLeft, CentreMode::mark, false)),
             kProbeSectionMarkNote);
-  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, true, false, pcFrontLeft, CentreMode::twoCorners, false)), "");
-  EXPECT_EQ(probeCornerNote(probeSectionSetup(false, false, true, pcFrontLeft, CentreMode::none, false)), "");
+  EXPECT_EQ(probeCornerNote(probeSectionSetup(true, true, false, ProbeCorner::frontLeft, CentreMode::twoCorners, false)), "");
+  EXPECT_EQ(probeCornerNote(probeSectionSetup(false, false, true, ProbeCorner::frontLeft, CentreMode::none, false)), "");
 
-  const ProbeSetup xOnBed = probeSectionSetup(true, false, false, pcFrontLeft, CentreMode::none, true);
+  const ProbeSetup xOnBed = probeSectionSetup(true, false, false, ProbeCorner::frontLeft, CentreMode::none, true);
   const std::string head =
       "Z zero is the bed (Job Setup), so Z is probed on its own, with the plate laid flat on the bed beside "
       "the "
@@ -145,11 +145,11 @@ TEST(ProbeSectionTexts, CornerAndBedNotesInBothWordings) {
             head + "probe X here, then lay the plate on the bed and press Probe Z on the bed.");
   EXPECT_EQ(probeBedNote(xOnBed, false),
             head + "tick Z alone for that (X and Y can't be probed in the same go).");
-  const ProbeSetup zOnBed = probeSectionSetup(false, false, true, pcFrontLeft, CentreMode::none, true);
+  const ProbeSetup zOnBed = probeSectionSetup(false, false, true, ProbeCorner::frontLeft, CentreMode::none, true);
   EXPECT_EQ(probeBedNote(zOnBed, true), kProbeSectionBedZOnly);
   EXPECT_EQ(probeBedNote(zOnBed, false), kProbeSectionBedZOnly);
-  EXPECT_EQ(probeBedNote(probeSectionSetup(false, false, false, pcFrontLeft, CentreMode::none, true), true), "");
-  EXPECT_EQ(probeBedNote(probeSectionSetup(true, true, true, pcFrontLeft, CentreMode::none, false), true), "");
+  EXPECT_EQ(probeBedNote(probeSectionSetup(false, false, false, ProbeCorner::frontLeft, CentreMode::none, true), true), "");
+  EXPECT_EQ(probeBedNote(probeSectionSetup(true, true, true, ProbeCorner::frontLeft, CentreMode::none, false), true), "");
 }
 
 class ProbeSectionFrames : public machineuitest::MachineUiTest {

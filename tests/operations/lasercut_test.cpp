@@ -69,7 +69,7 @@ TEST(LaserCut, OpenLinesRepeatFromTheFirstStart) {
   EXPECT_DOUBLE_EQ(tp->burnDepth, 0.4);
 
   p.passes = 1;
-  p.direction = cdConventional;
+  p.direction = CutDirection::conventional;
   const Toolpath back = laserCutOp({pathFromPoints({{0, 0}, {10, 0}}, false)}, laser(50), p, setup6(), "cut", {1});
   ASSERT_EQ(back->moves.size(), 2u);
   EXPECT_EQ(back->moves[0].x, 10);

@@ -42,7 +42,7 @@ TEST(LaserParams, KeysInTableOrder) {
 TEST(LaserParams, WrittenAndReadBackUnchanged) {
   LaserCutParams c;
   c.side = CutSide::inside;
-  c.direction = cdConventional;
+  c.direction = CutDirection::conventional;
   c.passes = 3;
   c.zOffset = -0.25;
   c.wobble = true;

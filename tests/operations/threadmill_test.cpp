@@ -43,7 +43,7 @@ TEST(ThreadMillJson, DefaultsAndClamps) {
   EXPECT_EQ(p.cutDepth, 10);
   EXPECT_EQ(p.side, ThreadSide::internal);
   EXPECT_EQ(p.hand, ThreadHand::thRight);
-  EXPECT_EQ(p.direction, cdClimb);
+  EXPECT_EQ(p.direction, CutDirection::climb);
   EXPECT_TRUE(p.useVectorSize);
   EXPECT_EQ(p.diameter, 6);
   EXPECT_EQ(p.pitch, 1);
@@ -121,10 +121,10 @@ struct DirectionRow {
 TEST(ThreadMill, DirectionTable) {
   using enum ThreadHand;
   const DirectionRow rows[] = {
-      {ThreadSide::internal, cdClimb, thRight, true, true},          {ThreadSide::internal, cdClimb, thLeft, true, false},
-      {ThreadSide::internal, cdConventional, thRight, false, false}, {ThreadSide::internal, cdConventional, thLeft, false, true},
-      {ThreadSide::external, cdClimb, thRight, false, false},        {ThreadSide::external, cdClimb, thLeft, false, true},
-      {ThreadSide::external, cdConventional, thRight, true, true},   {ThreadSide::external, cdConventional, thLeft, true, false},
+      {ThreadSide::internal, CutDirection::climb, thRight, true, true},          {ThreadSide::internal, CutDirection::climb, thLeft, true, false},
+      {ThreadSide::internal, CutDirection::conventional, thRight, false, false}, {ThreadSide::internal, CutDirection::conventional, thLeft, false, true},
+      {ThreadSide::external, CutDirection::climb, thRight, false, false},        {ThreadSide::external, CutDirection::climb, thLeft, false, true},
+      {ThreadSide::external, CutDirection::conventional, thRight, true, true},   {ThreadSide::external, CutDirection::conventional, thLeft, true, false},
   };
   const std::vector<Path> circle{circlePath(10, 20, 3)};
   for (const DirectionRow& r : rows) {

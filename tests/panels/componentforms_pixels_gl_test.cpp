@@ -93,7 +93,7 @@ TEST_F(ComponentFormPixels, SmoothAtStrengthZeroShowsBakeDisabledAndApplyInTheAc
 
 TEST_F(ComponentFormPixels, CreateShapeForm) {
   app.formKind = FormKind::createShape;
-  componentFormValues(app).shapeParams.heightLimit = hlLimit;
+  componentFormValues(app).shapeParams.heightLimit = HeightLimit::limit;
   drawFrame();
   drawFrame();
   const Pixels p = uitest::renderCanvas(*canvas);

@@ -316,16 +316,16 @@ TEST_F(ComponentFormsTest, CreateShapeRowsFollowTheProfileAndApplyAsksForClosedV
   };
   auto heights = [&] { return heightRows.size(); };
   ShapeParams& p = values().shapeParams;
-  p.heightLimit = hlLimit;
+  p.heightLimit = HeightLimit::limit;
   frame();
   EXPECT_EQ(heights(), 2u);
   EXPECT_TRUE(shown.count("Angle"));
-  p.heightLimit = hlNone;
+  p.heightLimit = HeightLimit::none;
   heightRows.clear();
   frame();
   EXPECT_EQ(heights(), 1u);
   p.profile = ShapeProfile::flat;
-  p.heightLimit = hlLimit;
+  p.heightLimit = HeightLimit::limit;
   heightRows.clear();
   frame();
   EXPECT_EQ(heights(), 1u);
@@ -537,7 +537,7 @@ TEST_F(ComponentFormsTest, EveryNumberRowRefusesBadTextAndClamps) {
       {[&] { app.formKind = FormKind::tiltFade; }, "End Y", [&] { return st.endY; }, -100000, 100000},
       {[&] { closeForm(app); app.formKind = FormKind::createShape; p.profile = ShapeProfile::round; }, "Angle", [&] { return p.angle; }, 1, 89},
       {[&] { app.formKind = FormKind::createShape; }, "Base height", [&] { return p.baseHeight; }, -1000, 1000},
-      {[&] { p.heightLimit = hlLimit; }, "Height", [&] { return p.height; }, 0.001, 1000},
+      {[&] { p.heightLimit = HeightLimit::limit; }, "Height", [&] { return p.height; }, 0.001, 1000},
       {[&] { p.profile = ShapeProfile::flat; }, "Height", [&] { return p.height; }, -1000, 1000},
   };
   for (const Case& k : cases) {

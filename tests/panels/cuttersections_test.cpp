@@ -131,13 +131,13 @@ TEST_F(CutterSectionRows, VCarveFlatFloorRowsFollowTheirTick) {
   EXPECT_FALSE(has("Return lift"));
   // Adaptive clearing rows need the strategy and a second tool.
   struct Case {
-    uint8_t strategy;
+    ClearStrategy strategy;
     int32_t second;
     bool adaptive;
   };
   for (const Case c : {Case{stAdaptive, 0, false}, Case{stAdaptive, 1, true}, Case{stRaster, 1, false},
                        Case{stOffset, 1, false}}) {
-    SCOPED_TRACE(std::to_string(c.strategy) + " " + std::to_string(c.second));
+    SCOPED_TRACE(std::to_string(int(c.strategy)) + " " + std::to_string(c.second));
     op().vcarve.clearanceStrategy = c.strategy;
     op().clearanceToolIdx = c.second;
     frame();
@@ -181,7 +181,7 @@ TEST_F(CutterSectionRows, QuickEngraveAndPrismRows) {
     EXPECT_TRUE(has(row)) << row;
   frame();
   click("Conventional");
-  EXPECT_EQ(op().prism.direction, cdConventional);
+  EXPECT_EQ(op().prism.direction, CutDirection::conventional);
   const char* notice = "Prism carving needs a V-bit.";
   struct Case {
     int32_t tool;
@@ -469,7 +469,7 @@ TEST_F(CutterSectionRows, ThreadDirectionLineForEveryCombination) {
     click(directions[direction]);
     EXPECT_EQ(int(thread().side), side);
     EXPECT_EQ(int(thread().hand), hand);
-    EXPECT_EQ(thread().direction, direction);
+    EXPECT_EQ(int(thread().direction), direction);
     frame();
     EXPECT_TRUE(has(line));
     EXPECT_EQ(shownStartingWith("  Bottom up").size() + shownStartingWith("  Top down").size(), 1u);

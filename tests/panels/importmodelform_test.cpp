@@ -221,9 +221,9 @@ TEST_F(ImportModelFormTest, AReportCountsOnlyForItsOwnFileAndOrientation) {
   EXPECT_TRUE(importReportIsFor(info, "/m/a.stl.bak"));
   EXPECT_FALSE(importReportIsFor(info, ""));
   info.key = "/m/a.stl|Front|1|50|false";
-  EXPECT_TRUE(importReportInOrientation(info, "/m/a.stl", uaFront, 1));
-  EXPECT_FALSE(importReportInOrientation(info, "/m/a.stl", uaTop, 1));
-  EXPECT_FALSE(importReportInOrientation(info, "/m/a.stl", uaFront, 2));
+  EXPECT_TRUE(importReportInOrientation(info, "/m/a.stl", UpAxis::front, 1));
+  EXPECT_FALSE(importReportInOrientation(info, "/m/a.stl", UpAxis::top, 1));
+  EXPECT_FALSE(importReportInOrientation(info, "/m/a.stl", UpAxis::front, 2));
 
   // A report for another file is the form's "no info": the rows wait for the file's own.
   st().importPath = "/m/a.stl";
@@ -241,7 +241,7 @@ TEST_F(ImportModelFormTest, SizingButtonsWaitForAReportInThePresentOrientation) 
   EXPECT_EQ(shownStarting("Size: "), "Size: " + len(80) + " x " + len(40) + " x " + len(20));
   // A turn or another side up: the old report no longer says how big the model is this way.
   for (int32_t c : {0, 1}) {
-    st().importUp = c == 0 ? uaFront : uaTop;
+    st().importUp = c == 0 ? UpAxis::front : UpAxis::top;
     st().importTurns = c == 0 ? 0 : 2;
     st().importWidth = 33;
     click("Original size");

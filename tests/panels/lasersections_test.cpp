@@ -43,7 +43,7 @@ TEST_F(LaserSectionRows, LaserCutListsTheLineFirstAndWarnsWithoutALaser) {
   click("On the line");
   EXPECT_EQ(op().laserCut.side, CutSide::onLine);
   click("Conventional");
-  EXPECT_EQ(op().laserCut.direction, cdConventional);
+  EXPECT_EQ(op().laserCut.direction, CutDirection::conventional);
   for (const char* row : {"laserpasses", "Wobble", "Perforate", "Tabs", "Cut order", "Inner shapes first",
                           "Focus offset", "Preview depth", "  (0 = through the material, preview only)"})
     EXPECT_TRUE(has(row)) << row;

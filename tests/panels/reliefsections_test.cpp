@@ -33,9 +33,9 @@ TEST_F(ReliefSectionRows, RoughingRowsByStrategyAndProfilePass) {
     bool adaptive, raster, direction, stepoverAndRamp;
   };
   const Case cases[] = {
-      {stOffset, ppLast, false, false, true, true},   {stRaster, ppLast, false, true, true, true},
-      {stRaster, ppNone, false, true, false, true},   {stRaster, ppFirst, false, true, true, true},
-      {stAdaptive, ppNone, true, false, true, false},
+      {stOffset, ProfilePassOrder::last, false, false, true, true},   {stRaster, ProfilePassOrder::last, false, true, true, true},
+      {stRaster, ProfilePassOrder::none, false, true, false, true},   {stRaster, ProfilePassOrder::first, false, true, true, true},
+      {stAdaptive, ProfilePassOrder::none, true, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.strategy)) + " " + std::to_string(int(c.pass)));

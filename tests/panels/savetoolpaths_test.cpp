@@ -386,7 +386,7 @@ TEST_F(SaveFormFrames, ProbingRowsByModeAxesAndTheBed) {
 TEST_F(SaveFormFrames, ProbeExplanationsByAxesAndOrigin) {
   ProbeSetup corner;
   corner.probeX = corner.probeY = corner.probeZ = true;
-  corner.probeCorner = pcBackRight;
+  corner.probeCorner = ProbeCorner::backRight;
   ProbeSetup zOnly;
   zOnly.probeZ = true;
   ProbeSetup centre = corner;

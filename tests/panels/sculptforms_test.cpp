@@ -161,16 +161,17 @@ TEST_F(SculptFormsTest, FlatPlaneButtonsAndTheSmudgeParagraph) {
   select({a});
   const std::string smudge = "Smudge drags the surface along with the stroke, like a thumb through clay: at full "
                              "strength what is under the brush centre follows the cursor.";
-  for (uint8_t k : {sbSmooth, sbDeposit, sbCarve, sbFlatten, sbSmudge}) {
+  for (SculptBrush k :
+       {SculptBrush::smooth, SculptBrush::deposit, SculptBrush::carve, SculptBrush::flatten, SculptBrush::smudge}) {
     brush().brush = k;
     frame();
-    EXPECT_EQ(has(smudge), k == sbSmudge) << int(k);
+    EXPECT_EQ(has(smudge), k == SculptBrush::smudge) << int(k);
   }
   frame();
   click("Deposit");
-  EXPECT_EQ(brush().brush, sbDeposit);
+  EXPECT_EQ(brush().brush, SculptBrush::deposit);
   click("Flatten");
-  EXPECT_EQ(brush().brush, sbFlatten);
+  EXPECT_EQ(brush().brush, SculptBrush::flatten);
 }
 
 TEST_F(SculptFormsTest, AStrokeWhileTheFormIsOpenChangesTheTargetInOneStep) {
@@ -179,7 +180,7 @@ TEST_F(SculptFormsTest, AStrokeWhileTheFormIsOpenChangesTheTargetInOneStep) {
   select({a});
   app.formKind = FormKind::sculpt;
   frame();
-  brush().brush = sbDeposit;
+  brush().brush = SculptBrush::deposit;
   brush().diameter = 8;
   brush().strength = 100;
   const std::vector<float> before = a->field->data;

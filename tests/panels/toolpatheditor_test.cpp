@@ -346,9 +346,9 @@ TEST_F(ToolpathEditorRows, ProfileSideTellsTheFinishingRowsOfTheLine) {
   frame();
   EXPECT_TRUE(has("Finishing allowance"));
   click("Conventional");
-  EXPECT_EQ(op().profile.direction, cdConventional);
+  EXPECT_EQ(op().profile.direction, CutDirection::conventional);
   click("Climb");
-  EXPECT_EQ(op().profile.direction, cdClimb);
+  EXPECT_EQ(op().profile.direction, CutDirection::climb);
   // The ramp rows: the distance only with a ramp.
   EXPECT_FALSE(has("Ramp distance"));
   op().profile.ramp.kind = RampKind::rkZigzag;
@@ -362,21 +362,21 @@ TEST_F(ToolpathEditorRows, PocketRowsByStrategyAndProfilePass) {
   const std::string ringLine = "  (with Offset the outermost ring is the wall, cut last as with Last)";
   struct Case {
     const char* strategy;
-    uint8_t profilePass;
+    ProfilePassOrder profilePass;
     bool rasterAngle, adaptive, profilePassRow, ramp, rasterNote, ringNote;
   };
   const Case cases[] = {
-      {"Offset", ppLast, false, false, true, true, false, false},
-      {"Offset", ppNone, false, false, true, true, false, true},
-      {"Raster", ppNone, true, false, true, true, true, false},
-      {"Raster", ppFirst, true, false, true, true, true, false},
-      {"Adaptive", ppNone, false, true, false, false, false, false},
+      {"Offset", ProfilePassOrder::last, false, false, true, true, false, false},
+      {"Offset", ProfilePassOrder::none, false, false, true, true, false, true},
+      {"Raster", ProfilePassOrder::none, true, false, true, true, true, false},
+      {"Raster", ProfilePassOrder::first, true, false, true, true, true, false},
+      {"Adaptive", ProfilePassOrder::none, false, true, false, false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.strategy) + " " + std::to_string(c.profilePass));
+    SCOPED_TRACE(std::string(c.strategy) + " " + std::to_string(int(c.profilePass)));
     frame();
     click(c.strategy);
-    op().pocket.profilePass = ProfilePassOrder(c.profilePass);
+    op().pocket.profilePass = c.profilePass;
     frame();
     EXPECT_EQ(has("Raster angle"), c.rasterAngle);
     EXPECT_EQ(has("Return lift"), c.adaptive);
@@ -441,7 +441,7 @@ TEST_F(ToolpathEditorRows, SectionNumberRowsRefuseBadTextAndClamp) {
     op().profile.tabs.enabled = true;
     op().profile.ramp.kind = RampKind::rkLinear;
     op().profile.lead.kind = LeadKind::straight;
-    op().pocket.strategy = psRaster;
+    op().pocket.strategy = PocketStrategy::raster;
     op().pocket.ramp.kind = RampKind::rkLinear;
   });
 }

@@ -9,7 +9,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-ProbeSetup plate(bool x, bool y, bool z, uint8_t corner = pcFrontLeft) {
+ProbeSetup plate(bool x, bool y, bool z, ProbeCorner corner = ProbeCorner::frontLeft) {
   ProbeSetup s;
   s.probeAtStart = true;
   s.probeX = x;
@@ -57,7 +57,7 @@ TEST(Probing, CornerXYZFrontLeft) {
 }
 
 TEST(Probing, BackRightCornerSetsTheOrigin) {
-  std::vector<std::string> lines = probingGcode(plate(true, true, true, pcBackRight), 6, stock(), false);
+  std::vector<std::string> lines = probingGcode(plate(true, true, true, ProbeCorner::backRight), 6, stock(), false);
   EXPECT_THAT(lines, ::testing::Contains("G0 X-22.5 Y-22.5 (over the plate)"));
   EXPECT_THAT(lines, ::testing::Contains("G38.2 X-25 F100 (probe X)"));
   EXPECT_THAT(lines, ::testing::Contains("G10 P0 L20 X8 (the lip plus the tool radius)"));
@@ -83,7 +83,7 @@ TEST(Probing, ZOnlyOnTheBed) {
 }
 
 TEST(Probing, OneLipWithZMovesTheOtherAxisRelatively) {
-  std::vector<std::string> lines = probingGcode(plate(true, false, true, pcBackLeft), 6, stock(), false);
+  std::vector<std::string> lines = probingGcode(plate(true, false, true, ProbeCorner::backLeft), 6, stock(), false);
   EXPECT_THAT(
       body(lines),
       ElementsAre(
@@ -152,8 +152,8 @@ TEST(Probing, CentreMarkInchAndLimits) {
 }
 
 TEST(Probing, NamesAndAfterChange) {
-  EXPECT_EQ(probeCornerName(pcBackLeft), "Back left");
-  EXPECT_EQ(probeCornerName(7), "");
+  EXPECT_EQ(probeCornerName(ProbeCorner::backLeft), "Back left");
+  EXPECT_EQ(probeCornerName(ProbeCorner(7)), "");
   ProbeSetup s = plate(true, true, false);
   s.probeChangesZOnly = true;
   ProbeSetup after = probeSetupAfterChange(s);
@@ -163,7 +163,7 @@ TEST(Probing, NamesAndAfterChange) {
   s.probeAtStart = false;
   EXPECT_FALSE(probingWanted(s));
   double x = 1, y = 1;
-  EXPECT_TRUE(probedCornerXY(plate(true, true, false, pcFrontRight), stock(), x, y));
+  EXPECT_TRUE(probedCornerXY(plate(true, true, false, ProbeCorner::frontRight), stock(), x, y));
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 0);
   EXPECT_FALSE(probedCornerXY(plate(true, false, true), stock(), x, y));

@@ -135,7 +135,7 @@ TEST(MeshComponents, AddMeshComponent) {
   auto r = relieftest::latticeRelief(100, 100, 0.5);
   r->nextId = 7;
   MeshPlacement p = rasterizeMeshComponent(*plate(10, 10, 5), 0, 0, 0.5, 1, 2, 3, 0);
-  ComponentPtr c = addMeshComponent(*r, p, "Teapot", 10, 2, 3, 0.5, uaFront);
+  ComponentPtr c = addMeshComponent(*r, p, "Teapot", 10, 2, 3, 0.5, UpAxis::front);
   EXPECT_EQ(c->id, 7);
   EXPECT_EQ(r->nextId, 8);
   EXPECT_TRUE(r->components.empty());

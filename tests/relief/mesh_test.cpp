@@ -233,12 +233,13 @@ TEST(Orient, TableAndTurns) {
   addTriangle(*m, {1, 2, 3}, {0, 0, 0}, {0, 0, 1});
   m->sampleStep = 0.5;
   struct Case {
-    int32_t up, turns;
+    UpAxis up;
+    int32_t turns;
     Vec3 want;
   } cases[] = {
-      {uaTop, 0, {1, 2, 3}},    {uaBottom, 0, {1, -2, -3}}, {uaFront, 0, {1, 3, -2}}, {uaBack, 0, {1, -3, 2}},
-      {uaLeft, 0, {3, 2, -1}},  {uaRight, 0, {-3, 2, 1}},   {uaFront, 1, {-3, 1, -2}}, {uaTop, 2, {-1, -2, 3}},
-      {uaTop, 3, {2, -1, 3}},   {uaTop, 5, {-2, 1, 3}},     {uaTop, -1, {2, -1, 3}},
+      {UpAxis::top, 0, {1, 2, 3}},    {UpAxis::bottom, 0, {1, -2, -3}}, {UpAxis::front, 0, {1, 3, -2}}, {UpAxis::back, 0, {1, -3, 2}},
+      {UpAxis::left, 0, {3, 2, -1}},  {UpAxis::right, 0, {-3, 2, 1}},   {UpAxis::front, 1, {-3, 1, -2}}, {UpAxis::top, 2, {-1, -2, 3}},
+      {UpAxis::top, 3, {2, -1, 3}},   {UpAxis::top, 5, {-2, 1, 3}},     {UpAxis::top, -1, {2, -1, 3}},
   };
   for (const Case& c : cases) {
     MeshPtr o = orientMesh(*m, c.up, c.turns);
@@ -250,8 +251,8 @@ TEST(Orient, TableAndTurns) {
   EXPECT_EQ(flipMesh(*m, false)->vertices[0], (Vec3{1, -2, -3}));
   EXPECT_EQ(flipMesh(*m, true)->vertices[0], (Vec3{-1, 2, -3}));
   EXPECT_EQ(flipMesh(*m, true)->boundsMin.z, -3);
-  EXPECT_EQ(upAxisName(5), "Right");
-  EXPECT_EQ(upAxisName(6), "");
+  EXPECT_EQ(upAxisName(UpAxis::right), "Right");
+  EXPECT_EQ(upAxisName(UpAxis(6)), "");
   // A NaN coordinate is skipped for its own axis only.
   MeshPtr nan = newMesh();
   nan->vertices = {{NAN, 4, 5}, {1, -1, 2}};
@@ -267,9 +268,9 @@ TEST(Orient, AgreesWithAdmeshRotations) {
   std::string in = scratch("orient-in.stl"), out = scratch("orient-out.stl"), log;
   writeBinaryStl(*m, in);
   struct Case {
-    int32_t up;
+    UpAxis up;
     const char* option;
-  } cases[] = {{uaFront, "--x-rotate=-90"}, {uaBack, "--x-rotate=90"}, {uaLeft, "--y-rotate=90"}, {uaRight, "--y-rotate=-90"}};
+  } cases[] = {{UpAxis::front, "--x-rotate=-90"}, {UpAxis::back, "--x-rotate=90"}, {UpAxis::left, "--y-rotate=90"}, {UpAxis::right, "--y-rotate=-90"}};
   for (const Case& c : cases) {
     ASSERT_EQ(testsupport::runTool({"/usr/bin/admesh", "--no-check", c.option, "-b", out, in}, log), 0) << log;
     MeshPtr theirs = loadStl(out), ours = orientMesh(*m, c.up, 0);

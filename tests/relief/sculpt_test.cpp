@@ -30,7 +30,7 @@ Scene flatScene(int32_t w, int32_t h, double cell, float height = 1.0f) {
   return s;
 }
 
-SculptParams brush(uint8_t kind, double diameter, double strength = 100) {
+SculptParams brush(SculptBrush kind, double diameter, double strength = 100) {
   SculptParams p;
   initSculptParams(p);
   p.brush = kind;
@@ -49,15 +49,15 @@ TEST(Sculpt, Defaults) {
   p.keepFootprint = true;
   p.rangeHigh = 7;
   initSculptParams(p);
-  EXPECT_EQ(p.brush, sbSmooth);
+  EXPECT_EQ(p.brush, SculptBrush::smooth);
   EXPECT_EQ(p.diameter, 10.0);
   EXPECT_EQ(p.strength, 50.0);
   EXPECT_FALSE(p.keepFootprint);
   EXPECT_FALSE(p.keepHeightRange);
   EXPECT_EQ(p.rangeLow, 0.0);
   EXPECT_EQ(p.rangeHigh, 0.0);
-  EXPECT_STREQ(sculptBrushLabel(sbSmudge), "Smudge");
-  EXPECT_STREQ(sculptBrushLabel(9), "");
+  EXPECT_STREQ(sculptBrushLabel(SculptBrush::smudge), "Smudge");
+  EXPECT_STREQ(sculptBrushLabel(SculptBrush(9)), "");
 }
 
 TEST(Sculpt, DepositAmountsAndTinyBrush) {
@@ -67,7 +67,7 @@ TEST(Sculpt, DepositAmountsAndTinyBrush) {
   for (const Case& k : cases) {
     Scene s = flatScene(100, 100, k.cell, 0.0f);
     double px = 50.5 * k.cell, py = 50.5 * k.cell;
-    CellBox b = sculptComponent(*s.relief, s.c, px, py, brush(sbDeposit, k.diameter), 0, 0, 0);
+    CellBox b = sculptComponent(*s.relief, s.c, px, py, brush(SculptBrush::deposit, k.diameter), 0, 0, 0);
     EXPECT_FALSE(cellBoxEmpty(b));
     EXPECT_NEAR(at(*s.c, 50, 50), k.rise, 1e-6) << k.diameter;
     EXPECT_NEAR(s.relief->composite->data[50 * 100 + 50], k.rise, 1e-6);
@@ -81,9 +81,10 @@ TEST(Sculpt, DepositAmountsAndTinyBrush) {
 }
 
 TEST(Sculpt, CellsAtRadiusOrFartherNeverChange) {
-  for (uint8_t kind : {sbSmooth, sbDeposit, sbCarve, sbFlatten, sbSmudge}) {
+  for (SculptBrush kind :
+       {SculptBrush::smooth, SculptBrush::deposit, SculptBrush::carve, SculptBrush::flatten, SculptBrush::smudge}) {
     Scene s = flatScene(40, 40, 0.5, 0.0f);
-    std::mt19937 rng(kind);
+    std::mt19937 rng(static_cast<unsigned>(kind));
     std::uniform_real_distribution<float> hgt(-1, 1);
     for (float& v : s.c->field->data) v = hgt(rng);
     std::vector<float> before = s.c->field->data;
@@ -104,12 +105,12 @@ TEST(Sculpt, CellsAtRadiusOrFartherNeverChange) {
 
 TEST(Sculpt, FlattenIsExactAndCarveKeepsTheRange) {
   Scene s = flatScene(30, 30, 1, 4.0f);
-  sculptComponent(*s.relief, s.c, 15.5, 15.5, brush(sbFlatten, 6), 1.25, 0, 0);
+  sculptComponent(*s.relief, s.c, 15.5, 15.5, brush(SculptBrush::flatten, 6), 1.25, 0, 0);
   EXPECT_EQ(at(*s.c, 15, 15), 1.25f);
   EXPECT_GT(at(*s.c, 16, 15), 1.25f);
   Scene t = flatScene(30, 30, 1, 0.0f);
   t.c->field->data[0] = -0.2f;
-  SculptParams p = brush(sbCarve, 10);
+  SculptParams p = brush(SculptBrush::carve, 10);
   p.keepHeightRange = true;
   auto range = componentHeightRange(t.c.get());
   p.rangeLow = range.first;
@@ -124,7 +125,7 @@ TEST(Sculpt, SmudgeTakesTheHeightOneMotionBehind) {
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 30; ++x) s.c->field->data[static_cast<size_t>(y * 30 + x)] = static_cast<float>(x * 0.5 + y * 0.01);
   std::vector<float> before = s.c->field->data;
-  SculptParams p = brush(sbSmudge, 8);
+  SculptParams p = brush(SculptBrush::smudge, 8);
   CellBox none = sculptComponent(*s.relief, s.c, 15.5, 15.5, p, 0, 0, 0);
   EXPECT_TRUE(cellBoxEmpty(none));
   EXPECT_EQ(s.c->field->data, before);
@@ -140,7 +141,7 @@ TEST(Sculpt, KeepFootprintStaysInsideFieldAndMask) {
   s.c->mask[5] = 0;  // field cell (1, 1) = lattice (11, 11)
   s.relief->dirty = true;
   updateComposite(*s.relief);
-  SculptParams p = brush(sbDeposit, 6);
+  SculptParams p = brush(SculptBrush::deposit, 6);
   p.keepFootprint = true;
   EXPECT_TRUE(cellBoxEmpty(sculptComponent(*s.relief, s.c, 30.5, 30.5, p, 0, 0, 0)));
   EXPECT_EQ(s.c->field->w, 4);
@@ -160,7 +161,7 @@ TEST(Sculpt, GrowthReachesEightCellsPastTheBox) {
   s.relief->dirty = true;
   updateComposite(*s.relief);
   // Field's right edge is column 29; the dab lies 2 cells past it.
-  CellBox b = sculptComponent(*s.relief, s.c, 31.5, 25.5, brush(sbDeposit, 4), 0, 0, 0);
+  CellBox b = sculptComponent(*s.relief, s.c, 31.5, 25.5, brush(SculptBrush::deposit, 4), 0, 0, 0);
   EXPECT_EQ(b.x1, 34);
   EXPECT_EQ(s.c->cellX, 20);
   EXPECT_EQ(s.c->cellX + s.c->field->w - 1, b.x1 + 8);
@@ -188,7 +189,7 @@ TEST(Sculpt, SmoothMeansEqualBruteForce) {
   for (float& v : s.c->field->data) v = hgt(rng);
   std::vector<float> before = s.c->field->data;
   double px = 6.1, py = 5.9, r = 2.5;
-  sculptComponent(*s.relief, s.c, px, py, brush(sbSmooth, 2 * r, 80), 0, 0, 0);
+  sculptComponent(*s.relief, s.c, px, py, brush(SculptBrush::smooth, 2 * r, 80), 0, 0, 0);
   int64_t k = std::max<int64_t>(1, static_cast<int64_t>(0.25 * r / 0.25));
   int32_t bx0 = static_cast<int32_t>(std::floor((px - r) / 0.25)), bx1 = static_cast<int32_t>(std::ceil((px + r) / 0.25));
   int32_t by0 = static_cast<int32_t>(std::floor((py - r) / 0.25)), by1 = static_cast<int32_t>(std::ceil((py + r) / 0.25));

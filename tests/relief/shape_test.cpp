@@ -20,7 +20,7 @@ Path squareShape(double x0, double y0, double x1, double y1) {
   return pathFromPoints({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, true);
 }
 
-ShapeParams paramsOf(ShapeProfile profile, uint8_t limit = hlNone, double height = 3, double angle = 45, double base = 0) {
+ShapeParams paramsOf(ShapeProfile profile, HeightLimit limit = HeightLimit::none, double height = 3, double angle = 45, double base = 0) {
   ShapeParams p;
   p.profile = profile;
   p.heightLimit = limit;
@@ -54,7 +54,7 @@ TEST(Shapes, FlatSquareOnTheLattice) {
     }
   EXPECT_EQ(c->baseHeight, 0);
   // A limit means nothing to a flat shape.
-  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::flat, hlLimit, 3), "x");
+  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::flat, HeightLimit::limit, 3), "x");
   EXPECT_EQ(limited->field->data, c->field->data);
 }
 
@@ -66,22 +66,22 @@ TEST(Shapes, AngledSquareDistances) {
   for (int32_t k = 0; k < 10; ++k) EXPECT_FLOAT_EQ(atShape(*c, 2 + k, 12), want[k]) << k;
   EXPECT_FLOAT_EQ(maxComponentHeight(c.get()), 5);
   EXPECT_EQ(maskAt(*c, 2, 12), coverageByte(0.25 / 0.5 + 0.5));
-  ComponentPtr scaled = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::angled, hlScale, 2), "s");
+  ComponentPtr scaled = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::angled, HeightLimit::scale, 2), "s");
   EXPECT_FLOAT_EQ(maxComponentHeight(scaled.get()), 2);
   EXPECT_FLOAT_EQ(atShape(*scaled, 2, 12), 0.25f * 2 / 5);
 }
 
 TEST(Shapes, RoundProfileAndLimit) {
   auto r = relieftest::latticeRelief(40, 40, 0.5);
-  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, hlNone, 3, 90), "r");
+  ComponentPtr c = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, HeightLimit::none, 3, 90), "r");
   double th = 89.5 * M_PI / 180, R = 5 / std::sin(th);
   EXPECT_FLOAT_EQ(atShape(*c, 11, 11), R * (1 - std::cos(th)));
-  EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile::round, hlNone, 3, 90)), shapeProfileHeight(2, 5, paramsOf(ShapeProfile::round, hlNone, 3, 89.5)));
+  EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile::round, HeightLimit::none, 3, 90)), shapeProfileHeight(2, 5, paramsOf(ShapeProfile::round, HeightLimit::none, 3, 89.5)));
   EXPECT_EQ(shapeProfileHeight(2, 0, paramsOf(ShapeProfile::round)), 0);
   EXPECT_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile::flat)), 0);
-  EXPECT_DOUBLE_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile(7), hlNone, 3, 0)), 2 * std::tan(0.5 * M_PI / 180));
-  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, hlLimit, 1, 45), "l");
-  ComponentPtr free = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, hlNone, 1, 45), "f");
+  EXPECT_DOUBLE_EQ(shapeProfileHeight(2, 5, paramsOf(ShapeProfile(7), HeightLimit::none, 3, 0)), 2 * std::tan(0.5 * M_PI / 180));
+  ComponentPtr limited = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, HeightLimit::limit, 1, 45), "l");
+  ComponentPtr free = buildShapeComponent(*r, {squareShape(0, 0, 10, 10)}, paramsOf(ShapeProfile::round, HeightLimit::none, 1, 45), "f");
   int below = 0;
   for (size_t k = 0; k < free->field->data.size(); ++k) {
     EXPECT_LE(limited->field->data[k], 1.0f);
@@ -98,8 +98,8 @@ TEST(Shapes, BaseHeight) {
   // Off the lattice lines, so the edge cells are partly covered.
   Path p = squareShape(0.1, 0.1, 5.1, 5.1);
   ComponentPtr plain = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled), "p");
-  ComponentPtr up = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled, hlNone, 3, 45, 2), "u");
-  ComponentPtr down = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled, hlNone, 3, 45, -1), "d");
+  ComponentPtr up = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled, HeightLimit::none, 3, 45, 2), "u");
+  ComponentPtr down = buildShapeComponent(*r, {p}, paramsOf(ShapeProfile::angled, HeightLimit::none, 3, 45, -1), "d");
   EXPECT_EQ(up->baseHeight, 2);
   EXPECT_EQ(down->baseHeight, 0);
   int partial = 0;
@@ -150,7 +150,7 @@ TEST(Shapes, EmptyRegionAndParams) {
   lineTo(open, 5, 0);
   arcTo(open, 5, 5, 0.5);
   cubicTo(open, 6, 6, 7, 7, 0, 5);
-  ComponentPtr c = buildShapeComponent(*r, {open}, paramsOf(ShapeProfile::angled, hlScale, 10, 30, 0), "e");
+  ComponentPtr c = buildShapeComponent(*r, {open}, paramsOf(ShapeProfile::angled, HeightLimit::scale, 10, 30, 0), "e");
   EXPECT_EQ(jsonText(*c->params),
             R"({"profile":2,"angle":30.0,"baseHeight":0.0,"heightLimit":2,"height":10.0,"paths":[{"closed":false,"v":[)"
             R"({"x":0.0,"y":0.0},{"x":5.0,"y":0.0,"b":0.5},{"x":5.0,"y":5.0,"c1x":6.0,"c1y":6.0,"c2x":7.0,"c2y":7.0},)"
@@ -161,9 +161,9 @@ TEST(Shapes, EmptyRegionAndParams) {
   EXPECT_EQ(d.profile, ShapeProfile::round);
   EXPECT_EQ(d.angle, 45);
   EXPECT_EQ(d.height, 5);
-  EXPECT_EQ(d.heightLimit, hlNone);
+  EXPECT_EQ(d.heightLimit, HeightLimit::none);
   EXPECT_STREQ(shapeProfileLabel(ShapeProfile(9)), "Angled");
-  EXPECT_STREQ(heightLimitLabel(hlScale), "Scale to exact height");
+  EXPECT_STREQ(heightLimitLabel(HeightLimit::scale), "Scale to exact height");
 }
 
 TEST(Shapes, StarWithAHoleAgreesWithShapely) {

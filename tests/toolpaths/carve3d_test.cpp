@@ -364,7 +364,7 @@ TEST(Finish3d, ConventionalRunsRingsReversed) {
   for (int k = 0; k < 2; ++k) {
     FinishRun r{flatMachiningModel(10, 10, 0, 0, 0.5, 0, 0, -5), makeTool(ToolKind::endMill, 3, 4, 1), {}, squareCarve(0, 0, 10, 10)};
     r.params.strategy = FinishStrategy::offset;
-    r.params.direction = k == 0 ? cdClimb : cdConventional;
+    r.params.direction = k == 0 ? CutDirection::climb : CutDirection::conventional;
     const Toolpath tp = finish3dOp(r.model, r.tool, r.params, r.boundary, r.setup, "F");
     // The last ring cut is the boundary itself, four sides after the retract is left off: its
     // signed area tells its sense.
@@ -420,7 +420,7 @@ TEST(Carve3dParams, JsonKeysDefaultsAndClamping) {
   EXPECT_EQ(odd.pastBase, 0);
   EXPECT_EQ(odd.allowance, 0.5);
   EXPECT_EQ(odd.ramp.distance, 10);
-  EXPECT_EQ(odd.direction, cdClimb);  // an enumeration takes only an integer
+  EXPECT_EQ(odd.direction, CutDirection::climb);  // an enumeration takes only an integer
   EXPECT_EQ(rough3dParamsFromJson(parseJson("[1]")).allowance, 0.5);
 
   Finish3dParams f = resetFinish3dParams();
@@ -428,7 +428,7 @@ TEST(Carve3dParams, JsonKeysDefaultsAndClamping) {
             R"({"boundary":0,"boundaryOffset":0.0,"allowance":0.0,"strategy":0,"rasterAngle":0.0,"direction":0,)"
             R"("pastBase":0.0})");
   f.strategy = FinishStrategy::offset;
-  f.direction = cdConventional;
+  f.direction = CutDirection::conventional;
   f.allowance = 0.1;
   EXPECT_EQ(jsonText(finish3dParamsToJson(finish3dParamsFromJson(finish3dParamsToJson(f)))),
             jsonText(finish3dParamsToJson(f)));

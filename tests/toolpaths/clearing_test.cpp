@@ -201,7 +201,7 @@ TEST(Clearing, NarrowRegionGetsItsMiddleCut) {
   // 3 mm wide, stepover 2.5: one level (the wall) and a tiny triangle at the middle.
   Toolpath tp = freshToolpath();
   tp->tool = newTool("e", ToolKind::endMill, 2);
-  clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, cdClimb, ppLast, -1, 5, 0.01,
+  clearRegion(*tp, {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}}, stOffset, 2.5, 0, CutDirection::climb, ProfilePassOrder::last, -1, 5, 0.01,
               RampSettings{RampKind::rkNone, 0}, 0.5, AdaptiveSettings{});
   bool middle = false;
   for (const Move& m : tp->moves) middle |= std::hypot(m.x - 1.5, m.y - 1.5) < 0.02 && m.z == -1;
@@ -219,7 +219,7 @@ TEST(AdaptiveMoves, HelixHalfTurns) {
   };
   for (Case c : {Case{3, 6}, Case{2, 4}}) {
     tp->moves.clear();
-    AdaptiveCtx ctx = newAdaptiveCtx(*tp, 1, cdClimb, -c.depth, 5, 0, s);
+    AdaptiveCtx ctx = newAdaptiveCtx(*tp, 1, CutDirection::climb, -c.depth, 5, 0, s);
     helixEntry(10, 10, r, ctx);
     size_t arcs = 0;
     for (const Move& m : tp->moves) arcs += m.kind == MoveKind::arcCcw;
@@ -228,12 +228,12 @@ TEST(AdaptiveMoves, HelixHalfTurns) {
     EXPECT_DOUBLE_EQ(tp->moves.back().z, -c.depth);
   }
   tp->moves.clear();
-  helixEntry(10, 10, 0, newAdaptiveCtx(*tp, 1, cdClimb, -2, 5, 0, s));
+  helixEntry(10, 10, 0, newAdaptiveCtx(*tp, 1, CutDirection::climb, -2, 5, 0, s));
   ASSERT_EQ(tp->moves.back().kind, MoveKind::plunge);
   EXPECT_EQ(tp->moves.back().x, 10);
   for (auto [angle, want] : {std::pair{60.0, 45.0}, {0.1, 0.5}, {10.0, 10.0}}) {
     s.helixAngle = angle;
-    EXPECT_NEAR(newAdaptiveCtx(*tp, 1, 0, 0, 5, 0, s).tanSpiral, std::tan(want * std::numbers::pi / 180), 1e-15);
+    EXPECT_NEAR(newAdaptiveCtx(*tp, 1, CutDirection::climb, 0, 5, 0, s).tanSpiral, std::tan(want * std::numbers::pi / 180), 1e-15);
   }
 }
 
@@ -255,7 +255,7 @@ TEST(AdaptiveMoves, LiftedReturn) {
   for (const Case& c : cases) {
     tp->moves.clear();
     s.lift = c.lift;
-    liftedReturn(c.way, newAdaptiveCtx(*tp, 2, cdClimb, -1, 5, 0, s));
+    liftedReturn(c.way, newAdaptiveCtx(*tp, 2, CutDirection::climb, -1, 5, 0, s));
     ASSERT_EQ(tp->moves.size(), c.want.size()) << c.lift;
     for (size_t i = 0; i < c.want.size(); ++i) {
       EXPECT_NEAR(tp->moves[i].x, c.want[i].x, 1e-12);
@@ -271,17 +271,17 @@ TEST(AdaptiveMoves, LongWaysBackRetractInstead) {
   tool->feedRate = 1000;
   tool->plungeRate = 300;
   Toolpath tp = newToolpath("t", "Pocket", tool);
-  AdaptiveCtx ctx = newAdaptiveCtx(*tp, 2, cdClimb, -1, 5, 0.5, AdaptiveSettings{});
+  AdaptiveCtx ctx = newAdaptiveCtx(*tp, 2, CutDirection::climb, -1, 5, 0.5, AdaptiveSettings{});
   // Feeding 100 mm takes 6 s; retracting 6 mm, crossing at 3000 mm/min and plunging 1.5 mm about 2.5 s.
   EXPECT_TRUE(liftBeatsFeed(100, ctx));
   EXPECT_FALSE(liftBeatsFeed(10, ctx));
   // Without a tool the rates are 1000 and 300 as well.
   Toolpath bare = newToolpath("t", "Pocket", nullptr);
-  AdaptiveCtx b = newAdaptiveCtx(*bare, 2, cdClimb, -1, 5, 0.5, AdaptiveSettings{});
+  AdaptiveCtx b = newAdaptiveCtx(*bare, 2, CutDirection::climb, -1, 5, 0.5, AdaptiveSettings{});
   EXPECT_EQ(b.feedRate, 1000);
   EXPECT_EQ(b.plungeRate, 300);
   EXPECT_EQ(b.entryZ, 0.5);
-  EXPECT_EQ(newAdaptiveCtx(*bare, 2, cdClimb, -1, 5, 9, AdaptiveSettings{}).entryZ, 5);  // never above safe
+  EXPECT_EQ(newAdaptiveCtx(*bare, 2, CutDirection::climb, -1, 5, 9, AdaptiveSettings{}).entryZ, 5);  // never above safe
 }
 
 TEST(CarveLinks, SimplifyPolyline3) {

@@ -89,9 +89,13 @@ TEST(OpParams, ClampsAndWraps) {
       {"edge passes -2", [](const Json& j) { return double(edgeFormParamsFromJson(j).passes); },
        R"({"passes":-2})", 1},
       {"edge side", [](const Json& j) { return double(edgeFormParamsFromJson(j).side); }, R"({"side":3})", 2},
+      {"edge direction", [](const Json& j) { return double(edgeFormParamsFromJson(j).direction); },
+       R"({"direction":2})", 1},
       {"prism direction", [](const Json& j) { return double(prismParamsFromJson(j).direction); },
        R"({"direction":-1})", 0},
       {"inlay kind", [](const Json& j) { return double(inlayParamsFromJson(j).kind); }, R"({"kind":3})", 1},
+      {"inlay direction", [](const Json& j) { return double(inlayParamsFromJson(j).direction); },
+       R"({"direction":5})", 1},
       {"inlay strategy", [](const Json& j) { return double(inlayParamsFromJson(j).clearanceStrategy); },
        R"({"clearanceStrategy":-4})", 0},
       {"texture 370", [](const Json& j) { return textureParamsFromJson(j).angle; }, R"({"angle":370})", 10},
@@ -180,7 +184,7 @@ TEST(OpParams, WrittenText) {
   EXPECT_THAT(profileParamsFromJson(profileParamsToJson(p)).passes.depths, ::testing::ElementsAre(1, 2.5));
 
   PocketParams k = initPocketParams();
-  k.strategy = psRaster;
+  k.strategy = PocketStrategy::raster;
   k.startDepth = std::nan("");
   Json pj = pocketParamsToJson(k);
   EXPECT_EQ(
@@ -192,7 +196,7 @@ TEST(OpParams, WrittenText) {
   EXPECT_EQ(back.adaptive.lift, 0.25);
   EXPECT_EQ(back.adaptive.helixAngle, 5);
   EXPECT_FALSE(back.clearanceTool);
-  k.strategy = psAdaptive;
+  k.strategy = PocketStrategy::adaptive;
   k.clearanceTool = newTool("Big", ToolKind::endMill, 12);
   std::vector<std::string> keys;
   Json aj = pocketParamsToJson(k);
@@ -202,11 +206,11 @@ TEST(OpParams, WrittenText) {
   EXPECT_EQ(pocketParamsFromJson(aj).clearanceTool->diameter, 12);
 
   VCarveParams v = initVCarveParams();
-  v.clearanceStrategy = 1;
+  v.clearanceStrategy = stRaster;
   v.clearanceTool = newTool("Flat", ToolKind::endMill, 6);
   Json vj = vcarveParamsToJson(v);
   EXPECT_FALSE(vj.contains("adaptive"));
-  v.clearanceStrategy = 2;
+  v.clearanceStrategy = stAdaptive;
   vj = vcarveParamsToJson(v);
   keys.clear();
   for (auto it = vj.begin(); it != vj.end(); ++it) keys.push_back(it.key());
@@ -373,17 +377,17 @@ TEST(OpParams, PassSettingsAndProfileSides) {
   EXPECT_EQ(p.depths, (std::vector<double>{1, 2}));
   EXPECT_EQ(pmPassDepth, PassMode::depth);
   EXPECT_EQ(pmEven, PassMode::count);
-  EXPECT_EQ(stAdaptive, psAdaptive);
+  EXPECT_EQ(stAdaptive, PocketStrategy::adaptive);
   struct Case {
     CutSide side;
     CutDirection direction;
     bool reverse, want;
   };
   const Case cases[] = {
-      {CutSide::onLine, cdClimb, false, true},          {CutSide::onLine, cdConventional, false, false},
-      {CutSide::inside, cdClimb, false, true},          {CutSide::inside, cdConventional, false, false},
-      {CutSide::outside, cdClimb, false, false},        {CutSide::outside, cdConventional, false, true},
-      {CutSide::outside, cdConventional, true, false},  {CutSide::inside, cdClimb, true, false},
+      {CutSide::onLine, CutDirection::climb, false, true},          {CutSide::onLine, CutDirection::conventional, false, false},
+      {CutSide::inside, CutDirection::climb, false, true},          {CutSide::inside, CutDirection::conventional, false, false},
+      {CutSide::outside, CutDirection::climb, false, false},        {CutSide::outside, CutDirection::conventional, false, true},
+      {CutSide::outside, CutDirection::conventional, true, false},  {CutSide::inside, CutDirection::climb, true, false},
   };
   for (const Case& c : cases) {
     ProfileParams q = initProfileParams();

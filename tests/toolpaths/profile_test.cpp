@@ -220,7 +220,7 @@ TEST(ProfileOp, EveryPassFollowsTheOffsetAtItsDepth) {
       {"square on the line", "square", CutSide::onLine, none, 0, noFinal},
       {"square conventional, reversed", "square", CutSide::outside,
        [](ProfileParams& p) {
-         p.direction = cdConventional;
+         p.direction = CutDirection::conventional;
          p.reverse = true;
        },
        3, noFinal},
@@ -595,10 +595,10 @@ TEST(ProfileOp, DirectionFollowsSideAndMilling) {
     bool reverse;
     bool clockwise;
   } cases[] = {
-      {CutSide::outside, cdClimb, false, true},       {CutSide::outside, cdConventional, false, false},
-      {CutSide::inside, cdClimb, false, false},       {CutSide::inside, cdConventional, false, true},
-      {CutSide::outside, cdClimb, true, false},       {CutSide::onLine, cdClimb, false, false},
-      {CutSide::onLine, cdConventional, false, true},
+      {CutSide::outside, CutDirection::climb, false, true},       {CutSide::outside, CutDirection::conventional, false, false},
+      {CutSide::inside, CutDirection::climb, false, false},       {CutSide::inside, CutDirection::conventional, false, true},
+      {CutSide::outside, CutDirection::climb, true, false},       {CutSide::onLine, CutDirection::climb, false, false},
+      {CutSide::onLine, CutDirection::conventional, false, true},
   };
   const Source& src = sources().at("square");
   for (const Case& c : cases) {

@@ -145,7 +145,7 @@ TEST_F(LeadEdit, TabsGoToTheOpenFormsList) {
 TEST_F(LeadEdit, LeadMenuQuestionsAndCommands) {
   // Climb outside: the rectangle (counter-clockwise) is walked clockwise, against its points.
   profile.side = CutSide::outside;
-  profile.direction = cdClimb;
+  profile.direction = CutDirection::climb;
   struct Case {
     const char* what;
     CutDirection direction;
@@ -155,12 +155,12 @@ TEST_F(LeadEdit, LeadMenuQuestionsAndCommands) {
     double movedOut;  // the lead-out after Move to start point
   };
   const std::vector<Case> cases = {
-      {"wrap past the start with the walk", cdConventional, 0.9, 0.1, 0.2, false, 0.2},
-      {"equal ends", cdConventional, 0.4, 0.4, 0, false, 0},
-      {"against the walk the long way round", cdClimb, 0.9, 0.1, 0.8, false, 0.2},
-      {"a hair below a whole turn is the start", cdConventional, 0.9999995, 0.2, 0.2000005, true, 0.2000005},
-      {"1e-6 is not below 1e-6", cdConventional, 0.000001, 0.000001, 0, false, 0},
-      {"Move to start point keeps the gap", cdConventional, 0.25, 0.35, 0.1, false, 0.1},
+      {"wrap past the start with the walk", CutDirection::conventional, 0.9, 0.1, 0.2, false, 0.2},
+      {"equal ends", CutDirection::conventional, 0.4, 0.4, 0, false, 0},
+      {"against the walk the long way round", CutDirection::climb, 0.9, 0.1, 0.8, false, 0.2},
+      {"a hair below a whole turn is the start", CutDirection::conventional, 0.9999995, 0.2, 0.2000005, true, 0.2000005},
+      {"1e-6 is not below 1e-6", CutDirection::conventional, 0.000001, 0.000001, 0, false, 0},
+      {"Move to start point keeps the gap", CutDirection::conventional, 0.25, 0.35, 0.1, false, 0.1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -53,7 +53,7 @@ TEST_F(LeadPreviewGl, LeadAndTabReadBackWhereThePreviewPutsThem) {
   app.tools = {newTool("End Mill 6mm", ToolKind::endMill, 6)};
   ProfileParams& profile = actionsOf(app).operation.profile;
   profile.side = CutSide::outside;
-  profile.direction = cdClimb;
+  profile.direction = CutDirection::climb;
   profile.lead.kind = LeadKind::straight;
   profile.lead.length = 8;
   profile.lead.positions = {{part->id, 0.15, 0.05}};  // lead-in at x = 50, lead-out at x = 30

@@ -112,7 +112,7 @@ TEST_F(LeadPreviewTest, OnlyLoopsOfThreePointsOrMoreTakeLeads) {
 
 TEST_F(LeadPreviewTest, OverlapRunsFromLeadInToLeadOutInTheWalkingDirection) {
   profile.side = CutSide::onLine;  // the cut on the vector: the overlap lies on it
-  profile.direction = cdClimb;
+  profile.direction = CutDirection::climb;
   profile.lead.kind = LeadKind::straight;
   const DocObject small = addSelected(rectPath(0, 0, 40, 10));  // 100 mm, walked forward
   const DocObject huge = addSelected(rectPath(200, 0, 1000, 1000));
@@ -182,14 +182,14 @@ TEST_F(LeadPreviewTest, LeadsAreWhereTheProfileToolpathEntersAndLeaves) {
   };
   // A 40 x 30 rectangle: its loop is 140 mm; the fractions sit in the middle of its edges.
   const std::vector<Case> cases = {
-      {"outside, climb, straight", CutSide::outside, cdClimb, false, LeadKind::straight, 20.0 / 140},
-      {"outside, conventional, straight", CutSide::outside, cdConventional, false, LeadKind::straight, 55.0 / 140},
-      {"outside, climb, reversed, arc", CutSide::outside, cdClimb, true, LeadKind::arc, 90.0 / 140},
-      {"inside, climb, straight", CutSide::inside, cdClimb, false, LeadKind::straight, 20.0 / 140},
-      {"inside, conventional, arc", CutSide::inside, cdConventional, false, LeadKind::arc, 125.0 / 140},
-      {"inside, conventional, reversed", CutSide::inside, cdConventional, true, LeadKind::straight, 55.0 / 140},
-      {"on the line, climb", CutSide::onLine, cdClimb, false, LeadKind::straight, 20.0 / 140},
-      {"on the line, conventional, reversed, arc", CutSide::onLine, cdConventional, true, LeadKind::arc, 90.0 / 140},
+      {"outside, climb, straight", CutSide::outside, CutDirection::climb, false, LeadKind::straight, 20.0 / 140},
+      {"outside, conventional, straight", CutSide::outside, CutDirection::conventional, false, LeadKind::straight, 55.0 / 140},
+      {"outside, climb, reversed, arc", CutSide::outside, CutDirection::climb, true, LeadKind::arc, 90.0 / 140},
+      {"inside, climb, straight", CutSide::inside, CutDirection::climb, false, LeadKind::straight, 20.0 / 140},
+      {"inside, conventional, arc", CutSide::inside, CutDirection::conventional, false, LeadKind::arc, 125.0 / 140},
+      {"inside, conventional, reversed", CutSide::inside, CutDirection::conventional, true, LeadKind::straight, 55.0 / 140},
+      {"on the line, climb", CutSide::onLine, CutDirection::climb, false, LeadKind::straight, 20.0 / 140},
+      {"on the line, conventional, reversed, arc", CutSide::onLine, CutDirection::conventional, true, LeadKind::arc, 90.0 / 140},
   };
   const DocObject o = addSelected(rectPath(10, 10, 40, 30));
   OpSetup setup;

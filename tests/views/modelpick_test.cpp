@@ -104,7 +104,7 @@ class Sculpting : public ModelFixture {
     twin->components = {cloneComponent(*target)};
     twinTarget = twin->components[0];
     selected = {target->id};
-    mv().sculpt.brush = sbSmudge;  // the motion of each dab shows in the result
+    mv().sculpt.brush = SculptBrush::smudge;  // the motion of each dab shows in the result
     mv().sculpt.diameter = 10;
   }
 };
