@@ -208,9 +208,9 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
 // A rename or a drag ends with Escape; the window would otherwise close on it.
 void tooldbTakeEscape(UiContext& ui, ToolDbState& db) {
   db.escapeTaken = false;
-  if (!(db.renaming || db.dragTool) || !keyPressed(ui, keyEscape, 0, false)) return;
+  if (!(db.renaming || db.dragTool) || !keyPressed(ui, Key::escape, 0, false)) return;
   db.escapeTaken = true;
-  consumeKey(ui, keyEscape);
+  consumeKey(ui, Key::escape);
 }
 
 // Closed: the library is written once for the tool still selected, and what lived only while the

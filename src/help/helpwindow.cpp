@@ -356,9 +356,9 @@ void drawHelpPanel(AppContext& app, const Rect& rect) {
   const bool narrow = rect.w < kHelpNarrowBelow * s;
   const double h = rowHeight(ui);
 
-  if (keyPressed(ui, keyF, modControl, false)) {
+  if (keyPressed(ui, Key::f, modControl, false)) {
     help.focusSearch = true;
-    consumeKey(ui, keyF);
+    consumeKey(ui, Key::f);
   }
   const HelpBar bar = drawHelpBar(app, rect, narrow);
   const int32_t section = currentSection(app);

@@ -106,12 +106,12 @@ void consoleHistoryKeys(AppContext& app, MachineUiState& m, WidgetId field) {
   const int32_t count = int32_t(m.mdiHistory.size());
   m.mdiHistoryCursor = std::clamp(m.mdiHistoryCursor, 0, count);
   bool moved = false;
-  if (keyPressed(ui, keyUp, 0, false)) {
-    consumeKey(ui, keyUp);
+  if (keyPressed(ui, Key::up, 0, false)) {
+    consumeKey(ui, Key::up);
     m.mdiHistoryCursor = std::max(m.mdiHistoryCursor - 1, 0);
     moved = true;
-  } else if (keyPressed(ui, keyDown, 0, false)) {
-    consumeKey(ui, keyDown);
+  } else if (keyPressed(ui, Key::down, 0, false)) {
+    consumeKey(ui, Key::down);
     m.mdiHistoryCursor = std::min(m.mdiHistoryCursor + 1, count);
     moved = true;
   }

@@ -207,18 +207,18 @@ void handleKeyboardJog(AppContext& app) {
   if (app.edit.mainView != MainView::machine) return;
   if (!profileInUse(app).keyboardJog || !canJog(app)) return;
   if (ui.textInputOn || ui.focusId != 0) return;
-  const auto take = [&](uint8_t key) {
+  const auto take = [&](Key key) {
     if (!keyPressed(ui, key, 0, false)) return false;
     consumeKey(ui, key);
     return true;
   };
   int x = 0, y = 0, z = 0;
-  if (take(keyLeft)) x = -1;
-  if (take(keyRight)) x = 1;
-  if (take(keyUp)) y = 1;
-  if (take(keyDown)) y = -1;
-  if (take(keyPageUp)) z = 1;
-  if (take(keyPageDown)) z = -1;
+  if (take(Key::left)) x = -1;
+  if (take(Key::right)) x = 1;
+  if (take(Key::up)) y = 1;
+  if (take(Key::down)) y = -1;
+  if (take(Key::pageUp)) z = 1;
+  if (take(Key::pageDown)) z = -1;
   if (x != 0 || y != 0) jogStep(app, x, y, z);
   else if (z != 0) jogStep(app, 0, 0, z);
 }

@@ -147,21 +147,21 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
 // editor takes every key of the frame. Returns the direction F3 asks for (0 none).
 int pewEditorKeys(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
-  if (keyPressed(ui, keyF, modControl, false)) {
-    consumeKey(ui, keyF);
+  if (keyPressed(ui, Key::f, modControl, false)) {
+    consumeKey(ui, Key::f);
     if (ed.editor && hasSelection(*ed.editor)) {
       const auto [a, b] = selectionRange(*ed.editor);
       if (a.line == b.line) ed.findText = selectedText(*ed.editor);
     }
     setFocus(ui, widgetId(ui, "ppfind"));
   }
-  if (keyPressed(ui, keyS, modControl, false)) {
-    consumeKey(ui, keyS);
+  if (keyPressed(ui, Key::s, modControl, false)) {
+    consumeKey(ui, Key::s);
     if (editorChanged(app)) savePost(app);
   }
-  if (!keyPressed(ui, keyF3, 0, false)) return 0;
+  if (!keyPressed(ui, Key::f3, 0, false)) return 0;
   const int direction = shiftDown(ui) ? -1 : 1;
-  consumeKey(ui, keyF3);
+  consumeKey(ui, Key::f3);
   return direction;
 }
 

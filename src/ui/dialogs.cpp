@@ -179,9 +179,9 @@ void resizeByGrip(UiContext& ui, DialogState& d, const std::string& label, doubl
 
 void closeOnEscape(UiContext& ui, DialogState& d, WidgetId id) {
   if (ui.lastTopDialogId != id && ui.lastTopDialogId != 0) return;
-  if (!keyPressed(ui, keyEscape, 0, false)) return;
+  if (!keyPressed(ui, Key::escape, 0, false)) return;
   d.open = false;
-  consumeKey(ui, keyEscape);
+  consumeKey(ui, Key::escape);
 }
 
 // The body: a scroll area when the content measured last frame is taller than the room, otherwise

@@ -217,24 +217,24 @@ void keyPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const std::
     const bool cmd = (k.modifiers & (modControl | modSuper)) != 0;
     bool handled = true;
     switch (k.key) {
-      case keyA:
+      case Key::a:
         if (cmd) selectAllLog(st, lines, lineText);
         handled = cmd;
         break;
-      case keyC:
+      case Key::c:
         if (cmd && hasLogSelection(st)) setClipboardText(*ui.window, selectedLogText(st, lines, lineText));
         handled = cmd;
         break;
-      case keyEscape:
+      case Key::escape:
         handled = hasLogSelection(st);
         if (handled) st.anchor = st.caret;
         break;
-      case keyUp: st.scrollY -= g.lineH; f.scrolled = true; break;
-      case keyDown: st.scrollY += g.lineH; f.scrolled = true; break;
-      case keyPageUp: st.scrollY -= g.pageStep; f.scrolled = true; break;
-      case keyPageDown: st.scrollY += g.pageStep; f.scrolled = true; break;
-      case keyHome: st.scrollY = 0; f.scrolled = true; break;
-      case keyEnd: st.scrollY = g.maxScroll; f.scrolled = true; break;
+      case Key::up: st.scrollY -= g.lineH; f.scrolled = true; break;
+      case Key::down: st.scrollY += g.lineH; f.scrolled = true; break;
+      case Key::pageUp: st.scrollY -= g.pageStep; f.scrolled = true; break;
+      case Key::pageDown: st.scrollY += g.pageStep; f.scrolled = true; break;
+      case Key::home: st.scrollY = 0; f.scrolled = true; break;
+      case Key::end: st.scrollY = g.maxScroll; f.scrolled = true; break;
       default: handled = false; break;
     }
     if (!handled) left.push_back(k);

@@ -167,7 +167,7 @@ void tiltDrag(AppContext& app, Input2D& in) {
 // ---- the model tabs tool ----
 
 bool modelTabsActive(AppContext& app, const Input2D& in) {
-  return app.formKind == FormKind::modelTabs && in.over && !keyHeld(in.ui, keySpace) && in.e.toolMode != ToolMode::pan;
+  return app.formKind == FormKind::modelTabs && in.over && !keyHeld(in.ui, Key::space) && in.e.toolMode != ToolMode::pan;
 }
 
 CursorKind tabHandleCursor(int32_t kind) { return kind < 10 ? CursorKind::sizeAll : CursorKind::hand; }

@@ -91,7 +91,7 @@ Input2D readInput(AppContext& app) {
   in.editing = in.leads || in.tabs;
   in.corners = modes.corners && app.formKind == FormKind::moulding;
   in.crossings = modes.crossings && app.formKind == FormKind::rope;
-  in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == ToolMode::pan;
+  in.panKey = keyHeld(ui, Key::space) || app.edit.toolMode == ToolMode::pan;
   in.anyHeld = ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::middle] || ui.buttonDown[MouseButton::right];
   return in;
 }
@@ -532,10 +532,10 @@ void nudge(AppContext& app, const Input2D& in) {
   if (!anySelected(doc)) return;
   const double d = in.shift ? app.settings.gridSpacing : in.ctrl ? 0.1 : 1.0;
   struct Arrow {
-    uint8_t key;
+    Key key;
     double dx, dy;
   };
-  const Arrow arrows[] = {{keyLeft, -d, 0}, {keyRight, d, 0}, {keyUp, 0, d}, {keyDown, 0, -d}};
+  const Arrow arrows[] = {{Key::left, -d, 0}, {Key::right, d, 0}, {Key::up, 0, d}, {Key::down, 0, -d}};
   for (const Arrow& a : arrows) {
     if (!keyPressed(in.ui, a.key, 0, false)) continue;
     pushDocUndo(doc, "Nudge");

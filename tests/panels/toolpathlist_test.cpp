@@ -30,7 +30,7 @@ class TpListFrames : public PanelsTest {
     draw = [this] {
       escapeSeenAfter = false;
       rows = toolpathList(app, canReorder);
-      escapeSeenAfter = keyPressed(*ui, keyEscape, 0, false);
+      escapeSeenAfter = keyPressed(*ui, Key::escape, 0, false);
     };
   }
   ~TpListFrames() override { clearSpoilboardCache(); }
@@ -288,13 +288,13 @@ TEST_F(TpListFrames, EscapeCancelsADragAndNoLaterReaderSeesIt) {
   frame({uitest::pressAt(from.x, from.y)});
   frame({uitest::moveTo(to.x, to.y)});
   ASSERT_TRUE(panelsOf(app).toolpathDrag.moved);
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   EXPECT_FALSE(escapeSeenAfter);
   EXPECT_EQ(panelsOf(app).toolpathDrag.id, 0);
   frame({uitest::releaseAt(to.x, to.y)});
   EXPECT_EQ(order(), (std::vector<std::string>{"A", "B"}));
   // Escape while nothing is dragged is left for the others.
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   EXPECT_TRUE(escapeSeenAfter);
 }
 

@@ -341,7 +341,7 @@ class NumberFieldTest : public WidgetTest {
 };
 
 TEST_F(NumberFieldTest, StepsWithShiftAndCtrlOnlyWhenFocused) {
-  run({keyEvent(keyUp)});
+  run({keyEvent(Key::up)});
   EXPECT_EQ(value, 10);
   run({wheel(1)});
   EXPECT_EQ(value, 10);
@@ -351,8 +351,8 @@ TEST_F(NumberFieldTest, StepsWithShiftAndCtrlOnlyWhenFocused) {
     InputEvent e;
     double value;
   } steps[] = {
-      {keyEvent(keyUp, modShift), 15}, {keyEvent(keyUp, modControl), 15.05}, {keyEvent(keyDown), 14.55},
-      {wheel(2), 15.55},               {keyEvent(keyUp, modShift), 20.55},
+      {keyEvent(Key::up, modShift), 15}, {keyEvent(Key::up, modControl), 15.05}, {keyEvent(Key::down), 14.55},
+      {wheel(2), 15.55},               {keyEvent(Key::up, modShift), 20.55},
   };
   for (const Step& s : steps) {
     run({s.e});
@@ -362,7 +362,7 @@ TEST_F(NumberFieldTest, StepsWithShiftAndCtrlOnlyWhenFocused) {
   EXPECT_EQ(scrolled, 0);  // swallowed
   EXPECT_EQ(fieldState(*ui, 5).editText, formatNumber(value, 4));
   value = 99;
-  run({keyEvent(keyUp, modShift)});
+  run({keyEvent(Key::up, modShift)});
   EXPECT_EQ(value, 100);
 }
 
@@ -373,9 +373,9 @@ TEST_F(NumberFieldTest, CommitEvaluatesAndInvalidTextRestores) {
   } cases[] = {{U"foo", 10}, {U"2*3+1", 7}, {U"1e6", 100}, {U"=/2", 50}, {U"3 * (2", 50}};
   for (const Case& c : cases) {
     focus();
-    run({keyEvent(keyA, modControl)});
+    run({keyEvent(Key::a, modControl)});
     run(typed(c.typed));
-    run({keyEvent(keyEnter)});
+    run({keyEvent(Key::enter)});
     EXPECT_EQ(value, c.value);
     run({});
     FieldState& st = fieldState(*ui, 5);
@@ -390,13 +390,13 @@ TEST_F(NumberFieldTest, CommitEvaluatesAndInvalidTextRestores) {
 // says why on hover; the mark goes once the text is mended.
 TEST_F(NumberFieldTest, RefusedTextIsShownWhileTyping) {
   focus();
-  run({keyEvent(keyA, modControl)});
+  run({keyEvent(Key::a, modControl)});
   run(typed(U"3 * (2"));
   run({moveTo(100, 30)});
   EXPECT_TRUE(drewColor(*canvas, ui->theme.danger, DrawMode::roundRectStroke));
   run(typed(U")"));
   EXPECT_FALSE(drewColor(*canvas, ui->theme.danger, DrawMode::roundRectStroke));
-  run({keyEvent(keyEnter)});
+  run({keyEvent(Key::enter)});
   EXPECT_EQ(value, 6);
 }
 
@@ -409,9 +409,9 @@ TEST_F(WidgetTest, IntFieldRoundsHalvesAwayFromZero) {
       popLayout(*ui);
     };
     frame({pressAt(50, 20)}, draw);
-    frame({releaseAt(50, 20), keyEvent(keyA, modControl)}, draw);
+    frame({releaseAt(50, 20), keyEvent(Key::a, modControl)}, draw);
     frame(typed(typedText), draw);
-    frame({keyEvent(keyEnter)}, draw);
+    frame({keyEvent(Key::enter)}, draw);
     EXPECT_EQ(v, expected);
   }
 }
