@@ -162,7 +162,7 @@ void drawAgreementPage(AppContext& app) {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, noW, yesW});
     label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, TextTone::muted);
     if (button(ui, "I do not agree")) shellOf(app).quitRequested = true;
-    if (button(ui, "I agree", ButtonKind::primary, icNone, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
+    if (button(ui, "I agree", ButtonKind::primary, Icon::none, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
   } else {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, 90 * s});
     label(ui, "");

@@ -133,7 +133,7 @@ void drawExampleDialog(AppContext& app) {
   if (!beginDialog(ui, "exampledl", "Example project", pages.exampleDialog, 460 * s, height, kStandardDialog)) return;
   if (pages.exampleState == 2) {
     heading(ui, pages.exampleTitle + " was not downloaded");
-    pathLinkText(app, pages.exampleError, icWarning, {folderOfPath(pages.exampleDest)});
+    pathLinkText(app, pages.exampleError, Icon::warning, {folderOfPath(pages.exampleDest)});
   } else if (pages.exampleState == 1) {
     downloadProgress(app, pages);
   }
@@ -165,7 +165,7 @@ void drawProjectNotice(AppContext& app) {
     return;
   for (size_t i = 0; i < pages.noticeParagraphs.size(); ++i) {
     if (i > 0) addSpace(ui, 6 * s);
-    noticeText(ui, pages.noticeParagraphs[i], icWarning, {});
+    noticeText(ui, pages.noticeParagraphs[i], Icon::warning, {});
   }
   noticeFooter(app, pages);
   endDialog(ui);

@@ -142,10 +142,10 @@ void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowL
   look.text.clear();
   look.text.append(toolpath.name).append("  (").append(toolName).append(")").append(suffix);
   if (toolpathInCalculation(app, toolpath.id)) {
-    look.icon = icClock;
+    look.icon = Icon::clock;
     look.color = theme.textMuted;
   } else if (first == tlcFault) {
-    look.icon = icWarning;
+    look.icon = Icon::warning;
     look.color = theme.danger;
   } else {
     look.icon = operationIcon(toolpath);

@@ -257,7 +257,7 @@ bool beginDialog(UiContext& ui, const std::string& label, const std::string& tit
     if (resizable) resizeByGrip(ui, d, label, width, height);
     if (closable) {
       const Rect close{d.rect.x + d.rect.w - 30 * s, d.rect.y + 4 * s, 24 * s, 24 * s};
-      if (buttonEx(ui, widgetIdJoined(ui, "winclose", label), "", close, ButtonKind::flat, icClose, false, false)) d.open = false;
+      if (buttonEx(ui, widgetIdJoined(ui, "winclose", label), "", close, ButtonKind::flat, Icon::close, false, false)) d.open = false;
     }
   }
   if (modal) closeOnEscape(ui, d, id);

@@ -142,7 +142,7 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
     setFocus(ui, id);
   bool& reveal = passwordRevealFlag(ui, label);
   const TextInputResult r = textInput(ui, id, text, field, hint, disabled, false, "", false, !reveal);
-  if (buttonEx(ui, widgetId(ui, label + ".eye"), "", eye, ButtonKind::flat, reveal ? icEyeOff : icEye, disabled, false))
+  if (buttonEx(ui, widgetId(ui, label + ".eye"), "", eye, ButtonKind::flat, reveal ? Icon::eyeOff : Icon::eye, disabled, false))
     reveal = !reveal;
   tooltip(ui, reveal ? "Hide password" : "Show password");
   return r;

@@ -100,7 +100,7 @@ void drawClosedCombo(UiContext& ui, const std::string& shownText, const Rect& re
     drawLabel(ui, cut, textRect, t.text, 0, 0, 0);
   if (cut != shownText && !open) hoverTip(ui, shownText, rect);
   if (!clippedAway(ui, rect, frameMargin(ui)))
-    drawIcon(*ui.canvas, icChevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
+    drawIcon(*ui.canvas, Icon::chevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
            t.textMuted, 1);
 }
 

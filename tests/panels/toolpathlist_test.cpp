@@ -139,10 +139,10 @@ TEST_F(TpListFrames, RowTextIconAndColourFollowTheToolpathsState) {
   };
   const Case cases[] = {
       {plain, "Profile 1  (End Mill 6)", operationIcon(*plain), {0.25f, 0.5f, 0.75f, 1}},
-      {stale, "Pocket 1  (End Mill 6)  - out of date", icWarning, th.danger},
+      {stale, "Pocket 1  (End Mill 6)  - out of date", Icon::warning, th.danger},
       {emptied, "Rest  (End Mill 6)  - nothing left to cut", operationIcon(*emptied), {0.5f, 0.25f, 0.0f, 1}},
       {toolless, "Bare  ()", operationIcon(*toolless), {0.2f, 0.5f, 1.0f, 1}},
-      {busy, "Busy  (End Mill 6)  - out of date", icClock, th.textMuted},
+      {busy, "Busy  (End Mill 6)  - out of date", Icon::clock, th.textMuted},
   };
   frame();
   ASSERT_EQ(rows.size(), 5u);

@@ -263,7 +263,7 @@ TEST_F(DialogTest, TinyWindowNeverShowsADialogNotYetPlaced) {
 
 TEST_F(DialogTest, LowerLayersGetNoPointerUnderAModal) {
   bool clicked = false;
-  before = [&] { clicked |= buttonEx(*ui, 5, "Below", {20, 20, 80, 24}, ButtonKind::normal, icNone, false, false); };
+  before = [&] { clicked |= buttonEx(*ui, 5, "Below", {20, 20, 80, 24}, ButtonKind::normal, Icon::none, false, false); };
   run();
   run();
   run({pressAt(30, 30)});

@@ -56,7 +56,7 @@ TEST(UiTrail, RepeatsOnceThirtyEntriesAndCutAt120Bytes) {
 TEST_F(WidgetTest, ButtonLooksByState) {
   const Rect r{50, 50, 100, 24};
   auto draw = [&](ButtonKind kind, bool disabled, bool selected) {
-    return [&, kind, disabled, selected] { buttonEx(*ui, 7, "Go", r, kind, icNone, disabled, selected); };
+    return [&, kind, disabled, selected] { buttonEx(*ui, 7, "Go", r, kind, Icon::none, disabled, selected); };
   };
   const Theme& t = ui->theme;
   // Primary: hovered, then held even when the pointer leaves while held.
@@ -85,8 +85,8 @@ TEST_F(WidgetTest, ButtonLooksByState) {
   // Disabled: the pointer changes nothing and a click is not reported.
   ui->cursor = CursorKind::wait;
   bool clicked = false;
-  frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
-  frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
+  frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, Icon::none, true, false); });
+  frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, Icon::none, true, false); });
   EXPECT_FALSE(clicked);
   EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(ui->theme.windowBg));
 }
@@ -95,7 +95,7 @@ TEST_F(WidgetTest, TrailLinesOfButtonsBoxesAndRadios) {
   bool tick = false;
   int32_t choice = 1;
   auto draw = [&] {
-    iconButtonAt(*ui, 9, icClose, {20, 300, 24, 24}, "Close", false, false);
+    iconButtonAt(*ui, 9, Icon::close, {20, 300, 24, 24}, "Close", false, false);
     checkbox(*ui, "Snap", tick);
     radioButton(*ui, "One", choice, 1);
   };
@@ -158,7 +158,7 @@ TEST_F(WidgetTest, ButtonSizingAndWrapping) {
   const std::string longLabel = "a rather long label for a narrow button";
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 120, 500});
-    button(*ui, "", ButtonKind::normal, icClose);
+    button(*ui, "", ButtonKind::normal, Icon::close);
     iconOnly = ui->lastRect;
     button(*ui, longLabel);
     wrapped = ui->lastRect;
@@ -275,7 +275,7 @@ TEST_F(WidgetTest, MenuChoiceClosesAndIsRecorded) {
   bool chosen = false, disabledChosen = false;
   auto menu = [&] {
     if (beginPopup(*ui, id, 0, "m")) {
-      chosen |= menuItem(*ui, "Open", "", true, false, icOpen);
+      chosen |= menuItem(*ui, "Open", "", true, false, Icon::open);
       disabledChosen |= menuItem(*ui, "Close", "", false);
       endPopup(*ui);
     }
@@ -528,9 +528,9 @@ TEST_F(WidgetTest, AClickGoesToTheButtonSeenUnderThePointerWhileTheLayoutMoves) 
     Rect startRect, cancelRect;
     const auto draw = [&] {
       if (busy) progressBar(*ui, 0.3, "Calculating");
-      start = start || button(*ui, "Start", ButtonKind::normal, icNone, 120);
+      start = start || button(*ui, "Start", ButtonKind::normal, Icon::none, 120);
       startRect = ui->lastRect;
-      cancel = cancel || button(*ui, "Cancel", ButtonKind::normal, icNone, 120);
+      cancel = cancel || button(*ui, "Cancel", ButtonKind::normal, Icon::none, 120);
       cancelRect = ui->lastRect;
     };
     inColumn({}, draw);
@@ -567,8 +567,8 @@ TEST_F(WidgetTest, ProgressBarClampsTheFraction) {
 }
 
 TEST_F(WidgetTest, NoticeIconColourAndMutedText) {
-  for (const auto& [icon, color] : std::vector<std::pair<Icon, Color>>{{icWarning, ui->theme.danger},
-                                                                         {icInfo, ui->theme.accent}}) {
+  for (const auto& [icon, color] : std::vector<std::pair<Icon, Color>>{{Icon::warning, ui->theme.danger},
+                                                                         {Icon::info, ui->theme.accent}}) {
     inColumn({}, [&, icon = icon] { noticeText(*ui, "Mind the clamps", icon, {}); });
     EXPECT_TRUE(drewIconIn(*canvas, icon, color));
     EXPECT_EQ(firstColor(*canvas, DrawMode::glyph), bytes(ui->theme.textMuted));
@@ -581,8 +581,8 @@ TEST_F(WidgetTest, ListItemRightPressAndTooltip) {
   ListItemResult r;
   const std::string longText(80, 'w');
   auto draw = [&] {
-    r = listItem(*ui, "a", "short", false, icNone, 0, Color{}, 0);
-    listItem(*ui, "b", longText, false, icFolder, 0, Color{}, 0);
+    r = listItem(*ui, "a", "short", false, Icon::none, 0, Color{}, 0);
+    listItem(*ui, "b", longText, false, Icon::folder, 0, Color{}, 0);
     drawTooltip(*ui);
   };
   inColumn({pressAt(50, 15, MouseButton::right)}, draw);
@@ -662,13 +662,13 @@ TEST_F(WidgetTest, WidgetsAtAClipEdgeShowWhatTheClipLetsThrough) {
   const std::vector<std::pair<const char*, std::function<void()>>> widgets{
       {"label", [&] { label(*ui, "Tallest glyphs \xc3\x89g|"); }},
       {"bold label", [&] { label(*ui, "Heading \xc3\x85j", 0, 0, TextTone::normal, true); }},
-      {"button", [&] { button(*ui, "Calculate", ButtonKind::primary, icHome); }},
+      {"button", [&] { button(*ui, "Calculate", ButtonKind::primary, Icon::home); }},
       {"check box", [&] { checkbox(*ui, "Add tabs", tick); }},
       {"radio", [&] { radioButton(*ui, "Climb", choice, 1); }},
       {"number row", [&] { numberRow(*ui, "Cut depth", number, 0, 100, 0.5, 2, "mm", 0); }},
       {"combo row", [&] { comboRow(*ui, "Units", choice, items, 0); }},
       {"text field", [&] { passwordField(*ui, "Name", name, "hint", 0, false, false); }},
-      {"list row", [&] { listItem(*ui, "row", "Shape 17", true, icShape, 0, Color{}, 0); }},
+      {"list row", [&] { listItem(*ui, "row", "Shape 17", true, Icon::shape, 0, Color{}, 0); }},
   };
   for (const auto& [what, draw] : widgets) {
     for (double y = clip.y - 45; y <= clip.y + clip.h + 15; y += 1) {
