@@ -61,12 +61,17 @@ TEST_F(UiFixture, KeysWithinOneFrameAndOutOfRangeEvents) {
     EXPECT_FALSE(deletePressed(*ui));
   });
   EXPECT_TRUE(ui->keyEvents.empty());
-  // Buttons above 5 and keys above 97 are dropped.
-  InputEvent press7 = pressAt(5, 5, MouseButton{7}), key120 = keyEvent(static_cast<Key>(120));
+  // Buttons above 5 and codes past the last key are dropped; the last key itself is taken.
+  InputEvent press7 = pressAt(5, 5, MouseButton{7});
   handleUiEvent(*ui, press7);
-  handleUiEvent(*ui, key120);
+  for (size_t code : {kKeyCount, size_t(120), size_t(255)}) handleUiEvent(*ui, keyEvent(static_cast<Key>(code)));
   EXPECT_TRUE(ui->keyEvents.empty());
   EXPECT_EQ(ui->pointerX, 0);
+  frame({keyEvent(Key::padEnter)}, [&] {
+    EXPECT_TRUE(keyPressed(*ui, Key::padEnter, 0, true));
+    EXPECT_TRUE(keyHeld(*ui, Key::padEnter));
+  });
+  frame({keyEvent(Key::padEnter, 0, false)}, [&] { EXPECT_FALSE(keyHeld(*ui, Key::padEnter)); });
   // Focus loss releases held buttons and keys and closes the popup.
   frame({pressAt(5, 5), keyEvent(Key::shift)});
   openPopup(*ui, 42, {});
