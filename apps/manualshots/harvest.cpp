@@ -59,7 +59,7 @@ void settleEntry(Scene& s) {
 // What the entry opened closed again: Escape for a menu, a dialog or a drawing tool, then the
 // side panel's form.
 void closeWhatOpened(Scene& s) {
-  for (int i = 0; i < 3; ++i) s.key(keyEscape);
+  for (int i = 0; i < 3; ++i) s.key(Key::escape);
   closeForm(s.app);
   settleEntry(s);
 }

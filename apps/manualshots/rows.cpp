@@ -780,7 +780,7 @@ void drawStandInKeyboard(ImageData& im, Font& font, int32_t height, double touch
   const double top = im.height - height, pad = 4, gap = 6, rowGap = 11;
   fillRoundBox(im, {0, top, double(im.width), double(height)}, 0, board);
   fillRoundBox(im, {0, top, double(im.width), 1}, 0, shadow);
-  const double keyH = (height - 2 * pad - 8 - 3 * rowGap) / 4;
+  const double keyHeight = (height - 2 * pad - 8 - 3 * rowGap) / 4;
   const double unit = (im.width - 2 * pad + gap) / 10;  // one letter key and its gap
   const std::vector<std::vector<ShotKey>> rows = {
       {{"q", 1, true}, {"w", 1, true}, {"e", 1, true}, {"r", 1, true}, {"t", 1, true}, {"y", 1, true}, {"u", 1, true},
@@ -795,9 +795,9 @@ void drawStandInKeyboard(ImageData& im, Font& font, int32_t height, double touch
     double units = 0;
     for (const ShotKey& k : rows[r]) units += k.units;
     double x = pad + (10 - units) * unit / 2;
-    const double y = top + pad + 8 + double(r) * (keyH + rowGap);
+    const double y = top + pad + 8 + double(r) * (keyHeight + rowGap);
     for (const ShotKey& k : rows[r]) {
-      const Rect key{x, y, k.units * unit - gap, keyH};
+      const Rect key{x, y, k.units * unit - gap, keyHeight};
       x += k.units * unit;
       const bool held = k.label == "space" && touchX >= 0;
       fillRoundBox(im, {key.x, key.y + 1, key.w, key.h}, 5, shadow);
@@ -867,7 +867,7 @@ void phonePrefsField(Scene& s, const std::string& chosen, const std::string& cap
 // on-screen keyboard comes up and the whole window lifts so that the field stays in sight above it.
 void keyboardLift(Scene& s) {
   phonePrefsField(s, "Quote rates", "Time allowance");
-  s.key(keyA, modControl);
+  s.key(Key::a, modControl);
   s.type("12");
   keyboardUp(s);
   s.settle();

@@ -300,7 +300,7 @@ void Scene::clickLast(const std::string& label) {
   need(label);
 }
 
-void Scene::key(uint8_t k, uint8_t modifiers) {
+void Scene::key(Key k, uint8_t modifiers) {
   InputEvent e;
   e.kind = InputEventKind::keyDown;
   e.key = k;

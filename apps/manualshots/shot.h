@@ -55,7 +55,7 @@ class Scene {
   void click(const std::string& label, const std::string& context = "");
   // The last of the widgets of the label: a control drawn after its own caption.
   void clickLast(const std::string& label);
-  void key(uint8_t key, uint8_t modifiers = 0);
+  void key(Key key, uint8_t modifiers = 0);
   void type(const std::string& text);
   const std::vector<ShotWidget>& widgets() const { return lastFrame_; }
   // Crop of the picture in window pixels; a zero width keeps the whole window.

@@ -69,7 +69,7 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
         switch (i % 6) {
           case 0: label(*ui, name, 0, 0, TextTone::normal, false, {}); break;
           case 1: numberRow(*ui, name, v.numbers[size_t(i)], 0, 100, 0.5, 2, "mm", 0, false, false); break;
-          case 2: button(*ui, name, ButtonKind::normal, icNone, 0, false); break;
+          case 2: button(*ui, name, ButtonKind::normal, Icon::none, 0, false); break;
           case 3: {
             bool b = v.checks[size_t(i)];
             checkbox(*ui, name, b, false, false);
@@ -81,7 +81,7 @@ void BM_DialogFrame_Mirsel(benchmark::State& state) {
         }
       }
       dialogFooter(*ui, 0);
-      button(*ui, "Close", ButtonKind::primary, icNone, 0, false);
+      button(*ui, "Close", ButtonKind::primary, Icon::none, 0, false);
       endDialog(*ui);
     }
     ScrollState& body = scrollState(*ui, widgetId(*ui, "scrollwinbench"));

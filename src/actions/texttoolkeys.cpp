@@ -71,12 +71,12 @@ DocObject textObject(AppContext& app, int32_t id) {
 bool projectUndoFallback(AppContext& app, UiContext& ui, TextEditor& editor) {
   if (!ctrlDown(ui)) return false;
   const bool shift = shiftDown(ui);
-  const bool z = keyPressed(ui, keyZ, 0, false), y = keyPressed(ui, keyY, 0, false);
+  const bool z = keyPressed(ui, Key::z, 0, false), y = keyPressed(ui, Key::y, 0, false);
   const bool undoAsked = z && !shift && !editorCanUndo(editor);
   const bool redoAsked = ((z && shift) || y) && !editorCanRedo(editor);
   if (!undoAsked && !redoAsked) return false;
-  consumeKey(ui, keyZ);
-  consumeKey(ui, keyY);
+  consumeKey(ui, Key::z);
+  consumeKey(ui, Key::y);
   TextToolState& t = app.textTool;
   const int32_t edited = t.editingId;
   t.editingId = 0;
@@ -93,7 +93,7 @@ void keepFileShortcuts(UiContext& ui) {
   std::vector<KeyPress> kept;
   for (const KeyPress& k : ui.keyEvents) {
     const bool command = (k.modifiers & (modControl | modSuper)) != 0;
-    if (command && (k.key == keyI || k.key == keyN || k.key == keyO || k.key == keyS)) kept.push_back(k);
+    if (command && (k.key == Key::i || k.key == Key::n || k.key == Key::o || k.key == Key::s)) kept.push_back(k);
   }
   ui.keyEvents = std::move(kept);
 }
@@ -175,8 +175,8 @@ void textToolKeys(AppContext& app) {
   TextToolState& t = app.textTool;
   if (ui.focusId == 0) ui.focusId = kTextToolFocusId;
   else if (ui.focusId != kTextToolFocusId && (t.formFieldId == 0 || ui.focusId != t.formFieldId)) return;
-  if (keyPressed(ui, keyEscape, 0, false)) {
-    consumeKey(ui, keyEscape);
+  if (keyPressed(ui, Key::escape, 0, false)) {
+    consumeKey(ui, Key::escape);
     if (t.pickCurve) {
       t.pickCurve = false;
     } else {

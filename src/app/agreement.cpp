@@ -26,11 +26,11 @@ double agreementRound(double x) { return std::round(x); }
 void agreementKeys(UiContext& ui, double& scroll, double viewH, double maxScroll, double s) {
   if (ui.focusId != 0) return;
   const struct {
-    uint8_t key;
+    Key key;
     double by;
     int to;  // 0 move by, 1 to the top, 2 to the end
-  } keys[] = {{keyPageDown, 0.9 * viewH, 0}, {keyPageUp, -0.9 * viewH, 0}, {keyDown, 40 * s, 0},
-              {keyUp, -40 * s, 0},           {keyHome, 0, 1},            {keyEnd, 0, 2}};
+  } keys[] = {{Key::pageDown, 0.9 * viewH, 0}, {Key::pageUp, -0.9 * viewH, 0}, {Key::down, 40 * s, 0},
+              {Key::up, -40 * s, 0},           {Key::home, 0, 1},            {Key::end, 0, 2}};
   for (const auto& k : keys) {
     if (!keyPressed(ui, k.key, 0, true)) continue;
     scroll = k.to == 1 ? 0 : k.to == 2 ? maxScroll : scroll + k.by;
@@ -162,7 +162,7 @@ void drawAgreementPage(AppContext& app) {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, noW, yesW});
     label(ui, pages.agreementReachedEnd ? "" : "Scroll to the end of the agreement to agree.", 0, 0, TextTone::muted);
     if (button(ui, "I do not agree")) shellOf(app).quitRequested = true;
-    if (button(ui, "I agree", ButtonKind::primary, icNone, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
+    if (button(ui, "I agree", ButtonKind::primary, Icon::none, 0, !pages.agreementReachedEnd)) acceptAgreement(app);
   } else {
     beginRow(ui, agreementRound(rowHeight(ui)), {-1, 90 * s});
     label(ui, "");

@@ -247,11 +247,11 @@ void runTabDrag(AppContext& app, const Rect& centre) {
 void cancelDockDragOnEscape(AppContext& app) {
   if (!app.ui || !(app.sectionDrag.active || app.tabDrag.active)) return;
   UiContext& ui = *app.ui;
-  if (!keyPressed(ui, keyEscape, 0, false)) return;
+  if (!keyPressed(ui, Key::escape, 0, false)) return;
   app.sectionDrag = SectionDrag{};
   app.tabDrag = TabDrag{};
   setActiveId(ui, 0);
-  consumeKey(ui, keyEscape);
+  consumeKey(ui, Key::escape);
 }
 
 }  // namespace mirsel

@@ -40,7 +40,7 @@ bool& sideOpenFlag(AppContext& app, int32_t side) {
 void closedSide(AppContext& app, int32_t side, const Rect& rect, double b) {
   UiContext& ui = *app.ui;
   const Rect button{rect.x + (rect.w - b) * 0.5, rect.y + 4 * ui.scale, b, b};
-  if (iconButtonAt(ui, widgetIdIndexed(ui, "expandSide", side), side == 0 ? icChevronRight : icChevronLeft, button,
+  if (iconButtonAt(ui, widgetIdIndexed(ui, "expandSide", side), side == 0 ? Icon::chevronRight : Icon::chevronLeft, button,
                    "Show panel", false, false)) {
     setActiveSide(app, side);
     app.dockChanged = true;
@@ -86,7 +86,7 @@ void collapseButton(AppContext& app, int32_t side, const Rect& strip, double b) 
   UiContext& ui = *app.ui;
   const double x = side == 0 ? strip.x + strip.w : strip.x - b;
   const Rect button{x, strip.y + (strip.h - b) * 0.5, b, b};
-  if (iconButtonAt(ui, widgetIdIndexed(ui, "collapseSide", side), side == 0 ? icChevronLeft : icChevronRight, button,
+  if (iconButtonAt(ui, widgetIdIndexed(ui, "collapseSide", side), side == 0 ? Icon::chevronLeft : Icon::chevronRight, button,
                    "Collapse panel", false, false)) {
     sideOpenFlag(app, side) = false;
     app.activeSide = 1 - side;
@@ -269,7 +269,7 @@ void drawHomeTab(AppContext& app, int32_t n) {
   else if (n == panelHomeTab("clipitems")) clipartPanel(app);
   else
     for (const PanelInfo& row : workspacePanels)
-      if (row.homeTab == n) sectionHeader(app, std::string(row.title), std::string(row.id), icNone, true);
+      if (row.homeTab == n) sectionHeader(app, std::string(row.title), std::string(row.id), Icon::none, true);
 }
 
 void rememberScroll(AppContext& app, const std::string& key, int32_t tab, FormKind formKind) {

@@ -107,10 +107,10 @@ double drawCurrentView(AppContext& app) {
 void viewTabs(AppContext& app, const Rect& centre, double s) {
   UiContext& ui = *app.ui;
   std::vector<std::string> items = {"2D View", "3D View"};
-  std::vector<Icon> icons = {icView2D, icView3D};
+  std::vector<Icon> icons = {Icon::view2D, Icon::view3D};
   if (machineConnected(app) || app.edit.mainView == MainView::machine) {
     items.push_back("Machine");
-    icons.push_back(icMachine);
+    icons.push_back(Icon::machine);
   }
   int32_t index = int32_t(app.edit.mainView);
   int32_t pressed = -1;

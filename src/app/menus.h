@@ -14,7 +14,7 @@ namespace mirsel {
 struct MenuEntry {
   std::string label;  // empty for a separator
   std::string shortcut;
-  Icon icon = icNone;
+  Icon icon = Icon::none;
   bool shown = true;
   bool enabled = true;
   bool checked = false;

@@ -139,10 +139,10 @@ void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content) {
     if (!openBefore[dialog] && sharedDialogOpen(app, dialog)) setDialogOwnerUi(app, dialog, own.ui);
   collectDialogResults(app);
   drawHelpCard(app);
-  if (keyPressed(*app.ui, keyF1, 0, false)) {
+  if (keyPressed(*app.ui, Key::f1, 0, false)) {
     const int topic = helpTopicUnderPointer(*app.ui);
     if (topic >= 0) {
-      consumeKey(*app.ui, keyF1);
+      consumeKey(*app.ui, Key::f1);
       shellOf(app).helpTopicRequest = topic;
       app.redrawRequested = true;
     }

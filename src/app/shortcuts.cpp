@@ -35,7 +35,7 @@ namespace mirsel {
 namespace {
 
 // True (and the key gone from the frame) when the key was pressed.
-bool take(UiContext& ui, uint8_t key) {
+bool take(UiContext& ui, Key key) {
   if (!keyPressed(ui, key, 0, false)) return false;
   consumeKey(ui, key);
   return true;
@@ -52,9 +52,9 @@ bool keyboardTaken(AppContext& app) {
 
 void ctrlOnWelcome(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (take(ui, keyN)) requestClose(app, "new", false);
-  if (take(ui, keyO)) chooseOpenProject(app);
-  if (take(ui, keyI)) chooseImport(app);
+  if (take(ui, Key::n)) requestClose(app, "new", false);
+  if (take(ui, Key::o)) chooseOpenProject(app);
+  if (take(ui, Key::i)) chooseImport(app);
 }
 
 void nudge(AppContext& app) {
@@ -63,8 +63,8 @@ void nudge(AppContext& app) {
       app.edit.mainView != MainView::design2D && !app.settings.showVectors3D && !app.settings.showImages3D;
   const bool selection = app.document && anySelected(*app.document) && !hiddenSelection;
   if (!selection && selectedComponents(app).empty()) return;
-  const bool left = take(ui, keyLeft), right = take(ui, keyRight);
-  const bool up = take(ui, keyUp), down = take(ui, keyDown);
+  const bool left = take(ui, Key::left), right = take(ui, Key::right);
+  const bool up = take(ui, Key::up), down = take(ui, Key::down);
   const double dx = right ? 1 : left ? -1 : 0;
   const double dy = down ? -1 : up ? 1 : 0;
   if (dx == 0 && dy == 0) return;
@@ -82,38 +82,38 @@ void nudge(AppContext& app) {
 
 void plainKeys(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (take(ui, keyF)) zoomExtents(app);
-  if (take(ui, keyN)) app.edit.toolMode = app.edit.toolMode == ToolMode::nodeEdit ? ToolMode::select : ToolMode::nodeEdit;
-  if (take(ui, keyF2)) app.edit.mainView = MainView::design2D;
-  if (take(ui, keyF3)) app.edit.mainView = MainView::model3D;
-  if (take(ui, keyF4)) loadJobSetup(app, false);
+  if (take(ui, Key::f)) zoomExtents(app);
+  if (take(ui, Key::n)) app.edit.toolMode = app.edit.toolMode == ToolMode::nodeEdit ? ToolMode::select : ToolMode::nodeEdit;
+  if (take(ui, Key::f2)) app.edit.mainView = MainView::design2D;
+  if (take(ui, Key::f3)) app.edit.mainView = MainView::model3D;
+  if (take(ui, Key::f4)) loadJobSetup(app, false);
   if (app.edit.toolMode == ToolMode::select) nudge(app);
 }
 
 void ctrlKeys(AppContext& app) {
   UiContext& ui = *app.ui;
   const bool shift = shiftDown(ui);
-  if (take(ui, keyN)) requestClose(app, "new", false);
-  if (take(ui, keyO)) chooseOpenProject(app);
-  if (take(ui, keyS)) saveCommand(app, shift);
-  if (take(ui, keyZ)) {
+  if (take(ui, Key::n)) requestClose(app, "new", false);
+  if (take(ui, Key::o)) chooseOpenProject(app);
+  if (take(ui, Key::s)) saveCommand(app, shift);
+  if (take(ui, Key::z)) {
     if (shift) redoCommand(app);
     else undoCommand(app);
     markVectorsChanged(app);
   }
-  if (take(ui, keyY)) redoCommand(app);
-  if (take(ui, keyA)) selectAll(app);
-  if (take(ui, keyC)) copySelection(app);
-  if (take(ui, keyX)) cutSelection(app);
-  if (take(ui, keyV)) pasteCommand(app);
-  if (take(ui, keyD)) {
+  if (take(ui, Key::y)) redoCommand(app);
+  if (take(ui, Key::a)) selectAll(app);
+  if (take(ui, Key::c)) copySelection(app);
+  if (take(ui, Key::x)) cutSelection(app);
+  if (take(ui, Key::v)) pasteCommand(app);
+  if (take(ui, Key::d)) {
     if (shift) viewsOf(app).debugInfo3D = !viewsOf(app).debugInfo3D;
     else duplicateSelection(app, 5, -5);
   }
-  if (take(ui, keyG)) groupSelection(app);
-  if (take(ui, keyU)) ungroupSelection(app);
-  if (take(ui, keyI)) chooseImport(app);
-  if (take(ui, keyT)) toggleViewToolpaths(app);
+  if (take(ui, Key::g)) groupSelection(app);
+  if (take(ui, Key::u)) ungroupSelection(app);
+  if (take(ui, Key::i)) chooseImport(app);
+  if (take(ui, Key::t)) toggleViewToolpaths(app);
 }
 
 void helpKeys(AppContext& app) {
@@ -127,8 +127,8 @@ void helpKeys(AppContext& app) {
 
 void sideAndMachineKeys(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (app.document && app.document->job.doubleSided && take(ui, keyF6)) switchToOtherSide(app);
-  if (machineConnected(app) && take(ui, keyF7)) app.edit.mainView = MainView::machine;
+  if (app.document && app.document->job.doubleSided && take(ui, Key::f6)) switchToOtherSide(app);
+  if (machineConnected(app) && take(ui, Key::f7)) app.edit.mainView = MainView::machine;
 }
 
 }  // namespace

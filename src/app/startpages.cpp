@@ -58,9 +58,9 @@ void exampleDialogFooter(AppContext& app, StartPagesState& pages) {
   if (pages.exampleState == 2) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 110 * s});
     label(ui, "");
-    const bool escape = keyPressed(ui, keyEscape, 0, true);
+    const bool escape = keyPressed(ui, Key::escape, 0, true);
     if (button(ui, "Close") || escape) {
-      if (escape) consumeKey(ui, keyEscape);
+      if (escape) consumeKey(ui, Key::escape);
       pages.exampleDialog->open = false;
       pages.exampleState = 0;
     } else if (button(ui, "Try Again", ButtonKind::primary)) {
@@ -69,9 +69,9 @@ void exampleDialogFooter(AppContext& app, StartPagesState& pages) {
   } else {
     beginRow(ui, rowHeight(ui), {-1, 100 * s});
     label(ui, "");
-    const bool escape = keyPressed(ui, keyEscape, 0, true);
+    const bool escape = keyPressed(ui, Key::escape, 0, true);
     if (button(ui, "Cancel") || escape) {
-      if (escape) consumeKey(ui, keyEscape);
+      if (escape) consumeKey(ui, Key::escape);
       pages.exampleCancel = true;
       pages.exampleDialog->open = false;
     }
@@ -98,11 +98,11 @@ void noticeFooter(AppContext& app, StartPagesState& pages) {
         setStatus(app, std::string("Recalculating every toolpath with Mirsel ") + kProgramVersion);
     }
   }
-  const bool key = keyPressed(ui, keyEscape, 0, true) || keyPressed(ui, keyEnter, 0, true);
+  const bool key = keyPressed(ui, Key::escape, 0, true) || keyPressed(ui, Key::enter, 0, true);
   if (button(ui, "OK", ButtonKind::primary) || key) {
     if (key) {
-      consumeKey(ui, keyEscape);
-      consumeKey(ui, keyEnter);
+      consumeKey(ui, Key::escape);
+      consumeKey(ui, Key::enter);
     }
     close = true;
   }
@@ -133,7 +133,7 @@ void drawExampleDialog(AppContext& app) {
   if (!beginDialog(ui, "exampledl", "Example project", pages.exampleDialog, 460 * s, height, kStandardDialog)) return;
   if (pages.exampleState == 2) {
     heading(ui, pages.exampleTitle + " was not downloaded");
-    pathLinkText(app, pages.exampleError, icWarning, {folderOfPath(pages.exampleDest)});
+    pathLinkText(app, pages.exampleError, Icon::warning, {folderOfPath(pages.exampleDest)});
   } else if (pages.exampleState == 1) {
     downloadProgress(app, pages);
   }
@@ -165,7 +165,7 @@ void drawProjectNotice(AppContext& app) {
     return;
   for (size_t i = 0; i < pages.noticeParagraphs.size(); ++i) {
     if (i > 0) addSpace(ui, 6 * s);
-    noticeText(ui, pages.noticeParagraphs[i], icWarning, {});
+    noticeText(ui, pages.noticeParagraphs[i], Icon::warning, {});
   }
   noticeFooter(app, pages);
   endDialog(ui);

@@ -122,7 +122,7 @@ double drawBusyArea(AppContext& app, const Rect& rect, const BusyState& b) {
     const double f = std::min(18 * s, rect.h - 2 * s);
     const Rect button{right - 6 * s - f, rect.y + (rect.h - f) / 2, f, f};
     const bool stopped = calculationCancelling(app);
-    if (buttonEx(ui, widgetId(ui, "statusCancelCalc"), "", button, ButtonKind::danger, icClose, stopped, false))
+    if (buttonEx(ui, widgetId(ui, "statusCancelCalc"), "", button, ButtonKind::danger, Icon::close, stopped, false))
       cancelCalculation(app);
     if (mouseOver(ui, button)) tooltip(ui, "Cancel calculation");
   }

@@ -125,7 +125,7 @@ namespace {
 // One button on the strip in its cell; answers whether it was clicked (and ran).
 void stripButton(AppContext& app, const std::string& id, const Rect& rect) {
   const Icon icon = toolbarIcon(id);
-  if (icon == icNone) return;
+  if (icon == Icon::none) return;
   const ToolbarAction a = toolbarAction(app, id);
   UiContext& ui = *app.ui;
   if (iconButtonAt(ui, widgetId(ui, "tb" + id), icon, rect, a.tooltip, a.checked, a.disabled) && a.run) a.run(app);
@@ -216,11 +216,11 @@ void sideSwitch(AppContext& app, double& x, const Rect& rect) {
   x += 10 * s;
   const double y = rect.y + 3 * s + (rect.h - 6 * s - b) / 2;
   const int32_t side = app.document->activeSide;
-  if (iconButtonAt(ui, widgetId(ui, "sidetop"), icViewTop, {x, y, b, b}, "Edit the top side (F6 switches)", side == 0,
+  if (iconButtonAt(ui, widgetId(ui, "sidetop"), Icon::viewTop, {x, y, b, b}, "Edit the top side (F6 switches)", side == 0,
                    false) && side != 0)
     switchSide(app, 0);
   x += b + spacing(ui);
-  if (iconButtonAt(ui, widgetId(ui, "sidebottom"), icMirrorV, {x, y, b, b},
+  if (iconButtonAt(ui, widgetId(ui, "sidebottom"), Icon::mirrorV, {x, y, b, b},
                    "Edit the bottom side, shown flipped (F6 switches)", side == 1, false) && side != 1)
     switchSide(app, 1);
   x += b + spacing(ui);
@@ -312,7 +312,7 @@ void contextMenuOfToolbar(AppContext& app, const Rect& rect) {
   std::vector<std::string> hidden = app.settings.toolbarHidden;
   const bool validTarget = f.toolbarMenuTarget >= 0 && size_t(f.toolbarMenuTarget) < f.toolbarRects.size();
   const int32_t target = validTarget ? f.toolbarRects[size_t(f.toolbarMenuTarget)].index : -1;
-  if (menuItem(ui, "Reset Toolbar", "", !app.settings.toolbar.empty() || !hidden.empty(), false, icReset))
+  if (menuItem(ui, "Reset Toolbar", "", !app.settings.toolbar.empty() || !hidden.empty(), false, Icon::reset))
     saveToolbarLayout(app, {}, {});
   if (target >= 0 && items[size_t(target)] == kToolbarSeparator) {
     if (menuItem(ui, "Remove Separator", "")) {
@@ -320,7 +320,7 @@ void contextMenuOfToolbar(AppContext& app, const Rect& rect) {
       saveToolbarLayout(app, items, hidden);
     }
   } else {
-    if (menuItem(ui, "Hide Button", "", target >= 0, false, icEyeOff)) {
+    if (menuItem(ui, "Hide Button", "", target >= 0, false, Icon::eyeOff)) {
       hideToolbarItem(items, hidden, target);
       saveToolbarLayout(app, items, hidden);
     }
@@ -347,17 +347,17 @@ void contextMenuOfToolbar(AppContext& app, const Rect& rect) {
 
 Icon toolbarIcon(const std::string& id) {
   static const std::pair<std::string_view, Icon> kIcons[] = {
-      {"new", icNew},          {"open", icOpen},           {"save", icSave},         {"undo", icUndo},
-      {"redo", icRedo},        {"cut", icCut},             {"copy", icCopy},         {"paste", icPaste},
-      {"delete", icDelete},    {"select", icSelect},       {"multiselect", icMultiSelect},
-      {"nodeedit", icNodeEdit}, {"zoomin", icZoomIn},      {"zoomout", icZoomOut},   {"zoomfit", icZoomFit},
-      {"grid", icGrid},        {"snap", icSnap},           {"rulers", icRuler},      {"view2d", icView2D},
-      {"view3d", icView3D},    {"top", icViewTop},         {"iso", icViewIso},       {"front", icViewFront},
-      {"side", icViewSide},    {"preview", icSimulate},    {"savetp", icGcode},      {"notes", icNotes},
-      {"quote", icPrice},      {"sheets", icPrint},        {"tooldb", icTool},       {"machine", icMachine}};
+      {"new", Icon::newFile},          {"open", Icon::open},           {"save", Icon::save},         {"undo", Icon::undo},
+      {"redo", Icon::redo},        {"cut", Icon::cut},             {"copy", Icon::copy},         {"paste", Icon::paste},
+      {"delete", Icon::deleteItem},    {"select", Icon::select},       {"multiselect", Icon::multiSelect},
+      {"nodeedit", Icon::nodeEdit}, {"zoomin", Icon::zoomIn},      {"zoomout", Icon::zoomOut},   {"zoomfit", Icon::zoomFit},
+      {"grid", Icon::grid},        {"snap", Icon::snap},           {"rulers", Icon::ruler},      {"view2d", Icon::view2D},
+      {"view3d", Icon::view3D},    {"top", Icon::viewTop},         {"iso", Icon::viewIso},       {"front", Icon::viewFront},
+      {"side", Icon::viewSide},    {"preview", Icon::simulate},    {"savetp", Icon::gcode},      {"notes", Icon::notes},
+      {"quote", Icon::price},      {"sheets", Icon::print},        {"tooldb", Icon::tool},       {"machine", Icon::machine}};
   for (const auto& [known, icon] : kIcons)
     if (known == id) return icon;
-  return icNone;
+  return Icon::none;
 }
 
 void drawToolbarButton(AppContext& app, const std::string& id, const std::string& label) {
@@ -367,7 +367,7 @@ void drawToolbarButton(AppContext& app, const std::string& id, const std::string
     return;
   }
   const Icon icon = toolbarIcon(id);
-  if (icon == icNone) return;
+  if (icon == Icon::none) return;
   const ToolbarAction a = toolbarAction(app, id);
   if (menuItem(*app.ui, label, "", !a.disabled, a.checked, icon, true) && a.run) a.run(app);
 }

@@ -154,7 +154,7 @@ std::pair<bool, bool> recentProjectRow(AppContext& app, const Rect& rect, const 
   if (picture) {
     drawImage(c, picture, {box.x + 2 * s, box.y + 2 * s, q - 4 * s, q - 4 * s}, whiteAt(1), 0, 0, 1, 1);
   } else {
-    drawIcon(c, present ? icJob : icWarning, {box.x + 0.3 * q, box.y + 0.3 * q, 0.4 * q, 0.4 * q},
+    drawIcon(c, present ? Icon::job : Icon::warning, {box.x + 0.3 * q, box.y + 0.3 * q, 0.4 * q, 0.4 * q},
              themeColour(ui, 6), 1);
   }
   strokeRoundRect(c, box, 4 * s, 1, themeColour(ui, 2));
@@ -178,7 +178,7 @@ std::pair<bool, bool> recentProjectRow(AppContext& app, const Rect& rect, const 
   bool removeClicked = false;
   const WidgetId removeId = widgetId(ui, "welcomeremove" + path);
   if (offerRemove && (highlighted || ui.hotId == removeId))
-    removeClicked = iconButtonAt(ui, removeId, icClose,
+    removeClicked = iconButtonAt(ui, removeId, Icon::close,
                                  {rect.x + rect.w - 32 * s, rect.y + (rect.h - 28 * s) / 2, 28 * s, 28 * s},
                                  "Remove from list", false, false);
   return {st.clicked, removeClicked};
@@ -198,7 +198,7 @@ bool exampleCard(AppContext& app, const Rect& rect, const std::string& file, con
   } else {
     const double g = square.w;
     const Rect area{rect.x + 6 * s, rect.y + 6 * s, rect.w - 12 * s, rect.h - 36 * s};
-    drawIcon(c, icJob, {area.x + 0.3 * g, area.y + 0.3 * g, area.w - 0.6 * g, area.h - 0.6 * g}, themeColour(ui, 6),
+    drawIcon(c, Icon::job, {area.x + 0.3 * g, area.y + 0.3 * g, area.w - 0.6 * g, area.h - 0.6 * g}, themeColour(ui, 6),
              1);
   }
   // The cloud badge promises a download.
@@ -206,7 +206,7 @@ bool exampleCard(AppContext& app, const Rect& rect, const std::string& file, con
   if (canDownload) {
     const Rect badge{rect.x + rect.w - 36 * s, rect.y + 6 * s, 30 * s, 30 * s};
     fillRoundRect(c, badge, 15 * s, themeColour(ui, st.hovered ? 9 : 8));
-    drawIcon(c, icCloud, {badge.x + 5 * s, badge.y + 5 * s, 20 * s, 20 * s}, whiteAt(1), 1);
+    drawIcon(c, Icon::cloud, {badge.x + 5 * s, badge.y + 5 * s, 20 * s, 20 * s}, whiteAt(1), 1);
   }
   const double body = fontSize(ui);
   drawLabel(ui, ellipsize(ui, title, rect.w - 12 * s, body), {rect.x + 6 * s, rect.y + rect.h - 30 * s, rect.w - 12 * s, 26 * s},
@@ -264,19 +264,19 @@ struct ActionRow {
 };
 
 const std::array<ActionRow, 4> kStartRows = {{
-    {"New Job...", icNew, "Ctrl+N", [](AppContext& a) { requestClose(a, "new", false); }},
-    {"Open Project...", icOpen, "Ctrl+O", [](AppContext& a) { chooseOpenProject(a); }},
-    {"Import a File...", icImport, "Ctrl+I", [](AppContext& a) { chooseImport(a); }},
-    {"Open G-code File...", icGcode, "",
+    {"New Job...", Icon::newFile, "Ctrl+N", [](AppContext& a) { requestClose(a, "new", false); }},
+    {"Open Project...", Icon::open, "Ctrl+O", [](AppContext& a) { chooseOpenProject(a); }},
+    {"Import a File...", Icon::importFile, "Ctrl+I", [](AppContext& a) { chooseImport(a); }},
+    {"Open G-code File...", Icon::gcode, "",
      [](AppContext& a) { chooseGcodeFile(a, ""); }},
 }};
 
 const std::array<ActionRow, 4> kLearnRows = {{
-    {"Mirsel Help", icHelp, "F1", [](AppContext& a) { openHelp(a, -1); }},
-    {"Your First Project", icJob, "", [](AppContext& a) { openHelpAt(a, "first-project"); }},
-    {"Keyboard Shortcuts", icListBullet, "",
+    {"Mirsel Help", Icon::help, "F1", [](AppContext& a) { openHelp(a, -1); }},
+    {"Your First Project", Icon::job, "", [](AppContext& a) { openHelpAt(a, "first-project"); }},
+    {"Keyboard Shortcuts", Icon::listBullet, "",
      [](AppContext& a) { openHelpAt(a, "keyboard-shortcuts"); }},
-    {"Example Projects...", icClipart, "", [](AppContext& a) { openFreeProjectsPage(a); }},
+    {"Example Projects...", Icon::clipart, "", [](AppContext& a) { openFreeProjectsPage(a); }},
 }};
 
 // The four rows from y; the bottom of the last row.
@@ -525,7 +525,7 @@ void drawWelcomeHost(AppContext& app, const Rect& rect) {
   const double t = ui.theme.tabHeight * s;
   const double p = std::round(ui.theme.padding * s);
   drawLabel(ui, "Mirsel Help", {card.x + p, card.y, card.w - p - t, t}, ui.theme.text, 0, 0, 1);
-  if (iconButtonAt(ui, widgetId(ui, "welcomehelpclose"), icClose, {card.x + card.w - t, card.y + 2 * s, t - 4 * s, t - 4 * s},
+  if (iconButtonAt(ui, widgetId(ui, "welcomehelpclose"), Icon::close, {card.x + card.w - t, card.y + 2 * s, t - 4 * s, t - 4 * s},
                    "Close", false, false))
     closeHelp(app);
   drawHelpView(app, {card.x + p, card.y + t, card.w - 2 * p, card.h - t - p});

@@ -49,11 +49,11 @@ void mutedHeading(UiContext& ui, const std::string& text) {
 
 // Paging rows of a long list: "Previous ..." and "More ..." move the offset by a page.
 void pagingRows(AppContext& app, const std::string& menu, int32_t total, int32_t rows, const std::string& noun) {
-  if (app.sectionMenuOffset > 0 && menuItem(*app.ui, "Previous " + noun, "", true, false, icChevronLeft)) {
+  if (app.sectionMenuOffset > 0 && menuItem(*app.ui, "Previous " + noun, "", true, false, Icon::chevronLeft)) {
     app.sectionMenuOffset = std::max(app.sectionMenuOffset - rows, 0);
     reopen(app, menu);
   }
-  if (app.sectionMenuOffset + rows < total && menuItem(*app.ui, "More " + noun, "", true, false, icChevronRight)) {
+  if (app.sectionMenuOffset + rows < total && menuItem(*app.ui, "More " + noun, "", true, false, Icon::chevronRight)) {
     app.sectionMenuOffset += rows;
     reopen(app, menu);
   }
@@ -61,14 +61,14 @@ void pagingRows(AppContext& app, const std::string& menu, int32_t total, int32_t
 
 void commonTail(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
-  if (menuItem(ui, "Expand all sections", "", true, false, icChevronDown))
+  if (menuItem(ui, "Expand all sections", "", true, false, Icon::chevronDown))
     setTabSectionsOpen(app, app.sectionMenuTab, true);
-  if (menuItem(ui, "Collapse all sections", "", true, false, icChevronRight))
+  if (menuItem(ui, "Collapse all sections", "", true, false, Icon::chevronRight))
     setTabSectionsOpen(app, app.sectionMenuTab, false);
   menuSeparator(ui);
   if (menuItem(ui, "Hidden sections...", "", !hiddenSectionIds(app).empty()))
     goToPage(app, menu, MenuPage::hidden);
-  if (menuItem(ui, "Reset to Default View", "", true, false, icReset)) {
+  if (menuItem(ui, "Reset to Default View", "", true, false, Icon::reset)) {
     resetDockLayout(app);
     shellOf(app).fitViewsPending = true;
   }
@@ -77,7 +77,7 @@ void commonTail(AppContext& app, const std::string& menu) {
 void tabMainPage(AppContext& app) {
   UiContext& ui = *app.ui;
   const int32_t tab = app.sectionMenuTab;
-  if (menuItem(ui, "New tab", "", true, false, icNew)) newWorkspaceTab(app, tab, "");
+  if (menuItem(ui, "New tab", "", true, false, Icon::newFile)) newWorkspaceTab(app, tab, "");
   if (menuItem(ui, "Rename tab", "")) startRenameTab(app, tab);
   if (menuItem(ui, "Remove tab...", "", placedCount(app) >= 2)) goToPage(app, "paneltab", MenuPage::keepIn);
   menuSeparator(ui);
@@ -124,7 +124,7 @@ void sectionMainPage(AppContext& app) {
 void tabListPage(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
   const MenuPage page = currentPage(app);
-  if (menuItem(ui, "Back", "", true, false, icChevronLeft))
+  if (menuItem(ui, "Back", "", true, false, Icon::chevronLeft))
     goToPage(app, menu, page == MenuPage::restoreTo ? MenuPage::hidden : MenuPage::main);
   menuSeparator(ui);
   mutedHeading(ui, page == MenuPage::moveTo ? "Move section to:" : page == MenuPage::keepIn ? "Keep sections in:" : "Restore section to:");
@@ -153,7 +153,7 @@ void tabListPage(AppContext& app, const std::string& menu) {
   pagingRows(app, menu, int32_t(tabs.size()), rows, "tabs");
   if (page == MenuPage::restoreTo) {
     menuSeparator(ui);
-    if (menuItem(ui, "New tab", "", true, false, icNew)) {
+    if (menuItem(ui, "New tab", "", true, false, Icon::newFile)) {
       FurnitureState& f = furnitureOf(app);
       f.restoreAfterMenus = app.sectionMenuSection;
       f.newTabThenRestore = true;
@@ -164,7 +164,7 @@ void tabListPage(AppContext& app, const std::string& menu) {
 void hiddenPage(AppContext& app, const std::string& menu) {
   UiContext& ui = *app.ui;
   const bool ownMenu = menu == "hiddensections";
-  if (menuItem(ui, ownMenu ? "Close" : "Back", "", true, false, icChevronLeft)) {
+  if (menuItem(ui, ownMenu ? "Close" : "Back", "", true, false, Icon::chevronLeft)) {
     if (!ownMenu) goToPage(app, menu, MenuPage::main);
   }
   menuSeparator(ui);
@@ -261,9 +261,9 @@ void drawRenameField(AppContext& app, int32_t tab) {
   beginRow(ui, b, {0, b, b});
   const Rect fieldRect = nextRect(ui, b, 0);
   const TextInputResult r = textInput(ui, field, f.renameText, fieldRect, "", false, true, "", false);
-  const bool save = iconButtonAt(ui, widgetId(ui, "save"), icCheck, nextRect(ui, b, b), "Save tab name (Enter)",
+  const bool save = iconButtonAt(ui, widgetId(ui, "save"), Icon::check, nextRect(ui, b, b), "Save tab name (Enter)",
                                  false, false);
-  const bool cancel = iconButtonAt(ui, widgetId(ui, "cancel"), icClose, nextRect(ui, b, b),
+  const bool cancel = iconButtonAt(ui, widgetId(ui, "cancel"), Icon::close, nextRect(ui, b, b),
                                    "Cancel rename (Escape)", false, false);
   endRow(ui);
   separator(ui);

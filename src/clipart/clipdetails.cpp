@@ -87,10 +87,10 @@ void clipDetails(AppContext& app, const ClipItemPtr& itemPtr) {
     detailsParagraph(ui, "In " + folderLabel(*lib.selectedFolder, *rootOfKind(lib, *lib.selectedFolder)), TextTone::muted);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
-  if (button(ui, "Add to job", ButtonKind::primary, icPlus)) addClipToJob(app, item, 0, 0, false);
+  if (button(ui, "Add to job", ButtonKind::primary, Icon::plus)) addClipToJob(app, item, 0, 0, false);
   {
     DisabledScope builtIn(ui, !item.own);
-    if (button(ui, "Edit...", ButtonKind::normal, icSettings)) openEditClip(app, itemPtr);
+    if (button(ui, "Edit...", ButtonKind::normal, Icon::settings)) openEditClip(app, itemPtr);
     if (button(ui, "Delete", ButtonKind::danger)) deleteClip(app, itemPtr);
   }
   endRow(ui);

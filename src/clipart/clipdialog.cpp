@@ -371,7 +371,7 @@ void folderRow(AppContext& app, const ClipFolderPtr& folderPtr, int depth) {
   std::string text = folder.name;
   if (!folder.items.empty()) text += "  (" + std::to_string(folder.items.size()) + ")";
   const ListItemResult r =
-      listItem(ui, "cfi" + folder.path, text, lib.selectedFolder == &folder, icFolder, 0, ui.theme.textMuted, 22 * s);
+      listItem(ui, "cfi" + folder.path, text, lib.selectedFolder == &folder, Icon::folder, 0, ui.theme.textMuted, 22 * s);
   const Rect rowRect = ui.lastRect;
   endRow(ui);
   if (r.clicked) {
@@ -380,7 +380,7 @@ void folderRow(AppContext& app, const ClipFolderPtr& folderPtr, int depth) {
   }
   if (r.rightPressed || rightPressed(ui, rowRect)) openPopup(ui, widgetId(ui, "cfctx" + folder.path), rowRect);
   if (beginPopup(ui, widgetId(ui, "cfctx" + folder.path), 200 * s, "")) {
-    if (menuItem(ui, "Export as clip pack...", "", !folder.items.empty(), false, icExport)) {
+    if (menuItem(ui, "Export as clip pack...", "", !folder.items.empty(), false, Icon::exportFile)) {
       lib.selectedFolder = &folder;
       lib.selectedClip = nullptr;
       startPackExport(app, folderPtr);
@@ -388,7 +388,7 @@ void folderRow(AppContext& app, const ClipFolderPtr& folderPtr, int depth) {
     menuSeparator(ui);
     bool isRoot = false;
     for (const ClipFolderPtr& root : lib.roots) isRoot = isRoot || root.get() == &folder;
-    if (menuItem(ui, "Delete folder...", "", folder.own && !isRoot, false, icDelete))
+    if (menuItem(ui, "Delete folder...", "", folder.own && !isRoot, false, Icon::deleteItem))
       askDeleteFolder(app, folder);
     endContextMenu(ui);
   }

@@ -103,13 +103,13 @@ void foldersSection(AppContext& app, ClipLibrary& lib) {
   for (const ClipFolderPtr& root : lib.roots) folderRow(app, root, 0);
   addSpace(ui, 2 * s);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  const bool add = button(ui, "Add file...", ButtonKind::normal, icImport);
-  const bool rescan = button(ui, "Rescan", ButtonKind::normal, icReset, 0, scan.shown);
+  const bool add = button(ui, "Add file...", ButtonKind::normal, Icon::importFile);
+  const bool rescan = button(ui, "Rescan", ButtonKind::normal, Icon::reset, 0, scan.shown);
   endRow(ui);
   if (add) chooseFile(app, FilePurpose::addToClipart, clipartExtensions(), "", "");
   if (rescan) requestClipartScan(panelScanDirs(app));
   const bool noItems = !lib.selectedFolder || lib.selectedFolder->items.empty();
-  if (button(ui, "Export folder as clip pack...", ButtonKind::normal, icExport, layoutRemainingWidth(ui), noItems) &&
+  if (button(ui, "Export folder as clip pack...", ButtonKind::normal, Icon::exportFile, layoutRemainingWidth(ui), noItems) &&
       lib.selectedFolder) {
     for (const ClipFolderPtr& root : lib.roots)
       if (ClipFolderPtr found = findFolderPtr(root, lib.selectedFolder)) startPackExport(app, found);
@@ -155,14 +155,14 @@ void tileMenu(AppContext& app, ClipLibrary& lib, const ClipTile& tile) {
   UiContext& ui = *app.ui;
   const WidgetId menu = widgetId(ui, "clipctx" + tile.first->path);
   if (!beginPopup(ui, menu, 180 * ui.scale, "")) return;
-  if (menuItem(ui, "Add to job", "", true, false, icPlus)) addClipToJob(app, *tile.first, 0, 0, false);
+  if (menuItem(ui, "Add to job", "", true, false, Icon::plus)) addClipToJob(app, *tile.first, 0, 0, false);
   if (tile.first->own) {
-    if (menuItem(ui, "Edit...", "", true, false, icSettings)) {
+    if (menuItem(ui, "Edit...", "", true, false, Icon::settings)) {
       lib.selectedClip = tile.first;
       lib.selectedFolder = tile.second;
       openEditClip(app, tile.first);
     }
-    if (menuItem(ui, "Delete from library", "", true, false, icDelete)) deleteClip(app, tile.first);
+    if (menuItem(ui, "Delete from library", "", true, false, Icon::deleteItem)) deleteClip(app, tile.first);
   }
   endContextMenu(ui);
 }
@@ -332,19 +332,19 @@ void clipartPanel(AppContext& app) {
     st.scanRequested = true;
     if (lib.roots.empty()) requestClipartScan(panelScanDirs(app));
   }
-  if (sectionHeader(app, "Search Clipart", "clipsearch", icSearch, true)) {
+  if (sectionHeader(app, "Search Clipart", "clipsearch", Icon::search, true)) {
     beginRow(ui, 26 * s, {-1, 26 * s});
     const Rect field = nextRect(ui, 26 * s, 0);
     textInput(ui, widgetId(ui, "clipsearch"), st.search, field, "Search name, description, tags", false, false, "",
               false);
-    if (iconButtonAt(ui, widgetId(ui, "clipsearchclear"), icClose, nextRect(ui, 26 * s, 0), "Clear the search", false,
+    if (iconButtonAt(ui, widgetId(ui, "clipsearchclear"), Icon::close, nextRect(ui, 26 * s, 0), "Clear the search", false,
                      false))
       st.search.clear();
     endRow(ui);
     addSpace(ui, 4 * s);
   }
   const std::string query = lowerText(trimSpace(st.search));
-  if (sectionHeader(app, "Folders", "clipfolders", icFolder, true)) foldersSection(app, lib);
+  if (sectionHeader(app, "Folders", "clipfolders", Icon::folder, true)) foldersSection(app, lib);
   const bool searching = !query.empty();
   const std::vector<ClipTile> tiles = tilesToShow(lib, query);
   const std::string key = searching ? "?" + st.search : lib.selectedFolder ? lib.selectedFolder->path : "";
@@ -352,7 +352,7 @@ void clipartPanel(AppContext& app) {
     cancelPendingThumbnails();
     st.viewKey = key;
   }
-  if (sectionHeader(app, clipItemsTitle(searching, lib.selectedFolder, tiles.size()), "clipitems", icClipart, true))
+  if (sectionHeader(app, clipItemsTitle(searching, lib.selectedFolder, tiles.size()), "clipitems", Icon::clipart, true))
     itemsSection(app, lib, tiles, searching);
 }
 

@@ -113,7 +113,7 @@ std::string jobRunningPrompt(AppContext& app) {
              {-1, promptButtonWidth(ui, keep, 24), promptButtonWidth(ui, save, 46), promptButtonWidth(ui, stop, 24)});
     label(ui, "");
     const bool kept = button(ui, keep);
-    if (button(ui, save, ButtonKind::primary, icSave, 0, !canSaveToResume(app))) answer = "save";
+    if (button(ui, save, ButtonKind::primary, Icon::save, 0, !canSaveToResume(app))) answer = "save";
     if (button(ui, stop, ButtonKind::danger)) answer = "stop";
     endRow(ui);
     endDialog(ui);

@@ -378,10 +378,10 @@ void drawPreview(UiContext& ui, const Rect& square, const std::vector<GpuTexture
   if (textures.size() < 2) return;
   const double rh = rowHeight(ui);
   const double y = square.y + square.h + 4 * s;
-  const bool previous = iconButtonAt(ui, widgetId(ui, "fileprevsheet"), icChevronLeft, {square.x, y, rh, rh},
+  const bool previous = iconButtonAt(ui, widgetId(ui, "fileprevsheet"), Icon::chevronLeft, {square.x, y, rh, rh},
                                      "Previous sheet", false, held.sheet == 0);
   noteWidget(ui, "Previous sheet", {square.x, y, rh, rh});
-  const bool next = iconButtonAt(ui, widgetId(ui, "filenextsheet"), icChevronRight,
+  const bool next = iconButtonAt(ui, widgetId(ui, "filenextsheet"), Icon::chevronRight,
                                  {square.x + square.w - rh, y, rh, rh}, "Next sheet", false,
                                  held.sheet + 1 >= int32_t(textures.size()));
   noteWidget(ui, "Next sheet", {square.x + square.w - rh, y, rh, rh});
@@ -415,7 +415,7 @@ std::string drawList(UiContext& ui, FileChooserState& chooser, const Rect& area)
     const ChooserEntry& e = chooser.entries[i];
     pushIdIndex(ui, int64_t(i));
     const ListItemResult r =
-        listItem(ui, "fe", e.name, int32_t(i) == chooser.selected, e.isDir ? icFolder : icNew, 0, {0, 0, 0, 0}, 0);
+        listItem(ui, "fe", e.name, int32_t(i) == chooser.selected, e.isDir ? Icon::folder : Icon::newFile, 0, {0, 0, 0, 0}, 0);
     popId(ui);
     noteWidget(ui, e.name, ui.lastRect);
     if (r.clicked) {

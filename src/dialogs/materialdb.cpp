@@ -85,7 +85,7 @@ void matdbList(AppContext& app, MaterialDbState& st, const Rect& column, bool na
     const std::string& name = app.materials[i]->name;
     pushIdIndex(ui, int64_t(i));
     const bool clicked =
-        listItem(ui, "mat", name, int32_t(i) == st.selected, icMaterialDb, 0, ui.theme.textMuted, 0).clicked;
+        listItem(ui, "mat", name, int32_t(i) == st.selected, Icon::materialDb, 0, ui.theme.textMuted, 0).clicked;
     popId(ui);
     if (clicked) {
       st.selected = int32_t(i);

@@ -30,8 +30,8 @@ namespace mirsel {
 
 namespace {
 
-constexpr Icon kPrefsPageIcons[kPreferencesPages] = {icSettings, icEye,     icView3D, icGcode, icSimulate,
-                                                     icMachine,  icPrint,   icClock,  icPrice};
+constexpr Icon kPrefsPageIcons[kPreferencesPages] = {Icon::settings, Icon::eye,     Icon::view3D, Icon::gcode, Icon::simulate,
+                                                     Icon::machine,  Icon::print,   Icon::clock,  Icon::price};
 
 // Labels of the settings rows, at scale 1.
 constexpr double kPrefsLabel = 140;
@@ -101,7 +101,7 @@ void prefsGeneralPage(AppContext& app) {
             "Set up another computer, phone or tablet the same way: your settings, machines, post processors and "
             "tools in one file.",
             TextTone::muted);
-  if (button(ui, "Import and Export Settings...", ButtonKind::normal, icExport)) {
+  if (button(ui, "Import and Export Settings...", ButtonKind::normal, Icon::exportFile)) {
     preferencesOf(app).dialog->open = false;
     saveSettings(app);
     openSettingsTransfer(app, "");
@@ -132,7 +132,7 @@ void prefsScaleRow(AppContext& app) {
     st.uiScale = uiScaleStep(index);
     app.redrawRequested = true;
   }
-  if (button(ui, reset, ButtonKind::normal, icNone, 0, st.uiScale == 1.0)) {
+  if (button(ui, reset, ButtonKind::normal, Icon::none, 0, st.uiScale == 1.0)) {
     st.uiScale = 1.0;
     app.redrawRequested = true;
   }
@@ -263,7 +263,7 @@ void prefsMachinePage(AppContext& app) {
             "Demo CNC and Demo Laser are controllers in software to try the machine control without hardware. "
             "Delete them in Machine Setup when you no longer want them, or put them back here.",
             TextTone::muted);
-  if (button(ui, "Add the demo machines", ButtonKind::normal, icNone, 0, hasDemoMachines(app.machines)) &&
+  if (button(ui, "Add the demo machines", ButtonKind::normal, Icon::none, 0, hasDemoMachines(app.machines)) &&
       addDemoMachines(app.machines) > 0) {
     recordMachineItems(app.machines);
     saveMachines(machinesFile(app), app.machines);

@@ -60,7 +60,7 @@ void sheetsLogoRow(AppContext& app) {
   noteWidget(ui, "Logo (PNG)", r);
   if (button(ui, "Browse..."))
     chooseFile(app, FilePurpose::chooseLogo, extensionsOf({FileKind::image}), "", "");
-  if (button(ui, "Built-in", ButtonKind::normal, icNone, 0, st.companyLogo.empty())) st.companyLogo.clear();
+  if (button(ui, "Built-in", ButtonKind::normal, Icon::none, 0, st.companyLogo.empty())) st.companyLogo.clear();
   endRow(ui);
 }
 

@@ -65,14 +65,14 @@ void tooldbSearchRow(AppContext& app, ToolDbState& db) {
   if (editing.editing) db.search = editing.editText;
   if (typed == TextInputResult::submitted) tooldbSelectFirstShown(app, db);
   const Rect advanced = nextRect(ui, rh, rh);
-  if (iconButtonAt(ui, widgetId(ui, "tooldbadvanced"), icSearch, advanced, "Advanced search",
+  if (iconButtonAt(ui, widgetId(ui, "tooldbadvanced"), Icon::search, advanced, "Advanced search",
                    db.advancedOpen || filterHasCriteria(db.query), false)) {
     db.advancedOpen = !db.advancedOpen;
     if (db.advancedOpen) db.importDone = false;
   }
   noteWidget(ui, "Advanced search", advanced);
   const Rect folder = nextRect(ui, rh, rh);
-  if (iconButtonAt(ui, widgetId(ui, "tooldbnewfolder"), icFolder, folder, "New Folder", false, false))
+  if (iconButtonAt(ui, widgetId(ui, "tooldbnewfolder"), Icon::folder, folder, "New Folder", false, false))
     startRename(app, newFolder(app, ""), nullptr);
   noteWidget(ui, "New Folder", folder);
   endRow(ui);
@@ -91,9 +91,9 @@ void tooldbToolButtons(AppContext& app, ToolDbState& db) {
   }
   endRow(ui);
   beginRow(ui, rh, {-1, -1});
-  if (button(ui, "Import...", ButtonKind::normal, icOpen))
+  if (button(ui, "Import...", ButtonKind::normal, Icon::open))
     chooseFile(app, FilePurpose::importTools, extensionsOf({FileKind::toolLibrary}), "", "");
-  if (button(ui, "Export...", ButtonKind::normal, icExport)) {
+  if (button(ui, "Export...", ButtonKind::normal, Icon::exportFile)) {
     db.exportFolder.clear();
     chooseFile(app, FilePurpose::exportToolDatabase, {".mirseltools"}, "tools.mirseltools", "");
   }
@@ -171,7 +171,7 @@ int32_t tooldbCloseButtons(AppContext& app, ToolDbState& db) {
   int32_t picked = -1;
   if (db.purpose == 0) {
     label(ui, "");
-  } else if (button(ui, "Select", ButtonKind::primary, icNone, 0, !db.tool)) {
+  } else if (button(ui, "Select", ButtonKind::primary, Icon::none, 0, !db.tool)) {
     db.window->open = false;
     picked = db.toolIndex;
   }
@@ -208,9 +208,9 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
 // A rename or a drag ends with Escape; the window would otherwise close on it.
 void tooldbTakeEscape(UiContext& ui, ToolDbState& db) {
   db.escapeTaken = false;
-  if (!(db.renaming || db.dragTool) || !keyPressed(ui, keyEscape, 0, false)) return;
+  if (!(db.renaming || db.dragTool) || !keyPressed(ui, Key::escape, 0, false)) return;
   db.escapeTaken = true;
-  consumeKey(ui, keyEscape);
+  consumeKey(ui, Key::escape);
 }
 
 // Closed: the library is written once for the tool still selected, and what lived only while the

@@ -161,7 +161,7 @@ void tdeKindFields(TdeView& v) {
                 "No profile yet: the tool cuts as a flat end mill of its diameter. Design the cutter's half-section, "
                 "from a drawn vector or a preset.",
                 TextTone::muted, 0, {});
-    if (button(v.ui, "Design profile...", ButtonKind::normal, icShape))
+    if (button(v.ui, "Design profile...", ButtonKind::normal, Icon::shape))
       settingsSeams().openFormToolDesigner(v.app, toolDbOf(v.app).tool);
   }
 }
@@ -180,7 +180,7 @@ void tdeBodyFields(TdeView& v) {
                std::string("The tool library this came from has no shank size for it") +
                    (t.shankDiameter > 0 ? ", so the shank is a guess" : "") +
                    ": check it against the bit and type the size, or say it is right.",
-               icWarning, {});
+               Icon::warning, {});
     beginRow(v.ui, rowHeight(v.ui), {160 * v.s, -1});
     if (button(v.ui, "The Shank Is Right")) {
       t.shankGuessed = false;
@@ -277,7 +277,7 @@ TdeRatesChoice tdeChooseRates(TdeView& v, const ToolDbState& db) {
   } else {
     notedParagraph(ui, "No values of its own for " + c.material + " yet: the tool defaults below are used.", TextTone::muted, 0,
               {});
-    if (button(ui, "Set values for " + c.material, ButtonKind::primary, icPlus)) {
+    if (button(ui, "Set values for " + c.material, ButtonKind::primary, Icon::plus)) {
       setToolRates(v.t, c.material, toolDefaultRates(v.t));
       c.entry = findToolRates(v.t, c.material);
     }
@@ -348,7 +348,7 @@ void tdeCutting(TdeView& v, ToolDbState& db, bool narrow) {
     }
   }
   if (v.t.kind != ToolKind::laser && v.t.fluteLength > 0 && c.shown.passDepth > v.t.fluteLength + 0.000001)
-    tdeNotice(v.ui, "The pass depth is more than the flute length: each pass would bury the flutes.", icWarning, {});
+    tdeNotice(v.ui, "The pass depth is more than the flute length: each pass would bury the flutes.", Icon::warning, {});
 }
 
 void tdeFooterFields(TdeView& v) {

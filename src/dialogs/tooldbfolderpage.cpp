@@ -60,7 +60,7 @@ void pageParagraph(UiContext& ui, const std::string& text, bool muted) {
 }
 
 void pageWarning(UiContext& ui, const std::string& text) {
-  noticeText(ui, text, icWarning, {});
+  noticeText(ui, text, Icon::warning, {});
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -98,21 +98,21 @@ void toolFolderPage(AppContext& app) {
   pageParagraph(ui, tdbfCountText(n), true);
   addSpace(ui, 6 * ui.scale);
   bool pressed = false;
-  tdbfButtonRow(ui, "New Tool Here", icPlus, ButtonKind::normal, false, "", pressed);
+  tdbfButtonRow(ui, "New Tool Here", Icon::plus, ButtonKind::normal, false, "", pressed);
   if (pressed) {
     appendNewTool(app, folder);
     revealFolder(app, folder);
   }
-  tdbfButtonRow(ui, "New Folder Inside", icFolder, ButtonKind::normal, false, "", pressed);
+  tdbfButtonRow(ui, "New Folder Inside", Icon::folder, ButtonKind::normal, false, "", pressed);
   if (pressed) startRename(app, newFolder(app, folder), nullptr);
-  tdbfButtonRow(ui, "Export Folder...", icExport, ButtonKind::normal, n == 0, "", pressed);
+  tdbfButtonRow(ui, "Export Folder...", Icon::exportFile, ButtonKind::normal, n == 0, "", pressed);
   if (pressed) chooseFolderExport(app, folder);
   separator(ui);
   const std::string stays = parent.empty() ? "What is in it stays, out of the folder."
                                            : "What is in it moves up into " + folderLeaf(parent) + ".";
-  tdbfButtonRow(ui, "Remove Folder", icNone, ButtonKind::normal, false, stays, pressed);
+  tdbfButtonRow(ui, "Remove Folder", Icon::none, ButtonKind::normal, false, stays, pressed);
   if (pressed) deleteToolFolder(app, folder, false);
-  tdbfButtonRow(ui, "Delete Folder and Tools", icNone, ButtonKind::danger, !folderDeletable(app, folder), "", pressed);
+  tdbfButtonRow(ui, "Delete Folder and Tools", Icon::none, ButtonKind::danger, !folderDeletable(app, folder), "", pressed);
   if (pressed) askDeleteToolFolder(app, folder);
 }
 

@@ -177,7 +177,7 @@ void tdbiMoveSameRow(AppContext& app, ToolDbState& db) {
   UiContext& ui = *app.ui;
   addSpace(ui, 4 * ui.scale);
   beginRow(ui, rowHeight(ui), {220 * ui.scale, -1});
-  const bool move = button(ui, "Move Them into the Folder", ButtonKind::normal, icFolder);
+  const bool move = button(ui, "Move Them into the Folder", ButtonKind::normal, Icon::folder);
   label(ui, "into " + db.importedInto, 0, 0, TextTone::muted);
   endRow(ui);
   if (!move) return;
@@ -327,7 +327,7 @@ void importToolsDialog(AppContext& app) {
   skippedToolsNote(app);
   addSpace(ui, 6 * s);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
-  const bool import = button(ui, "Import", ButtonKind::primary, icOpen);
+  const bool import = button(ui, "Import", ButtonKind::primary, Icon::open);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (import) {

@@ -151,7 +151,7 @@ void advancedToolSearch(AppContext& app) {
   const int32_t matches = tdbsMatchCount(app, db);
   label(ui, std::to_string(matches) + (matches == 1 ? " tool matches." : " tools match."), 0, 0, TextTone::muted);
   beginRow(ui, rowHeight(ui), {110 * s, 90 * s, -1});
-  if (button(ui, "Clear", ButtonKind::normal, icNone, 0, !filterHasCriteria(db.query))) clearAdvancedSearch(app);
+  if (button(ui, "Clear", ButtonKind::normal, Icon::none, 0, !filterHasCriteria(db.query))) clearAdvancedSearch(app);
   if (button(ui, "Done", ButtonKind::primary)) db.advancedOpen = false;
   endRow(ui);
   ui.contextLabel = context;

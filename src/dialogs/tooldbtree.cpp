@@ -149,10 +149,10 @@ void tooldbFolderRow(AppContext& app, ToolDbState& db, const ToolTreeRow& row, c
   std::vector<std::string>& closedList = searching ? db.searchClosed : app.settings.toolFoldersClosed;
   const bool open = !tooldbListed(closedList, row.path);
   const std::string text = leaf + "  (" + std::to_string(row.index) + ")";
-  const ListItemResult item = listItem(ui, "fld:" + row.path, text, !db.tool && db.folder == row.path, icFolder,
+  const ListItemResult item = listItem(ui, "fld:" + row.path, text, !db.tool && db.folder == row.path, Icon::folder,
                                        16 * s * (row.depth + 1), {0, 0, 0, 0}, rect.h);
   noteWidget(ui, text, rect);
-  drawIcon(*ui.canvas, open ? icChevronDown : icChevronRight,
+  drawIcon(*ui.canvas, open ? Icon::chevronDown : Icon::chevronRight,
            {rect.x + indent + 4 * s, rect.y + (rect.h - 14 * s) / 2, 14 * s, 14 * s}, ui.theme.textMuted, 1);
   const bool onChevron = ui.pointerX < rect.x + indent + 22 * s;
   if (item.doubleClicked || (item.clicked && onChevron)) {
@@ -230,7 +230,7 @@ void tooldbDrag(AppContext& app, ToolDbState& db, const Rect& list, bool escape)
 void tooldbToolMenu(AppContext& app, const Tool& tool) {
   UiContext& ui = *app.ui;
   if (menuItem(ui, "Rename", "")) startRename(app, "", tool);
-  if (menuItem(ui, "Copy", "", true, false, icCopy)) {
+  if (menuItem(ui, "Copy", "", true, false, Icon::copy)) {
     copyToolAt(app, tooldbLibraryIndex(app, tool));
     saveTools(app);
   }
@@ -239,18 +239,18 @@ void tooldbToolMenu(AppContext& app, const Tool& tool) {
   for (const std::string& path : toolFolderList(app)) {
     if (path == tool->folder) continue;
     if (moves++ == kTooldbMoveItems) break;
-    if (menuItem(ui, "Move to: " + path, "", true, false, icFolder)) setToolFolder(app, tool, path);
+    if (menuItem(ui, "Move to: " + path, "", true, false, Icon::folder)) setToolFolder(app, tool, path);
   }
   if (!tool->folder.empty() && menuItem(ui, "Move out of Folder", ""))
     setToolFolder(app, tool, "");
-  if (menuItem(ui, "New Folder with This Tool", "", true, false, icPlus)) {
+  if (menuItem(ui, "New Folder with This Tool", "", true, false, Icon::plus)) {
     const std::string path = newFolder(app, "");
     setToolFolder(app, tool, path);
     selectTool(app, tooldbLibraryIndex(app, tool));
     startRename(app, path, nullptr);
   }
   menuSeparator(ui);
-  if (menuItem(ui, "Delete", "", app.tools.size() > 1, false, icDelete) &&
+  if (menuItem(ui, "Delete", "", app.tools.size() > 1, false, Icon::deleteItem) &&
       deleteToolAt(app, tooldbLibraryIndex(app, tool)))
     saveTools(app);
 }
@@ -265,14 +265,14 @@ void tooldbAppendNewTool(AppContext& app, const std::string& folder) {
 void tooldbFolderMenu(AppContext& app, const std::string& folder) {
   UiContext& ui = *app.ui;
   if (menuItem(ui, "Rename", "")) startRename(app, folder, nullptr);
-  if (menuItem(ui, "New Tool Here", "", true, false, icPlus)) tooldbAppendNewTool(app, folder);
-  if (menuItem(ui, "New Folder Inside", "", true, false, icFolder))
+  if (menuItem(ui, "New Tool Here", "", true, false, Icon::plus)) tooldbAppendNewTool(app, folder);
+  if (menuItem(ui, "New Folder Inside", "", true, false, Icon::folder))
     startRename(app, newFolder(app, folder), nullptr);
   const int32_t held = countToolsInFolder(app.tools, folder);
-  if (menuItem(ui, "Export Folder...", "", held > 0, false, icExport)) chooseFolderExport(app, folder);
+  if (menuItem(ui, "Export Folder...", "", held > 0, false, Icon::exportFile)) chooseFolderExport(app, folder);
   menuSeparator(ui);
   if (menuItem(ui, "Remove Folder", "")) deleteToolFolder(app, folder, false);
-  if (menuItem(ui, "Delete Folder and Tools...", "", folderDeletable(app, folder), false, icDelete))
+  if (menuItem(ui, "Delete Folder and Tools...", "", folderDeletable(app, folder), false, Icon::deleteItem))
     askDeleteToolFolder(app, folder);
 }
 
@@ -280,14 +280,14 @@ void tooldbFolderMenu(AppContext& app, const std::string& folder) {
 
 Icon toolKindIcon(ToolKind kind) {
   switch (kind) {
-    case ToolKind::ballNose: return icCircle;
+    case ToolKind::ballNose: return Icon::circle;
     case ToolKind::vBit:
-    case ToolKind::engraving: return icVCarve;
-    case ToolKind::drill: return icDrill;
-    case ToolKind::threadMill: return icThreadMill;
-    case ToolKind::formTool: return icEdgeForm;
-    case ToolKind::laser: return icLaser;
-    default: return icTool;
+    case ToolKind::engraving: return Icon::vCarve;
+    case ToolKind::drill: return Icon::drill;
+    case ToolKind::threadMill: return Icon::threadMill;
+    case ToolKind::formTool: return Icon::edgeForm;
+    case ToolKind::laser: return Icon::laser;
+    default: return Icon::tool;
   }
 }
 
@@ -304,8 +304,8 @@ void toolListMenu(AppContext& app) {
     const std::string folder = db.menuFolder;
     tooldbFolderMenu(app, folder);
   } else {
-    if (menuItem(ui, "New Tool", "", true, false, icPlus)) tooldbAppendNewTool(app, "");
-    if (menuItem(ui, "New Folder", "", true, false, icFolder)) startRename(app, newFolder(app, ""), nullptr);
+    if (menuItem(ui, "New Tool", "", true, false, Icon::plus)) tooldbAppendNewTool(app, "");
+    if (menuItem(ui, "New Folder", "", true, false, Icon::folder)) startRename(app, newFolder(app, ""), nullptr);
   }
   ui.menuContext = saved;
   endContextMenu(ui);

@@ -46,7 +46,7 @@ struct Tracer {
   int64_t verticalKey(int64_t i, int64_t j) const { return 2 * (width * j + i) + 1; }
 };
 
-// keyA -> segment index, open addressing; each grid-edge crossing starts exactly one segment.
+// edgeA -> segment index, open addressing; each grid-edge crossing starts exactly one segment.
 class KeyTable {
  public:
   explicit KeyTable(size_t count) {
@@ -197,7 +197,7 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
     throw OverflowError("contour tracing: too many segments");
   }
   KeyTable table(segs.size());
-  for (size_t k = 0; k < segs.size(); ++k) table.insert(segs[k].keyA, static_cast<int32_t>(k));
+  for (size_t k = 0; k < segs.size(); ++k) table.insert(segs[k].edgeA, static_cast<int32_t>(k));
 
   Polygons out;
   std::vector<char> used(segs.size(), 0);
@@ -209,7 +209,7 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
       const ContourSegment& s = segs[static_cast<size_t>(cur)];
       used[static_cast<size_t>(cur)] = 1;
       if (unite || ring.empty() || distSq(s.a, ring.back()) > 1e-24) ring.push_back(s.a);
-      const int32_t next = table.find(s.keyB);
+      const int32_t next = table.find(s.edgeB);
       if (next < 0 || used[static_cast<size_t>(next)]) break;
       cur = next;
     }

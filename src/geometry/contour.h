@@ -16,15 +16,15 @@ namespace mirsel {
 
 using SampleFn = std::function<double(int32_t column, int32_t row)>;
 
-// One piece of outline inside one cell, with the inside on its right; keyA and keyB identify the
+// One piece of outline inside one cell, with the inside on its right; edgeA and edgeB identify the
 // grid edges on which a and b lie (edges of a padded grid W points wide: the edge from (i, j) to
 // (i + 1, j) is 2 (W j + i), the one from (i, j) to (i, j + 1) is 2 (W j + i) + 1). Keys are 64-bit
 // so that no grid size overflows them.
 struct ContourSegment {
   Vec2 a;
   Vec2 b;
-  int64_t keyA = 0;
-  int64_t keyB = 0;
+  int64_t edgeA = 0;
+  int64_t edgeB = 0;
 };
 
 // The outlines at `level`. With unite false every ring runs counter-clockwise around inside areas

@@ -60,12 +60,12 @@ void scrollToAskedHeading(HelpState& help, const HelpBook& book, const HelpChapt
 void pageKeys(UiContext& ui, HelpState& help, const Rect& rect, double maxScroll) {
   const double s = ui.scale;
   struct PageKey {
-    uint8_t key;
+    Key key;
     int kind;  // 0 add, 1 set
     double amount;
   };
-  const PageKey keys[] = {{keyPageDown, 0, 0.9 * rect.h}, {keyPageUp, 0, -0.9 * rect.h}, {keyDown, 0, kPageLineStep * s},
-                          {keyUp, 0, -kPageLineStep * s},   {keyHome, 1, 0},             {keyEnd, 1, maxScroll}};
+  const PageKey keys[] = {{Key::pageDown, 0, 0.9 * rect.h}, {Key::pageUp, 0, -0.9 * rect.h}, {Key::down, 0, kPageLineStep * s},
+                          {Key::up, 0, -kPageLineStep * s},   {Key::home, 1, 0},             {Key::end, 1, maxScroll}};
   for (const PageKey& k : keys) {
     if (!keyPressed(ui, k.key, 0, false)) continue;
     consumeKey(ui, k.key);

@@ -237,12 +237,12 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
   const double right = rect.x + rect.w;
   HelpBar bar;
 
-  if (iconButtonAt(ui, widgetId(ui, "helpback"), icChevronLeft, {rect.x, rect.y, h, h}, "Back", false,
+  if (iconButtonAt(ui, widgetId(ui, "helpback"), Icon::chevronLeft, {rect.x, rect.y, h, h}, "Back", false,
                    help.backStack.empty()) &&
       !help.backStack.empty())
     stepHistory(help, help.backStack, help.forwardStack);
   const double fx = rect.x + h + 2 * s;
-  if (iconButtonAt(ui, widgetId(ui, "helpfwd"), icChevronRight, {fx, rect.y, h, h}, "Forward", false,
+  if (iconButtonAt(ui, widgetId(ui, "helpfwd"), Icon::chevronRight, {fx, rect.y, h, h}, "Forward", false,
                    help.forwardStack.empty()) &&
       !help.forwardStack.empty())
     stepHistory(help, help.forwardStack, help.backStack);
@@ -260,7 +260,7 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
   const TextInputResult result = textInput(ui, searchId, help.helpQuery, field,
                                            narrow ? "Search the help" : "Search the help (Ctrl+F)", false, false, "",
                                            false);
-  drawIcon(*ui.canvas, icSearch, {field.x + field.w - h + 5 * s, field.y + 5 * s, h - 10 * s, h - 10 * s},
+  drawIcon(*ui.canvas, Icon::search, {field.x + field.w - h + 5 * s, field.y + 5 * s, h - 10 * s, h - 10 * s},
            ui.theme.textMuted, 1);
   if (result == TextInputResult::cancelled) help.helpQuery.clear();
   bar.submitted = result == TextInputResult::submitted;
@@ -268,20 +268,20 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
 
   const double cx = field.x + field.w + 6 * s;
   if (narrow) {
-    if (iconButtonAt(ui, widgetId(ui, "helphome"), icListBullet, {cx, rect.y, h, h}, "Contents", help.tocOpen,
+    if (iconButtonAt(ui, widgetId(ui, "helphome"), Icon::listBullet, {cx, rect.y, h, h}, "Contents", help.tocOpen,
                      false)) {
       help.helpQuery.clear();
       help.highlightTerms.clear();
       help.tocOpen = !help.tocOpen;
     }
   } else {
-    if (buttonEx(ui, widgetId(ui, "helphome"), "Contents", {cx, rect.y, C, h}, ButtonKind::normal, icNone, false, false)) {
+    if (buttonEx(ui, widgetId(ui, "helphome"), "Contents", {cx, rect.y, C, h}, ButtonKind::normal, Icon::none, false, false)) {
       help.helpQuery.clear();
       help.highlightTerms.clear();
       goToHelpPage(app, 0, true);
     }
     if (buttonEx(ui, widgetId(ui, "helpprint"), "Print Manual...", {cx + C + 6 * s, rect.y, 130 * s, h}, ButtonKind::normal,
-                 icPrint, false, false))
+                 Icon::print, false, false))
       openPrintManualFromHelp(app);
     tooltip(ui, "The whole manual as pages: save it as a PDF to print it");
   }
@@ -291,7 +291,7 @@ HelpBar drawHelpBar(AppContext& app, const Rect& rect, bool narrow) {
   // rows of the menu it opened: no tooltip while that menu is open.
   const bool placeMenuOpen = isPopupOpen(ui, widgetId(ui, "ctxhelpplace"));
   const std::string placeTip = placeMenuOpen ? "" : desktopPlatform() ? kPlaceTooltip : kPlaceTooltipOther;
-  if (iconButtonAt(ui, widgetId(ui, "helpplace"), inSidePanel(app) ? icPanelDock : icPanelPopOut, place, placeTip,
+  if (iconButtonAt(ui, widgetId(ui, "helpplace"), inSidePanel(app) ? Icon::panelDock : Icon::panelPopOut, place, placeTip,
                    false, false))
     openContextMenuAt(ui, "helpplace", place.x, place.y + h + 2 * s);
   if (contextMenu(ui, "helpplace", 250 * s, false)) {
@@ -356,9 +356,9 @@ void drawHelpPanel(AppContext& app, const Rect& rect) {
   const bool narrow = rect.w < kHelpNarrowBelow * s;
   const double h = rowHeight(ui);
 
-  if (keyPressed(ui, keyF, modControl, false)) {
+  if (keyPressed(ui, Key::f, modControl, false)) {
     help.focusSearch = true;
-    consumeKey(ui, keyF);
+    consumeKey(ui, Key::f);
   }
   const HelpBar bar = drawHelpBar(app, rect, narrow);
   const int32_t section = currentSection(app);
@@ -449,14 +449,14 @@ void setHelpPlace(AppContext& app, int32_t place) {
 void helpPlaceMenu(AppContext& app, bool withPrint) {
   UiContext& ui = *app.ui;
   if (desktopPlatform()) {
-    if (menuItem(ui, "Show in the Side Panel", "", true, inSidePanel(app), icPanelDock, true))
+    if (menuItem(ui, "Show in the Side Panel", "", true, inSidePanel(app), Icon::panelDock, true))
       setHelpPlace(app, kHelpPlacePanel);
-    if (menuItem(ui, "Show in Its Own Window", "", true, !inSidePanel(app), icPanelPopOut, true))
+    if (menuItem(ui, "Show in Its Own Window", "", true, !inSidePanel(app), Icon::panelPopOut, true))
       setHelpPlace(app, kHelpPlaceWindow);
     menuSeparator(ui);
   }
-  if (withPrint && menuItem(ui, "Print Manual...", "", true, false, icPrint, true)) openPrintManualFromHelp(app);
-  if (menuItem(ui, "Close Help", "", true, false, icClose, true)) closeHelp(app);
+  if (withPrint && menuItem(ui, "Print Manual...", "", true, false, Icon::print, true)) openPrintManualFromHelp(app);
+  if (menuItem(ui, "Close Help", "", true, false, Icon::close, true)) closeHelp(app);
 }
 
 bool helpPanelMenu(AppContext& app, int32_t panelId) {

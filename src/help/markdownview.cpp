@@ -121,7 +121,7 @@ void drawViewPlaceholder(AppContext& app, const DrawItem& item, double x, double
     return;
   }
   strokeRoundRect(canvas, {x, y, w, h}, 3 * s, 1, ui.theme.divider);
-  drawIcon(canvas, icImage, {x + 6 * s, y + (h - 18 * s) / 2, 18 * s, 18 * s}, ui.theme.textMuted, 1);
+  drawIcon(canvas, Icon::image, {x + 6 * s, y + (h - 18 * s) / 2, 18 * s, 18 * s}, ui.theme.textMuted, 1);
   const double size = smallFontSize(ui);
   const std::string label = ellipsize(ui, item.text.empty() ? item.src : item.text, w - 34 * s, size);
   if (const GlyphAtlasPtr font = uiFont(app, fontFaceIndex(FontFace::regular)))
@@ -135,7 +135,7 @@ void drawViewCheckBox(AppContext& app, const DrawItem& item, double x, double y)
   const Rect box{x, y, item.w, item.h};
   if (item.checked) {
     fillRoundRect(canvas, box, 3 * s, ui.theme.accent);
-    drawIcon(canvas, icCheck, {x + s, y + s, item.w - 2 * s, item.h - 2 * s}, Color{1, 1, 1, 1}, 1);
+    drawIcon(canvas, Icon::check, {x + s, y + s, item.w - 2 * s, item.h - 2 * s}, Color{1, 1, 1, 1}, 1);
   } else {
     fillRoundRect(canvas, box, 3 * s, ui.theme.controlBg);
     strokeRoundRect(canvas, box, 3 * s, 1, ui.theme.border);

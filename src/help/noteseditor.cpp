@@ -163,23 +163,23 @@ bool notesKey(AppContext& app, RichEditor& editor, const LaidOut& laid, double p
   bool keepX = false;
   bool handled = true;
   switch (k.key) {
-    case keyA:
+    case Key::a:
       if (cmd) selectAll(editor);
       else handled = false;
       break;
-    case keyB: handled = command(2); break;
-    case keyC:
+    case Key::b: handled = command(2); break;
+    case Key::c:
       if (cmd) copyNotesSelection(app, editor);
       else handled = false;
       break;
-    case keyE: handled = command(5); break;
-    case keyI: handled = command(3); break;
-    case keyK: handled = command(6); break;
-    case keyV:
+    case Key::e: handled = command(5); break;
+    case Key::i: handled = command(3); break;
+    case Key::k: handled = command(6); break;
+    case Key::v:
       if (cmd) notesPaste(app, editor, source);
       else handled = false;
       break;
-    case keyX:
+    case Key::x:
       if (cmd && shift) {
         handled = command(4);
       } else if (cmd && hasSelection(editor)) {
@@ -189,65 +189,65 @@ bool notesKey(AppContext& app, RichEditor& editor, const LaidOut& laid, double p
         handled = false;
       }
       break;
-    case keyY:
+    case Key::y:
       if (cmd) redoEdit(editor);
       else handled = false;
       break;
-    case keyZ:
+    case Key::z:
       if (cmd && shift) redoEdit(editor);
       else if (cmd) undoEdit(editor);
       else handled = false;
       break;
-    case key0: case key1: case key2: case key3: case key4: case key5: case key6:
-      if (cmd && !source) setBlockStyle(editor, BlockStyle(k.key - key0));
+    case Key::digit0: case Key::digit1: case Key::digit2: case Key::digit3: case Key::digit4: case Key::digit5: case Key::digit6:
+      if (cmd && !source) setBlockStyle(editor, BlockStyle(keyIndex(k.key) - keyIndex(Key::digit0)));
       else handled = false;
       break;
-    case keyEscape:
+    case Key::escape:
       if (help.notesLinkOpen) help.notesLinkOpen = false;
       else if (app.ui) setFocus(*app.ui, 0);
       break;
-    case keyEnter:
-    case keyPadEnter:
+    case Key::enter:
+    case Key::padEnter:
       if (source || (notesCaretInCode(editor) && shift)) typeText(editor, "\n");
       else if (shift) insertLineBreak(editor);
       else splitBlock(editor);
       break;
-    case keyTab: notesTab(editor, shift, source); break;
-    case keyBackspace:
+    case Key::tab: notesTab(editor, shift, source); break;
+    case Key::backspace:
       if (cmd && !hasSelection(editor)) notesWordAnchor(editor, false);
       if (!(source && !hasSelection(editor) && editor.caret.offset == 0)) deleteBackward(editor);
       break;
-    case keyDelete:
+    case Key::del:
       if (cmd && !hasSelection(editor)) notesWordAnchor(editor, true);
       deleteForward(editor);
       break;
-    case keyHome:
+    case Key::home:
       placeCaret(editor, cmd ? RichPos{} : visualLineStart(laid, editor.caret), shift);
       break;
-    case keyEnd:
+    case Key::end:
       placeCaret(editor, cmd ? documentEnd(*editor.doc) : visualLineEnd(laid, editor.caret), shift);
       break;
-    case keyPageUp:
-    case keyPageDown:
-      notesPage(editor, laid, pageHeight, k.key == keyPageDown, shift);
+    case Key::pageUp:
+    case Key::pageDown:
+      notesPage(editor, laid, pageHeight, k.key == Key::pageDown, shift);
       keepX = true;
       break;
-    case keyLeft:
+    case Key::left:
       if (hasSelection(editor) && !shift) placeCaret(editor, selectionStart(editor), false);
       else placeCaret(editor, cmd ? previousWordStart(*editor.doc, editor.caret) : positionBefore(*editor.doc, editor.caret), shift);
       break;
-    case keyRight:
+    case Key::right:
       if (hasSelection(editor) && !shift) placeCaret(editor, selectionEnd(editor), false);
       else placeCaret(editor, cmd ? nextWordStart(*editor.doc, editor.caret) : positionAfter(*editor.doc, editor.caret), shift);
       break;
-    case keyUp:
-    case keyDown:
-      notesVertical(editor, laid, k.key == keyDown, shift, source);
+    case Key::up:
+    case Key::down:
+      notesVertical(editor, laid, k.key == Key::down, shift, source);
       keepX = true;
       break;
     default: handled = false; break;
   }
-  const bool modifierKey = k.key == keyShift || k.key == keyControl || k.key == keyAlt || k.key == keySuper;
+  const bool modifierKey = k.key == Key::shift || k.key == Key::control || k.key == Key::alt || k.key == Key::super;
   if (!keepX && !modifierKey) editor.preferredX = -1;
   if (!modifierKey) out.reveal = true;
   return handled;

@@ -34,23 +34,23 @@ struct FormatButton {
 
 // In toolbar order; the active and disabled states are read from the editors each frame.
 constexpr FormatButton kFormatButtons[] = {
-    {"ntb_b", icNone, "B", FontFace::bold, "Bold (Ctrl+B)", 2, false, false},
-    {"ntb_i", icNone, "I", FontFace::italic, "Italic (Ctrl+I)", 3, false, false},
-    {"ntb_s", icNone, "S", FontFace::regular, "Strikethrough (Ctrl+Shift+X)", 4, true, false},
-    {"ntb_c", icNone, "<>", FontFace::mono, "Inline code (Ctrl+E)", 5, false, false},
-    {"ntb_l", icLink, "", FontFace::regular, "Link (Ctrl+K)", 6, false, false},
-    {"ntb_ul", icListBullet, "", FontFace::regular, "Bulleted list", 7, false, true},
-    {"ntb_ol", icListNumber, "", FontFace::regular, "Numbered list", 8, false, false},
-    {"ntb_tl", icListTask, "", FontFace::regular, "Check list", 9, false, false},
-    {"ntb_out", icOutdent, "", FontFace::regular, "Outdent (Shift+Tab)", 10, false, false},
-    {"ntb_in", icIndent, "", FontFace::regular, "Indent (Tab)", 11, false, false},
-    {"ntb_q", icQuote, "", FontFace::regular, "Quote", 12, false, false},
-    {"ntb_cb", icCodeBlock, "", FontFace::regular, "Code block", 13, false, true},
-    {"ntb_hr", icRule, "", FontFace::regular, "Horizontal line", 14, false, false},
-    {"ntb_tb", icTable, "", FontFace::regular, "Table", 15, false, false},
-    {"ntb_im", icImage, "", FontFace::regular, "Image...", 16, false, false},
-    {"ntb_un", icUndo, "", FontFace::regular, "Undo (Ctrl+Z)", 17, false, true},
-    {"ntb_re", icRedo, "", FontFace::regular, "Redo (Ctrl+Y)", 18, false, false},
+    {"ntb_b", Icon::none, "B", FontFace::bold, "Bold (Ctrl+B)", 2, false, false},
+    {"ntb_i", Icon::none, "I", FontFace::italic, "Italic (Ctrl+I)", 3, false, false},
+    {"ntb_s", Icon::none, "S", FontFace::regular, "Strikethrough (Ctrl+Shift+X)", 4, true, false},
+    {"ntb_c", Icon::none, "<>", FontFace::mono, "Inline code (Ctrl+E)", 5, false, false},
+    {"ntb_l", Icon::link, "", FontFace::regular, "Link (Ctrl+K)", 6, false, false},
+    {"ntb_ul", Icon::listBullet, "", FontFace::regular, "Bulleted list", 7, false, true},
+    {"ntb_ol", Icon::listNumber, "", FontFace::regular, "Numbered list", 8, false, false},
+    {"ntb_tl", Icon::listTask, "", FontFace::regular, "Check list", 9, false, false},
+    {"ntb_out", Icon::outdent, "", FontFace::regular, "Outdent (Shift+Tab)", 10, false, false},
+    {"ntb_in", Icon::indent, "", FontFace::regular, "Indent (Tab)", 11, false, false},
+    {"ntb_q", Icon::quote, "", FontFace::regular, "Quote", 12, false, false},
+    {"ntb_cb", Icon::codeBlock, "", FontFace::regular, "Code block", 13, false, true},
+    {"ntb_hr", Icon::rule, "", FontFace::regular, "Horizontal line", 14, false, false},
+    {"ntb_tb", Icon::table, "", FontFace::regular, "Table", 15, false, false},
+    {"ntb_im", Icon::image, "", FontFace::regular, "Image...", 16, false, false},
+    {"ntb_un", Icon::undo, "", FontFace::regular, "Undo (Ctrl+Z)", 17, false, true},
+    {"ntb_re", Icon::redo, "", FontFace::regular, "Redo (Ctrl+Y)", 18, false, false},
 };
 
 // The caret block of the formatted editor.
@@ -159,7 +159,7 @@ bool toolbarButton(AppContext& app, ToolbarFlow& flow, const std::string& id, Ic
     if ((b.hovered || b.held) && !disabled) fillRoundRect(*ui.canvas, r, 4 * s, ui.theme.borderHover);
     content = disabled ? ui.theme.textFaint : ui.theme.text;
   }
-  if (icon != icNone) {
+  if (icon != Icon::none) {
     drawIcon(*ui.canvas, icon, {r.x + 7 * s, r.y + 7 * s, r.w - 14 * s, r.h - 14 * s}, content, 1);
   } else {
     const double size = 1.05 * fontSize(ui);
@@ -218,7 +218,7 @@ uint8_t drawFormatToolbar(AppContext& app, const Rect& rect) {
   if (flow.cursor < switchX) {
     const Rect r{switchX, flow.y + (flow.rowHeight - row) / 2, switchW, row};
     noteWidget(ui, formatted ? "Markdown" : "Formatted", r);
-    if (buttonEx(ui, widgetId(ui, "ntb_src"), formatted ? "Markdown" : "Formatted", r, ButtonKind::normal, icNone, false,
+    if (buttonEx(ui, widgetId(ui, "ntb_src"), formatted ? "Markdown" : "Formatted", r, ButtonKind::normal, Icon::none, false,
                  !formatted))
       result = 19;
     tooltip(ui, formatted ? "Edit the Markdown source" : "Back to the formatted view");

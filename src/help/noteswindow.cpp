@@ -99,7 +99,7 @@ std::vector<KeyPress> notesTakeEscape(UiContext& ui, const HelpState& help) {
   const bool ours = ui.focusId != 0 && (ui.focusId == help.notesEditorId || ui.focusId == help.notesLinkFieldId);
   if (!ours) return taken;
   std::vector<KeyPress> left;
-  for (const KeyPress& k : ui.keyEvents) (k.key == keyEscape ? taken : left).push_back(k);
+  for (const KeyPress& k : ui.keyEvents) (k.key == Key::escape ? taken : left).push_back(k);
   ui.keyEvents = std::move(left);
   return taken;
 }

@@ -141,8 +141,8 @@ void manualFooter(AppContext& app, HelpState& help, bool wide) {
   }
   const ManualBuilderHooks& hooks = manualBuilderHooks();
   const bool noPrint = !haveManualPages(help) || printPdfPending(app);
-  if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, noPrint) && hooks.openPrintDialog) hooks.openPrintDialog(app);
-  if (button(ui, "Save PDF...", ButtonKind::normal, icSave) && hooks.chooseManualPdfPath)
+  if (button(ui, "Print...", ButtonKind::primary, Icon::print, 0, noPrint) && hooks.openPrintDialog) hooks.openPrintDialog(app);
+  if (button(ui, "Save PDF...", ButtonKind::normal, Icon::save) && hooks.chooseManualPdfPath)
     hooks.chooseManualPdfPath(app);
   if (button(ui, "Close")) help.manualWindow->open = false;
   endRow(ui);

@@ -59,7 +59,7 @@ void connectionSerialRows(AppContext& app, bool connected) {
     mj.portListIndex = index;
     saveMachinesAndSelection(app);
   }
-  if (iconButton(ui, icReset, "Rescan the serial ports", 0, false, false, ButtonKind::normal)) refreshPortList(app, true);
+  if (iconButton(ui, Icon::reset, "Rescan the serial ports", 0, false, false, ButtonKind::normal)) refreshPortList(app, true);
   endRow(ui);
   const std::string port = connectionSelectedProfile(app).port;
   if (!port.empty() && mj.portListIndex < 0)
@@ -82,13 +82,13 @@ void connectionStateRow(AppContext& app, const ControllerStatus& status) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1});
   if (status.connState == ConnectionState::connected) {
-    if (button(ui, "Disconnect", ButtonKind::danger, icPlug, 0, jobActive(app))) disconnectMachine(app);
+    if (button(ui, "Disconnect", ButtonKind::danger, Icon::plug, 0, jobActive(app))) disconnectMachine(app);
     label(ui, firmwareName(status.firmware) + " " + status.version, 0, 0, TextTone::muted);
   } else if (status.connState == ConnectionState::connecting) {
     if (button(ui, "Cancel")) disconnectMachine(app);
     label(ui, "Waiting for the controller...", 0, 0, TextTone::muted);
   } else {
-    if (button(ui, "Connect", ButtonKind::primary, icPlug)) connectMachine(app);
+    if (button(ui, "Connect", ButtonKind::primary, Icon::plug)) connectMachine(app);
     label(ui, "");
   }
   endRow(ui);
@@ -134,7 +134,7 @@ int baudChoiceIndex(int baud) {
 }
 
 void connectionSection(AppContext& app) {
-  if (!sectionHeader(app, "Connection", "mcconn", icPlug, true)) return;
+  if (!sectionHeader(app, "Connection", "mcconn", Icon::plug, true)) return;
   UiContext& ui = *app.ui;
   const ControllerStatus& status = app.machineStatus;
   const bool connected = machineConnected(app);
@@ -147,7 +147,7 @@ void connectionSection(AppContext& app) {
   connectionStateRow(app, status);
   if (status.connState == ConnectionState::connecting) busyBar(ui, "Connecting");
   if (status.connState == ConnectionState::disconnected && !status.lastError.empty()) {
-    noticeText(ui, status.lastError, icWarning, {});
+    noticeText(ui, status.lastError, Icon::warning, {});
     noteWidget(ui, status.lastError, ui.lastRect);
   }
   if (status.connState == ConnectionState::connected)

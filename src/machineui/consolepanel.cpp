@@ -106,12 +106,12 @@ void consoleHistoryKeys(AppContext& app, MachineUiState& m, WidgetId field) {
   const int32_t count = int32_t(m.mdiHistory.size());
   m.mdiHistoryCursor = std::clamp(m.mdiHistoryCursor, 0, count);
   bool moved = false;
-  if (keyPressed(ui, keyUp, 0, false)) {
-    consumeKey(ui, keyUp);
+  if (keyPressed(ui, Key::up, 0, false)) {
+    consumeKey(ui, Key::up);
     m.mdiHistoryCursor = std::max(m.mdiHistoryCursor - 1, 0);
     moved = true;
-  } else if (keyPressed(ui, keyDown, 0, false)) {
-    consumeKey(ui, keyDown);
+  } else if (keyPressed(ui, Key::down, 0, false)) {
+    consumeKey(ui, Key::down);
     m.mdiHistoryCursor = std::min(m.mdiHistoryCursor + 1, count);
     moved = true;
   }
@@ -136,7 +136,7 @@ void consoleCommandRow(AppContext& app, MachineUiState& m, bool connected) {
     sendMdiLine(app);
     setFocus(ui, field);
   }
-  if (button(ui, "Send", ButtonKind::primary, icNone, 0, !connected)) sendMdiLine(app);
+  if (button(ui, "Send", ButtonKind::primary, Icon::none, 0, !connected)) sendMdiLine(app);
   endRow(ui);
 }
 
@@ -146,13 +146,13 @@ void consoleCommandButtons(AppContext& app, bool connected) {
   const bool lines = connected && !jobActive(app);
   beginRow(ui, rowHeight(ui), {-1, -1, -1, -1, -1, -1});
   for (const char* command : {"$$", "$#", "$G", "$I"}) {
-    if (button(ui, command, ButtonKind::normal, icNone, 0, !lines)) {
+    if (button(ui, command, ButtonKind::normal, Icon::none, 0, !lines)) {
       sendMachineText(app, command);
       followNewest(*machineUiOf(app).consoleView);
     }
   }
-  if (button(ui, "$X", ButtonKind::normal, icNone, 0, !lines)) unlockMachine(app);
-  if (button(ui, "Reset", ButtonKind::danger, icNone, 0, !connected)) softResetMachine(app);
+  if (button(ui, "$X", ButtonKind::normal, Icon::none, 0, !lines)) unlockMachine(app);
+  if (button(ui, "Reset", ButtonKind::danger, Icon::none, 0, !connected)) softResetMachine(app);
   endRow(ui);
   tooltip(ui, "Settings, offsets, parser state, build info, unlock, soft reset");
 }
@@ -208,7 +208,7 @@ void sendMdiLine(AppContext& app) {
 }
 
 void consoleSection(AppContext& app) {
-  if (!sectionHeader(app, "Console", "console", icConsole, true)) return;
+  if (!sectionHeader(app, "Console", "console", Icon::console, true)) return;
   UiContext& ui = *app.ui;
   ui.contextLabel = "console";
   MachineUiState& m = machineUiOf(app);
@@ -217,7 +217,7 @@ void consoleSection(AppContext& app) {
   const double logBottom = consoleLog(app, m);
   consoleCommandRow(app, m, connected);
   consoleCommandButtons(app, connected);
-  if (button(ui, "Grbl settings ($$)...", ButtonKind::normal, icSettings, 0, !connected)) openControllerSettings(app);
+  if (button(ui, "Grbl settings ($$)...", ButtonKind::normal, Icon::settings, 0, !connected)) openControllerSettings(app);
   m.consoleBelowHeight = layoutCursorY(ui) - logBottom;
   smallSpace(ui);
 }

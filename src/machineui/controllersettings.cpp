@@ -65,7 +65,7 @@ void csFilterRow(AppContext& app, MachineUiState& m) {
   textInput(ui, widgetId(ui, "setfilter"), m.settingsFilter, field, "number, name or description", false, false, "",
             false);
   noteWidget(ui, "setfilter", field);
-  if (button(ui, "Refresh", ButtonKind::normal, icReset, 0, !machineConnected(app))) postToLink(MsgKind::mkQuerySettings);
+  if (button(ui, "Refresh", ButtonKind::normal, Icon::reset, 0, !machineConnected(app))) postToLink(MsgKind::mkQuerySettings);
   endRow(ui);
 }
 
@@ -148,12 +148,12 @@ void csFooter(AppContext& app, MachineUiState& m) {
   beginRow(ui, rowHeight(ui), {-1, 140 * s, 90 * s, 90 * s, 80 * s});
   label(ui, pending == 0 ? "Edit a value, then apply" : std::to_string(pending) + " change(s) pending", 0, 0,
         TextTone::muted);
-  if (button(ui, "Apply changes", ButtonKind::primary, icNone, 0, pending == 0 || !connected || jobActive(app)))
+  if (button(ui, "Apply changes", ButtonKind::primary, Icon::none, 0, pending == 0 || !connected || jobActive(app)))
     applyControllerSettings(app);
   SettingsSeams& seams = settingsSeams();
-  if (button(ui, "Export...", ButtonKind::normal, icNone, 0, app.settingsCopy.values.empty()) && seams.chooseFile)
+  if (button(ui, "Export...", ButtonKind::normal, Icon::none, 0, app.settingsCopy.values.empty()) && seams.chooseFile)
     seams.chooseFile(app, FilePurpose::exportControllerSettings, {".txt"}, controllerSettingsFileName(app), "");
-  if (button(ui, "Import...", ButtonKind::normal, icNone, 0, !connected) && seams.chooseFile)
+  if (button(ui, "Import...", ButtonKind::normal, Icon::none, 0, !connected) && seams.chooseFile)
     seams.chooseFile(app, FilePurpose::importControllerSettings, controllerSettingsExtensions(), "", "");
   if (button(ui, "Close")) m.controllerSettings.open = false;
   endRow(ui);

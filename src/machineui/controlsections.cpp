@@ -39,7 +39,7 @@ void jogControlsSteps(AppContext& app, const std::string& prefix) {
   const auto stepButton = [&](int i) {
     const Rect r = nextRect(ui, rowHeight(ui), 0);
     if (buttonEx(ui, widgetIdIndexed(ui, prefix + "jogstep", i), formatStepLength(app, steps[size_t(i)]), r, ButtonKind::normal,
-                 icNone, false, mj.jogStepIndex == i))
+                 Icon::none, false, mj.jogStepIndex == i))
       mj.jogStepIndex = i;
   };
   if (width + 0.5 >= (46 * s + sp) * n + 40 * s) {
@@ -87,7 +87,7 @@ void overrideButtons(AppContext& app, const std::string& row,
   pushId(ui, row);
   beginRow(ui, rowHeight(ui), std::vector<double>(cells.size(), -1));
   for (const auto& [text, byte] : cells)
-    if (button(ui, text, ButtonKind::normal, icNone, 0, disabled)) sendRealtime(app, byte);
+    if (button(ui, text, ButtonKind::normal, Icon::none, 0, disabled)) sendRealtime(app, byte);
   endRow(ui);
   popId(ui);
 }
@@ -111,10 +111,10 @@ void drawJogControls(AppContext& app, const std::string& prefix) {
 }
 
 void drawJogSection(AppContext& app) {
-  if (!sectionHeader(app, "Jog", "mcjog", icPan, true)) return;
+  if (!sectionHeader(app, "Jog", "mcjog", Icon::pan, true)) return;
   UiContext& ui = *app.ui;
   if (toolInAvoidArea(app))
-    noticeText(ui, "The tool is inside an avoid area: jogs can only lift it or take it out of the area.", icWarning,
+    noticeText(ui, "The tool is inside an avoid area: jogs can only lift it or take it out of the area.", Icon::warning,
                {});
   drawJogControls(app, "mc");
   {
@@ -150,7 +150,7 @@ std::string accessoryStateText(const std::string& accessories) {
 
 void drawSpindleSection(AppContext& app) {
   const bool laser = profileInUse(app).laser;
-  if (!sectionHeader(app, laser ? "Laser" : "Spindle & Coolant", "mcspindle", icSpindle, true)) return;
+  if (!sectionHeader(app, laser ? "Laser" : "Spindle & Coolant", "mcspindle", Icon::spindle, true)) return;
   UiContext& ui = *app.ui;
   const bool disabled = !machineConnected(app) || jobActive(app);
   double& speed = machineJobsOf(app).spindleSpeed;
@@ -194,7 +194,7 @@ void overrideRow(AppContext& app, const std::string& name, int32_t percent, bool
 }
 
 void drawOverridesSection(AppContext& app) {
-  if (!sectionHeader(app, "Overrides", "mcov", icSettings, true)) return;
+  if (!sectionHeader(app, "Overrides", "mcov", Icon::settings, true)) return;
   UiContext& ui = *app.ui;
   const bool disabled = !machineConnected(app);
   const StatusReport& r = app.machineStatus.report;

@@ -33,7 +33,7 @@ std::string gsTwoDecimals(double v) {
 void gsLearnButton(AppContext& app, GamepadControl& g, int target) {
   UiContext& ui = *app.ui;
   const bool learning = g.learnTarget == target;
-  if (button(ui, learning ? "Cancel" : "Learn...", learning ? ButtonKind::primary : ButtonKind::normal, icNone, 0,
+  if (button(ui, learning ? "Cancel" : "Learn...", learning ? ButtonKind::primary : ButtonKind::normal, Icon::none, 0,
              !learning && !g.state.connected)) {
     if (learning) g.learnTarget = -1;
     else startGamepadLearn(app, target);
@@ -209,7 +209,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
     noticeText(ui,
                first ? "Move every stick and trigger all the way to its ends, round and round, then press Next."
                      : "Let go of every stick and trigger, then press Done.",
-               icInfo, {});
+               Icon::info, {});
     beginRow(ui, rowHeight(ui), {110 * s, 110 * s});
     if (button(ui, first ? "Next" : "Done", ButtonKind::primary)) {
       if (first) startCalibrationCentre(app);
@@ -219,7 +219,7 @@ void gsCalibration(AppContext& app, GamepadControl& g) {
     endRow(ui);
   } else {
     beginRow(ui, rowHeight(ui), {130 * s, 150 * s});
-    if (button(ui, "Calibrate...", ButtonKind::normal, icNone, 0, !g.state.connected)) startCalibration(app);
+    if (button(ui, "Calibrate...", ButtonKind::normal, Icon::none, 0, !g.state.connected)) startCalibration(app);
     if (button(ui, "Reset calibration")) {
       app.settings.gamepad.calibrated.fill(false);
       saveSettings(app);

@@ -111,9 +111,9 @@ void jpStockRows(AppContext& app, bool active) {
   }
   const bool noExtent = !mj.job || jpBoxEmpty(mj.job->cuttingBounds);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Stock setup...", ButtonKind::normal, icSettings, 0, active)) panelHooks().loadJobSetup(app);
+  if (button(ui, "Stock setup...", ButtonKind::normal, Icon::settings, 0, active)) panelHooks().loadJobSetup(app);
   noteWidget(ui, "Stock setup", ui.lastRect);
-  if (button(ui, "Fit stock to program", ButtonKind::normal, icRect, 0, active || noExtent)) fitStockToProgram(app);
+  if (button(ui, "Fit stock to program", ButtonKind::normal, Icon::rect, 0, active || noExtent)) fitStockToProgram(app);
   endRow(ui);
 }
 
@@ -124,7 +124,7 @@ void jpGcodeSource(AppContext& app, bool active) {
   beginRow(ui, rowHeight(ui), {-1, 100 * s});
   if (mj.jobFilePath.empty()) jpMutedLabel(ui, "No file loaded");
   else label(ui, lastPathPart(mj.jobFilePath));
-  if (button(ui, "Open...", ButtonKind::normal, icOpen, 0, active) && settingsSeams().chooseFile)
+  if (button(ui, "Open...", ButtonKind::normal, Icon::open, 0, active) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, FilePurpose::openGcode, extensionsOf({FileKind::gcode, FileKind::text}), "", "");
   endRow(ui);
   const std::shared_ptr<const JobProgram> job = mj.job;
@@ -176,7 +176,7 @@ void jpToolpathsSource(AppContext& app, bool active) {
     toolpathList(app, !active);
     addSpace(ui, 4 * s);
   }
-  if (button(ui, "Build job from toolpaths", ButtonKind::primary, icGcode, 0, active || mj.jobBuilding)) requestJobBuild(app);
+  if (button(ui, "Build job from toolpaths", ButtonKind::primary, Icon::gcode, 0, active || mj.jobBuilding)) requestJobBuild(app);
   if (mj.jobBuilding) {
     const auto [fraction, stage] = jobBuildProgress();
     jpProgressBar(ui, fraction,
@@ -223,13 +223,13 @@ void jpSummary(AppContext& app, const JobProgram& program, const ControllerStatu
   std::string text = travel.message;
   if (!travel.ok && softLimitsActive(app))
     text += ". Soft limits are on, so Start won't run it: move the work zero, or turn Soft limits off in Machine Setup.";
-  reportedNotice(ui, text, travel.ok ? icInfo : icWarning);
+  reportedNotice(ui, text, travel.ok ? Icon::info : Icon::warning);
 }
 
 }  // namespace
 
 void drawJobPanel(AppContext& app, const ControllerStatus& status) {
-  if (!sectionHeader(app, "Job", "runjob", icGcode, true)) return;
+  if (!sectionHeader(app, "Job", "runjob", Icon::gcode, true)) return;
   UiContext& ui = *app.ui;
   MachineJobsState& mj = machineJobsOf(app);
   const bool active = jobStateActive(status.jobState);

@@ -45,7 +45,7 @@ void jogCardSteps(AppContext& app, double x, double y, double width) {
   const double w = (width - (n - 1) * 4 * s) / n;
   for (int i = 0; i < n; ++i) {
     const Rect r{x + i * (w + 4 * s), y, w, 24 * s};
-    if (buttonEx(ui, widgetIdIndexed(ui, "ovjogstep", i), formatStepLength(app, steps[size_t(i)]), r, ButtonKind::normal, icNone,
+    if (buttonEx(ui, widgetIdIndexed(ui, "ovjogstep", i), formatStepLength(app, steps[size_t(i)]), r, ButtonKind::normal, Icon::none,
                  false, mj.jogStepIndex == i))
       mj.jogStepIndex = i;
   }
@@ -89,7 +89,7 @@ bool jogButton(AppContext& app, const std::string& identity, const std::string& 
   fillRoundRect(*ui.canvas, r, cornerRadius(ui), fill);
   strokeRoundRect(*ui.canvas, r, cornerRadius(ui), 1, jog && b.hovered ? t.borderHover : t.border);
   const Color content = jog ? t.text : t.textFaint;
-  if (icon != icNone) {
+  if (icon != Icon::none) {
     const double box = 16 * s;
     drawIcon(*ui.canvas, icon, {r.x + (r.w - box) / 2, r.y + 2 * s, box, box}, content, 1);
     drawLabel(ui, label, {r.x, r.y + box, r.w, std::max(r.h - box, 0.0)}, content, 0.5, smallFontSize(ui), 0);
@@ -121,15 +121,15 @@ bool jogButton(AppContext& app, const std::string& identity, const std::string& 
 
 void drawJogPad(AppContext& app, const std::string& prefix, const JogPadGeometry& g) {
   UiContext& ui = *app.ui;
-  jogButton(app, prefix + "yp", "Y+", icChevronUp, 0, 1, 0, jogPadCellRect(g, 1, 0));
-  jogButton(app, prefix + "xm", "X-", icChevronLeft, -1, 0, 0, jogPadCellRect(g, 0, 1));
-  jogButton(app, prefix + "xp", "X+", icChevronRight, 1, 0, 0, jogPadCellRect(g, 2, 1));
-  jogButton(app, prefix + "ym", "Y-", icChevronDown, 0, -1, 0, jogPadCellRect(g, 1, 2));
-  jogButton(app, prefix + "zp", "Z+", icChevronUp, 0, 0, 1, jogPadZCellRect(g, 0));
-  jogButton(app, prefix + "zm", "Z-", icChevronDown, 0, 0, -1, jogPadZCellRect(g, 2));
+  jogButton(app, prefix + "yp", "Y+", Icon::chevronUp, 0, 1, 0, jogPadCellRect(g, 1, 0));
+  jogButton(app, prefix + "xm", "X-", Icon::chevronLeft, -1, 0, 0, jogPadCellRect(g, 0, 1));
+  jogButton(app, prefix + "xp", "X+", Icon::chevronRight, 1, 0, 0, jogPadCellRect(g, 2, 1));
+  jogButton(app, prefix + "ym", "Y-", Icon::chevronDown, 0, -1, 0, jogPadCellRect(g, 1, 2));
+  jogButton(app, prefix + "zp", "Z+", Icon::chevronUp, 0, 0, 1, jogPadZCellRect(g, 0));
+  jogButton(app, prefix + "zm", "Z-", Icon::chevronDown, 0, 0, -1, jogPadZCellRect(g, 2));
   const Rect zero = jogPadCellRect(g, 1, 1);
   const bool jog = canJog(app);
-  if (buttonEx(ui, widgetId(ui, prefix + "jogzero"), "", zero, ButtonKind::flat, icOrigin, !jog, false)) goToZero(app);
+  if (buttonEx(ui, widgetId(ui, prefix + "jogzero"), "", zero, ButtonKind::flat, Icon::origin, !jog, false)) goToZero(app);
   noteWidget(ui, prefix + "jogzero", zero);
   if (jog && ui.hotId == ui.lastId && ui.lastId != 0) tooltip(ui, "Go to work zero (X0 Y0, then down to Z0)");
   drawLabel(ui, "Z", jogPadZCellRect(g, 1), ui.theme.textMuted, 0.5, fontSize(ui), 1);
@@ -190,7 +190,7 @@ void drawJogCard(AppContext& app, const Rect& view, double lowestBottom, const s
     const std::string longLabel = "Continuous (hold to jog)";
     const bool fits = textWidth(ui, longLabel, fs, 0) + 8 * s <= c.padWidth;
     const Rect toggle{x, y + 30 * s, c.padWidth, 24 * s};
-    if (buttonEx(ui, widgetId(ui, "ovjogcont"), fits ? longLabel : "Continuous", toggle, ButtonKind::normal, icNone, false,
+    if (buttonEx(ui, widgetId(ui, "ovjogcont"), fits ? longLabel : "Continuous", toggle, ButtonKind::normal, Icon::none, false,
                  mj.continuousJog))
       mj.continuousJog = !mj.continuousJog;
     last = toggle.y + toggle.h;
@@ -207,18 +207,18 @@ void handleKeyboardJog(AppContext& app) {
   if (app.edit.mainView != MainView::machine) return;
   if (!profileInUse(app).keyboardJog || !canJog(app)) return;
   if (ui.textInputOn || ui.focusId != 0) return;
-  const auto take = [&](uint8_t key) {
+  const auto take = [&](Key key) {
     if (!keyPressed(ui, key, 0, false)) return false;
     consumeKey(ui, key);
     return true;
   };
   int x = 0, y = 0, z = 0;
-  if (take(keyLeft)) x = -1;
-  if (take(keyRight)) x = 1;
-  if (take(keyUp)) y = 1;
-  if (take(keyDown)) y = -1;
-  if (take(keyPageUp)) z = 1;
-  if (take(keyPageDown)) z = -1;
+  if (take(Key::left)) x = -1;
+  if (take(Key::right)) x = 1;
+  if (take(Key::up)) y = 1;
+  if (take(Key::down)) y = -1;
+  if (take(Key::pageUp)) z = 1;
+  if (take(Key::pageDown)) z = -1;
   if (x != 0 || y != 0) jogStep(app, x, y, z);
   else if (z != 0) jogStep(app, 0, 0, z);
 }

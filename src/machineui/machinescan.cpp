@@ -36,10 +36,10 @@ void scanRedraw(AppContext& app) { app.redrawRequested = true; }
 void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose purpose) {
   UiContext& ui = *app.ui;
   std::string text;
-  Icon icon = icInfo;
+  Icon icon = Icon::info;
   if (!status.message.empty()) {
     text = status.message;
-    icon = icWarning;
+    icon = Icon::warning;
   } else if (!status.found.empty()) {
     if (scanControllerCount(status) > 0) {
       const std::string tap =
@@ -59,7 +59,7 @@ void scanOutcome(AppContext& app, const DiscoveryStatus& status, ScanPurpose pur
   }
   noticeText(ui, text, icon, {});
   noteWidget(ui, text, ui.lastRect);
-  noteWidget(ui, icon == icWarning ? "scan warning" : "scan information", ui.lastRect);
+  noteWidget(ui, icon == Icon::warning ? "scan warning" : "scan information", ui.lastRect);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ bool foundMachineRow(AppContext& app, int32_t index, const FoundController& mach
   strokeRoundRect(*ui.canvas, r, radius, 1, ui.theme.border);
   const bool controller = machine.recognised || machine.connected;
   const double iconSide = 22 * s;
-  drawIcon(*ui.canvas, controller ? icMachine : icWarning,
+  drawIcon(*ui.canvas, controller ? Icon::machine : Icon::warning,
            {r.x + 10 * s, r.y + (r.h - iconSide) / 2, iconSide, iconSide},
            controller ? ui.theme.text : ui.theme.textMuted, 1);
   const double textX = r.x + 42 * s;
@@ -182,10 +182,10 @@ PickedMachine machineScanPage(AppContext& app, ScanPurpose purpose) {
     const std::string soFar = count == 0 ? "" : std::to_string(count) + " found so far";
     label(ui, soFar, 0, 0, TextTone::muted);
     if (!soFar.empty()) noteWidget(ui, soFar, ui.lastRect);
-    if (button(ui, "Stop", ButtonKind::normal, icStop)) cancelDiscovery();
+    if (button(ui, "Stop", ButtonKind::normal, Icon::stop)) cancelDiscovery();
   } else {
-    if (button(ui, "Scan again", ButtonKind::normal, icReset)) startMachineScan(app, purpose);
-    if (button(ui, "Close", ButtonKind::normal, icClose)) {
+    if (button(ui, "Scan again", ButtonKind::normal, Icon::reset)) startMachineScan(app, purpose);
+    if (button(ui, "Close", ButtonKind::normal, Icon::close)) {
       cancelDiscovery();
       m.scanPurpose = ScanPurpose::none;
       scanRedraw(app);
@@ -208,7 +208,7 @@ void connectionScanRows(AppContext& app) {
     where += std::to_string(p.tcpPort);
   }
   label(ui, where, 0, 0, TextTone::muted);
-  if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, !disconnected || m.scanStatus.running))
+  if (button(ui, "Scan", ButtonKind::normal, Icon::search, 0, !disconnected || m.scanStatus.running))
     startMachineScan(app, ScanPurpose::connect);
   endRow(ui);
   if (m.scanPurpose != ScanPurpose::connect) return;

@@ -91,7 +91,7 @@ void setupList(AppContext& app, const Rect& column, bool narrow) {
     const std::string name = app.machines[i].name;
     pushIdIndex(ui, int64_t(i));
     const bool clicked =
-        listItem(ui, "mprof", name, int32_t(i) == m.setupSelection, icMachine, 0, ui.theme.textMuted, 0).clicked;
+        listItem(ui, "mprof", name, int32_t(i) == m.setupSelection, Icon::machine, 0, ui.theme.textMuted, 0).clicked;
     popId(ui);
     noteWidget(ui, "mprof" + std::to_string(i), ui.lastRect);
     if (!clicked) continue;
@@ -141,7 +141,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     beginRow(ui, rowHeight(ui), {lw, -1, 80 * s});
     label(ui, "Host");
     setupText(ui, "mhost", p.host, "192.168.1.50 or cnc.local");
-    if (button(ui, "Scan", ButtonKind::normal, icSearch, 0, machineUiOf(app).scanStatus.running))
+    if (button(ui, "Scan", ButtonKind::normal, Icon::search, 0, machineUiOf(app).scanStatus.running))
       startMachineScan(app, ScanPurpose::useAddress);
     endRow(ui);
     setupIntRow(ui, "TCP port", p.tcpPort, 1, 65535, 1, "");
@@ -175,7 +175,7 @@ void setupConnection(AppContext& app, MachineProfile& p, bool wide) {
     label(ui, "Port");
     if (machineCombo(ui, "mport", index, labels, none) && !none && index >= 0 && size_t(index) < ports.size())
       p.port = ports[size_t(index)].path;
-    if (iconButton(ui, icReset, "Rescan", 0, false, false, ButtonKind::normal)) refreshPortList(app, true);
+    if (iconButton(ui, Icon::reset, "Rescan", 0, false, false, ButtonKind::normal)) refreshPortList(app, true);
     endRow(ui);
     setupTextRow(ui, "Port (typed)", "mportname", p.port, "COM3 or /dev/ttyUSB0");
     const std::vector<int> rates = baudChoices();
@@ -211,7 +211,7 @@ void setupMachine(AppContext& app, MachineProfile& p, bool wide) {
     beginRow(ui, rowHeight(ui), {lw, -1});
     label(ui, "");
   }
-  if (button(ui, "Read from the controller ($130-$132)", ButtonKind::normal, icNone, 0,
+  if (button(ui, "Read from the controller ($130-$132)", ButtonKind::normal, Icon::none, 0,
              !connected || !app.settingsCopy.values.count(130)))
     for (int a = 0; a < 3; ++a) {
       double v = 0;
@@ -293,8 +293,8 @@ void setupLineRows(UiContext& ui, std::vector<std::string>& lines, double labelW
 void setupStartup(AppContext& app, MachineProfile& p) {
   UiContext& ui = *app.ui;
   setupHeading(ui, "Startup commands (sent after connecting)");
-  setupLineRows(ui, p.startup, 0, "mstart", "G-code", icClose, "Remove", 0);
-  if (button(ui, "Add line", ButtonKind::normal, icPlus)) p.startup.emplace_back();
+  setupLineRows(ui, p.startup, 0, "mstart", "G-code", Icon::close, "Remove", 0);
+  if (button(ui, "Add line", ButtonKind::normal, Icon::plus)) p.startup.emplace_back();
   separator(ui);
 }
 
@@ -309,15 +309,15 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     beginRow(ui, rowHeight(ui), {50 * s, -1, 30 * s});
     label(ui, "Name");
     setupText(ui, "mmname", macro.name, "");
-    if (iconButton(ui, icClose, "Remove macro", 0, false, false, ButtonKind::normal)) removed = int32_t(j);
+    if (iconButton(ui, Icon::close, "Remove macro", 0, false, false, ButtonKind::normal)) removed = int32_t(j);
     endRow(ui);
     std::vector<std::string> lines;
     for (std::string_view line : splitText(macro.gcode, '\n')) lines.emplace_back(line);
     if (lines.empty()) lines.emplace_back();
-    setupLineRows(ui, lines, 50 * s, "mmline", "G-code line", icMinus, "Remove line", 1);
+    setupLineRows(ui, lines, 50 * s, "mmline", "G-code line", Icon::minus, "Remove line", 1);
     beginRow(ui, rowHeight(ui), {50 * s, -1});
     label(ui, "");
-    if (button(ui, "Add line", ButtonKind::normal, icPlus)) lines.emplace_back();
+    if (button(ui, "Add line", ButtonKind::normal, Icon::plus)) lines.emplace_back();
     endRow(ui);
     std::string joined;
     for (size_t k = 0; k < lines.size(); ++k) joined += (k ? "\n" : "") + lines[k];
@@ -326,7 +326,7 @@ void setupMacros(AppContext& app, MachineProfile& p) {
     popId(ui);
   }
   if (removed >= 0) p.macros.erase(p.macros.begin() + removed);
-  if (button(ui, "Add macro", ButtonKind::normal, icPlus))
+  if (button(ui, "Add macro", ButtonKind::normal, Icon::plus))
     p.macros.push_back({"Macro " + std::to_string(p.macros.size() + 1), ""});
   addSpace(ui, 8 * s);
 }
@@ -339,7 +339,7 @@ void setupEditor(AppContext& app, bool wide) {
         "A demo machine, not a real one: a controller in software to try the machine control with (connect, jog, "
         "zero, probe, run a job, watch the Machine view). To run your own machine, add a new one with New and give "
         "it its serial port or network address.";
-    noticeText(ui, note, icInfo, {});
+    noticeText(ui, note, Icon::info, {});
     noteWidget(ui, "demo notice", ui.lastRect);
   }
   setupTextRow(ui, "Name", "mname", p.name, "");

@@ -18,7 +18,7 @@ namespace mirsel {
 void drawMacrosSection(AppContext& app) {
   const MachineProfile profile = currentMachine(app);
   if (profile.macros.empty()) return;
-  if (!sectionHeader(app, "Macros", "mcmacros", icGcode, false)) return;
+  if (!sectionHeader(app, "Macros", "mcmacros", Icon::gcode, false)) return;
   UiContext& ui = *app.ui;
   // A macro is more G-code in the controller's queue: never in the middle of a job.
   const bool disabled = !machineConnected(app) || jobActive(app);
@@ -28,7 +28,7 @@ void drawMacrosSection(AppContext& app) {
     pushIdIndex(ui, int64_t(i));
     beginRow(ui, rowHeight(ui), {-1, 60 * ui.scale});
     label(ui, macro.name);
-    if (button(ui, "Run", ButtonKind::normal, icNone, 0, disabled)) runMacro(app, macro.gcode);
+    if (button(ui, "Run", ButtonKind::normal, Icon::none, 0, disabled)) runMacro(app, macro.gcode);
     endRow(ui);
     popId(ui);
   }

@@ -170,7 +170,7 @@ void overlayStockCard(OverlayFrame& f) {
     for (size_t i = 0; i < lines.size(); ++i)
       drawTextAt(ui, lines[i], r.x + 12 * s, r.y + 30 * s + f.fs + double(i) * 16 * s, machineRgb(0xE8ECF0), f.ss, 0);
   const Rect b{r.x + 12 * s, r.y + r.h - 34 * s, std::min(220 * s, r.w - 24 * s), 26 * s};
-  if (buttonEx(ui, widgetId(ui, "ovplace"), "Job origin at the tool (XY)", b, ButtonKind::primary, icOrigin, !f.jog, false))
+  if (buttonEx(ui, widgetId(ui, "ovplace"), "Job origin at the tool (XY)", b, ButtonKind::primary, Icon::origin, !f.jog, false))
     setOriginAtTool(f.app);
 }
 
@@ -218,7 +218,7 @@ void overlayOverrides(OverlayFrame& f, const OverlayGrid& g) {
       {"ovsp", "S +10", rtSpindlePlus10},
   };
   for (int32_t i = 0; i < 6; ++i)
-    if (buttonEx(ui, widgetId(ui, cells[i].id), cells[i].label, overrideCellRect(i, g), ButtonKind::normal, icNone, false, false))
+    if (buttonEx(ui, widgetId(ui, cells[i].id), cells[i].label, overrideCellRect(i, g), ButtonKind::normal, Icon::none, false, false))
       sendRealtime(f.app, cells[i].byte);
 }
 
@@ -230,15 +230,15 @@ void overlayToolChange(OverlayFrame& f, const OverlayGrid& g) {
   const int32_t k = machineJobsOf(f.app).toolChangeStep;
   const bool waiting = machineJobsOf(f.app).probe.zProbePending != 0;
   if (buttonEx(ui, widgetId(ui, "ovtc1"), "Tool changed", toolChangeCellRect(0, g), k == 0 ? ButtonKind::primary : ButtonKind::normal,
-               icTool, !f.jog, false))
+               Icon::tool, !f.jog, false))
     toolChangeLoaded(f.app);
   if (buttonEx(ui, widgetId(ui, "ovtc2"), "Probe Z", toolChangeCellRect(1, g), k == 1 ? ButtonKind::primary : ButtonKind::normal,
-               icProbe, k < 1 || !f.jog || waiting, false))
+               Icon::probe, k < 1 || !f.jog || waiting, false))
     probeNewToolZ(f.app);
-  if (buttonEx(ui, widgetId(ui, "ovtc3"), "Complete", toolChangeCellRect(2, g), k > 1 ? ButtonKind::primary : ButtonKind::normal, icPlay,
+  if (buttonEx(ui, widgetId(ui, "ovtc3"), "Complete", toolChangeCellRect(2, g), k > 1 ? ButtonKind::primary : ButtonKind::normal, Icon::play,
                k < 1, false))
     completeToolChange(f.app);
-  if (buttonEx(ui, widgetId(ui, "ovtcstop"), "Stop", toolChangeCellRect(3, g), ButtonKind::danger, icStop, false, false))
+  if (buttonEx(ui, widgetId(ui, "ovtcstop"), "Stop", toolChangeCellRect(3, g), ButtonKind::danger, Icon::stop, false, false))
     stopJob(f.app);
 }
 
@@ -248,14 +248,14 @@ void overlayMainRow(OverlayFrame& f, const OverlayGrid& g) {
   addHitRegion(ui, overlayGrown(g.mainRow, 4 * s));
   Rect cell{g.mainRow.x, g.mainRow.y, g.mainButtonWidth, g.mainRow.h};
   if (f.st.jobState == JobState::paused) {
-    if (buttonEx(ui, widgetId(ui, "ovresume"), "Resume", cell, ButtonKind::primary, icPlay, false, false)) resumeJob(f.app);
-  } else if (buttonEx(ui, widgetId(ui, "ovhold"), "Hold", cell, ButtonKind::normal, icPause, f.st.jobState != JobState::running, false)) {
+    if (buttonEx(ui, widgetId(ui, "ovresume"), "Resume", cell, ButtonKind::primary, Icon::play, false, false)) resumeJob(f.app);
+  } else if (buttonEx(ui, widgetId(ui, "ovhold"), "Hold", cell, ButtonKind::normal, Icon::pause, f.st.jobState != JobState::running, false)) {
     pauseJob(f.app);
   }
   cell.x += g.mainButtonWidth + 8 * s;
-  if (buttonEx(ui, widgetId(ui, "ovstop"), "Stop", cell, ButtonKind::danger, icStop, false, false)) stopJob(f.app);
+  if (buttonEx(ui, widgetId(ui, "ovstop"), "Stop", cell, ButtonKind::danger, Icon::stop, false, false)) stopJob(f.app);
   cell.x += g.mainButtonWidth + 8 * s;
-  if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, ButtonKind::normal, icNone, false, false))
+  if (buttonEx(ui, widgetId(ui, "ovfeed"), "Rapid 100%", cell, ButtonKind::normal, Icon::none, false, false))
     sendRealtime(f.app, rtRapid100);
 }
 
@@ -273,7 +273,7 @@ void overlayProbeStop(OverlayFrame& f) {
   UiContext& ui = f.ui;
   const Rect r = overlayProbeStopRect(f.view, f.s, f.active);
   addHitRegion(ui, overlayGrown(r, 4 * f.s));
-  if (buttonEx(ui, widgetId(ui, "ovprobestop"), "Stop probe", r, ButtonKind::danger, icStop, false, false)) stopProbe(f.app);
+  if (buttonEx(ui, widgetId(ui, "ovprobestop"), "Stop probe", r, ButtonKind::danger, Icon::stop, false, false)) stopProbe(f.app);
 }
 
 }  // namespace

@@ -373,11 +373,11 @@ void probeAnimControls(AppContext& app, const Rect& rect, const Rect& band, cons
   const double s = ui.scale;
   const Rect play{band.x, band.y + 2 * s, 24 * s, 24 * s};
   const Rect reset{play.x + play.w + 4 * s, play.y, 24 * s, 24 * s};
-  if (buttonEx(ui, widgetId(ui, "probeplay"), "", play, ButtonKind::normal, p.paused ? icPlay : icPause, false, false))
+  if (buttonEx(ui, widgetId(ui, "probeplay"), "", play, ButtonKind::normal, p.paused ? Icon::play : Icon::pause, false, false))
     p.paused = !p.paused;
   if (mouseOver(ui, play)) tooltip(ui, p.paused ? "Play" : "Pause");
   noteWidget(ui, "probeplay", play);
-  if (buttonEx(ui, widgetId(ui, "probereset"), "", reset, ButtonKind::normal, icReset, false, false))
+  if (buttonEx(ui, widgetId(ui, "probereset"), "", reset, ButtonKind::normal, Icon::reset, false, false))
     probeAnimRestart(p);
   if (mouseOver(ui, reset)) tooltip(ui, "Reset the view and start again");
   noteWidget(ui, "probereset", reset);

@@ -122,7 +122,7 @@ void probeSecMeasuredStock(AppContext& app) {
         "The stock probed " + got + " but Job Setup says " + want +
         ": the zero is on the stock's real centre, but check Job Setup, the toolpaths are "
         "laid out on its size.";
-    noticeText(ui, warning, icWarning, {});
+    noticeText(ui, warning, Icon::warning, {});
     noteWidget(ui, warning, ui.lastRect);
   } else
     label(ui, "Stock probed " + got + " " + unitSuffix(app) + " (Job Setup " + want + ")", 0, 0, TextTone::muted);
@@ -170,9 +170,9 @@ void probeSecPendingStep(AppContext& app, const ProbeSetup& setup, ProbeNextStep
     default:
       return;
   }
-  noticeText(ui, notice, icProbe, {});
+  noticeText(ui, notice, Icon::probe, {});
   noteWidget(ui, notice, ui.lastRect);
-  if (!button(ui, text, ButtonKind::primary, icProbe, 0, disabled)) return;
+  if (!button(ui, text, ButtonKind::primary, Icon::probe, 0, disabled)) return;
   if (step == ProbeNextStep::backRight)
     probeBackRightCorner(app);
   else
@@ -305,7 +305,7 @@ ProbeIllustration probeIllustrationParams(AppContext& app) {
 }
 
 void drawProbeSection(AppContext& app) {
-  if (!sectionHeader(app, "Probe", "mcprobe", icProbe, false)) return;
+  if (!sectionHeader(app, "Probe", "mcprobe", Icon::probe, false)) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   MachineJobsState& mj = machineJobsOf(app);
@@ -355,11 +355,11 @@ void drawProbeSection(AppContext& app) {
   setup = currentProbeSetup(app);
   const bool anyAxis = probeSecAnyAxis(setup);
   if (!anyAxis) {
-    noticeText(ui, "Tick the axes to probe.", icWarning, {});
+    noticeText(ui, "Tick the axes to probe.", Icon::warning, {});
     noteWidget(ui, "Tick the axes to probe.", ui.lastRect);
   }
   const bool probing = mj.probe.routineActive || mj.probe.zProbePending != 0;
-  if (probing && button(ui, "Stop probe", ButtonKind::danger, icStop)) stopProbe(app);
+  if (probing && button(ui, "Stop probe", ButtonKind::danger, Icon::stop)) stopProbe(app);
   const bool locked = !canJog(app) || probing;
   if (!probing) probeSecPendingStep(app, setup, mj.probe.nextStep, locked);
   probeSecMeasuredStock(app);
@@ -367,11 +367,11 @@ void drawProbeSection(AppContext& app) {
   const ControllerStatus& st = app.machineStatus;
   beginRow(ui, rowHeight(ui), {-1, -1});
   const bool primary = probing || mj.probe.nextStep == ProbeNextStep::none;
-  if (button(ui, "Probe " + probeAxesText(setup), primary ? ButtonKind::primary : ButtonKind::normal, icProbe, 0,
+  if (button(ui, "Probe " + probeAxesText(setup), primary ? ButtonKind::primary : ButtonKind::normal, Icon::probe, 0,
              locked || !anyAxis))
     startProbe(app);
   if (xyTicked()) {
-    if (button(ui, zOnBed ? "Probe Z on the bed" : "Probe Z only", ButtonKind::normal, icNone, 0,
+    if (button(ui, zOnBed ? "Probe Z on the bed" : "Probe Z only", ButtonKind::normal, Icon::none, 0,
                locked || !(app.settings.probeZ || zOnBed)))
       runZProbe(app);
   } else {

@@ -111,13 +111,13 @@ void rpButtonRow(AppContext& app, const ControllerStatus& st, const RpFacts& f) 
   UiContext& ui = *app.ui;
   const double h = rowHeight(ui) + 6 * ui.scale;
   beginRow(ui, h, {-1, -1, -1});
-  if (rpTallButton(ui, "Start", ButtonKind::primary, icPlay, !f.startable || f.active, h)) startJob(app);
+  if (rpTallButton(ui, "Start", ButtonKind::primary, Icon::play, !f.startable || f.active, h)) startJob(app);
   if (st.jobState == JobState::paused) {
-    if (rpTallButton(ui, "Resume", ButtonKind::normal, icPlay, false, h)) resumeJob(app);
-  } else if (rpTallButton(ui, "Pause", ButtonKind::normal, icPause, st.jobState != JobState::running, h)) {
+    if (rpTallButton(ui, "Resume", ButtonKind::normal, Icon::play, false, h)) resumeJob(app);
+  } else if (rpTallButton(ui, "Pause", ButtonKind::normal, Icon::pause, st.jobState != JobState::running, h)) {
     pauseJob(app);
   }
-  if (rpTallButton(ui, "Stop", ButtonKind::danger, icStop, !f.active, h)) stopJob(app);
+  if (rpTallButton(ui, "Stop", ButtonKind::danger, Icon::stop, !f.active, h)) stopJob(app);
   endRow(ui);
 }
 
@@ -129,14 +129,14 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
   UiContext& ui = *app.ui;
   MachineJobsState& mj = machineJobsOf(app);
   const int32_t step = mj.toolChangeStep;
-  rpNotice(ui, st.pauseMessage, icTool);
+  rpNotice(ui, st.pauseMessage, Icon::tool);
   const Tool next = toolForChange(app);
   rpStepLabel(ui,
               "1. Jog the tool clear and put in " + (next ? next->name : std::string("the next tool")) +
                   (step > 0 ? "  - done" : ""),
               step == 0);
   drawJogControls(app, "run");
-  if (button(ui, "Tool changed", step == 0 ? ButtonKind::primary : ButtonKind::normal, icTool, 0, !f.jog)) toolChangeLoaded(app);
+  if (button(ui, "Tool changed", step == 0 ? ButtonKind::primary : ButtonKind::normal, Icon::tool, 0, !f.jog)) toolChangeLoaded(app);
   const bool onBed = app.document && app.document->job.zZero == ZZero::machineBed;
   rpStepLabel(
       ui,
@@ -146,12 +146,12 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
       step == 1);
   const bool probing = mj.probe.zProbePending != 0 || mj.probe.routineActive;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Probe Z", step == 1 ? ButtonKind::primary : ButtonKind::normal, icProbe, 0, step < 1 || !f.jog || probing))
+  if (button(ui, "Probe Z", step == 1 ? ButtonKind::primary : ButtonKind::normal, Icon::probe, 0, step < 1 || !f.jog || probing))
     probeNewToolZ(app);
   label(ui, probing ? "Probing..." : (step == 2 ? "Z set with the new tool" : ""), 0, 0, TextTone::muted);
   endRow(ui);
   rpStepLabel(ui, "3. Take the plate off and carry on", step == 2);
-  if (button(ui, "Tool change complete: resume", step == 2 ? ButtonKind::primary : ButtonKind::normal, icPlay, 0, step < 1))
+  if (button(ui, "Tool change complete: resume", step == 2 ? ButtonKind::primary : ButtonKind::normal, Icon::play, 0, step < 1))
     completeToolChange(app);
   rpMutedParagraph(
       ui,
@@ -162,7 +162,7 @@ void rpToolChangeSteps(AppContext& app, const ControllerStatus& st, const RpFact
 void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
   const MachineJobsState& mj = machineJobsOf(app);
-  if (button(ui, "Save job at this point and stop...", ButtonKind::normal, icSave, 0, f.busy) &&
+  if (button(ui, "Save job at this point and stop...", ButtonKind::normal, Icon::save, 0, f.busy) &&
       settingsSeams().chooseFile) {
     const std::string name = mj.job ? mj.job->name : std::string();
     settingsSeams().chooseFile(app, FilePurpose::saveJobAtPoint, {".mirseljob"},
@@ -179,7 +179,7 @@ void rpSaveAtPoint(AppContext& app, const RpFacts& f) {
 
 void rpLoadSaved(AppContext& app, const RpFacts& f) {
   UiContext& ui = *app.ui;
-  if (button(ui, "Load saved job...", ButtonKind::normal, icOpen, 0, f.busy) && settingsSeams().chooseFile)
+  if (button(ui, "Load saved job...", ButtonKind::normal, Icon::open, 0, f.busy) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, FilePurpose::loadSavedJob,
                                extensionsOf({FileKind::savedJob, FileKind::gcode, FileKind::text}), "", "");
   rpMutedParagraph(
@@ -204,7 +204,7 @@ void rpSavedJob(AppContext& app, const RpFacts& f) {
                " rises to the safe height, rapids over the saved point, starts the spindle, feeds down to "
                "the point "
                "and carries on.",
-           icInfo);
+           Icon::info);
   const Json* names = jsonArray(job, "toolpathNames");
   if (!names || !names->is_array() || names->empty()) return;
   label(ui, "Start from:", 0, 0, TextTone::muted);
@@ -242,8 +242,8 @@ void rpProgress(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
     if (const std::string section = rpSectionOfLine(*mj.job, st.linesAcked - 1); !section.empty())
       label(ui, "  " + section, 0, 0, TextTone::muted);
   }
-  if (st.jobState == JobState::paused && !st.pauseMessage.empty()) rpNotice(ui, st.pauseMessage, icWarning);
-  if (st.jobState == JobState::failed && !st.jobMessage.empty()) rpNotice(ui, st.jobMessage, icWarning);
+  if (st.jobState == JobState::paused && !st.pauseMessage.empty()) rpNotice(ui, st.pauseMessage, Icon::warning);
+  if (st.jobState == JobState::failed && !st.jobMessage.empty()) rpNotice(ui, st.jobMessage, Icon::warning);
   if (f.active && st.errorCount > 0)
     label(ui, "  " + std::to_string(st.errorCount) + " line(s) rejected by the controller", 0, 0, TextTone::muted);
 }
@@ -257,12 +257,12 @@ void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
   if (checkbox(ui, "Check mode: run without moving ($C)", check) && f.connected && !f.active)
     toggleCheckMode(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Frame job", ButtonKind::normal, icRect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
-  if (button(ui, "Machine view", ButtonKind::normal, icMachine, 0, !f.connected))
+  if (button(ui, "Frame job", ButtonKind::normal, Icon::rect, 0, !f.startable || f.active || !f.jog)) frameJob(app);
+  if (button(ui, "Machine view", ButtonKind::normal, Icon::machine, 0, !f.connected))
     app.edit.mainView = MainView::machine;
   endRow(ui);
   if (f.codeLineCount > 0) {
-    if (const std::string note = frameJobNote(app); !note.empty()) rpNotice(ui, note, icWarning);
+    if (const std::string note = frameJobNote(app); !note.empty()) rpNotice(ui, note, Icon::warning);
   }
   rpMutedParagraph(
       ui,
@@ -277,7 +277,7 @@ void rpFooter(AppContext& app, const ControllerStatus& st, const RpFacts& f) {
 }  // namespace
 
 void drawRunPanel(AppContext& ctx, const ControllerStatus& status) {
-  if (!sectionHeader(ctx, "Run", "runrun", icPlay, true) || !ctx.ui) return;
+  if (!sectionHeader(ctx, "Run", "runrun", Icon::play, true) || !ctx.ui) return;
   UiContext& ui = *ctx.ui;
   MachineJobsState& mj = machineJobsOf(ctx);
   const RpFacts f = rpFacts(ctx, status);
@@ -291,7 +291,7 @@ void drawRunPanel(AppContext& ctx, const ControllerStatus& status) {
   }
   rpButtonRow(ctx, status, f);
   if (f.startable && !f.active) {
-    if (const std::string warning = checkAvoidStart(ctx); !warning.empty()) rpNotice(ui, warning, icWarning);
+    if (const std::string warning = checkAvoidStart(ctx); !warning.empty()) rpNotice(ui, warning, Icon::warning);
   }
   if (atToolChange(ctx)) rpToolChangeSteps(ctx, status, f);
   if (status.jobState == JobState::paused) rpSaveAtPoint(ctx, f);

@@ -60,13 +60,13 @@ void statusAlarmBlock(AppContext& app, const ControllerStatus& st) {
   UiContext& ui = *app.ui;
   const std::string notice = st.alarmCode < 1 ? "Alarm: unlock or home the machine"
                                              : "ALARM " + std::to_string(st.alarmCode) + ": " + st.alarmMessage;
-  noticeText(ui, notice, icWarning, {});
+  noticeText(ui, notice, Icon::warning, {});
   noteWidget(ui, notice, ui.lastRect);
   beginRow(ui, rowHeight(ui), {-1, -1, -1});
   // The ways out of an alarm stay open whatever the state says: they are what clears it.
-  if (button(ui, "Unlock $X", ButtonKind::primary, icUnlock)) unlockMachine(app);
-  if (button(ui, "Home $H", ButtonKind::normal, icHome)) homeMachine(app);
-  if (button(ui, "Reset", ButtonKind::danger, icReset)) softResetMachine(app);
+  if (button(ui, "Unlock $X", ButtonKind::primary, Icon::unlock)) unlockMachine(app);
+  if (button(ui, "Home $H", ButtonKind::normal, Icon::home)) homeMachine(app);
+  if (button(ui, "Reset", ButtonKind::danger, Icon::reset)) softResetMachine(app);
   endRow(ui);
 }
 
@@ -118,14 +118,14 @@ void statusReadoutField(AppContext& app, int axis, const Rect& r, StatusReadoutE
     edit.justOpened = false;
     return;
   }
-  if (res == TextInputResult::submitted || (res == TextInputResult::committed && keyPressed(ui, keyEnter, 0, false))) {
+  if (res == TextInputResult::submitted || (res == TextInputResult::committed && keyPressed(ui, Key::enter, 0, false))) {
     edit.editing = false;
     double mm = 0;
     if (statusReadTypedPosition(app, edit.text, st.report.wpos[size_t(axis)], mm)) moveAxisTo(app, axis, mm);
     else setStatus(app, "Not a position: " + edit.text);
     return;
   }
-  if (res == TextInputResult::cancelled || keyPressed(ui, keyEscape, 0, false) || !isFocused(ui, id)) edit.editing = false;
+  if (res == TextInputResult::cancelled || keyPressed(ui, Key::escape, 0, false) || !isFocused(ui, id)) edit.editing = false;
 }
 
 void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool jog) {
@@ -142,7 +142,7 @@ void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool j
   if (edit.editing) statusReadoutField(app, axis, cell, edit, st);
   else statusReadoutBox(app, axis, cell, value, jog, edit, st);
   label(ui, connected && st.report.hasMPos ? positionText(app, st.report.mpos[a]) : "-", 0, 1, TextTone::muted);
-  if (button(ui, std::string(1, axisLetter(axis)) + "0", ButtonKind::normal, icNone, 0, !jog)) zeroAxes(app, {axis});
+  if (button(ui, std::string(1, axisLetter(axis)) + "0", ButtonKind::normal, Icon::none, 0, !jog)) zeroAxes(app, {axis});
   endRow(ui);
   setLayoutCursorY(ui, layoutCursorY(ui) - (spacing(ui) - 2 * s));
 }
@@ -157,7 +157,7 @@ void statusCoordinateRow(AppContext& app, const ControllerStatus& st, bool jog) 
   const int32_t before = index;
   if (machineCombo(ui, "mcwcs", index, names, !jog) && index != before && index >= 0 && index < 6)
     sendMachineText(app, wcsName(index) + "\n$G\n$#");
-  if (button(ui, "Home", ButtonKind::normal, icHome, 0, !jog)) homeMachine(app);
+  if (button(ui, "Home", ButtonKind::normal, Icon::home, 0, !jog)) homeMachine(app);
   endRow(ui);
 }
 
@@ -177,7 +177,7 @@ void buttonErrorNotice(AppContext& app, const std::string& place) {
   const std::string error = buttonErrorAt(app, place);
   if (error.empty()) return;
   UiContext& ui = *app.ui;
-  noticeText(ui, error, icWarning, {});
+  noticeText(ui, error, Icon::warning, {});
   noteWidget(ui, error, ui.lastRect);
 }
 
@@ -188,7 +188,7 @@ std::string stateBadgeNote(const ControllerStatus& st) {
 }
 
 void statusSection(AppContext& app) {
-  if (!sectionHeader(app, "Status", "mcstatus", icInfo, true)) return;
+  if (!sectionHeader(app, "Status", "mcstatus", Icon::info, true)) return;
   UiContext& ui = *app.ui;
   // Read in place: only the frame's machine update replaces the status, never a widget drawn here.
   const ControllerStatus& st = app.machineStatus;
@@ -206,7 +206,7 @@ void statusSection(AppContext& app) {
     DisabledScope cannotJog(ui, !jog);
     if (button(ui, "Zero XY")) zeroAxes(app, {0, 1});
     if (button(ui, "Zero all")) zeroAxes(app, {0, 1, 2});
-    if (button(ui, "Go to zero", ButtonKind::normal, icOrigin)) goToZero(app);
+    if (button(ui, "Go to zero", ButtonKind::normal, Icon::origin)) goToZero(app);
   }
   endRow(ui);
   statusCoordinateRow(app, st, jog);

@@ -98,7 +98,7 @@ void calcBar(AppContext& app) {
   noteWidget(ui, text, ui.lastRect);
   {
     IdScope id(ui, "calcbar");
-    if (button(ui, "Cancel calculation", ButtonKind::danger, icNone, 0, calculationCancelling(app))) cancelCalculation(app);
+    if (button(ui, "Cancel calculation", ButtonKind::danger, Icon::none, 0, calculationCancelling(app))) cancelCalculation(app);
   }
   // The bar keeps moving while nothing else happens.
   ui.redraw = true;

@@ -76,20 +76,20 @@ void chamferEntryRows(AppContext& app, ChamferParams& p) {
 void chamferChecks(AppContext& app, const Tool& tool, const ChamferPlan& plan) {
   if (tool && tool->kind == ToolKind::laser) {
     formNotice(app, "A laser cannot cut a chamfer. Pick a V-bit, or another milling tool and set the angle.",
-               icWarning);
+               Icon::warning);
     return;
   }
   if (plan.noReach)
     formNotice(app,
                "The tool's cutting part does not reach a slope at this angle. Pick a V-bit, or set a steeper angle.",
-               icWarning);
+               Icon::warning);
   else if (plan.pointContact)
     formNotice(app,
                "This tool touches the slope at one point, so it works down the face in passes " +
                    formatUserLength(app, app.cutData.stepover, 2) +
                    " apart along it (the Stepover in Tool Settings) and leaves small steps. A V-bit of the "
                    "chamfer's angle cuts it in one pass.",
-               icInfo);
+               Icon::info);
   fluteNotices(app, tool, chamferGreatestDepth(plan), app.cutData.passDepth);
 }
 

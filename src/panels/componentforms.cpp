@@ -54,7 +54,7 @@ void compFormMuted(UiContext& ui, const std::string& text) { label(ui, text, 0, 
 
 // The count line of the height forms, or the advice to select something when there is nothing.
 void compFormCountLine(UiContext& ui, size_t n, const std::string& several, const std::string& advice) {
-  if (n == 0) reportedNotice(ui, advice, icInfo);
+  if (n == 0) reportedNotice(ui, advice, Icon::info);
   else if (n == 1) compFormMuted(ui, "1 component selected");
   else compFormMuted(ui, std::to_string(n) + several);
 }
@@ -166,7 +166,7 @@ void componentSizeForm(AppContext& app, const std::vector<int32_t>& ids) {
     compFormMuted(ui, "Anchor");
     anchorPicker(app, t.componentScaleAnchor);
   } else {
-    reportedNotice(ui, "Select a component first.", icInfo);
+    reportedNotice(ui, "Select a component first.", Icon::info);
   }
   const FormFooter footer = formCloseButton(app, "Apply", true, false);
   if (footer.primaryClicked && !ids.empty()) {
@@ -187,7 +187,7 @@ void moveComponentsForm(AppContext& app, const std::vector<int32_t>& ids) {
                  "Moves the selected components to an exact position, or by an exact distance (drag them in either "
                  "view for a free move; shift locks an axis, arrow keys nudge).");
   if (ids.empty()) {
-    reportedNotice(ui, "Select a component first.", icInfo);
+    reportedNotice(ui, "Select a component first.", Icon::info);
   } else {
     const ComponentSelectionBox box = selectedComponentsBounds(app);
     if (box.found)
@@ -214,7 +214,7 @@ void rotateComponentsForm(AppContext& app, const std::vector<int32_t>& ids) {
   formHelpButton(app, "Rotate Components",
                  "Turns the selected components about their centre by the angle (groups turn as one). Quarter turns "
                  "are exact; other angles resample the component.");
-  if (ids.empty()) reportedNotice(ui, "Select a component first.", icInfo);
+  if (ids.empty()) reportedNotice(ui, "Select a component first.", Icon::info);
   if (v.rotateAngle == 0) v.rotateAngle = 90;
   // A typed 0 means "no step chosen": the field clamps it to its least value, but it is kept as 0 so
   // that the next frame gives the quarter turn again.
@@ -260,9 +260,9 @@ void cutByVectorsForm(AppContext& app) {
   Relief* relief = compFormRelief(app);
   const ComponentPtr target = relief ? findComponent(*relief, actionsOf(app).activeComponentId) : nullptr;
   const size_t closed = compFormClosedVectorCount(*app.document);
-  if (!target) reportedNotice(ui, "Select one component (the one to cut).", icInfo);
-  else if (!anySelected(*app.document)) reportedNotice(ui, "Also select the closed vectors to cut with.", icInfo);
-  else if (closed == 0) reportedNotice(ui, "The selected vectors are open. Select closed vectors to cut with.", icInfo);
+  if (!target) reportedNotice(ui, "Select one component (the one to cut).", Icon::info);
+  else if (!anySelected(*app.document)) reportedNotice(ui, "Also select the closed vectors to cut with.", Icon::info);
+  else if (closed == 0) reportedNotice(ui, "The selected vectors are open. Select closed vectors to cut with.", Icon::info);
   else compFormMuted(ui, "Cutting " + target->name + " with " + std::to_string(closed) + " vector(s).");
   compFormMuted(ui, "The part inside the vectors");
   radioButton(ui, "Moves to a new component", v.cutMode, cvMoveToNew);
@@ -297,7 +297,7 @@ void smoothComponentsForm(AppContext& app) {
   reportedExplanation(ui, forms.keepOutline
                               ? "Only the inside of each component changes; its edges soften within its outline."
                               : "The edges blend out into the background: the outline grows and blurs.");
-  if (button(ui, "Bake Current Smoothing", ButtonKind::normal, icNone, 0, n == 0 || !(forms.smoothStrength > 0)))
+  if (button(ui, "Bake Current Smoothing", ButtonKind::normal, Icon::none, 0, n == 0 || !(forms.smoothStrength > 0)))
     applySmooth(app, true);
   compFormApplyRow(app, "Apply", n, [](AppContext& a) { return applySmooth(a, false); });
 }
@@ -329,7 +329,7 @@ void reduceHeightForm(AppContext& app) {
     const std::string text = "The model does not fit the material. " + std::string(kCompFormFitLink) + " instead.";
     const Rect box = layoutRect(ui);
     const double top = layoutCursorY(ui);
-    const std::string clicked = noticeText(ui, text, icWarning, {{kCompFormFitLink, kCompFormFitTarget}});
+    const std::string clicked = noticeText(ui, text, Icon::warning, {{kCompFormFitLink, kCompFormFitTarget}});
     noteWidget(ui, text, {box.x, top, box.w, layoutCursorY(ui) - top});
     if (!clicked.empty()) {
       // Closing puts the components back as they were before the wizard measures the model.
@@ -356,14 +356,14 @@ void tiltFadePointRows(AppContext& app, TiltFadeState& st, size_t n) {
   lengthField(app, "End Y", st.endY, -100000, 100000, 2, 70 * s, 0, 0);
   const double distance = std::hypot(st.endX - st.startX, st.endY - st.startY);
   if (!(distance >= 0.000001))
-    reportedNotice(ui, "The start and end points are in the same place: move one of them.", icWarning);
+    reportedNotice(ui, "The start and end points are in the same place: move one of them.", Icon::warning);
   else compFormMuted(ui, "  Blend length " + compFormLength(app, distance, 2));
   RowScope row(ui, rowHeight(ui), {-1, -1});
   if (button(ui, "Swap Points")) {
     std::swap(st.startX, st.endX);
     std::swap(st.startY, st.endY);
   }
-  if (button(ui, "Reset Points", ButtonKind::normal, icNone, 0, n == 0)) resetTiltFadePoints(app);
+  if (button(ui, "Reset Points", ButtonKind::normal, Icon::none, 0, n == 0)) resetTiltFadePoints(app);
 }
 
 void tiltFadeForm(AppContext& app) {

@@ -114,7 +114,7 @@ void placementWarnings(AppContext& app, const ComponentPtr& comp, const Relief& 
   const Job& job = app.document->job;
   const double reach = componentReach(app, comp);
   if (comp->topGap < -kPlacementOverhang || job.thickness - comp->topGap - reach < -kPlacementOverhang) {
-    reportedNotice(ui, "Part extends outside the stock. Red regions cannot be machined from this blank.", icWarning);
+    reportedNotice(ui, "Part extends outside the stock. Red regions cannot be machined from this blank.", Icon::warning);
     if (button(ui, "Fit Model to Material")) openFitModelWindow(app);
   }
   const Bounds rect = componentRect(model, *comp);
@@ -123,7 +123,7 @@ void placementWarnings(AppContext& app, const ComponentPtr& comp, const Relief& 
   const double cell = model.cell;
   if (rect.minX < stock.minX - cell || rect.maxX > stock.maxX + cell || rect.minY < stock.minY - cell ||
       rect.maxY > stock.maxY + cell)
-    reportedNotice(ui, "The footprint extends beyond the stock. Move or resize this part.", icWarning);
+    reportedNotice(ui, "The footprint extends beyond the stock. Move or resize this part.", Icon::warning);
 }
 
 void placementBaseHeight(AppContext& app, const ComponentPtr& comp, double labelWidth, bool twin) {
@@ -174,8 +174,8 @@ void placementMoveButtons(AppContext& app, Relief& model, const ComponentPtr& co
   int32_t other = -1;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Move up", ButtonKind::normal, icNone, 0, i < 1)) other = i - 1;
-    if (button(ui, "Move down", ButtonKind::normal, icNone, 0, i < 0 || i >= last)) other = i + 1;
+    if (button(ui, "Move up", ButtonKind::normal, Icon::none, 0, i < 1)) other = i - 1;
+    if (button(ui, "Move down", ButtonKind::normal, Icon::none, 0, i < 0 || i >= last)) other = i + 1;
   }
   if (other < 0 || i < 0 || other > last) return;
   pushUndo(app, "Reorder components", false, false, false);

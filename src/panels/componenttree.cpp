@@ -58,18 +58,18 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
   bool visible = comp->visible;
   if (checkbox(ui, "", visible)) setComponentVisibility(app, comp, visible);
   const Rect foldCell = nextRect(ui, itemHeight(ui), 0);
-  if (group && iconButtonAt(ui, widgetId(ui, "fold"), comp->expanded ? icChevronDown : icChevronRight, foldCell,
+  if (group && iconButtonAt(ui, widgetId(ui, "fold"), comp->expanded ? Icon::chevronDown : Icon::chevronRight, foldCell,
                             comp->expanded ? "Fold" : "Unfold", false, false))
     comp->expanded = !comp->expanded;
   const ListItemResult item = listItem(ui, "comp", comp->name, compTreeShowsSelected(a, comp->id),
-                                       group ? icComponent : icShape, 14 * s * depth, ui.theme.text, itemHeight(ui));
+                                       group ? Icon::component : Icon::shape, 14 * s * depth, ui.theme.text, itemHeight(ui));
   const Rect nameRect = ui.lastRect;
   if (item.clicked && !drag.dragging) selectComponent(app, comp->id, addToSelectionActive(app));
   // Only the press itself starts a pending drag, so that a drag cancelled with Escape does not
   // start again while the button stays down.
   if (drag.id == 0 && ui.buttonPressed[MouseButton::left] && ui.buttonDown[MouseButton::left] && ui.activeId == listItemId(ui, "comp"))
     drag = {comp->id, ui.pointerX, ui.pointerY, false};
-  if (iconButtonAt(ui, widgetId(ui, "del"), icDelete, nextRect(ui, itemHeight(ui), 0),
+  if (iconButtonAt(ui, widgetId(ui, "del"), Icon::deleteItem, nextRect(ui, itemHeight(ui), 0),
                    group ? "Delete group" : "Delete component", false, false))
     pass.deleteId = comp->id;
   pass.rows.push_back({comp->id, parentId, index, depth, nameRect});

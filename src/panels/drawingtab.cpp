@@ -147,85 +147,85 @@ void dtabNodeEdit(AppContext& app) {
 }
 
 const std::vector<DrawingTile> kDrawingFileTiles = {
-    {"New", icNew, "New job (Ctrl+N)", nullptr, [](AppContext& a) { panelHooks().requestClose(a, "new"); }},
-    {"Open", icOpen, "Open project (Ctrl+O)", nullptr,
+    {"New", Icon::newFile, "New job (Ctrl+N)", nullptr, [](AppContext& a) { panelHooks().requestClose(a, "new"); }},
+    {"Open", Icon::open, "Open project (Ctrl+O)", nullptr,
      [](AppContext& a) { dtabChoose(a, FilePurpose::openProject, extensionsOf({FileKind::project}), "", "Open Project"); }},
-    {"Save", icSave, "Save project (Ctrl+S)", nullptr, dtabSave},
-    {"Import", icImport, "Import vectors, an image or a 3D model (Ctrl+I)", nullptr,
+    {"Save", Icon::save, "Save project (Ctrl+S)", nullptr, dtabSave},
+    {"Import", Icon::importFile, "Import vectors, an image or a 3D model (Ctrl+I)", nullptr,
      [](AppContext& a) {
        dtabChoose(a, FilePurpose::import_, importExtensions(), "", "Import");
      }},
-    {"Export", icExport, "Export vectors (SVG, DXF, LightBurn)", nullptr,
+    {"Export", Icon::exportFile, "Export vectors (SVG, DXF, LightBurn)", nullptr,
      [](AppContext& a) {
        dtabChoose(a, FilePurpose::exportVectors, extensionsOf({FileKind::vectors, FileKind::lightBurn}), "vectors.svg",
                   "Export Vectors");
      },
      true},
-    {"Job\nSetup", icJob, "Material size, origin, Z zero", nullptr, [](AppContext& a) { panelHooks().loadJobSetup(a); }},
+    {"Job\nSetup", Icon::job, "Material size, origin, Z zero", nullptr, [](AppContext& a) { panelHooks().loadJobSetup(a); }},
 };
 
 const std::vector<DrawingTile> kDrawingViewTiles = {
-    {"Zoom\nExtents", icZoomFit, "Zoom to fit (F)", nullptr, zoomToFit2D},
-    {"Zoom\nMaterial", icMaterial, "Zoom to material", nullptr, zoomToStock2D},
-    {"Zoom\nSelect", icZoomIn, "Zoom to selection", nullptr, zoomToSelection2D},
-    {"Grid", icGrid, "Toggle grid", dtabFlag<&Settings::showGrid>, dtabFlip<&Settings::showGrid>, true},
-    {"Snap\nGrid", icSnap, "Snap to grid", dtabFlag<&Settings::snapGrid>, dtabFlip<&Settings::snapGrid>},
-    {"Snap\nObjects", icOrigin, "Snap to object points", dtabFlag<&Settings::snapObjects>,
+    {"Zoom\nExtents", Icon::zoomFit, "Zoom to fit (F)", nullptr, zoomToFit2D},
+    {"Zoom\nMaterial", Icon::material, "Zoom to material", nullptr, zoomToStock2D},
+    {"Zoom\nSelect", Icon::zoomIn, "Zoom to selection", nullptr, zoomToSelection2D},
+    {"Grid", Icon::grid, "Toggle grid", dtabFlag<&Settings::showGrid>, dtabFlip<&Settings::showGrid>, true},
+    {"Snap\nGrid", Icon::snap, "Snap to grid", dtabFlag<&Settings::snapGrid>, dtabFlip<&Settings::snapGrid>},
+    {"Snap\nObjects", Icon::origin, "Snap to object points", dtabFlag<&Settings::snapObjects>,
      dtabFlip<&Settings::snapObjects>},
-    {"Rulers", icRuler, "Toggle rulers", dtabFlag<&Settings::showRulers>, dtabFlip<&Settings::showRulers>},
+    {"Rulers", Icon::ruler, "Toggle rulers", dtabFlag<&Settings::showRulers>, dtabFlip<&Settings::showRulers>},
 };
 
 const std::vector<DrawingTile> kDrawingCreateTiles = {
-    {"Rectangle", icRect, "Draw rectangle", dtabToolOn<ToolMode::rectangle>, dtabTool<ToolMode::rectangle, FormKind::rect>},
-    {"Circle", icCircle, "Draw circle", dtabToolOn<ToolMode::circle>, dtabTool<ToolMode::circle, FormKind::circle>},
-    {"Ellipse", icEllipse, "Draw ellipse", dtabToolOn<ToolMode::ellipse>, dtabTool<ToolMode::ellipse, FormKind::ellipse>},
-    {"Polygon", icPolygon, "Draw polygon", dtabToolOn<ToolMode::polygon>, dtabTool<ToolMode::polygon, FormKind::polygon>},
-    {"Star", icStar, "Draw star", dtabToolOn<ToolMode::star>, dtabTool<ToolMode::star, FormKind::star>},
-    {"Polyline", icPolyline, "Draw polyline", dtabToolOn<ToolMode::polyline>, dtabTool<ToolMode::polyline, FormKind::polyline>},
-    {"Bezier", icBezier, "Draw a curve: click for corners, drag to pull out handles (pen tool)", dtabToolOn<ToolMode::bezier>,
+    {"Rectangle", Icon::rect, "Draw rectangle", dtabToolOn<ToolMode::rectangle>, dtabTool<ToolMode::rectangle, FormKind::rect>},
+    {"Circle", Icon::circle, "Draw circle", dtabToolOn<ToolMode::circle>, dtabTool<ToolMode::circle, FormKind::circle>},
+    {"Ellipse", Icon::ellipse, "Draw ellipse", dtabToolOn<ToolMode::ellipse>, dtabTool<ToolMode::ellipse, FormKind::ellipse>},
+    {"Polygon", Icon::polygon, "Draw polygon", dtabToolOn<ToolMode::polygon>, dtabTool<ToolMode::polygon, FormKind::polygon>},
+    {"Star", Icon::star, "Draw star", dtabToolOn<ToolMode::star>, dtabTool<ToolMode::star, FormKind::star>},
+    {"Polyline", Icon::polyline, "Draw polyline", dtabToolOn<ToolMode::polyline>, dtabTool<ToolMode::polyline, FormKind::polyline>},
+    {"Bezier", Icon::bezier, "Draw a curve: click for corners, drag to pull out handles (pen tool)", dtabToolOn<ToolMode::bezier>,
      dtabBezier},
-    {"Freehand", icFreehand, "Draw freehand: the line follows the mouse and becomes curves, arcs and lines",
+    {"Freehand", Icon::freehand, "Draw freehand: the line follows the mouse and becomes curves, arcs and lines",
      dtabToolOn<ToolMode::freehand>, dtabTool<ToolMode::freehand, FormKind::freehand>},
-    {"Arc", icArc, "Draw arc through 3 points", dtabToolOn<ToolMode::arc>, dtabTool<ToolMode::arc, FormKind::none>},
-    {"Text", icText, "Create text", dtabToolOn<ToolMode::text>, dtabText},
-    {"Trace\nImage", icClipart, "Fit vectors to the selected image", nullptr, openTraceImageForm},
-    {"Measure", icRuler, "Measure distance", dtabToolOn<ToolMode::measure>, dtabTool<ToolMode::measure, FormKind::measure>},
-    {"Dimension", icDimension, "Dimension annotations", dtabToolOn<ToolMode::dimension>, dtabDimension},
-    {"Select", icSelect, "Select (Esc)", dtabToolOn<ToolMode::select>, dtabSelect},
+    {"Arc", Icon::arc, "Draw arc through 3 points", dtabToolOn<ToolMode::arc>, dtabTool<ToolMode::arc, FormKind::none>},
+    {"Text", Icon::text, "Create text", dtabToolOn<ToolMode::text>, dtabText},
+    {"Trace\nImage", Icon::clipart, "Fit vectors to the selected image", nullptr, openTraceImageForm},
+    {"Measure", Icon::ruler, "Measure distance", dtabToolOn<ToolMode::measure>, dtabTool<ToolMode::measure, FormKind::measure>},
+    {"Dimension", Icon::dimension, "Dimension annotations", dtabToolOn<ToolMode::dimension>, dtabDimension},
+    {"Select", Icon::select, "Select (Esc)", dtabToolOn<ToolMode::select>, dtabSelect},
 };
 
 const std::vector<DrawingTile> kDrawingTransformTiles = {
-    {"Move", icMove, "Move selection", nullptr, dtabForm<FormKind::move>},
-    {"Scale", icScale, "Scale selection", nullptr, dtabScale},
-    {"Rotate", icRotate, "Rotate selection", nullptr, dtabForm<FormKind::rotate>},
-    {"Mirror", icMirrorH, "Flip the selection to make a mirror image", nullptr, dtabForm<FormKind::mirror>},
-    {"Align", icAlign, "Align selection", nullptr, dtabForm<FormKind::align>},
-    {"Nest", icDistribute, "Nest selected vectors on the material", nullptr, dtabNest},
-    {"Array", icArray, "Array copy", nullptr, dtabForm<FormKind::array>},
-    {"Circular", icCircularArray, "Circular array copy", nullptr, dtabCircular},
+    {"Move", Icon::move, "Move selection", nullptr, dtabForm<FormKind::move>},
+    {"Scale", Icon::scale, "Scale selection", nullptr, dtabScale},
+    {"Rotate", Icon::rotate, "Rotate selection", nullptr, dtabForm<FormKind::rotate>},
+    {"Mirror", Icon::mirrorH, "Flip the selection to make a mirror image", nullptr, dtabForm<FormKind::mirror>},
+    {"Align", Icon::align, "Align selection", nullptr, dtabForm<FormKind::align>},
+    {"Nest", Icon::distribute, "Nest selected vectors on the material", nullptr, dtabNest},
+    {"Array", Icon::array, "Array copy", nullptr, dtabForm<FormKind::array>},
+    {"Circular", Icon::circularArray, "Circular array copy", nullptr, dtabCircular},
 };
 
 const std::vector<DrawingTile> kDrawingEditTiles = {
-    {"Node\nEdit", icNodeEdit, "Edit nodes (N)", dtabToolOn<ToolMode::nodeEdit>, dtabNodeEdit},
-    {"Offset", icOffset, "Offset vectors", nullptr, dtabForm<FormKind::offset>},
-    {"Join", icJoin, "Join open vectors", nullptr,
+    {"Node\nEdit", Icon::nodeEdit, "Edit nodes (N)", dtabToolOn<ToolMode::nodeEdit>, dtabNodeEdit},
+    {"Offset", Icon::offset, "Offset vectors", nullptr, dtabForm<FormKind::offset>},
+    {"Join", Icon::join, "Join open vectors", nullptr,
      [](AppContext& a) { joinOpenVectors(a, kDrawingTabJoinTolerance); }},
-    {"Fillet", icFillet, "Round off corners: click each corner, or do every corner of the selection",
+    {"Fillet", Icon::fillet, "Round off corners: click each corner, or do every corner of the selection",
      dtabToolOn<ToolMode::fillet>, openFilletCorners},
-    {"Smooth\nVectors", icSmooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<FormKind::smoothVectors>,
+    {"Smooth\nVectors", Icon::smooth, "Fewer nodes and smoother curves for smoother cuts", dtabFormOn<FormKind::smoothVectors>,
      openSmoothVectorsForm},
-    {"Weld", icWeld, "Union of closed vectors", nullptr, dtabCombine<BoolOp::unite>},
-    {"Subtract", icSubtract, "Cut the other selected vectors out of the one selected last", nullptr,
+    {"Weld", Icon::weld, "Union of closed vectors", nullptr, dtabCombine<BoolOp::unite>},
+    {"Subtract", Icon::subtract, "Cut the other selected vectors out of the one selected last", nullptr,
      dtabCombine<BoolOp::difference>},
-    {"Intersect", icIntersect, "Keep the overlap", nullptr, dtabCombine<BoolOp::intersection>},
-    {"Close", icTrim, "Close open vectors", nullptr, closeCommand},
-    {"Smart\nCut", icSmartCut, "Cut vectors where they cross other vectors: click a part to take it out",
+    {"Intersect", Icon::intersect, "Keep the overlap", nullptr, dtabCombine<BoolOp::intersection>},
+    {"Close", Icon::trim, "Close open vectors", nullptr, closeCommand},
+    {"Smart\nCut", Icon::smartCut, "Cut vectors where they cross other vectors: click a part to take it out",
      dtabToolOn<ToolMode::smartCut>, openSmartCut},
-    {"Group", icGroup, "Group (Ctrl+G)", nullptr, groupSelection},
-    {"Ungroup", icUngroup, "Ungroup (Ctrl+U)", nullptr, ungroupSelection},
-    {"Text to\nVectors", icText, "Convert text to curves", nullptr, convertTextToVectors},
-    {"Reverse", icRedo, "Reverse direction", nullptr, reverseSelectedPaths},
-    {"Avoid\nArea", icAvoid, "Make closed vectors an area the toolpaths keep out of (clamps)",
+    {"Group", Icon::group, "Group (Ctrl+G)", nullptr, groupSelection},
+    {"Ungroup", Icon::ungroup, "Ungroup (Ctrl+U)", nullptr, ungroupSelection},
+    {"Text to\nVectors", Icon::text, "Convert text to curves", nullptr, convertTextToVectors},
+    {"Reverse", Icon::redo, "Reverse direction", nullptr, reverseSelectedPaths},
+    {"Avoid\nArea", Icon::avoid, "Make closed vectors an area the toolpaths keep out of (clamps)",
      dtabFormOn<FormKind::avoidArea>, openAvoidAreaForm},
 };
 
@@ -333,18 +333,18 @@ void drawDrawingTab(AppContext& app) {
   UiContext& ui = *app.ui;
   HelpSectionScope help(ui, "drawing");
   if (app.sectionFilter.empty() && drawDrawingToolForm(app)) return;
-  if (sectionHeader(app, "File Operations", "file", icFolder, true)) dtabTileRows(app, dtgFile);
-  if (sectionHeader(app, "2D View Control", "view", icZoomFit, true)) {
+  if (sectionHeader(app, "File Operations", "file", Icon::folder, true)) dtabTileRows(app, dtgFile);
+  if (sectionHeader(app, "2D View Control", "view", Icon::zoomFit, true)) {
     dtabTileRows(app, dtgView);
     dtabGridSpacing(app);
   }
-  if (sectionHeader(app, "Create Vectors", "create", icRect, true)) createVectorsSection(app);
-  if (sectionHeader(app, "Transform Vectors", "transform", icMove, true)) transformVectorsSection(app);
-  if (sectionHeader(app, "Edit Objects", "edit", icNodeEdit, true)) dtabTileRows(app, dtgEdit);
+  if (sectionHeader(app, "Create Vectors", "create", Icon::rect, true)) createVectorsSection(app);
+  if (sectionHeader(app, "Transform Vectors", "transform", Icon::move, true)) transformVectorsSection(app);
+  if (sectionHeader(app, "Edit Objects", "edit", Icon::nodeEdit, true)) dtabTileRows(app, dtgEdit);
   // Only the section's own panel measures the selection when another is being drawn alone.
   if (!app.sectionFilter.empty() && app.sectionFilter != "vecprops") return;
   const Bounds box = selectionBounds(*app.document);
-  if (!isEmpty(box) && sectionHeader(app, "Vector Properties", "vecprops", icSelect, true))
+  if (!isEmpty(box) && sectionHeader(app, "Vector Properties", "vecprops", Icon::select, true))
     dtabVectorProperties(app, box);
 }
 

@@ -280,7 +280,7 @@ void endSmartCutTool(AppContext& app) {
   if (app.formKind != FormKind::smartCut && app.edit.toolMode != ToolMode::smartCut) return;
   SmartCutState& sc = v.smartCut;
   if (sc.gestureActive) endSmartCut(app);
-  if (app.edit.dragMode == dg2SmartCut) app.edit.dragMode = dg2None;
+  if (drag2D(app.edit.dragMode) == Drag2D::smartCut) app.edit.dragMode = dragCode(Drag2D::none);
   sc.hoveredId = 0;
   sc.previewSection = Path{};
   sc.crossingPoints.clear();

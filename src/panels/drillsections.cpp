@@ -154,7 +154,7 @@ void threadPrepNotices(AppContext& app, const ThreadMillParams& p, const ThreadD
     formNotice(app,
                "Leave a stud of \xC3\x98 " + threadRangeText(d, length) +
                    " with room round it for the tool (it goes down " + length(room) + " beyond the thread's outside).",
-               icInfo);
+               Icon::info);
     return;
   }
   formNotice(app,
@@ -162,12 +162,12 @@ void threadPrepNotices(AppContext& app, const ThreadMillParams& p, const ThreadD
                  threadRangeText(d, [&](double v) { return length(threadPrepDiameter(p, v)); }) +
                  " (the thread's minor diameter), at least as deep as the cut depth, with a Drill, Profile or Pocket "
                  "toolpath before this one.",
-             icInfo);
+             Icon::info);
   if (tool && !threadToolFits(*tool, p, d.smallest))
     formNotice(app,
                "The tool is too big for the hole: its " + length(toolDiameter) + " diameter has to be less than the "
                    "thread's " + length(d.smallest) + ". Holes it does not fit are left out.",
-               icWarning);
+               Icon::warning);
 }
 
 void threadToolCheck(AppContext& app, const ThreadMillParams& p, const Tool& tool) {
@@ -177,13 +177,13 @@ void threadToolCheck(AppContext& app, const ThreadMillParams& p, const Tool& too
                  "This thread mill's teeth are " + formatUserLength(app, tool->threadPitch, 3) +
                      " apart: a multi-tooth thread mill only cuts its own pitch. Pick the tool's pitch, or a "
                      "single-point thread mill.",
-                 icWarning);
+                 Icon::warning);
     return;
   }
   formNotice(app,
              "The selected tool is not a thread mill. Pick a thread mill (Tool Database: Thread Mill) whose teeth "
              "have the thread's angle.",
-             icWarning);
+             Icon::warning);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void finishPassRows(AppContext& app, FinishPass& finish, const Tool& tool, bool 
     noticeText(ui,
                "The finishing allowance is more than a third of the tool's diameter: the finishing pass takes a heavy "
                "cut. Keep it small.",
-               icWarning, {});
+               Icon::warning, {});
 }
 
 }  // namespace mirsel

@@ -71,7 +71,7 @@ void fitParagraph(UiContext& ui, const std::string& text, TextTone tone) {
 void fitOverhangNotice(AppContext& app) {
   const auto [below, above] = fitMeasurements(app);
   const bool fits = below <= kFitOverhangSlack && above <= kFitOverhangSlack;
-  fitNotice(*app.ui, fitOverhangReport(app, below, above), fits ? icInfo : icWarning);
+  fitNotice(*app.ui, fitOverhangReport(app, below, above), fits ? Icon::info : Icon::warning);
 }
 
 bool fitListed(const FitModelState& fit, int32_t id) {
@@ -140,7 +140,7 @@ void fitApplyCancelRow(AppContext& app, bool applyDisabled, const std::function<
   dialogFooter(ui, 0);
   beginRow(ui, rowHeight(ui), {-1, 100 * s, 100 * s});
   label(ui, "");
-  const bool apply = button(ui, "Apply", ButtonKind::primary, icNone, 0, applyDisabled);
+  const bool apply = button(ui, "Apply", ButtonKind::primary, Icon::none, 0, applyDisabled);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (apply && fitModelCommand(app)) {
@@ -166,12 +166,12 @@ void fitCompletePartsPage(AppContext& app) {
   const double c = fitTargetPlane(app);
   const bool moved = !std::isnan(c) && !(std::abs(c - currentPlaneHeight(app)) <= 1e-9);
   if (moved)
-    fitNotice(ui, "The zero plane moves into the material, " + formatLength(app, c) + " below this face.", icInfo);
+    fitNotice(ui, "The zero plane moves into the material, " + formatLength(app, c) + " below this face.", Icon::info);
   if (!items.empty()) {
     fitNotice(ui,
               std::to_string(items.size()) +
                   (items.size() == 1 ? " part or assembly will change." : " parts or assemblies will change."),
-              icInfo);
+              Icon::info);
     for (size_t i = 0; i < items.size() && i < kFitItemsListed; ++i) {
       label(ui, items[i].name);
       fitParagraph(ui,
@@ -182,7 +182,7 @@ void fitCompletePartsPage(AppContext& app) {
     if (items.size() > kFitItemsListed)
       label(ui, "and " + std::to_string(items.size() - kFitItemsListed) + " more", 0, 0, TextTone::muted);
   }
-  if (items.empty() && !moved) fitNotice(ui, "Every complete part fits inside the stock.", icInfo);
+  if (items.empty() && !moved) fitNotice(ui, "Every complete part fits inside the stock.", Icon::info);
   fitApplyCancelRow(app, !moved && items.empty(), [] {});
 }
 
@@ -245,7 +245,7 @@ void fitLowerPage(AppContext& app) {
                TextTone::muted);
   beginRow(ui, rowHeight(ui), {-1});
   const bool fitClicked =
-      button(ui, "Fit to the material", ButtonKind::normal, icNone, 0, !(fitShare < kFitWindowFullShare || planeBelow));
+      button(ui, "Fit to the material", ButtonKind::normal, Icon::none, 0, !(fitShare < kFitWindowFullShare || planeBelow));
   endRow(ui);
   if (fitClicked) {
     if (planeBelow) fit.plane = t;

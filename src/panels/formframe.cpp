@@ -176,7 +176,7 @@ void formHelpButton(AppContext& app, const std::string& title, const std::string
         drawLabel(ui, lines[i], {r.x, r.y + 2 * s + double(i) * lh, r.w, lh}, ui.theme.text, 0, size, 1);
     }
     noteWidget(ui, title, r);
-    if (iconButton(ui, icHelp, "Help on this form (F1 over any option)", 24 * s, false, false, ButtonKind::flat))
+    if (iconButton(ui, Icon::help, "Help on this form (F1 over any option)", 24 * s, false, false, ButtonKind::flat))
       panelHooks().openHelp(app, topic);
   }
   if (!helpText.empty()) paragraph(ui, helpText, TextTone::muted, smallFontSize(ui) + s);
@@ -188,7 +188,7 @@ FormFooter formCloseButton(AppContext& app, const std::string& primaryLabel, boo
   FormFooter result;
   addSpace(ui, 6 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  if (hasPrimary) result.primaryClicked = button(ui, primaryLabel, ButtonKind::primary, icNone, 0, primaryDisabled);
+  if (hasPrimary) result.primaryClicked = button(ui, primaryLabel, ButtonKind::primary, Icon::none, 0, primaryDisabled);
   else nextRect(ui, 0, 0);
   result.closeClicked = button(ui, "Close");
   return result;

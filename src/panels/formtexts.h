@@ -10,7 +10,7 @@
 
 namespace mirsel {
 
-// A notice paragraph with its icon (icInfo advice, icWarning a problem).
+// A notice paragraph with its icon (Icon::info advice, Icon::warning a problem).
 inline void reportedNotice(UiContext& ui, const std::string& text, Icon icon) {
   const Rect box = layoutRect(ui);
   const double top = layoutCursorY(ui);

@@ -35,7 +35,7 @@ void sectionSourceRows(AppContext& app, FormToolDesignerState& d) {
   UiContext& ui = *app.ui;
   beginRow(ui, rowHeight(ui), {-1, -1});
   checkbox(ui, "Snap to 0.5 mm", d.snapHalfMillimetre);
-  if (button(ui, "New section", ButtonKind::normal, icNew)) {
+  if (button(ui, "New section", ButtonKind::normal, Icon::newFile)) {
     const double r = std::max(0.5 * d.sizeDiameter, 0.5);
     setFormProfile(*d.working, {{0, 0}, {r, 0}, {r, std::max(1.5 * r, 2.0)}});
     d.selectedPoint = -1;
@@ -46,7 +46,7 @@ void sectionSourceRows(AppContext& app, FormToolDesignerState& d) {
   const std::vector<Vec2> fromVector = selectedVectorSection(app);
   Path found;
   const bool haveVector = selectedVectorPath(app, found);
-  if (button(ui, "Profile from the selected vector", ButtonKind::normal, icShape, 0, !haveVector) && fromVector.size() >= 2) {
+  if (button(ui, "Profile from the selected vector", ButtonKind::normal, Icon::shape, 0, !haveVector) && fromVector.size() >= 2) {
     setFormProfile(*d.working, fromVector);
     d.sizeDiameter = d.working->diameter;
   }
@@ -69,7 +69,7 @@ void presetRows(AppContext& app, FormToolDesignerState& d) {
   lengthField(app, formPresetSecondLabel(kind), d.presetSecond, 0.1, 500, 2, 120 * u, 0, 0.5);
   if (kind != kFormPresetRoundOver) lengthField(app, "Neck diameter", d.presetNeck, 0, 500, 2, 120 * u, 0, 0.5);
   if (kind == kFormPresetDovetail) numberRow(ui, "Side angle", d.presetAngle, 1, 60, 1, 1, "°", 120 * u);
-  if (!button(ui, "Use this preset: " + formPresetName(kind), ButtonKind::normal, icTool)) return;
+  if (!button(ui, "Use this preset: " + formPresetName(kind), ButtonKind::normal, Icon::tool)) return;
   setFormProfile(*d.working, formPresetProfile(kind, d.presetDiameter, d.presetSecond, d.presetNeck, d.presetAngle));
   d.working->shankDiameter = kind == kFormPresetRoundOver ? 0 : d.presetNeck;
   if (!(d.working->neckLength > 0)) d.working->neckLength = std::max(d.presetSecond, 5.0);
@@ -130,7 +130,7 @@ void pointRows(AppContext& app, FormToolDesignerState& d) {
       d.selectedPoint = k;
       normaliseWorkingProfile(d);
     }
-    if (iconButton(ui, icClose, "Remove this point", 26 * u, false, section.size() < 3, ButtonKind::flat)) removal = k;
+    if (iconButton(ui, Icon::close, "Remove this point", 26 * u, false, section.size() < 3, ButtonKind::flat)) removal = k;
     endRow(ui);
     popId(ui);
   }
@@ -139,7 +139,7 @@ void pointRows(AppContext& app, FormToolDesignerState& d) {
     d.selectedPoint = -1;
     normaliseWorkingProfile(d);
   }
-  if (button(ui, "Add a point", ButtonKind::normal, icPlus) && !section.empty()) {
+  if (button(ui, "Add a point", ButtonKind::normal, Icon::plus) && !section.empty()) {
     section.push_back({section.back().x, section.back().y + 2});
     d.selectedPoint = int32_t(section.size()) - 1;
     normaliseWorkingProfile(d);

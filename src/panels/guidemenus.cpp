@@ -109,15 +109,15 @@ void rulerMenu(AppContext& app, MenuRowLog* log) {
   const bool vertical = click.onTopRuler;
   const std::string at = std::string(vertical ? "vertical line at X " : "horizontal line at Y ") +
                          formatJobLength(doc.job, click.pos, 3);
-  if (rows.item("Add " + at, icRuler)) addGuide(app, vertical, click.pos);
+  if (rows.item("Add " + at, Icon::ruler)) addGuide(app, vertical, click.pos);
   if (rows.item(vertical ? "Create vertical line..." : "Create horizontal line..."))
     openGuideDialog(app, -1, vertical, click.pos);
   if (v.contextGuide >= 0 && rows.item("Edit line...")) openGuideDialog(app, v.contextGuide, vertical, click.pos);
-  if (!click.guides.empty() && rows.item(deleteLinesLabel(int64_t(click.guides.size())), icDelete))
+  if (!click.guides.empty() && rows.item(deleteLinesLabel(int64_t(click.guides.size())), Icon::deleteItem))
     deleteGuides(app, click.guides);
-  if (rows.item("Delete all lines", "", !doc.guides.empty(), false, icNone)) deleteAllGuides(app);
+  if (rows.item("Delete all lines", "", !doc.guides.empty(), false, Icon::none)) deleteAllGuides(app);
   rows.separator();
-  if (rows.item("Rulers", "", true, app.settings.showRulers, icRuler))
+  if (rows.item("Rulers", "", true, app.settings.showRulers, Icon::ruler))
     app.settings.showRulers = !app.settings.showRulers;
 }
 
@@ -131,8 +131,8 @@ void leadMenu(AppContext& app, MenuRowLog* log) {
   ui.menuContext = "lead";
   ViewMenuRows rows{ui, log};
   rows.heading("Lead " + std::to_string(i + 1));
-  if (rows.item("Zero overlap", "", leadOverlap(app, i) > 1e-6, false, icNone)) zeroLeadOverlap(app, i);
-  if (rows.item("Move to start point", "", !leadAtStart(app, i), false, icNodeEdit)) moveLeadToStart(app, i);
+  if (rows.item("Zero overlap", "", leadOverlap(app, i) > 1e-6, false, Icon::none)) zeroLeadOverlap(app, i);
+  if (rows.item("Move to start point", "", !leadAtStart(app, i), false, Icon::nodeEdit)) moveLeadToStart(app, i);
   ui.menuContext = saved;
 }
 
@@ -153,33 +153,33 @@ void nodeEditMenu(AppContext& app, MenuRowLog* log) {
     rows.heading("Segment");
   else
     rows.heading(anySelected(doc) ? "Node editing: no node picked" : "Node editing: click a vector");
-  if (segment && rows.item("Insert Node Here", "Double-click", cc.valid, false, icNodeEdit))
+  if (segment && rows.item("Insert Node Here", "Double-click", cc.valid, false, Icon::nodeEdit))
     insertNodeAt(app, segment, p.x, p.y);
-  if (rows.item("Delete Node", "Del", canDeleteNode(app), false, icDelete)) deleteNode(app);
+  if (rows.item("Delete Node", "Del", canDeleteNode(app), false, Icon::deleteItem)) deleteNode(app);
   if (!nodeMode && segment) {
-    if (rows.item("Cut Vector Here", "C", cc.valid, false, icSmartCut)) cutVectorAt(app, p.x, p.y, t);
-    if (rows.item("Delete Segment", "D", cc.valid, false, icDelete)) deleteSegmentAt(app, p.x, p.y, t);
+    if (rows.item("Cut Vector Here", "C", cc.valid, false, Icon::smartCut)) cutVectorAt(app, p.x, p.y, t);
+    if (rows.item("Delete Segment", "D", cc.valid, false, Icon::deleteItem)) deleteSegmentAt(app, p.x, p.y, t);
   }
-  if (nodeMode && rows.item("Cut Vector Here", "C", canCutAtNode(app), false, icSmartCut)) cutAtNode(app);
+  if (nodeMode && rows.item("Cut Vector Here", "C", canCutAtNode(app), false, Icon::smartCut)) cutAtNode(app);
   rows.separator();
   const bool change = nodeStartsSegment(app);
-  if (rows.item("Make Line", "L", change, false, icPolyline)) convertToLine(app);
-  if (rows.item("Make Curve", "B", change, false, icBezier)) convertToBezier(app);
-  if (rows.item(nodeSegmentIsArc(app) ? "Flip Arc" : "Make Arc", "A", change, false, icArc))
+  if (rows.item("Make Line", "L", change, false, Icon::polyline)) convertToLine(app);
+  if (rows.item("Make Curve", "B", change, false, Icon::bezier)) convertToBezier(app);
+  if (rows.item(nodeSegmentIsArc(app) ? "Flip Arc" : "Make Arc", "A", change, false, Icon::arc))
     convertToArc(app);
-  if (rows.item("Smooth Node", "S", change, false, icSmooth)) smoothNode(app);
+  if (rows.item("Smooth Node", "S", change, false, Icon::smooth)) smoothNode(app);
   rows.separator();
-  if (rows.item("Reverse Direction", "R", canReverse(app), false, icRedo)) reverseDirection(app);
+  if (rows.item("Reverse Direction", "R", canReverse(app), false, Icon::redo)) reverseDirection(app);
   if (nodeMode) {
-    if (rows.item("Set Start Point Here", "P", canSetStartAtNode(app), false, icNodeEdit)) setStartAtNode(app);
+    if (rows.item("Set Start Point Here", "P", canSetStartAtNode(app), false, Icon::nodeEdit)) setStartAtNode(app);
   } else {
     const bool can = segment && cc.valid && canSetStartAt(app, p.x, p.y, t, segment);
-    if (rows.item("Set Start Point Here", "P", can, false, icNodeEdit)) setStartPointAt(app, p.x, p.y, t, segment);
+    if (rows.item("Set Start Point Here", "P", can, false, Icon::nodeEdit)) setStartPointAt(app, p.x, p.y, t, segment);
   }
   rows.separator();
-  if (rows.item("Show Node Editing Hints", "", true, app.settings.nodeHints, icNone))
+  if (rows.item("Show Node Editing Hints", "", true, app.settings.nodeHints, Icon::none))
     app.settings.nodeHints = !app.settings.nodeHints;
-  if (rows.item("Done Editing Nodes", "N", true, false, icNone)) app.edit.toolMode = ToolMode::select;
+  if (rows.item("Done Editing Nodes", "N", true, false, Icon::none)) app.edit.toolMode = ToolMode::select;
 }
 
 }  // namespace mirsel

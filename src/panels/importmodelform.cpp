@@ -102,7 +102,7 @@ std::string fileNameOf(const std::string& path) {
 }
 
 void importNotice(UiContext& ui, const std::string& text) {
-  noticeText(ui, text, icWarning, {});
+  noticeText(ui, text, Icon::warning, {});
   noteWidget(ui, text, ui.lastRect);
 }
 
@@ -113,7 +113,7 @@ void importFileRows(AppContext& app, ModelImportState& st) {
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   mutedText(ui, "File: " + (st.importPath.empty() ? std::string("(none)") : fileNameOf(st.importPath)));
-  if (button(ui, "Choose file...", ButtonKind::normal, icOpen) && settingsSeams().chooseFile)
+  if (button(ui, "Choose file...", ButtonKind::normal, Icon::open) && settingsSeams().chooseFile)
     settingsSeams().chooseFile(app, FilePurpose::import3DModel, extensionsOf({FileKind::model, FileKind::clip}), "", "Import 3D Model");
   separator(ui);
   int32_t up = upAxisIndex(st.importUp);
@@ -140,11 +140,11 @@ void importSizeRows(AppContext& app, ModelImportState& st, const ImportFormFacts
                     formatJobLength(job, size.z, 2));
   const bool ready = info.extent.x > 0 && importReportInOrientation(info, st.importPath, st.importUp, st.importTurns);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Original size", ButtonKind::normal, icNone, 0, !ready)) {
+  if (button(ui, "Original size", ButtonKind::normal, Icon::none, 0, !ready)) {
     st.importWidth = info.extent.x;
     resetImportPreview(app);
   }
-  if (button(ui, "Fit inside stock", ButtonKind::normal, icNone, 0, !ready)) {
+  if (button(ui, "Fit inside stock", ButtonKind::normal, Icon::none, 0, !ready)) {
     st.importWidth = importFitWidth(job.width, job.height, job.thickness, {info.extent.x, info.extent.y, info.meshHeight},
                                     f.bothSides, st.importSlice);
     const Bounds stock = stockRect(job);

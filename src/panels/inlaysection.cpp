@@ -142,7 +142,7 @@ void inlaySection(AppContext& app, const Tool& tool) {
   const double w = inlayLabelWidth(ui);
   InlayParams& p = actionsOf(app).operation.inlay;
   // The wizard opens in the shell's next own-windows phase; the form stays as it is.
-  if (button(ui, "Inlay Wizard...", ButtonKind::normal, icWand)) inlayWizardOf(app).openRequested = true;
+  if (button(ui, "Inlay Wizard...", ButtonKind::normal, Icon::wand)) inlayWizardOf(app).openRequested = true;
   editByte(p.kind, [&](int32_t& v) { return listChoiceRow(app, "Inlay type", v, {"Female (pocket)", "Male (inlay piece)"}); });
   const bool vbit = isVBitLike(tool);
   lengthField(app, vbit ? "Flat depth" : "Pocket depth", p.depth, 0.01, 1000, 3, w, 0, 0);
@@ -154,7 +154,7 @@ void inlaySection(AppContext& app, const Tool& tool) {
   if (!app.document) return;
   const InlayChecks checks = inlayChecks(app.document->job, tool, p);
   if (!checks.depthsLine.empty()) label(ui, checks.depthsLine, 0, 0, TextTone::muted);
-  for (const std::string& warning : checks.warnings) formNotice(app, warning, icWarning);
+  for (const std::string& warning : checks.warnings) formNotice(app, warning, Icon::warning);
 }
 
 void photoVCarveSection(AppContext& app, const Tool& tool) {
@@ -171,9 +171,9 @@ void photoVCarveSection(AppContext& app, const Tool& tool) {
     formNotice(app,
                "The selected tool cuts the same width at every depth, so the picture shows only in the depth. Pick a "
                "V-bit.",
-               icWarning);
+               Icon::warning);
   else if (!isVBitOrEngraver(tool))
-    formNotice(app, "A V-bit gives the crispest tones.", icInfo);
+    formNotice(app, "A V-bit gives the crispest tones.", Icon::info);
   separator(ui);
   if (!app.document) return;
   photoLineRows(app, p, tool);

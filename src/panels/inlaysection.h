@@ -20,7 +20,7 @@ void inlaySection(AppContext& app, const Tool& tool);
 void photoVCarveSection(AppContext& app, const Tool& tool);
 
 // The Inlay section's checks for the tool and settings, in the job's units: the muted line of the
-// male depths (empty when not shown) and the notices with icWarning, in order.
+// male depths (empty when not shown) and the notices with Icon::warning, in order.
 struct InlayChecks {
   std::string depthsLine;
   std::vector<std::string> warnings;

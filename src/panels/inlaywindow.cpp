@@ -44,7 +44,7 @@ void drawInlayNote(UiContext& ui, const InlayNote& note) {
     mutedLine(ui, note.text);
     return;
   }
-  noticeText(ui, note.text, note.tone == inWarning ? icWarning : icInfo, {});
+  noticeText(ui, note.text, note.tone == inWarning ? Icon::warning : Icon::info, {});
   noteWidget(ui, note.text, ui.lastRect);
 }
 void infoNotice(UiContext& ui, const std::string& text) { drawInlayNote(ui, {text, inInfo}); }
@@ -76,7 +76,7 @@ void settingsColumn(AppContext& app, InlayWizardState& w) {
   beginRow(ui, rowHeight(ui), {-1, 130 * s});
   heading(ui, "Settings");
   const bool autoClicked =
-      button(ui, w.searching ? "Searching..." : "Auto settings", ButtonKind::normal, icNone, 0, w.searching || !w.copiesMessage.empty());
+      button(ui, w.searching ? "Searching..." : "Auto settings", ButtonKind::normal, Icon::none, 0, w.searching || !w.copiesMessage.empty());
   const Rect autoRect = ui.lastRect;
   endRow(ui);
   noteWidget(ui, "Auto settings", autoRect);
@@ -187,7 +187,7 @@ void crossSectionControls(AppContext& app, InlayWizardState& w, const InlayFitRe
   beginRow(ui, rowHeight(ui), {110 * s, -1, 90 * s, 120 * s});
   label(ui, "Cross-section");
   if (slider(ui, "inlaycut", w.cutFraction, 0, 1, 0, false, 2, false)) w.playing = false;
-  if (button(ui, w.playing ? "Pause" : "Play", ButtonKind::normal, icNone, 0, !fit.ok)) w.playing = !w.playing;
+  if (button(ui, w.playing ? "Pause" : "Play", ButtonKind::normal, Icon::none, 0, !fit.ok)) w.playing = !w.playing;
   noteWidget(ui, "Play", ui.lastRect);
   checkbox(ui, "True scale", w.trueScale);
   endRow(ui);
@@ -248,7 +248,7 @@ void inlayFooter(AppContext& app, InlayWizardState& w) {
             false);
   label(ui, "");
   const bool create =
-      button(ui, "Create Toolpaths", ButtonKind::primary, icNone, 0, !w.copiesMessage.empty() || actionsOf(app).calculating);
+      button(ui, "Create Toolpaths", ButtonKind::primary, Icon::none, 0, !w.copiesMessage.empty() || actionsOf(app).calculating);
   const bool close = button(ui, "Close");
   endRow(ui);
   if ((create && createInlayToolpaths(app)) || close) {

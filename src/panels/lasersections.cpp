@@ -28,7 +28,7 @@ bool isLaserTool(const Tool& tool) { return tool && tool->kind == ToolKind::lase
 // The main tool's row, and the warning when it is no laser.
 void laserToolRows(AppContext& app, FormKind kind, const Tool& tool, const char* warning) {
   toolRowsOfKind(app, kind);
-  if (!isLaserTool(tool)) formNotice(app, warning, icWarning);
+  if (!isLaserTool(tool)) formNotice(app, warning, Icon::warning);
 }
 
 // "Focus offset" and "Preview depth", with the explanation under the depth where asked, then the

@@ -75,7 +75,7 @@ void layerListRow(UiContext& ui, const LayerData& layer, const std::string& text
   const double s = ui.scale;
   const std::string key = "layer" + std::to_string(layer.id);
   const ListItemResult item =
-      listItem(ui, key, layer.visible ? text : std::string(), picked, icLayer, 0, layerColour(layer), itemHeight(ui));
+      listItem(ui, key, layer.visible ? text : std::string(), picked, Icon::layer, 0, layerColour(layer), itemHeight(ui));
   const Rect row = ui.lastRect;
   if (!layer.visible) {
     const double x = row.x + 28 * s;
@@ -100,11 +100,11 @@ void layerList(AppContext& app) {
     RowScope row(ui, itemHeight(ui), {22 * s, 22 * s, 22 * s, -1});
     int32_t active = doc.activeLayer;
     if (radioButton(ui, "", active, layer.id)) doc.activeLayer = layer.id;
-    const Icon eye = layer.visible ? icEye : icEyeOff;
+    const Icon eye = layer.visible ? Icon::eye : Icon::eyeOff;
     if (iconButtonAt(ui, widgetIdIndexed(ui, "lvis", int64_t(i)), eye, nextRect(ui, itemHeight(ui), 0), "Visible",
                      false, false))
       toggleLayerVisible(app, layer.id);
-    const Icon lock = layer.locked ? icLock : icUnlock;
+    const Icon lock = layer.locked ? Icon::lock : Icon::unlock;
     if (iconButtonAt(ui, widgetIdIndexed(ui, "llock", int64_t(i)), lock, nextRect(ui, itemHeight(ui), 0), "Locked",
                      false, false))
       layer.locked = !layer.locked;
@@ -153,7 +153,7 @@ void layerProperties(AppContext& app) {
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     const bool nothing = !anySelected(doc) && selectedComponents(app).empty();
-    const bool move = button(ui, "Move selection here", ButtonKind::normal, icNone, 0, nothing);
+    const bool move = button(ui, "Move selection here", ButtonKind::normal, Icon::none, 0, nothing);
     const bool remove = button(ui, "Delete layer", ButtonKind::danger);
     if (move && !nothing) moveToLayer(app, layer->id);
     else if (remove) deleteLayerCommand(app, layer->id);
@@ -200,11 +200,11 @@ void drawLayersPanel(AppContext& app) {
   UiContext& ui = *app.ui;
   HelpSectionScope help(ui, "layers");
   drawSheetsPanel(app);
-  if (sectionHeader(app, "Layers", "layers", icLayer, true)) {
+  if (sectionHeader(app, "Layers", "layers", Icon::layer, true)) {
     layerList(app);
     newLayerRow(app);
   }
-  if (!app.document->layers.empty() && sectionHeader(app, "Layer Properties", "layerprops", icLayer, true))
+  if (!app.document->layers.empty() && sectionHeader(app, "Layer Properties", "layerprops", Icon::layer, true))
     layerProperties(app);
 }
 

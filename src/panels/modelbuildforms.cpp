@@ -69,7 +69,7 @@ void mbfEntryText(AppContext& app, int32_t id, const std::string& place) {
 // The square remove button of an entry; true when clicked.
 bool mbfRemoveButton(UiContext& ui, const std::string& slotLabel, const std::string& reportName) {
   const Rect r = nextRect(ui, rowHeight(ui), rowHeight(ui));
-  const bool clicked = iconButtonAt(ui, widgetId(ui, "remove"), icClose, r, "Remove from " + slotLabel, false, false);
+  const bool clicked = iconButtonAt(ui, widgetId(ui, "remove"), Icon::close, r, "Remove from " + slotLabel, false, false);
   mbfNameRect(ui, reportName, r);
   return clicked;
 }
@@ -185,11 +185,11 @@ void mbfRopeCrossingRows(AppContext& app, RopeParams& p) {
   RowScope row(ui, rowHeight(ui), {-1, -1});
   if (views.ropePickCrossings) {
     if (button(ui, "Done", ButtonKind::primary)) views.ropePickCrossings = false;
-  } else if (button(ui, "Pick Crossings", ButtonKind::normal, icNone, 0, n.all == 0)) {
+  } else if (button(ui, "Pick Crossings", ButtonKind::normal, Icon::none, 0, n.all == 0)) {
     views.ropePickCrossings = true;
     app.edit.mainView = MainView::design2D;
   }
-  if (button(ui, "Reset Crossings", ButtonKind::normal, icNone, 0, p.picks.empty())) p.picks.clear();
+  if (button(ui, "Reset Crossings", ButtonKind::normal, Icon::none, 0, p.picks.empty())) p.picks.clear();
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ void vectorPickerRow(AppContext& app, const std::string& slotLabel, int32_t role
     label(ui, slotLabel);
     const std::string action = list ? "Add selection" : "Use selection";
     const Rect r = nextRect(ui, h, 0);
-    if (buttonEx(ui, widgetId(ui, action), action, r, ButtonKind::normal, icNone, false, false))
+    if (buttonEx(ui, widgetId(ui, action), action, r, ButtonKind::normal, Icon::none, false, false))
       useProfileSelection(app, role);
     mbfNameRect(ui, "Pick " + slotLabel, r);
     if (ids.empty()) {
@@ -242,8 +242,8 @@ void formNotices(AppContext& app, const std::vector<std::string>& warnings) {
   UiContext& ui = *app.ui;
   const ProfileFormState& st = profileFormOf(app);
   if (!st.message.empty() && st.messageForm == app.formKind)
-    for (const std::string& line : mbfMessageLines(st.message)) reportedNotice(ui, line, icWarning);
-  for (const std::string& warning : warnings) reportedNotice(ui, warning, icWarning);
+    for (const std::string& line : mbfMessageLines(st.message)) reportedNotice(ui, line, Icon::warning);
+  for (const std::string& warning : warnings) reportedNotice(ui, warning, Icon::warning);
 }
 
 bool twoRailSweepForm(AppContext& app) {

@@ -20,7 +20,7 @@ void modelFitWarning(AppContext& app) {
   UiContext& ui = *app.ui;
   // The link's target carries its hover text after the "#".
   const std::string hit =
-      noticeText(ui, text, icWarning, {{"Fit the model", "#Lower the model until it fits, keeping its details"}});
+      noticeText(ui, text, Icon::warning, {{"Fit the model", "#Lower the model until it fits, keeping its details"}});
   noteWidget(ui, text, ui.lastRect);
   if (!hit.empty()) scene3DSources(app).beginFitModel(app);
 }

@@ -52,35 +52,35 @@ bool modelingTabOwnsForm(FormKind kind) {
 void modelingTabSpace(UiContext& ui) { addSpace(ui, 4 * ui.scale); }
 
 void createComponentsSection(AppContext& app) {
-  if (!sectionHeader(app, "Create Components", "modeltools", icShape, true)) return;
+  if (!sectionHeader(app, "Create Components", "modeltools", Icon::shape, true)) return;
   UiContext& ui = *app.ui;
   {
     RowScope row(ui, 66 * ui.scale, {});
-    if (toolTile(ui, icShape, "Create\nShape", "Shape from vectors", false, 0)) app.formKind = FormKind::createShape;
-    if (toolTile(ui, icImport, "Import\nModel", "Import STL / OBJ", false, 0)) app.formKind = FormKind::importMesh;
-    if (toolTile(ui, icSweep, "Two Rail\nSweep", "Sweep a cross section between two rails", false, 0))
+    if (toolTile(ui, Icon::shape, "Create\nShape", "Shape from vectors", false, 0)) app.formKind = FormKind::createShape;
+    if (toolTile(ui, Icon::importFile, "Import\nModel", "Import STL / OBJ", false, 0)) app.formKind = FormKind::importMesh;
+    if (toolTile(ui, Icon::sweep, "Two Rail\nSweep", "Sweep a cross section between two rails", false, 0))
       app.formKind = FormKind::sweep;
-    if (toolTile(ui, icExtrude, "Extrude", "Extrude a cross section along a curve", false, 0)) app.formKind = FormKind::extrude;
-    if (toolTile(ui, icTexture, "From\nImage", "Component from the selected image", false, 0)) {
+    if (toolTile(ui, Icon::extrude, "Extrude", "Extrude a cross section along a curve", false, 0)) app.formKind = FormKind::extrude;
+    if (toolTile(ui, Icon::texture, "From\nImage", "Component from the selected image", false, 0)) {
       imageComponentDefaults(app);
       app.formKind = FormKind::bitmapComponent;
     }
-    if (toolTile(ui, icSculpt, "Sculpt", "Sculpt the selected component in the 3D view", app.formKind == FormKind::sculpt,
+    if (toolTile(ui, Icon::sculpt, "Sculpt", "Sculpt the selected component in the 3D view", app.formKind == FormKind::sculpt,
                  0)) {
       sculptDefaults(app);
       app.formKind = FormKind::sculpt;
       app.edit.mainView = MainView::model3D;
     }
-    if (toolTile(ui, icRope, "Rope", "Lay a rope along curves, with over and under crossings", false, 0))
+    if (toolTile(ui, Icon::rope, "Rope", "Lay a rope along curves, with over and under crossings", false, 0))
       openRopeForm(app);
-    if (toolTile(ui, icTabs, "Tabs", "Tabs that hold the 3D part to the board while it is cut free", false, 0))
+    if (toolTile(ui, Icon::tabs, "Tabs", "Tabs that hold the 3D part to the board while it is cut free", false, 0))
       app.formKind = FormKind::modelTabs;
   }
   modelingTabSpace(ui);
 }
 
 void componentTreeSection(AppContext& app) {
-  if (!sectionHeader(app, "Component Tree", "components", icComponent, true)) return;
+  if (!sectionHeader(app, "Component Tree", "components", Icon::component, true)) return;
   UiContext& ui = *app.ui;
   ActionsState& a = actionsOf(app);
   const ReliefPtr relief = a.activeRelief;
@@ -106,31 +106,31 @@ void componentTreeSection(AppContext& app) {
 }
 
 void transformComponentsSection(AppContext& app) {
-  if (!sectionHeader(app, "Transform Components", "comptransform", icMove, false)) return;
+  if (!sectionHeader(app, "Transform Components", "comptransform", Icon::move, false)) return;
   UiContext& ui = *app.ui;
   const TiltFadeMode tiltMode = tiltFadeOf(app).tiltFadeMode;
   {
     RowScope row(ui, 66 * ui.scale, {});
-    if (toolTile(ui, icScale, "Size", "Width, depth and height of the selection", false, 0))
+    if (toolTile(ui, Icon::scale, "Size", "Width, depth and height of the selection", false, 0))
       app.formKind = FormKind::compSize;
-    if (toolTile(ui, icMove, "Move", "Move the selection by an offset", false, 0)) app.formKind = FormKind::compMove;
-    if (toolTile(ui, icAlign, "Align", "Align to the material or to the object selected last", false, 0))
+    if (toolTile(ui, Icon::move, "Move", "Move the selection by an offset", false, 0)) app.formKind = FormKind::compMove;
+    if (toolTile(ui, Icon::align, "Align", "Align to the material or to the object selected last", false, 0))
       app.formKind = FormKind::compAlign;
-    if (toolTile(ui, icRotate, "Rotate", "Rotate by any angle", false, 0)) app.formKind = FormKind::compRotate;
-    if (toolTile(ui, icMirrorH, "Mirror", "Flip the selection to make a mirror image", false, 0))
+    if (toolTile(ui, Icon::rotate, "Rotate", "Rotate by any angle", false, 0)) app.formKind = FormKind::compRotate;
+    if (toolTile(ui, Icon::mirrorH, "Mirror", "Flip the selection to make a mirror image", false, 0))
       app.formKind = FormKind::compMirror;
-    if (toolTile(ui, icSmooth, "Smooth", "Smooth the selected components, with a live preview",
+    if (toolTile(ui, Icon::smooth, "Smooth", "Smooth the selected components, with a live preview",
                  app.formKind == FormKind::smoothComponents, 0))
       openSmoothForm(app);
-    if (toolTile(ui, icReduceHeight, "Reduce\nHeight",
+    if (toolTile(ui, Icon::reduceHeight, "Reduce\nHeight",
                  "Lower the selected components but keep their details, with a live preview",
                  app.formKind == FormKind::reduceHeight, 0))
       openReduceHeightForm(app);
-    if (toolTile(ui, icTilt, "Tilt",
+    if (toolTile(ui, Icon::tilt, "Tilt",
                  "Sink the selected components from a start point to an end point, with a live preview",
                  app.formKind == FormKind::tiltFade && tiltMode == TiltFadeMode::tilt, 0))
       openTiltFadeForm(app, TiltFadeMode::tilt);
-    if (toolTile(ui, icFade, "Fade",
+    if (toolTile(ui, Icon::fade, "Fade",
                  "Flatten the selected components from a start point to an end point, with a live preview",
                  app.formKind == FormKind::tiltFade && tiltMode == TiltFadeMode::fade, 0))
       openTiltFadeForm(app, TiltFadeMode::fade);
@@ -139,33 +139,33 @@ void transformComponentsSection(AppContext& app) {
 }
 
 void organiseComponentsSection(AppContext& app) {
-  if (!sectionHeader(app, "Organise Components", "comporganise", icGroup, false)) return;
+  if (!sectionHeader(app, "Organise Components", "comporganise", Icon::group, false)) return;
   UiContext& ui = *app.ui;
   {
     RowScope row(ui, 66 * ui.scale, {});
-    if (toolTile(ui, icGroup, "Group", "Group the selected components (sub-components)", false, 0) &&
+    if (toolTile(ui, Icon::group, "Group", "Group the selected components (sub-components)", false, 0) &&
         !groupSelectedComponents(app))
       setStatus(app, "Select two or more components to group");
-    if (toolTile(ui, icUngroup, "Ungroup", "Dissolve the selected group", false, 0) &&
+    if (toolTile(ui, Icon::ungroup, "Ungroup", "Dissolve the selected group", false, 0) &&
         !ungroupSelectedComponents(app))
       setStatus(app, "Select a group to ungroup");
-    if (toolTile(ui, icComponent, "Bake", "Bake the selection into one component (needed to sculpt a group)", false,
+    if (toolTile(ui, Icon::component, "Bake", "Bake the selection into one component (needed to sculpt a group)", false,
                  0) &&
         !bakeComponents(app))
       setStatus(app, "Select the components to bake");
-    if (toolTile(ui, icDelete, "Delete", "Delete the selected components", false, 0)) {
+    if (toolTile(ui, Icon::deleteItem, "Delete", "Delete the selected components", false, 0)) {
       if (actionsOf(app).selectedComponentIds.empty()) setStatus(app, "Nothing selected");
       else deleteComponents(app, false);
     }
-    if (toolTile(ui, icOffset, "Boundary\nVectors", "Closed vectors around the selected components", false, 0) &&
+    if (toolTile(ui, Icon::offset, "Boundary\nVectors", "Closed vectors around the selected components", false, 0) &&
         !componentBoundaryVectors(app))
       setStatus(app, "Select the components to trace");
-    if (toolTile(ui, icCut, "Cut by\nVectors", "Split the selected component with the selected closed vectors", false,
+    if (toolTile(ui, Icon::cut, "Cut by\nVectors", "Split the selected component with the selected closed vectors", false,
                  0))
       app.formKind = FormKind::compCut;
-    if (toolTile(ui, icExport, "Export", "Export the selected components as an STL or OBJ mesh", false, 0))
+    if (toolTile(ui, Icon::exportFile, "Export", "Export the selected components as an STL or OBJ mesh", false, 0))
       panelHooks().exportComponent(app);
-    if (toolTile(ui, icClipart, "Export\nClipart", "Save the selected components into the clipart library", false, 0))
+    if (toolTile(ui, Icon::clipart, "Export\nClipart", "Save the selected components into the clipart library", false, 0))
       panelHooks().startClipExport(app, false);
   }
   modelingTabSpace(ui);
@@ -185,7 +185,7 @@ void componentPropertiesSection(AppContext& app) {
     if (active != shown) app.redrawRequested = true;
     remembered = active ? active->id : 0;
   }
-  if (!shown || !sectionHeader(app, "Component Properties", "compprops", icComponent, true)) return;
+  if (!shown || !sectionHeader(app, "Component Properties", "compprops", Icon::component, true)) return;
   componentPropertiesPanel(app, shown);
   modelingTabSpace(*app.ui);
 }
@@ -194,7 +194,7 @@ void componentPropertiesSection(AppContext& app) {
 // the bottom.
 void modelPlacementSection(AppContext& app) {
   const ReliefPtr relief = actionsOf(app).activeRelief;
-  if (!relief || !sectionHeader(app, "Model", "modelpos", icMaterial, true)) return;
+  if (!relief || !sectionHeader(app, "Model", "modelpos", Icon::material, true)) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const Job job = app.document->job;

@@ -166,7 +166,7 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (button(ui, "Place tabs", ButtonKind::primary)) placeTabs(app, count);
-    if (button(ui, "Remove all", ButtonKind::normal, icNone, 0, tabs == 0)) {
+    if (button(ui, "Remove all", ButtonKind::normal, Icon::none, 0, tabs == 0)) {
       pushDocUndo(doc, "Remove tabs");
       std::erase_if(d.items, [&](const ModelTab& t) { return tabOfForm(app, t, parts); });
       pickedTabOf(app) = -1;
@@ -182,7 +182,7 @@ void tabDefaultsRows(AppContext& app, const std::vector<int32_t>& parts) {
           0, 0, TextTone::muted);
   } else {
     const std::string text = "There is no 3D part yet. Import or create one first.";
-    noticeText(ui, text, icWarning, {});
+    noticeText(ui, text, Icon::warning, {});
     noteWidget(ui, text, ui.lastRect);
   }
 }

@@ -42,17 +42,17 @@ void edgeFormToolCheck(AppContext& app, const EdgeFormParams& p, const Tool& too
     formNotice(app,
                "The selected tool is not a form tool. Pick a form tool (Tool Database: Form Tool, Design profile...) "
                "for the edge's shape.",
-               icWarning);
+               Icon::warning);
   } else if (p.plunge) {
     formNotice(app,
                "Plunging needs a cutter with a cutting bottom (a keyhole or T-slot cutter). The entry hole is the "
                "blade's full diameter.",
-               icInfo);
+               Icon::info);
   } else if (formToolUndercuts(*tool)) {
     formNotice(app,
                "An undercut cutter enters at the tip depth from outside the material. Give the lead room past the "
                "stock edge, or clear the way in first.",
-               icInfo);
+               Icon::info);
   }
 }
 
@@ -120,13 +120,13 @@ void mouldingSelectionRows(AppContext& app, const MouldingSelectionMeasure& m) {
               formatJobLength(job, profileWidth(m.profile), 2) + " wide, " +
               formatJobLength(job, mouldingProfileHeight(m.profile), 2) + " high",
           0, 0, TextTone::muted);
-    if (m.profileClosed) formNotice(app, "The profile (the last selected vector) must be an open vector.", icWarning);
-    else if (!profileValid(m.profile)) formNotice(app, "The profile has no width across the rail.", icWarning);
+    if (m.profileClosed) formNotice(app, "The profile (the last selected vector) must be an open vector.", Icon::warning);
+    else if (!profileValid(m.profile)) formNotice(app, "The profile has no width across the rail.", Icon::warning);
   } else {
     formNotice(app,
                "Select the drive rail(s), then the profile last. The profile's start point hangs on the rail's start "
                "point, off to the right of an open rail and outside a closed one.",
-               icInfo);
+               Icon::info);
   }
   int act = -1;
   {
@@ -158,7 +158,7 @@ void mouldingPositionRows(AppContext& app, MouldingParams& p, const MouldingSele
                      (fit.aboveTop && actionsOf(app).operation.rest
                           ? " With Rest machining the part above the material top is left out."
                           : ""),
-                 icWarning);
+                 Icon::warning);
   }
   restMachiningRow(app);
 }
@@ -168,14 +168,14 @@ void mouldingToolRows(AppContext& app, MouldingParams& p, const Tool& tool) {
   Operation& op = actionsOf(app).operation;
   toolPickerRow(app, "Tool", app.toolIndex, kMainTool, false);
   if (!tool || (tool->kind != ToolKind::ballNose && tool->kind != ToolKind::taperedBallNose))
-    formNotice(app, "A ball nose or tapered ball nose gives the smoothest moulding.", icInfo);
+    formNotice(app, "A ball nose or tapered ball nose gives the smoothest moulding.", Icon::info);
   checkbox(ui, "Vary Stepover", p.varyStepover);
   // Flat regions are skipped only where the clearance tool machines them instead.
   checkbox(ui, "Skip Flat Regions", p.skipFlat, !(p.useClearance && p.machineFlat));
   checkbox(ui, "Use Larger Area Clearance Tool", p.useClearance);
   if (!p.useClearance) return;
   toolPickerRow(app, "Clearance tool", op.clearanceToolIdx, kSecondTool, true);
-  if (op.clearanceToolIdx == 0) formNotice(app, "Pick the clearance tool (usually a larger end mill).", icWarning);
+  if (op.clearanceToolIdx == 0) formNotice(app, "Pick the clearance tool (usually a larger end mill).", Icon::warning);
   checkbox(ui, "Machine Flat Regions", p.machineFlat);
   checkbox(ui, "Ramp Plunge Moves", p.rampPlunge);
   if (p.rampPlunge) lengthField(app, "Distance", p.rampDistance, 0.1, 10000, 2, edgeLabelWidth(ui), 0, 0);
@@ -197,10 +197,10 @@ void mouldingCornerRows(AppContext& app, MouldingParams& p, const MouldingSelect
     RowScope row(ui, rowHeight(ui), {-1, -1});
     if (views.cornerPicking) {
       if (button(ui, "Done", ButtonKind::primary)) act = done;
-    } else if (button(ui, "Pick Corners", ButtonKind::normal, icNone, 0, m.corners.empty())) {
+    } else if (button(ui, "Pick Corners", ButtonKind::normal, Icon::none, 0, m.corners.empty())) {
       act = pick;
     }
-    if (button(ui, "Reset Corners", ButtonKind::normal, icNone, 0, p.corners.empty())) act = reset;
+    if (button(ui, "Reset Corners", ButtonKind::normal, Icon::none, 0, p.corners.empty())) act = reset;
   }
   if (act == pick) {
     views.cornerPicking = true;

@@ -108,7 +108,7 @@ void materialBottomRows(AppContext& app) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
   const std::string notice = materialBottomNoticeText(app);
-  if (!notice.empty()) noticeText(ui, notice, icWarning, {});
+  if (!notice.empty()) noticeText(ui, notice, Icon::warning, {});
   SpoilBoardMode& mode = actionsOf(app).operation.spoilBoard;
   int32_t choice = mode <= SpoilBoardMode::stop ? static_cast<int32_t>(mode) : 0;
   if (comboRow(ui, "Past the material bottom", choice,
@@ -137,11 +137,11 @@ void openVectorsNotice(AppContext& app) {
   UiContext& ui = *app.ui;
   const OpenVectorCounts counts = openVectorCounts(app);
   if (counts.open == 0) return;
-  noticeText(ui, openVectorsNoticeText(counts.open, counts.closable), icWarning, {});
+  noticeText(ui, openVectorsNoticeText(counts.open, counts.closable), Icon::warning, {});
   if (counts.closable <= 0) return;
   const std::string caption =
       counts.closable == 1 ? "Close open vector" : "Close " + std::to_string(counts.closable) + " open vectors";
-  if (button(ui, caption, ButtonKind::normal, icTrim)) {
+  if (button(ui, caption, ButtonKind::normal, Icon::trim)) {
     const int32_t m = closeVectors(app);
     setStatus(app, "Closed " + std::to_string(m) + " vector" + (m == 1 ? "" : "s") +
                        " with a straight line between the ends");

@@ -203,9 +203,9 @@ void passDiagramMenu(AppContext& app, const PassInfo& info, const std::vector<do
   const int32_t n = int32_t(depths.size());
   const std::string savedContext = ui.menuContext;
   ui.menuContext = "passes";
-  if (menuItem(ui, "Delete pass", "Delete", editor.menuPass >= 0 && editor.menuPass < n - 1, false, icDelete))
+  if (menuItem(ui, "Delete pass", "Delete", editor.menuPass >= 0 && editor.menuPass < n - 1, false, Icon::deleteItem))
     deletePass(app, info, depths, editor.menuPass);
-  if (menuItem(ui, "Add pass here", "", canAddPassAt(info, depths, editor.menuDepth), false, icPlus))
+  if (menuItem(ui, "Add pass here", "", canAddPassAt(info, depths, editor.menuDepth), false, Icon::plus))
     addPassAt(app, info, depths, editor.menuDepth);
   menuSeparator(ui);
   if (menuItem(ui, "Space evenly", "", info.passes->mode != pmEven)) {

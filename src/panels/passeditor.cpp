@@ -70,11 +70,11 @@ void passCountRows(AppContext& app, const PassInfo& info, const std::vector<doub
   label(ui, how, 0, 0, TextTone::muted);
 
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Use pass depth", ButtonKind::normal, icNone, 0, passes.mode == pmPassDepth)) {
+  if (button(ui, "Use pass depth", ButtonKind::normal, Icon::none, 0, passes.mode == pmPassDepth)) {
     passes.mode = pmPassDepth;
     editor.selected = -1;
   }
-  if (button(ui, "Space evenly", ButtonKind::normal, icNone, 0, passes.mode == pmEven)) {
+  if (button(ui, "Space evenly", ButtonKind::normal, Icon::none, 0, passes.mode == pmEven)) {
     passes.mode = pmEven;
     passes.count = n;
   }
@@ -137,7 +137,7 @@ void passEditorSelectedRows(AppContext& app, const PassInfo& info, const std::ve
   } else {
     paragraph(ui, "Click a line in the picture to select that pass.", TextTone::muted);
   }
-  if (button(ui, "Add pass", ButtonKind::normal, icPlus)) splitThickestPass(app, info, passDepthsOf(info));
+  if (button(ui, "Add pass", ButtonKind::normal, Icon::plus)) splitThickestPass(app, info, passDepthsOf(info));
 }
 
 void passEditorExplanations(AppContext& app, const PassInfo& info, const std::vector<double>& depths) {

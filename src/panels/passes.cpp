@@ -233,7 +233,7 @@ std::vector<std::string> fluteNoticeTexts(AppContext& app, const Tool& tool, dou
 void fluteNotices(AppContext& app, const Tool& tool, double cutDepth, double passThickness) {
   if (!app.ui) return;
   for (const std::string& text : fluteNoticeTexts(app, tool, cutDepth, passThickness))
-    formNotice(app, text, icWarning);
+    formNotice(app, text, Icon::warning);
 }
 
 void passesRow(AppContext& app) {

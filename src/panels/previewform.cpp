@@ -91,10 +91,10 @@ void pvToolpathRow(AppContext& app, const Toolpath& tp) {
     Icon icon = operationIcon(*tp);
     Color colour = pvColour(tp->color);
     if (toolpathInCalculation(app, tp->id)) {
-      icon = icClock;
+      icon = Icon::clock;
       colour = ui.theme.accent;
     } else if (tp->shankCheck.hit > 0) {
-      icon = icWarning;
+      icon = Icon::warning;
       colour = ui.theme.danger;
     }
     const ListItemResult item =
@@ -147,13 +147,13 @@ void pvStartButtons(AppContext& app, const std::vector<Toolpath>& listed, const 
   UiContext& ui = *app.ui;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Preview Selected", ButtonKind::primary, icSimulate, 0, !selected)) startPreview(app, 1);
-    if (button(ui, "Preview Visible", ButtonKind::normal, icSimulate, 0, listed.empty())) startPreview(app, 0);
+    if (button(ui, "Preview Selected", ButtonKind::primary, Icon::simulate, 0, !selected)) startPreview(app, 1);
+    if (button(ui, "Preview Visible", ButtonKind::normal, Icon::simulate, 0, listed.empty())) startPreview(app, 0);
   }
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Preview All", ButtonKind::normal, icSimulate, 0, listed.empty())) startPreview(app, 2);
-    if (button(ui, "Reset", ButtonKind::normal, icReset)) {
+    if (button(ui, "Preview All", ButtonKind::normal, Icon::simulate, 0, listed.empty())) startPreview(app, 2);
+    if (button(ui, "Reset", ButtonKind::normal, Icon::reset)) {
       if (StockSim* sim = pvSim(app)) {
         clearSimJob(*sim);
         resetStock(*sim);
@@ -178,10 +178,10 @@ void pvTransportRow(AppContext& app, const std::vector<Toolpath>& listed) {
   UiContext& ui = *app.ui;
   const PreviewTransport t = previewTransport(app, listed);
   RowScope row(ui, rowHeight(ui), {-1, -1, -1, -1});
-  if (pvTransportButton(ui, icSkipBack, "Previous toolpath", t.previous)) previewPreviousClicked(app, listed);
-  if (pvTransportButton(ui, icPlay, "Play", t.play)) previewPlayClicked(app, listed);
-  if (pvTransportButton(ui, icPause, "Pause", t.pause)) app.edit.simPlaying = app.edit.simRunningToEnd = false;
-  if (pvTransportButton(ui, icSkipForward, "Next toolpath", t.next)) previewNextClicked(app, listed);
+  if (pvTransportButton(ui, Icon::skipBack, "Previous toolpath", t.previous)) previewPreviousClicked(app, listed);
+  if (pvTransportButton(ui, Icon::play, "Play", t.play)) previewPlayClicked(app, listed);
+  if (pvTransportButton(ui, Icon::pause, "Pause", t.pause)) app.edit.simPlaying = app.edit.simRunningToEnd = false;
+  if (pvTransportButton(ui, Icon::skipForward, "Next toolpath", t.next)) previewNextClicked(app, listed);
 }
 
 // The position in the simulation, what is loaded and what is being cut.
@@ -339,7 +339,7 @@ void toolpathColourRow(AppContext& app, ToolpathData& toolpath) {
       setToolpathColour(app, toolpath, {colour.r, colour.g, colour.b}, true);
       changed = true;
     }
-    if (button(ui, "Automatic", ButtonKind::normal, icNone, 0, !toolpath.colorSet)) {
+    if (button(ui, "Automatic", ButtonKind::normal, Icon::none, 0, !toolpath.colorSet)) {
       setToolpathColour(app, toolpath, autoToolpathColour(app, toolpath), false);
       changed = true;
     }
@@ -464,13 +464,13 @@ bool previewToolpathsForm(AppContext& app) {
       formNotice(app,
                  shankWarningDetails(app, *selected) +
                      " The Preview cuts with the shank too and shows where it meets the material in red.",
-                 icWarning);
+                 Icon::warning);
   }
   pvStartButtons(app, listed, selected);
   pvTransportRow(app, listed);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Save Image...", ButtonKind::normal, icExport)) {
+    if (button(ui, "Save Image...", ButtonKind::normal, Icon::exportFile)) {
       panelHooks().saveImage(app);
       app.redrawRequested = true;
     }
@@ -480,7 +480,7 @@ bool previewToolpathsForm(AppContext& app) {
   slider(ui, "simspeed", viewsOf(app).simSpeed, 1, 400, 0, false, 0, false);
   label(ui, "Animation speed (0% slowest, 100% fastest)", 0, 0, TextTone::muted);
   pvStockOptions(app);
-  if (const std::string& note = actionsOf(app).graphicsNote; !note.empty()) formNotice(app, note, icWarning);
+  if (const std::string& note = actionsOf(app).graphicsNote; !note.empty()) formNotice(app, note, Icon::warning);
   pvPositionBlock(app);
   pvEstimatedTime(app, listed);
   if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);

@@ -27,7 +27,7 @@ namespace {
 
 // Advice in place of the form's rows, reported like a label so that F1 over it finds the form.
 void formNotice(UiContext& ui, const std::string& text) {
-  noticeText(ui, text, icInfo, {});
+  noticeText(ui, text, Icon::info, {});
   noteWidget(ui, text, ui.lastRect);
 }
 

@@ -119,7 +119,7 @@ void textureSection(AppContext& app, const Tool& tool) {
   lengthField(app, "Max cut depth", p.maxDepth, 0.01, 1000, 3, w, 0, 0);
   projectionRows(app, true);
   toolRowsOfKind(app, FormKind::texture);
-  if (!tool || tool->kind != ToolKind::ballNose) formNotice(app, "A ball nose gives the softest scoops.", icInfo);
+  if (!tool || tool->kind != ToolKind::ballNose) formNotice(app, "A ball nose gives the softest scoops.", Icon::info);
   separator(ui);
   lengthField(app, "Min cut length", p.minLength, 0.5, 10000, 2, w, 0, 0);
   lengthField(app, "Max cut length", p.maxLength, 0.5, 10000, 2, w, 0, 0);

@@ -75,7 +75,7 @@ void saveWarnings(AppContext& app) {
                saveCountText(shank) +
                    " toolpath(s) reach deeper than their tool's flutes next to standing material: the shank meets the "
                    "material (marked in the toolpath list; select one for details).",
-               icWarning);
+               Icon::warning);
 }
 
 // The post processor, or where to put post files when there are none.
@@ -83,14 +83,14 @@ void savePostRow(AppContext& app) {
   UiContext& ui = *app.ui;
   if (app.posts.empty()) {
     const std::string text = "No post processors found in " + postsDir(app) + ". Copy .pp post processor files there.";
-    pathLinkText(app, text, icWarning, {postsDir(app)});
+    pathLinkText(app, text, Icon::warning, {postsDir(app)});
     noteWidget(ui, text, ui.lastRect);
     return;
   }
   app.postIndex = std::clamp(app.postIndex, 0, int32_t(app.posts.size()) - 1);
   if (comboRow(ui, "Post", app.postIndex, postNames(app), 60 * ui.scale))
     app.settings.lastPost = app.posts[size_t(app.postIndex)]->name;
-  if (button(ui, "Edit post...", ButtonKind::normal, icGcode)) panelHooks().openPostEditor(app);
+  if (button(ui, "Edit post...", ButtonKind::normal, Icon::gcode)) panelHooks().openPostEditor(app);
 }
 
 // The tool-change workflow and what it means for these toolpaths.
@@ -115,7 +115,7 @@ void saveToolChangeRows(AppContext& app, const SaveToolSummary& summary) {
       formNotice(app,
                  "This post has no TOOLCHANGE block: tools would change without any command. Pick one of the other "
                  "workflows.",
-                 icWarning);
+                 Icon::warning);
   } else {
     formParagraph(app, "At every change of tool: spindle off, retract to the safe height, pause (M0) with the tool to "
                        "load in a comment; the next toolpath restarts the spindle.");
@@ -178,7 +178,7 @@ void saveProbeDetails(AppContext& app, const std::vector<Toolpath>& toSave) {
   lengthField(app, "Probe distance", st.probeDistance, 1, 200, 3, 100 * s, 0, 0);
   speedField(app, "Probe feed", st.probeFeed, 1, 2000, 100 * s, 0);
   if (!st.probeX && !st.probeY && !st.probeZ) {
-    formNotice(app, "No axis is ticked: nothing will be probed.", icWarning);
+    formNotice(app, "No axis is ticked: nothing will be probed.", Icon::warning);
     return;
   }
   const ProbeSetup setup = saveProbeSetup(app);
@@ -197,7 +197,7 @@ void saveButtons(AppContext& app, const std::vector<Toolpath>& toSave) {
   bool save = false, preview = false;
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    save = button(ui, "Save...", ButtonKind::primary, icGcode);
+    save = button(ui, "Save...", ButtonKind::primary, Icon::gcode);
     preview = button(ui, "Preview G-code");
   }
   if (save && !toSave.empty() && !app.posts.empty() && settingsSeams().chooseFile)
@@ -360,12 +360,12 @@ void saveToolpathsForm(AppContext& app) {
     formNotice(app,
                "Tools: " + joinText(summary.tools, ", ") + " (" + saveCountText(summary.changes) + " tool change" +
                    (summary.changes == 1 ? "" : "s") + ")",
-               icInfo);
+               Icon::info);
   }
-  for (const std::string& shared : summary.sharedNumbers) formNotice(app, shared, icWarning);
-  if (const std::string laser = saveLaserNotice(app, toSave); !laser.empty()) formNotice(app, laser, icWarning);
+  for (const std::string& shared : summary.sharedNumbers) formNotice(app, shared, Icon::warning);
+  if (const std::string laser = saveLaserNotice(app, toSave); !laser.empty()) formNotice(app, laser, Icon::warning);
   saveButtons(app, toSave);
-  if (button(ui, "Setup and tool sheets...", ButtonKind::normal, icPrint)) panelHooks().rebuildSheets(app);
+  if (button(ui, "Setup and tool sheets...", ButtonKind::normal, Icon::print)) panelHooks().rebuildSheets(app);
   if (formCloseButton(app, "", false, false).closeClicked) closeForm(app);
 }
 

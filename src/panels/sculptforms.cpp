@@ -85,18 +85,18 @@ void sculptFormsNoTarget(AppContext& app) {
     reportedNotice(ui,
                    std::to_string(selected) +
                        " components are selected. Sculpting works on a single component: bake them into one first.",
-                   icInfo);
+                   Icon::info);
     if (button(ui, "Bake into one component", ButtonKind::primary)) bakeComponents(app);
     return;
   }
   reportedNotice(ui,
                  "Select the component to sculpt (Component Tree or 2D view). To sculpt the whole model, make a "
                  "component from it; to sculpt freely, start from a flat plane.",
-                 icInfo);
+                 Icon::info);
   const Relief* model = actionsOf(app).activeRelief.get();
   if (model && !reliefIsEmpty(*model) && button(ui, "Component from visible model"))
     makeVisibleModelComponent(app);
-  if (button(ui, "Flat plane from selected vectors", ButtonKind::normal, icNone, 0, !sculptFormsClosedVectorSelected(app)))
+  if (button(ui, "Flat plane from selected vectors", ButtonKind::normal, Icon::none, 0, !sculptFormsClosedVectorSelected(app)))
     flatPlane(app, false);
   if (button(ui, "Flat plane from material")) flatPlane(app, true);
 }
@@ -112,7 +112,7 @@ bool imageComponentForm(AppContext& app) {
                  "Turns the selected image into a relief: light pixels high, dark pixels low (or inverted).");
   const DocObject image = selectedImage(app);
   if (image) label(ui, sculptFormsImageLine(app, *image), 0, 0, TextTone::muted);
-  else reportedNotice(ui, "Select an image in the 2D view first (File > Import Image).", icInfo);
+  else reportedNotice(ui, "Select an image in the 2D view first (File > Import Image).", Icon::info);
   lengthField(app, "Height", p.height, 0.001, 1000, 3, w, 0, 0);
   lengthField(app, "Base height", p.baseHeight, -1000, 1000, 3, w, 0, 0);
   lengthField(app, "Smoothing", p.blurRadius, 0, 1000, 2, w, 0, 0);

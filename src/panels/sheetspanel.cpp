@@ -81,7 +81,7 @@ void sheetList(AppContext& app, int32_t& picked) {
     int32_t current = doc.activeSheet;
     const bool chosen = radioButton(ui, "", current, i);
     const std::string text = sheetRowText(doc.sheets[size_t(i)], counts.vectors[size_t(i)], counts.toolpaths[size_t(i)]);
-    const ListItemResult item = listItem(ui, "sheet", text, i == picked, icSheet, 0, {}, itemHeight(ui));
+    const ListItemResult item = listItem(ui, "sheet", text, i == picked, Icon::sheet, 0, {}, itemHeight(ui));
     noteWidget(ui, text, ui.lastRect);
     if (item.clicked) picked = i;
     if (chosen || item.doubleClicked) switchSheet(app, i);
@@ -93,9 +93,9 @@ void sheetButtons(AppContext& app, int32_t& picked) {
   const DocumentData& doc = *app.document;
   addSpace(ui, 4 * ui.scale);
   RowScope row(ui, rowHeight(ui), {-1, -1});
-  const bool add = button(ui, "Add sheet", ButtonKind::normal, icPlus);
+  const bool add = button(ui, "Add sheet", ButtonKind::normal, Icon::plus);
   const bool canDelete = picked != 0 && doc.sheets.size() >= 2;
-  const bool remove = button(ui, "Delete sheet", ButtonKind::danger, icNone, 0, !canDelete);
+  const bool remove = button(ui, "Delete sheet", ButtonKind::danger, Icon::none, 0, !canDelete);
   if (add) addSheetCommand(app);
   else if (remove && canDelete) deleteSheetCommand(app, picked);
 }
@@ -197,7 +197,7 @@ std::string sheetRowText(const std::string& name, int64_t vectors, int64_t toolp
 
 void drawSheetsPanel(AppContext& app) {
   if (!app.ui || !app.document) return;
-  if (!sectionHeader(app, "Sheets", "sheets", icSheet, true)) return;
+  if (!sectionHeader(app, "Sheets", "sheets", Icon::sheet, true)) return;
   UiContext& ui = *app.ui;
   DocumentData& doc = *app.document;
   // The Layers sections have buttons of the same names.

@@ -108,7 +108,7 @@ void missingFontNotice(AppContext& app) {
   reportedNotice(*app.ui, "The font \"" + t.missingFont +
                  "\" is not on this computer. The text keeps its letters, but any change to it redraws them in " +
                  t.fontFamily + ". Install the font, or pick another one.",
-             icWarning);
+             Icon::warning);
 }
 
 void styleRows(AppContext& app) {
@@ -148,14 +148,14 @@ void curveButtons(AppContext& app) {
   if (oneRow) {
     RowScope row(ui, rowHeight(ui), {wFollow, wStraight});
     followClicked = button(ui, follow);
-    straightClicked = button(ui, straight, ButtonKind::normal, icNone, 0, !t.onCurve);
+    straightClicked = button(ui, straight, ButtonKind::normal, Icon::none, 0, !t.onCurve);
   } else {
     {
       RowScope row(ui, rowHeight(ui), {-1});
       followClicked = button(ui, follow);
     }
     RowScope row(ui, rowHeight(ui), {-1});
-    straightClicked = button(ui, straight, ButtonKind::normal, icNone, 0, !t.onCurve);
+    straightClicked = button(ui, straight, ButtonKind::normal, Icon::none, 0, !t.onCurve);
   }
   if (followClicked) followSelectedVector(app);
   if (straightClicked && t.onCurve) t.onCurve = false;

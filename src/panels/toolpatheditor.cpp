@@ -102,9 +102,9 @@ void formButtons(AppContext& app, FormKind kind) {
   bool first = false, later = false, close = false;
   {
     RowScope row(ui, rowHeight(ui), running ? std::vector<double>{-1.4, -1.1, -0.8} : std::vector<double>{-1, -1, -1});
-    if (running) first = button(ui, "Cancel calculation", ButtonKind::danger, icNone, 0, calculationCancelling(app));
+    if (running) first = button(ui, "Cancel calculation", ButtonKind::danger, Icon::none, 0, calculationCancelling(app));
     else first = button(ui, editing ? "Recalculate" : "Calculate", ButtonKind::primary);
-    later = button(ui, "Save for later", ButtonKind::normal, icNone, 0, running);
+    later = button(ui, "Save for later", ButtonKind::normal, Icon::none, 0, running);
     close = button(ui, "Close");
   }
   if (first) {

@@ -97,8 +97,8 @@ ToolpathListRow tpListRow(AppContext& app, const Toolpath& tp, bool enabled, con
     toolpathRowLook(app, *tp, look);
     // "tp" and the id's digits, spelled on the stack: every row of every frame names its line.
     char keyText[16] = {'t', 'p'};
-    const char* keyEnd = std::to_chars(keyText + 2, keyText + sizeof keyText, tp->id).ptr;
-    const std::string_view key(keyText, size_t(keyEnd - keyText));
+    const char* textEnd = std::to_chars(keyText + 2, keyText + sizeof keyText, tp->id).ptr;
+    const std::string_view key(keyText, size_t(textEnd - keyText));
     const ListItemResult r = listItem(ui, key, look.text, tp->id == a.currentToolpathId, look.icon, 0, look.color, 22 * s);
     out.rect = ui.lastRect;
     // A disabled list (while the machine runs a job) shows the rows and takes no click.
@@ -142,10 +142,10 @@ void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowL
   look.text.clear();
   look.text.append(toolpath.name).append("  (").append(toolName).append(")").append(suffix);
   if (toolpathInCalculation(app, toolpath.id)) {
-    look.icon = icClock;
+    look.icon = Icon::clock;
     look.color = theme.textMuted;
   } else if (first == tlcFault) {
-    look.icon = icWarning;
+    look.icon = Icon::warning;
     look.color = theme.danger;
   } else {
     look.icon = operationIcon(toolpath);
@@ -154,8 +154,8 @@ void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowL
 }
 
 RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& moved) {
-  if (keyPressed(ui, keyEscape, 0, false)) {
-    if (moved) consumeKey(ui, keyEscape);
+  if (keyPressed(ui, Key::escape, 0, false)) {
+    if (moved) consumeKey(ui, Key::escape);
     return rdsEnd;
   }
   const bool released = ui.buttonReleased[MouseButton::left];

@@ -49,7 +49,7 @@ bool toolpathWarned(AppContext& app, const ToolpathData& toolpath);
 // whose text keeps its room from row to row and frame to frame: each field is set anew.
 struct ToolpathRowLook {
   std::string text;
-  Icon icon = icNone;
+  Icon icon = Icon::none;
   Color color;
 };
 void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowLook& look);

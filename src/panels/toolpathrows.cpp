@@ -107,7 +107,7 @@ void stepoverNotice(AppContext& app, const Tool& tool) {
   formNotice(app,
              "A stepover over 70% of the tool's diameter leaves cusps standing where the rings turn corners; 40 to "
              "50% is usual.",
-             icWarning);
+             Icon::warning);
 }
 
 bool reliefMissing(AppContext& app) {
@@ -117,7 +117,7 @@ bool reliefMissing(AppContext& app) {
 
 void noReliefNotice(AppContext& app) {
   if (!reliefMissing(app)) return;
-  formNotice(app, "No relief components yet. Create a shape or import a model on the Modeling tab.", icWarning);
+  formNotice(app, "No relief components yet. Create a shape or import a model on the Modeling tab.", Icon::warning);
 }
 
 std::string imageLineText(AppContext& app) {
@@ -131,7 +131,7 @@ std::string imageLineText(AppContext& app) {
 
 void imageLine(AppContext& app) {
   const std::string text = imageLineText(app);
-  if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", icWarning);
+  if (text.empty()) formNotice(app, "Select an image in the 2D view (File > Import Image).", Icon::warning);
   else label(*app.ui, text, 0, 0, TextTone::muted);
 }
 
@@ -157,7 +157,7 @@ void handPlacementRows(AppContext& app, const HandPlacement& h) {
   } else {
     {
       RowScope row(ui, rowHeight(ui), {-1, -1});
-      if (button(ui, h.placed ? h.editText : h.startText, ButtonKind::normal, icMove)) act = start;
+      if (button(ui, h.placed ? h.editText : h.startText, ButtonKind::normal, Icon::move)) act = start;
       if (h.placed && button(ui, h.automaticText)) act = automatic;
     }
     if (h.placed) formParagraph(app, std::to_string(h.count) + h.countEnding);

@@ -106,7 +106,7 @@ bool tpTabCommandRows(AppContext& app, const Toolpath& tp) {
         tpTabShowOwnTab(app);
       }
     }
-    if (button(ui, "Recalc", ButtonKind::normal, icNone, 0, a.calculating)) recalculateToolpath(app, *tp);
+    if (button(ui, "Recalc", ButtonKind::normal, Icon::none, 0, a.calculating)) recalculateToolpath(app, *tp);
     deleteAsked = button(ui, "Delete", ButtonKind::danger);
   }
   RowScope row(ui, rowHeight(ui), {-1, -1, -1});
@@ -152,7 +152,7 @@ void tpTabRecalcArea(AppContext& app) {
   const double box2 = textWidth(ui, "Show in 2D", body, 0) + 24 * s;
   const double box3 = textWidth(ui, "Show in 3D", body, 0) + 24 * s;
   const auto recalcAll = [&] {
-    if (button(ui, "Recalculate all", ButtonKind::normal, icNone, 0, running)) recalculateAll(app);
+    if (button(ui, "Recalculate all", ButtonKind::normal, Icon::none, 0, running)) recalculateAll(app);
   };
   const auto boxes = [&] {
     checkbox(ui, "Show in 2D", app.settings.showToolpaths2D);
@@ -176,25 +176,25 @@ void tpTabRecalcArea(AppContext& app) {
 
 const std::vector<OperationTile>& operationTiles() {
   static const std::vector<OperationTile> tiles = {
-      {"Profile", icProfile, "2D profile toolpath", FormKind::profile, "Profile"},
-      {"Pocket", icPocket, "2D pocket toolpath", FormKind::pocket, "Pocket"},
-      {"Drill", icDrill, "Drilling toolpath", FormKind::drill, "Drill"},
-      {"V-Carve", icVCarve, "V-carve / engraving", FormKind::vCarve, "V-Carve"},
-      {"Thread\nMill", icThreadMill, "Threads in holes and on studs with a thread mill", FormKind::threadMill, "Thread Mill"},
-      {"Engrave", icEngrave, "Quick engrave on the line", FormKind::engrave, "Engrave"},
-      {"Chamfer", icChamfer, "Bevel the edges along vectors with a V-bit or any tool at an angle", FormKind::chamfer, "Chamfer"},
-      {"3D\nRough", icRough3D, "3D roughing", FormKind::rough3D, "3D Rough"},
-      {"3D\nFinish", icFinish3D, "3D finishing", FormKind::finish3D, "3D Finish"},
-      {"Moulding", icMoulding, "A profile swept along drive rails", FormKind::moulding, "Moulding"},
-      {"Fluting", icFluting, "Fluting with ramps", FormKind::fluting, "Fluting"},
-      {"Prism", icPrism, "Prism carving", FormKind::prism, "Prism"},
-      {"Inlay", icInlay, "Inlay female / male", FormKind::inlay, "Inlay"},
-      {"Texture", icTexture, "Random textured strokes", FormKind::texture, "Texture"},
-      {"Photo\nV-Carve", icPhotoVCarve, "Carve the selected image as V-bit grooves", FormKind::photoVCarve, "Photo V-Carve"},
-      {"Laser\nCut", icLaser, "Cut along vectors with a laser", FormKind::laserCut, "Laser Cut"},
-      {"Laser\nFill", icLaserFill, "Hatch the inside of closed vectors with a laser", FormKind::laserFill, "Laser Fill"},
-      {"Laser\nPicture", icLaserPicture, "Engrave the selected image with a laser", FormKind::laserPicture, "Laser Picture"},
-      {"Edge\nForm", icEdgeForm, "A form tool run along an edge: mouldings, slots, undercuts", FormKind::edgeForm, "Edge Form"},
+      {"Profile", Icon::profile, "2D profile toolpath", FormKind::profile, "Profile"},
+      {"Pocket", Icon::pocket, "2D pocket toolpath", FormKind::pocket, "Pocket"},
+      {"Drill", Icon::drill, "Drilling toolpath", FormKind::drill, "Drill"},
+      {"V-Carve", Icon::vCarve, "V-carve / engraving", FormKind::vCarve, "V-Carve"},
+      {"Thread\nMill", Icon::threadMill, "Threads in holes and on studs with a thread mill", FormKind::threadMill, "Thread Mill"},
+      {"Engrave", Icon::engrave, "Quick engrave on the line", FormKind::engrave, "Engrave"},
+      {"Chamfer", Icon::chamfer, "Bevel the edges along vectors with a V-bit or any tool at an angle", FormKind::chamfer, "Chamfer"},
+      {"3D\nRough", Icon::rough3D, "3D roughing", FormKind::rough3D, "3D Rough"},
+      {"3D\nFinish", Icon::finish3D, "3D finishing", FormKind::finish3D, "3D Finish"},
+      {"Moulding", Icon::moulding, "A profile swept along drive rails", FormKind::moulding, "Moulding"},
+      {"Fluting", Icon::fluting, "Fluting with ramps", FormKind::fluting, "Fluting"},
+      {"Prism", Icon::prism, "Prism carving", FormKind::prism, "Prism"},
+      {"Inlay", Icon::inlay, "Inlay female / male", FormKind::inlay, "Inlay"},
+      {"Texture", Icon::texture, "Random textured strokes", FormKind::texture, "Texture"},
+      {"Photo\nV-Carve", Icon::photoVCarve, "Carve the selected image as V-bit grooves", FormKind::photoVCarve, "Photo V-Carve"},
+      {"Laser\nCut", Icon::laser, "Cut along vectors with a laser", FormKind::laserCut, "Laser Cut"},
+      {"Laser\nFill", Icon::laserFill, "Hatch the inside of closed vectors with a laser", FormKind::laserFill, "Laser Fill"},
+      {"Laser\nPicture", Icon::laserPicture, "Engrave the selected image with a laser", FormKind::laserPicture, "Laser Picture"},
+      {"Edge\nForm", Icon::edgeForm, "A form tool run along an edge: mouldings, slots, undercuts", FormKind::edgeForm, "Edge Form"},
   };
   return tiles;
 }
@@ -249,37 +249,37 @@ std::vector<ToolpathNotice> toolpathNotices(AppContext& app, const ToolpathData&
   const auto one = [](int32_t n, const std::string& single, const std::string& many) {
     return n == 1 ? single : std::to_string(n) + many;
   };
-  if (tp.shankCheck.hit > 0) out.push_back({icWarning, shankWarningDetails(app, tp)});
+  if (tp.shankCheck.hit > 0) out.push_back({Icon::warning, shankWarningDetails(app, tp)});
   if (int32_t n = tp.avoidBlocked; n > 0)
-    out.push_back({icWarning, "The tool starts or ends inside an avoid area, so " + tpTabCounted(n, "move") +
+    out.push_back({Icon::warning, "The tool starts or ends inside an avoid area, so " + tpTabCounted(n, "move") +
                                   " can't go around it. Move the home position, or the area."});
   if (int32_t n = tp.tabOverruns; n > 0)
-    out.push_back({icWarning, one(n, "A tab ends", " tabs end") +
+    out.push_back({Icon::warning, one(n, "A tab ends", " tabs end") +
                                   " inside the cut, so the part is not held there. Make the tabs longer, or take them "
                                   "out to the material's edge (Modeling > Tabs)."});
   if (int32_t n = tp.tabsDropped; n > 0)
-    out.push_back({icWarning, one(n, "A vector is", " vectors are") +
+    out.push_back({Icon::warning, one(n, "A vector is", " vectors are") +
                                   " too short for the tabs asked for (the tab length times the tabs per vector), so " +
                                   (n == 1 ? "it is" : "they are") +
                                   " cut without any and will come free. Use fewer or shorter tabs, or place them by "
                                   "hand."});
   if (int32_t n = tp.leadsDropped; n > 0)
-    out.push_back({icWarning, one(n, "A vector has", " vectors have") +
+    out.push_back({Icon::warning, one(n, "A vector has", " vectors have") +
                                   " no room for the lead in and out, even at a quarter of its length, so the tool "
                                   "plunges on the cut there. Use a shorter lead, or place the leads by hand where "
                                   "there is room."});
   if (int32_t n = tp.liftsInMaterial; n > 0)
-    out.push_back({icWarning, "The cutter goes down and comes back up inside the stock " + tpTabCounted(n, "time") +
+    out.push_back({Icon::warning, "The cutter goes down and comes back up inside the stock " + tpTabCounted(n, "time") +
                                   ": a cutter wider below its neck tears the material there, and the preview does "
                                   "not show it. Start and end the vector outside the stock, make Lead in / out "
                                   "longer, or tick Plunge at the start to go down, along, back and up through the "
                                   "hole."});
   if (tp.restEmptied)
-    out.push_back({icInfo,
+    out.push_back({Icon::info,
                    "Nothing left to cut: the toolpaths above it already cut away all its material (Rest machining), "
                    "so it is left out of the job and the G-code."});
   if (tp.avoidLeftOut > 0)
-    out.push_back({icAvoid, formatUserLength(app, tp.avoidLeftOut, 1) + " of cuts left out: they go into an avoid area."});
+    out.push_back({Icon::avoid, formatUserLength(app, tp.avoidLeftOut, 1) + " of cuts left out: they go into an avoid area."});
   return out;
 }
 
@@ -292,7 +292,7 @@ bool recalcRowFitsOneLine(AppContext& app, double width) {
 }
 
 void materialSetupSection(AppContext& app) {
-  if (!sectionHeader(app, "Material Setup", "material", icMaterial, true)) return;
+  if (!sectionHeader(app, "Material Setup", "material", Icon::material, true)) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const Job& job = app.document->job;
@@ -303,8 +303,8 @@ void materialSetupSection(AppContext& app) {
   tpTabHomeRow(app);
   label(ui, "Safe Z and Home Z are above the material's top.", 0, 0, TextTone::muted);
   if (const std::string notice = clearanceNoticeText(app.safeZ, app.homeZ); !notice.empty())
-    formNotice(app, notice, icWarning);
-  if (button(ui, "Job Setup...", ButtonKind::normal, icJob)) panelHooks().loadJobSetup(app);
+    formNotice(app, notice, Icon::warning);
+  if (button(ui, "Job Setup...", ButtonKind::normal, Icon::job)) panelHooks().loadJobSetup(app);
   smallSpace(ui);
 }
 
@@ -319,20 +319,20 @@ static void tpTabTiles(AppContext& app) {
       if (toolTile(ui, t.icon, t.label, t.tooltip, false, 0)) openOperationFromTab(app, t.kind, t.baseName);
   }
   RowScope row(ui, tileRow, {});
-  if (toolTile(ui, icSimulate, "Preview", "Simulate toolpaths", false, 0)) {
+  if (toolTile(ui, Icon::simulate, "Preview", "Simulate toolpaths", false, 0)) {
     app.formKind = FormKind::preview;
     tpTabShowOwnTab(app);
   }
-  if (toolTile(ui, icGcode, "Save\nToolpaths", "Write G-code", false, 0)) {
+  if (toolTile(ui, Icon::gcode, "Save\nToolpaths", "Write G-code", false, 0)) {
     app.formKind = FormKind::saveToolpaths;
     tpTabShowOwnTab(app);
   }
-  if (toolTile(ui, icPrint, "Setup\nSheets", "Setup and tool sheets (PDF)", false, 0)) panelHooks().rebuildSheets(app);
-  if (toolTile(ui, icTool, "Tool\nDatabase", "Edit tools", false, 0)) panelHooks().openToolDatabase(app, 0);
+  if (toolTile(ui, Icon::print, "Setup\nSheets", "Setup and tool sheets (PDF)", false, 0)) panelHooks().rebuildSheets(app);
+  if (toolTile(ui, Icon::tool, "Tool\nDatabase", "Edit tools", false, 0)) panelHooks().openToolDatabase(app, 0);
 }
 
 void toolpathOperationsSection(AppContext& app) {
-  if (!sectionHeader(app, "Toolpath Operations", "tpops", icProfile, true)) return;
+  if (!sectionHeader(app, "Toolpath Operations", "tpops", Icon::profile, true)) return;
   tpTabTiles(app);
   smallSpace(*app.ui);
 }
@@ -342,7 +342,7 @@ void toolpathListSection(AppContext& app) {
   std::string title = "Toolpath List";
   if (doc.sheets.size() >= 2) title += " - " + sheetName(doc, doc.activeSheet);
   if (doc.job.doubleSided) title += doc.activeSide == 0 ? " (top)" : " (bottom)";
-  if (!sectionHeader(app, title, "tplist", icLayer, true)) return;
+  if (!sectionHeader(app, title, "tplist", Icon::layer, true)) return;
   UiContext& ui = *app.ui;
   const double s = ui.scale;
   const std::vector<Toolpath> sheet = sheetOperations(app);
@@ -350,8 +350,8 @@ void toolpathListSection(AppContext& app) {
   std::vector<std::string> missing;
   for (const Tool& t : projectToolsMissing(app)) missing.push_back(t ? t->name : std::string());
   if (!missing.empty()) {
-    formNotice(app, missingToolsNoticeText(missing), icInfo);
-    if (button(ui, "Add to Tool Database", ButtonKind::normal, icTool)) {
+    formNotice(app, missingToolsNoticeText(missing), Icon::info);
+    if (button(ui, "Add to Tool Database", ButtonKind::normal, Icon::tool)) {
       const int n = addProjectTools(app);
       setStatus(app, "Added " + std::to_string(n) + " tool(s) from the project to the Tool Database");
     }

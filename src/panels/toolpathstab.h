@@ -54,7 +54,7 @@ std::string zRangeText(AppContext& app, const Toolpath& toolpath);
 
 // The selected toolpath's notices in their order, each with its icon.
 struct ToolpathNotice {
-  Icon icon = icWarning;
+  Icon icon = Icon::warning;
   std::string text;
 };
 std::vector<ToolpathNotice> toolpathNotices(AppContext& app, const ToolpathData& toolpath);

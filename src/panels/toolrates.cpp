@@ -96,7 +96,7 @@ void ratesNote(AppContext& app, const ToolData& tool) {
   }
   RowScope row(ui, rowHeight(ui), {-1, 150 * ui.scale});
   mirsel::label(ui, "Changed for this toolpath only", 0, 0, TextTone::muted, false, {});
-  if (button(ui, "Reset to defaults", ButtonKind::normal, icReset)) refreshToolCutData(app);
+  if (button(ui, "Reset to defaults", ButtonKind::normal, Icon::reset)) refreshToolCutData(app);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void toolRatesBlock(AppContext& app, const ToolData& tool) {
     mirsel::label(ui, "  " + toolRatesSummary(app, tool) + (app.cutDataEdited ? " (custom)" : ""), 0, 0, TextTone::muted,
                   false, {});
   const bool laser = tool.kind == ToolKind::laser;
-  if (!collapsingHeader(ui, laser ? "Laser Settings" : "Tool Settings", open, laser ? icLaser : icTool, true)) return;
+  if (!collapsingHeader(ui, laser ? "Laser Settings" : "Tool Settings", open, laser ? Icon::laser : Icon::tool, true)) return;
   const bool changed = laser ? laserRows(app, tool) : cutterRows(app, tool);
   if (changed) app.cutDataEdited = true;
   else ratesNote(app, tool);

@@ -84,9 +84,9 @@ void scaleToObjectForm(AppContext& app, bool components) {
   const ReferenceOutline ref = sizeReference(app, components);
   bool disabled = true;
   if (count == 0) {
-    reportedNotice(ui, components ? "Select the components to scale." : "Select the vectors to scale.", icInfo);
+    reportedNotice(ui, components ? "Select the components to scale." : "Select the vectors to scale.", Icon::info);
   } else if (isEmpty(ref.bounds)) {
-    reportedNotice(ui, "Select the vector or component to take the size of last (Shift-click to add it).", icInfo);
+    reportedNotice(ui, "Select the vector or component to take the size of last (Shift-click to add it).", Icon::info);
   } else {
     disabled = false;
     reportedExplanation(ui, "The selection's box takes the size of the box of " + referenceName(ref) +
@@ -122,7 +122,7 @@ bool mirrorForm(AppContext& app, const std::string& title, bool anySelected) {
   UiContext& ui = *app.ui;
   TransformFormValues& v = transformFormValues(app);
   formHelpButton(app, title, "Flips the selection to make a mirror image of it.");
-  if (!anySelected) reportedNotice(ui, "Select what to mirror first.", icInfo);
+  if (!anySelected) reportedNotice(ui, "Select what to mirror first.", Icon::info);
   transformCaption(ui, "Flip");
   radioButton(ui, "Left to right", v.mirrorFlip, 0);
   radioButton(ui, "Top to bottom", v.mirrorFlip, 1);
@@ -158,9 +158,9 @@ void alignForm(AppContext& app, bool components) {
 
   bool disabled = true;
   if (count == 0) {
-    reportedNotice(ui, "Select the " + things + " to align.", icInfo);
+    reportedNotice(ui, "Select the " + things + " to align.", Icon::info);
   } else if (isEmpty(ref.bounds)) {
-    reportedNotice(ui, "Select the vector or component to line up with last (Shift-click to add it).", icInfo);
+    reportedNotice(ui, "Select the vector or component to line up with last (Shift-click to add it).", Icon::info);
   } else {
     disabled = false;
     if (v.alignTo == 1) reportedExplanation(ui, "The others line up with " + referenceName(ref) + " (outlined in green).");

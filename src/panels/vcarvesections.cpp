@@ -58,7 +58,7 @@ void vcarveSection(AppContext& app, const Tool& tool) {
   toolRowsOfKind(app, FormKind::vCarve);
   if (p.useFlatDepth) vcarveClearRows(app, p);
   if (!cutsWithVFlank(tool))
-    formNotice(app, "The selected tool is not a V-bit. Pick a V-bit or engraving tool for V-carving.", icWarning);
+    formNotice(app, "The selected tool is not a V-bit. Pick a V-bit or engraving tool for V-carving.", Icon::warning);
 }
 
 void engraveSection(AppContext& app) {
@@ -77,7 +77,7 @@ void prismSection(AppContext& app, const Tool& tool) {
   passesRow(app);
   toolRowsOfKind(app, FormKind::prism);
   directionRow(app, p.direction);
-  if (!cutsWithVFlank(tool)) formNotice(app, "Prism carving needs a V-bit.", icWarning);
+  if (!cutsWithVFlank(tool)) formNotice(app, "Prism carving needs a V-bit.", Icon::warning);
 }
 
 }  // namespace mirsel

@@ -233,8 +233,8 @@ bool drawPolylineForm(AppContext& app) {
   addSpace(ui, 6 * ui.scale);
   {
     RowScope row(ui, rowHeight(ui), {-1, -1});
-    if (button(ui, "Remove last point", ButtonKind::normal, icNone, 0, n == 0)) removeLastPoint(app);
-    if (button(ui, "Finish closed", ButtonKind::normal, icNone, 0, n < 3)) finishPolyline(app, true);
+    if (button(ui, "Remove last point", ButtonKind::normal, Icon::none, 0, n == 0)) removeLastPoint(app);
+    if (button(ui, "Finish closed", ButtonKind::normal, Icon::none, 0, n < 3)) finishPolyline(app, true);
   }
   const FormFooter footer = formCloseButton(app, "Finish", true, n < 2);
   if (footer.primaryClicked) finishPolyline(app, false);

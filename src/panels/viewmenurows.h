@@ -17,13 +17,13 @@ struct ViewMenuRows {
     if (log) log->push_back({text, shortcut, icon, enabled, checked, false});
     return menuItem(ui, text, shortcut, enabled, checked, icon);
   }
-  bool item(const std::string& text, Icon icon = icNone) { return item(text, "", true, false, icon); }
+  bool item(const std::string& text, Icon icon = Icon::none) { return item(text, "", true, false, icon); }
   void separator() {
-    if (log) log->push_back({"-", "", icNone, false, false, false});
+    if (log) log->push_back({"-", "", Icon::none, false, false, false});
     menuSeparator(ui);
   }
   void heading(const std::string& text) {
-    if (log) log->push_back({text, "", icNone, false, false, true});
+    if (log) log->push_back({text, "", Icon::none, false, false, true});
     label(ui, text, 0, 0, TextTone::muted);
   }
 };

@@ -64,11 +64,11 @@ bool vmToggle(ViewMenuRows& rows, const std::string& text, const std::string& sh
 // The rows all three menus start with; deleteRow is the menu's own Delete.
 void vmEditRows(AppContext& app, ViewMenuRows& rows, void (*deleteRow)(AppContext&)) {
   const ContextClick2D& cc = viewsOf(app).contextClick;
-  if (rows.item("Cut", "Ctrl+X", true, false, icCut)) cutSelection(app);
-  if (rows.item("Copy", "Ctrl+C", true, false, icCopy)) copySelection(app);
-  if (rows.item("Paste here", "Ctrl+V", canPaste(app) && cc.valid, false, icPaste)) pasteHereCommand(app, cc.world);
-  if (rows.item("Duplicate", "Ctrl+D", true, false, icNone)) duplicateSelection(app, 5, -5);
-  if (rows.item("Delete", "Del", true, false, icDelete)) deleteRow(app);
+  if (rows.item("Cut", "Ctrl+X", true, false, Icon::cut)) cutSelection(app);
+  if (rows.item("Copy", "Ctrl+C", true, false, Icon::copy)) copySelection(app);
+  if (rows.item("Paste here", "Ctrl+V", canPaste(app) && cc.valid, false, Icon::paste)) pasteHereCommand(app, cc.world);
+  if (rows.item("Duplicate", "Ctrl+D", true, false, Icon::none)) duplicateSelection(app, 5, -5);
+  if (rows.item("Delete", "Del", true, false, Icon::deleteItem)) deleteRow(app);
 }
 
 }  // namespace
@@ -92,11 +92,11 @@ void viewMenu(AppContext& app, bool view3D, MenuRowLog* log) {
   Settings& st = app.settings;
   const ContextClick2D cc = v.contextClick;
   const bool paste = canPaste(app);
-  if (rows.item("Paste here", "Ctrl+V", paste && cc.valid, false, icPaste)) pasteHereCommand(app, cc.world);
-  if (rows.item("Paste", "", paste, false, icNone)) pasteCommand(app);
-  if (rows.item("Select All", "Ctrl+A", true, false, icNone)) selectAll(app);
+  if (rows.item("Paste here", "Ctrl+V", paste && cc.valid, false, Icon::paste)) pasteHereCommand(app, cc.world);
+  if (rows.item("Paste", "", paste, false, Icon::none)) pasteCommand(app);
+  if (rows.item("Select All", "Ctrl+A", true, false, Icon::none)) selectAll(app);
   rows.separator();
-  if (rows.item("Zoom Extents", "F", true, false, icZoomFit)) {
+  if (rows.item("Zoom Extents", "F", true, false, Icon::zoomFit)) {
     if (view3D) zoomToFit3D(app);
     else zoomToFit2D(app);
   }
@@ -105,41 +105,41 @@ void viewMenu(AppContext& app, bool view3D, MenuRowLog* log) {
       const char* label;
       Icon icon;
       const char* name;
-    } named[] = {{"Top", icViewTop, "top"}, {"Isometric", icViewIso, "iso"}, {"Front", icViewFront, "front"},
-                 {"Side", icViewSide, "right"}};
+    } named[] = {{"Top", Icon::viewTop, "top"}, {"Isometric", Icon::viewIso, "iso"}, {"Front", Icon::viewFront, "front"},
+                 {"Side", Icon::viewSide, "right"}};
     for (const auto& n : named)
       if (rows.item(n.label, n.icon)) setView3D(app, n.name);
-    if (rows.item("Orthographic", "", true, panelHooks().orthographic3D(app), icNone))
+    if (rows.item("Orthographic", "", true, panelHooks().orthographic3D(app), Icon::none))
       panelHooks().toggleOrthographic3D(app);
     rows.separator();
-    vmToggle(rows, "Vectors in 3D view", "", icNone, st.showVectors3D);
-    vmToggle(rows, "Images in 3D view", "", icNone, st.showImages3D);
-    vmToggle(rows, "Toolpaths in 3D view", "Ctrl+T", icNone, st.showToolpaths3D);
-    vmToggle(rows, "Material block", "", icNone, v.showMaterialBlock3D);
+    vmToggle(rows, "Vectors in 3D view", "", Icon::none, st.showVectors3D);
+    vmToggle(rows, "Images in 3D view", "", Icon::none, st.showImages3D);
+    vmToggle(rows, "Toolpaths in 3D view", "Ctrl+T", Icon::none, st.showToolpaths3D);
+    vmToggle(rows, "Material block", "", Icon::none, v.showMaterialBlock3D);
   } else {
-    if (rows.item("Zoom to Material", icMaterial)) zoomToStock2D(app);
+    if (rows.item("Zoom to Material", Icon::material)) zoomToStock2D(app);
     rows.separator();
-    vmToggle(rows, "Show Grid", "", icGrid, st.showGrid);
-    vmToggle(rows, "Snap to Grid", "", icSnap, st.snapGrid);
-    vmToggle(rows, "Snap to Objects", "", icNone, st.snapObjects);
-    vmToggle(rows, "Rulers", "", icRuler, st.showRulers);
+    vmToggle(rows, "Show Grid", "", Icon::grid, st.showGrid);
+    vmToggle(rows, "Snap to Grid", "", Icon::snap, st.snapGrid);
+    vmToggle(rows, "Snap to Objects", "", Icon::none, st.snapObjects);
+    vmToggle(rows, "Rulers", "", Icon::ruler, st.showRulers);
     // Read after the row: a click that just showed the rulers shows their rows in the same frame.
     if (st.showRulers) {
-      if (rows.item("Create vertical line...", "", cc.valid, false, icNone))
+      if (rows.item("Create vertical line...", "", cc.valid, false, Icon::none))
         openGuideDialog(app, -1, true, snapToRulerTicks(app, cc.world.x));
-      if (rows.item("Create horizontal line...", "", cc.valid, false, icNone))
+      if (rows.item("Create horizontal line...", "", cc.valid, false, Icon::none))
         openGuideDialog(app, -1, false, snapToRulerTicks(app, cc.world.y));
       if (!doc.guides.empty() && rows.item("Delete all guide lines")) deleteAllGuides(app);
     }
-    vmToggle(rows, "Toolpaths in 2D view", "Ctrl+T", icNone, st.showToolpaths2D);
-    vmToggle(rows, "Components in 2D view", "", icNone, st.showComponents2D);
+    vmToggle(rows, "Toolpaths in 2D view", "Ctrl+T", Icon::none, st.showToolpaths2D);
+    vmToggle(rows, "Components in 2D view", "", Icon::none, st.showComponents2D);
   }
   rows.separator();
-  if (doc.job.doubleSided && rows.item("Switch Side", "F6", true, false, icMirrorV))
+  if (doc.job.doubleSided && rows.item("Switch Side", "F6", true, false, Icon::mirrorV))
     switchSide(app, 1 - doc.activeSide);
   const int32_t sheets = int32_t(doc.sheets.size());
-  if (sheets >= 2 && rows.item("Next Sheet", icSheet)) switchSheet(app, (doc.activeSheet + 1) % sheets);
-  if (rows.item("Job Setup...", "F4", true, false, icJob)) panelHooks().loadJobSetup(app);
+  if (sheets >= 2 && rows.item("Next Sheet", Icon::sheet)) switchSheet(app, (doc.activeSheet + 1) % sheets);
+  if (rows.item("Job Setup...", "F4", true, false, Icon::job)) panelHooks().loadJobSetup(app);
 }
 
 void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
@@ -153,61 +153,61 @@ void vectorsMenu(AppContext& app, bool view3D, MenuRowLog* log) {
   rows.heading(selectionHeading(int64_t(n), int64_t(selectedComponents(app).size())));
   vmEditRows(app, rows, [](AppContext& a) { deleteSelection(a); });
   rows.separator();
-  if (n == 1 && sel[0]->kind == ObjKind::text && rows.item("Edit Text...", icText)) {
+  if (n == 1 && sel[0]->kind == ObjKind::text && rows.item("Edit Text...", Icon::text)) {
     editTextObject(app, sel[0]);
     showPanel(app, 0);
   }
-  if (rows.item("Node Edit", "N", true, false, icNodeEdit)) app.edit.toolMode = ToolMode::nodeEdit;
+  if (rows.item("Node Edit", "N", true, false, Icon::nodeEdit)) app.edit.toolMode = ToolMode::nodeEdit;
   const DocObject under = cc.pathObject ? findObject(doc, cc.pathObject) : nullptr;
   if (under && under->kind == ObjKind::path && under->path.closed) {
     const bool can = cc.valid && canSetStartAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
-    if (rows.item("Set Start Point Here", "", can, false, icNodeEdit)) {
+    if (rows.item("Set Start Point Here", "", can, false, Icon::nodeEdit)) {
       app.edit.toolMode = ToolMode::nodeEdit;
       setStartPointAt(app, cc.world.x, cc.world.y, cc.tolerance, under);
     }
   }
   const bool anyGroup = std::any_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->kind == ObjKind::group; });
-  if (rows.item("Group", "Ctrl+G", n > 1, false, icGroup)) groupSelection(app);
-  if (rows.item("Ungroup", "Ctrl+U", anyGroup, false, icUngroup)) ungroupSelection(app);
+  if (rows.item("Group", "Ctrl+G", n > 1, false, Icon::group)) groupSelection(app);
+  if (rows.item("Ungroup", "Ctrl+U", anyGroup, false, Icon::ungroup)) ungroupSelection(app);
   rows.separator();
-  if (rows.item("Move...", icMove)) vmOpenForm(app, FormKind::move, 0);
-  if (rows.item("Scale...", icScale)) vmOpenForm(app, FormKind::scale, 0);
-  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, FormKind::rotate, 0);
-  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, FormKind::mirror, 0);
-  if (rows.item("Align...", icAlign)) vmOpenForm(app, FormKind::align, 0);
-  if (rows.item("Offset...", icOffset)) vmOpenForm(app, FormKind::offset, 0);
+  if (rows.item("Move...", Icon::move)) vmOpenForm(app, FormKind::move, 0);
+  if (rows.item("Scale...", Icon::scale)) vmOpenForm(app, FormKind::scale, 0);
+  if (rows.item("Rotate...", Icon::rotate)) vmOpenForm(app, FormKind::rotate, 0);
+  if (rows.item("Mirror...", Icon::mirrorH)) vmOpenForm(app, FormKind::mirror, 0);
+  if (rows.item("Align...", Icon::align)) vmOpenForm(app, FormKind::align, 0);
+  if (rows.item("Offset...", Icon::offset)) vmOpenForm(app, FormKind::offset, 0);
   if (n >= 2) {
-    if (rows.item("Weld", icWeld)) combineSelection(app, BoolOp::unite);
-    if (rows.item("Subtract", icSubtract)) combineSelection(app, BoolOp::difference);
+    if (rows.item("Weld", Icon::weld)) combineSelection(app, BoolOp::unite);
+    if (rows.item("Subtract", Icon::subtract)) combineSelection(app, BoolOp::difference);
   }
   rows.separator();
-  if (selectedImage(app) && rows.item("Trace Image...", icClipart)) openTraceImageForm(app);
+  if (selectedImage(app) && rows.item("Trace Image...", Icon::clipart)) openTraceImageForm(app);
   const bool anyAvoid = std::any_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->avoid; });
   const bool allAvoid = std::all_of(sel.begin(), sel.end(), [](const DocObject& o) { return o->avoid; });
   if (anyAvoid) {
-    if (rows.item("Avoid Area...", icAvoid)) openAvoidAreaForm(app);
+    if (rows.item("Avoid Area...", Icon::avoid)) openAvoidAreaForm(app);
     if (rows.item("Turn Back into Vectors")) avoidAreasToVectors(app);
-  } else if (rows.item("Make Avoid Area...", icAvoid)) {
+  } else if (rows.item("Make Avoid Area...", Icon::avoid)) {
     openAvoidAreaForm(app);
   }
   if (!allAvoid) {
-    if (rows.item("Profile Toolpath...", icProfile)) startOperationFromMenu(app, FormKind::profile, "Profile");
-    if (rows.item("Pocket Toolpath...", icPocket)) startOperationFromMenu(app, FormKind::pocket, "Pocket");
-    if (rows.item("V-Carve Toolpath...", icVCarve)) startOperationFromMenu(app, FormKind::vCarve, "V-Carve");
-    if (rows.item("Laser Cut Toolpath...", icLaser)) startOperationFromMenu(app, FormKind::laserCut, "Laser Cut");
-    if (rows.item("Create Shape from Vectors...", icShape)) vmOpenForm(app, FormKind::createShape, 1);
+    if (rows.item("Profile Toolpath...", Icon::profile)) startOperationFromMenu(app, FormKind::profile, "Profile");
+    if (rows.item("Pocket Toolpath...", Icon::pocket)) startOperationFromMenu(app, FormKind::pocket, "Pocket");
+    if (rows.item("V-Carve Toolpath...", Icon::vCarve)) startOperationFromMenu(app, FormKind::vCarve, "V-Carve");
+    if (rows.item("Laser Cut Toolpath...", Icon::laser)) startOperationFromMenu(app, FormKind::laserCut, "Laser Cut");
+    if (rows.item("Create Shape from Vectors...", Icon::shape)) vmOpenForm(app, FormKind::createShape, 1);
   }
   rows.separator();
-  if (doc.job.doubleSided && rows.item("Copy to Other Side", icMirrorV)) copySelectionToOtherSide(app);
+  if (doc.job.doubleSided && rows.item("Copy to Other Side", Icon::mirrorV)) copySelectionToOtherSide(app);
   const int32_t sheets = int32_t(doc.sheets.size());
   if (sheets >= 2) {
     const int32_t active = doc.activeSheet;
     for (int32_t i = 0; i < sheets; ++i)
-      if (i != active && rows.item("Move to " + sheetName(doc, i), icSheet)) selectionToSheet(app, i, false);
+      if (i != active && rows.item("Move to " + sheetName(doc, i), Icon::sheet)) selectionToSheet(app, i, false);
   }
-  if (rows.item("Export as Clipart...", icClipart)) panelHooks().startClipExport(app, true);
-  if (rows.item("Form Tool from Vector...", icTool)) startFormToolDesigner(app);
-  if (rows.item("Zoom to Selection", icZoomIn)) {
+  if (rows.item("Export as Clipart...", Icon::clipart)) panelHooks().startClipExport(app, true);
+  if (rows.item("Form Tool from Vector...", Icon::tool)) startFormToolDesigner(app);
+  if (rows.item("Zoom to Selection", Icon::zoomIn)) {
     if (view3D) zoomToFit3D(app);
     else zoomToSelection2D(app);
   }
@@ -223,33 +223,33 @@ void componentsMenu(AppContext& app, MenuRowLog* log) {
   rows.heading(one ? one->name : std::to_string(n) + " components selected");
   vmEditRows(app, rows, [](AppContext& a) { deleteComponents(a, false); });
   rows.separator();
-  if (rows.item("Size...", icScale)) vmOpenForm(app, FormKind::compSize, 1);
-  if (rows.item("Move...", icMove)) vmOpenForm(app, FormKind::compMove, 1);
-  if (rows.item("Align...", icAlign)) vmOpenForm(app, FormKind::compAlign, 1);
-  if (rows.item("Rotate...", icRotate)) vmOpenForm(app, FormKind::compRotate, 1);
-  if (rows.item("Mirror...", icMirrorH)) vmOpenForm(app, FormKind::compMirror, 1);
+  if (rows.item("Size...", Icon::scale)) vmOpenForm(app, FormKind::compSize, 1);
+  if (rows.item("Move...", Icon::move)) vmOpenForm(app, FormKind::compMove, 1);
+  if (rows.item("Align...", Icon::align)) vmOpenForm(app, FormKind::compAlign, 1);
+  if (rows.item("Rotate...", Icon::rotate)) vmOpenForm(app, FormKind::compRotate, 1);
+  if (rows.item("Mirror...", Icon::mirrorH)) vmOpenForm(app, FormKind::compMirror, 1);
   rows.separator();
   const bool parent = one && hasChildren(*one);
-  if (rows.item("Group", "", n >= 2, false, icGroup)) groupSelectedComponents(app);
-  if (rows.item("Ungroup", "", parent, false, icUngroup)) ungroupSelectedComponents(app);
-  if (rows.item("Bake", "", n >= 2 || parent, false, icComponent)) bakeComponents(app);
-  if (rows.item("Smooth...", "", n >= 1, false, icSmooth)) {
+  if (rows.item("Group", "", n >= 2, false, Icon::group)) groupSelectedComponents(app);
+  if (rows.item("Ungroup", "", parent, false, Icon::ungroup)) ungroupSelectedComponents(app);
+  if (rows.item("Bake", "", n >= 2 || parent, false, Icon::component)) bakeComponents(app);
+  if (rows.item("Smooth...", "", n >= 1, false, Icon::smooth)) {
     showPanel(app, 1);
     openSmoothForm(app);
   }
-  if (rows.item("Reduce Height...", "", n >= 1, false, icReduceHeight)) openReduceHeightForm(app);
-  if (rows.item("Tilt...", "", n >= 1, false, icTilt)) openTiltFadeForm(app, TiltFadeMode::tilt);
-  if (rows.item("Fade...", "", n >= 1, false, icFade)) openTiltFadeForm(app, TiltFadeMode::fade);
-  if (rows.item("Sculpt...", icSculpt)) {
+  if (rows.item("Reduce Height...", "", n >= 1, false, Icon::reduceHeight)) openReduceHeightForm(app);
+  if (rows.item("Tilt...", "", n >= 1, false, Icon::tilt)) openTiltFadeForm(app, TiltFadeMode::tilt);
+  if (rows.item("Fade...", "", n >= 1, false, Icon::fade)) openTiltFadeForm(app, TiltFadeMode::fade);
+  if (rows.item("Sculpt...", Icon::sculpt)) {
     sculptDefaults(app);
     vmOpenForm(app, FormKind::sculpt, 1);
     app.edit.mainView = MainView::model3D;
   }
-  if (rows.item("Boundary Vectors", icOffset)) componentBoundaryVectors(app);
-  if (rows.item("Cut by Vectors...", icCut)) vmOpenForm(app, FormKind::compCut, 1);
+  if (rows.item("Boundary Vectors", Icon::offset)) componentBoundaryVectors(app);
+  if (rows.item("Cut by Vectors...", Icon::cut)) vmOpenForm(app, FormKind::compCut, 1);
   rows.separator();
-  if (rows.item("Export Component...", icExport)) panelHooks().exportComponent(app);
-  if (rows.item("Export as Clipart...", icClipart)) panelHooks().startClipExport(app, false);
+  if (rows.item("Export Component...", Icon::exportFile)) panelHooks().exportComponent(app);
+  if (rows.item("Export as Clipart...", Icon::clipart)) panelHooks().startClipExport(app, false);
 }
 
 void drawViewMenus(AppContext& app, MenuRowLog* log) {
@@ -271,7 +271,7 @@ void drawViewMenus(AppContext& app, MenuRowLog* log) {
     if (!view3D && !v.contextGuides.empty()) {
       if (v.contextGuide >= 0 && rows.item("Edit line...")) openGuideDialog(app, v.contextGuide, false, 0);
       const std::vector<Guide> under = v.contextGuides;
-      if (rows.item(deleteLinesLabel(int64_t(under.size())), icDelete)) deleteGuides(app, under);
+      if (rows.item(deleteLinesLabel(int64_t(under.size())), Icon::deleteItem)) deleteGuides(app, under);
       rows.separator();
     }
     if (app.edit.toolMode == ToolMode::nodeEdit) {

@@ -19,7 +19,7 @@ struct AppContext;
 // showed a check mark. A separator has the label "-"; a heading is muted text with no row behind.
 struct MenuRowShown {
   std::string label, shortcut;
-  Icon icon = icNone;
+  Icon icon = Icon::none;
   bool enabled = true;
   bool checked = false;
   bool heading = false;

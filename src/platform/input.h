@@ -37,53 +37,60 @@ inline constexpr size_t mouseButtonIndex(MouseButton b) { return size_t(b); }
 
 enum Modifier : uint8_t { modShift = 1, modControl = 2, modAlt = 4, modSuper = 8 };
 
-enum Key : uint8_t {
-  keyUnknown = 0,
-  keyA = 1, keyB, keyC, keyD, keyE, keyF, keyG, keyH, keyI, keyJ, keyK, keyL, keyM, keyN, keyO,
-  keyP, keyQ, keyR, keyS, keyT, keyU, keyV, keyW, keyX, keyY, keyZ,
-  key0 = 27, key1, key2, key3, key4, key5, key6, key7, key8, key9,
-  keyF1 = 37, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
-  keyEscape = 49,
-  keyEnter = 50,
-  keyTab = 51,
-  keyBackspace = 52,
-  keyDelete = 53,
-  keyInsert = 54,
-  keyHome = 55,
-  keyEnd = 56,
-  keyPageUp = 57,
-  keyPageDown = 58,
-  keyLeft = 59,
-  keyRight = 60,
-  keyUp = 61,
-  keyDown = 62,
-  keySpace = 63,
-  keyShift = 64,
-  keyControl = 65,
-  keyAlt = 66,
-  keySuper = 67,
-  keyCapsLock = 68,
-  keyPrint = 69,
-  keyPause = 70,
-  keyMinus = 71,
-  keyEqual = 72,
-  keyLeftBracket = 73,
-  keyRightBracket = 74,
-  keyBackslash = 75,
-  keySemicolon = 76,
-  keyApostrophe = 77,
-  keyGrave = 78,
-  keyComma = 79,
-  keyPeriod = 80,
-  keySlash = 81,
-  keyPad0 = 82, keyPad1, keyPad2, keyPad3, keyPad4, keyPad5, keyPad6, keyPad7, keyPad8, keyPad9,
-  keyPadAdd = 92,
-  keyPadSubtract = 93,
-  keyPadMultiply = 94,
-  keyPadDivide = 95,
-  keyPadDecimal = 96,
-  keyPadEnter = 97,
+enum class Key : uint8_t {
+  unknown = 0,
+  a = 1, b, c, d, e, f, g, h, i, j, k, l, m, n, o,
+  p, q, r, s, t, u, v, w, x, y, z,
+  digit0 = 27, digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9,
+  f1 = 37, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  escape = 49,
+  enter = 50,
+  tab = 51,
+  backspace = 52,
+  del = 53,
+  insert = 54,
+  home = 55,
+  end = 56,
+  pageUp = 57,
+  pageDown = 58,
+  left = 59,
+  right = 60,
+  up = 61,
+  down = 62,
+  space = 63,
+  shift = 64,
+  control = 65,
+  alt = 66,
+  super = 67,
+  capsLock = 68,
+  print = 69,
+  pause = 70,
+  minus = 71,
+  equal = 72,
+  leftBracket = 73,
+  rightBracket = 74,
+  backslash = 75,
+  semicolon = 76,
+  apostrophe = 77,
+  grave = 78,
+  comma = 79,
+  period = 80,
+  slash = 81,
+  pad0 = 82, pad1, pad2, pad3, pad4, pad5, pad6, pad7, pad8, pad9,
+  padAdd = 92,
+  padSubtract = 93,
+  padMultiply = 94,
+  padDivide = 95,
+  padDecimal = 96,
+  padEnter = 97,
 };
+// The number of keys, for tables indexed by key, and a key's slot in them.
+inline constexpr size_t kKeyCount = 98;
+inline constexpr size_t keyIndex(Key key) { return size_t(key); }
+static_assert(keyIndex(Key::padEnter) + 1 == kKeyCount, "the count follows the last key");
+// The key `steps` places after `first` in one of the runs the codes keep in order: the letters, the
+// digits, F1..F12 and the keypad digits.
+constexpr Key keyAfter(Key first, int steps) { return static_cast<Key>(int(first) + steps); }
 
 enum class CursorKind : uint8_t {
   arrow = 0,
@@ -105,7 +112,7 @@ struct InputEvent {
   double x = 0, y = 0;      // pointer position in drawing-surface pixels, origin top left
   MouseButton button = {};  // zero for no button
   double dx = 0, dy = 0;    // wheel steps, scroll pixels or turn angle
-  uint8_t key = 0;          // a Key
+  Key key = Key::unknown;
   uint8_t modifiers = 0;    // Modifier bits
   uint8_t continues = 0;    // key repeat; a gesture event after the first
   int32_t rune = 0;         // typed code point
@@ -116,7 +123,7 @@ struct InputEvent {
   uint8_t fromTouch = 0;    // synthesised from a touch screen
 };
 
-// The key of an X (or xkb) keysym, looked up at shift level 0; keyUnknown for anything unmapped.
+// The key of an X (or xkb) keysym, looked up at shift level 0; Key::unknown for anything unmapped.
 Key keyFromKeysym(uint32_t keysym);
 
 // "curArrow" .. "curNone"; the empty text for a number outside the kinds.

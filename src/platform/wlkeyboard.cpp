@@ -82,10 +82,10 @@ void updateModifiers() {
 
 Key keyAtLevel0(uint32_t keycode) {
   WaylandState& s = wlState();
-  if (!s.xkbKeymap) return static_cast<Key>(0);
+  if (!s.xkbKeymap) return Key::unknown;
   const uint32_t* syms = nullptr;
   int n = api.xkb_keymap_key_get_syms_by_level(s.xkbKeymap, keycode, 0, 0, &syms);
-  if (n <= 0 || !syms) return static_cast<Key>(0);
+  if (n <= 0 || !syms) return Key::unknown;
   return keyFromKeysym(syms[0]);
 }
 

@@ -67,10 +67,10 @@ int pewFindButtons(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
   int direction = 0;
   if (passwordField(ui, "ppfind", ed.findText, "Find", 0, false, false) == TextInputResult::submitted) direction = 1;
-  if (iconButtonAt(ui, widgetId(ui, "Find previous"), icChevronUp, nextRect(ui, rowHeight(ui), 0), "Find previous",
+  if (iconButtonAt(ui, widgetId(ui, "Find previous"), Icon::chevronUp, nextRect(ui, rowHeight(ui), 0), "Find previous",
                    false, false))
     direction = -1;
-  if (iconButtonAt(ui, widgetId(ui, "Find next"), icChevronDown, nextRect(ui, rowHeight(ui), 0), "Find next", false,
+  if (iconButtonAt(ui, widgetId(ui, "Find next"), Icon::chevronDown, nextRect(ui, rowHeight(ui), 0), "Find next", false,
                    false))
     direction = 1;
   return direction;
@@ -115,9 +115,9 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
   const bool empty = ed.entries.empty();
   int direction = 0;
   auto saveRevertExport = [&] {
-    if (button(ui, "Save", ButtonKind::primary, icSave, 0, empty || !changed)) savePost(app);
-    if (button(ui, "Revert", ButtonKind::normal, icNone, 0, !changed)) revertPost(app);
-    if (button(ui, "Export...", ButtonKind::normal, icNone, 0, empty)) choosePostExport(app);
+    if (button(ui, "Save", ButtonKind::primary, Icon::save, 0, empty || !changed)) savePost(app);
+    if (button(ui, "Revert", ButtonKind::normal, Icon::none, 0, !changed)) revertPost(app);
+    if (button(ui, "Export...", ButtonKind::normal, Icon::none, 0, empty)) choosePostExport(app);
   };
   if (!narrow) {
     beginRow(ui, rowHeight(ui), {80 * s, 80 * s, 90 * s, 16 * s, 170 * s, 30 * s, 30 * s, 16 * s, -1, 90 * s});
@@ -147,21 +147,21 @@ int pewToolbar(AppContext& app, PostEditor& ed, bool narrow) {
 // editor takes every key of the frame. Returns the direction F3 asks for (0 none).
 int pewEditorKeys(AppContext& app, PostEditor& ed) {
   UiContext& ui = *app.ui;
-  if (keyPressed(ui, keyF, modControl, false)) {
-    consumeKey(ui, keyF);
+  if (keyPressed(ui, Key::f, modControl, false)) {
+    consumeKey(ui, Key::f);
     if (ed.editor && hasSelection(*ed.editor)) {
       const auto [a, b] = selectionRange(*ed.editor);
       if (a.line == b.line) ed.findText = selectedText(*ed.editor);
     }
     setFocus(ui, widgetId(ui, "ppfind"));
   }
-  if (keyPressed(ui, keyS, modControl, false)) {
-    consumeKey(ui, keyS);
+  if (keyPressed(ui, Key::s, modControl, false)) {
+    consumeKey(ui, Key::s);
     if (editorChanged(app)) savePost(app);
   }
-  if (!keyPressed(ui, keyF3, 0, false)) return 0;
+  if (!keyPressed(ui, Key::f3, 0, false)) return 0;
   const int direction = shiftDown(ui) ? -1 : 1;
-  consumeKey(ui, keyF3);
+  consumeKey(ui, Key::f3);
   return direction;
 }
 
@@ -316,7 +316,7 @@ void drawPostList(AppContext& app, const Rect& rect) {
   pushLayoutRect(ui, {inner.x + 4 * s, inner.y, std::max(inner.w - 8 * s, 0.0), inner.h});
   for (size_t i = 0; i < ed.entries.size(); ++i) {
     const PostEntry e = ed.entries[i];
-    const Icon icon = e.broken ? icWarning : e.builtIn ? icLock : icNotes;
+    const Icon icon = e.broken ? Icon::warning : e.builtIn ? Icon::lock : Icon::notes;
     const Color iconColor = e.broken ? ui.theme.danger : e.replacesBuiltIn ? ui.theme.accent : Color{};
     pushIdIndex(ui, int64_t(i));
     const ListItemResult r = listItem(ui, "pp", e.name, int32_t(i) == ed.selected, icon, 0, iconColor, itemHeight(ui));
@@ -334,18 +334,18 @@ void drawPostList(AppContext& app, const Rect& rect) {
   const bool empty = ed.entries.empty();
   const PostEntry sel = selectedEntry(app);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "New...", ButtonKind::normal, icNew) && askBeforeSwitch(app, PendingAction::newPost, "")) {
+  if (button(ui, "New...", ButtonKind::normal, Icon::newFile) && askBeforeSwitch(app, PendingAction::newPost, "")) {
     ed.prompt = PromptKind::newName;
     ed.nameText.clear();
   }
-  if (button(ui, "Copy...", ButtonKind::normal, icCopy, 0, empty)) {
+  if (button(ui, "Copy...", ButtonKind::normal, Icon::copy, 0, empty)) {
     ed.prompt = PromptKind::copyName;
     ed.nameText = sel.name + " copy";
   }
   endRow(ui);
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Import...", ButtonKind::normal, icImport) && askBeforeSwitch(app, PendingAction::import_, "")) choosePostImport(app);
-  if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", ButtonKind::normal, icDelete, 0, empty || sel.builtIn))
+  if (button(ui, "Import...", ButtonKind::normal, Icon::importFile) && askBeforeSwitch(app, PendingAction::import_, "")) choosePostImport(app);
+  if (button(ui, sel.replacesBuiltIn ? "Restore built-in" : "Delete", ButtonKind::normal, Icon::deleteItem, 0, empty || sel.builtIn))
     ed.prompt = PromptKind::confirmDelete;
   endRow(ui);
   dropLayout(ui);
@@ -441,7 +441,7 @@ void drawPostIssues(AppContext& app, const Rect& rect) {
         issue.line > 0 ? "Line " + std::to_string(issue.line) + ": " + issue.message : issue.message;
     const Color color = issue.isError ? ui.theme.danger : hexColor(0xD08A00, 1.0);
     pushIdIndex(ui, int64_t(i));
-    const ListItemResult r = listItem(ui, "iss", text, false, issue.isError ? icWarning : icInfo, 0, color, 22 * s);
+    const ListItemResult r = listItem(ui, "iss", text, false, issue.isError ? Icon::warning : Icon::info, 0, color, 22 * s);
     popId(ui);
     noteWidget(ui, "iss" + std::to_string(i), ui.lastRect);
     if (r.clicked && issue.line > 0 && ed.editor) {

@@ -107,7 +107,7 @@ void printFooter(AppContext& app, PrintRequest& request, DialogState& window, do
   UiContext& ui = *app.ui;
   dialogFooter(ui, window.footerHeight);
   beginRow(ui, rowHeight(ui), {kPrintLabelWidth * s, -1, kPrintLabelWidth * s, kPrintLabelWidth * s});
-  if (button(ui, "Refresh", ButtonKind::normal, icReset)) {
+  if (button(ui, "Refresh", ButtonKind::normal, Icon::reset)) {
     std::string remembered;
     if (!request.printers.empty()) {
       clampPrinter(request);
@@ -118,7 +118,7 @@ void printFooter(AppContext& app, PrintRequest& request, DialogState& window, do
   }
   label(ui, "");
   const bool cannot = request.printers.empty() || !pagesInForce(request).ok || request.busy;
-  const bool print = button(ui, "Print", ButtonKind::primary, icPrint, 0, cannot);
+  const bool print = button(ui, "Print", ButtonKind::primary, Icon::print, 0, cannot);
   const bool cancel = button(ui, "Cancel");
   endRow(ui);
   if (cancel) window.open = false;

@@ -331,7 +331,7 @@ bool quoteSection(AppContext& app, const QuoteForm& form, const std::string& tit
   std::vector<std::string>& closed = printOf(app).quoteWindow.closedSections;
   const bool wasOpen = std::find(closed.begin(), closed.end(), title) == closed.end();
   bool open = wasOpen;
-  const bool shown = collapsingHeader(*form.ui, title, open, icNone, true);
+  const bool shown = collapsingHeader(*form.ui, title, open, Icon::none, true);
   if (wasOpen && !open) closed.push_back(title);
   if (!wasOpen && open) std::erase(closed, title);
   return shown;

@@ -84,7 +84,7 @@ bool quantitySection(const QuoteForm& form, Quote& quote, const QuoteTotals& tot
   label(ui, "Quantity discounts");
   changed |= quoteListRows(ui, "brk", quote.breaks,
                            [&](QuantityBreak& brk, bool& remove) { return quantityBreakRow(ui, brk, remove); });
-  if (button(ui, "Add Quantity Discount", ButtonKind::normal, icPlus)) {
+  if (button(ui, "Add Quantity Discount", ButtonKind::normal, Icon::plus)) {
     addQuantityBreak(quote);
     changed = true;
   }
@@ -107,7 +107,7 @@ bool sheetCostRow(const QuoteForm& form, QuoteSheet& sheet, const std::string& m
     changed = true;
   }
   noteWidget(ui, "cost", costRect);
-  if (button(ui, "By Price", ButtonKind::normal, icNone, 0, !sheet.costSet)) {
+  if (button(ui, "By Price", ButtonKind::normal, Icon::none, 0, !sheet.costSet)) {
     sheet.costSet = false;
     changed = true;
   }
@@ -209,7 +209,7 @@ bool otherItemsSection(const QuoteForm& form, Quote& quote, const std::string& m
   bool changed = quoteListRows(ui, "item", quote.items, [&](QuoteItem& item, bool& remove) {
     return quoteItemRows(ui, item, moneyUnit, remove);
   });
-  if (button(ui, "Add Item", ButtonKind::normal, icPlus)) {
+  if (button(ui, "Add Item", ButtonKind::normal, Icon::plus)) {
     quote.items.push_back({"", 1, 0, false});
     changed = true;
   }
@@ -258,7 +258,7 @@ bool shopRatesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
     changed = true;
   }
   endRow(ui);
-  if (button(ui, "Quote defaults...", ButtonKind::normal, icSettings)) openPreferences(app, false, kQuoteRatesPage);
+  if (button(ui, "Quote defaults...", ButtonKind::normal, Icon::settings)) openPreferences(app, false, kQuoteRatesPage);
   smallSpace(ui);
   return changed;
 }
@@ -312,7 +312,7 @@ bool pagesSection(AppContext& app, const QuoteForm& form, Quote& quote) {
   int32_t zoom = quoteZoomItem(window.quoteZoom, ui.scale);
   if (comboRow(ui, "Zoom", zoom, {"Fit width", "50%", "75%", "100%", "150%"}, labelWidth))
     window.quoteZoom = kQuoteZoomSteps[std::clamp(zoom, 0, 4)] * ui.scale;
-  if (button(ui, "Company settings...", ButtonKind::normal, icSettings)) openPreferences(app, true, -1);
+  if (button(ui, "Company settings...", ButtonKind::normal, Icon::settings)) openPreferences(app, true, -1);
   smallSpace(ui);
   return changed;
 }

@@ -50,7 +50,7 @@ bool snapshotNotice(AppContext& app, UiContext& ui, Quote& quote) {
   else if (quote.hasInvoice) why = "Its times, tools and material are kept as they were when it was invoiced.";
   if (!why) return false;
   quoteFormParagraph(ui, why, TextTone::muted);
-  if (!button(ui, "Update from the Project", ButtonKind::normal, icReset)) return false;
+  if (!button(ui, "Update from the Project", ButtonKind::normal, Icon::reset)) return false;
   return refreshFromProject(app, quote, true);
 }
 
@@ -146,11 +146,11 @@ bool accountRows(UiContext& ui, Quote& quote) {
   const PaymentState before = paymentState(quote, totals, today);
   bool changed = false;
   beginRow(ui, rowHeight(ui), {-1, -1});
-  if (button(ui, "Add Payment", ButtonKind::normal, icPlus)) {
+  if (button(ui, "Add Payment", ButtonKind::normal, Icon::plus)) {
     quote.invoice.payments.push_back({today, 0, ""});
     changed = true;
   }
-  if (button(ui, "Paid in Full", ButtonKind::normal, icNone, 0, before.balance < 0.005))
+  if (button(ui, "Paid in Full", ButtonKind::normal, Icon::none, 0, before.balance < 0.005))
     changed |= payBalance(quote, totals, today, "");
   endRow(ui);
   const PaymentState now = paymentState(quote, totals, today);
@@ -201,7 +201,7 @@ void quoteFormParagraph(UiContext& ui, const std::string& text, TextTone tone) {
 }
 
 bool quoteRemoveButton(UiContext& ui, const std::string& tooltipText) {
-  return iconButton(ui, icDelete, tooltipText, rowHeight(ui), false, false, ButtonKind::flat);
+  return iconButton(ui, Icon::deleteItem, tooltipText, rowHeight(ui), false, false, ButtonKind::flat);
 }
 
 bool drawQuoteRecordSections(AppContext& app, const QuoteForm& form, Quote& quote) {

@@ -62,7 +62,7 @@ void offerFirstQuote(AppContext& app, QuoteFormFlags& flags) {
   UiContext& ui = *app.ui;
   heading(ui, "Quotes");
   quoteFormParagraph(ui, kNoQuoteYet, TextTone::muted);
-  if (!button(ui, "New Quote", ButtonKind::primary, icPlus)) return;
+  if (!button(ui, "New Quote", ButtonKind::primary, Icon::plus)) return;
   addQuote(app, -1);
   flags.refresh = true;
 }
@@ -160,7 +160,7 @@ void invoiceChoice(AppContext& app, QuoteWindowState& window, const Quote& quote
     return;
   }
   // Making the invoice shows it at once: it turns showInvoice on and marks the pages stale.
-  if (button(ui, "Make Invoice", ButtonKind::normal, icPlus) && invoiceSelectedQuote(app))
+  if (button(ui, "Make Invoice", ButtonKind::normal, Icon::plus) && invoiceSelectedQuote(app))
     flags.changed = true;
 }
 
@@ -175,7 +175,7 @@ void quoteFormBody(AppContext& app, QuoteWindowState& window, const QuoteForm& f
     // A quote made by the click is shown from here in the same frame.
     if (!projectHasQuotes(app)) return;
   } else {
-    if (narrow && button(ui, "Show the pages", ButtonKind::primary, icNone, layoutRect(ui).w))
+    if (narrow && button(ui, "Show the pages", ButtonKind::primary, Icon::none, layoutRect(ui).w))
       window.showQuotePages = true;
     quoteChoiceRows(app, window, flags);
   }
@@ -285,9 +285,9 @@ void quoteFooter(AppContext& app, QuoteWindowState& window, bool narrow) {
     beginRow(ui, rowHeight(ui), {-1, 100 * s, 120 * s, 90 * s});
     label(ui, quoteFooterMessage(app, window), 0, 0, TextTone::muted);
   }
-  if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, !ready || isPrinting(app)))
+  if (button(ui, "Print...", ButtonKind::primary, Icon::print, 0, !ready || isPrinting(app)))
     openPrintDialog(app, PrintKind::quote, window.quoteDoc);
-  if (button(ui, "Save PDF...", ButtonKind::normal, icSave, 0, !ready)) offerQuotePdf(app);
+  if (button(ui, "Save PDF...", ButtonKind::normal, Icon::save, 0, !ready)) offerQuotePdf(app);
   if (button(ui, "Close")) window.quoteDialog->open = false;
   endRow(ui);
 }

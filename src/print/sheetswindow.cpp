@@ -97,7 +97,7 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   else
     label(ui, settings.companyName, 0, 0, TextTone::normal, true);
   label(ui, sheetsLogoLine(settings.companyLogo), 0, 0, TextTone::muted);
-  if (button(ui, "Company settings...", ButtonKind::normal, icSettings)) openPreferences(app, true, -1);
+  if (button(ui, "Company settings...", ButtonKind::normal, Icon::settings)) openPreferences(app, true, -1);
   addSpace(ui, 6 * s);
   heading(ui, "View");
   std::vector<std::string> zooms;
@@ -106,7 +106,7 @@ bool sheetsChoices(AppContext& app, PrintState& print, bool narrow) {
   if (comboRow(ui, "Zoom", zoom, zooms, kSheetsLabelWidth * s))
     print.sheetsZoom = kSheetsZooms[zoom].pixelsPerMm * s;
   if (print.sheetsDoc) label(ui, std::to_string(print.sheetsDoc->pages.size()) + " page(s)", 0, 0, TextTone::muted);
-  if (button(ui, "Rebuild", ButtonKind::normal, icReset)) changed = true;
+  if (button(ui, "Rebuild", ButtonKind::normal, Icon::reset)) changed = true;
   paragraph(ui, "The preview is the PDF: the same pages, laid out once.", TextTone::muted);
   return changed;
 }
@@ -145,9 +145,9 @@ void sheetsFooter(AppContext& app, PrintState& print, bool narrow) {
     label(ui, "Print the sheets, or save them as a PDF to send them to the shop floor.", 0, 0, TextTone::muted);
   }
   const bool noPages = !print.sheetsDoc || print.sheetsDoc->pages.empty();
-  if (button(ui, "Print...", ButtonKind::primary, icPrint, 0, noPages || isPrinting(app)))
+  if (button(ui, "Print...", ButtonKind::primary, Icon::print, 0, noPages || isPrinting(app)))
     openPrintDialog(app, PrintKind::sheets, print.sheetsDoc);
-  if (button(ui, "Save PDF...", ButtonKind::normal, icSave))
+  if (button(ui, "Save PDF...", ButtonKind::normal, Icon::save))
     chooseFile(app, FilePurpose::saveSheetsPdf, {".pdf"}, sheetsBaseName(app) + " sheets.pdf", "");
   if (button(ui, "Close")) print.sheetsDialog->open = false;
   endRow(ui);

@@ -103,7 +103,7 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
   if (caught) {
     std::string text = "Mirsel kept running, but what you were doing may be half finished.";
     if (copyOffered) text += " Save a copy of the project under a new name, check it, and carry on from that copy.";
-    noticeText(ui, text, icWarning, {});
+    noticeText(ui, text, Icon::warning, {});
   } else {
     const std::string when = crashTimeText(report.time);
     paragraph(ui, "Mirsel closed unexpectedly" + (when.empty() ? std::string() : " on " + when) +
@@ -144,7 +144,7 @@ void crashBody(AppContext& app, CrashReportsState& s, const CrashReport& report,
   }
   if (!s.reportMessage.empty()) {
     addSpace(ui, 4 * sc);
-    pathLinkText(app, s.reportMessage, s.reportSendState == ReportSendState::rsFailed ? icWarning : icInfo, {});
+    pathLinkText(app, s.reportMessage, s.reportSendState == ReportSendState::rsFailed ? Icon::warning : Icon::info, {});
     noteWidget(ui, s.reportMessage, ui.lastRect);
   }
 }

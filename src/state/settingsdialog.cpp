@@ -56,7 +56,7 @@ std::string importCountText(SettingsSectionKind kind, const SectionInfo& info) {
 
 void importChooserRow(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
-  if (button(ui, "Choose file...", ButtonKind::normal, icOpen))
+  if (button(ui, "Choose file...", ButtonKind::normal, Icon::open))
     settingsSeams().chooseFile(app, FilePurpose::importSettings, {kSettingsExtension}, "", "Import Settings");
   if (st.importPath.empty())
     label(ui, "No file chosen", 0, 0, TextTone::muted);
@@ -101,7 +101,7 @@ void importModes(UiContext& ui, SettingsTransferState& st) {
 void importPage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   importChooserRow(app, ui, st);
   if (!st.importError.empty()) {
-    noticeText(ui, st.importError, icWarning, {});
+    noticeText(ui, st.importError, Icon::warning, {});
   } else if (st.importLoaded) {
     paragraph(ui, madeWithText(st.importFile), TextTone::muted);
     addSpace(ui, 4 * ui.scale);
@@ -133,7 +133,7 @@ void resultMessage(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   noticeText(ui, st.message, st.messageIcon, {});
   if (st.page == 1 && !st.backupPath.empty()) {
     beginRow(ui, rowHeight(ui), {140 * ui.scale, -1});
-    if (button(ui, "Undo import", ButtonKind::normal, icUndo)) undoImport(app);
+    if (button(ui, "Undo import", ButtonKind::normal, Icon::undo)) undoImport(app);
     label(ui, "");
     endRow(ui);
   }
@@ -156,11 +156,11 @@ void footer(AppContext& app, UiContext& ui, SettingsTransferState& st) {
   beginRow(ui, rowHeight(ui), {-1, cell, 90 * ui.scale});
   label(ui, "");
   if (st.page == 1) {
-    if (button(ui, "Import", ButtonKind::primary, icImport, 0, !importReady(st))) importChosen(app);
+    if (button(ui, "Import", ButtonKind::primary, Icon::importFile, 0, !importReady(st))) importChosen(app);
   } else {
     bool any = false;
     for (bool b : st.exportInclude) any = any || b;
-    if (button(ui, "Export...", ButtonKind::primary, icExport, 0, !any))
+    if (button(ui, "Export...", ButtonKind::primary, Icon::exportFile, 0, !any))
       settingsSeams().chooseFile(app, FilePurpose::exportSettings, {kSettingsExtension}, defaultExportName(), "Export Settings");
   }
   if (button(ui, "Close")) dialogWindow(app).open = false;
@@ -243,7 +243,7 @@ void settingsTransferDialog(AppContext& app) {
   std::string outerContext = std::move(ui.contextLabel);
   ui.contextLabel = "settings-file";  // the help topic while the dialog is drawn
   int32_t page = st.page;
-  if (tabBar(ui, "settingsxferpages", page, {"Export", "Import"}, 0, {icExport, icImport})) st.message.clear();
+  if (tabBar(ui, "settingsxferpages", page, {"Export", "Import"}, 0, {Icon::exportFile, Icon::importFile})) st.message.clear();
   st.page = uint8_t(page == 1 ? 1 : 0);
   addSpace(ui, 4 * s);
   if (st.page == 1)

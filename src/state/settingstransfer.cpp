@@ -665,12 +665,12 @@ void exportSettingsTo(AppContext& app, const std::string& path) {
   std::string error = exportSettings(app, path, mask);
   if (!error.empty()) {
     st.message = "Could not save the settings: " + error;
-    st.messageIcon = icWarning;
+    st.messageIcon = Icon::warning;
     return;
   }
   std::string name = lastPathPart(path);
   st.message = "Saved " + name + ". Open it with Import on your other devices.";
-  st.messageIcon = icCheck;
+  st.messageIcon = Icon::check;
   st.revealFrames = 3;
   setStatus(app, "Settings exported to " + name);
 }
@@ -751,7 +751,7 @@ void importChosen(AppContext& app) {
   std::string message = "Imported from " + name + ":";
   for (const std::string& line : lines) message += "\n" + line;
   st.message = std::move(message);
-  st.messageIcon = icCheck;
+  st.messageIcon = Icon::check;
   st.revealFrames = 3;
   recountExportItems(app);
   setStatus(app, "Settings imported from " + name);
@@ -785,13 +785,13 @@ void undoImport(AppContext& app) {
     throw;
   } catch (const std::exception& e) {
     st.message = std::string("Could not undo the import: ") + e.what();
-    st.messageIcon = icWarning;
+    st.messageIcon = Icon::warning;
     return;
   }
   bool clipartCame = st.importFile.sections.count(ssClipart) && st.importInclude[ssClipart];
   st.message = std::string("The import was undone: everything is back as it was before it") +
                (clipartCame ? " (clipart that came in stays in the library)." : ".");
-  st.messageIcon = icUndo;
+  st.messageIcon = Icon::undo;
   st.revealFrames = 3;
   st.backupPath.clear();
   recountExportItems(app);

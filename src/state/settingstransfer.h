@@ -30,7 +30,7 @@ struct SettingsTransferState {
   std::array<bool, 8> importInclude{};
   bool replaceMode = false;
   std::string message;
-  Icon messageIcon = icCheck;
+  Icon messageIcon = Icon::check;
   std::string backupPath;  // empty: nothing to undo
   uint8_t undoMask = 0;
   bool wasOpen = false;

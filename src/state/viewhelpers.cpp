@@ -50,15 +50,15 @@ struct KindIcon {
   Icon icon;
 };
 constexpr KindIcon kOperationIcons[] = {
-    {"Pocket", icPocket},          {"Drill", icDrill},           {"V-Carve", icVCarve},
-    {"Engrave", icEngrave},        {"Fluting", icFluting},       {"Inlay", icInlay},
-    {"3D Roughing", icRough3D},    {"3D Finishing", icFinish3D}, {"Texture", icTexture},
-    {"Prism Carve", icPrism},      {"Edge Form", icEdgeForm},    {"Moulding", icMoulding},
-    {"Thread Mill", icThreadMill}, {"Chamfer", icChamfer},       {"Photo V-Carve", icPhotoVCarve},
-    {"Laser Cut", icLaser},        {"Laser Fill", icLaserFill},  {"Laser Picture", icLaserPicture},
+    {"Pocket", Icon::pocket},          {"Drill", Icon::drill},           {"V-Carve", Icon::vCarve},
+    {"Engrave", Icon::engrave},        {"Fluting", Icon::fluting},       {"Inlay", Icon::inlay},
+    {"3D Roughing", Icon::rough3D},    {"3D Finishing", Icon::finish3D}, {"Texture", Icon::texture},
+    {"Prism Carve", Icon::prism},      {"Edge Form", Icon::edgeForm},    {"Moulding", Icon::moulding},
+    {"Thread Mill", Icon::threadMill}, {"Chamfer", Icon::chamfer},       {"Photo V-Carve", Icon::photoVCarve},
+    {"Laser Cut", Icon::laser},        {"Laser Fill", Icon::laserFill},  {"Laser Picture", Icon::laserPicture},
 };
 
-constexpr Icon kTabIcons[8] = {icSelect, icShape, icLayer, icClipart, icProfile, icMachine, icPlay, icConsole};
+constexpr Icon kTabIcons[8] = {Icon::select, Icon::shape, Icon::layer, Icon::clipart, Icon::profile, Icon::machine, Icon::play, Icon::console};
 
 const char* const kFontFiles[5] = {"DejaVuSansMono.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Oblique.ttf",
                                    "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf"};
@@ -89,7 +89,7 @@ std::string formKindName(FormKind kind) {
 Icon operationIconForKind(std::string_view kindText) {
   for (const KindIcon& k : kOperationIcons)
     if (k.kind == kindText) return k.icon;
-  return icProfile;
+  return Icon::profile;
 }
 
 Icon operationIcon(const ToolpathData& toolpath) {
@@ -107,7 +107,7 @@ std::string preferencesPageTitle(int page) {
 
 Icon tabIcon(int32_t tabId) {
   if (tabId >= 0 && tabId < 8) return kTabIcons[tabId];
-  return tabId == kHelpTab ? icHelp : icFolder;
+  return tabId == kHelpTab ? Icon::help : Icon::folder;
 }
 
 bool addToSelectionActive(const AppContext& app) {

@@ -50,7 +50,7 @@ int32_t alignmentPicker(UiContext& ui, const std::string& label, bool disabled) 
   for (int i = 0; i < 9; ++i) {
     const int k = i % 3, j = i / 3;
     const Rect cell{left + k * step, top + j * step, side, side};
-    if (buttonEx(ui, widgetIdIndexed(ui, label + ".pad", i), "", cell, ButtonKind::normal, icNone, disabled, false))
+    if (buttonEx(ui, widgetIdIndexed(ui, label + ".pad", i), "", cell, ButtonKind::normal, Icon::none, disabled, false))
       clicked = i;
     tooltip(ui, kAnchorNames[i]);
     drawAnchorGlyph(ui, cell, k, j, disabled);

@@ -82,7 +82,7 @@ struct CanvasIconAtlas;
 // that a reader of the record can tell which icon stands where.
 struct CanvasIconMark {
   int32_t first = 0, end = 0;
-  Icon icon = icNone;
+  Icon icon = Icon::none;
   Rect rect;
   Color color;
   double weight = 1;

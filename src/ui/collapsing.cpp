@@ -9,8 +9,7 @@ namespace mirsel {
 
 namespace {
 
-// The chevron follows the icon order: icChevronRight minus one is icChevronDown.
-Icon chevronFor(bool open) { return Icon(icChevronRight - (open ? 1 : 0)); }
+Icon chevronFor(bool open) { return open ? Icon::chevronDown : Icon::chevronRight; }
 
 }  // namespace
 
@@ -19,7 +18,7 @@ bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon 
   const double body = fontSize(ui);
   const WidgetId id = widgetIdJoined(ui, "sec", label);
   const double w = layoutRemainingWidth(ui);
-  const double iconWidth = icon != icNone ? 20 * s : 0;
+  const double iconWidth = icon != Icon::none ? 20 * s : 0;
   const double room = w - 24 * s - iconWidth - 6 * s;
   std::vector<std::string> lines;
   if (textWidth(ui, label, body, 1) > room) lines = wrapText(ui, label, 0.92 * room, body);
@@ -35,7 +34,7 @@ bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon 
   const double chevronY = several ? r.y + 4 * s + (lh - side) / 2 : r.y + (r.h - side) / 2;
   drawIcon(c, chevronFor(open), {r.x + 4 * s, chevronY, side, side}, ui.theme.textMuted, 1);
   double x0 = r.x + 24 * s;
-  if (icon != icNone) {
+  if (icon != Icon::none) {
     drawIcon(c, icon, {x0, chevronY, side, side}, ui.theme.accent, 1);
     x0 += 20 * s;
   }

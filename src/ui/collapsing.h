@@ -9,7 +9,7 @@
 
 namespace mirsel {
 
-// A full-width header with a chevron, an optional icon (icNone for none) and a bold title that wraps
+// A full-width header with a chevron, an optional icon (Icon::none for none) and a bold title that wraps
 // when long. Returns the open flag after this frame's click; with toggles false a click changes
 // nothing.
 bool collapsingHeader(UiContext& ui, const std::string& label, bool& open, Icon icon, bool toggles);

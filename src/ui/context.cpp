@@ -30,18 +30,18 @@ void takeCarriedInput(UiContext& ui) {
   ui.carriedText.clear();
   // A Tab held back from the last frame moves the focus now.
   for (const KeyPress& k : ui.keyEvents)
-    if (k.key == keyTab) {
+    if (k.key == Key::tab) {
       ui.tabPending = true;
       ui.tabBackward = (k.modifiers & modShift) != 0;
       break;
     }
 }
 
-void removeKeyPresses(UiContext& ui, uint8_t key) {
+void removeKeyPresses(UiContext& ui, Key key) {
   std::erase_if(ui.keyEvents, [key](const KeyPress& k) { return k.key == key; });
 }
 
-void appendKeyPresses(UiContext& ui, uint8_t key, int32_t count) {
+void appendKeyPresses(UiContext& ui, Key key, int32_t count) {
   for (int32_t i = 0; i < count; ++i) ui.keyEvents.push_back({key, 0, 0});
 }
 
@@ -79,8 +79,8 @@ void caretNudge(UiContext& ui, const InputEvent& e) {
   // A step count past the int32 range would make no sense as key presses.
   if (!(std::abs(fx) < 1e6 && std::abs(fy) < 1e6)) return;
   const int32_t sx = int32_t(fx), sy = int32_t(fy);
-  appendKeyPresses(ui, sx < ui.nudgeX ? keyLeft : keyRight, std::abs(sx - ui.nudgeX));
-  appendKeyPresses(ui, sy < ui.nudgeY ? keyUp : keyDown, std::abs(sy - ui.nudgeY));
+  appendKeyPresses(ui, sx < ui.nudgeX ? Key::left : Key::right, std::abs(sx - ui.nudgeX));
+  appendKeyPresses(ui, sy < ui.nudgeY ? Key::up : Key::down, std::abs(sy - ui.nudgeY));
   ui.nudgeX = sx;
   ui.nudgeY = sy;
 }
@@ -181,10 +181,10 @@ void closePopupByInput(UiContext& ui) {
       return;
     }
   }
-  if (keyPressed(ui, keyEscape, 0, false)) {
+  if (keyPressed(ui, Key::escape, 0, false)) {
     ui.popupId = 0;
     ui.menuBarArmed = false;
-    removeKeyPresses(ui, keyEscape);
+    removeKeyPresses(ui, Key::escape);
   }
 }
 
@@ -193,7 +193,7 @@ void closePopupByInput(UiContext& ui) {
 // for the next frame, which moves the focus first.
 void holdBackTabAfterText(UiContext& ui) {
   if (!ui.tabPending || ui.focusId == 0) return;
-  const auto tab = std::find_if(ui.keyEvents.begin(), ui.keyEvents.end(), [](const KeyPress& k) { return k.key == keyTab; });
+  const auto tab = std::find_if(ui.keyEvents.begin(), ui.keyEvents.end(), [](const KeyPress& k) { return k.key == Key::tab; });
   if (tab == ui.keyEvents.end() || tab->textBefore <= 0) return;
   const int32_t cut = std::min(tab->textBefore, int32_t(ui.typedText.size()));
   for (auto it = tab; it != ui.keyEvents.end(); ++it) {
@@ -226,7 +226,7 @@ void moveFocusByTab(UiContext& ui) {
     else
       next = (o == -1 || o == n - 1) ? 0 : o + 1;
     ui.focusId = ui.lastFocusables[size_t(next)];
-    removeKeyPresses(ui, keyTab);
+    removeKeyPresses(ui, Key::tab);
   }
   ui.tabPending = false;
 }
@@ -338,7 +338,7 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
   // Buttons above 5 and keys above 97 would index past the per-button and per-key tables.
   const bool buttonEvent = e.kind == InputEventKind::press || e.kind == InputEventKind::release || e.kind == InputEventKind::doubleClick;
   if (buttonEvent && mouseButtonIndex(e.button) > 5) return;
-  if ((e.kind == InputEventKind::keyDown || e.kind == InputEventKind::keyUp) && e.key > 97) return;
+  if ((e.kind == InputEventKind::keyDown || e.kind == InputEventKind::keyUp) && keyIndex(e.key) >= kKeyCount) return;
   if (ui.panY != 0 && isPointerEvent(e.kind)) e.y += ui.panY;
   switch (e.kind) {
     case InputEventKind::pointerMove:
@@ -366,15 +366,15 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
       break;
     case InputEventKind::keyDown:
       ui.keyEvents.push_back({e.key, e.modifiers, e.continues, int32_t(ui.typedText.size())});
-      ui.keyDown[e.key] = true;
+      ui.keysDown[keyIndex(e.key)] = true;
       ui.modifiers = e.modifiers;
-      if (e.key == keyTab) {
+      if (e.key == Key::tab) {
         ui.tabPending = true;
         ui.tabBackward = (e.modifiers & modShift) != 0;
       }
       break;
     case InputEventKind::keyUp:
-      ui.keyDown[e.key] = false;
+      ui.keysDown[keyIndex(e.key)] = false;
       ui.modifiers = e.modifiers;
       break;
     case InputEventKind::text:
@@ -382,7 +382,7 @@ void handleUiEvent(UiContext& ui, const InputEvent& event) {
       break;
     case InputEventKind::focusOut:
       ui.buttonDown.fill(false);
-      ui.keyDown.fill(false);
+      ui.keysDown.fill(false);
       ui.popupId = 0;
       ui.menuBarArmed = false;
       break;
@@ -450,7 +450,7 @@ void dropFrameInput(UiContext& ui) {
   ui.menuBarArmed = false;
 }
 
-bool keyPressed(const UiContext& ui, uint8_t key, uint8_t modifiers, bool exact) {
+bool keyPressed(const UiContext& ui, Key key, uint8_t modifiers, bool exact) {
   for (const KeyPress& k : ui.keyEvents) {
     if (k.key != key) continue;
     if (exact ? k.modifiers == modifiers : (k.modifiers & modifiers) == modifiers) return true;
@@ -458,13 +458,13 @@ bool keyPressed(const UiContext& ui, uint8_t key, uint8_t modifiers, bool exact)
   return false;
 }
 
-void consumeKey(UiContext& ui, uint8_t key) { removeKeyPresses(ui, key); }
-bool deletePressed(const UiContext& ui) { return keyPressed(ui, keyDelete, 0, false); }
-void consumeDelete(UiContext& ui) { removeKeyPresses(ui, keyDelete); }
-bool keyHeld(const UiContext& ui, uint8_t key) { return key < ui.keyDown.size() && ui.keyDown[key]; }
-bool shiftDown(const UiContext& ui) { return (ui.modifiers & modShift) != 0 || ui.keyDown[keyShift]; }
-bool ctrlDown(const UiContext& ui) { return (ui.modifiers & modControl) != 0 || ui.keyDown[keyControl]; }
-bool altDown(const UiContext& ui) { return (ui.modifiers & modAlt) != 0 || ui.keyDown[keyAlt]; }
+void consumeKey(UiContext& ui, Key key) { removeKeyPresses(ui, key); }
+bool deletePressed(const UiContext& ui) { return keyPressed(ui, Key::del, 0, false); }
+void consumeDelete(UiContext& ui) { removeKeyPresses(ui, Key::del); }
+bool keyHeld(const UiContext& ui, Key key) { return keyIndex(key) < ui.keysDown.size() && ui.keysDown[keyIndex(key)]; }
+bool shiftDown(const UiContext& ui) { return (ui.modifiers & modShift) != 0 || ui.keysDown[keyIndex(Key::shift)]; }
+bool ctrlDown(const UiContext& ui) { return (ui.modifiers & modControl) != 0 || ui.keysDown[keyIndex(Key::control)]; }
+bool altDown(const UiContext& ui) { return (ui.modifiers & modAlt) != 0 || ui.keysDown[keyIndex(Key::alt)]; }
 
 void requestTextInput(UiContext& ui, const std::string& text, int32_t selStart, int32_t selEnd, const Rect& caret) {
   // The text field's own cutting of long texts around the selection belongs with the field; the

@@ -30,7 +30,7 @@ namespace mirsel {
 using WidgetId = int64_t;
 
 struct KeyPress {
-  uint8_t key = 0;
+  Key key = Key::unknown;
   uint8_t modifiers = 0;
   uint8_t repeat = 0;
   // How many of the frame's typed characters came before this press: a field that types and
@@ -202,7 +202,7 @@ struct UiContext {
   // Presses and characters a field left when a key ended its edit (Enter): the next frame's first.
   std::vector<KeyPress> carriedKeys;
   std::vector<int32_t> carriedText;
-  std::array<bool, 98> keyDown{};
+  std::array<bool, kKeyCount> keysDown{};
   std::array<double, 6> lastPressTime{};
   double lastPressX = 0, lastPressY = 0;
   WidgetId lastHotId = 0, hotId = 0;
@@ -316,11 +316,11 @@ void endUiFrame(UiContext& ui);
 void dropFrameInput(UiContext& ui);
 
 // ---- keys and modifiers ----
-bool keyPressed(const UiContext& ui, uint8_t key, uint8_t modifiers, bool exact);
-void consumeKey(UiContext& ui, uint8_t key);
+bool keyPressed(const UiContext& ui, Key key, uint8_t modifiers, bool exact);
+void consumeKey(UiContext& ui, Key key);
 bool deletePressed(const UiContext& ui);
 void consumeDelete(UiContext& ui);
-bool keyHeld(const UiContext& ui, uint8_t key);
+bool keyHeld(const UiContext& ui, Key key);
 bool shiftDown(const UiContext& ui);
 bool ctrlDown(const UiContext& ui);
 bool altDown(const UiContext& ui);

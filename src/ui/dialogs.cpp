@@ -179,9 +179,9 @@ void resizeByGrip(UiContext& ui, DialogState& d, const std::string& label, doubl
 
 void closeOnEscape(UiContext& ui, DialogState& d, WidgetId id) {
   if (ui.lastTopDialogId != id && ui.lastTopDialogId != 0) return;
-  if (!keyPressed(ui, keyEscape, 0, false)) return;
+  if (!keyPressed(ui, Key::escape, 0, false)) return;
   d.open = false;
-  consumeKey(ui, keyEscape);
+  consumeKey(ui, Key::escape);
 }
 
 // The body: a scroll area when the content measured last frame is taller than the room, otherwise
@@ -257,7 +257,7 @@ bool beginDialog(UiContext& ui, const std::string& label, const std::string& tit
     if (resizable) resizeByGrip(ui, d, label, width, height);
     if (closable) {
       const Rect close{d.rect.x + d.rect.w - 30 * s, d.rect.y + 4 * s, 24 * s, 24 * s};
-      if (buttonEx(ui, widgetIdJoined(ui, "winclose", label), "", close, ButtonKind::flat, icClose, false, false)) d.open = false;
+      if (buttonEx(ui, widgetIdJoined(ui, "winclose", label), "", close, ButtonKind::flat, Icon::close, false, false)) d.open = false;
     }
   }
   if (modal) closeOnEscape(ui, d, id);

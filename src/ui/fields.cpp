@@ -40,12 +40,12 @@ bool numberFieldAt(UiContext& ui, WidgetId id, double& value, const Rect& rect, 
   if (focused) {
     std::vector<KeyPress> kept;
     for (const KeyPress& k : ui.keyEvents) {
-      if (k.key != keyUp && k.key != keyDown) {
+      if (k.key != Key::up && k.key != Key::down) {
         kept.push_back(k);
         continue;
       }
       const double mult = (k.modifiers & modControl) ? 0.1 : (k.modifiers & modShift) ? 10 : 1;
-      const double delta = k.key == keyUp ? step * mult : -step * mult;
+      const double delta = k.key == Key::up ? step * mult : -step * mult;
       const double candidate = clampTo(value + delta, min, max);
       if (candidate != value) {
         value = candidate;
@@ -142,7 +142,7 @@ TextInputResult passwordField(UiContext& ui, const std::string& label, std::stri
     setFocus(ui, id);
   bool& reveal = passwordRevealFlag(ui, label);
   const TextInputResult r = textInput(ui, id, text, field, hint, disabled, false, "", false, !reveal);
-  if (buttonEx(ui, widgetId(ui, label + ".eye"), "", eye, ButtonKind::flat, reveal ? icEyeOff : icEye, disabled, false))
+  if (buttonEx(ui, widgetId(ui, label + ".eye"), "", eye, ButtonKind::flat, reveal ? Icon::eyeOff : Icon::eye, disabled, false))
     reveal = !reveal;
   tooltip(ui, reveal ? "Hide password" : "Show password");
   return r;

@@ -33,7 +33,7 @@ bool iconButton(UiContext& ui, Icon icon, const std::string& tooltipText, double
                 ButtonKind kind) {
   disabled = disabled || uiDisabled(ui);
   char digits[16];
-  const char* end = std::to_chars(digits, digits + sizeof digits, int(icon)).ptr;
+  const char* end = std::to_chars(digits, digits + sizeof digits, iconIndex(icon)).ptr;
   const WidgetId id = widgetIdJoined(ui, "icon", std::string_view(digits, size_t(end - digits)), tooltipText);
   if (size <= 0) size = rowHeight(ui) + 4 * ui.scale;
   const Rect r = nextRect(ui, size, size);
@@ -44,7 +44,7 @@ bool iconButton(UiContext& ui, Icon icon, const std::string& tooltipText, double
 
 bool backButton(UiContext& ui, const std::string& label) {
   const Rect r = nextRect(ui, rowHeight(ui), 44 * ui.scale + textWidth(ui, label, 0, 0));
-  return buttonEx(ui, widgetIdJoined(ui, "back", label), label, r, ButtonKind::flat, icChevronLeft, false, false);
+  return buttonEx(ui, widgetIdJoined(ui, "back", label), label, r, ButtonKind::flat, Icon::chevronLeft, false, false);
 }
 
 void drawLabelTone(UiContext& ui, const std::string& text, const Rect& rect, double align, TextTone tone,

@@ -200,7 +200,7 @@ IconFrame iconFrame(const Rect& rect, const Color& color, double weight) {
 }
 
 std::string_view iconName(Icon icon) {
-  const int32_t i = int32_t(icon);
+  const int32_t i = iconIndex(icon);
   return i >= 0 && i < kIconCount ? kIconNames[i] : std::string_view();
 }
 

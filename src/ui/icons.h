@@ -14,30 +14,32 @@ namespace mirsel {
 
 struct Canvas;
 
-// Callers compute some icons from their numbers (a section header draws icChevronRight minus its
-// open flag), so the order of these values is part of the interface.
-enum Icon : uint8_t {
-  icNone, icNew, icOpen, icSave, icUndo, icRedo, icCut, icCopy, icPaste, icDelete,
-  icZoomIn, icZoomOut, icZoomFit, icPan, icSelect, icNodeEdit, icRect, icCircle, icEllipse, icPolygon,
-  icStar, icPolyline, icBezier, icText, icArc, icDimension, icMove, icScale, icRotate, icMirrorH,
-  icMirrorV, icAlign, icDistribute, icArray, icCircularArray, icOffset, icJoin, icWeld, icSubtract, icIntersect,
-  icTrim, icFillet, icGroup, icUngroup, icProfile, icPocket, icDrill, icVCarve, icEngrave, icFluting,
-  icInlay, icRough3D, icFinish3D, icTexture, icPrism, icSimulate, icPlay, icPause, icStop, icReset,
-  icGcode, icSettings, icLayer, icEye, icEyeOff, icLock, icUnlock, icPlus, icMinus, icClose,
-  icCheck, icChevronDown, icChevronRight, icChevronUp, icChevronLeft, icGrid, icRuler, icSnap, icView2D, icView3D,
-  icViewTop, icViewIso, icViewFront, icViewSide, icMaterial, icTool, icComponent, icImport, icExport, icShape,
-  icSculpt, icSmooth, icMirror3D, icSweep, icExtrude, icRope, icEmboss, icClipart, icJob, icOrigin,
-  icInfo, icWarning, icSearch, icFolder, icDrag, icLaser, icLaserFill, icLaserPicture, icSheet, icMaterialDb,
-  icMachine, icConsole, icHome, icProbe, icPlug, icPrint, icSpindle, icEdgeForm, icNotes, icListBullet,
-  icListNumber, icListTask, icQuote, icCodeBlock, icRule, icTable, icImage, icLink, icIndent, icOutdent,
-  icHelp, icPanelFloat, icPanelDock, icPanelPopOut, icMoulding, icWand, icThreadMill, icChamfer, icPhotoVCarve, icSkipBack,
-  icSkipForward, icClock, icAvoid, icReduceHeight, icFreehand, icSmartCut, icTabs, icMultiSelect, icCloud, icTilt,
-  icFade, icPrice,
+// An icon's number (iconIndex) is its slot in the name table and in the atlas's keys; the tests
+// pin a few of them.
+enum class Icon : uint8_t {
+  none, newFile, open, save, undo, redo, cut, copy, paste, deleteItem,
+  zoomIn, zoomOut, zoomFit, pan, select, nodeEdit, rect, circle, ellipse, polygon,
+  star, polyline, bezier, text, arc, dimension, move, scale, rotate, mirrorH,
+  mirrorV, align, distribute, array, circularArray, offset, join, weld, subtract, intersect,
+  trim, fillet, group, ungroup, profile, pocket, drill, vCarve, engrave, fluting,
+  inlay, rough3D, finish3D, texture, prism, simulate, play, pause, stop, reset,
+  gcode, settings, layer, eye, eyeOff, lock, unlock, plus, minus, close,
+  check, chevronDown, chevronRight, chevronUp, chevronLeft, grid, ruler, snap, view2D, view3D,
+  viewTop, viewIso, viewFront, viewSide, material, tool, component, importFile, exportFile, shape,
+  sculpt, smooth, mirror3D, sweep, extrude, rope, emboss, clipart, job, origin,
+  info, warning, search, folder, drag, laser, laserFill, laserPicture, sheet, materialDb,
+  machine, console, home, probe, plug, print, spindle, edgeForm, notes, listBullet,
+  listNumber, listTask, quote, codeBlock, rule, table, image, link, indent, outdent,
+  help, panelFloat, panelDock, panelPopOut, moulding, wand, threadMill, chamfer, photoVCarve, skipBack,
+  skipForward, clock, avoid, reduceHeight, freehand, smartCut, tabs, multiSelect, cloud, tilt,
+  fade, price,
 };
 
 inline constexpr int32_t kIconCount = 152;
-static_assert(icPrice + 1 == kIconCount);
-static_assert(icChevronDown == 71 && icChevronLeft == 74);
+// The number of an icon: its slot in the name table and in the atlas's keys.
+constexpr int32_t iconIndex(Icon icon) { return static_cast<int32_t>(icon); }
+static_assert(iconIndex(Icon::price) + 1 == kIconCount);
+static_assert(iconIndex(Icon::chevronDown) == 71 && iconIndex(Icon::chevronLeft) == 74);
 
 // The enumeration name ("icChevronDown"); the action trail names label-less buttons by it.
 std::string_view iconName(Icon icon);

@@ -250,7 +250,7 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
   if (!(std::abs(fx) < 1e9) || !(std::abs(fy) < 1e9) || !(rect.w >= 0 && rect.w <= kLargestMask) ||
       !(rect.h >= 0 && rect.h <= kLargestMask) || !(weight >= 0 && weight <= 4))
     return false;
-  const IconAtlasKey key{rect.w, rect.h, weight, rect.x - fx, rect.y - fy, uint8_t(icon), alphaByte(color.a)};
+  const IconAtlasKey key{rect.w, rect.h, weight, rect.x - fx, rect.y - fy, uint8_t(iconIndex(icon)), alphaByte(color.a)};
   if (key.alpha == 0) return true;  // nothing of it would show
   if (!canvas.icons) {
     canvas.icons = std::make_shared<CanvasIconAtlas>();

@@ -888,221 +888,221 @@ void drawInfo(IconFrame& f) {
 
 void runIconDrawing(IconFrame& f, Icon icon) {
   switch (icon) {
-    case icNone: break;
-    case icNew: drawNew(f); break;
-    case icZoomIn: drawZoom(f, true); break;
-    case icZoomOut: drawZoom(f, false); break;
-    case icUndo: drawUndo(f); break;
-    case icRedo: drawRedo(f); break;
-    case icSelect: drawSelect(f); break;
-    case icPlay: iconFillPolygon(f, {{0.3, 0.2}, {0.3, 0.8}, {0.8, 0.5}}); break;
-    case icPause:
+    case Icon::none: break;
+    case Icon::newFile: drawNew(f); break;
+    case Icon::zoomIn: drawZoom(f, true); break;
+    case Icon::zoomOut: drawZoom(f, false); break;
+    case Icon::undo: drawUndo(f); break;
+    case Icon::redo: drawRedo(f); break;
+    case Icon::select: drawSelect(f); break;
+    case Icon::play: iconFillPolygon(f, {{0.3, 0.2}, {0.3, 0.8}, {0.8, 0.5}}); break;
+    case Icon::pause:
       iconFillRect(f, 0.28, 0.2, 0.15, 0.6);
       iconFillRect(f, 0.57, 0.2, 0.15, 0.6);
       break;
-    case icStop: iconFillRect(f, 0.25, 0.25, 0.5, 0.5); break;
-    case icSettings: drawSettings(f); break;
-    case icLock: drawLock(f, 0); break;
-    case icUnlock: drawLock(f, 0.18); break;
-    case icPlus:
+    case Icon::stop: iconFillRect(f, 0.25, 0.25, 0.5, 0.5); break;
+    case Icon::settings: drawSettings(f); break;
+    case Icon::lock: drawLock(f, 0); break;
+    case Icon::unlock: drawLock(f, 0.18); break;
+    case Icon::plus:
       iconLine(f, {0.2, 0.5}, {0.8, 0.5}, 1.3);
       iconLine(f, {0.5, 0.2}, {0.5, 0.8}, 1.3);
       break;
-    case icMinus: iconLine(f, {0.2, 0.5}, {0.8, 0.5}, 1.3); break;
-    case icClose:
+    case Icon::minus: iconLine(f, {0.2, 0.5}, {0.8, 0.5}, 1.3); break;
+    case Icon::close:
       iconLine(f, {0.25, 0.25}, {0.75, 0.75}, 1.3);
       iconLine(f, {0.75, 0.25}, {0.25, 0.75}, 1.3);
       break;
-    case icCheck: iconPolyline(f, {{0.18, 0.52}, {0.4, 0.74}, {0.82, 0.3}}, false, 1.6); break;
-    case icChevronDown: iconPolyline(f, {{0.25, 0.38}, {0.5, 0.63}, {0.75, 0.38}}, false, 1.4); break;
-    case icChevronRight: iconPolyline(f, {{0.38, 0.25}, {0.63, 0.5}, {0.38, 0.75}}, false, 1.4); break;
-    case icChevronUp: iconPolyline(f, {{0.25, 0.62}, {0.5, 0.37}, {0.75, 0.62}}, false, 1.4); break;
-    case icChevronLeft: iconPolyline(f, {{0.62, 0.25}, {0.37, 0.5}, {0.62, 0.75}}, false, 1.4); break;
-    case icWarning: drawWarning(f); break;
-    case icInfo: drawInfo(f); break;
-    case icOpen: drawOpen(f); break;
-    case icSave: drawSave(f); break;
-    case icCut: drawCut(f); break;
-    case icCopy:
+    case Icon::check: iconPolyline(f, {{0.18, 0.52}, {0.4, 0.74}, {0.82, 0.3}}, false, 1.6); break;
+    case Icon::chevronDown: iconPolyline(f, {{0.25, 0.38}, {0.5, 0.63}, {0.75, 0.38}}, false, 1.4); break;
+    case Icon::chevronRight: iconPolyline(f, {{0.38, 0.25}, {0.63, 0.5}, {0.38, 0.75}}, false, 1.4); break;
+    case Icon::chevronUp: iconPolyline(f, {{0.25, 0.62}, {0.5, 0.37}, {0.75, 0.62}}, false, 1.4); break;
+    case Icon::chevronLeft: iconPolyline(f, {{0.62, 0.25}, {0.37, 0.5}, {0.62, 0.75}}, false, 1.4); break;
+    case Icon::warning: drawWarning(f); break;
+    case Icon::info: drawInfo(f); break;
+    case Icon::open: drawOpen(f); break;
+    case Icon::save: drawSave(f); break;
+    case Icon::cut: drawCut(f); break;
+    case Icon::copy:
       iconStrokeRect(f, 0.12, 0.12, 0.5, 0.55, 1);
       iconStrokeRect(f, 0.38, 0.33, 0.5, 0.55, 1);
       break;
-    case icPaste: drawPaste(f); break;
-    case icDelete: drawDelete(f); break;
-    case icZoomFit: drawZoomFit(f); break;
-    case icPan: drawFourArrows(f, 0.1, 0.9); break;
-    case icNodeEdit: drawNodeEdit(f); break;
-    case icRect: iconStrokeRect(f, 0.12, 0.25, 0.76, 0.5, 1); break;
-    case icCircle: iconRing(f, {0.5, 0.5}, 0.35, 1); break;
-    case icEllipse: drawEllipse(f); break;
-    case icPolygon: drawHexagon(f); break;
-    case icStar: drawStar(f, 0.18); break;
-    case icPolyline: drawPolylineIcon(f); break;
-    case icBezier: drawBezier(f); break;
-    case icText: drawLetterT(f); break;
-    case icArc: drawArcIcon(f); break;
-    case icDimension: drawDimension(f); break;
-    case icMove: drawFourArrows(f, 0.08, 0.92); break;
-    case icScale: drawScale(f); break;
-    case icRotate: drawTurn(f, kPi / 4, 1); break;
-    case icMirrorH: drawMirrorH(f); break;
-    case icMirrorV: drawMirrorV(f); break;
-    case icAlign: drawAlign(f); break;
-    case icDistribute: drawDistribute(f); break;
-    case icArray: drawArray(f); break;
-    case icCircularArray: drawCircularArray(f); break;
-    case icOffset:
+    case Icon::paste: drawPaste(f); break;
+    case Icon::deleteItem: drawDelete(f); break;
+    case Icon::zoomFit: drawZoomFit(f); break;
+    case Icon::pan: drawFourArrows(f, 0.1, 0.9); break;
+    case Icon::nodeEdit: drawNodeEdit(f); break;
+    case Icon::rect: iconStrokeRect(f, 0.12, 0.25, 0.76, 0.5, 1); break;
+    case Icon::circle: iconRing(f, {0.5, 0.5}, 0.35, 1); break;
+    case Icon::ellipse: drawEllipse(f); break;
+    case Icon::polygon: drawHexagon(f); break;
+    case Icon::star: drawStar(f, 0.18); break;
+    case Icon::polyline: drawPolylineIcon(f); break;
+    case Icon::bezier: drawBezier(f); break;
+    case Icon::text: drawLetterT(f); break;
+    case Icon::arc: drawArcIcon(f); break;
+    case Icon::dimension: drawDimension(f); break;
+    case Icon::move: drawFourArrows(f, 0.08, 0.92); break;
+    case Icon::scale: drawScale(f); break;
+    case Icon::rotate: drawTurn(f, kPi / 4, 1); break;
+    case Icon::mirrorH: drawMirrorH(f); break;
+    case Icon::mirrorV: drawMirrorV(f); break;
+    case Icon::align: drawAlign(f); break;
+    case Icon::distribute: drawDistribute(f); break;
+    case Icon::array: drawArray(f); break;
+    case Icon::circularArray: drawCircularArray(f); break;
+    case Icon::offset:
       iconStrokeRect(f, 0.12, 0.12, 0.76, 0.76, 1);
       iconStrokeRect(f, 0.3, 0.3, 0.4, 0.4, 1);
       break;
-    case icJoin: drawJoin(f); break;
-    case icWeld: drawWeld(f); break;
-    case icSubtract:
+    case Icon::join: drawJoin(f); break;
+    case Icon::weld: drawWeld(f); break;
+    case Icon::subtract:
       iconDot(f, {0.38, 0.5}, 0.26);
       iconRing(f, {0.62, 0.5}, 0.26, 1);
       break;
-    case icIntersect:
+    case Icon::intersect:
       iconRing(f, {0.38, 0.5}, 0.26, 1);
       iconRing(f, {0.62, 0.5}, 0.26, 1);
       iconDot(f, {0.5, 0.5}, 0.08);
       break;
-    case icTrim: drawTrim(f); break;
-    case icFillet: drawFillet(f); break;
-    case icGroup:
+    case Icon::trim: drawTrim(f); break;
+    case Icon::fillet: drawFillet(f); break;
+    case Icon::group:
       iconStrokeRect(f, 0.08, 0.08, 0.84, 0.84, 0.6);
       iconStrokeRect(f, 0.2, 0.2, 0.3, 0.3, 1);
       iconStrokeRect(f, 0.5, 0.5, 0.3, 0.3, 1);
       break;
-    case icUngroup:
+    case Icon::ungroup:
       iconStrokeRect(f, 0.1, 0.1, 0.32, 0.32, 1);
       iconStrokeRect(f, 0.58, 0.58, 0.32, 0.32, 1);
       break;
-    case icProfile:
+    case Icon::profile:
       iconStrokeRect(f, 0.1, 0.1, 0.8, 0.8, 1);
       iconStrokeRect(f, 0.26, 0.26, 0.48, 0.48, 0.7);
       break;
-    case icPocket:
+    case Icon::pocket:
       iconStrokeRect(f, 0.12, 0.12, 0.76, 0.76, 1);
       for (const double y : {0.3, 0.43, 0.57, 0.7}) iconLine(f, {0.26, y}, {0.74, y}, 0.7);
       break;
-    case icDrill: drawDrill(f); break;
-    case icVCarve:
+    case Icon::drill: drawDrill(f); break;
+    case Icon::vCarve:
       iconLine(f, {0.1, 0.3}, {0.9, 0.3}, 0.6);
       iconLine(f, {0.2, 0.3}, {0.5, 0.82}, 1);
       iconLine(f, {0.8, 0.3}, {0.5, 0.82}, 1);
       break;
-    case icEngrave:
+    case Icon::engrave:
       iconLine(f, {0.4, 0.2}, {0.5, 0.76}, 1);
       iconLine(f, {0.6, 0.2}, {0.5, 0.76}, 1);
       iconLine(f, {0.15, 0.82}, {0.85, 0.82}, 0.6);
       break;
-    case icFluting:
+    case Icon::fluting:
       for (const double x : {0.3, 0.5, 0.7}) iconLine(f, {x, 0.18}, {x, 0.82}, 1.4);
       break;
-    case icInlay:
+    case Icon::inlay:
       iconStrokeRect(f, 0.12, 0.12, 0.76, 0.76, 1);
       iconFillRect(f, 0.32, 0.32, 0.36, 0.36);
       break;
-    case icRough3D: drawRough3D(f); break;
-    case icFinish3D: drawFinish3D(f); break;
-    case icTexture: drawTexture(f); break;
-    case icPrism:
+    case Icon::rough3D: drawRough3D(f); break;
+    case Icon::finish3D: drawFinish3D(f); break;
+    case Icon::texture: drawTexture(f); break;
+    case Icon::prism:
       iconPolyline(f, {{0.5, 0.12}, {0.88, 0.82}, {0.12, 0.82}}, true, 1);
       iconLine(f, {0.5, 0.12}, {0.5, 0.82}, 0.6);
       break;
-    case icSimulate: drawSimulate(f); break;
-    case icReset: drawTurn(f, -kPi / 4, -1); break;
-    case icGcode: drawGcode(f); break;
-    case icLayer: drawLayer(f); break;
-    case icEye: drawEye(f, false); break;
-    case icEyeOff: drawEye(f, true); break;
-    case icGrid: drawGrid(f); break;
-    case icRuler: drawRuler(f); break;
-    case icSnap: drawSnap(f); break;
-    case icView2D: drawView2D(f); break;
-    case icView3D:
-    case icViewIso: drawView3D(f); break;
-    case icViewTop: drawViewBand(f, 0); break;
-    case icViewFront: drawViewBand(f, 1); break;
-    case icViewSide: drawViewBand(f, 2); break;
-    case icMaterial:
-    case icJob: drawMaterial(f); break;
-    case icTool: drawTool(f); break;
-    case icComponent: iconPolyline(f, {{0.1, 0.8}, {0.35, 0.3}, {0.5, 0.5}, {0.68, 0.2}, {0.9, 0.8}}, true, 1); break;
-    case icImport: drawTrayArrow(f, true); break;
-    case icExport: drawTrayArrow(f, false); break;
-    case icShape: drawShape(f); break;
-    case icSculpt:
+    case Icon::simulate: drawSimulate(f); break;
+    case Icon::reset: drawTurn(f, -kPi / 4, -1); break;
+    case Icon::gcode: drawGcode(f); break;
+    case Icon::layer: drawLayer(f); break;
+    case Icon::eye: drawEye(f, false); break;
+    case Icon::eyeOff: drawEye(f, true); break;
+    case Icon::grid: drawGrid(f); break;
+    case Icon::ruler: drawRuler(f); break;
+    case Icon::snap: drawSnap(f); break;
+    case Icon::view2D: drawView2D(f); break;
+    case Icon::view3D:
+    case Icon::viewIso: drawView3D(f); break;
+    case Icon::viewTop: drawViewBand(f, 0); break;
+    case Icon::viewFront: drawViewBand(f, 1); break;
+    case Icon::viewSide: drawViewBand(f, 2); break;
+    case Icon::material:
+    case Icon::job: drawMaterial(f); break;
+    case Icon::tool: drawTool(f); break;
+    case Icon::component: iconPolyline(f, {{0.1, 0.8}, {0.35, 0.3}, {0.5, 0.5}, {0.68, 0.2}, {0.9, 0.8}}, true, 1); break;
+    case Icon::importFile: drawTrayArrow(f, true); break;
+    case Icon::exportFile: drawTrayArrow(f, false); break;
+    case Icon::shape: drawShape(f); break;
+    case Icon::sculpt:
       iconRing(f, {0.38, 0.62}, 0.22, 1);
       iconLine(f, {0.55, 0.45}, {0.85, 0.15}, 1.5);
       break;
-    case icSmooth:
+    case Icon::smooth:
       curvePoints(f, 20, [](double t) { return Vec2{0.1 + 0.8 * t, 0.5 - 0.25 * std::sin(2 * kPi * t)}; });
       iconCurve(f, false, 1);
       break;
-    case icMirror3D: drawMirror3D(f); break;
-    case icSweep: drawSweep(f); break;
-    case icExtrude: drawExtrude(f); break;
-    case icRope: drawRope(f); break;
-    case icEmboss: drawEmboss(f); break;
-    case icClipart: drawStar(f, 0.28); break;
-    case icOrigin: drawOrigin(f); break;
-    case icSearch: drawSearch(f); break;
-    case icFolder: drawFolder(f); break;
-    case icDrag: drawDrag(f); break;
-    case icLaser: drawLaser(f); break;
-    case icLaserFill: drawLaserFill(f); break;
-    case icLaserPicture: drawLaserPicture(f); break;
-    case icSheet: drawSheet(f); break;
-    case icMaterialDb: drawMaterialDb(f); break;
-    case icMachine: drawMachine(f); break;
-    case icConsole: drawConsole(f); break;
-    case icHome: drawHome(f); break;
-    case icProbe: drawProbe(f); break;
-    case icPlug: drawPlug(f); break;
-    case icPrint: drawPrint(f); break;
-    case icSpindle: drawSpindle(f); break;
-    case icEdgeForm: drawEdgeForm(f); break;
-    case icNotes: drawNotes(f); break;
-    case icListBullet: drawListBullet(f); break;
-    case icListNumber: drawListNumber(f); break;
-    case icListTask: drawListTask(f); break;
-    case icQuote: drawQuote(f); break;
-    case icCodeBlock: drawCodeBlock(f); break;
-    case icRule: drawRule(f); break;
-    case icTable: drawTable(f); break;
-    case icImage: drawImage(f); break;
-    case icLink: drawLink(f); break;
-    case icIndent: drawIndent(f, true); break;
-    case icOutdent: drawIndent(f, false); break;
-    case icHelp: drawHelp(f); break;
-    case icPanelFloat: drawPanelFloat(f); break;
-    case icPanelDock: drawPanelDock(f); break;
-    case icPanelPopOut: drawPanelPopOut(f); break;
-    case icMoulding: drawMoulding(f); break;
-    case icWand: drawWand(f); break;
-    case icThreadMill: drawThreadMill(f); break;
-    case icChamfer: drawChamfer(f); break;
-    case icPhotoVCarve: drawPhotoVCarve(f); break;
-    case icSkipBack:
+    case Icon::mirror3D: drawMirror3D(f); break;
+    case Icon::sweep: drawSweep(f); break;
+    case Icon::extrude: drawExtrude(f); break;
+    case Icon::rope: drawRope(f); break;
+    case Icon::emboss: drawEmboss(f); break;
+    case Icon::clipart: drawStar(f, 0.28); break;
+    case Icon::origin: drawOrigin(f); break;
+    case Icon::search: drawSearch(f); break;
+    case Icon::folder: drawFolder(f); break;
+    case Icon::drag: drawDrag(f); break;
+    case Icon::laser: drawLaser(f); break;
+    case Icon::laserFill: drawLaserFill(f); break;
+    case Icon::laserPicture: drawLaserPicture(f); break;
+    case Icon::sheet: drawSheet(f); break;
+    case Icon::materialDb: drawMaterialDb(f); break;
+    case Icon::machine: drawMachine(f); break;
+    case Icon::console: drawConsole(f); break;
+    case Icon::home: drawHome(f); break;
+    case Icon::probe: drawProbe(f); break;
+    case Icon::plug: drawPlug(f); break;
+    case Icon::print: drawPrint(f); break;
+    case Icon::spindle: drawSpindle(f); break;
+    case Icon::edgeForm: drawEdgeForm(f); break;
+    case Icon::notes: drawNotes(f); break;
+    case Icon::listBullet: drawListBullet(f); break;
+    case Icon::listNumber: drawListNumber(f); break;
+    case Icon::listTask: drawListTask(f); break;
+    case Icon::quote: drawQuote(f); break;
+    case Icon::codeBlock: drawCodeBlock(f); break;
+    case Icon::rule: drawRule(f); break;
+    case Icon::table: drawTable(f); break;
+    case Icon::image: drawImage(f); break;
+    case Icon::link: drawLink(f); break;
+    case Icon::indent: drawIndent(f, true); break;
+    case Icon::outdent: drawIndent(f, false); break;
+    case Icon::help: drawHelp(f); break;
+    case Icon::panelFloat: drawPanelFloat(f); break;
+    case Icon::panelDock: drawPanelDock(f); break;
+    case Icon::panelPopOut: drawPanelPopOut(f); break;
+    case Icon::moulding: drawMoulding(f); break;
+    case Icon::wand: drawWand(f); break;
+    case Icon::threadMill: drawThreadMill(f); break;
+    case Icon::chamfer: drawChamfer(f); break;
+    case Icon::photoVCarve: drawPhotoVCarve(f); break;
+    case Icon::skipBack:
       iconFillRect(f, 0.2, 0.2, 0.12, 0.6);
       iconFillPolygon(f, {{0.78, 0.2}, {0.78, 0.8}, {0.34, 0.5}});
       break;
-    case icSkipForward:
+    case Icon::skipForward:
       iconFillRect(f, 0.68, 0.2, 0.12, 0.6);
       iconFillPolygon(f, {{0.22, 0.2}, {0.22, 0.8}, {0.66, 0.5}});
       break;
-    case icClock: drawClock(f); break;
-    case icAvoid: drawAvoid(f); break;
-    case icReduceHeight: drawReduceHeight(f); break;
-    case icFreehand: drawFreehand(f); break;
-    case icSmartCut: drawSmartCut(f); break;
-    case icTabs: drawTabs(f); break;
-    case icMultiSelect: drawMultiSelect(f); break;
-    case icCloud: drawCloud(f); break;
-    case icTilt: drawTilt(f); break;
-    case icFade: drawFade(f); break;
-    case icPrice: drawPrice(f); break;
+    case Icon::clock: drawClock(f); break;
+    case Icon::avoid: drawAvoid(f); break;
+    case Icon::reduceHeight: drawReduceHeight(f); break;
+    case Icon::freehand: drawFreehand(f); break;
+    case Icon::smartCut: drawSmartCut(f); break;
+    case Icon::tabs: drawTabs(f); break;
+    case Icon::multiSelect: drawMultiSelect(f); break;
+    case Icon::cloud: drawCloud(f); break;
+    case Icon::tilt: drawTilt(f); break;
+    case Icon::fade: drawFade(f); break;
+    case Icon::price: drawPrice(f); break;
   }
 }
 

@@ -195,15 +195,15 @@ void menuPhase(UiContext& ui, LogViewState& st, const std::vector<int32_t>& line
   const std::string saved = ui.menuContext;
   ui.menuContext = menuName;
   const bool any = !lines.empty();
-  if (menuItem(ui, "Copy", "Ctrl+C", hasLogSelection(st), false, icCopy))
+  if (menuItem(ui, "Copy", "Ctrl+C", hasLogSelection(st), false, Icon::copy))
     setClipboardText(*ui.window, selectedLogText(st, lines, lineText));
   if (menuItem(ui, "Copy All", "", any)) setClipboardText(*ui.window, allLogText(lines, lineText));
   if (menuItem(ui, "Select All", "Ctrl+A", any)) selectAllLog(st, lines, lineText);
   menuSeparator(ui);
-  if (menuItem(ui, "Clear", "", any, false, icDelete)) f.action = LogViewAction::clear;
+  if (menuItem(ui, "Clear", "", any, false, Icon::deleteItem)) f.action = LogViewAction::clear;
   if (!extraItem.empty()) {
     menuSeparator(ui);
-    if (menuItem(ui, extraItem, "", true, false, icOpen)) f.action = LogViewAction::extra;
+    if (menuItem(ui, extraItem, "", true, false, Icon::open)) f.action = LogViewAction::extra;
   }
   ui.menuContext = saved;
   endContextMenu(ui);
@@ -217,24 +217,24 @@ void keyPhase(UiContext& ui, LogViewState& st, const LogGeometry& g, const std::
     const bool cmd = (k.modifiers & (modControl | modSuper)) != 0;
     bool handled = true;
     switch (k.key) {
-      case keyA:
+      case Key::a:
         if (cmd) selectAllLog(st, lines, lineText);
         handled = cmd;
         break;
-      case keyC:
+      case Key::c:
         if (cmd && hasLogSelection(st)) setClipboardText(*ui.window, selectedLogText(st, lines, lineText));
         handled = cmd;
         break;
-      case keyEscape:
+      case Key::escape:
         handled = hasLogSelection(st);
         if (handled) st.anchor = st.caret;
         break;
-      case keyUp: st.scrollY -= g.lineH; f.scrolled = true; break;
-      case keyDown: st.scrollY += g.lineH; f.scrolled = true; break;
-      case keyPageUp: st.scrollY -= g.pageStep; f.scrolled = true; break;
-      case keyPageDown: st.scrollY += g.pageStep; f.scrolled = true; break;
-      case keyHome: st.scrollY = 0; f.scrolled = true; break;
-      case keyEnd: st.scrollY = g.maxScroll; f.scrolled = true; break;
+      case Key::up: st.scrollY -= g.lineH; f.scrolled = true; break;
+      case Key::down: st.scrollY += g.lineH; f.scrolled = true; break;
+      case Key::pageUp: st.scrollY -= g.pageStep; f.scrolled = true; break;
+      case Key::pageDown: st.scrollY += g.pageStep; f.scrolled = true; break;
+      case Key::home: st.scrollY = 0; f.scrolled = true; break;
+      case Key::end: st.scrollY = g.maxScroll; f.scrolled = true; break;
       default: handled = false; break;
     }
     if (!handled) left.push_back(k);
@@ -289,7 +289,7 @@ void drawLog(UiContext& ui, LogViewState& st, const LogGeometry& g, const Rect& 
     drawShadow(c, r, r.h / 2, 6 * s, withAlpha(th.shadow, 0.2));
     fillRoundRect(c, r, r.h / 2, f.buttonHovered ? th.accentHover : th.accent);
     const double side = 14 * s;
-    drawIcon(c, icChevronDown, {r.x + 10 * s, r.y + (r.h - side) / 2, side, side}, th.accentText, 1.0);
+    drawIcon(c, Icon::chevronDown, {r.x + 10 * s, r.y + (r.h - side) / 2, side, side}, th.accentText, 1.0);
     drawLabel(ui, "Newest lines", {r.x + 26 * s, r.y, r.w - 30 * s, r.h}, th.accentText, 0, smallFontSize(ui), 0);
   }
   strokeRect(c, rect, 1, f.focused ? withAlpha(th.accent, 0.6) : th.divider);

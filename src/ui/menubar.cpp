@@ -115,7 +115,7 @@ void overflowMenu(UiContext& ui) {
   for (const auto& [title, id] : ui.menuOverflow) {
     if (menuItem(ui, title, "")) picked = id;
     const Rect r = ui.popupItems.back().rect;
-    drawIcon(*ui.canvas, icChevronRight, {r.x + r.w - 6 * s - 14 * s, r.y + (r.h - 14 * s) / 2, 14 * s, 14 * s},
+    drawIcon(*ui.canvas, Icon::chevronRight, {r.x + r.w - 6 * s - 14 * s, r.y + (r.h - 14 * s) / 2, 14 * s, 14 * s},
              ui.theme.textMuted, 1);
     ui.popupNeededWidth = std::max(ui.popupNeededWidth, textWidth(ui, title, 0, 0) + 64 * s);
   }

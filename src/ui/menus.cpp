@@ -61,8 +61,8 @@ void beginPopupPanel(UiContext& ui, const Rect& rect, double contentHeight, cons
     }
     ui.popupScrollY = std::clamp(ui.popupScrollY, 0.0, maxScroll);
     const double cx = rect.x + rect.w / 2;
-    drawCentredIcon(ui, icChevronUp, cx, rect.y + a / 2, 14 * s, dimmedUnless(ui, ui.popupScrollY > 0));
-    drawCentredIcon(ui, icChevronDown, cx, rect.y + rect.h - a / 2, 14 * s,
+    drawCentredIcon(ui, Icon::chevronUp, cx, rect.y + a / 2, 14 * s, dimmedUnless(ui, ui.popupScrollY > 0));
+    drawCentredIcon(ui, Icon::chevronDown, cx, rect.y + rect.h - a / 2, 14 * s,
                     dimmedUnless(ui, ui.popupScrollY < maxScroll));
     pushClip(c, ui.popupInner);
     contentTop = ui.popupInner.y + 4 * s - ui.popupScrollY;
@@ -110,8 +110,8 @@ bool menuItem(UiContext& ui, const std::string& label, const std::string& shortc
     if (st.hovered) fillRoundRect(*ui.canvas, rect, 3 * s, ui.theme.hoverBg);
   }
   const double side = 16 * s, cy = rect.y + (rect.h - side) / 2;
-  if (checked) drawIcon(*ui.canvas, icCheck, {rect.x + 4 * s, cy, side, side}, ui.theme.accent, 1);
-  if (icon != icNone && !(checked && !checkColumn))
+  if (checked) drawIcon(*ui.canvas, Icon::check, {rect.x + 4 * s, cy, side, side}, ui.theme.accent, 1);
+  if (icon != Icon::none && !(checked && !checkColumn))
     drawIcon(*ui.canvas, icon, {rect.x + (checkColumn ? 26 : 4) * s, cy, side, side},
              enabled ? ui.theme.textMuted : ui.theme.textFaint, 1);
   const double L = (checkColumn ? 48 : 26) * s;
@@ -165,16 +165,16 @@ TextMenuAction textMenu(UiContext& ui, int32_t index, bool hasSelection, bool ha
     if (menuItem(ui, label, keys, enabled, false, icon)) action = a;
   };
   if (showUndoRedo) {
-    row("Undo", "Ctrl+Z", editable && canUndo, icUndo, TextMenuAction::undo);
-    row("Redo", "Ctrl+Y", editable && canRedo, icRedo, TextMenuAction::redo);
+    row("Undo", "Ctrl+Z", editable && canUndo, Icon::undo, TextMenuAction::undo);
+    row("Redo", "Ctrl+Y", editable && canRedo, Icon::redo, TextMenuAction::redo);
     menuSeparator(ui);
   }
-  row("Cut", "Ctrl+X", editable && copyAllowed && hasSelection, icCut, TextMenuAction::cut);
-  row("Copy", "Ctrl+C", hasSelection && copyAllowed, icCopy, TextMenuAction::copy);
-  row("Paste", "Ctrl+V", editable && canPaste, icPaste, TextMenuAction::paste);
-  row("Delete", "Del", hasSelection && editable, icDelete, TextMenuAction::delete_);
+  row("Cut", "Ctrl+X", editable && copyAllowed && hasSelection, Icon::cut, TextMenuAction::cut);
+  row("Copy", "Ctrl+C", hasSelection && copyAllowed, Icon::copy, TextMenuAction::copy);
+  row("Paste", "Ctrl+V", editable && canPaste, Icon::paste, TextMenuAction::paste);
+  row("Delete", "Del", hasSelection && editable, Icon::deleteItem, TextMenuAction::delete_);
   menuSeparator(ui);
-  row("Select All", "Ctrl+A", hasText, icNone, TextMenuAction::selectAll);
+  row("Select All", "Ctrl+A", hasText, Icon::none, TextMenuAction::selectAll);
   ui.menuContext = savedContext;
   endPopup(ui);
   return action;

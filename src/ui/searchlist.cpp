@@ -64,14 +64,14 @@ bool moveHighlight(UiContext& ui, SearchListState& st, const std::vector<SearchR
   const int32_t n = int32_t(rows.size());
   bool moved = false;
   for (const KeyPress& k : ui.keyEvents) {
-    if (k.key == keyDown) {
+    if (k.key == Key::down) {
       for (int32_t i = st.highlight < 0 ? 0 : st.highlight + 1; i < n; ++i)
         if (rowSelectable(i, rows)) {
           st.highlight = i;
           moved = true;
           break;
         }
-    } else if (k.key == keyUp && st.highlight >= 0) {
+    } else if (k.key == Key::up && st.highlight >= 0) {
       for (int32_t i = st.highlight - 1; i >= 0; --i)
         if (rowSelectable(i, rows)) {
           st.highlight = i;
@@ -80,8 +80,8 @@ bool moveHighlight(UiContext& ui, SearchListState& st, const std::vector<SearchR
         }
     }
   }
-  consumeKey(ui, keyDown);
-  consumeKey(ui, keyUp);
+  consumeKey(ui, Key::down);
+  consumeKey(ui, Key::up);
   return moved;
 }
 
@@ -100,7 +100,7 @@ void drawClosedCombo(UiContext& ui, const std::string& shownText, const Rect& re
     drawLabel(ui, cut, textRect, t.text, 0, 0, 0);
   if (cut != shownText && !open) hoverTip(ui, shownText, rect);
   if (!clippedAway(ui, rect, frameMargin(ui)))
-    drawIcon(*ui.canvas, icChevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
+    drawIcon(*ui.canvas, Icon::chevronDown, {rect.x + rect.w - 20 * s, rect.y + (rect.h - 16 * s) / 2, 16 * s, 16 * s},
            t.textMuted, 1);
 }
 

@@ -17,7 +17,7 @@ struct TabMeasure {
   double iconRoom = 0;
 };
 
-Icon iconOf(const std::vector<Icon>& icons, size_t i) { return i < icons.size() ? icons[i] : icNone; }
+Icon iconOf(const std::vector<Icon>& icons, size_t i) { return i < icons.size() ? icons[i] : Icon::none; }
 
 // The id of the strip's i'th tab: "tab", the strip's label, '#' and the index, joined on the stack.
 WidgetId tabId(const UiContext& ui, std::string_view label, size_t i) {
@@ -35,7 +35,7 @@ TabMeasure measureTabs(UiContext& ui, const std::vector<std::string>& items, con
     const double w = std::max(textWidth(ui, items[i], 0, 0), textWidth(ui, items[i], 0, 1)) + 6 * s;
     m.widths.push_back(w);
     d += w;
-    if (iconOf(icons, i) != icNone) withIcon += 1;
+    if (iconOf(icons, i) != Icon::none) withIcon += 1;
   }
   const double count = double(items.size());
   m.padding = 26 * s;
@@ -65,7 +65,7 @@ bool tabBarAt(UiContext& ui, const std::string& label, int32_t& index, const std
   bool changed = false;
   double x = rect.x;
   for (size_t i = 0; i < items.size(); ++i) {
-    const bool hasIcon = iconOf(icons, i) != icNone && m.iconRoom > 0;
+    const bool hasIcon = iconOf(icons, i) != Icon::none && m.iconRoom > 0;
     const double w = std::max(m.widths[i] + p + (hasIcon ? m.iconRoom : 0), share);
     const Rect tab{x, rect.y, w, rect.h};
     tabRects.push_back(tab);

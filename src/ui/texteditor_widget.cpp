@@ -361,33 +361,33 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
     };
     bool handled = true;
     switch (k.key) {
-      case keyA:
+      case Key::a:
         if (cmd) editorSelectAll(e);
         else handled = false;
         break;
-      case keyC:
+      case Key::c:
         if (cmd && hasSelection(e)) setClipboardText(*ui.window, selectedText(e));
         handled = cmd;
         break;
-      case keyV:
+      case Key::v:
         if (cmd) paste(ui, e);
         handled = cmd;
         break;
-      case keyX:
+      case Key::x:
         if (cmd) cutSelection(ui, e, true);
         handled = cmd;
         break;
-      case keyY:
+      case Key::y:
         if (cmd) editorRedo(e);
         handled = cmd;
         break;
-      case keyZ:
+      case Key::z:
         if (cmd && shift) editorRedo(e);
         else if (cmd) editorUndo(e);
         handled = cmd;
         break;
-      case keyEnter:
-      case keyPadEnter:
+      case Key::enter:
+      case Key::padEnter:
         if (!plain) {
           newlineWithIndent(e, ui.time);
         } else {
@@ -398,21 +398,21 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
           e.version += 1;
         }
         break;
-      case keyTab:
+      case Key::tab:
         if (!plain) indentLines(e, shift, ui.time);
         handled = !plain;
         break;
-      case keyBackspace: deleteBackward(e, cmd, ui.time); break;
-      case keyDelete:
+      case Key::backspace: deleteBackward(e, cmd, ui.time); break;
+      case Key::del:
         if (shift && hasSelection(e)) cutSelection(ui, e, true);
         else deleteForward(e, cmd, ui.time);
         break;
-      case keyInsert:
+      case Key::insert:
         if (cmd && hasSelection(e)) setClipboardText(*ui.window, selectedText(e));
         else if (shift) paste(ui, e);
         else handled = false;
         break;
-      case keyHome:
+      case Key::home:
         if (cmd) {
           moveTo({0, 0});
         } else if (!plain) {
@@ -424,21 +424,21 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
           moveTo({e.caret.line, 0});
         }
         break;
-      case keyEnd:
+      case Key::end:
         if (cmd) moveTo({int32_t(e.lines.size()) - 1, lenTexteditorWidget(e.lines.back())});
         else moveTo({e.caret.line, lenTexteditorWidget(e.lines[size_t(e.caret.line)])});
         break;
-      case keyPageUp:
+      case Key::pageUp:
         moveCaretVertically(e, -pageLines, shift);
         e.scrollY -= pageLines * lineHeight;
         break;
-      case keyPageDown:
+      case Key::pageDown:
         moveCaretVertically(e, pageLines, shift);
         e.scrollY += pageLines * lineHeight;
         break;
-      case keyLeft:
-      case keyRight: {
-        const bool leftKey = k.key == keyLeft;
+      case Key::left:
+      case Key::right: {
+        const bool leftKey = k.key == Key::left;
         if (!hasSelection(e) || shift || cmd) {
           moveTo(leftKey ? posBefore(e, e.caret.line, e.caret.col, cmd) : posAfter(e, e.caret.line, e.caret.col, cmd));
         } else {
@@ -448,11 +448,11 @@ bool editorKeys(UiContext& ui, TextEditor& e, double lineHeight, int32_t pageLin
         }
         break;
       }
-      case keyUp:
+      case Key::up:
         if (cmd) e.scrollY -= lineHeight;
         else moveCaretVertically(e, -1, shift);
         break;
-      case keyDown:
+      case Key::down:
         if (cmd) e.scrollY += lineHeight;
         else moveCaretVertically(e, 1, shift);
         break;

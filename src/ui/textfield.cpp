@@ -72,33 +72,33 @@ TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const
     deleteFieldSelection(st);
   };
   switch (k.key) {
-    case keyA:
+    case Key::a:
       if (ctrl) selectAll(st);
       break;
-    case keyC:
+    case Key::c:
       if (ctrl && hasSelection(st) && !masked) copySelection(ui, st);
       break;
-    case keyInsert:
+    case Key::insert:
       if (ctrl && hasSelection(st) && !masked) copySelection(ui, st);
       else if (ctrl || shift) pasteTextfield(ui, st);
       break;
-    case keyX:
+    case Key::x:
       if (ctrl && hasSelection(st) && !masked) cut();
       break;
-    case keyV:
+    case Key::v:
       if (ctrl) pasteTextfield(ui, st);
       break;
-    case keyEscape:
+    case Key::escape:
       st.editing = false;
       setFocus(ui, 0);
       return TextInputResult::cancelled;
-    case keyEnter:
-    case keyPadEnter:
+    case Key::enter:
+    case Key::padEnter:
       if (st.editText != text) text = st.editText;
       st.editing = false;
       setFocus(ui, 0);
       return TextInputResult::submitted;
-    case keyBackspace:
+    case Key::backspace:
       if (hasSelection(st)) {
         deleteFieldSelection(st);
       } else if (st.caret > 0) {
@@ -109,7 +109,7 @@ TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const
         st.caret = st.anchor = start;
       }
       break;
-    case keyDelete:
+    case Key::del:
       if (shift && hasSelection(st) && !masked) {
         cut();
       } else if (hasSelection(st)) {
@@ -120,18 +120,18 @@ TextInputResult applyKey(UiContext& ui, FieldState& st, std::string& text, const
         st.anchor = st.caret;
       }
       break;
-    case keyHome:
+    case Key::home:
       moveTo(0);
       break;
-    case keyEnd:
+    case Key::end:
       moveTo(n);
       break;
-    case keyLeft:
+    case Key::left:
       if (ctrl) moveTo(masked ? 0 : prevWordStart(st.editText, st.caret));
       else if (shift || !hasSelection(st)) moveTo(prevCharStart(st.editText, st.caret));
       else moveTo(selectionRange(st).first);
       break;
-    case keyRight:
+    case Key::right:
       if (ctrl) moveTo(masked ? n : nextWordStart(st.editText, st.caret));
       else if (shift || !hasSelection(st)) moveTo(nextCharStart(st.editText, st.caret));
       else moveTo(selectionRange(st).second);

@@ -48,7 +48,7 @@ void drawTileLabel(UiContext& ui, const std::vector<std::string_view>& lines, co
 bool toolTile(UiContext& ui, Icon icon, const std::string& label, const std::string& tooltipText,
               bool selected, double size) {
   const double s = ui.scale;
-  const WidgetId id = widgetId(ui, "tool" + label + std::to_string(int32_t(icon)));
+  const WidgetId id = widgetId(ui, "tool" + label + std::to_string(iconIndex(icon)));
   const double width = size > 0 ? size : defaultTileWidth(ui);
   const double height = size > 0 ? size : tileHeight(ui);
   flowTile(ui, width);

@@ -59,7 +59,7 @@ bool iconButtonAt(UiContext& ui, WidgetId id, Icon icon, const Rect& rect, std::
                   bool selected, bool disabled);
 void progressBar(UiContext& ui, double fraction, const std::string& text);
 
-bool button(UiContext& ui, std::string_view label, ButtonKind kind = ButtonKind::normal, Icon icon = icNone,
+bool button(UiContext& ui, std::string_view label, ButtonKind kind = ButtonKind::normal, Icon icon = Icon::none,
             double width = 0, bool disabled = false);
 bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled = false,
               bool wrapAlways = false);
@@ -173,7 +173,7 @@ void beginPopupPanel(UiContext& ui, const Rect& rect, double contentHeight, cons
 void endPopup(UiContext& ui);
 void endContextMenu(UiContext& ui);
 bool menuItem(UiContext& ui, const std::string& label, const std::string& shortcut, bool enabled = true,
-              bool checked = false, Icon icon = icNone, bool checkColumn = false);
+              bool checked = false, Icon icon = Icon::none, bool checkColumn = false);
 void menuSeparator(UiContext& ui);
 bool rightPressed(UiContext& ui, const Rect& rect);
 WidgetId textMenuId(const UiContext& ui, int32_t index);

@@ -94,7 +94,7 @@ void drawButtonFace(UiContext& ui, std::string_view label, const Rect& rect, Ico
   if (look.border.a > 0) strokeRoundRect(c, rect, cornerRadius(ui), 1, look.border);
 
   const double s = ui.scale, iconPx = ui.theme.iconSize * s;
-  const bool hasIcon = icon != icNone;
+  const bool hasIcon = icon != Icon::none;
   const double iconPart = !hasIcon ? 0 : (label.empty() ? iconPx : iconPx + 4 * s);
   const double avail = std::max(rect.w - 8 * s - (hasIcon ? iconPx + 4 * s : 0), 0.0);
   const double body = fontSize(ui);
@@ -182,7 +182,7 @@ bool button(UiContext& ui, std::string_view label, ButtonKind kind, Icon icon, d
   const double s = ui.scale;
   const WidgetId id = widgetId(ui, label);
   const double tw = textWidth(ui, label, 0, 0);
-  const double natural = tw + 24 * s + (icon != icNone ? 22 * s : 0);
+  const double natural = tw + 24 * s + (icon != Icon::none ? 22 * s : 0);
   const LayoutBox& box = currentLayout(ui);
   const bool inRow = box.mode == LayoutMode::row;
   if (width <= 0 && !inRow) width = std::min(natural, std::max(layoutRemainingWidth(ui), 40 * s));
@@ -191,7 +191,7 @@ bool button(UiContext& ui, std::string_view label, ButtonKind kind, Icon icon, d
     noteCellWidth(ui, natural - 16 * s);
     if (!inRow || box.stacked) {
       const double across = inRow ? box.rect.w : width;
-      const double room = across - 8 * s - (icon != icNone ? 4 * s + ui.theme.iconSize * s : 0);
+      const double room = across - 8 * s - (icon != Icon::none ? 4 * s + ui.theme.iconSize * s : 0);
       if (tw > room) {
         const std::vector<std::string>& lines = wrappedLines(ui, label, std::max(room, 0.0), 0);
         if (lines.size() >= 2)
@@ -222,7 +222,7 @@ bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled,
   if (seen && value) {
     const Color fill = disabled ? t.textFaint : st.held ? t.accentPressed : st.hovered ? t.accentHover : t.accent;
     fillRoundRect(*ui.canvas, box, 3 * s, fill);
-    drawIcon(*ui.canvas, icCheck, {box.x + s, box.y + s, b - 2 * s, b - 2 * s}, kWhite, 1);
+    drawIcon(*ui.canvas, Icon::check, {box.x + s, box.y + s, b - 2 * s, b - 2 * s}, kWhite, 1);
   } else if (seen) {
     fillRoundRect(*ui.canvas, box, 3 * s, disabled ? t.windowBg : t.controlBg);
     strokeRoundRect(*ui.canvas, box, 3 * s, 1, st.hovered ? t.borderHover : t.border);
@@ -269,7 +269,7 @@ std::string noticeText(UiContext& ui, const std::string& text, Icon icon, const 
   std::string result = paragraph(ui, text, TextTone::muted, smallFontSize(ui) + 1, links);
   unindent(ui, 28 * s);
   drawIcon(*ui.canvas, icon, {slot.x + 5 * s, slot.y + 3 * s, 16 * s, 16 * s},
-           icon == icWarning ? ui.theme.danger : ui.theme.accent, 1);
+           icon == Icon::warning ? ui.theme.danger : ui.theme.accent, 1);
   return result;
 }
 
@@ -296,7 +296,7 @@ ListItemResult listItem(UiContext& ui, std::string_view key, std::string_view te
   if (seen && selected) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.selectionBg);
   else if (seen && st.hovered) fillRoundRect(*ui.canvas, row, 3 * s, ui.theme.hoverBg);
   double x = row.x + 6 * s + indent;
-  if (icon != icNone) {
+  if (icon != Icon::none) {
     if (seen)
       drawIcon(*ui.canvas, icon, {x, row.y + (row.h - 16 * s) / 2, 16 * s, 16 * s},
                iconColor.a <= 0 ? ui.theme.textMuted : iconColor, 1);

@@ -40,13 +40,13 @@ void consumePress(Input2D& in, MouseButton button) { in.ui.buttonPressed[button]
 bool leftUp(const Input2D& in) { return !in.ui.buttonDown[MouseButton::left]; }
 
 void endItemDrag(Input2D& in) {
-  in.e.dragMode = dg2None;
+  in.e.dragMode = dragCode(Drag2D::none);
   in.v.angleGuide.shown = false;
 }
 
 // Starts the item's drag, or a pan where the press grabbed nothing.
-void beginItemDrag(AppContext& app, Input2D& in, bool grabbed, uint8_t mode) {
-  beginDrag(app, in, grabbed ? mode : uint8_t(dg2Pan), in.px, MouseButton::left);
+void beginItemDrag(AppContext& app, Input2D& in, bool grabbed, Drag2D mode) {
+  beginDrag(app, in, grabbed ? mode : Drag2D::pan, in.px, MouseButton::left);
   captureView2DPointer(in.ui);
   consumePress(in, MouseButton::left);
 }
@@ -57,7 +57,7 @@ double curveReach(const Input2D& in) { return mmFor(in, touchSize(in.ui, 8, 16))
 // ---- the Profile form's leads ----
 
 void leadPress(AppContext& app, Input2D& in) {
-  if (!in.leads || !in.over || in.e.dragMode != dg2None) return;
+  if (!in.leads || !in.over || drag2D(in.e.dragMode) != Drag2D::none) return;
   if (pressedNow(in, MouseButton::left)) {
     // A handle keeps its grab offset so it does not jump; a press on the vector elsewhere starts
     // the cut there and drags the lead-in from that point.
@@ -65,7 +65,7 @@ void leadPress(AppContext& app, Input2D& in) {
     int32_t index = hit.index;
     if (index >= 0) beginLeadDrag(app, index, hit.which, in.P.x, in.P.y);
     else index = placeLead(app, in.P.x, in.P.y, curveReach(in));
-    beginItemDrag(app, in, index >= 0, dg2Lead);
+    beginItemDrag(app, in, index >= 0, Drag2D::lead);
   } else if (pressedNow(in, MouseButton::right)) {
     // A right press on a lead opens the lead's menu, and is the menu's alone.
     const int32_t lead = leadAt(app, in.px.x, in.px.y, -1);
@@ -77,7 +77,7 @@ void leadPress(AppContext& app, Input2D& in) {
 }
 
 void leadDrag(AppContext& app, Input2D& in) {
-  if (in.e.dragMode != dg2Lead) return;
+  if (drag2D(in.e.dragMode) != Drag2D::lead) return;
   in.ui.cursor = CursorKind::sizeAll;
   if (leftUp(in)) {
     endItemDrag(in);
@@ -90,12 +90,12 @@ void leadDrag(AppContext& app, Input2D& in) {
 // ---- the Profile and Laser Cut forms' manual tabs ----
 
 void tabPress(AppContext& app, Input2D& in) {
-  if (!in.tabs || in.leads || !in.over || in.e.dragMode != dg2None) return;
+  if (!in.tabs || in.leads || !in.over || drag2D(in.e.dragMode) != Drag2D::none) return;
   if (pressedNow(in, MouseButton::left)) {
     int32_t index = tabAt(app, in.px.x, in.px.y, -1);
     if (index < 0) index = addManualTab(app, in.P.x, in.P.y, curveReach(in));
     in.v.activeManualTab = index;
-    beginItemDrag(app, in, index >= 0, dg2Tab);
+    beginItemDrag(app, in, index >= 0, Drag2D::tab);
   } else if (pressedNow(in, MouseButton::right)) {
     const int32_t index = tabAt(app, in.px.x, in.px.y, -1);
     if (index < 0) return;
@@ -106,7 +106,7 @@ void tabPress(AppContext& app, Input2D& in) {
 
 void tabDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (in.e.dragMode != dg2Tab) return;
+  if (drag2D(in.e.dragMode) != Drag2D::tab) return;
   if (leftUp(in)) {
     endItemDrag(in);
     v.activeManualTab = -1;
@@ -131,7 +131,7 @@ int32_t tiltHandleUnder(AppContext& app, const Input2D& in, Vec2 px) {
 
 void tiltPress(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (app.formKind != FormKind::tiltFade || !in.over || in.e.dragMode != dg2None || in.panKey) return;
+  if (app.formKind != FormKind::tiltFade || !in.over || drag2D(in.e.dragMode) != Drag2D::none || in.panKey) return;
   const bool press = pressedNow(in, MouseButton::left);
   const Vec2 at = press ? Vec2{in.ui.pressX, in.ui.pressY} : in.px;
   const int32_t handle = tiltHandleUnder(app, in, at);
@@ -144,14 +144,14 @@ void tiltPress(AppContext& app, Input2D& in) {
   v.tiltEnd = line.p2;
   const Vec2 world = screenToWorld2D(in.x, at);
   beginTiltPointDrag(app, handle, world.x, world.y);
-  beginDrag(app, in, dg2TiltPoint, at, MouseButton::left);
+  beginDrag(app, in, Drag2D::tiltPoint, at, MouseButton::left);
   captureView2DPointer(in.ui);
   consumePress(in, MouseButton::left);
 }
 
 void tiltDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
-  if (in.e.dragMode != dg2TiltPoint) return;
+  if (drag2D(in.e.dragMode) != Drag2D::tiltPoint) return;
   in.ui.cursor = CursorKind::sizeAll;
   if (leftUp(in)) {
     endItemDrag(in);
@@ -167,7 +167,7 @@ void tiltDrag(AppContext& app, Input2D& in) {
 // ---- the model tabs tool ----
 
 bool modelTabsActive(AppContext& app, const Input2D& in) {
-  return app.formKind == FormKind::modelTabs && in.over && !keyHeld(in.ui, keySpace) && in.e.toolMode != ToolMode::pan;
+  return app.formKind == FormKind::modelTabs && in.over && !keyHeld(in.ui, Key::space) && in.e.toolMode != ToolMode::pan;
 }
 
 CursorKind tabHandleCursor(int32_t kind) { return kind < 10 ? CursorKind::sizeAll : CursorKind::hand; }
@@ -190,7 +190,7 @@ int32_t tabHandleUnder(AppContext& app, const Input2D& in) {
 void modelTabPressStep(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   ModelTabToolState& s = v.modelTabTool;
-  if (in.e.dragMode != dg2None) return;
+  if (drag2D(in.e.dragMode) != Drag2D::none) return;
   const int32_t handle = tabHandleUnder(app, in);
   if (handle >= 0) in.ui.cursor = tabHandleCursor(handle);
   if (pressedNow(in, MouseButton::left)) {
@@ -198,7 +198,7 @@ void modelTabPressStep(AppContext& app, Input2D& in) {
       // The handle's undo step waits for the first move, so a click on a handle records nothing.
       s.movingTab = -1;
       s.activeHandle = handle;
-      beginItemDrag(app, in, true, dg2ModelTabHandle);
+      beginItemDrag(app, in, true, Drag2D::modelTabHandle);
       return;
     }
     s.activeHandle = -1;
@@ -209,7 +209,7 @@ void modelTabPressStep(AppContext& app, Input2D& in) {
       s.selectedTab = index;
       s.movingTab = index;
     }
-    beginItemDrag(app, in, index >= 0, dg2ModelTab);
+    beginItemDrag(app, in, index >= 0, Drag2D::modelTab);
     // A tab this press added moves under its "Add tab" step.
     if (index >= 0 && !existing) v.gestureUndoPushed = true;
     app.redrawRequested = true;
@@ -233,8 +233,8 @@ bool pastThreshold(AppContext& app, Input2D& in, double px, const std::string& l
 void modelTabDragStep(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   ModelTabToolState& s = v.modelTabTool;
-  if (in.e.dragMode != dg2ModelTab && in.e.dragMode != dg2ModelTabHandle) return;
-  const bool handleDrag = in.e.dragMode == dg2ModelTabHandle;
+  if (drag2D(in.e.dragMode) != Drag2D::modelTab && drag2D(in.e.dragMode) != Drag2D::modelTabHandle) return;
+  const bool handleDrag = drag2D(in.e.dragMode) == Drag2D::modelTabHandle;
   if (handleDrag) in.ui.cursor = tabHandleCursor(s.activeHandle);
   if (leftUp(in)) {
     endItemDrag(in);
@@ -276,7 +276,7 @@ void modelTabInput2D(AppContext& app, Input2D& in) {
 }
 
 void featurePickInput2D(AppContext& app, Input2D& in) {
-  if (!in.over || in.e.dragMode != dg2None || in.panKey || !pressedNow(in, MouseButton::left)) return;
+  if (!in.over || drag2D(in.e.dragMode) != Drag2D::none || in.panKey || !pressedNow(in, MouseButton::left)) return;
   if (in.crossings) {
     pickRopeCrossing(app, in.P.x, in.P.y, mmFor(in, 10));
     consumePress(in, MouseButton::left);

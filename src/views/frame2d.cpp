@@ -316,17 +316,17 @@ void drawRubberBand(Frame& f) {
 
 void drawDragFeedback(Frame& f) {
   switch (f.app.edit.dragMode) {
-    case dg2Move:
-    case dg2Node:
+    case dragCode(Drag2D::move):
+    case dragCode(Drag2D::node):
     case 11:
       drawAngleGuides(f.app, f.canvas);
       break;
-    case dg2Rotate:
+    case dragCode(Drag2D::rotate):
     case 20:
     case 27:
       drawRotationAngleLabel(f.app, f.canvas);
       break;
-    case dg2RubberBand:
+    case dragCode(Drag2D::rubberBand):
       drawRubberBand(f);
       break;
     default:
@@ -349,7 +349,7 @@ void drawBezierFeedback(Frame& f) {
   const Path& real = f.v.bezierPath;
   if (f.app.edit.toolMode != ToolMode::bezier || real.verts.empty()) return;
   Path copy = real;
-  if (f.over && f.app.edit.dragMode != dg2Drawing) {
+  if (f.over && drag2D(f.app.edit.dragMode) != Drag2D::drawing) {
     PathVertex last;
     last.p = snappedPointer(f, true, true);
     copy.verts.push_back(last);
@@ -382,7 +382,7 @@ void drawFreehandFeedback(Frame& f) {
 
 void drawPointsFeedback(Frame& f) {
   const ToolMode t = f.app.edit.toolMode;
-  if (f.app.edit.dragMode == dg2Drawing && t != ToolMode::bezier && t != ToolMode::freehand && f.v.shapePreview.verts.size() >= 2)
+  if (drag2D(f.app.edit.dragMode) == Drag2D::drawing && t != ToolMode::bezier && t != ToolMode::freehand && f.v.shapePreview.verts.size() >= 2)
     drawViewPath(f.app, f.canvas, f.v.shapePreview, 1.5, f.theme.accent, false, 0);
   const std::vector<Vec2>& pts = f.v.drawPoints;
   if (pts.empty()) return;
@@ -413,9 +413,9 @@ bool overEditableText(Frame& f) {
 void drawSmartCutFeedback(Frame& f) {
   if (f.app.edit.toolMode != ToolMode::smartCut) return;
   SmartCutState& sc = f.v.smartCut;
-  if (f.over && f.app.edit.dragMode == dg2None) {
+  if (f.over && drag2D(f.app.edit.dragMode) == Drag2D::none) {
     cutSectionPreview(f.app, f.v.mouseWorld.x, f.v.mouseWorld.y, mm(f, 6));
-  } else if (f.app.edit.dragMode != dg2None && f.app.edit.dragMode != dg2SmartCut) {
+  } else if (drag2D(f.app.edit.dragMode) != Drag2D::none && drag2D(f.app.edit.dragMode) != Drag2D::smartCut) {
     sc.hoveredId = 0;
     sc.previewSection = Path{};
     sc.crossingPoints.clear();
@@ -430,7 +430,7 @@ void drawSmartCutFeedback(Frame& f) {
 
 void drawFilletFeedback(Frame& f) {
   if (f.app.edit.toolMode != ToolMode::fillet) return;
-  if (!f.over || f.app.edit.dragMode != dg2None) {
+  if (!f.over || drag2D(f.app.edit.dragMode) != Drag2D::none) {
     f.v.filletHover = FilletHover{};
     return;
   }

@@ -43,7 +43,7 @@ void drawSquareHandle(Canvas& canvas, Vec2 p) {
 void drawRoundHandle(Canvas& canvas, Vec2 p) {
   fillCircle(canvas, p, 7, kScreenHandleFill);
   strokeCircle(canvas, p, 7, 1, kScreenHandleLine);
-  drawIcon(canvas, icRotate, {p.x - 5, p.y - 5, 10, 10}, kScreenHandleLine, 1);
+  drawIcon(canvas, Icon::rotate, {p.x - 5, p.y - 5, 10, 10}, kScreenHandleLine, 1);
 }
 
 std::vector<ScreenHandle2D> boxHandles2D(const ViewXform& x, const Bounds& box) {

@@ -163,7 +163,7 @@ void drawWorldPolyline2D(Canvas& canvas, const OrbitCamera& camera, Vec2 origin,
 void drawRotateHandle(Canvas& canvas, double x, double y) {
   fillCircle(canvas, {x, y}, 7, {1, 1, 1, 1});
   strokeCircle(canvas, {x, y}, 7, 1, kRotateHandleLine);
-  drawIcon(canvas, icRotate, {x - 5, y - 5, 10, 10}, kRotateHandleLine, 1);
+  drawIcon(canvas, Icon::rotate, {x - 5, y - 5, 10, 10}, kRotateHandleLine, 1);
 }
 
 Vec2 worldToViewPixel(const OrbitCamera& camera, Vec3 p, Vec2 origin) {

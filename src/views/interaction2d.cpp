@@ -91,7 +91,7 @@ Input2D readInput(AppContext& app) {
   in.editing = in.leads || in.tabs;
   in.corners = modes.corners && app.formKind == FormKind::moulding;
   in.crossings = modes.crossings && app.formKind == FormKind::rope;
-  in.panKey = keyHeld(ui, keySpace) || app.edit.toolMode == ToolMode::pan;
+  in.panKey = keyHeld(ui, Key::space) || app.edit.toolMode == ToolMode::pan;
   in.anyHeld = ui.buttonDown[MouseButton::left] || ui.buttonDown[MouseButton::middle] || ui.buttonDown[MouseButton::right];
   return in;
 }
@@ -118,12 +118,12 @@ void hover(AppContext& app, Input2D& in) {
 // While the form edits its tabs or leads, the middle button and the pan key pan before the editors
 // see the press.
 void editingPress(AppContext& app, Input2D& in) {
-  if (!in.editing || !in.over || in.e.dragMode != dg2None) return;
+  if (!in.editing || !in.over || drag2D(in.e.dragMode) != Drag2D::none) return;
   if (pressedNow(in, MouseButton::middle)) {
-    beginDrag(app, in, dg2Pan, in.px, MouseButton::middle);
+    beginDrag(app, in, Drag2D::pan, in.px, MouseButton::middle);
     captureView2DPointer(in.ui);
   } else if (pressedNow(in, MouseButton::left) && in.panKey) {
-    beginDrag(app, in, dg2Pan, in.px, MouseButton::left);
+    beginDrag(app, in, Drag2D::pan, in.px, MouseButton::left);
     captureView2DPointer(in.ui);
   }
 }
@@ -134,10 +134,10 @@ void pressHandle(AppContext& app, Input2D& in, int32_t h) {
   takeSnapshot(app);
   if (h >= 8) {
     v.selectionAngle = 0;
-    beginDrag(app, in, dg2Rotate, in.px, MouseButton::left);
+    beginDrag(app, in, Drag2D::rotate, in.px, MouseButton::left);
     return;
   }
-  beginDrag(app, in, dg2Scale, in.px, MouseButton::left);
+  beginDrag(app, in, Drag2D::scale, in.px, MouseButton::left);
   const Bounds box = snapshotBounds(v);
   v.grabOffset = isEmpty(box) ? Vec2{0, 0} : in.P - handlePoints(box)[size_t(h)];
 }
@@ -190,7 +190,7 @@ void pressSelect(AppContext& app, Input2D& in) {
     else if (!obj->selected) selectOnly(app, obj);
     syncSelectionOrder(doc);
     if (obj->selected) {
-      beginDrag(app, in, dg2Move, in.px, MouseButton::left);
+      beginDrag(app, in, Drag2D::move, in.px, MouseButton::left);
       // The 2D view moves no components: no cells of an earlier drag may stay noted.
       endMove(app);
       beginMoveVectors(app);
@@ -205,7 +205,7 @@ void pressSelect(AppContext& app, Input2D& in) {
     clearSelection(doc);
     if (!formKeepsComponents(app)) selectComponent(app, 0, false);
   }
-  beginDrag(app, in, dg2RubberBand, in.px, MouseButton::left);
+  beginDrag(app, in, Drag2D::rubberBand, in.px, MouseButton::left);
 }
 
 void pressNodeEdit(AppContext& app, Input2D& in) {
@@ -215,7 +215,7 @@ void pressNodeEdit(AppContext& app, Input2D& in) {
     v.nodeEditObjectId = pick.objectId;
     v.nodeIndex = pick.vertex;
     v.dragHandle = pick.handle;
-    beginDrag(app, in, dg2Node, in.px, MouseButton::left);
+    beginDrag(app, in, Drag2D::node, in.px, MouseButton::left);
     notePickedStart(app);
     return;
   }
@@ -250,9 +250,9 @@ void pressDrawing(AppContext& app, Input2D& in) {
                                      mmFor(in, 1), ends.nearLast);
   if (!drag) return;
   if (app.edit.toolMode == ToolMode::bezier || app.edit.toolMode == ToolMode::freehand) {
-    beginDrag(app, in, dg2Drawing, in.px, MouseButton::left);
+    beginDrag(app, in, Drag2D::drawing, in.px, MouseButton::left);
   } else {
-    beginDrag(app, in, dg2Drawing, worldToScreen2D(in.x, point), MouseButton::left);
+    beginDrag(app, in, Drag2D::drawing, worldToScreen2D(in.x, point), MouseButton::left);
     v.dragPressWorld = point;
   }
 }
@@ -288,7 +288,7 @@ void pressByTool(AppContext& app, Input2D& in) {
       break;
     case ToolMode::smartCut:
       beginSmartCut(app, in.P.x, in.P.y, mmFor(in, 6));
-      beginDrag(app, in, dg2SmartCut, in.px, MouseButton::left);
+      beginDrag(app, in, Drag2D::smartCut, in.px, MouseButton::left);
       break;
     case ToolMode::fillet:
       filletToolClick(app, in.P.x, in.P.y, mmFor(in, 10));
@@ -300,10 +300,10 @@ void pressByTool(AppContext& app, Input2D& in) {
 }
 
 void mainPress(AppContext& app, Input2D& in) {
-  if (!in.over || in.e.dragMode != dg2None || in.editing) return;
+  if (!in.over || drag2D(in.e.dragMode) != Drag2D::none || in.editing) return;
   const bool left = pressedNow(in, MouseButton::left), middle = pressedNow(in, MouseButton::middle), right = pressedNow(in, MouseButton::right);
   if (middle || right || (left && in.panKey)) {
-    beginDrag(app, in, dg2Pan, in.px, middle ? MouseButton::middle : right ? MouseButton::right : MouseButton::left);
+    beginDrag(app, in, Drag2D::pan, in.px, middle ? MouseButton::middle : right ? MouseButton::right : MouseButton::left);
     captureView2DPointer(in.ui);
   } else if (left) {
     captureView2DPointer(in.ui);
@@ -390,28 +390,28 @@ void nodeDrag(AppContext& app, Input2D& in) {
 void dragThisFrame(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   switch (app.edit.dragMode) {
-    case dg2Pan:
+    case dragCode(Drag2D::pan):
       in.ui.cursor = CursorKind::sizeAll;
       panView2D(app, in.px.x - v.dragLastPx.x, in.px.y - v.dragLastPx.y);
       in.x = viewXformOf(app);
       in.P = screenToWorld2D(in.x, in.px);
       break;
-    case dg2Move:
+    case dragCode(Drag2D::move):
       moveDrag(app, in);
       break;
-    case dg2Scale:
+    case dragCode(Drag2D::scale):
       scaleDrag(app, in);
       break;
-    case dg2Rotate:
+    case dragCode(Drag2D::rotate):
       rotateDrag(app, in);
       break;
-    case dg2Drawing:
+    case dragCode(Drag2D::drawing):
       drawingDrag(app, in);
       break;
-    case dg2Node:
+    case dragCode(Drag2D::node):
       nodeDrag(app, in);
       break;
-    case dg2SmartCut:
+    case dragCode(Drag2D::smartCut):
       in.ui.cursor = CursorKind::crosshair;
       smartCutSweep(app, in.P.x, in.P.y, mmFor(in, 6));
       break;
@@ -422,7 +422,7 @@ void dragThisFrame(AppContext& app, Input2D& in) {
     default:
       break;
   }
-  if (app.edit.dragMode != dg2None && app.edit.dragMode != kDragGuide && app.edit.dragMode != kDragRulerPress) v.dragFresh = v.firstMove;
+  if (app.edit.dragMode != dragCode(Drag2D::none) && app.edit.dragMode != kDragGuide && app.edit.dragMode != kDragRulerPress) v.dragFresh = v.firstMove;
   v.dragLastPx = in.px;
 }
 
@@ -486,11 +486,11 @@ void rightClick(AppContext& app, Input2D& in) {
 void endDrag(AppContext& app, Input2D& in) {
   ViewsState& v = in.v;
   switch (app.edit.dragMode) {
-    case dg2Pan:
+    case dragCode(Drag2D::pan):
       // Exactly 3 px is already a drag, not a click.
       if (v.dragButton == MouseButton::right && pressDistance(in) < 3 && !in.editing) rightClick(app, in);
       break;
-    case dg2RubberBand:
+    case dragCode(Drag2D::rubberBand):
       if (pressDistance(in) > 3) {
         Bounds r;
         extend(r, v.dragPressWorld);
@@ -499,19 +499,19 @@ void endDrag(AppContext& app, Input2D& in) {
         rubberBandSelect(app, r, v.dragPressPx.x > in.px.x, in.add, components);
       }
       break;
-    case dg2Move:
+    case dragCode(Drag2D::move):
       if (!v.firstMove) app.document->modified = true;
       endMove(app);
       break;
-    case dg2Rotate:
+    case dragCode(Drag2D::rotate):
       if (!v.firstMove) app.document->modified = true;
       break;
-    case dg2Drawing: {
+    case dragCode(Drag2D::drawing): {
       const Vec2 p = drawingPoint(app, in);
       drawingToolRelease(app, p.x, p.y, in.shift, in.alt);
       break;
     }
-    case dg2SmartCut:
+    case dragCode(Drag2D::smartCut):
       endSmartCut(app);
       break;
     case kDragTextRotate:
@@ -520,7 +520,7 @@ void endDrag(AppContext& app, Input2D& in) {
     default:
       break;
   }
-  app.edit.dragMode = dg2None;
+  app.edit.dragMode = dragCode(Drag2D::none);
   v.selectionSnapshot.clear();
   v.angleGuide.shown = false;
 }
@@ -532,10 +532,10 @@ void nudge(AppContext& app, const Input2D& in) {
   if (!anySelected(doc)) return;
   const double d = in.shift ? app.settings.gridSpacing : in.ctrl ? 0.1 : 1.0;
   struct Arrow {
-    uint8_t key;
+    Key key;
     double dx, dy;
   };
-  const Arrow arrows[] = {{keyLeft, -d, 0}, {keyRight, d, 0}, {keyUp, 0, d}, {keyDown, 0, -d}};
+  const Arrow arrows[] = {{Key::left, -d, 0}, {Key::right, d, 0}, {Key::up, 0, d}, {Key::down, 0, -d}};
   for (const Arrow& a : arrows) {
     if (!keyPressed(in.ui, a.key, 0, false)) continue;
     pushDocUndo(doc, "Nudge");
@@ -550,7 +550,7 @@ void nudge(AppContext& app, const Input2D& in) {
 void keys(AppContext& app, const Input2D& in) {
   UiContext& ui = in.ui;
   if (ui.popupId != 0 || ui.focusId != 0) return;
-  if (!(in.over || in.e.dragMode != dg2None || !(ui.textInputOn || ui.wantTextInput))) return;
+  if (!(in.over || drag2D(in.e.dragMode) != Drag2D::none || !(ui.textInputOn || ui.wantTextInput))) return;
   drawingToolKeys(app);
   const bool tabsForm = app.formKind == FormKind::modelTabs;
   if (!tabsForm && deletePressed(ui) && !anySelected(*app.document) && in.e.toolMode == ToolMode::select &&
@@ -595,7 +595,7 @@ void handleView2DInput(AppContext& app) {
   mainPress(app, in);
   textSelectionDrag(app, in);
   dragThisFrame(app, in);
-  if (!in.anyHeld && in.e.dragMode != dg2None) endDrag(app, in);
+  if (!in.anyHeld && drag2D(in.e.dragMode) != Drag2D::none) endDrag(app, in);
   keys(app, in);
 }
 

@@ -12,22 +12,27 @@ struct AppContext;
 
 // The drags of the 2D view (the context's edit record's dragMode). The 3D view keeps its own values in the
 // same field; a value this view does not know is ended like any other once the buttons are up.
-enum Drag2D : uint8_t {
-  dg2None = 0,
-  dg2Pan = 1,
-  dg2RubberBand = 2,
-  dg2Move = 3,
-  dg2Scale = 4,
-  dg2Rotate = 5,
-  dg2Drawing = 6,
-  dg2Node = 7,
-  dg2Tab = 17,             // a manual tab of the Profile or Laser Cut form
-  dg2Lead = 18,            // a lead-in or lead-out of the Profile form
-  dg2ModelTab = 19,        // a model tab slid along its part's outline
-  dg2ModelTabHandle = 20,  // a resize or turn handle of the selected model tab
-  dg2SmartCut = 25,
-  dg2TiltPoint = 34,  // the Tilt/Fade form's start or end point, or the line between them
+enum class Drag2D : uint8_t {
+  none = 0,
+  pan = 1,
+  rubberBand = 2,
+  move = 3,
+  scale = 4,
+  rotate = 5,
+  drawing = 6,
+  node = 7,
+  tab = 17,             // a manual tab of the Profile or Laser Cut form
+  lead = 18,            // a lead-in or lead-out of the Profile form
+  modelTab = 19,        // a model tab slid along its part's outline
+  modelTabHandle = 20,  // a resize or turn handle of the selected model tab
+  smartCut = 25,
+  tiltPoint = 34,  // the Tilt/Fade form's start or end point, or the line between them
 };
+// The field's byte for a 2D drag, and the 2D drag a byte names. The field also holds the 3D view's
+// drags and the rulers' and the Text grip's codes, so it stays a byte; those read as values no case
+// of this view names.
+constexpr uint8_t dragCode(Drag2D drag) { return static_cast<uint8_t>(drag); }
+constexpr Drag2D drag2D(uint8_t code) { return static_cast<Drag2D>(code); }
 // The Text tool's rotate grip being dragged.
 inline constexpr uint8_t kDragTextRotate = 32;
 

@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "state/appcontext.h"
 #include "ui/context.h"
+#include "views/interaction2d.h"
 #include "views/rulers2d.h"
 #include "views/transform.h"
 #include "views/view2d.h"
@@ -50,6 +51,9 @@ inline void beginDrag(AppContext& app, Input2D& in, uint8_t mode, Vec2 screen, M
   beginDrag(app, mode, screen.x, screen.y);
   in.v.dragButton = button;
   beginGesture(app);
+}
+inline void beginDrag(AppContext& app, Input2D& in, Drag2D mode, Vec2 screen, MouseButton button) {
+  beginDrag(app, in, dragCode(mode), screen, button);
 }
 
 // Presses and drags on the open form's items: the Profile form's leads and the Profile and Laser

@@ -214,9 +214,9 @@ void nodeEditKeys(AppContext& app) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
   const bool ctrl = ctrlDown(ui);
-  if (!ctrl && keyPressed(ui, keyR, 0, false) && canReverse(app)) {
+  if (!ctrl && keyPressed(ui, Key::r, 0, false) && canReverse(app)) {
     reverseDirection(app);
-    consumeKey(ui, keyR);
+    consumeKey(ui, Key::r);
     return;
   }
   if (!nodeEditTarget(app)) return;
@@ -228,10 +228,10 @@ void nodeEditKeys(AppContext& app) {
   }
   if (ctrl || !nodeStartsSegment(app)) return;
   struct KeyOp {
-    uint8_t key;
+    Key key;
     void (*op)(AppContext&);
   };
-  static const KeyOp ops[] = {{keyL, convertToLine}, {keyB, convertToBezier}, {keyS, smoothNode}, {keyA, convertToArc}};
+  static const KeyOp ops[] = {{Key::l, convertToLine}, {Key::b, convertToBezier}, {Key::s, smoothNode}, {Key::a, convertToArc}};
   for (const KeyOp& k : ops) {
     if (!keyPressed(ui, k.key, 0, false)) continue;
     k.op(app);

@@ -109,7 +109,7 @@ void drawModelFitBanner3D(AppContext& app, const Rect& rect, bool& inputOk) {
   const Rect box{x, y, width, height};
   fillRoundRect(canvas, box, 6 * s, withAlpha(theme.panelBg, 0.94));
   strokeRoundRect(canvas, box, 6 * s, 1, withAlpha(theme.danger, 0.8));
-  drawIcon(canvas, icWarning, {x + 10 * s, y + 7 * s, 16 * s, 16 * s}, theme.danger, 1);
+  drawIcon(canvas, Icon::warning, {x + 10 * s, y + 7 * s, 16 * s, 16 * s}, theme.danger, 1);
   const double baseline = y + 15 * s + 0.35 * fs;
   if (ui.font) drawText(canvas, *ui.font, message, x + 34 * s, baseline, fs, theme.text);
   const double bx = x + width - 10 * s - bw;

@@ -171,7 +171,7 @@ bool startOnRuler(AppContext& app, const Pointer& P) {
 void startOnGuide(AppContext& app, const Pointer& P) {
   UiContext& ui = *app.ui;
   ViewsState& v = viewsOf(app);
-  if (app.edit.toolMode != ToolMode::select || keyHeld(ui, keySpace)) return;
+  if (app.edit.toolMode != ToolMode::select || keyHeld(ui, Key::space)) return;
   if (!app.settings.showRulers) return;  // no guide is grabbable then; spares the hit tests below
   if (pointerOnHandle(app, P.p.x, P.p.y) || objectOrComponentAt(app, P.p.x, P.p.y)) return;
   const std::vector<int32_t> near = guidesNear(app, P.p.x, P.p.y, true, true);

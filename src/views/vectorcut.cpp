@@ -68,15 +68,15 @@ void vectorKeys(AppContext& app) {
   if (!app.ui || app.edit.toolMode != ToolMode::nodeEdit || !v.hoverValid || ctrlDown(*app.ui)) return;
   UiContext& ui = *app.ui;
   const double x = v.hoverPoint.x, y = v.hoverPoint.y, tol = v.hoverTolerance;
-  if (keyPressed(ui, keyC, 0, false)) {
+  if (keyPressed(ui, Key::c, 0, false)) {
     cutVectorAt(app, x, y, tol);
-    consumeKey(ui, keyC);
-  } else if (keyPressed(ui, keyD, 0, false)) {
+    consumeKey(ui, Key::c);
+  } else if (keyPressed(ui, Key::d, 0, false)) {
     deleteSegmentAt(app, x, y, tol);
-    consumeKey(ui, keyD);
-  } else if (keyPressed(ui, keyP, 0, false)) {
+    consumeKey(ui, Key::d);
+  } else if (keyPressed(ui, Key::p, 0, false)) {
     setStartPointAt(app, x, y, tol, nullptr);
-    consumeKey(ui, keyP);
+    consumeKey(ui, Key::p);
   }
 }
 

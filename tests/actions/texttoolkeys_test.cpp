@@ -108,7 +108,7 @@ TEST_F(TextToolKeysTest, ANewTextLeftBlankGoesWithItsCreationStep) {
     std::function<void()> leave;
   };
   const Case cases[] = {
-      {"Escape", [this] { frame({keyEvent(keyEscape)}); }},
+      {"Escape", [this] { frame({keyEvent(Key::escape)}); }},
       {"closing the form", [this] { closeForm(app); }},
       {"another text opened", [this] { editTextObject(app, plainText("Other")); }},
   };
@@ -149,8 +149,8 @@ TEST_F(TextToolKeysTest, EmptyingAnExistingTextKeepsItsStepSoUndoBringsItBack) {
   EXPECT_EQ(app.textTool.textBaseline, std::string(1, '\x01'));
   EXPECT_EQ(app.textTool.createdUndoId, 0);
   pushDocUndo(doc, "Edit text");  // the form's one step for this edit
-  frame({keyEvent(keyEnd), keyEvent(keyBackspace), keyEvent(keyBackspace), keyEvent(keyBackspace),
-         keyEvent(keyBackspace)});
+  frame({keyEvent(Key::end), keyEvent(Key::backspace), keyEvent(Key::backspace), keyEvent(Key::backspace),
+         keyEvent(Key::backspace)});
   EXPECT_EQ(obj->text.text, "");
   closeForm(app);
   EXPECT_FALSE(findObject(doc, obj->id));
@@ -173,12 +173,12 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   EXPECT_EQ(app.textTool.text, "Hi!");
   EXPECT_TRUE(editorCanUndo(rawTextToolEditor(app)));
 
-  frame({keyEvent(keyZ, modControl)});
+  frame({keyEvent(Key::z, modControl)});
   EXPECT_EQ(app.textTool.text, "Hi");
   EXPECT_EQ(doc.undoStack.size(), 1u);
   EXPECT_FALSE(editorCanUndo(rawTextToolEditor(app)));
 
-  frame({keyEvent(keyZ, modControl)});
+  frame({keyEvent(Key::z, modControl)});
   EXPECT_TRUE(doc.undoStack.empty());
   EXPECT_EQ(objectBounds(*findObject(doc, vector->id)).minX, 0);
   // The text is open again on the restored document.
@@ -188,10 +188,10 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
   EXPECT_EQ(editorText(rawTextToolEditor(app)), "Hi");
 
   // Ctrl+Y redoes the editor's typing first, then the project's step.
-  frame({keyEvent(keyY, modControl)});
+  frame({keyEvent(Key::y, modControl)});
   EXPECT_EQ(app.textTool.text, "Hi!");
   EXPECT_TRUE(doc.undoStack.empty());
-  frame({keyEvent(keyY, modControl)});
+  frame({keyEvent(Key::y, modControl)});
   EXPECT_EQ(doc.undoStack.size(), 1u);
   EXPECT_EQ(objectBounds(*findObject(doc, vector->id)).minX, 50);
   EXPECT_EQ(app.textTool.editingId, obj->id);
@@ -200,7 +200,7 @@ TEST_F(TextToolKeysTest, CtrlZUndoesTheTypingFirstThenTheProjectsStep) {
 TEST_F(TextToolKeysTest, AnUndoThatTakesTheTextAwayEndsTheEdit) {
   DocumentData& doc = *app.document;
   const DocObject obj = createTextAsTheToolDoes("Word");
-  frame({keyEvent(keyZ, modControl)});
+  frame({keyEvent(Key::z, modControl)});
   EXPECT_FALSE(findObject(doc, obj->id));
   EXPECT_EQ(app.textTool.editingId, 0);
   EXPECT_FALSE(app.textTool.pendingBox);
@@ -209,22 +209,23 @@ TEST_F(TextToolKeysTest, AnUndoThatTakesTheTextAwayEndsTheEdit) {
 TEST_F(TextToolKeysTest, OnlyTheFileShortcutsPassWhileTyping) {
   struct Case {
     const char* what;
-    uint8_t key, modifiers;
+    Key key;
+    uint8_t modifiers;
     bool passes;
   };
   const Case cases[] = {
-      {"Ctrl+S", keyS, modControl, true},
-      {"Ctrl+Shift+S", keyS, modControl | modShift, true},
-      {"Ctrl+O", keyO, modControl, true},
-      {"Ctrl+N", keyN, modControl, true},
-      {"Super+I", keyI, modSuper, true},
-      {"Delete", keyDelete, 0, false},
-      {"plain S", keyS, 0, false},
-      {"plain F", keyF, 0, false},
-      {"Ctrl+D", keyD, modControl, false},
-      {"Ctrl+G", keyG, modControl, false},
-      {"Ctrl+A", keyA, modControl, false},
-      {"F2", keyF2, 0, false},
+      {"Ctrl+S", Key::s, modControl, true},
+      {"Ctrl+Shift+S", Key::s, modControl | modShift, true},
+      {"Ctrl+O", Key::o, modControl, true},
+      {"Ctrl+N", Key::n, modControl, true},
+      {"Super+I", Key::i, modSuper, true},
+      {"Delete", Key::del, 0, false},
+      {"plain S", Key::s, 0, false},
+      {"plain F", Key::f, 0, false},
+      {"Ctrl+D", Key::d, modControl, false},
+      {"Ctrl+G", Key::g, modControl, false},
+      {"Ctrl+A", Key::a, modControl, false},
+      {"F2", Key::f2, 0, false},
   };
   existingText("Text");
   for (const Case& c : cases) {
@@ -241,11 +242,11 @@ TEST_F(TextToolKeysTest, OnlyTheFileShortcutsPassWhileTyping) {
 TEST_F(TextToolKeysTest, EscapeFirstStopsThePathPickThenClosesTheForm) {
   existingText("Curve");
   app.textTool.pickCurve = true;
-  frame({keyEvent(keyEscape)});
+  frame({keyEvent(Key::escape)});
   EXPECT_FALSE(app.textTool.pickCurve);
   EXPECT_EQ(app.formKind, FormKind::text);
   EXPECT_NE(app.textTool.editingId, 0);
-  frame({keyEvent(keyEscape)});
+  frame({keyEvent(Key::escape)});
   EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_EQ(app.textTool.editingId, 0);
   EXPECT_EQ(app.edit.toolMode, ToolMode::select);
@@ -283,11 +284,11 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
     app.textTool.text = app.textTool.syncedTextToolText = "Abc";
     c.set();
     for (const InputEvent& e : typedText("x")) handleUiEvent(*ui, e);
-    handleUiEvent(*ui, keyEvent(keyDelete));
+    handleUiEvent(*ui, keyEvent(Key::del));
     beginUiFrame(*ui, 1.0 / 60);
     c.set();  // what a frame's widgets would set again
     textToolKeys(app);
-    const bool deleteLeft = keyPressed(*ui, keyDelete, 0, false);
+    const bool deleteLeft = keyPressed(*ui, Key::del, 0, false);
     endUiFrame(*ui);
     EXPECT_EQ(textToolEditor(app).lines[0] != "Abc", c.typingTaken);
     EXPECT_EQ(deleteLeft, !c.typingTaken);

@@ -100,13 +100,13 @@ TEST_F(AgreementFrames, AgreeingNeedsTheTextReadToItsEnd) {
   EXPECT_EQ(app().settings.eulaAccepted, "1.0.0");
   EXPECT_TRUE(pages().agreementDialog->open);
   // Page Down moves by most of a page; End reaches the end.
-  draw({apptest::keyEvent(keyPageDown)});
+  draw({apptest::keyEvent(Key::pageDown)});
   EXPECT_GT(pages().agreementScroll, 0);
   EXPECT_FALSE(pages().agreementReachedEnd);
-  draw({apptest::keyEvent(keyEnd)});
+  draw({apptest::keyEvent(Key::end)});
   EXPECT_TRUE(pages().agreementReachedEnd);
   // Scrolling back up keeps "I agree" enabled.
-  draw({apptest::keyEvent(keyHome)});
+  draw({apptest::keyEvent(Key::home)});
   EXPECT_EQ(pages().agreementScroll, 0);
   EXPECT_TRUE(pages().agreementReachedEnd);
   click("I agree");
@@ -122,7 +122,7 @@ TEST_F(AgreementFrames, ScrollingToWithinFourPixelsOfTheEndCounts) {
   openAgreementPage(app(), true);
   draw();
   draw();
-  draw({apptest::keyEvent(keyEnd)});
+  draw({apptest::keyEvent(Key::end)});
   const double end = pages().agreementScroll;
   ASSERT_GT(end, 0);
   openAgreementPage(app(), true);
@@ -149,7 +149,7 @@ TEST_F(AgreementFrames, DecliningQuitsWithoutWritingTheAnswer) {
 TEST_F(AgreementFrames, TheRequiredPageCannotBeDismissed) {
   openAgreementPage(app(), true);
   draw();
-  draw({apptest::keyEvent(keyEscape)});
+  draw({apptest::keyEvent(Key::escape)});
   pages().agreementDialog->open = false;
   draw();
   EXPECT_TRUE(pages().agreementDialog->open);
@@ -196,7 +196,7 @@ class AgreementOverFrames : public apptest::LoopFrames {
            (app->settings.showToolpaths2D ? "" : ", toolpaths hidden");
   }
   void agree() {
-    frame({apptest::keyEvent(keyEnd)});
+    frame({apptest::keyEvent(Key::end)});
     click("I agree");
     ASSERT_EQ(app->settings.eulaAccepted, "1.1.2");
     frame();
@@ -208,14 +208,14 @@ class AgreementOverFrames : public apptest::LoopFrames {
 TEST_F(AgreementOverFrames, NoKeyReachesTheProgramUntilTheAgreementIsAccepted) {
   const uint8_t ctrl = modControl;
   const std::vector<InputEvent> keys = {
-      apptest::keyEvent(keyN, ctrl), apptest::keyEvent(keyO, ctrl), apptest::keyEvent(keyI, ctrl),
-      apptest::keyEvent(keyS, ctrl), apptest::keyEvent(keyT, ctrl), apptest::keyEvent(keyF3),
-      apptest::keyEvent(keyN),
+      apptest::keyEvent(Key::n, ctrl), apptest::keyEvent(Key::o, ctrl), apptest::keyEvent(Key::i, ctrl),
+      apptest::keyEvent(Key::s, ctrl), apptest::keyEvent(Key::t, ctrl), apptest::keyEvent(Key::f3),
+      apptest::keyEvent(Key::n),
   };
   for (bool welcome : {true, false}) {
     for (const InputEvent& key : keys) {
       SCOPED_TRACE(std::string(welcome ? "on the welcome page, key " : "over the views, key ") +
-                   std::to_string(key.key));
+                   std::to_string(keyIndex(key.key)));
       TearDown();
       SetUp();
       shellOf(*app).welcomeShown = welcome;
@@ -232,7 +232,7 @@ TEST_F(AgreementOverFrames, NoKeyReachesTheProgramUntilTheAgreementIsAccepted) {
     const std::string before = behindThePage();
     agree();
     EXPECT_EQ(behindThePage(), before);
-    frame({apptest::keyEvent(keyN, ctrl)});
+    frame({apptest::keyEvent(Key::n, ctrl)});
     frame();
     EXPECT_TRUE(unsavedChangesPromptOpen(*app));
   }
@@ -247,14 +247,14 @@ TEST_F(AgreementOverFrames, ANoticeUnderThePageIsNotClosedUnread) {
   ASSERT_TRUE(pages.noticeDialog->open);
   openAgreementPage(*app, true);
   frame();
-  for (uint8_t key : {keyEnter, keyEscape}) {
+  for (Key key : {Key::enter, Key::escape}) {
     frame({apptest::keyEvent(key)});
     frame();
     EXPECT_TRUE(pages.noticeDialog->open) << int(key);
   }
   agree();
   EXPECT_TRUE(pages.noticeDialog->open);
-  frame({apptest::keyEvent(keyEnter)});
+  frame({apptest::keyEvent(Key::enter)});
   EXPECT_FALSE(pages.noticeDialog->open);
 }
 
@@ -330,7 +330,7 @@ TEST_F(NoticeFrames, TitlesAndButtonsFollowTheRemarks) {
     drawNotice();
     EXPECT_TRUE(buttons.count("OK")) << row.name;
     EXPECT_EQ(buttons.count("Recalculate all") == 1, row.recalculate) << row.name;
-    drawNotice({apptest::keyEvent(row.example ? keyEscape : keyEnter)});
+    drawNotice({apptest::keyEvent(row.example ? Key::escape : Key::enter)});
     EXPECT_FALSE(pages().noticeDialog->open) << row.name;
   }
 }

@@ -153,11 +153,11 @@ KeyPress keyOfShortcut(const std::string& text) {
       rest = rest.substr(prefix.size());
     }
   }
-  if (rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') k.key = uint8_t(keyA + (rest[0] - 'A'));
+  if (rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z') k.key = keyAfter(Key::a, rest[0] - 'A');
   else if (rest.size() >= 2 && rest[0] == 'F' && std::all_of(rest.begin() + 1, rest.end(), ::isdigit))
-    k.key = uint8_t(keyF1 + std::stoi(rest.substr(1)) - 1);
-  else if (rest == "Del") k.key = keyDelete;
-  else if (rest == "Esc") k.key = keyEscape;
+    k.key = keyAfter(Key::f1, std::stoi(rest.substr(1)) - 1);
+  else if (rest == "Del") k.key = Key::del;
+  else if (rest == "Esc") k.key = Key::escape;
   return k;
 }
 
@@ -431,7 +431,7 @@ TEST_F(CommandWalk, EveryShortcutTheMenusShowDoesItsWork) {
     const std::string name = "key " + text;
     const KeyPress k = keyOfShortcut(text);
     // Alt+F4 closes the window through the window manager, not through the program's keys.
-    if (k.key == 0 || kExceptions.count(name) || text == "Alt+F4") continue;
+    if (k.key == Key::unknown || kExceptions.count(name) || text == "Alt+F4") continue;
     ++walked;
     // The key goes through a whole frame, as the views and the panels take some keys themselves.
     const std::string what = effectOf([&] {

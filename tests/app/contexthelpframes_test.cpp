@@ -53,7 +53,7 @@ TEST_F(ContextHelpFrames, F1PressedAsThePointerReachesAControlOpensThatControlsP
     // A frame drawn with the pointer resting on the first control.
     frame({moveTo(m.from)});
     frame();
-    frame({moveTo(m.to), apptest::keyEvent(keyF1)});
+    frame({moveTo(m.to), apptest::keyEvent(Key::f1)});
     frame();
     EXPECT_TRUE(isHelpShown(*app));
     EXPECT_EQ(helpOf(*app).helpPage, pageOf(m.to));

@@ -113,14 +113,14 @@ TEST_F(DockDrags, EscapeDuringADragDropsNothing) {
   // A section drag.
   drag(grip("file"), middle(tabHeader(3)), false);
   ASSERT_TRUE(app.sectionDrag.active);
-  draw({keyEvent(keyEscape)});
+  draw({keyEvent(Key::escape)});
   EXPECT_FALSE(app.sectionDrag.active);
   release(middle(tabHeader(3)));
   EXPECT_EQ(dockLayoutToJson(app), before);
   // A tab drag.
   drag(middle(tabHeader(1)), vec2(1300, 500), false);
   ASSERT_TRUE(app.tabDrag.active && app.tabDrag.moved);
-  draw({keyEvent(keyEscape)});
+  draw({keyEvent(Key::escape)});
   EXPECT_FALSE(app.tabDrag.active);
   release(vec2(1300, 500));
   EXPECT_EQ(dockLayoutToJson(app), before);

@@ -26,7 +26,7 @@ class EditHooksTest : public ::testing::Test {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
   apptest::Recorder rec;
-  std::vector<uint8_t> left;
+  std::vector<Key> left;
 
   void SetUp() override {
     shellOf(app).welcomeShown = false;
@@ -64,9 +64,9 @@ class EditHooksTest : public ::testing::Test {
 
 TEST_F(EditHooksTest, TheFileShortcutsReachTheShellWhileTyping) {
   ASSERT_TRUE(textToolTyping(app));
-  EXPECT_TRUE(called(press({keyEvent(keyS, modControl)}), "chooser 1"));
-  EXPECT_TRUE(called(press({keyEvent(keyO, modControl)}), "chooser 0"));
-  EXPECT_TRUE(called(press({keyEvent(keyI, modControl)}), "chooser 2"));
+  EXPECT_TRUE(called(press({keyEvent(Key::s, modControl)}), "chooser 1"));
+  EXPECT_TRUE(called(press({keyEvent(Key::o, modControl)}), "chooser 0"));
+  EXPECT_TRUE(called(press({keyEvent(Key::i, modControl)}), "chooser 2"));
   EXPECT_EQ(app.textTool.editingId, text->id);
 }
 
@@ -74,7 +74,7 @@ TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   InputEvent n;
   n.kind = InputEventKind::text;
   n.rune = 'n';
-  press({keyEvent(keyEnd), keyEvent(keyN), n, keyEvent(keyF), keyEvent(keyDelete)});
+  press({keyEvent(Key::end), keyEvent(Key::n), n, keyEvent(Key::f), keyEvent(Key::del)});
   EXPECT_EQ(app.edit.toolMode, ToolMode::text);  // plain N would switch to node editing
   EXPECT_TRUE(left.empty());
   EXPECT_EQ(app.document->objects.size(), 1u);  // Delete took no object away
@@ -82,7 +82,7 @@ TEST_F(EditHooksTest, DeleteAndLettersBelongToTheText) {
   EXPECT_EQ(app.textTool.text, "Noten");
   // Ctrl+D and Ctrl+G are the text's too.
   text->selected = true;
-  press({keyEvent(keyD, modControl), keyEvent(keyG, modControl)});
+  press({keyEvent(Key::d, modControl), keyEvent(Key::g, modControl)});
   ASSERT_EQ(app.document->objects.size(), 1u);  // neither duplicated nor grouped
   EXPECT_EQ(app.document->objects[0], text);
 }

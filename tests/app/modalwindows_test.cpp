@@ -288,7 +288,7 @@ TEST_F(ModalWindows, F1InAnExtraWindowAsksForTheHelpTopicUnderThePointer) {
     own->ui->helpIndex = under;  // the topic the last frame found under the pointer
     shellOf(app).helpTopicRequest = -1;
     app.redrawRequested = false;
-    platformOf(own).queued.push_back(apptest::keyEvent(keyF1));
+    platformOf(own).queued.push_back(apptest::keyEvent(Key::f1));
     pump();
     EXPECT_EQ(shellOf(app).helpTopicRequest, under);
     EXPECT_EQ(app.redrawRequested, under >= 0);

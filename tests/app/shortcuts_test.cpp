@@ -38,7 +38,7 @@ class ShortcutsTest : public ::testing::Test {
   AppContext& app = *frames.app;
   Recorder rec;
   // The keys still in the frame's events once the shortcuts have read theirs.
-  std::vector<uint8_t> left;
+  std::vector<Key> left;
   void SetUp() override {
     shellOf(app).welcomeShown = false;
   }
@@ -66,7 +66,8 @@ using Calls = std::vector<std::string>;
 
 TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
   struct Row {
-    uint8_t key, mods;
+    Key key;
+    uint8_t mods;
     std::string opened;  // the windows opened
     std::function<void()> prepare = [] {};
     std::string objects = "";  // the design's objects after the key
@@ -77,52 +78,52 @@ TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
     deleteSelection(app);
   };
   const std::vector<Row> rows = {
-      {keyN, ctrl, "jobSetup new"},
-      {keyO, ctrl, "chooser 0 [.mirsel] '' ''"},
-      {keyS, ctrl, "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
-      {keyZ, ctrl, "", undone, "U*"},
-      {keyZ, ctrlShift, "",
+      {Key::n, ctrl, "jobSetup new"},
+      {Key::o, ctrl, "chooser 0 [.mirsel] '' ''"},
+      {Key::s, ctrl, "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'"},
+      {Key::z, ctrl, "", undone, "U*"},
+      {Key::z, ctrlShift, "",
        [&] {
          undone();
          undoCommand(app);
        },
        ""},
-      {keyY, ctrl, "",
+      {Key::y, ctrl, "",
        [&] {
          undone();
          undoCommand(app);
        },
        ""},
-      {keyA, ctrl, "",
+      {Key::a, ctrl, "",
        [&] {
          rect(0, 0, "A", false);
          rect(50, 0, "B", false);
        },
        "A* B*"},
-      {keyC, ctrl, "", [&] { rect(0, 0, "K"); }, "K*"},
-      {keyX, ctrl, "", [&] { rect(0, 0, "C"); }, ""},
-      {keyV, ctrl, "",
+      {Key::c, ctrl, "", [&] { rect(0, 0, "K"); }, "K*"},
+      {Key::x, ctrl, "", [&] { rect(0, 0, "C"); }, ""},
+      {Key::v, ctrl, "",
        [&] {
          rect(0, 0, "P");
          copySelection(app);
          clearSelection(*app.document);
        },
        "P P*"},
-      {keyD, ctrl, "", [&] { rect(0, 0, "D"); }, "D D*"},
-      {keyG, ctrl, "",
+      {Key::d, ctrl, "", [&] { rect(0, 0, "D"); }, "D D*"},
+      {Key::g, ctrl, "",
        [&] {
          rect(0, 0, "A");
          rect(50, 0, "B");
        },
        "Group*"},
-      {keyU, ctrl, "", [&] { groupObjects(*app.document, {rect(0, 0, "A"), rect(50, 0, "B")})->selected = true; },
+      {Key::u, ctrl, "", [&] { groupObjects(*app.document, {rect(0, 0, "A"), rect(50, 0, "B")})->selected = true; },
        "A* B*"},
-      {keyI, ctrl,
+      {Key::i, ctrl,
        "chooser 2 [.svg .dxf .lbrn2 .png .jpg .jpeg .gif .tif .tiff .webp .bmp .stl .obj .mirselclip .mirselclips "
        ".mirsel] '' ''"},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::to_string(r.key) + " " + std::to_string(r.mods));
+    SCOPED_TRACE(std::to_string(keyIndex(r.key)) + " " + std::to_string(r.mods));
     app.document->objects.clear();
     app.document->modified = false;
     r.prepare();
@@ -140,7 +141,7 @@ TEST_F(ShortcutsTest, CtrlKeysRunTheirCommandsAndAreConsumed) {
 // A quick press lets go of its modifier before the frame runs, and presses between two frames may
 // be several: each is read with its own modifiers, in order.
 TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) {
-  const auto keyUp = [](uint8_t key, uint8_t mods) {
+  const auto keyRelease = [](Key key, uint8_t mods) {
     InputEvent e = keyEvent(key, mods);
     e.kind = InputEventKind::keyUp;
     return e;
@@ -150,10 +151,10 @@ TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) 
   // Ctrl down, D, D up, Ctrl up, twice over, all before one frame: both duplicates are made.
   std::vector<InputEvent> keys;
   for (int i = 0; i < 2; ++i) {
-    keys.push_back(keyEvent(keyControl, modControl));
-    keys.push_back(keyEvent(keyD, modControl));
-    keys.push_back(keyUp(keyD, modControl));
-    keys.push_back(keyUp(keyControl, 0));
+    keys.push_back(keyEvent(Key::control, modControl));
+    keys.push_back(keyEvent(Key::d, modControl));
+    keys.push_back(keyRelease(Key::d, modControl));
+    keys.push_back(keyRelease(Key::control, 0));
   }
   press(keys);
   EXPECT_EQ(app.document->objects.size(), 3u) << names();
@@ -162,8 +163,8 @@ TEST_F(ShortcutsTest, QuickPressesBetweenTwoFramesEachRunWithTheirOwnModifiers) 
   app.document->objects[1]->selected = false;
   // A plain key in the same frame as a Ctrl press keeps its own meaning: N switches to node editing.
   app.edit.toolMode = ToolMode::select;
-  press({keyEvent(keyControl, modControl), keyEvent(keyA, modControl), keyUp(keyA, modControl),
-         keyUp(keyControl, 0), keyEvent(keyN, 0)});
+  press({keyEvent(Key::control, modControl), keyEvent(Key::a, modControl), keyRelease(Key::a, modControl),
+         keyRelease(Key::control, 0), keyEvent(Key::n, 0)});
   EXPECT_EQ(names(), "A* A*");
   EXPECT_EQ(app.edit.toolMode, ToolMode::nodeEdit);
 }
@@ -172,7 +173,7 @@ TEST_F(ShortcutsTest, UndoAndRedoMarkTheVectorsChanged) {
   for (uint8_t mods : {uint8_t(modControl), uint8_t(modControl | modShift)}) {
     ActionsState& a = actionsOf(app);
     a.vectorsChanged2D = a.vectorsChanged3D = false;
-    press({keyEvent(keyZ, mods)});
+    press({keyEvent(Key::z, mods)});
     EXPECT_TRUE(a.vectorsChanged2D && a.vectorsChanged3D) << int(mods);
   }
 }
@@ -181,18 +182,18 @@ TEST_F(ShortcutsTest, CtrlSOnASavedProjectWritesWithoutAsking) {
   testsupport::ScratchDir dir("ctrl-s");
   app.document->path = dir.str("box.mirsel");
   app.document->modified = true;
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}), (Calls{}));
+  EXPECT_EQ(press({keyEvent(Key::s, modControl)}), (Calls{}));
   // Written on the save thread, and taken in by a later frame.
   finishProjectSaves(app);
   EXPECT_EQ(app.status.message, "Saved box.mirsel");
   EXPECT_TRUE(std::filesystem::exists(dir.str("box.mirsel")));
   EXPECT_FALSE(app.document->modified);
-  EXPECT_EQ(press({keyEvent(keyS, modControl | modShift)}),
+  EXPECT_EQ(press({keyEvent(Key::s, modControl | modShift)}),
             (Calls{"chooser 1 [.mirsel] 'box.mirsel' 'Save Project As'"}));
 }
 
 TEST_F(ShortcutsTest, CtrlShiftDFlipsTheDebugInformationAndDoesNotDuplicate) {
-  EXPECT_EQ(press({keyEvent(keyD, modControl | modShift)}), (Calls{}));
+  EXPECT_EQ(press({keyEvent(Key::d, modControl | modShift)}), (Calls{}));
   EXPECT_TRUE(viewsOf(app).debugInfo3D);
 }
 
@@ -201,27 +202,27 @@ TEST_F(ShortcutsTest, CtrlTTogglesTheToolpathsOfTheViewInFront) {
                                           "Toolpaths hidden in the Machine view"};
   for (uint8_t view = 0; view < 3; ++view) {
     app.edit.mainView = MainView(view);
-    EXPECT_EQ(press({keyEvent(keyT, modControl)}), (Calls{"status '" + texts[view] + "'"}));
+    EXPECT_EQ(press({keyEvent(Key::t, modControl)}), (Calls{"status '" + texts[view] + "'"}));
   }
   EXPECT_FALSE(app.settings.showToolpaths2D);
   EXPECT_TRUE(app.settings.showToolpaths3D);
   EXPECT_FALSE(app.settings.showToolpathsMachine);
-  EXPECT_EQ(press({keyEvent(keyT, modControl)}),
+  EXPECT_EQ(press({keyEvent(Key::t, modControl)}),
             (Calls{"status 'Toolpaths shown in the Machine view'"}));
 }
 
 TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   app.edit.toolMode = ToolMode::rectangle;
-  press({keyEvent(keyN)});
+  press({keyEvent(Key::n)});
   EXPECT_EQ(app.edit.toolMode, ToolMode::nodeEdit);
-  press({keyEvent(keyN, modShift)});
+  press({keyEvent(Key::n, modShift)});
   EXPECT_EQ(app.edit.toolMode, ToolMode::select);
-  press({keyEvent(keyF3)});
+  press({keyEvent(Key::f3)});
   EXPECT_EQ(app.edit.mainView, MainView::model3D);
   apptest::unfitCamera3D(app);
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{}));
+  EXPECT_EQ(press({keyEvent(Key::f)}), (Calls{}));
   EXPECT_TRUE(apptest::camera3DFitted(app));
-  press({keyEvent(keyF2)});
+  press({keyEvent(Key::f2)});
   EXPECT_EQ(app.edit.mainView, MainView::design2D);
   apptest::unfitCamera3D(app);
   // In the 2D view F fits the view to the stock and the design.
@@ -230,21 +231,21 @@ TEST_F(ShortcutsTest, PlainKeysSwitchViewsToolsAndZoom) {
   const std::array<double, 3> fitted = {v.viewCentreX, v.viewCentreY, v.viewZoom};
   v.viewCentreX = v.viewCentreY = 999;
   v.viewZoom = 17;
-  EXPECT_EQ(press({keyEvent(keyF)}), (Calls{}));
+  EXPECT_EQ(press({keyEvent(Key::f)}), (Calls{}));
   EXPECT_EQ((std::array<double, 3>{v.viewCentreX, v.viewCentreY, v.viewZoom}), fitted);
   EXPECT_FALSE(apptest::camera3DFitted(app));
-  EXPECT_EQ(press({keyEvent(keyF4)}), (Calls{"jobSetup current"}));
+  EXPECT_EQ(press({keyEvent(Key::f4)}), (Calls{"jobSetup current"}));
 }
 
 TEST_F(ShortcutsTest, TheWelcomePageReadsOnlyNewOpenImportAndHelp) {
   shellOf(app).welcomeShown = true;
-  EXPECT_EQ(press({keyEvent(keyN, modControl)}), (Calls{"jobSetup new"}));
-  EXPECT_EQ(press({keyEvent(keyO, modControl)}), (Calls{"chooser 0 [.mirsel] '' ''"}));
-  EXPECT_EQ(press({keyEvent(keyI, modControl)}).size(), 1u);
-  for (const InputEvent& e : {keyEvent(keyF2), keyEvent(keyS, modControl), keyEvent(keyLeft), keyEvent(keyF)}) {
+  EXPECT_EQ(press({keyEvent(Key::n, modControl)}), (Calls{"jobSetup new"}));
+  EXPECT_EQ(press({keyEvent(Key::o, modControl)}), (Calls{"chooser 0 [.mirsel] '' ''"}));
+  EXPECT_EQ(press({keyEvent(Key::i, modControl)}).size(), 1u);
+  for (const InputEvent& e : {keyEvent(Key::f2), keyEvent(Key::s, modControl), keyEvent(Key::left), keyEvent(Key::f)}) {
     SCOPED_TRACE(int(e.key));
     EXPECT_EQ(press({e}), (Calls{}));
-    EXPECT_EQ(left, std::vector<uint8_t>{e.key});
+    EXPECT_EQ(left, std::vector<Key>{e.key});
   }
   EXPECT_EQ(app.edit.mainView, MainView::design2D);
   // A topic asked for by F1 in an extra window opens in the main window's next frame.
@@ -258,15 +259,15 @@ TEST_F(ShortcutsTest, TheWelcomePageReadsOnlyNewOpenImportAndHelp) {
 
 TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   frames.ui().focusId = 77;
-  EXPECT_TRUE(press({keyEvent(keyS, modControl)}).empty());
-  EXPECT_EQ(left, std::vector<uint8_t>{keyS});
+  EXPECT_TRUE(press({keyEvent(Key::s, modControl)}).empty());
+  EXPECT_EQ(left, std::vector<Key>{Key::s});
   // The focus of the text typed on the canvas.
   frames.ui().focusId = kTextToolFocusId;
   app.edit.toolMode = ToolMode::text;
   app.formKind = FormKind::text;
   app.textTool.pendingBox = true;
   ASSERT_TRUE(textToolTyping(app));
-  EXPECT_EQ(press({keyEvent(keyS, modControl)}).back(), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
+  EXPECT_EQ(press({keyEvent(Key::s, modControl)}).back(), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
   actionHooks() = ActionHooks{};
   EXPECT_TRUE(left.empty());
 }
@@ -284,15 +285,15 @@ TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
     double dx, dy;
   };
   const std::vector<Row> rows = {
-      {{keyEvent(keyRight)}, 0.01, 0},
-      {{keyEvent(keyRight, modShift)}, 0.1, 0},
-      {{keyEvent(keyRight, modAlt)}, 0.001, 0},
-      {{keyEvent(keyRight, modShift | modAlt)}, 0.1, 0},
+      {{keyEvent(Key::right)}, 0.01, 0},
+      {{keyEvent(Key::right, modShift)}, 0.1, 0},
+      {{keyEvent(Key::right, modAlt)}, 0.001, 0},
+      {{keyEvent(Key::right, modShift | modAlt)}, 0.1, 0},
       // Each press of a frame is a step of its own: there and back again.
-      {{keyEvent(keyLeft), keyEvent(keyRight)}, 0, 0},
-      {{keyEvent(keyUp), keyEvent(keyDown)}, 0, 0},
-      {{keyEvent(keyRight), keyEvent(keyRight)}, 0.02, 0},
-      {{keyEvent(keyUp), keyEvent(keyLeft)}, -0.01, 0.01},
+      {{keyEvent(Key::left), keyEvent(Key::right)}, 0, 0},
+      {{keyEvent(Key::up), keyEvent(Key::down)}, 0, 0},
+      {{keyEvent(Key::right), keyEvent(Key::right)}, 0.02, 0},
+      {{keyEvent(Key::up), keyEvent(Key::left)}, -0.01, 0.01},
   };
   const auto corner = [&] {
     const Bounds b = objectBounds(*moved);
@@ -309,7 +310,7 @@ TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
   }
   app.settings.gridSpacing = 5;
   NudgedTo before = corner();
-  press({keyEvent(keyDown, modShift)});
+  press({keyEvent(Key::down, modShift)});
   EXPECT_NEAR(corner().y - before.y, -50, 1e-9);
   // With the components' handles shown the selection moves by whole cells of the model, the
   // components with it.
@@ -318,7 +319,7 @@ TEST_F(ShortcutsTest, ArrowsNudgeTheSelection) {
   actionsOf(app).activeComponentId = block->id;
   const double cell = actionsOf(app).activeRelief->cell;
   before = corner();
-  press({keyEvent(keyLeft)});
+  press({keyEvent(Key::left)});
   EXPECT_EQ(block->cellX, 100 - int32_t(std::lround(5 / cell)));
   EXPECT_NEAR(corner().x - before.x, (block->cellX - 100) * cell, 1e-9);
   EXPECT_EQ(block->cellY, 100);
@@ -333,45 +334,45 @@ TEST_F(ShortcutsTest, VectorsHiddenInThe3DViewLeaveTheArrowsToTheComponents) {
   app.edit.mainView = MainView::model3D;
   app.settings.showVectors3D = false;
   app.settings.showImages3D = false;
-  press({keyEvent(keyUp)});
+  press({keyEvent(Key::up)});
   EXPECT_EQ(block->cellY, 100 + int32_t(std::lround(10 / cell)));
   EXPECT_EQ(objectBounds(*vector).minY, 0);
   app.settings.showImages3D = true;
   const int32_t cellY = block->cellY;
-  press({keyEvent(keyUp)});
+  press({keyEvent(Key::up)});
   EXPECT_EQ(block->cellY, cellY);
   EXPECT_NEAR(objectBounds(*vector).minY, 10, 1e-9);
   EXPECT_EQ(undoTopName(*app.document), "Nudge");
 }
 
 TEST_F(ShortcutsTest, ArrowsNotTakenReachTheJog) {
-  const auto arrowLeft = [&] { return std::find(left.begin(), left.end(), keyLeft) != left.end(); };
+  const auto arrowLeft = [&] { return std::find(left.begin(), left.end(), Key::left) != left.end(); };
   // Nothing selected: the arrows stay (no machine view, so the jog leaves them too).
-  press({keyEvent(keyLeft)});
+  press({keyEvent(Key::left)});
   EXPECT_TRUE(arrowLeft());
   // A drawing tool: the arrows are not read for nudging even with a selection.
   rect(0, 0, "R");
   app.edit.toolMode = ToolMode::rectangle;
-  EXPECT_EQ(press({keyEvent(keyLeft)}), (Calls{}));
+  EXPECT_EQ(press({keyEvent(Key::left)}), (Calls{}));
   EXPECT_TRUE(arrowLeft());
   app.edit.toolMode = ToolMode::select;
-  press({keyEvent(keyLeft)});
+  press({keyEvent(Key::left)});
   EXPECT_FALSE(arrowLeft());
 }
 
 TEST_F(ShortcutsTest, SideAndMachineKeysNeedATwoSidedJobAndAConnection) {
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{}));
-  EXPECT_EQ(left, std::vector<uint8_t>{keyF6});
-  press({keyEvent(keyF7)});
+  EXPECT_EQ(press({keyEvent(Key::f6)}), (Calls{}));
+  EXPECT_EQ(left, std::vector<Key>{Key::f6});
+  press({keyEvent(Key::f7)});
   EXPECT_EQ(app.edit.mainView, MainView::design2D);
-  EXPECT_EQ(left, std::vector<uint8_t>{keyF7});
+  EXPECT_EQ(left, std::vector<Key>{Key::f7});
   app.document->job.doubleSided = true;
   app.document->activeSide = 1;
-  EXPECT_EQ(press({keyEvent(keyF6)}), (Calls{"status 'Editing the top side'"}));
+  EXPECT_EQ(press({keyEvent(Key::f6)}), (Calls{"status 'Editing the top side'"}));
   EXPECT_EQ(app.document->activeSide, 0);
   EXPECT_TRUE(left.empty());
   app.machineStatus.connState = ConnectionState::connected;
-  press({keyEvent(keyF7)});
+  press({keyEvent(Key::f7)});
   EXPECT_EQ(app.edit.mainView, MainView::machine);
   EXPECT_TRUE(left.empty());
 }

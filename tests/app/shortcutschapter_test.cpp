@@ -47,7 +47,7 @@ std::string placeName(Place p) { return p == Place::welcome ? "welcome" : p == P
 // One key of a table row: "Ctrl+Shift+S" as modifiers and key.
 struct Combo {
   uint8_t mods = 0;
-  uint8_t key = 0;
+  Key key = Key::unknown;
   bool operator<(const Combo& o) const { return mods != o.mods ? mods < o.mods : key < o.key; }
   bool operator==(const Combo& o) const { return mods == o.mods && key == o.key; }
 };
@@ -60,26 +60,26 @@ struct ChapterRow {
   std::vector<Combo> combos;
 };
 
-const std::map<std::string, uint8_t>& keyNames() {
-  static const std::map<std::string, uint8_t> names = [] {
-    std::map<std::string, uint8_t> n;
-    for (int i = 0; i < 26; ++i) n[std::string(1, char('A' + i))] = uint8_t(keyA + i);
-    for (int i = 0; i < 10; ++i) n[std::string(1, char('0' + i))] = uint8_t(key0 + i);
-    for (int i = 0; i < 12; ++i) n["F" + std::to_string(i + 1)] = uint8_t(keyF1 + i);
-    n["Left"] = keyLeft;
-    n["Right"] = keyRight;
-    n["Up"] = keyUp;
-    n["Down"] = keyDown;
-    n["Page Up"] = keyPageUp;
-    n["Page Down"] = keyPageDown;
-    n["Esc"] = keyEscape;
-    n["Enter"] = keyEnter;
-    n["Backspace"] = keyBackspace;
-    n["Delete"] = keyDelete;
-    n["Tab"] = keyTab;
-    n["Home"] = keyHome;
-    n["End"] = keyEnd;
-    n["Space"] = keySpace;
+const std::map<std::string, Key>& keyNames() {
+  static const std::map<std::string, Key> names = [] {
+    std::map<std::string, Key> n;
+    for (int i = 0; i < 26; ++i) n[std::string(1, char('A' + i))] = keyAfter(Key::a, i);
+    for (int i = 0; i < 10; ++i) n[std::string(1, char('0' + i))] = keyAfter(Key::digit0, i);
+    for (int i = 0; i < 12; ++i) n["F" + std::to_string(i + 1)] = keyAfter(Key::f1, i);
+    n["Left"] = Key::left;
+    n["Right"] = Key::right;
+    n["Up"] = Key::up;
+    n["Down"] = Key::down;
+    n["Page Up"] = Key::pageUp;
+    n["Page Down"] = Key::pageDown;
+    n["Esc"] = Key::escape;
+    n["Enter"] = Key::enter;
+    n["Backspace"] = Key::backspace;
+    n["Delete"] = Key::del;
+    n["Tab"] = Key::tab;
+    n["Home"] = Key::home;
+    n["End"] = Key::end;
+    n["Space"] = Key::space;
     return n;
   }();
   return names;
@@ -92,7 +92,7 @@ std::string comboText(const Combo& c) {
   if (c.mods & modAlt) out += "Alt+";
   for (const auto& [name, key] : keyNames())
     if (key == c.key) return out + name;
-  return out + "key " + std::to_string(c.key);
+  return out + "key " + std::to_string(keyIndex(c.key));
 }
 
 std::string trimmed(const std::string& s) {
@@ -120,7 +120,7 @@ std::vector<Combo> cellCombos(const std::string& cell) {
       }
     }
     if (rest == "arrow") {
-      for (uint8_t k : {keyLeft, keyRight, keyUp, keyDown}) out.push_back({mods, k});
+      for (Key k : {Key::left, Key::right, Key::up, Key::down}) out.push_back({mods, k});
       continue;
     }
     const auto key = keyNames().find(rest);
@@ -174,7 +174,7 @@ class ShortcutsChapter : public ::testing::Test {
  protected:
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  std::vector<uint8_t> left;
+  std::vector<Key> left;
   std::vector<std::string> jogsSent;
 
   void SetUp() override {
@@ -381,7 +381,7 @@ TEST_F(ShortcutsChapter, EveryKeyTheWindowTakesStandsInTheChapter) {
   const auto documented = [&](Place place, Combo c) {
     const std::set<Combo>& keys = listed[place];
     // F1 is the help's key whatever modifiers are held with it.
-    if (c.key == keyF1 && keys.count({0, keyF1})) return true;
+    if (c.key == Key::f1 && keys.count({0, Key::f1})) return true;
     for (uint8_t drop : {uint8_t(0), uint8_t(modShift), uint8_t(modAlt), uint8_t(modShift | modAlt)}) {
       if ((c.mods & drop) != drop) continue;
       if (keys.count({uint8_t(c.mods & ~drop), c.key})) return true;
@@ -390,10 +390,11 @@ TEST_F(ShortcutsChapter, EveryKeyTheWindowTakesStandsInTheChapter) {
   };
   const std::vector<uint8_t> modifierSets = {0, modShift, modControl, modAlt, modControl | modShift};
   for (Place place : {Place::welcome, Place::work, Place::jog}) {
-    for (int key = keyA; key <= keyPadEnter; ++key) {
-      if (key == keyShift || key == keyControl || key == keyAlt || key == keySuper) continue;
+    for (size_t i = keyIndex(Key::a); i <= keyIndex(Key::padEnter); ++i) {
+      const Key key = static_cast<Key>(i);
+      if (key == Key::shift || key == Key::control || key == Key::alt || key == Key::super) continue;
       for (uint8_t mods : modifierSets) {
-        const Combo c{mods, uint8_t(key)};
+        const Combo c{mods, key};
         // In the Machine view only what the jog adds is asked of its page.
         if (place == Place::jog && (mods != 0 || documented(Place::work, c))) continue;
         readyFor(place);

@@ -91,7 +91,7 @@ TEST_F(WorkspaceMenus, MoveUpAndDownAreDisabledAtTheEnds) {
     sectionMenu(c.section);
     ASSERT_NE(ui().popupId, 0);
     EXPECT_EQ(rowEnabledByClick(c.row), c.moves);
-    if (ui().popupId != 0) draw({keyEvent(keyEscape)});
+    if (ui().popupId != 0) draw({keyEvent(Key::escape)});
     const auto& list = app.tabSections[0];
     EXPECT_EQ(std::find(list.begin(), list.end(), c.section) - list.begin(), c.index);
   }
@@ -105,13 +105,13 @@ TEST_F(WorkspaceMenus, ABlankNameKeepsTheOldNameAndTheFieldStaysOpen) {
   draw();
   // The field has the focus with its text selected: typing replaces it.
   typeText("   ");
-  draw({keyEvent(keyEnter)});
+  draw({keyEvent(Key::enter)});
   draw();
   EXPECT_EQ(tabName(app, 1), "Modeling");
   EXPECT_TRUE(app.renamingTab);
   EXPECT_EQ(furnitureOf(app).renameText, "Modeling");
   typeText("  Carving ");
-  draw({keyEvent(keyEnter)});
+  draw({keyEvent(Key::enter)});
   draw();
   EXPECT_EQ(tabName(app, 1), "Carving");
   EXPECT_FALSE(app.renamingTab);

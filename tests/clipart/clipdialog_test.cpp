@@ -240,7 +240,7 @@ TEST_F(ClipFolderRowsTest, MenuEntriesFollowTheFolder) {
     }
     app.questionAnswerId.clear();
     // A disabled entry leaves the menu open.
-    frame({uitest::keyEvent(keyEscape)});
+    frame({uitest::keyEvent(Key::escape)});
   }
   // A folder without items of its own has nothing to pack, whatever its sub-folders hold.
   rightClick("My clipart");

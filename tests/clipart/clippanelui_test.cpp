@@ -99,7 +99,7 @@ TEST_F(ClipPanelUiTest, BuiltInTilesOfferNoEditingOrDeleting) {
   EXPECT_TRUE(saw("Add to job")) << seenTexts();
   EXPECT_FALSE(saw("Edit..."));
   EXPECT_FALSE(saw("Delete from library"));
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   clipLibrary().selectedFolder = flowers.get();
   rightClick("Tulip");
   EXPECT_TRUE(saw("Edit...")) << seenTexts();

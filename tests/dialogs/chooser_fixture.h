@@ -83,9 +83,9 @@ class DialogsFixture : public uitest::UiFixture {
   // Clicks into a field, selects its text, types over it and presses Enter.
   void typeInto(const std::string& field, const std::u32string& text) {
     click(field);
-    draw({uitest::keyEvent(keyA, modControl)});
+    draw({uitest::keyEvent(Key::a, modControl)});
     draw(uitest::typed(text));
-    draw({uitest::keyEvent(keyEnter)});
+    draw({uitest::keyEvent(Key::enter)});
     draw();
   }
   FileChooserState& chooser() { return dialogsOf(app).chooser; }

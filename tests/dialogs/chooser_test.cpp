@@ -131,7 +131,7 @@ TEST_F(Chooser, TypedNamesGiveTheFullPathsOfTheirPurpose) {
     EXPECT_TRUE(has(filePurposeMode(c.purpose) == cmSave ? "Save" : "Open"));
     click("filename");
     draw(uitest::typed(c.typed));
-    if (c.enter) draw({uitest::keyEvent(keyEnter)});
+    if (c.enter) draw({uitest::keyEvent(Key::enter)});
     else click(filePurposeMode(c.purpose) == cmSave ? "Save" : "Open");
     draw();
     EXPECT_EQ(chosen, std::vector<std::string>{c.expected});

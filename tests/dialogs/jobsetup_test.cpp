@@ -89,9 +89,9 @@ TEST_F(JobSetupFrames, ANewJobInInchesShowsInchesAndKeepsMillimetres) {
   EXPECT_EQ(shownText("Thickness (Z)"), "0.75");
   // A typed size is taken in the job's units and kept in millimetres.
   click("Width (X)");
-  draw({uitest::keyEvent(keyA, modControl)});
+  draw({uitest::keyEvent(Key::a, modControl)});
   draw(uitest::typed(U"10"));
-  draw({uitest::keyEvent(keyEnter)});
+  draw({uitest::keyEvent(Key::enter)});
   EXPECT_NEAR(setup().form.width, 254, 1e-9);
   // Switched to millimetres, the same stock shows in millimetres.
   pick("Units", 0);

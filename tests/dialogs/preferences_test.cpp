@@ -136,7 +136,7 @@ TEST_F(PreferencesFrames, CloseSavesAndTheTitleBarDoesNot) {
   openAt(2);
   click("Switch tab to the picked object");
   EXPECT_TRUE(app.settings.switchTabOnPick);
-  draw({uitest::keyEvent(keyEscape)});
+  draw({uitest::keyEvent(Key::escape)});
   draw();
   EXPECT_FALSE(prefs().dialog->open);
   EXPECT_FALSE(fs::exists(settingsFile()));

@@ -114,14 +114,14 @@ class ToolDbFixture : public dialogstest::DialogsFixture {
     draw({uitest::pressAt(x, y)});
     draw({uitest::moveTo((x + toX) / 2, (y + toY) / 2)});
     draw({uitest::moveTo(toX, toY)});
-    if (escape) draw({uitest::keyEvent(keyEscape)});
+    if (escape) draw({uitest::keyEvent(Key::escape)});
     draw({uitest::releaseAt(toX, toY)});
     draw();
   }
   // Types over the whole text of the field that has the focus, and ends with the key.
-  void typeHere(const std::u32string& text, uint8_t endKey = keyEnter) {
-    draw({uitest::keyEvent(keyA, modControl)});
-    if (text.empty()) draw({uitest::keyEvent(keyBackspace)});
+  void typeHere(const std::u32string& text, Key endKey = Key::enter) {
+    draw({uitest::keyEvent(Key::a, modControl)});
+    if (text.empty()) draw({uitest::keyEvent(Key::backspace)});
     else draw(uitest::typed(text));
     draw({uitest::keyEvent(endKey)});
     draw();

@@ -45,7 +45,7 @@ TEST_F(ToolDbTree, BackgroundMenuMakesNewFolder3InRenameMode) {
   EXPECT_TRUE(has("tooldbrename"));
   EXPECT_FALSE(has("New Folder 3  (0)"));
   // Escape ends the rename and leaves the window open; the empty folder stays with its count.
-  draw({uitest::keyEvent(keyEscape)});
+  draw({uitest::keyEvent(Key::escape)});
   draw();
   EXPECT_FALSE(db().renaming);
   EXPECT_TRUE(db().window->open);
@@ -117,7 +117,7 @@ TEST_F(ToolDbTree, RenamingInPlace) {
     if (!c.message.empty()) {
       EXPECT_TRUE(has(c.message));
     }
-    draw({uitest::keyEvent(keyEscape)});  // closes the window for the next case
+    draw({uitest::keyEvent(Key::escape)});  // closes the window for the next case
   }
   // A tool is renamed in place too; blanks leave its name.
   library({{"old", "", 1}});
@@ -173,7 +173,7 @@ TEST_F(ToolDbTree, ContextMenusHoldTheirItems) {
   // A tool without a folder has no "Move out of Folder".
   click("loose", MouseButton::right);
   EXPECT_EQ(std::count(menuItems.begin(), menuItems.end(), "Move out of Folder"), 0);
-  draw({uitest::keyEvent(keyEscape)});
+  draw({uitest::keyEvent(Key::escape)});
   draw();
 
   click("F13  (1)", MouseButton::right);

@@ -258,7 +258,7 @@ TEST_F(HelpWindowTest, EnterBeforeTheSearchThreadAnswersOpensTheFirstHit) {
   viewFrame({}, wide());
   const Rect field = reported.count("Search the help (Ctrl+F)") ? reported["Search the help (Ctrl+F)"] : Rect{};
   // Ctrl+F gives the box the focus wherever it is.
-  viewFrame({moveTo(500, 400), keyEvent(keyF, modControl)}, wide());
+  viewFrame({moveTo(500, 400), keyEvent(Key::f, modControl)}, wide());
   viewFrame({}, wide());
   ASSERT_NE(ui->focusId, 0);
   for (char c : std::string("feeds")) {
@@ -267,7 +267,7 @@ TEST_F(HelpWindowTest, EnterBeforeTheSearchThreadAnswersOpensTheFirstHit) {
     typed.rune = int32_t(c);
     handleUiEvent(*ui, typed);
   }
-  viewFrame({keyEvent(keyEnter)}, wide());
+  viewFrame({keyEvent(Key::enter)}, wide());
   (void)field;
   EXPECT_EQ(help().helpPage, findAnchor(*help().helpBook, "short"));
   EXPECT_EQ(help().highlightTerms, std::vector<std::string>{"feeds"});
@@ -365,16 +365,16 @@ TEST_F(HelpWindowTest, KeysScrollOnlyOverThePageAndShortChaptersDoNotScroll) {
   openHelp(app, 0);
   viewFrame({}, wide());
   const Rect page = help().pageView;
-  viewFrame({moveTo(5, 5), keyEvent(keyPageDown)}, wide());
+  viewFrame({moveTo(5, 5), keyEvent(Key::pageDown)}, wide());
   EXPECT_EQ(help().helpScroll, 0) << "the pointer is not over the page";
-  viewFrame({moveTo(page.x + 50, page.y + 50), keyEvent(keyPageDown)}, wide());
+  viewFrame({moveTo(page.x + 50, page.y + 50), keyEvent(Key::pageDown)}, wide());
   EXPECT_DOUBLE_EQ(help().helpScroll, 0.9 * page.h);
-  viewFrame({keyEvent(keyHome)}, wide());
+  viewFrame({keyEvent(Key::home)}, wide());
   EXPECT_EQ(help().helpScroll, 0);
   goToHelpPage(app, findAnchor(*help().helpBook, "short"), true);
   viewFrame({}, wide());
   help().helpScroll = 300;
-  viewFrame({uitest::wheel(-3), keyEvent(keyEnd)}, wide());
+  viewFrame({uitest::wheel(-3), keyEvent(Key::end)}, wide());
   EXPECT_EQ(help().helpScroll, 0) << "a chapter shorter than the view is pinned at the top";
 }
 
@@ -541,7 +541,7 @@ TEST_F(HelpCardTest, APageWithoutPictureOrSummaryHasNoCardButF1OpensIt) {
   cardFrame(control, "Bare", 0.5, {moveTo(120, 110)});
   cardFrame(control, "Bare", 1.0);
   EXPECT_EQ(help().cardShown, -1);
-  frame({keyEvent(keyF1)}, [&] {
+  frame({keyEvent(Key::f1)}, [&] {
     handleHelpKey(app);
     noteWidget(*ui, "Bare", control);
     openHelpForKey(app);
@@ -590,7 +590,7 @@ TEST_F(HelpCardTest, F1OverAMenuRowClosesTheMenuAndOpensThePage) {
   const int32_t topic = findAnchor(*help().helpBook, "setup");
   frame({moveTo(50, 20)});
   openPopup(*ui, 77, row);
-  frame({keyEvent(keyF1)}, [&] {
+  frame({keyEvent(Key::f1)}, [&] {
     handleHelpKey(app);
     ui->contextLabel = "";
     noteWidget(*ui, "Setup", row);
@@ -610,9 +610,9 @@ TEST_F(HelpCardTest, F1OverNothingHidesAndShowsTheSidePanelHelp) {
     handleHelpKey(app);
     openHelpForKey(app);
   };
-  frame({moveTo(500, 500), keyEvent(keyF1)}, pressF1);
+  frame({moveTo(500, 500), keyEvent(Key::f1)}, pressF1);
   EXPECT_FALSE(isHelpShown(app));
-  frame({keyEvent(keyF1)}, pressF1);
+  frame({keyEvent(Key::f1)}, pressF1);
   EXPECT_TRUE(isPanelShowing(app, kHelpTab));
   EXPECT_EQ(help().helpPage, 2);
 }

@@ -356,16 +356,16 @@ TEST_F(MarkdownViewTest, CacheKeys) {
 
   // Two note files swapped under their names: each name's key carries the other's hash, so neither
   // shows the texture it had, and each loads the other's picture.
-  const std::string keyA = imageCacheKey(app, "embedded:a.png"), keyB = imageCacheKey(app, "embedded:b.png");
-  EXPECT_EQ(keyA.rfind("embedded:a.png#", 0), 0u);
-  EXPECT_NE(keyA.substr(14), keyB.substr(14));
+  const std::string cacheA = imageCacheKey(app, "embedded:a.png"), cacheB = imageCacheKey(app, "embedded:b.png");
+  EXPECT_EQ(cacheA.rfind("embedded:a.png#", 0), 0u);
+  EXPECT_NE(cacheA.substr(14), cacheB.substr(14));
   const GpuTexture red = imageTexture(app, "embedded:a.png", true).texture;
   const GpuTexture blue = imageTexture(app, "embedded:b.png", true).texture;
   ASSERT_TRUE(red && blue);
   EXPECT_EQ(imageTexture(app, "embedded:a.png", true).texture, red) << "kept";
   std::swap(app.document->noteFiles[0].bytes, app.document->noteFiles[1].bytes);
-  EXPECT_EQ(imageCacheKey(app, "embedded:a.png").substr(14), keyB.substr(14));
-  EXPECT_EQ(imageCacheKey(app, "embedded:b.png").substr(14), keyA.substr(14));
+  EXPECT_EQ(imageCacheKey(app, "embedded:a.png").substr(14), cacheB.substr(14));
+  EXPECT_EQ(imageCacheKey(app, "embedded:b.png").substr(14), cacheA.substr(14));
   const GpuTexture nowA = imageTexture(app, "embedded:a.png", true).texture;
   const GpuTexture nowB = imageTexture(app, "embedded:b.png", true).texture;
   EXPECT_TRUE(nowA && nowB && nowA != red && nowA != blue && nowB != red && nowB != blue);

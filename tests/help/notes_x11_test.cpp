@@ -65,15 +65,15 @@ TEST_F(NotesClipboardX11, CopyGivesMarkdownAndMarkdownPastesFormatted) {
   RichEditor& ed = *helpOf(app).notesEditor;
   ed.anchor = richPos(0, 2);
   ed.caret = richPos(0, 6);
-  frame({uitest::keyEvent(keyC, modControl)});
+  frame({uitest::keyEvent(Key::c, modControl)});
   EXPECT_EQ(runPumping("xclip -o -selection clipboard"), "**bold**");
 
   testutil::writeFile(dir.str("in"), "# Title\n\nsome *slanted* text\n");
   testutil::run("xclip -selection clipboard -i " + dir.str("in") + " >/dev/null 2>&1");
   ASSERT_TRUE(ownedByOther());
   // Pasted over the whole text: the Markdown becomes a heading and a paragraph with emphasis.
-  frame({uitest::keyEvent(keyA, modControl)});
-  frame({uitest::keyEvent(keyV, modControl)});
+  frame({uitest::keyEvent(Key::a, modControl)});
+  frame({uitest::keyEvent(Key::v, modControl)});
   frame({});
   ASSERT_GE(ed.doc->blocks.size(), 2u);
   EXPECT_EQ(ed.doc->blocks[0]->kind, BlockKind::heading);

@@ -184,17 +184,17 @@ TEST_F(NotesUi, TabAndShiftTab) {
   };
   const std::vector<Row> rows = {
       // At the start of a second item: nested, then back out.
-      {"- one\n- two\n", richPos(1, 0), {keyEvent(keyTab)}, 2, "two"},
-      {"- one\n- two\n", richPos(1, 0), {keyEvent(keyTab), keyEvent(keyTab, modShift)}, 1, "two"},
+      {"- one\n- two\n", richPos(1, 0), {keyEvent(Key::tab)}, 2, "two"},
+      {"- one\n- two\n", richPos(1, 0), {keyEvent(Key::tab), keyEvent(Key::tab, modShift)}, 1, "two"},
       // The first item cannot be nested deeper: a tab character is typed.
-      {"- one\n", richPos(0, 0), {keyEvent(keyTab)}, 1, "\tone"},
+      {"- one\n", richPos(0, 0), {keyEvent(Key::tab)}, 1, "\tone"},
       // Shift+Tab after a typed tab removes it.
-      {"ab\n", richPos(0, 2), {keyEvent(keyTab)}, 0, "ab\t"},
-      {"ab\n", richPos(0, 2), {keyEvent(keyTab), keyEvent(keyTab, modShift)}, 0, "ab"},
+      {"ab\n", richPos(0, 2), {keyEvent(Key::tab)}, 0, "ab\t"},
+      {"ab\n", richPos(0, 2), {keyEvent(Key::tab), keyEvent(Key::tab, modShift)}, 0, "ab"},
       // Shift+Tab in the middle of an item outdents it.
-      {"- one\n  - two\n", richPos(1, 2), {keyEvent(keyTab, modShift)}, 1, "two"},
+      {"- one\n  - two\n", richPos(1, 2), {keyEvent(Key::tab, modShift)}, 1, "two"},
       // In code Tab types four spaces.
-      {"```\nx\n```\n", richPos(0, 1), {keyEvent(keyTab)}, 0, "x    "},
+      {"```\nx\n```\n", richPos(0, 1), {keyEvent(Key::tab)}, 0, "x    "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.markdown + std::to_string(row.keys.size()));
@@ -210,9 +210,9 @@ TEST_F(NotesUi, TabAndShiftTab) {
   notes("| a | b |\n|---|---|\n| 1 | 2 |\n");
   focusText();
   placeCaret(ed(), richPos(0, 0, 1, 0), false);
-  text({keyEvent(keyTab)});
+  text({keyEvent(Key::tab)});
   EXPECT_EQ(ed().caret.col, 1);
-  text({keyEvent(keyTab, modShift)});
+  text({keyEvent(Key::tab, modShift)});
   EXPECT_EQ(ed().caret.col, 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(NotesUi, EndOnAWrappedLineStaysOnIt) {
   focusText();
   const LaidOut l = laid();
   const double firstTop = caretRect(l, richPos(0, 0)).top;
-  text({keyEvent(keyEnd)});
+  text({keyEvent(Key::end)});
   const CaretRect end = caretRect(l, ed().caret);
   EXPECT_GT(ed().caret.offset, 0);
   EXPECT_EQ(end.top, firstTop) << "the caret stays on the wrapped line";
@@ -231,7 +231,7 @@ TEST_F(NotesUi, EndOnAWrappedLineStaysOnIt) {
   ASSERT_TRUE(line.found);
   EXPECT_FALSE(line.line.endsHere);
   EXPECT_EQ(ed().caret.offset, int32_t(line.line.stops.size()) - 2);
-  text({keyEvent(keyHome)});
+  text({keyEvent(Key::home)});
   EXPECT_EQ(ed().caret.offset, 0);
 }
 
@@ -245,14 +245,14 @@ TEST_F(NotesUi, PageDownKeepsTheHorizontalPlace) {
   const double x0 = caretRect(laid(), ed().caret).x;
   int32_t lastBlock = 0;
   for (int i = 0; i < 3; ++i) {
-    text({keyEvent(keyPageDown)});
+    text({keyEvent(Key::pageDown)});
     EXPECT_GT(ed().caret.block, lastBlock);
     lastBlock = ed().caret.block;
     EXPECT_DOUBLE_EQ(ed().preferredX, x0);
     EXPECT_NEAR(caretRect(laid(), ed().caret).x, x0, 12) << "press " << i;
   }
   EXPECT_GT(helpOf(app).notesScroll, 0) << "the caret was scrolled into view";
-  text({keyEvent(keyLeft)});
+  text({keyEvent(Key::left)});
   EXPECT_EQ(ed().preferredX, -1);
 }
 
@@ -268,7 +268,7 @@ TEST_F(NotesUi, RightClickInsideTheSelectionKeepsIt) {
   text({releaseAt(sx(inside), sy(8), MouseButton::right)});
   EXPECT_TRUE(hasSelection(ed()));
   EXPECT_EQ(selectionEnd(ed()).offset, 13);
-  text({keyEvent(keyEscape)});
+  text({keyEvent(Key::escape)});
   text({moveTo(sx(outside), sy(8)), pressAt(sx(outside), sy(8), MouseButton::right)});
   text({releaseAt(sx(outside), sy(8), MouseButton::right)});
   EXPECT_FALSE(hasSelection(ed()));
@@ -279,12 +279,12 @@ TEST_F(NotesUi, RightClickInsideTheSelectionKeepsIt) {
 TEST_F(NotesUi, CtrlTypedTextIsIgnoredAndAltGrTextTyped) {
   notes("");
   focusText();
-  text({keyEvent(keyControl, modControl), notesTyped('q')});
-  text({keyEvent(keyControl, 0, false)});
+  text({keyEvent(Key::control, modControl), notesTyped('q')});
+  text({keyEvent(Key::control, 0, false)});
   EXPECT_EQ(editorMarkdown(ed()), "");
-  text({keyEvent(keyAlt, modControl | modAlt), notesTyped('@')});
+  text({keyEvent(Key::alt, modControl | modAlt), notesTyped('@')});
   EXPECT_EQ(editorMarkdown(ed()), "@\n");
-  text({keyEvent(keyAlt, 0, false), notesTyped('b')});
+  text({keyEvent(Key::alt, 0, false), notesTyped('b')});
   EXPECT_EQ(editorMarkdown(ed()), "@b\n");
   EXPECT_TRUE(app.document->notes == "@b\n") << "typed text goes into the project";
 }
@@ -341,7 +341,7 @@ TEST_F(NotesUi, SourceViewKeepsEveryPlace) {
   // Ctrl+B in the source changes nothing either.
   helpOf(app).notesFocusRequest = true;
   window({});
-  window({keyEvent(keyB, modControl)});
+  window({keyEvent(Key::b, modControl)});
   EXPECT_EQ(editorMarkdown(ed()), before);
   EXPECT_EQ(app.document->notes, "text") << "the source as shown, without its closing line end";
 }
@@ -453,7 +453,7 @@ TEST_F(NotesUi, LinkRow) {
   window({});
   ASSERT_TRUE(rects.count("Link address"));
   for (const char c : std::string("  https://example.com ")) window({notesTyped(c)});
-  window({keyEvent(keyEnter)});
+  window({keyEvent(Key::enter)});
   EXPECT_FALSE(helpOf(app).notesLinkOpen);
   EXPECT_EQ(editorMarkdown(ed()), "[word](https://example.com)\n");
   window({});
@@ -466,7 +466,7 @@ TEST_F(NotesUi, LinkRow) {
   window({});
   EXPECT_EQ(helpOf(app).notesLinkUrl, "https://example.com");
   window({notesTyped('x')});
-  window({keyEvent(keyEscape)});
+  window({keyEvent(Key::escape)});
   EXPECT_FALSE(helpOf(app).notesLinkOpen);
   EXPECT_TRUE(helpOf(app).notesWindow->open);
   EXPECT_EQ(editorMarkdown(ed()), "[word](https://example.com)\n");

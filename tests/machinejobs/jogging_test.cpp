@@ -222,9 +222,9 @@ TEST_F(JoggingBench, CollidingAvoidKeysGetTheirOwnRegions) {
   area->clearance = a;
   const MachineAvoid first = machineAvoidRegions(app);
   area->clearance = b;
-  const AvoidCacheKey keyB = machineAvoidKey(app, 0);
+  const AvoidCacheKey keyAtB = machineAvoidKey(app, 0);
   area->clearance = a;
-  ASSERT_EQ(machineAvoidKey(app, 0).hash, keyB.hash);
+  ASSERT_EQ(machineAvoidKey(app, 0).hash, keyAtB.hash);
   area->clearance = b;
   const MachineAvoid second = machineAvoidRegions(app);
   ASSERT_TRUE(first.valid && second.valid);

@@ -42,9 +42,9 @@ class ConsolePanelFrames : public machineuitest::MachineUiTest {
   void enterLine(const std::string& text) {
     frame();  // the rows under the log settle after the first frame
     click("mdi");
-    frame({uitest::keyEvent(keyA, modControl)});  // over what a refused line left
+    frame({uitest::keyEvent(Key::a, modControl)});  // over what a refused line left
     frame(machineuitest::typed(text));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
   }
   std::string fieldText() { return fieldState(*ui, widgetId(*ui, "mdi")).editText; }
 };
@@ -91,22 +91,22 @@ TEST_F(ConsolePanelFrames, QuestionMarkGoesAsTheStatusByteAndHistoryIsWalked) {
   posted.clear();
   for (const char* line : {"G0 X1", "G0 X1", "$G"}) {
     frame(machineuitest::typed(std::string("  ") + line + " "));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
   }
   EXPECT_EQ(posted, (Posts{"console:G0 X1", "console:G0 X1", "console:$G"}));
   EXPECT_EQ(m.mdiHistory, (std::vector<std::string>{"?", "G0 X1", "$G"})) << "a repeated line is kept once";
   EXPECT_EQ(m.mdiText, "");
-  frame({uitest::keyEvent(keyUp)});
+  frame({uitest::keyEvent(Key::up)});
   EXPECT_EQ(fieldText(), "$G");
-  frame({uitest::keyEvent(keyUp)});
+  frame({uitest::keyEvent(Key::up)});
   EXPECT_EQ(fieldText(), "G0 X1");
-  frame({uitest::keyEvent(keyDown)});
+  frame({uitest::keyEvent(Key::down)});
   EXPECT_EQ(fieldText(), "$G");
-  frame({uitest::keyEvent(keyDown)});
+  frame({uitest::keyEvent(Key::down)});
   EXPECT_EQ(fieldText(), "");
   // An empty line sends nothing; the history holds the newest 100.
   posted.clear();
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_TRUE(posted.empty());
   for (int i = 0; i < 101; ++i) {
     m.mdiText = "G4 P" + std::to_string(i);
@@ -123,7 +123,7 @@ TEST_F(ConsolePanelFrames, DisconnectedOnlyClearActs) {
   frame();
   for (const char* label : {"Send", "$$", "$#", "$G", "$I", "$X", "Reset", "Grbl settings ($$)..."}) click(label);
   click("mdi");
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_TRUE(posted.empty());
   EXPECT_FALSE(machineUiOf(app).controllerSettings.open);
   click("Clear");
@@ -176,7 +176,7 @@ TEST_F(ConsolePanelFrames, OpenLogFileRunsTheOpenerWithTheLogsPath) {
   openMenu();
   EXPECT_TRUE(has("Copy All"));
   EXPECT_FALSE(has("Open Log File"));
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   app.settings.consoleLogMB = 20;
   openMenu();
   click("Open Log File");

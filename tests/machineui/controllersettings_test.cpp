@@ -37,9 +37,9 @@ class ControllerSettingsFrames : public machineuitest::MachineUiTest {
   // Types over a setting's value and presses Enter.
   void typeValue(int32_t number, const std::string& text) {
     click("$" + std::to_string(number) + " value");
-    frame({uitest::keyEvent(keyA, modControl)});
+    frame({uitest::keyEvent(Key::a, modControl)});
     frame(machineuitest::typed(text));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
   }
 };
 

@@ -30,9 +30,9 @@ class ControlSectionFrames : public machineuitest::MachineUiTest {
   }
   void typeInto(const std::string& label, const std::string& text) {
     click(label);
-    frame({uitest::keyEvent(keyA, modControl)});
+    frame({uitest::keyEvent(Key::a, modControl)});
     frame(machineuitest::typed(text));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame({uitest::moveTo(1, 1)});
   }
 };

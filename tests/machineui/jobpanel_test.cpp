@@ -129,7 +129,7 @@ TEST_F(JobPanelOnLink, ToolRowsCountOnlyTheRangesThatCutAndNameTheToolsToPick) {
   // Picking the V-bit for T5 reads the file again with it, and nothing is missing any more.
   click("machinefilet2");
   frame(machineuitest::typed("Vee"));
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_EQ(machineJobsOf(app).toolPicks, (std::map<int32_t, int32_t>{{5, 0}}));
   EXPECT_TRUE(fileWorkerBusy(app));
   ASSERT_TRUE(framesUntil([this] { return !fileWorkerBusy(app); }, "the file read again"));
@@ -150,7 +150,7 @@ TEST_F(JobPanelOnLink, PicksAreRefusedWhileAJobRuns) {
   app.machineStatus.jobState = JobState::running;
   click("machinefilet2");
   frame(machineuitest::typed("Vee"));
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_TRUE(machineJobsOf(app).toolPicks.empty());
   EXPECT_FALSE(fileWorkerBusy(app));
   app.machineStatus.jobState = JobState::idle;

@@ -122,26 +122,26 @@ class JogKeyFrames : public JogPadFrames {
       for (const KeyPress& k : ui->keyEvents) left.push_back(k.key);
     };
   }
-  void keys(const std::vector<uint8_t>& pressed) {
+  void keys(const std::vector<Key>& pressed) {
     std::vector<InputEvent> events;
-    for (uint8_t k : pressed) events.push_back(uitest::keyEvent(k));
+    for (Key k : pressed) events.push_back(uitest::keyEvent(k));
     frame(events);
   }
-  std::vector<uint8_t> left;
+  std::vector<Key> left;
 };
 
 TEST_F(JogKeyFrames, ArrowsAndPageKeysJogOneStepAndAreTaken) {
   struct Case {
-    std::vector<uint8_t> keys;
+    std::vector<Key> keys;
     std::string jog;
   };
   const std::vector<Case> cases = {
-      {{keyLeft}, "$J=G91 G21 X-10 F2000"},
-      {{keyLeft, keyUp}, "$J=G91 G21 X-10 Y10 F2000"},
-      {{keyLeft, keyRight}, "$J=G91 G21 X10 F2000"},
-      {{keyUp, keyDown}, "$J=G91 G21 Y-10 F2000"},
-      {{keyPageUp}, "$J=G91 G21 Z10 F600"},
-      {{keyRight, keyPageDown}, "$J=G91 G21 X10 Z-10 F2000"},
+      {{Key::left}, "$J=G91 G21 X-10 F2000"},
+      {{Key::left, Key::up}, "$J=G91 G21 X-10 Y10 F2000"},
+      {{Key::left, Key::right}, "$J=G91 G21 X10 F2000"},
+      {{Key::up, Key::down}, "$J=G91 G21 Y-10 F2000"},
+      {{Key::pageUp}, "$J=G91 G21 Z10 F600"},
+      {{Key::right, Key::pageDown}, "$J=G91 G21 X10 Z-10 F2000"},
   };
   for (const Case& c : cases) {
     posted.clear();
@@ -168,14 +168,14 @@ TEST_F(JogKeyFrames, KeysStayWhenTheMachineViewMayNotJog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     posted.clear();
-    handleUiEvent(*ui, uitest::keyEvent(keyLeft));
+    handleUiEvent(*ui, uitest::keyEvent(Key::left));
     beginUiFrame(*ui, 1.0 / 60);
     c.set();
     draw();
     endUiFrame(*ui);
     c.undo();
     EXPECT_TRUE(posted.empty());
-    EXPECT_EQ(left, std::vector<uint8_t>{keyLeft});
+    EXPECT_EQ(left, std::vector<Key>{Key::left});
   }
 }
 

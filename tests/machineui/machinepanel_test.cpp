@@ -41,9 +41,9 @@ class MachinePanelFrames : public machineuitest::MachineUiTest {
   // Types into axis 0's readout as a person would: a click on it, the text, Enter.
   void typeIntoReadout(const std::string& text) {
     click("dro0");
-    frame({uitest::keyEvent(keyA, modControl)});
+    frame({uitest::keyEvent(Key::a, modControl)});
     frame(machineuitest::typed(text));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame({uitest::moveTo(1, 1)});
   }
 
@@ -164,8 +164,8 @@ TEST_F(MachinePanelFrames, ATypedPositionMovesTheAxisAndAnythingElseIsRefused) {
   posted.clear();
   click("dro0");
   frame(machineuitest::typed("7"));
-  frame({uitest::keyEvent(keyEscape)});
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::escape)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_TRUE(posted.empty());
 }
 

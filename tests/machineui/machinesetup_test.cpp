@@ -48,9 +48,9 @@ class MachineSetupFrames : public machineuitest::MachineUiTest {
   // Clicks a text field, selects its text and types the replacement, then Enter.
   void retype(const std::string& field, const std::string& text) {
     click(field);
-    frame({uitest::keyEvent(keyA, modControl)});
+    frame({uitest::keyEvent(Key::a, modControl)});
     frame(machineuitest::typed(text));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame({uitest::moveTo(1, 1)});
   }
 };

@@ -230,9 +230,9 @@ TEST_F(ProbeSectionFrames, MeasuredStockWarningAndTypedDiameter) {
   const Rect r = rectOf("Tool diameter");
   const double x = r.x + r.w - 30, y = r.y + r.h / 2;
   frame({uitest::pressAt(x, y)});
-  frame({uitest::releaseAt(x, y), uitest::keyEvent(keyA, modControl)});
+  frame({uitest::releaseAt(x, y), uitest::keyEvent(Key::a, modControl)});
   frame(machineuitest::typed("0"));
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   frame({uitest::moveTo(1, 1)});
   EXPECT_DOUBLE_EQ(machineJobsOf(app).probeToolDiameterOverride, 0.01);
 }

@@ -50,11 +50,11 @@ class PlacementPanelFrames : public PanelsTest {
     const Rect r = rectOf("Name");
     const double x = column().x + column().w - 30, y = r.y + r.h / 2;
     frame({uitest::pressAt(x, y)});
-    frame({uitest::releaseAt(x, y), uitest::keyEvent(keyA, modControl)});
+    frame({uitest::releaseAt(x, y), uitest::keyEvent(Key::a, modControl)});
     std::vector<InputEvent> keys = typedText(text);
-    if (text.empty()) keys.push_back(uitest::keyEvent(keyBackspace));
+    if (text.empty()) keys.push_back(uitest::keyEvent(Key::backspace));
     frame(keys);
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame({uitest::moveTo(1, 1)});
   }
 
@@ -223,7 +223,7 @@ TEST_F(PlacementPanelFrames, KeptProportionsStopAtTheFirstRowsLimit) {
 TEST_F(PlacementPanelFrames, TypingABaseHeightMakesOneStep) {
   target = block("Part");
   typeWithoutEnter("Base height", "2.5");
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_NEAR(target->baseHeight, 2.5, 1e-9);
   EXPECT_EQ(modelStepNames(app), std::vector<std::string>{"Component base " + std::to_string(target->id)});
 }

@@ -28,7 +28,7 @@ class CompTreeFrames : public PanelsTest {
       componentTreeDrag(app, pass.rows);
       rows = pass.rows;
       deleteId = pass.deleteId;
-      escapeSeenAfter = keyPressed(*ui, keyEscape, 0, false);
+      escapeSeenAfter = keyPressed(*ui, Key::escape, 0, false);
     };
   }
 
@@ -293,7 +293,7 @@ TEST_F(CompTreeFrames, EscapeDuringADragIsConsumedAndBeforeItPassedOn) {
   frame({uitest::pressAt(from.x, from.y)});
   frame({uitest::moveTo(to.x, to.y)});
   ASSERT_TRUE(panelsOf(app).componentTreeDrag.dragging);
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   EXPECT_FALSE(escapeSeenAfter);
   EXPECT_EQ(panelsOf(app).componentTreeDrag.id, 0);
   frame({uitest::moveTo(to.x, to.y + 2)});
@@ -304,7 +304,7 @@ TEST_F(CompTreeFrames, EscapeDuringADragIsConsumedAndBeforeItPassedOn) {
   frame({uitest::moveTo(from.x, from.y)});
   frame({uitest::pressAt(from.x, from.y)});
   ASSERT_EQ(panelsOf(app).componentTreeDrag.id, a->id);
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   EXPECT_TRUE(escapeSeenAfter);
   EXPECT_EQ(panelsOf(app).componentTreeDrag.id, 0);
   frame({uitest::releaseAt(from.x, from.y)});

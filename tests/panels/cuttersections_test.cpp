@@ -108,7 +108,7 @@ class CutterSectionRows : public ToolpathEditorPanel {
     frame();
     click("Tool");
     frame(typedText(search));
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame();
   }
 };

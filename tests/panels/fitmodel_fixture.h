@@ -111,7 +111,7 @@ class FitModelFixture : public PanelCommandsTest {
     const Rect r = shown.at(label);
     const double x = r.x + r.w - 20, y = r.y + r.h / 2;
     windowFrame({uitest::pressAt(x, y)});
-    windowFrame({uitest::releaseAt(x, y), uitest::keyEvent(keyA, modControl)});
+    windowFrame({uitest::releaseAt(x, y), uitest::keyEvent(Key::a, modControl)});
     std::vector<InputEvent> typed;
     for (char c : text) {
       InputEvent e;
@@ -120,7 +120,7 @@ class FitModelFixture : public PanelCommandsTest {
       typed.push_back(e);
     }
     windowFrame(typed);
-    windowFrame({uitest::keyEvent(keyEnter)});
+    windowFrame({uitest::keyEvent(Key::enter)});
     windowFrame({uitest::moveTo(1, 1)});
   }
 

@@ -106,7 +106,7 @@ TEST_F(FormToolCanvasTest, RemovingNeedsThreePoints) {
   const Vec2 tip = screenOf(10, 10);
   frame({uitest::moveTo(tip.x, tip.y)});
   frame({uitest::pressAt(tip.x, tip.y, MouseButton::right)});
-  frame({uitest::releaseAt(tip.x, tip.y, MouseButton::right), uitest::keyEvent(keyDelete)});
+  frame({uitest::releaseAt(tip.x, tip.y, MouseButton::right), uitest::keyEvent(Key::del)});
   EXPECT_EQ(section().size(), 2u);
 
   useSection({{0, 0}, {10, 0}, {10, 10}});
@@ -117,12 +117,12 @@ TEST_F(FormToolCanvasTest, RemovingNeedsThreePoints) {
   frame({uitest::releaseAt(corner.x, corner.y, MouseButton::right)});
   ASSERT_EQ(section().size(), 2u);
   EXPECT_EQ(designer().selectedPoint, 1);  // lowered into the list
-  frame({uitest::keyEvent(keyDelete)});
+  frame({uitest::keyEvent(Key::del)});
   EXPECT_EQ(section().size(), 2u);
 
   useSection({{0, 0}, {10, 0}, {10, 10}});
   designer().selectedPoint = 2;
-  frame({uitest::keyEvent(keyDelete)});
+  frame({uitest::keyEvent(Key::del)});
   ASSERT_EQ(section().size(), 2u);
   EXPECT_EQ(designer().selectedPoint, 1);
 }

@@ -116,7 +116,7 @@ TEST_F(ModelingTabFrames, ATypedZeroPlaneSetsTheOtherSideAndMakesOneStep) {
   setPlane(*relief, 0, 2);
   setPlane(*other, 0, 18);
   typeWithoutEnter("Zero plane", "5");
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_NEAR(planeHeight(*relief, 0), 5, 1e-9);
   EXPECT_NEAR(planeHeight(*other, 0), 15, 1e-9);
   ASSERT_EQ(steps(), 1u);

@@ -245,13 +245,13 @@ TEST_F(ModelTabsFormTest, APickedTabEditsItsOwnValuesAndDeleteWaitsForAnUnchange
   const double x = box.x + 8, y = box.y + box.h / 2;
   frame({uitest::moveTo(x, y)});
   frame({uitest::pressAt(x, y)});
-  frame({uitest::releaseAt(x, y), uitest::keyEvent(keyDelete)});
+  frame({uitest::releaseAt(x, y), uitest::keyEvent(Key::del)});
   EXPECT_FALSE(tabs()[1].top.has_value());
   EXPECT_EQ(tabs().size(), 5u);
   EXPECT_EQ(picked(), 1);
   // Delete alone deletes the picked tab.
   frame({uitest::moveTo(1, 1)});
-  frame({uitest::keyEvent(keyDelete)});
+  frame({uitest::keyEvent(Key::del)});
   EXPECT_EQ(tabs().size(), 4u);
   EXPECT_EQ(picked(), -1);
   EXPECT_EQ(undoNames().back(), "Delete tab");

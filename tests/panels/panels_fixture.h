@@ -107,7 +107,7 @@ class PanelsTest : public ::testing::Test {
   // everything selected, the text, Enter.
   void typeInto(const std::string& label, const std::string& text) {
     typeWithoutEnter(label, text);
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame({uitest::moveTo(1, 1)});
   }
   // The same with the edit left open, as while the user is still typing.
@@ -116,7 +116,7 @@ class PanelsTest : public ::testing::Test {
     const Rect r = rectOf(label);
     const double x = r.x + r.w / 2, y = r.y + r.h / 2;
     frame({uitest::pressAt(x, y)});
-    frame({uitest::releaseAt(x, y), uitest::keyEvent(keyA, modControl)});
+    frame({uitest::releaseAt(x, y), uitest::keyEvent(Key::a, modControl)});
     frame(typedText(text));
   }
 
@@ -157,7 +157,7 @@ class PanelsTest : public ::testing::Test {
     frame({uitest::pressAt(r.x + r.w / 2, r.y + r.h / 2)});
     frame({uitest::releaseAt(r.x + r.w / 2, r.y + r.h / 2)});
     const std::string text = ui->inputText;
-    frame({uitest::keyEvent(keyEscape)});
+    frame({uitest::keyEvent(Key::escape)});
     return text;
   }
 

@@ -45,13 +45,13 @@ class PassesWindowTest : public PassesFormTest {
   double cx() { return geometry().cx; }
   void drag(double y0, double y1, uint8_t mods = 0) {
     const double x = cx();
-    if (mods) frame({uitest::keyEvent(keyShift, mods)});
+    if (mods) frame({uitest::keyEvent(Key::shift, mods)});
     frame({uitest::moveTo(x, y0)});
     frame({uitest::pressAt(x, y0)});
     frame({uitest::moveTo(x, (y0 + y1) / 2)});
     frame({uitest::moveTo(x, y1)});
     frame({uitest::releaseAt(x, y1)});
-    if (mods) frame({uitest::keyEvent(keyShift, 0, false)});
+    if (mods) frame({uitest::keyEvent(Key::shift, 0, false)});
     frame({uitest::moveTo(5, 5)});
   }
   void rightClickAt(double y) {
@@ -59,7 +59,7 @@ class PassesWindowTest : public PassesFormTest {
     frame({uitest::pressAt(cx(), y, MouseButton::right)});
     frame({uitest::releaseAt(cx(), y, MouseButton::right)});
   }
-  void pressKey(uint8_t key) {
+  void pressKey(Key key) {
     frame({uitest::keyEvent(key)});
     frame({uitest::keyEvent(key, 0, false)});
   }
@@ -138,7 +138,7 @@ TEST_F(PassesWindowTest, DoubleClickAndMenuAddOnlyApartFromOtherPasses) {
   frame();
   click("Add pass here");
   EXPECT_EQ(depths(), (std::vector<double>{2, 3, 4, 5, 6}));
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   frame();
 }
 
@@ -149,13 +149,13 @@ TEST_F(PassesWindowTest, MenuDeletesButNeverTheLastAndDeleteWaitsForTheMenu) {
   frame();
   click("Delete pass");
   EXPECT_EQ(depths().size(), 3u);
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   frame();
   // Right-click on the first: it is selected, and Delete does nothing while the menu is open.
   rightClickAt(lineY(0));
   EXPECT_EQ(editor().menuPass, 0);
   EXPECT_EQ(editor().selected, 0);
-  pressKey(keyDelete);
+  pressKey(Key::del);
   EXPECT_EQ(depths().size(), 3u);
   frame();
   click("Delete pass");
@@ -165,7 +165,7 @@ TEST_F(PassesWindowTest, MenuDeletesButNeverTheLastAndDeleteWaitsForTheMenu) {
   // With the menu closed, Delete deletes the selected pass.
   drag(lineY(0), lineY(0));
   EXPECT_EQ(editor().selected, 0);
-  pressKey(keyDelete);
+  pressKey(Key::del);
   EXPECT_EQ(depths(), (std::vector<double>{6}));
   // The last pass selected: no Depth row, and Delete leaves it.
   drag(lineY(0), lineY(0));
@@ -173,7 +173,7 @@ TEST_F(PassesWindowTest, MenuDeletesButNeverTheLastAndDeleteWaitsForTheMenu) {
   frame();
   EXPECT_TRUE(shown.count("Pass 1 (the cut depth)"));
   EXPECT_FALSE(shown.count("Depth"));
-  pressKey(keyDelete);
+  pressKey(Key::del);
   EXPECT_EQ(depths(), (std::vector<double>{6}));
   // With passes set by hand and one pass, no "Last pass thickness" row.
   EXPECT_FALSE(shown.count("Last pass thickness"));
@@ -271,7 +271,7 @@ TEST_F(PassesWindowTest, CancelRestoresThePassesExactly) {
   frame();
   frame();
   click("Add pass");
-  pressKey(keyEscape);
+  pressKey(Key::escape);
   EXPECT_FALSE(windowOpen());
   EXPECT_EQ(depths().size(), 5u);
 }

@@ -218,7 +218,7 @@ TEST_F(Rows, ChoosingANewMainToolRefreshesTheCuttingData) {
   // The drop-down, searched for tool 12 and taken with Enter.
   click("Tool");
   frame(typedText("t12"));
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   frame();
   EXPECT_EQ(app.toolIndex, 2);  // the first match in folder order: Imperial before Metric
   EXPECT_FALSE(app.cutDataEdited);

@@ -300,7 +300,7 @@ TEST_F(SaveFormFrames, ManualChangeRowsReachTheWriter) {
   frame({uitest::pressAt(x, y)});
   frame({uitest::releaseAt(x, y)});
   frame(typedText("a | | b | c"));
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_EQ(app.settings.toolChangeExtra, "a | | b | c");
   GcodeOptions options;
   postMachineOptions(app, options);

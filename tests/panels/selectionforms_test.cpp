@@ -190,7 +190,7 @@ TEST_F(SelectionFormsTest, KeepProportionsFollowsTheWidthWhileItIsTyped) {
     typeWithoutEnter("Width", c.typed);
     frame();
     EXPECT_NEAR(values().scaleHeight, c.height, 1e-9);
-    frame({uitest::keyEvent(keyEnter)});
+    frame({uitest::keyEvent(Key::enter)});
     frame();
     EXPECT_NEAR(values().scaleWidth, c.width, 1e-9);
     EXPECT_NEAR(values().scaleHeight, c.height, 1e-9);

@@ -179,8 +179,8 @@ TEST_F(ShapeFormsTest, InchUsersSeeFourDecimalsAndEighthInchSteps) {
   const Rect r = rectOf("Height");
   frame({uitest::pressAt(r.x + r.w / 2, r.y + r.h / 2)});
   frame({uitest::releaseAt(r.x + r.w / 2, r.y + r.h / 2)});
-  frame({uitest::keyEvent(keyUp)});
-  frame({uitest::keyEvent(keyEnter)});
+  frame({uitest::keyEvent(Key::up)});
+  frame({uitest::keyEvent(Key::enter)});
   EXPECT_NEAR(shape().shapeHeight, 2.125 * 25.4, 1e-9);
 }
 

@@ -30,7 +30,7 @@ class TpListFrames : public PanelsTest {
     draw = [this] {
       escapeSeenAfter = false;
       rows = toolpathList(app, canReorder);
-      escapeSeenAfter = keyPressed(*ui, keyEscape, 0, false);
+      escapeSeenAfter = keyPressed(*ui, Key::escape, 0, false);
     };
   }
   ~TpListFrames() override { clearSpoilboardCache(); }
@@ -139,10 +139,10 @@ TEST_F(TpListFrames, RowTextIconAndColourFollowTheToolpathsState) {
   };
   const Case cases[] = {
       {plain, "Profile 1  (End Mill 6)", operationIcon(*plain), {0.25f, 0.5f, 0.75f, 1}},
-      {stale, "Pocket 1  (End Mill 6)  - out of date", icWarning, th.danger},
+      {stale, "Pocket 1  (End Mill 6)  - out of date", Icon::warning, th.danger},
       {emptied, "Rest  (End Mill 6)  - nothing left to cut", operationIcon(*emptied), {0.5f, 0.25f, 0.0f, 1}},
       {toolless, "Bare  ()", operationIcon(*toolless), {0.2f, 0.5f, 1.0f, 1}},
-      {busy, "Busy  (End Mill 6)  - out of date", icClock, th.textMuted},
+      {busy, "Busy  (End Mill 6)  - out of date", Icon::clock, th.textMuted},
   };
   frame();
   ASSERT_EQ(rows.size(), 5u);
@@ -288,13 +288,13 @@ TEST_F(TpListFrames, EscapeCancelsADragAndNoLaterReaderSeesIt) {
   frame({uitest::pressAt(from.x, from.y)});
   frame({uitest::moveTo(to.x, to.y)});
   ASSERT_TRUE(panelsOf(app).toolpathDrag.moved);
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   EXPECT_FALSE(escapeSeenAfter);
   EXPECT_EQ(panelsOf(app).toolpathDrag.id, 0);
   frame({uitest::releaseAt(to.x, to.y)});
   EXPECT_EQ(order(), (std::vector<std::string>{"A", "B"}));
   // Escape while nothing is dragged is left for the others.
-  frame({uitest::keyEvent(keyEscape)});
+  frame({uitest::keyEvent(Key::escape)});
   EXPECT_TRUE(escapeSeenAfter);
 }
 

@@ -286,8 +286,8 @@ TEST_F(TpTabFrames, SelectedToolpathsNoticesInTheirOrderAndWording) {
             "The tool starts or ends inside an avoid area, so 1 move can't go around it. Move the home position, or "
             "the area.");
   EXPECT_NE(notices[1].text.find("inside the stock 2 times:"), std::string::npos);
-  EXPECT_EQ(notices[2].icon, icInfo);
-  EXPECT_EQ(notices[3].icon, icAvoid);
+  EXPECT_EQ(notices[2].icon, Icon::info);
+  EXPECT_EQ(notices[3].icon, Icon::avoid);
   EXPECT_EQ(notices[3].text, "12.3 mm of cuts left out: they go into an avoid area.");
   // Drawn in the block of the selected toolpath.
   onlySection("tplist");

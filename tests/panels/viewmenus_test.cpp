@@ -100,7 +100,7 @@ TEST_F(ViewMenusTest, GuideRowsCountTheLinesAndDeleteExactlyThose) {
   views().contextGuide = -1;
   openMenu("view2d");
   EXPECT_EQ(rows.front().label, "Delete 1 line");
-  EXPECT_EQ(rows.front().icon, icDelete);
+  EXPECT_EQ(rows.front().icon, Icon::deleteItem);
   clickRow("Delete 1 line");
   ASSERT_EQ(app.document->guides.size(), 2u);
   EXPECT_FALSE(app.document->guides[0].vertical);

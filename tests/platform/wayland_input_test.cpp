@@ -152,7 +152,7 @@ TEST_F(Input, ShiftTwoGivesTheKeyOfTwoAndTheShiftedText) {
   auto events = w->events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, InputEventKind::keyDown);
-  EXPECT_EQ(events[0].key, key2);
+  EXPECT_EQ(events[0].key, Key::digit2);
   EXPECT_EQ(events[0].modifiers, modShift);
   EXPECT_EQ(events[1].kind, InputEventKind::text);
   EXPECT_EQ(events[1].rune, '@');
@@ -160,7 +160,7 @@ TEST_F(Input, ShiftTwoGivesTheKeyOfTwoAndTheShiftedText) {
   events = w->events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, InputEventKind::keyUp);
-  EXPECT_EQ(events[0].key, key2);
+  EXPECT_EQ(events[0].key, Key::digit2);
 }
 
 TEST_F(Input, ControlAndPlainControlKeysGiveNoText) {
@@ -230,7 +230,7 @@ TEST_F(Input, KeyRepeatsOnTheInjectedClock) {
     for (auto& e : w->events())
       if (e.kind == InputEventKind::keyDown) {
         EXPECT_EQ(e.continues, 1);
-        EXPECT_EQ(e.key, keyA);
+        EXPECT_EQ(e.key, Key::a);
         ++n;
       }
     return n;
@@ -292,7 +292,7 @@ TEST_F(Input, AKeymapThatIsNotTextIsRefusedAndItsDescriptorClosed) {
   tap(kEvdevA);
   auto events = w->events();
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[1].key, 0);
+  EXPECT_EQ(events[1].key, Key::unknown);
 }
 
 // ---- pointer ----

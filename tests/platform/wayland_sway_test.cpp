@@ -108,8 +108,8 @@ struct OnSway : testing::Test {
       if (e.kind == InputEventKind::text) out.push_back(e.rune);
     return out;
   }
-  std::vector<uint8_t> keyDowns() {
-    std::vector<uint8_t> out;
+  std::vector<Key> keyDowns() {
+    std::vector<Key> out;
     for (auto& e : seen)
       if (e.kind == InputEventKind::keyDown) out.push_back(e.key);
     return out;
@@ -126,13 +126,13 @@ TEST_F(OnSway, TypedTextArrivesAsRunes) {
 TEST_F(OnSway, NamedKeysGiveKeyDownsWithoutText) {
   seen.clear();
   runWhilePumping({"wtype", "-k", "Escape", "-k", "Delete", "-k", "Tab", "-k", "Return"});
-  EXPECT_EQ(keyDowns(), (std::vector<uint8_t>{keyEscape, keyDelete, keyTab, keyEnter}));
+  EXPECT_EQ(keyDowns(), (std::vector<Key>{Key::escape, Key::del, Key::tab, Key::enter}));
   EXPECT_TRUE(runes().empty());
   seen.clear();
   runWhilePumping({"wtype", "-M", "ctrl", "c", "-m", "ctrl"});
   EXPECT_TRUE(runes().empty());
   bool controlC = false;
-  for (auto& e : seen) controlC |= e.kind == InputEventKind::keyDown && e.key == keyC && (e.modifiers & modControl);
+  for (auto& e : seen) controlC |= e.kind == InputEventKind::keyDown && e.key == Key::c && (e.modifiers & modControl);
   EXPECT_TRUE(controlC);
 }
 

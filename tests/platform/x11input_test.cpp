@@ -48,7 +48,7 @@ std::vector<InputEvent> ofKind(const std::vector<InputEvent>& events, std::initi
   return out;
 }
 
-bool isModifierKey(uint8_t key) { return key == keyShift || key == keyControl || key == keyAlt || key == keySuper; }
+bool isModifierKey(Key key) { return key == Key::shift || key == Key::control || key == Key::alt || key == Key::super; }
 
 class X11InputTest : public testutil::PrivateWindowTest {
  protected:
@@ -63,22 +63,22 @@ class X11InputTest : public testutil::PrivateWindowTest {
 TEST_F(X11InputTest, KeysAndText) {
   struct Case {
     const char* keys;
-    int key;
+    Key key;
     uint8_t modifiers;
     int32_t text;  // 0: no InputEventKind::text
   } cases[] = {
-      {"a", keyA, 0, 'a'},
-      {"shift+a", keyA, modShift, 'A'},
-      {"Tab", keyTab, 0, 0},
-      {"shift+Tab", keyTab, modShift, 0},
-      {"KP_Insert", 54, 0, 0},
-      {"KP_Home", 0, 0, 0},
-      {"KP_Enter", 97, 0, 0},
-      {"F5", keyF5, 0, 0},
-      {"ctrl+a", keyA, modControl, 0},
-      {"alt+b", keyB, modAlt, 0},
-      {"super+c", keyC, modSuper, 'c'},
-      {"ctrl+shift+z", keyZ, modControl | modShift, 0},
+      {"a", Key::a, 0, 'a'},
+      {"shift+a", Key::a, modShift, 'A'},
+      {"Tab", Key::tab, 0, 0},
+      {"shift+Tab", Key::tab, modShift, 0},
+      {"KP_Insert", Key::insert, 0, 0},
+      {"KP_Home", Key::unknown, 0, 0},
+      {"KP_Enter", Key::padEnter, 0, 0},
+      {"F5", Key::f5, 0, 0},
+      {"ctrl+a", Key::a, modControl, 0},
+      {"alt+b", Key::b, modAlt, 0},
+      {"super+c", Key::c, modSuper, 'c'},
+      {"ctrl+shift+z", Key::z, modControl | modShift, 0},
   };
   for (const auto& c : cases) {
     run(std::string("xdotool key ") + c.keys);

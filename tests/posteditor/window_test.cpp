@@ -54,7 +54,7 @@ class PostEditorWindow : public postedtest::PostFilesFixture {
     const Rect r = at(label);
     clickAt(r.x + r.w / 2, r.y + r.h / 2);
   }
-  void key(uint8_t k, uint8_t mods = 0) {
+  void key(Key k, uint8_t mods = 0) {
     draw({uitest::keyEvent(k, mods)});
     draw({uitest::keyEvent(k, mods, false)});
   }
@@ -118,18 +118,18 @@ TEST_F(PostEditorWindow, FindWrapsBothWaysAndReportsMissingText) {
   ed().findText = "alpha";
   ed().editor->caret = ed().editor->anchor = {3, 0};
   draw();
-  key(keyF3);
+  key(Key::f3);
   EXPECT_EQ(ed().editor->caret.line, 0) << "forwards across the end";
-  key(keyF3, modShift);
+  key(Key::f3, modShift);
   EXPECT_EQ(ed().editor->caret.line, 2) << "backwards across the start";
   ed().findText = "omega";
-  key(keyF3);
+  key(Key::f3);
   EXPECT_EQ(ed().status, "\"omega\" is not in the text.");
   EXPECT_TRUE(ed().statusIsError);
   // Ctrl+F takes a selection within one line into the find field.
   ed().editor->caret = {1, 0};
   ed().editor->anchor = {1, 4};
-  key(keyF, modControl);
+  key(Key::f, modControl);
   EXPECT_EQ(ed().findText, "beta");
 }
 
@@ -168,11 +168,11 @@ TEST_F(PostEditorWindow, CtrlSSavesOnlyChangedText) {
   open();
   ASSERT_TRUE(selectedEntry(app).builtIn);
   const std::string copy = userPosts() + "/" + fs::path(selectedEntry(app).path).filename().string();
-  key(keyS, modControl);
+  key(Key::s, modControl);
   EXPECT_FALSE(fs::exists(userPosts())) << "nothing to save";
   EXPECT_TRUE(ed().status.empty());
   type("+ edit\n");
-  key(keyS, modControl);
+  key(Key::s, modControl);
   EXPECT_EQ(testsupport::readFile(copy), text() + "\n");
   EXPECT_FALSE(editorChanged(app));
 }

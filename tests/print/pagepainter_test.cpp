@@ -90,7 +90,7 @@ TEST(DrawIconOnPdf, IconFillsItsSquareStrokedAt0085OfTheSide) {
   PageFlow flow = printtest::a4Flow();
   addPage(*flow.doc, 210, 297);
   flow.page = 0;
-  drawIconOnPdf(flow, icPocket, 30, 40, 4, 0.9, 0.1, 0.1);
+  drawIconOnPdf(flow, Icon::pocket, 30, 40, 4, 0.9, 0.1, 0.1);
   const PdfPage& page = flow.doc->pages[0];
   ASSERT_FALSE(page.items.empty());
   bool stroked = false;

@@ -99,7 +99,7 @@ class PrintDialogFrames : public uitest::UiFixture {
     const Rect r = shown.at("Pages");
     clickAt(r.x + 90 + 60, r.y + r.h / 2);
     draw(typedRunes(text));
-    draw({uitest::keyEvent(keyEnter)});
+    draw({uitest::keyEvent(Key::enter)});
     draw();
   }
   // Opens the dialog on a document with two listed printers, the second the default.

@@ -563,9 +563,9 @@ TEST_F(QuoteFormRows, AnIntegerRowRoundsHalvesAwayFromZeroAndKeepsItsMinimum) {
     const auto draws = [&] { changed = quoteIntRow("Quantity", value, row.minimum, "parts", form) || changed; };
     draw(draws);
     clickOn("Quantity", draws);
-    std::vector<InputEvent> keys = {uitest::keyEvent(keyA, modControl)};
+    std::vector<InputEvent> keys = {uitest::keyEvent(Key::a, modControl)};
     for (const InputEvent& e : uitest::typed(row.typed)) keys.push_back(e);
-    keys.push_back(uitest::keyEvent(keyEnter));
+    keys.push_back(uitest::keyEvent(Key::enter));
     draw(draws, keys);
     draw(draws);
     EXPECT_TRUE(changed);
@@ -585,7 +585,7 @@ TEST_F(QuoteFormRows, ATextRowReportsACommittedEdit) {
   clickOn("Name", draws);
   std::vector<InputEvent> keys;
   for (const InputEvent& e : uitest::typed(U" Smith")) keys.push_back(e);
-  keys.push_back(uitest::keyEvent(keyEnter));
+  keys.push_back(uitest::keyEvent(Key::enter));
   draw(draws, keys);
   draw(draws);
   EXPECT_TRUE(changed);

@@ -107,9 +107,9 @@ class QuoteSectionFrames : public uitest::UiFixture, public uitest::ShownWidgets
   // Replaces the field's text with the typed one and presses Enter.
   void typeInto(const Rect& field, const std::u32string& text) {
     clickAt(field);
-    std::vector<InputEvent> keys = {uitest::keyEvent(keyA, modControl)};
+    std::vector<InputEvent> keys = {uitest::keyEvent(Key::a, modControl)};
     for (const InputEvent& e : uitest::typed(text)) keys.push_back(e);
-    keys.push_back(uitest::keyEvent(keyEnter));
+    keys.push_back(uitest::keyEvent(Key::enter));
     draw(keys);
     draw();
   }

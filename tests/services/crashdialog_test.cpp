@@ -121,7 +121,7 @@ TEST_F(CrashDialogFrames, WaitsForTheStartScreensAndComesBackAfterClosing) {
   ASSERT_TRUE(state().dialog.open);
   state().reportDescription = "cutting";
   // Escape closes the window but the report stays: the next frames bring it back, text kept.
-  frame({apptest::keyEvent(keyEscape, 0)});
+  frame({apptest::keyEvent(Key::escape, 0)});
   frame();
   frame();
   EXPECT_TRUE(state().dialog.open);

@@ -492,8 +492,8 @@ class SectionHeaderTest : public uitest::UiFixture {
           app.sectionRects.clear();
           app.drawingTab = 5;
           pushLayoutRect(*ui, {10, 10, 300, 500});
-          jogOpen = sectionHeader(app, "Jog", "mcjog", icNone, true);
-          overridesOpen = sectionHeader(app, "Overrides", "mcov", icNone, false);
+          jogOpen = sectionHeader(app, "Jog", "mcjog", Icon::none, true);
+          overridesOpen = sectionHeader(app, "Overrides", "mcov", Icon::none, false);
           popLayout(*ui);
           drawTooltip(*ui);
         },

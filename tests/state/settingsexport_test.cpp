@@ -544,7 +544,7 @@ TEST_F(Transfer, FiveBackupsAtMostAndUndoRestoresTheFilesByteForByte) {
   undoImport(app);
   EXPECT_EQ(st.message, "The import was undone: everything is back as it was before it"
                         " (clipart that came in stays in the library).");
-  EXPECT_EQ(st.messageIcon, icUndo);
+  EXPECT_EQ(st.messageIcon, Icon::undo);
   EXPECT_TRUE(st.backupPath.empty());
   EXPECT_FALSE(findTool("Test Cutter"));
   EXPECT_EQ(readFile(toolsPath()), toolsBefore);
@@ -565,11 +565,11 @@ TEST_F(Transfer, ExportMessagesAndTheSuggestedName) {
   SettingsTransferState& st = settingsTransfer();
   exportSettingsTo(app, (root.path / "out.mirselsettings").string());
   EXPECT_EQ(st.message, "Saved out.mirselsettings. Open it with Import on your other devices.");
-  EXPECT_EQ(st.messageIcon, icCheck);
+  EXPECT_EQ(st.messageIcon, Icon::check);
   EXPECT_EQ(app.status.message, "Settings exported to out.mirselsettings");
   exportSettingsTo(app, (root.path / "no-such-folder/out.mirselsettings").string());
   EXPECT_EQ(st.message.rfind("Could not save the settings: ", 0), 0u);
-  EXPECT_EQ(st.messageIcon, icWarning);
+  EXPECT_EQ(st.messageIcon, Icon::warning);
   EXPECT_EQ(dateText(1741183380), "5 Mar 2025, 14:03");
 }
 

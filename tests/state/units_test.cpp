@@ -222,12 +222,12 @@ TEST_F(UnitFields, TypedInchesStoreMillimetres) {
   last = [&] { lengthFieldIn(app, "Width", mm, 0, 10000, 2, 0, 0, 0, true); };
   draw(last);
   focusLast();
-  frame({uitest::keyEvent(keyA, modControl)}, last);
+  frame({uitest::keyEvent(Key::a, modControl)}, last);
   frame(uitest::typed(U"2"), last);
-  frame({uitest::keyEvent(keyEnter)}, last);
+  frame({uitest::keyEvent(Key::enter)}, last);
   EXPECT_NEAR(mm, 50.8, 1e-12);
   focusLast();  // Enter ends the editing
-  frame({uitest::keyEvent(keyUp)}, last);
+  frame({uitest::keyEvent(Key::up)}, last);
   EXPECT_NEAR(mm, 50.8 + 0.125 * 25.4, 1e-9);
 }
 
@@ -237,11 +237,11 @@ TEST_F(UnitFields, RateInMillimetresPerSecond) {
   last = [&] { rateField(app, "Feed", feed, FeedUnits::mmPerMin, 0, 0); };
   draw(last);
   focusLast();
-  frame({uitest::keyEvent(keyUp)}, last);
+  frame({uitest::keyEvent(Key::up)}, last);
   EXPECT_NEAR(feed, 60, 1e-9);  // one step is 1 mm/sec
-  frame({uitest::keyEvent(keyA, modControl)}, last);
+  frame({uitest::keyEvent(Key::a, modControl)}, last);
   frame(uitest::typed(U"3"), last);
-  frame({uitest::keyEvent(keyEnter)}, last);
+  frame({uitest::keyEvent(Key::enter)}, last);
   EXPECT_NEAR(feed, 180, 1e-9);
 }
 

@@ -23,8 +23,8 @@ TEST(Vocabularies, NamesAndIcons) {
   struct Case {
     const char* kind;
     Icon icon;
-  } icons[] = {{"Pocket", icPocket}, {"pocket", icProfile}, {"Profile", icProfile}, {"3D Finishing", icFinish3D},
-               {"Laser Cut", icLaser}, {"Photo V-Carve", icPhotoVCarve}, {"", icProfile}};
+  } icons[] = {{"Pocket", Icon::pocket}, {"pocket", Icon::profile}, {"Profile", Icon::profile}, {"3D Finishing", Icon::finish3D},
+               {"Laser Cut", Icon::laser}, {"Photo V-Carve", Icon::photoVCarve}, {"", Icon::profile}};
   for (const Case& c : icons) {
     tp.opKind = c.kind;
     EXPECT_EQ(operationIcon(tp), c.icon) << c.kind;
@@ -39,10 +39,10 @@ TEST(Vocabularies, NamesAndIcons) {
   EXPECT_EQ(formKindName(toFormKind(64)), "fkTiltFade");
   // A saved number that names no kind (a damaged or newer file) reads as no form.
   for (int n : {65, 255, -1}) EXPECT_EQ(toFormKind(n), FormKind::none) << n;
-  EXPECT_EQ(tabIcon(0), icSelect);
-  EXPECT_EQ(tabIcon(7), icConsole);
-  EXPECT_EQ(tabIcon(8), icFolder);  // the first tab made by the user
-  EXPECT_EQ(tabIcon(kHelpTab), icHelp);
+  EXPECT_EQ(tabIcon(0), Icon::select);
+  EXPECT_EQ(tabIcon(7), Icon::console);
+  EXPECT_EQ(tabIcon(8), Icon::folder);  // the first tab made by the user
+  EXPECT_EQ(tabIcon(kHelpTab), Icon::help);
 }
 
 int64_t fakeNow = 0;

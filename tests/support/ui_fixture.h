@@ -37,7 +37,7 @@ inline InputEvent releaseAt(double x, double y, MouseButton button = MouseButton
   e.button = button;
   return e;
 }
-inline InputEvent keyEvent(uint8_t key, uint8_t modifiers = 0, bool down = true) {
+inline InputEvent keyEvent(Key key, uint8_t modifiers = 0, bool down = true) {
   InputEvent e;
   e.kind = down ? InputEventKind::keyDown : InputEventKind::keyUp;
   e.key = key;

@@ -85,7 +85,7 @@ class ToolTileTest : public BoxFixture {
       pushLayoutRect(*ui, {0, 0, width, 500});
       beginRow(*ui, tileHeight(*ui), {});
       for (int i = 0; i < count; ++i) {
-        toolTile(*ui, icCircle, "T" + std::to_string(i), "", false, 0);
+        toolTile(*ui, Icon::circle, "T" + std::to_string(i), "", false, 0);
         rects.push_back(ui->lastRect);
       }
       endRow(*ui);
@@ -131,7 +131,7 @@ TEST_F(ToolTileTest, ShrinkToThreeOrFlow) {
   expectRectNear(r[0], {0, 0, 56, h}, "300");
   frame({}, [&] {
     pushLayoutRect(*ui, {0, 0, 150, 500});
-    toolTile(*ui, icCircle, "Big", "", false, 80);
+    toolTile(*ui, Icon::circle, "Big", "", false, 80);
     expectRectNear(ui->lastRect, {0, 0, 80, 80}, "sized");
     popLayout(*ui);
   });
@@ -142,14 +142,14 @@ TEST_F(ToolTileTest, LooksLabelAndClick) {
   const Rect tile{10, 10, 56, tileHeight(*ui)};
   bool clicked = false;
   auto draw = [&](const std::string& label, bool selected) {
-    return [&, label, selected] { clicked |= toolTile(*ui, icCircle, label, "Make a circle", selected, 0); };
+    return [&, label, selected] { clicked |= toolTile(*ui, Icon::circle, label, "Make a circle", selected, 0); };
   };
   inBox(kBox, {moveTo(500, 500)}, draw("Two\nwords", false));
   std::vector<Shape> shapes = recordedShapes(*canvas);
   EXPECT_TRUE(shapesOf(shapes, DrawMode::roundRect, t.controlActiveBg).empty());
   EXPECT_TRUE(shapesOf(shapes, DrawMode::roundRect, t.hoverBg).empty());
   // The icon: 24 pixels at 5 from the top, centred.
-  EXPECT_TRUE(drewIcon(*canvas, icCircle, {tile.x + 28 - 12, tile.y + 5, 24, 24}, t.text));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::circle, {tile.x + 28 - 12, tile.y + 5, 24, 24}, t.text));
   // The two lines are centred as a block under the icon; a label too tall starts right below it.
   const auto twoLines = glyphQuads(*canvas);
   EXPECT_EQ(twoLines, labelGlyphs({"Two", "words"}, tile, false));
@@ -162,7 +162,7 @@ TEST_F(ToolTileTest, LooksLabelAndClick) {
   shapes = recordedShapes(*canvas);
   EXPECT_EQ(shapesOf(shapes, DrawMode::roundRect, t.controlActiveBg).size(), 1u);
   EXPECT_EQ(shapesOf(shapes, DrawMode::roundRectStroke, t.accent).size(), 1u);
-  EXPECT_TRUE(drewIconIn(*canvas, icCircle, t.accent));
+  EXPECT_TRUE(drewIconIn(*canvas, Icon::circle, t.accent));
   EXPECT_EQ(firstColor(*canvas, DrawMode::glyph), bytes(t.text));
   // Hovered, then clicked: the trail gets the label on one line.
   uiTrail.clear();

@@ -34,21 +34,21 @@ TEST_F(CollapsingTest, ClickFrameReturnsTheNewFlagAndTheChevronFollowsNextFrame)
     const double s = scale, sp = spacing(*ui);
     bool open = false, result = true;
     double after = 0;
-    Rect r = header({}, "Layers", open, icNone, true, &result, &after);
+    Rect r = header({}, "Layers", open, Icon::none, true, &result, &after);
     EXPECT_DOUBLE_EQ(r.h, 26 * s);
     EXPECT_FALSE(result);
     EXPECT_DOUBLE_EQ(after, 10 + 26 * s + sp);
     const Rect chevron{r.x + 4 * s, r.y + (r.h - 16 * s) / 2, 16 * s, 16 * s};
-    EXPECT_TRUE(drewIcon(*canvas, icChevronRight, chevron, ui->theme.textMuted));
-    header({pressAt(50, 20)}, "Layers", open, icNone, true);
-    header({releaseAt(50, 20)}, "Layers", open, icNone, true, &result, &after);
+    EXPECT_TRUE(drewIcon(*canvas, Icon::chevronRight, chevron, ui->theme.textMuted));
+    header({pressAt(50, 20)}, "Layers", open, Icon::none, true);
+    header({releaseAt(50, 20)}, "Layers", open, Icon::none, true, &result, &after);
     EXPECT_TRUE(open);
     EXPECT_TRUE(result);
     // The gap below comes in the click frame; the chevron drawn then is still the closed one.
     EXPECT_DOUBLE_EQ(after, 10 + 26 * s + sp + 2 * s);
-    EXPECT_TRUE(drewIcon(*canvas, icChevronRight, chevron, ui->theme.textMuted));
-    header({}, "Layers", open, icNone, true);
-    EXPECT_TRUE(drewIcon(*canvas, icChevronDown, chevron, ui->theme.textMuted));
+    EXPECT_TRUE(drewIcon(*canvas, Icon::chevronRight, chevron, ui->theme.textMuted));
+    header({}, "Layers", open, Icon::none, true);
+    EXPECT_TRUE(drewIcon(*canvas, Icon::chevronDown, chevron, ui->theme.textMuted));
     // Hovered, the background darkens.
     EXPECT_EQ(roundFills(*canvas, darken(ui->theme.headerBg, 0.04)).size(), 1u);
   }
@@ -56,13 +56,13 @@ TEST_F(CollapsingTest, ClickFrameReturnsTheNewFlagAndTheChevronFollowsNextFrame)
 
 TEST_F(CollapsingTest, HeaderThatDoesNotToggle) {
   bool open = false, result = true;
-  header({pressAt(50, 20)}, "Fixed", open, icNone, false);
-  header({releaseAt(50, 20)}, "Fixed", open, icNone, false, &result);
+  header({pressAt(50, 20)}, "Fixed", open, Icon::none, false);
+  header({releaseAt(50, 20)}, "Fixed", open, Icon::none, false, &result);
   EXPECT_FALSE(open);
   EXPECT_FALSE(result);
   open = true;
-  header({pressAt(50, 20)}, "Fixed", open, icNone, false);
-  header({releaseAt(50, 20)}, "Fixed", open, icNone, false, &result);
+  header({pressAt(50, 20)}, "Fixed", open, Icon::none, false);
+  header({releaseAt(50, 20)}, "Fixed", open, Icon::none, false, &result);
   EXPECT_TRUE(open);
   EXPECT_TRUE(result);
 }
@@ -76,7 +76,7 @@ TEST_F(CollapsingTest, WrappedTitleWithIcon) {
     pushLayoutRect(*ui, {10, 10, 200, 500});
     const double room = 200 - 24 - 20 - 6;
     lines = int(wrapText(*ui, title, 0.92 * room, fontSize(*ui)).size());
-    collapsingHeader(*ui, title, open, icLayer, true);
+    collapsingHeader(*ui, title, open, Icon::layer, true);
     r = ui->lastRect;
     popLayout(*ui);
   });
@@ -84,8 +84,8 @@ TEST_F(CollapsingTest, WrappedTitleWithIcon) {
   const double lh = lineHeight(*font, fontSize(*ui));
   EXPECT_DOUBLE_EQ(r.h, 3 * lh + 8);
   const double y = r.y + 4 + (lh - 16) / 2;  // beside the first line
-  EXPECT_TRUE(drewIcon(*canvas, icChevronDown, {r.x + 4, y, 16, 16}, ui->theme.textMuted));
-  EXPECT_TRUE(drewIcon(*canvas, icLayer, {r.x + 24, y, 16, 16}, ui->theme.accent));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::chevronDown, {r.x + 4, y, 16, 16}, ui->theme.textMuted));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::layer, {r.x + 24, y, 16, 16}, ui->theme.accent));
 }
 
 TEST_F(CollapsingTest, TreeToggleFlipsOnTheClickFrameOnly) {
@@ -101,9 +101,9 @@ TEST_F(CollapsingTest, TreeToggleFlipsOnTheClickFrameOnly) {
   EXPECT_TRUE(run({releaseAt(25, 25)}));
   EXPECT_TRUE(open);
   // The click frame drew the chevron of the old state.
-  EXPECT_TRUE(drewIcon(*canvas, icChevronRight, rect, ui->theme.textMuted));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::chevronRight, rect, ui->theme.textMuted));
   EXPECT_FALSE(run({}));
-  EXPECT_TRUE(drewIcon(*canvas, icChevronDown, rect, ui->theme.textMuted));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::chevronDown, rect, ui->theme.textMuted));
   // A press elsewhere released here is no click.
   run({pressAt(200, 200)});
   EXPECT_FALSE(run({releaseAt(25, 25)}));

@@ -175,7 +175,7 @@ class ColorPickerTest : public BoxFixture {
   void typeHex(const std::u32string& text, const InputEvent& end) {
     const Vec2 at = hexField();
     click(at.x, at.y);
-    std::vector<InputEvent> events{keyEvent(keyA, modControl), keyEvent(keyDelete)};
+    std::vector<InputEvent> events{keyEvent(Key::a, modControl), keyEvent(Key::del)};
     for (const InputEvent& e : typed(text)) events.push_back(e);
     run(events);
     ASSERT_TRUE(isFocused(*ui, widgetId(*ui, "cphexc")));
@@ -307,16 +307,16 @@ TEST_F(ColorPickerTest, HexAppliedOnEnterOrFocusLoss) {
   typeHex(U"#abc", {});
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(state().hexText, "#808080");
-  EXPECT_TRUE(run({keyEvent(keyEnter)}).changed);
+  EXPECT_TRUE(run({keyEvent(Key::enter)}).changed);
   EXPECT_EQ(colorHex(color.r, color.g, color.b), "#AABBCC");
   EXPECT_EQ(state().hexText, "#AABBCC");
   // Texts that are not colours change nothing and stay as typed.
   for (const std::u32string& bad : {std::u32string(U"#abcde"), std::u32string(U"#abcdeg")}) {
-    typeHex(bad, keyEvent(keyEnter));
+    typeHex(bad, keyEvent(Key::enter));
     EXPECT_EQ(state().hexText, std::string(bad.begin(), bad.end()));
     EXPECT_EQ(colorHex(color.r, color.g, color.b), "#AABBCC");
   }
-  typeHex(U"  #A0B0C0 ", keyEvent(keyEnter));
+  typeHex(U"  #A0B0C0 ", keyEvent(Key::enter));
   EXPECT_EQ(state().hexText, "#A0B0C0");
   // Leaving the field applies what was typed.
   typeHex(U"102030", {});

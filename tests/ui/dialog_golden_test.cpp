@@ -34,7 +34,7 @@ struct DialogScene {
     const Rect list = nextRect(ui, 120 * s, 0);
     beginScroll(ui, "toolpaths", list, ui.theme.controlBg, true);
     for (int i = 0; i < 10; ++i)
-      listItem(ui, "tp" + std::to_string(i), "Profile " + std::to_string(i + 1), i == 4, icProfile, 0, {}, 0);
+      listItem(ui, "tp" + std::to_string(i), "Profile " + std::to_string(i + 1), i == 4, Icon::profile, 0, {}, 0);
     endScroll(ui, "toolpaths");
     checkbox(ui, "Snap to grid", snap);
     checkbox(ui, "Show grid", grid);

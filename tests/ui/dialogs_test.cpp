@@ -211,12 +211,12 @@ TEST_F(DialogTest, EscapeClosesOnlyTheModalOnTopLastFrame) {
   };
   both({});
   EXPECT_GT(layerB, layerA + 1);
-  both({keyEvent(keyEscape, modShift)});
+  both({keyEvent(Key::escape, modShift)});
   EXPECT_TRUE(dlg->open);
   EXPECT_FALSE(second->open);
-  both({keyEvent(keyEscape)});  // B was on top last frame; A stays
+  both({keyEvent(Key::escape)});  // B was on top last frame; A stays
   EXPECT_TRUE(dlg->open);
-  both({keyEvent(keyEscape)});
+  both({keyEvent(Key::escape)});
   EXPECT_FALSE(dlg->open);
 }
 
@@ -263,7 +263,7 @@ TEST_F(DialogTest, TinyWindowNeverShowsADialogNotYetPlaced) {
 
 TEST_F(DialogTest, LowerLayersGetNoPointerUnderAModal) {
   bool clicked = false;
-  before = [&] { clicked |= buttonEx(*ui, 5, "Below", {20, 20, 80, 24}, ButtonKind::normal, icNone, false, false); };
+  before = [&] { clicked |= buttonEx(*ui, 5, "Below", {20, 20, 80, 24}, ButtonKind::normal, Icon::none, false, false); };
   run();
   run();
   run({pressAt(30, 30)});

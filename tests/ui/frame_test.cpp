@@ -44,37 +44,42 @@ TEST_F(UiFixture, DoubleClicks) {
 }
 
 TEST_F(UiFixture, KeysWithinOneFrameAndOutOfRangeEvents) {
-  frame({keyEvent(keyA, modControl), keyEvent(keyA, modControl, false)}, [&] {
-    EXPECT_TRUE(keyPressed(*ui, keyA, modControl, true));
-    EXPECT_FALSE(keyPressed(*ui, keyA, modControl | modShift, false));
-    EXPECT_TRUE(keyPressed(*ui, keyA, 0, false));
-    EXPECT_FALSE(keyPressed(*ui, keyA, 0, true));
-    EXPECT_FALSE(keyHeld(*ui, keyA));
+  frame({keyEvent(Key::a, modControl), keyEvent(Key::a, modControl, false)}, [&] {
+    EXPECT_TRUE(keyPressed(*ui, Key::a, modControl, true));
+    EXPECT_FALSE(keyPressed(*ui, Key::a, modControl | modShift, false));
+    EXPECT_TRUE(keyPressed(*ui, Key::a, 0, false));
+    EXPECT_FALSE(keyPressed(*ui, Key::a, 0, true));
+    EXPECT_FALSE(keyHeld(*ui, Key::a));
     EXPECT_TRUE(ctrlDown(*ui));
-    consumeKey(*ui, keyA);
-    EXPECT_FALSE(keyPressed(*ui, keyA, 0, false));
+    consumeKey(*ui, Key::a);
+    EXPECT_FALSE(keyPressed(*ui, Key::a, 0, false));
   });
-  frame({keyEvent(keyDelete)}, [&] {
+  frame({keyEvent(Key::del)}, [&] {
     EXPECT_TRUE(deletePressed(*ui));
-    EXPECT_TRUE(keyHeld(*ui, keyDelete));
+    EXPECT_TRUE(keyHeld(*ui, Key::del));
     consumeDelete(*ui);
     EXPECT_FALSE(deletePressed(*ui));
   });
   EXPECT_TRUE(ui->keyEvents.empty());
-  // Buttons above 5 and keys above 97 are dropped.
-  InputEvent press7 = pressAt(5, 5, MouseButton{7}), key120 = keyEvent(120);
+  // Buttons above 5 and codes past the last key are dropped; the last key itself is taken.
+  InputEvent press7 = pressAt(5, 5, MouseButton{7});
   handleUiEvent(*ui, press7);
-  handleUiEvent(*ui, key120);
+  for (size_t code : {kKeyCount, size_t(120), size_t(255)}) handleUiEvent(*ui, keyEvent(static_cast<Key>(code)));
   EXPECT_TRUE(ui->keyEvents.empty());
   EXPECT_EQ(ui->pointerX, 0);
+  frame({keyEvent(Key::padEnter)}, [&] {
+    EXPECT_TRUE(keyPressed(*ui, Key::padEnter, 0, true));
+    EXPECT_TRUE(keyHeld(*ui, Key::padEnter));
+  });
+  frame({keyEvent(Key::padEnter, 0, false)}, [&] { EXPECT_FALSE(keyHeld(*ui, Key::padEnter)); });
   // Focus loss releases held buttons and keys and closes the popup.
-  frame({pressAt(5, 5), keyEvent(keyShift)});
+  frame({pressAt(5, 5), keyEvent(Key::shift)});
   openPopup(*ui, 42, {});
   InputEvent out;
   out.kind = InputEventKind::focusOut;
   frame({out}, [&] {
     EXPECT_FALSE(ui->buttonDown[MouseButton::left]);
-    EXPECT_FALSE(keyHeld(*ui, keyShift));
+    EXPECT_FALSE(keyHeld(*ui, Key::shift));
     EXPECT_EQ(ui->popupId, 0);
   });
 }
@@ -93,24 +98,24 @@ TEST_F(UiFixture, TabOrderAndTabOwner) {
   };
   frame({}, draw);
   setFocus(*ui, f.c);
-  frame({keyEvent(keyTab)}, [&] {
+  frame({keyEvent(Key::tab)}, [&] {
     draw();
     EXPECT_EQ(ui->focusId, f.a);
-    EXPECT_FALSE(keyPressed(*ui, keyTab, 0, false));
+    EXPECT_FALSE(keyPressed(*ui, Key::tab, 0, false));
   });
   ui->focusId = 0;
-  frame({keyEvent(keyTab, modShift)}, [&] {
+  frame({keyEvent(Key::tab, modShift)}, [&] {
     draw();
     EXPECT_EQ(ui->focusId, f.c);
   });
-  frame({keyEvent(keyTab)}, [&] { draw(); EXPECT_EQ(ui->focusId, f.a); });
+  frame({keyEvent(Key::tab)}, [&] { draw(); EXPECT_EQ(ui->focusId, f.a); });
   // The focused text editor keeps Tab: no move, and the key stays for it.
   owner = f.a;
   frame({}, draw);
-  frame({keyEvent(keyTab)}, [&] {
+  frame({keyEvent(Key::tab)}, [&] {
     draw();
     EXPECT_EQ(ui->focusId, f.a);
-    EXPECT_TRUE(keyPressed(*ui, keyTab, 0, false));
+    EXPECT_TRUE(keyPressed(*ui, Key::tab, 0, false));
   });
 }
 
@@ -207,9 +212,9 @@ TEST_F(UiFixture, PopupClosingRules) {
   frame({pressAt(650, 80), releaseAt(650, 80)}, drawWithDialog);
   EXPECT_TRUE(isPopupOpen(*ui, menu));
   // Escape closes it and is used up.
-  frame({keyEvent(keyEscape)}, [&] {
+  frame({keyEvent(Key::escape)}, [&] {
     draw();
-    EXPECT_FALSE(keyPressed(*ui, keyEscape, 0, false));
+    EXPECT_FALSE(keyPressed(*ui, Key::escape, 0, false));
   });
   EXPECT_FALSE(isPopupOpen(*ui, menu));
 }
@@ -480,7 +485,7 @@ TEST_F(UiFixture, PerIdStates) {
 
 TEST_F(UiFixture, DropFrameInputForgetsTheFailedFrame) {
   handleUiEvent(*ui, pressAt(10, 10));
-  handleUiEvent(*ui, keyEvent(keyEnter));
+  handleUiEvent(*ui, keyEvent(Key::enter));
   beginUiFrame(*ui, 0.1);
   buttonBehavior(*ui, widgetId(*ui, "b"), {0, 0, 50, 50}, MouseButton::left);
   openPopup(*ui, 5, {});
@@ -515,7 +520,7 @@ TEST_F(UiFixture, CaretNudgeTurnsIntoArrowKeys) {
   };
   auto keys = [&] {
     std::string out;
-    for (const KeyPress& k : ui->keyEvents) out += k.key == keyLeft ? 'L' : k.key == keyRight ? 'R' : k.key == keyUp ? 'U' : 'D';
+    for (const KeyPress& k : ui->keyEvents) out += k.key == Key::left ? 'L' : k.key == Key::right ? 'R' : k.key == Key::up ? 'U' : 'D';
     return out;
   };
   frame({nudge(3 * cw, 0, 1)}, [&] { addFocusable(*ui, field); EXPECT_EQ(keys(), "RRR"); });

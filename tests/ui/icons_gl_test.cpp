@@ -31,10 +31,10 @@ std::string scratchIcons(const std::string& name) { return testsupport::scratchP
 using IconsGl = uitest::CanvasGlFixture;
 
 // The icons given in full, in the order of the cairo script's cells.
-const Icon kFullIcons[22] = {icNew,     icZoomIn,   icZoomOut, icUndo,  icRedo,        icSelect,       icPlay,
-                             icPause,   icStop,     icSettings, icLock, icUnlock,      icPlus,         icMinus,
-                             icClose,   icCheck,    icChevronDown, icChevronRight, icChevronUp, icChevronLeft,
-                             icWarning, icInfo};
+const Icon kFullIcons[22] = {Icon::newFile,     Icon::zoomIn,   Icon::zoomOut, Icon::undo,  Icon::redo,        Icon::select,       Icon::play,
+                             Icon::pause,   Icon::stop,     Icon::settings, Icon::lock, Icon::unlock,      Icon::plus,         Icon::minus,
+                             Icon::close,   Icon::check,    Icon::chevronDown, Icon::chevronRight, Icon::chevronUp, Icon::chevronLeft,
+                             Icon::warning, Icon::info};
 
 TEST_F(IconsGl, FullGeometryMatchesCairo) {
   const int32_t cell = 64, margin = 8, side = 48, W = 22 * cell, H = cell;
@@ -54,7 +54,7 @@ TEST_F(IconsGl, FullGeometryMatchesCairo) {
   // polygons without an anti-aliased fringe, so the edge pixels of the two filled polygons are not
   // compared.
   for (int i = 0; i < 22; ++i) {
-    const bool polygon = kFullIcons[i] == icSelect || kFullIcons[i] == icPlay;
+    const bool polygon = kFullIcons[i] == Icon::select || kFullIcons[i] == Icon::play;
     int inner = 0, ink = 0, badInner = 0, badEdge = 0;
     std::string firstBad;
     for (int32_t y = 1; y + 1 < H; ++y)
@@ -86,7 +86,7 @@ TEST_F(IconsGl, FullGeometryMatchesCairo) {
 }
 
 // Every icon at 48 px in a cell with room around it: ink only within the square plus half its
-// widest stroke (1.6 w) and the one-pixel edge; icNone blank, every other icon drawn and unlike
+// widest stroke (1.6 w) and the one-pixel edge; Icon::none blank, every other icon drawn and unlike
 // all others except the two pairs that share a drawing. Each icon is drawn at the same place in a
 // frame of its own, so that equal drawings give equal pixels.
 TEST_F(IconsGl, EveryIconInsideItsSquareAndUnlikeTheOthers) {
@@ -111,14 +111,15 @@ TEST_F(IconsGl, EveryIconInsideItsSquareAndUnlikeTheOthers) {
       }
     SCOPED_TRACE(std::string(iconName(Icon(i))));
     EXPECT_EQ(outside, 0);
-    if (i == icNone) {
+    if (Icon(i) == Icon::none) {
       EXPECT_EQ(ink, 0);
     }
     else EXPECT_GT(ink, 40);
   }
   for (int a = 1; a < kIconCount; ++a)
     for (int b = a + 1; b < kIconCount; ++b) {
-      const bool pair = (a == icView3D && b == icViewIso) || (a == icMaterial && b == icJob);
+      const bool pair = (Icon(a) == Icon::view3D && Icon(b) == Icon::viewIso) ||
+                        (Icon(a) == Icon::material && Icon(b) == Icon::job);
       EXPECT_EQ(pictures[a] == pictures[b], pair) << iconName(Icon(a)) << " and " << iconName(Icon(b));
     }
 }
@@ -126,7 +127,7 @@ TEST_F(IconsGl, EveryIconInsideItsSquareAndUnlikeTheOthers) {
 TEST_F(IconsGl, OverlapsBlendOncePerPrimitive) {
   Canvas& c = *canvas;
   beginCanvas(c, 100, 100);
-  drawIcon(c, icWeld, {0, 0, 100, 100}, rgba(1, 1, 1, 0.5), 1);
+  drawIcon(c, Icon::weld, {0, 0, 100, 100}, rgba(1, 1, 1, 0.5), 1);
   const Pixels got = renderCanvas(c);
   // On the left circle's axis: inside its filled circle only, then inside the filled circle and its
   // outline, then in the middle where both filled circles lie.

@@ -40,7 +40,7 @@ std::vector<Quad> quads(const Canvas& c) {
 TEST(IconFrame, CentredSquareAndStandardStroke) {
   // 40 x 20 at (0, 0): the square (10, 0, 20 x 20), stroke 1.3 x 0.085 x 20.
   Canvas c = plainCanvasIcons();
-  drawIcon(c, icClose, {0, 0, 40, 20}, white, 1);
+  drawIcon(c, Icon::close, {0, 0, 40, 20}, white, 1);
   const std::vector<Quad> q = quads(c);
   ASSERT_EQ(q.size(), 2u);
   const float want[2][4] = {{15, 5, 25, 15}, {25, 5, 15, 15}};
@@ -55,27 +55,27 @@ TEST(IconFrame, CentredSquareAndStandardStroke) {
   };
   for (const Case k : {Case{10, 1, 1.3}, Case{100, 1, 1.3 * 8.5}, Case{10, 2, 2.6}, Case{4, 1, 1.3}}) {
     Canvas d = plainCanvasIcons();
-    drawIcon(d, icMinus, {0, 0, k.side, k.side}, white, k.weight);
+    drawIcon(d, Icon::minus, {0, 0, k.side, k.side}, white, k.weight);
     ASSERT_EQ(quads(d).size(), 1u);
     EXPECT_NEAR(quads(d)[0].q[0] * 2, k.width, 1e-4) << k.side;
   }
   // A width that is not a number gives way to the height.
   Canvas e = plainCanvasIcons();
-  drawIcon(e, icMinus, {0, 0, std::nan(""), 20}, white, 1);
+  drawIcon(e, Icon::minus, {0, 0, std::nan(""), 20}, white, 1);
   ASSERT_EQ(quads(e).size(), 1u);
   EXPECT_NEAR(quads(e)[0].q[0] * 2, 1.3 * 1.7, 1e-4);
 }
 
 TEST(IconFrame, NamesAndNumbers) {
-  EXPECT_EQ(iconName(icPrice), "icPrice");
-  EXPECT_EQ(iconName(icNone), "icNone");
-  EXPECT_EQ(iconName(icChevronDown), "icChevronDown");
-  EXPECT_EQ(int(icChevronDown), 71);
-  EXPECT_EQ(int(icChevronRight), 72);
-  EXPECT_EQ(int(icChevronUp), 73);
-  EXPECT_EQ(int(icChevronLeft), 74);
-  EXPECT_EQ(Icon(icChevronRight - 1), icChevronDown);
-  EXPECT_EQ(int(icPrice), 151);
+  EXPECT_EQ(iconName(Icon::price), "icPrice");
+  EXPECT_EQ(iconName(Icon::none), "icNone");
+  EXPECT_EQ(iconName(Icon::chevronDown), "icChevronDown");
+  EXPECT_EQ(int(Icon::chevronDown), 71);
+  EXPECT_EQ(int(Icon::chevronRight), 72);
+  EXPECT_EQ(int(Icon::chevronUp), 73);
+  EXPECT_EQ(int(Icon::chevronLeft), 74);
+  EXPECT_EQ(iconIndex(Icon::chevronRight) - 1, iconIndex(Icon::chevronDown));
+  EXPECT_EQ(int(Icon::price), 151);
   EXPECT_EQ(sizeof(Icon), 1u);
   // Every name is "ic" and a capital, and no two are equal.
   for (int i = 0; i < kIconCount; ++i) {
@@ -96,7 +96,7 @@ TEST(IconFrame, OneColourAndNothingForNone) {
     Canvas c = plainCanvasIcons();
     drawIcon(c, Icon(i), {10, 10, 48, 48}, color, 1);
     SCOPED_TRACE(std::string(iconName(Icon(i))));
-    if (i == icNone) {
+    if (Icon(i) == Icon::none) {
       EXPECT_TRUE(c.vertices.empty());
       continue;
     }
@@ -110,7 +110,7 @@ TEST(IconFrame, OneColourAndNothingForNone) {
 // The pointer arrows are filled as a fan from their tip: every fan triangle turns the same way and
 // their areas add up to the arrow's, so the fan covers the arrow and nothing else.
 TEST(IconFrame, PointerArrowFansCoverTheArrow) {
-  for (const Icon icon : {icSelect, icMultiSelect}) {
+  for (const Icon icon : {Icon::select, Icon::multiSelect}) {
     Canvas c = plainCanvasIcons();
     drawIcon(c, icon, {0, 0, 100, 100}, white, 1);
     std::vector<Vec2> tri;
@@ -196,7 +196,7 @@ RecordingPainter printIcon(Icon icon, double x, double y, double s, const Color&
 }
 
 TEST(IconsOnPage, CircleIsA24SidedPolygon) {
-  const RecordingPainter p = printIcon(icCircle, 20, 30, 4, rgba(0.1, 0.2, 0.3, 1));
+  const RecordingPainter p = printIcon(Icon::circle, 20, 30, 4, rgba(0.1, 0.2, 0.3, 1));
   ASSERT_EQ(p.ops.size(), 1u);
   const PageOp& op = p.ops[0];
   EXPECT_EQ(op.kind, opStrokeCircle);
@@ -213,7 +213,7 @@ TEST(IconsOnPage, CircleIsA24SidedPolygon) {
 }
 
 TEST(IconsOnPage, LockAndPauseHaveSquareCorners) {
-  const RecordingPainter lock = printIcon(icLock, 0, 0, 16, white);
+  const RecordingPainter lock = printIcon(Icon::lock, 0, 0, 16, white);
   ASSERT_EQ(lock.ops.size(), 2u);
   EXPECT_EQ(lock.ops[0].kind, opFillRect);
   const std::vector<Vec2> body{{3.52, 7.2}, {12.48, 7.2}, {12.48, 13.92}, {3.52, 13.92}};
@@ -226,7 +226,7 @@ TEST(IconsOnPage, LockAndPauseHaveSquareCorners) {
   EXPECT_EQ(lock.ops[1].points.size(), 13u);  // the 12-step shackle
   EXPECT_FALSE(lock.ops[1].closed);
 
-  const RecordingPainter pause = printIcon(icPause, 0, 0, 16, white);
+  const RecordingPainter pause = printIcon(Icon::pause, 0, 0, 16, white);
   ASSERT_EQ(pause.ops.size(), 2u);
   for (const PageOp& op : pause.ops) {
     EXPECT_EQ(op.kind, opFillRect);
@@ -270,7 +270,7 @@ TEST(IconsOnPage, EveryIconPrintsWhatItDraws) {
     Canvas drawn = plainCanvasIcons();
     drawIcon(drawn, Icon(i), {0, 0, px, px}, white, 1);
     const RecordingPainter printed = printIcon(Icon(i), x0, y0, s, white);
-    if (i == icNone) {
+    if (Icon(i) == Icon::none) {
       EXPECT_TRUE(printed.ops.empty());
     }
     else EXPECT_FALSE(printed.ops.empty());

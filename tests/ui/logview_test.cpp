@@ -227,16 +227,16 @@ TEST_F(LogViewTest, EscapeAndCtrlCLeaveTheKeyEventsAsTheyShould) {
     });
   };
   platform->clipboard = "old";
-  keysAfterView({keyEvent(keyEscape), keyEvent(keyC, modControl), keyEvent(keyC)});
+  keysAfterView({keyEvent(Key::escape), keyEvent(Key::c, modControl), keyEvent(Key::c)});
   ASSERT_EQ(left.size(), 2u);  // Escape stays with no selection; Ctrl+C is taken anyway; plain C stays
-  EXPECT_EQ(left[0].key, keyEscape);
-  EXPECT_EQ(left[1].key, keyC);
+  EXPECT_EQ(left[0].key, Key::escape);
+  EXPECT_EQ(left[1].key, Key::c);
   EXPECT_EQ(platform->clipboard, "old");
-  keysAfterView({keyEvent(keyA, modControl)});
+  keysAfterView({keyEvent(Key::a, modControl)});
   EXPECT_TRUE(left.empty());
-  keysAfterView({keyEvent(keyC, modControl)});
+  keysAfterView({keyEvent(Key::c, modControl)});
   EXPECT_EQ(platform->clipboard, "zero\none");
-  keysAfterView({keyEvent(keyEscape)});
+  keysAfterView({keyEvent(Key::escape)});
   EXPECT_TRUE(left.empty());
   EXPECT_FALSE(hasLogSelection(*state));
 }

@@ -18,7 +18,7 @@ TEST_F(UiFixture, ContextMenuOpensOnlyOnARightPressOverTheLastWidget) {
   auto run = [&](const std::vector<InputEvent>& events) {
     frame(events, [&] {
       pushLayoutRect(*ui, {10, 10, 200, 400});
-      listItem(*ui, "row", "Row", false, icNone, 0, {}, 0);
+      listItem(*ui, "row", "Row", false, Icon::none, 0, {}, 0);
       open = contextMenu(*ui, "row", 0, true);
       if (open) {
         menuItem(*ui, "Rename", "");
@@ -156,7 +156,7 @@ TEST_F(MenuBarTest, DropDownIsCutToTheRoomBelowButNotUnder60) {
 class TabsTest : public UiFixture {
  protected:
   std::vector<std::string> items{"One", "Two", "Three"};
-  std::vector<Icon> icons{icLayer, icTool, icNone};
+  std::vector<Icon> icons{Icon::layer, Icon::tool, Icon::none};
   int32_t index = 0, pressed = -1;
   std::vector<Rect> rects;
   bool changed = false;
@@ -172,15 +172,15 @@ TEST_F(TabsTest, ShortLabelsShareAWideStripAndShowIcons) {
     EXPECT_EQ(rects[size_t(i)].x, 200.0 * i);
     EXPECT_EQ(rects[size_t(i)].w, 200);
   }
-  EXPECT_TRUE(drewIcon(*canvas, icLayer, {13, 7, 16, 16}, ui->theme.accent));
-  EXPECT_TRUE(drewIcon(*canvas, icTool, {213, 7, 16, 16}, ui->theme.textMuted));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::layer, {13, 7, 16, 16}, ui->theme.accent));
+  EXPECT_TRUE(drewIcon(*canvas, Icon::tool, {213, 7, 16, 16}, ui->theme.textMuted));
 }
 
 TEST_F(TabsTest, NarrowStripDropsIconsAndPaddingAndCutsLabels) {
   items = {"Toolpath operations", "Drawing and layers", "Modelling"};
   run({0, 0, 150, 28});
   ASSERT_EQ(rects.size(), 3u);
-  EXPECT_FALSE(drewIcon(*canvas, icLayer, {rects[0].x + 7, 7, 16, 16}, ui->theme.accent));
+  EXPECT_FALSE(drewIcon(*canvas, Icon::layer, {rects[0].x + 7, 7, 16, 16}, ui->theme.accent));
   // 14 of padding: each tab is its label and the allowance plus 14, beyond the strip's end.
   const double w0 = std::max(textWidth(*ui, items[0], 0, 0), textWidth(*ui, items[0], 0, 1)) + 6 + 14;
   EXPECT_EQ(rects[0].w, w0);
@@ -248,10 +248,10 @@ TEST_F(UiFixture, IconButtonAndBackButtonSizes) {
   WidgetId idA = 0, idNoTip = 0;
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 300, 500});
-    iconButton(*ui, icClose, "Close", 0, false, false, ButtonKind::flat);
+    iconButton(*ui, Icon::close, "Close", 0, false, false, ButtonKind::flat);
     a = ui->lastRect;
     idA = ui->lastId;
-    iconButton(*ui, icClose, "", 0, false, false, ButtonKind::flat);
+    iconButton(*ui, Icon::close, "", 0, false, false, ButtonKind::flat);
     idNoTip = ui->lastId;
     backButton(*ui, "Back");
     back = ui->lastRect;
@@ -266,7 +266,7 @@ TEST_F(UiFixture, IconButtonAndBackButtonSizes) {
   makeUi(800, 600, 2.0);
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 300, 500});
-    iconButton(*ui, icClose, "Close", 20, false, false, ButtonKind::flat);
+    iconButton(*ui, Icon::close, "Close", 20, false, false, ButtonKind::flat);
     b = ui->lastRect;
     popLayout(*ui);
   });

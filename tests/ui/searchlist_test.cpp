@@ -79,7 +79,7 @@ class SearchListTest : public UiFixture {
 
 TEST_F(SearchListTest, EnterWithNoHighlightChoosesTheFirstRowAndNoMatchChoosesNothing) {
   open();
-  run({keyEvent(keyEnter)});
+  run({keyEvent(Key::enter)});
   EXPECT_TRUE(chose);
   EXPECT_EQ(value, "Arial");  // the recent row comes first
   EXPECT_FALSE(isPopupOpen(*ui, 42));
@@ -89,7 +89,7 @@ TEST_F(SearchListTest, EnterWithNoHighlightChoosesTheFirstRowAndNoMatchChoosesNo
   run(typed(U"zzz"));
   run();
   EXPECT_TRUE(drewColor(*canvas, ui->theme.textMuted, DrawMode::glyph));
-  run({keyEvent(keyEnter)});
+  run({keyEvent(Key::enter)});
   EXPECT_FALSE(chose);
   EXPECT_EQ(value, "Arial");
   EXPECT_FALSE(isPopupOpen(*ui, 42));
@@ -100,27 +100,27 @@ TEST_F(SearchListTest, EnterWithNoHighlightChoosesTheFirstRowAndNoMatchChoosesNo
 
 TEST_F(SearchListTest, ArrowKeysSkipHeadersAndPreviewTheHighlight) {
   open();
-  run({keyEvent(keyUp)});  // no highlight: nothing
+  run({keyEvent(Key::up)});  // no highlight: nothing
   EXPECT_EQ(preview, "");
-  run({keyEvent(keyDown)});
+  run({keyEvent(Key::down)});
   EXPECT_EQ(preview, "Arial");  // row 1, past the "Recently used" header
-  run({keyEvent(keyDown)});
+  run({keyEvent(Key::down)});
   EXPECT_EQ(preview, "Arial");  // row 3, past "All"
-  run({keyEvent(keyDown)});
+  run({keyEvent(Key::down)});
   EXPECT_EQ(preview, "Garamond");
-  run({keyEvent(keyUp)});
-  run({keyEvent(keyUp)});
-  run({keyEvent(keyUp)});  // at the first choosable row it stays
+  run({keyEvent(Key::up)});
+  run({keyEvent(Key::up)});
+  run({keyEvent(Key::up)});  // at the first choosable row it stays
   EXPECT_EQ(preview, "Arial");
   // A still pointer over another row does not take the highlight; a moving one does.
   const Rect r = rowRect(4);
-  run({keyEvent(keyDown), keyEvent(keyDown), keyEvent(keyDown)});
+  run({keyEvent(Key::down), keyEvent(Key::down), keyEvent(Key::down)});
   EXPECT_EQ(preview, "Times");
   run({moveTo(r.x + 10, r.y + 5)});
   EXPECT_EQ(preview, "Garamond");
-  run({keyEvent(keyDown)});
+  run({keyEvent(Key::down)});
   EXPECT_EQ(preview, "Times");
-  run({keyEvent(keyEscape)});
+  run({keyEvent(Key::escape)});
   EXPECT_FALSE(isPopupOpen(*ui, 42));
   EXPECT_EQ(preview, "");
   // Choosing the value that is already chosen is no change.
@@ -144,18 +144,18 @@ TEST_F(SearchListTest, CurrentRowCentredAndOpeningAboveTheField) {
   const Rect popup = ui->popupRect;
   EXPECT_EQ(popup.h, 12 * ih + 8 + 24 + 8);
   EXPECT_EQ(popup.y, field.y + field.h + 2);
-  run({keyEvent(keyEscape)});
+  run({keyEvent(Key::escape)});
   // No room below: above the field, never closer than 2 to the top.
   field = {100, 560, 200, 24};
   open();
   EXPECT_EQ(ui->popupRect.y, 560 - popup.h - 2);
-  run({keyEvent(keyEscape)});
+  run({keyEvent(Key::escape)});
   field = {100, 250, 200, 24};
   window->height = 300;
   open();
   EXPECT_EQ(ui->popupRect.y, 2);
   // Never wider than the window less 4, never closer than 2 to its left edge.
-  run({keyEvent(keyEscape)});
+  run({keyEvent(Key::escape)});
   window->width = 180;
   field = {0, 10, 150, 24};
   window->height = 600;
@@ -182,7 +182,7 @@ TEST_F(SearchListTest, MeasuredWidthAndRowsForOneCallOnly) {
   const double widest = textWidth(*ui, "Sheet with a rather long name", 0, 0);
   EXPECT_EQ(ui->popupRect.w, std::max(130.0, widest + (ui->theme.scrollbarWidth + 30) + 10));
   EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));  // the query, then the measuring call
-  draw({keyEvent(keyEnter)});
+  draw({keyEvent(Key::enter)});
   EXPECT_EQ(chosen, 7);
 }
 

@@ -207,7 +207,7 @@ TEST_F(SplitterTest, VerticalTwinAndGripWins) {
   // A button under the grip: the grip takes the pointer (from the second frame, when its region is known).
   auto run = [&](const std::vector<InputEvent>& events) {
     frame(events, [&] {
-      buttonClicked |= buttonEx(*ui, 5, "under", {150, 0, 100, 50}, ButtonKind::normal, icNone, false, false);
+      buttonClicked |= buttonEx(*ui, 5, "under", {150, 0, 100, 50}, ButtonKind::normal, Icon::none, false, false);
       changed = splitterV(*ui, "v", x, 0, 300, 100, 400);
     });
   };

@@ -84,10 +84,10 @@ TEST_F(EditorWidget, PageDownMovesOnePageLessALine) {
   focusEditor();
   setCaret(*ed, 0, 0, false);
   ed->scrollY = 0;
-  run({keyEvent(keyPageDown)});
+  run({keyEvent(Key::pageDown)});
   EXPECT_EQ(ed->caret.line, 9);
   EXPECT_DOUBLE_EQ(ed->scrollY, 9 * lineH());
-  run({keyEvent(keyPageUp, modShift)});
+  run({keyEvent(Key::pageUp, modShift)});
   EXPECT_EQ(ed->caret.line, 0);
   EXPECT_EQ(ed->anchor.line, 9);
   EXPECT_DOUBLE_EQ(ed->scrollY, 0);
@@ -98,13 +98,13 @@ TEST_F(EditorWidget, HomeInCodeModeTogglesTheIndentation) {
   focusEditor();
   setCaret(*ed, 0, 5, false);
   for (int32_t expect : {4, 0, 4}) {
-    run({keyEvent(keyHome)});
+    run({keyEvent(Key::home)});
     EXPECT_EQ(ed->caret.col, expect);
   }
-  run({keyEvent(keyHome)}, true);  // plain mode: always column 0
+  run({keyEvent(Key::home)}, true);  // plain mode: always column 0
   EXPECT_EQ(ed->caret.col, 0);
-  run({keyEvent(keyEnd)}, true);
-  run({keyEvent(keyHome)}, true);
+  run({keyEvent(Key::end)}, true);
+  run({keyEvent(Key::home)}, true);
   EXPECT_EQ(ed->caret.col, 0);
 }
 
@@ -112,14 +112,14 @@ TEST_F(EditorWidget, TabIndentsInCodeModeAndMovesTheFocusInPlainMode) {
   setEditorText(*ed, "ab");
   focusEditor();
   setCaret(*ed, 0, 0, false);
-  run({keyEvent(keyTab)});
+  run({keyEvent(Key::tab)});
   EXPECT_EQ(ed->lines[0], "  ab");
   EXPECT_TRUE(changed);
   EXPECT_TRUE(isFocused(*ui, widgetId(*ui, "ed")));
 
   setEditorText(*ed, "ab");
   focusEditor(true);
-  run({keyEvent(keyTab)}, true);
+  run({keyEvent(Key::tab)}, true);
   EXPECT_EQ(ed->lines[0], "ab");
   EXPECT_FALSE(isFocused(*ui, widgetId(*ui, "ed")));
   EXPECT_TRUE(isFocused(*ui, widgetId(*ui, "other")));
@@ -137,7 +137,7 @@ TEST_F(EditorWidget, RightClickKeepsASelectionItLandsIn) {
   EXPECT_EQ(ed->anchor, (TextPos{0, 0}));
   EXPECT_EQ(ed->caret, (TextPos{0, 10}));
   EXPECT_TRUE(isPopupOpen(*ui, textMenuId(*ui, int32_t(widgetId(*ui, "ed")))));
-  run({keyEvent(keyEscape)});
+  run({keyEvent(Key::escape)});
   // Outside the selection: the caret moves there first.
   const double y2 = area.y + 6 + lineH() * 1.5;
   run({pressAt(area.x + 6 + 1, y2, MouseButton::right)});
@@ -156,11 +156,11 @@ TEST_F(EditorWidget, CtrlTypesNothingButCtrlAltDoes) {
   const std::vector<Case> cases = {{0, "q"}, {modControl, ""}, {modControl | modAlt, "q"}, {modShift, "q"}};
   for (const Case& c : cases) {
     setEditorText(*ed, "");
-    std::vector<InputEvent> ev = {keyEvent(keyQ, c.mods)};
+    std::vector<InputEvent> ev = {keyEvent(Key::q, c.mods)};
     for (const InputEvent& t : typed(U"q")) ev.push_back(t);
     run(ev);
     EXPECT_EQ(editorText(*ed), c.after) << int(c.mods);
-    run({keyEvent(keyQ, 0, false)});
+    run({keyEvent(Key::q, 0, false)});
   }
 }
 
@@ -169,29 +169,29 @@ TEST_F(EditorWidget, ClipboardKeysAndUndoThroughTheWindow) {
   focusEditor();
   ed->anchor = {0, 4};
   ed->caret = {0, 7};
-  run({keyEvent(keyC, modControl)});
+  run({keyEvent(Key::c, modControl)});
   EXPECT_EQ(platform->clipboard, "two");
   platform->clipboard = "x\ty\r\nz";
-  run({keyEvent(keyV, modControl)});
+  run({keyEvent(Key::v, modControl)});
   EXPECT_EQ(ed->lines, (std::vector<std::string>{"one x y", "z"}));
-  run({keyEvent(keyZ, modControl)});
+  run({keyEvent(Key::z, modControl)});
   EXPECT_EQ(editorText(*ed), "one two");
   // The Insert key: Cmd copies a selection; Shift pastes, also with Cmd and nothing selected.
   ed->anchor = {0, 0};
   ed->caret = {0, 3};
-  run({keyEvent(keyInsert, modControl)});
+  run({keyEvent(Key::insert, modControl)});
   EXPECT_EQ(platform->clipboard, "one");
   setCaret(*ed, 0, 7, false);
-  run({keyEvent(keyInsert, modControl | modShift)});
+  run({keyEvent(Key::insert, modControl | modShift)});
   EXPECT_EQ(editorText(*ed), "one twoone");
-  run({keyEvent(keyInsert, modShift)});
+  run({keyEvent(Key::insert, modShift)});
   EXPECT_EQ(editorText(*ed), "one twooneone");
   // Cmd+Z with nothing to undo is still taken.
   setEditorText(*ed, "a");
-  frame({keyEvent(keyZ, modControl), keyEvent(keyF5)}, [&] {
+  frame({keyEvent(Key::z, modControl), keyEvent(Key::f5)}, [&] {
     textEditor(*ui, "ed", *ed, area, *font, {}, 0, false, false, false);
     ASSERT_EQ(ui->keyEvents.size(), 1u);
-    EXPECT_EQ(ui->keyEvents[0].key, keyF5);
+    EXPECT_EQ(ui->keyEvents[0].key, Key::f5);
   });
 }
 

@@ -61,14 +61,14 @@ TEST_F(EditorClipboardX11, CopyReachesXclipAndXclipTextIsPasted) {
   frame({releaseAt(30, 10)}, draw);
   ed->anchor = {0, 6};
   ed->caret = {1, 9};
-  frame({keyEvent(keyC, modControl)}, draw);
+  frame({keyEvent(Key::c, modControl)}, draw);
   EXPECT_EQ(runPumping("xclip -o -selection clipboard"), "line\nGr\xc3\xbc\xc3\x9f" "e 1");
 
   testutil::writeFile(dir.str("in"), "from\txclip\r\n\xe2\x9c\x93");
   testutil::run("xclip -selection clipboard -i " + dir.str("in") + " >/dev/null 2>&1");
   ASSERT_TRUE(ownedByOther());
   setCaret(*ed, 2, 4, false);
-  frame({keyEvent(keyV, modControl)}, draw);
+  frame({keyEvent(Key::v, modControl)}, draw);
   EXPECT_EQ(editorText(*ed), "first line\nGr\xc3\xbc\xc3\x9f" "e 12.5\nlastfrom  xclip\n\xe2\x9c\x93");
 }
 
@@ -82,8 +82,8 @@ TEST_F(EditorClipboardX11, LogViewCopyReachesXclip) {
   };
   frame({pressAt(20, 10)}, draw);
   frame({releaseAt(20, 10)}, draw);
-  frame({keyEvent(keyA, modControl)}, draw);
-  frame({keyEvent(keyC, modControl)}, draw);
+  frame({keyEvent(Key::a, modControl)}, draw);
+  frame({keyEvent(Key::c, modControl)}, draw);
   EXPECT_EQ(runPumping("xclip -o -selection clipboard"), "ok\n<Idle|MPos:0.000,0.000,0.000>\nG0 X1");
 }
 

@@ -30,7 +30,7 @@ class TextFieldTest : public UiFixture {
     run({releaseAt(215, 30)});
     ASSERT_TRUE(state().editing);
   }
-  void key(uint8_t k, uint8_t mods = 0) { run({keyEvent(k, mods), keyEvent(k, mods, false)}); }
+  void key(Key k, uint8_t mods = 0) { run({keyEvent(k, mods), keyEvent(k, mods, false)}); }
 };
 
 TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
@@ -41,7 +41,7 @@ TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
   EXPECT_EQ(state().editText, "abcd");  // the tab is ignored
   EXPECT_EQ(text, "ab");
   EXPECT_EQ(last, TextInputResult::none);
-  key(keyEnter);
+  key(Key::enter);
   EXPECT_EQ(last, TextInputResult::submitted);
   EXPECT_EQ(text, "abcd");
   run({});
@@ -49,7 +49,7 @@ TEST_F(TextFieldTest, TypingWritesOnceAtEnterAndEscapeDiscards) {
 
   focusAtEnd();
   run(typed(U"xyz"));
-  key(keyEscape);
+  key(Key::escape);
   EXPECT_EQ(last, TextInputResult::cancelled);
   EXPECT_EQ(text, "abcd");
   EXPECT_TRUE(uiTrail.empty());  // what is typed never reaches the action trail
@@ -64,14 +64,14 @@ TEST_F(TextFieldTest, CharactersAndKeysOfOneFrameKeepTheirOrder) {
   std::vector<InputEvent> events;
   const auto type = [&](const std::u32string& chars) {
     for (char32_t c : chars) {
-      events.push_back(keyEvent(c >= U'0' && c <= U'9' ? uint8_t(key0 + (c - U'0')) : uint8_t(keyA)));
+      events.push_back(keyEvent(c >= U'0' && c <= U'9' ? keyAfter(Key::digit0, int(c - U'0')) : Key::a));
       const std::vector<InputEvent> t = typed(std::u32string(1, c));
       events.insert(events.end(), t.begin(), t.end());
     }
   };
   type(U"$110=6001");
-  events.push_back(keyEvent(keyBackspace));
-  events.push_back(keyEvent(keyEnter));
+  events.push_back(keyEvent(Key::backspace));
+  events.push_back(keyEvent(Key::enter));
   type(U"$1");
   run(events);
   EXPECT_EQ(last, TextInputResult::submitted);
@@ -89,7 +89,7 @@ TEST_F(TextFieldTest, CharactersTypedBeforeATabStayInTheFieldTheyWereTypedIn) {
   focusAtEnd();
   run({}, true);
   std::vector<InputEvent> events = typed(U"12");
-  events.push_back(keyEvent(keyTab));
+  events.push_back(keyEvent(Key::tab));
   const std::vector<InputEvent> after = typed(U"34");
   events.insert(events.end(), after.begin(), after.end());
   run(events, true);
@@ -112,33 +112,34 @@ TEST_F(TextFieldTest, FocusLossCommits) {
 TEST_F(TextFieldTest, PasteMakesOneLine) {
   focusAtEnd();
   platform->clipboard = "a\r\nb";
-  key(keyV, modControl);
+  key(Key::v, modControl);
   EXPECT_EQ(state().editText, "a b");
-  key(keyA, modControl);
+  key(Key::a, modControl);
   platform->clipboard = "z";
-  key(keyInsert, modShift);
+  key(Key::insert, modShift);
   EXPECT_EQ(state().editText, "z");
 }
 
 TEST_F(TextFieldTest, CaretAndWordMovesByBytesOfUtf8) {
   struct Step {
-    uint8_t key, mods;
+    Key key;
+    uint8_t mods;
     int32_t caret, anchor;
     const char* text;
   };
   // "ab cd é" : é is two bytes at 6..8.
   const std::vector<Step> steps = {
-      {keyLeft, 0, 6, 6, "ab cd \xc3\xa9"},                 // over the two-byte character in one step
-      {keyLeft, modControl, 3, 3, "ab cd \xc3\xa9"},        // start of the second word
-      {keyLeft, modSuper, 0, 0, "ab cd \xc3\xa9"},          // Super acts as Ctrl
-      {keyRight, modControl, 3, 3, "ab cd \xc3\xa9"},       // past the space to the next word
-      {keyRight, modShift, 4, 3, "ab cd \xc3\xa9"},         // Shift keeps the anchor
-      {keyLeft, 0, 3, 3, "ab cd \xc3\xa9"},                 // a selection collapses to its start
-      {keyEnd, 0, 8, 8, "ab cd \xc3\xa9"},
-      {keyBackspace, 0, 6, 6, "ab cd "},                    // both bytes go
-      {keyBackspace, modControl, 3, 3, "ab "},              // the word before the caret only
-      {keyHome, modShift, 0, 3, "ab "},
-      {keyDelete, 0, 0, 0, ""},
+      {Key::left, 0, 6, 6, "ab cd \xc3\xa9"},                 // over the two-byte character in one step
+      {Key::left, modControl, 3, 3, "ab cd \xc3\xa9"},        // start of the second word
+      {Key::left, modSuper, 0, 0, "ab cd \xc3\xa9"},          // Super acts as Ctrl
+      {Key::right, modControl, 3, 3, "ab cd \xc3\xa9"},       // past the space to the next word
+      {Key::right, modShift, 4, 3, "ab cd \xc3\xa9"},         // Shift keeps the anchor
+      {Key::left, 0, 3, 3, "ab cd \xc3\xa9"},                 // a selection collapses to its start
+      {Key::end, 0, 8, 8, "ab cd \xc3\xa9"},
+      {Key::backspace, 0, 6, 6, "ab cd "},                    // both bytes go
+      {Key::backspace, modControl, 3, 3, "ab "},              // the word before the caret only
+      {Key::home, modShift, 0, 3, "ab "},
+      {Key::del, 0, 0, 0, ""},
   };
   text = "ab cd \xc3\xa9";
   focusAtEnd();
@@ -180,18 +181,18 @@ TEST_F(TextFieldTest, MaskedFieldKeepsTextOffClipboardAndInputMethod) {
   platform->clipboard = "before";
   focusAtEnd();
   EXPECT_EQ(ui->inputText, "****");  // one star per byte: two for the two-byte character
-  key(keyA, modControl);
-  key(keyC, modControl);
-  key(keyX, modControl);
+  key(Key::a, modControl);
+  key(Key::c, modControl);
+  key(Key::x, modControl);
   EXPECT_EQ(platform->clipboard, "before");
   EXPECT_EQ(state().editText, "p\xc3\xa9w");
-  key(keyEnd);
-  key(keyLeft, modControl);
+  key(Key::end);
+  key(Key::left, modControl);
   EXPECT_EQ(state().caret, 0);  // word moves jump to the ends
-  key(keyRight, modControl);
+  key(Key::right, modControl);
   EXPECT_EQ(state().caret, 4);
-  key(keyLeft);
-  key(keyBackspace, modControl);
+  key(Key::left);
+  key(Key::backspace, modControl);
   EXPECT_EQ(state().editText, "w");  // everything before the caret
   // Double press selects everything.
   run({pressAt(30, 30)}, false);
@@ -204,13 +205,13 @@ TEST_F(TextFieldTest, MaskedFieldKeepsTextOffClipboardAndInputMethod) {
 TEST_F(TextFieldTest, CaretStaysTwoPixelsInsideWhileScrolling) {
   text = std::string(60, 'm');
   focusAtEnd();
-  key(keyEnd);
+  key(Key::end);
   const double visibleW = area.w - 12;
   const double cx = measureText(*font, text, fontSize(*ui));
   ASSERT_GT(cx, visibleW);
   EXPECT_DOUBLE_EQ(state().scrollX, cx - visibleW + 2);
-  key(keyA, modControl);
-  key(keyBackspace);
+  key(Key::a, modControl);
+  key(Key::backspace);
   run(typed(U"mm"));
   EXPECT_EQ(state().scrollX, 0);
 }
@@ -218,15 +219,15 @@ TEST_F(TextFieldTest, CaretStaysTwoPixelsInsideWhileScrolling) {
 TEST_F(TextFieldTest, RightPressKeepsSelectionInsideAndMovesCaretOutside) {
   text = "hello world";
   focusAtEnd();
-  key(keyHome);
-  key(keyRight, modControl | modShift);  // select "hello "
+  key(Key::home);
+  key(Key::right, modControl | modShift);  // select "hello "
   const double x0 = area.x + 6;
   const double inside = x0 + measureText(*font, "he", fontSize(*ui));
   const double outside = x0 + measureText(*font, "hello wor", fontSize(*ui));
   run({pressAt(inside, 30, MouseButton::right)});
   EXPECT_EQ(selectionRange(state()), std::make_pair(0, 6));
   EXPECT_TRUE(isPopupOpen(*ui, textMenuId(*ui, int32_t(id() & 0xffffffff))));
-  run({releaseAt(inside, 30, MouseButton::right), keyEvent(keyEscape)});
+  run({releaseAt(inside, 30, MouseButton::right), keyEvent(Key::escape)});
   run({});
   run({pressAt(outside, 30, MouseButton::right)});
   EXPECT_EQ(state().caret, 9);

@@ -58,7 +58,7 @@ TEST_F(EditingValue, OnlyWhileFocusedAndEditing) {
   ui->focusId = 0;
 
   run({pressAt(50, 20)});
-  run({releaseAt(50, 20), keyEvent(keyA, modControl)});
+  run({releaseAt(50, 20), keyEvent(Key::a, modControl)});
   NumberResult r = editingNumberValue(*ui, field(), 12, false);
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.value, 12);
@@ -78,7 +78,7 @@ TEST_F(EditingValue, OnlyWhileFocusedAndEditing) {
       {U"", 12, false, false, 0},
   };
   for (const Case& c : cases) {
-    std::vector<InputEvent> events{keyEvent(keyA, modControl), keyEvent(keyDelete)};
+    std::vector<InputEvent> events{keyEvent(Key::a, modControl), keyEvent(Key::del)};
     for (const InputEvent& e : typed(c.typed)) events.push_back(e);
     run(events);
     r = editingNumberValue(*ui, field(), c.current, c.inches);

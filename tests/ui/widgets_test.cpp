@@ -56,7 +56,7 @@ TEST(UiTrail, RepeatsOnceThirtyEntriesAndCutAt120Bytes) {
 TEST_F(WidgetTest, ButtonLooksByState) {
   const Rect r{50, 50, 100, 24};
   auto draw = [&](ButtonKind kind, bool disabled, bool selected) {
-    return [&, kind, disabled, selected] { buttonEx(*ui, 7, "Go", r, kind, icNone, disabled, selected); };
+    return [&, kind, disabled, selected] { buttonEx(*ui, 7, "Go", r, kind, Icon::none, disabled, selected); };
   };
   const Theme& t = ui->theme;
   // Primary: hovered, then held even when the pointer leaves while held.
@@ -85,8 +85,8 @@ TEST_F(WidgetTest, ButtonLooksByState) {
   // Disabled: the pointer changes nothing and a click is not reported.
   ui->cursor = CursorKind::wait;
   bool clicked = false;
-  frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
-  frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, icNone, true, false); });
+  frame({pressAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, Icon::none, true, false); });
+  frame({releaseAt(60, 60)}, [&] { clicked |= buttonEx(*ui, 7, "Go", r, ButtonKind::normal, Icon::none, true, false); });
   EXPECT_FALSE(clicked);
   EXPECT_EQ(firstColor(*canvas, DrawMode::roundRect), bytes(ui->theme.windowBg));
 }
@@ -95,7 +95,7 @@ TEST_F(WidgetTest, TrailLinesOfButtonsBoxesAndRadios) {
   bool tick = false;
   int32_t choice = 1;
   auto draw = [&] {
-    iconButtonAt(*ui, 9, icClose, {20, 300, 24, 24}, "Close", false, false);
+    iconButtonAt(*ui, 9, Icon::close, {20, 300, 24, 24}, "Close", false, false);
     checkbox(*ui, "Snap", tick);
     radioButton(*ui, "One", choice, 1);
   };
@@ -158,7 +158,7 @@ TEST_F(WidgetTest, ButtonSizingAndWrapping) {
   const std::string longLabel = "a rather long label for a narrow button";
   frame({}, [&] {
     pushLayoutRect(*ui, {10, 10, 120, 500});
-    button(*ui, "", ButtonKind::normal, icClose);
+    button(*ui, "", ButtonKind::normal, Icon::close);
     iconOnly = ui->lastRect;
     button(*ui, longLabel);
     wrapped = ui->lastRect;
@@ -275,7 +275,7 @@ TEST_F(WidgetTest, MenuChoiceClosesAndIsRecorded) {
   bool chosen = false, disabledChosen = false;
   auto menu = [&] {
     if (beginPopup(*ui, id, 0, "m")) {
-      chosen |= menuItem(*ui, "Open", "", true, false, icOpen);
+      chosen |= menuItem(*ui, "Open", "", true, false, Icon::open);
       disabledChosen |= menuItem(*ui, "Close", "", false);
       endPopup(*ui);
     }
@@ -341,7 +341,7 @@ class NumberFieldTest : public WidgetTest {
 };
 
 TEST_F(NumberFieldTest, StepsWithShiftAndCtrlOnlyWhenFocused) {
-  run({keyEvent(keyUp)});
+  run({keyEvent(Key::up)});
   EXPECT_EQ(value, 10);
   run({wheel(1)});
   EXPECT_EQ(value, 10);
@@ -351,8 +351,8 @@ TEST_F(NumberFieldTest, StepsWithShiftAndCtrlOnlyWhenFocused) {
     InputEvent e;
     double value;
   } steps[] = {
-      {keyEvent(keyUp, modShift), 15}, {keyEvent(keyUp, modControl), 15.05}, {keyEvent(keyDown), 14.55},
-      {wheel(2), 15.55},               {keyEvent(keyUp, modShift), 20.55},
+      {keyEvent(Key::up, modShift), 15}, {keyEvent(Key::up, modControl), 15.05}, {keyEvent(Key::down), 14.55},
+      {wheel(2), 15.55},               {keyEvent(Key::up, modShift), 20.55},
   };
   for (const Step& s : steps) {
     run({s.e});
@@ -362,7 +362,7 @@ TEST_F(NumberFieldTest, StepsWithShiftAndCtrlOnlyWhenFocused) {
   EXPECT_EQ(scrolled, 0);  // swallowed
   EXPECT_EQ(fieldState(*ui, 5).editText, formatNumber(value, 4));
   value = 99;
-  run({keyEvent(keyUp, modShift)});
+  run({keyEvent(Key::up, modShift)});
   EXPECT_EQ(value, 100);
 }
 
@@ -373,9 +373,9 @@ TEST_F(NumberFieldTest, CommitEvaluatesAndInvalidTextRestores) {
   } cases[] = {{U"foo", 10}, {U"2*3+1", 7}, {U"1e6", 100}, {U"=/2", 50}, {U"3 * (2", 50}};
   for (const Case& c : cases) {
     focus();
-    run({keyEvent(keyA, modControl)});
+    run({keyEvent(Key::a, modControl)});
     run(typed(c.typed));
-    run({keyEvent(keyEnter)});
+    run({keyEvent(Key::enter)});
     EXPECT_EQ(value, c.value);
     run({});
     FieldState& st = fieldState(*ui, 5);
@@ -390,13 +390,13 @@ TEST_F(NumberFieldTest, CommitEvaluatesAndInvalidTextRestores) {
 // says why on hover; the mark goes once the text is mended.
 TEST_F(NumberFieldTest, RefusedTextIsShownWhileTyping) {
   focus();
-  run({keyEvent(keyA, modControl)});
+  run({keyEvent(Key::a, modControl)});
   run(typed(U"3 * (2"));
   run({moveTo(100, 30)});
   EXPECT_TRUE(drewColor(*canvas, ui->theme.danger, DrawMode::roundRectStroke));
   run(typed(U")"));
   EXPECT_FALSE(drewColor(*canvas, ui->theme.danger, DrawMode::roundRectStroke));
-  run({keyEvent(keyEnter)});
+  run({keyEvent(Key::enter)});
   EXPECT_EQ(value, 6);
 }
 
@@ -409,9 +409,9 @@ TEST_F(WidgetTest, IntFieldRoundsHalvesAwayFromZero) {
       popLayout(*ui);
     };
     frame({pressAt(50, 20)}, draw);
-    frame({releaseAt(50, 20), keyEvent(keyA, modControl)}, draw);
+    frame({releaseAt(50, 20), keyEvent(Key::a, modControl)}, draw);
     frame(typed(typedText), draw);
-    frame({keyEvent(keyEnter)}, draw);
+    frame({keyEvent(Key::enter)}, draw);
     EXPECT_EQ(v, expected);
   }
 }
@@ -528,9 +528,9 @@ TEST_F(WidgetTest, AClickGoesToTheButtonSeenUnderThePointerWhileTheLayoutMoves) 
     Rect startRect, cancelRect;
     const auto draw = [&] {
       if (busy) progressBar(*ui, 0.3, "Calculating");
-      start = start || button(*ui, "Start", ButtonKind::normal, icNone, 120);
+      start = start || button(*ui, "Start", ButtonKind::normal, Icon::none, 120);
       startRect = ui->lastRect;
-      cancel = cancel || button(*ui, "Cancel", ButtonKind::normal, icNone, 120);
+      cancel = cancel || button(*ui, "Cancel", ButtonKind::normal, Icon::none, 120);
       cancelRect = ui->lastRect;
     };
     inColumn({}, draw);
@@ -567,8 +567,8 @@ TEST_F(WidgetTest, ProgressBarClampsTheFraction) {
 }
 
 TEST_F(WidgetTest, NoticeIconColourAndMutedText) {
-  for (const auto& [icon, color] : std::vector<std::pair<Icon, Color>>{{icWarning, ui->theme.danger},
-                                                                         {icInfo, ui->theme.accent}}) {
+  for (const auto& [icon, color] : std::vector<std::pair<Icon, Color>>{{Icon::warning, ui->theme.danger},
+                                                                         {Icon::info, ui->theme.accent}}) {
     inColumn({}, [&, icon = icon] { noticeText(*ui, "Mind the clamps", icon, {}); });
     EXPECT_TRUE(drewIconIn(*canvas, icon, color));
     EXPECT_EQ(firstColor(*canvas, DrawMode::glyph), bytes(ui->theme.textMuted));
@@ -581,8 +581,8 @@ TEST_F(WidgetTest, ListItemRightPressAndTooltip) {
   ListItemResult r;
   const std::string longText(80, 'w');
   auto draw = [&] {
-    r = listItem(*ui, "a", "short", false, icNone, 0, Color{}, 0);
-    listItem(*ui, "b", longText, false, icFolder, 0, Color{}, 0);
+    r = listItem(*ui, "a", "short", false, Icon::none, 0, Color{}, 0);
+    listItem(*ui, "b", longText, false, Icon::folder, 0, Color{}, 0);
     drawTooltip(*ui);
   };
   inColumn({pressAt(50, 15, MouseButton::right)}, draw);
@@ -662,13 +662,13 @@ TEST_F(WidgetTest, WidgetsAtAClipEdgeShowWhatTheClipLetsThrough) {
   const std::vector<std::pair<const char*, std::function<void()>>> widgets{
       {"label", [&] { label(*ui, "Tallest glyphs \xc3\x89g|"); }},
       {"bold label", [&] { label(*ui, "Heading \xc3\x85j", 0, 0, TextTone::normal, true); }},
-      {"button", [&] { button(*ui, "Calculate", ButtonKind::primary, icHome); }},
+      {"button", [&] { button(*ui, "Calculate", ButtonKind::primary, Icon::home); }},
       {"check box", [&] { checkbox(*ui, "Add tabs", tick); }},
       {"radio", [&] { radioButton(*ui, "Climb", choice, 1); }},
       {"number row", [&] { numberRow(*ui, "Cut depth", number, 0, 100, 0.5, 2, "mm", 0); }},
       {"combo row", [&] { comboRow(*ui, "Units", choice, items, 0); }},
       {"text field", [&] { passwordField(*ui, "Name", name, "hint", 0, false, false); }},
-      {"list row", [&] { listItem(*ui, "row", "Shape 17", true, icShape, 0, Color{}, 0); }},
+      {"list row", [&] { listItem(*ui, "row", "Shape 17", true, Icon::shape, 0, Color{}, 0); }},
   };
   for (const auto& [what, draw] : widgets) {
     for (double y = clip.y - 45; y <= clip.y + clip.h + 15; y += 1) {

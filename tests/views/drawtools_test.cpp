@@ -322,7 +322,7 @@ class DrawKeys : public ViewsFixture {
     ViewsFixture::SetUp();
     app.ui = std::make_shared<UiContext>();
   }
-  void key(uint8_t k) {
+  void key(Key k) {
     app.ui->keyEvents.clear();
     app.ui->keyEvents.push_back({k, 0, 0});
   }
@@ -345,11 +345,11 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
     SCOPED_TRACE(c.what);
     app.formKind = c.form;
     c.flag() = true;
-    key(keyEscape);
+    key(Key::escape);
     drawingToolEscape(app);
     EXPECT_FALSE(c.flag());
     EXPECT_EQ(app.formKind, c.form);
-    key(keyEscape);
+    key(Key::escape);
     drawingToolEscape(app);
     EXPECT_EQ(app.formKind, FormKind::none);
   }
@@ -358,28 +358,28 @@ TEST_F(DrawKeys, EscapeEndsAPendingPickBeforeTheForm) {
 TEST_F(DrawKeys, EscapeSteps) {
   app.edit.toolMode = ToolMode::polyline;
   views().drawPoints = {{0, 0}, {1, 1}};
-  key(keyEscape);
+  key(Key::escape);
   drawingToolEscape(app);
   EXPECT_TRUE(views().drawPoints.empty());
   EXPECT_EQ(app.edit.toolMode, ToolMode::polyline);
   EXPECT_TRUE(app.ui->keyEvents.empty());
-  key(keyEscape);
+  key(Key::escape);
   drawingToolEscape(app);
   EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   // The Select tool deselects; Node Edit goes back to Select.
   DocObject o = addPath(pathFromPoints({{0, 0}, {1, 1}}, false));
   o->selected = true;
-  key(keyEscape);
+  key(Key::escape);
   drawingToolEscape(app);
   EXPECT_FALSE(o->selected);
   app.edit.toolMode = ToolMode::nodeEdit;
-  key(keyEscape);
+  key(Key::escape);
   drawingToolEscape(app);
   EXPECT_EQ(app.edit.toolMode, ToolMode::select);
   // A toolpath form closes and clears the selection.
   o->selected = true;
   app.formKind = FormKind::profile;
-  key(keyEscape);
+  key(Key::escape);
   drawingToolEscape(app);
   EXPECT_EQ(app.formKind, FormKind::none);
   EXPECT_FALSE(o->selected);
@@ -387,7 +387,7 @@ TEST_F(DrawKeys, EscapeSteps) {
   app.edit.toolMode = ToolMode::freehand;
   drawingToolPress(app, 0, 0, false, false, 0.1, false);
   app.edit.dragMode = 6;
-  key(keyEscape);
+  key(Key::escape);
   drawingToolEscape(app);
   EXPECT_TRUE(views().stroke.points.empty());
   EXPECT_EQ(app.edit.dragMode, 0);
@@ -401,17 +401,17 @@ TEST_F(DrawKeys, EscapeSteps) {
 TEST_F(DrawKeys, EnterAndBackspace) {
   app.edit.toolMode = ToolMode::polyline;
   views().drawPoints = {{0, 0}};
-  key(keyEnter);
+  key(Key::enter);
   drawingToolKeys(app);
   EXPECT_EQ(app.ui->keyEvents.size(), 1u);  // one point: Enter stays for other widgets
   EXPECT_TRUE(doc().objects.empty());
-  key(keyBackspace);
+  key(Key::backspace);
   drawingToolKeys(app);
   EXPECT_TRUE(views().drawPoints.empty());
   EXPECT_TRUE(app.ui->keyEvents.empty());
   views().drawPoints = {{0, 0}, {3, 0}};
   views().angleGuide.shown = true;
-  key(keyEnter);
+  key(Key::enter);
   drawingToolKeys(app);
   ASSERT_EQ(doc().objects.size(), 1u);
   EXPECT_FALSE(views().angleGuide.shown);

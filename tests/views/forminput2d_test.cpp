@@ -289,7 +289,7 @@ TEST_F(TabInput2D, TheLaserCutFormEditsItsOwnList) {
 
 // Space still pans over a vector while tabs are edited.
 TEST_F(TabInput2D, SpacePansOverTheVector) {
-  step({keyEvent(keySpace)});
+  step({keyEvent(Key::space)});
   drag(px(30, 10), {px(30, 12), px(30, 14)});
   EXPECT_TRUE(tabs().empty());
   EXPECT_NEAR(views().viewCentreX, 50, 1e-9);
@@ -341,7 +341,7 @@ TEST_F(TiltInput2D, DraggingAPointOrTheLineHandsThePointsToTheForm) {
     SetUp();
     const DocObject under = addPathObject(doc(), pathFromPoints({{45, 20}, {55, 20}, {55, 30}, {45, 30}}, true), "u");
     const std::string before = documentJsonOf();
-    if (c.shift) step({keyEvent(keyShift, modShift)});
+    if (c.shift) step({keyEvent(Key::shift, modShift)});
     const Vec2 a = px(c.press), b = px(c.to);
     drag(a, {{(a.x + b.x) / 2, (a.y + b.y) / 2}, b});
     EXPECT_NEAR(form().startX, c.wantStart.x, 1e-6);

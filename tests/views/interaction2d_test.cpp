@@ -110,7 +110,7 @@ TEST_F(Interaction2D, ClickSelectsTheObjectAloneAndShiftToggles) {
   drag(px(20, 10), {});
   EXPECT_TRUE(a->selected);
   EXPECT_FALSE(b->selected);
-  step({keyEvent(keyShift, modShift)});
+  step({keyEvent(Key::shift, modShift)});
   drag(px(70, 10), {});
   EXPECT_TRUE(a->selected);
   EXPECT_TRUE(b->selected);
@@ -158,11 +158,11 @@ TEST_F(Interaction2D, SpaceDragPansInEveryTool) {
     addSquare(45, 20, 55, 30);  // under the press: Space wins over the object
     app.edit.toolMode = tool;
     const std::string before = json();
-    step({keyEvent(keySpace)});
+    step({keyEvent(Key::space)});
     step({moveTo(400, 300), pressAt(400, 300)});
     step({moveTo(420, 310)});
     // Letting go of Space mid-drag keeps the pan until the button is up.
-    step({keyEvent(keySpace, 0, false), moveTo(440, 320)});
+    step({keyEvent(Key::space, 0, false), moveTo(440, 320)});
     step({releaseAt(440, 320)});
     EXPECT_NEAR(views().viewCentreX, 50 - 40 / 4.0, 1e-9) << int(tool);
     EXPECT_NEAR(views().viewCentreY, 25 + 20 / 4.0, 1e-9) << int(tool);
@@ -202,13 +202,14 @@ TEST_F(Interaction2D, MiddleAndRightDragsPanTheRightClickOpensTheMenu) {
 // towards +y; with nothing selected they are left for others.
 TEST_F(Interaction2D, NudgesByOneTenthAndTheGrid) {
   struct Case {
-    uint8_t key, modifiers;
+    Key key;
+    uint8_t modifiers;
     Vec2 moved;
   };
   const Case cases[] = {
-      {keyRight, 0, {1, 0}},          {keyLeft, 0, {-1, 0}},         {keyUp, 0, {0, 1}},
-      {keyDown, 0, {0, -1}},          {keyRight, modControl, {0.1, 0}}, {keyUp, modShift, {0, 10}},
-      {keyDown, modShift, {0, -10}},
+      {Key::right, 0, {1, 0}},          {Key::left, 0, {-1, 0}},         {Key::up, 0, {0, 1}},
+      {Key::down, 0, {0, -1}},          {Key::right, modControl, {0.1, 0}}, {Key::up, modShift, {0, 10}},
+      {Key::down, modShift, {0, -10}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -225,7 +226,7 @@ TEST_F(Interaction2D, NudgesByOneTenthAndTheGrid) {
   const DocObject o = addSquare(10, 10, 30, 30);
   const std::string before = json();
   bool left = false;
-  step({keyEvent(keyRight)}, [&] { left = keyPressed(*ui, keyRight, 0, false); });
+  step({keyEvent(Key::right)}, [&] { left = keyPressed(*ui, Key::right, 0, false); });
   EXPECT_EQ(json(), before);
   EXPECT_TRUE(left) << "nothing selected: the key stays for others";
   EXPECT_TRUE(undoNames().empty());
@@ -244,20 +245,20 @@ TEST_F(Interaction2D, DeleteWithOnlyComponentsDeletesThem) {
   };
   select();
   const DocObject o = addSquare(10, 10, 30, 30);
-  step({keyEvent(keyDelete)});
+  step({keyEvent(Key::del)});
   EXPECT_FALSE(findComponent(*a.activeRelief, c->id));
   EXPECT_EQ(doc().objects.size(), 1u);
   EXPECT_TRUE(undoNames().empty());
   // With a design object selected the object goes and the components stay.
   select();
   o->selected = true;
-  step({keyEvent(keyDelete)});
+  step({keyEvent(Key::del)});
   EXPECT_TRUE(findComponent(*a.activeRelief, c->id));
   EXPECT_TRUE(doc().objects.empty());
   EXPECT_EQ(undoNames(), std::vector<std::string>{"Delete"});
   // Another tool than Select leaves components alone.
   app.edit.toolMode = ToolMode::rectangle;
-  step({keyEvent(keyDelete)});
+  step({keyEvent(Key::del)});
   EXPECT_TRUE(findComponent(*a.activeRelief, c->id));
 }
 
@@ -311,10 +312,10 @@ TEST_F(Interaction2D, KeysDoNothingWhileATextFieldHasTheFocus) {
   o->selected = true;
   const std::string before = json();
   bool left = false;
-  frame({keyEvent(keyRight), keyEvent(keyDelete)}, [&] {
+  frame({keyEvent(Key::right), keyEvent(Key::del)}, [&] {
     ui->focusId = widgetId(*ui, "a text field");
     handleView2DInput(app);
-    left = keyPressed(*ui, keyRight, 0, false) && keyPressed(*ui, keyDelete, 0, false);
+    left = keyPressed(*ui, Key::right, 0, false) && keyPressed(*ui, Key::del, 0, false);
   });
   EXPECT_EQ(json(), before);
   EXPECT_TRUE(undoNames().empty());

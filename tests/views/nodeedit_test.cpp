@@ -268,7 +268,7 @@ struct NodeOpCase {
   Path path;
   ToolMode tool;
   int32_t node;  // -1 none picked
-  std::vector<uint8_t> keys;
+  std::vector<Key> keys;
   uint8_t modifiers;
   std::vector<std::string> labels;  // undo steps made, in order
   std::function<void(const Path& after, const ViewsState& v, const UiContext& ui)> check;
@@ -281,25 +281,25 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
   lineTo(arc, 4, 4);
   const std::vector<NodeOpCase> cases = {
       {"Delete on a two-node vector is taken and removes nothing", openPath({{0, 0}, {5, 0}}), ToolMode::nodeEdit, 0,
-       {keyDelete}, 0, {},
+       {Key::del}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext& ui) {
          EXPECT_EQ(p.verts.size(), 2u);
          EXPECT_FALSE(deletePressed(ui));
        }},
-      {"Delete on three nodes", openPath({{0, 0}, {5, 0}, {5, 5}}), ToolMode::nodeEdit, 1, {keyDelete}, 0, {"Delete node"},
+      {"Delete on three nodes", openPath({{0, 0}, {5, 0}, {5, 5}}), ToolMode::nodeEdit, 1, {Key::del}, 0, {"Delete node"},
        [](const Path& p, const ViewsState& v, const UiContext&) {
          EXPECT_EQ(p.verts.size(), 2u);
          EXPECT_EQ(p.verts[1].p, (Vec2{5, 5}));
          EXPECT_EQ(v.nodeIndex, -1);
        }},
-      {"R with Ctrl is left to others", openPath({{0, 0}, {5, 0}}), ToolMode::nodeEdit, 0, {keyR}, modControl, {},
+      {"R with Ctrl is left to others", openPath({{0, 0}, {5, 0}}), ToolMode::nodeEdit, 0, {Key::r}, modControl, {},
        [](const Path& p, const ViewsState&, const UiContext& ui) {
          EXPECT_EQ(p.verts[0].p, (Vec2{0, 0}));
-         EXPECT_TRUE(keyPressed(ui, keyR, 0, false));
+         EXPECT_TRUE(keyPressed(ui, Key::r, 0, false));
        }},
-      {"R in the Select tool does nothing here", openPath({{0, 0}, {5, 0}}), ToolMode::select, 0, {keyR}, 0, {},
+      {"R in the Select tool does nothing here", openPath({{0, 0}, {5, 0}}), ToolMode::select, 0, {Key::r}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].p, (Vec2{0, 0})); }},
-      {"R keeps the same node of a closed square", rectPath(0, 0, 10, 10), ToolMode::nodeEdit, 1, {keyR}, 0,
+      {"R keeps the same node of a closed square", rectPath(0, 0, 10, 10), ToolMode::nodeEdit, 1, {Key::r}, 0,
        {"Reverse direction"},
        [](const Path& p, const ViewsState& v, const UiContext&) {
          EXPECT_EQ(v.nodeIndex, 3);
@@ -307,14 +307,14 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_EQ(p.verts[3].p, (Vec2{10, 0}));
        }},
       {"R without a picked node reverses the selected vectors", openPath({{0, 0}, {5, 0}, {5, 5}}), ToolMode::nodeEdit, -1,
-       {keyR}, 0, {"Reverse direction"},
+       {Key::r}, 0, {"Reverse direction"},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].p, (Vec2{5, 5})); }},
-      {"A twice gives the arc back", arc, ToolMode::nodeEdit, 0, {keyA, keyA}, 0, {"Convert to arc", "Convert to arc"},
+      {"A twice gives the arc back", arc, ToolMode::nodeEdit, 0, {Key::a, Key::a}, 0, {"Convert to arc", "Convert to arc"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
          EXPECT_EQ(p.verts[0].bulge, 0.3);
        }},
-      {"A on a line swings right", openPath({{0, 0}, {2, 0}}), ToolMode::nodeEdit, 0, {keyA}, 0, {"Convert to arc"},
+      {"A on a line swings right", openPath({{0, 0}, {2, 0}}), ToolMode::nodeEdit, 0, {Key::a}, 0, {"Convert to arc"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, SegmentKind::arc);
          EXPECT_NEAR(p.verts[0].bulge, std::tan(kPiN / 8), 1e-15);
@@ -322,7 +322,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_NEAR(m.x, 1, 1e-9);
          EXPECT_NEAR(m.y, -0.41421356237309503, 1e-9);
        }},
-      {"B on a line", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, 0, {keyB}, 0, {"Convert to bezier"},
+      {"B on a line", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, 0, {Key::b}, 0, {"Convert to bezier"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, SegmentKind::bezier);
          EXPECT_NEAR(p.verts[0].c1.x, 0.99, 1e-12);
@@ -330,12 +330,12 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_EQ(p.verts[0].c1.y, 0);
          EXPECT_EQ(p.verts[0].c2.y, 0);
        }},
-      {"L on an arc", arc, ToolMode::nodeEdit, 0, {keyL}, 0, {"Convert to line"},
+      {"L on an arc", arc, ToolMode::nodeEdit, 0, {Key::l}, 0, {"Convert to line"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          EXPECT_EQ(p.verts[0].kind, SegmentKind::line);
          EXPECT_EQ(p.verts[0].bulge, 0);
        }},
-      {"S on the middle node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 1, {keyS}, 0, {"Smooth node"},
+      {"S on the middle node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 1, {Key::s}, 0, {"Smooth node"},
        [](const Path& p, const ViewsState&, const UiContext&) {
          ASSERT_EQ(p.verts[0].kind, SegmentKind::bezier);
          ASSERT_EQ(p.verts[1].kind, SegmentKind::bezier);
@@ -346,11 +346,11 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
          EXPECT_EQ(p.verts[0].c1, (Vec2{0, 0}));
          EXPECT_EQ(p.verts[1].c2, (Vec2{2, 0}));
        }},
-      {"S on the first node of an open vector", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 0, {keyS}, 0, {},
+      {"S on the first node of an open vector", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 0, {Key::s}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, SegmentKind::line); }},
-      {"S on the last node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 2, {keyS}, 0, {},
+      {"S on the last node", openPath({{0, 0}, {1, 1}, {2, 0}}), ToolMode::nodeEdit, 2, {Key::s}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[1].kind, SegmentKind::line); }},
-      {"L with no node picked", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, -1, {keyB}, 0, {},
+      {"L with no node picked", openPath({{0, 0}, {3, 0}}), ToolMode::nodeEdit, -1, {Key::b}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].kind, SegmentKind::line); }},
   };
   app.ui = std::make_shared<UiContext>();
@@ -364,7 +364,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
     views().nodeEditObjectId = o->id;
     views().nodeIndex = c.node;
     app.ui->modifiers = c.modifiers;
-    for (uint8_t k : c.keys) {
+    for (Key k : c.keys) {
       app.ui->keyEvents = {{k, c.modifiers, 0}};
       nodeEditKeys(app);
     }

@@ -267,12 +267,12 @@ TEST_F(Rulers, CtrlInvertsGridSnapping) {
     doc().guides.clear();
     app.settings.snapGrid = c.snapGrid;
     step({moveTo(5, 300), pressAt(5, 300)});
-    if (c.ctrl) step({keyEvent(keyControl, modControl)});
+    if (c.ctrl) step({keyEvent(Key::control, modControl)});
     step({moveTo(213, 300)});
     ASSERT_EQ(doc().guides.size(), 1u);
     EXPECT_DOUBLE_EQ(doc().guides[0].pos, c.pos);
     step({releaseAt(213, 300)});
-    if (c.ctrl) step({keyEvent(keyControl, 0, false)});
+    if (c.ctrl) step({keyEvent(Key::control, 0, false)});
   }
 }
 

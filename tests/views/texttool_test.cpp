@@ -523,12 +523,12 @@ TEST_F(TextTool, EscapeEndsTheWaitForTheCurveBeforeTheForm) {
   app.ui = std::make_shared<UiContext>();
   app.edit.toolMode = ToolMode::select;
   tool().pickCurve = true;
-  app.ui->keyEvents = {{keyEscape, 0, 0}};
+  app.ui->keyEvents = {{Key::escape, 0, 0}};
   drawingToolEscape(app);
   EXPECT_FALSE(tool().pickCurve);
   EXPECT_EQ(app.formKind, FormKind::text);
   EXPECT_TRUE(app.ui->keyEvents.empty());
-  app.ui->keyEvents = {{keyEscape, 0, 0}};
+  app.ui->keyEvents = {{Key::escape, 0, 0}};
   drawingToolEscape(app);
   EXPECT_EQ(app.formKind, FormKind::none);
 }

@@ -26,7 +26,7 @@ struct KeyCase {
   const char* name;
   Path path;
   bool selected;
-  uint8_t key;
+  Key key;
   Vec2 at;
   std::string status;
   std::vector<std::string> undo;
@@ -37,33 +37,33 @@ struct KeyCase {
 TEST_F(VectorCut, KeysAtThePointer) {
   const Path open3 = pathFromPoints({{0, 0}, {10, 0}, {10, 10}, {20, 10}}, false);
   const std::vector<KeyCase> cases = {
-      {"C on the first node of an open vector", open3, true, keyC, {0.2, 0}, "That is already an end of the vector: nothing to cut",
+      {"C on the first node of an open vector", open3, true, Key::c, {0.2, 0}, "That is already an end of the vector: nothing to cut",
        {}, {4}, {false}},
-      {"C on the last node, picked on the path", open3, false, keyC, {20, 10.1}, "That is already an end of the vector: nothing to cut",
+      {"C on the last node, picked on the path", open3, false, Key::c, {20, 10.1}, "That is already an end of the vector: nothing to cut",
        {}, {4}, {false}},
-      {"C between two corners of a rectangle", rectPath(0, 0, 20, 10), false, keyC, {10, 0.1},
+      {"C between two corners of a rectangle", rectPath(0, 0, 20, 10), false, Key::c, {10, 0.1},
        "Cut open: the vector now starts and ends there", {"Cut vector"}, {6}, {false}},
-      {"C a hair from a corner cuts at the corner", rectPath(0, 0, 20, 10), false, keyC, {20 - 1e-8, -0.1},
+      {"C a hair from a corner cuts at the corner", rectPath(0, 0, 20, 10), false, Key::c, {20 - 1e-8, -0.1},
        "Cut open: the vector now starts and ends there", {"Cut vector"}, {5}, {false}},
-      {"C on a selected inner node", open3, true, keyC, {10, 0.3}, "Cut into two vectors", {"Cut vector"}, {2, 3},
+      {"C on a selected inner node", open3, true, Key::c, {10, 0.3}, "Cut into two vectors", {"Cut vector"}, {2, 3},
        {false, false}},
-      {"C inside a segment of an open vector", open3, false, keyC, {5, 0.1}, "Cut into two vectors", {"Cut vector"},
+      {"C inside a segment of an open vector", open3, false, Key::c, {5, 0.1}, "Cut into two vectors", {"Cut vector"},
        {2, 4}, {false, false}},
-      {"C on nothing", open3, false, keyC, {50, 40}, "", {}, {4}, {false}},
-      {"D on the only segment", pathFromPoints({{0, 0}, {10, 0}}, false), false, keyD, {5, 0.1},
+      {"C on nothing", open3, false, Key::c, {50, 40}, "", {}, {4}, {false}},
+      {"D on the only segment", pathFromPoints({{0, 0}, {10, 0}}, false), false, Key::d, {5, 0.1},
        "Deleted the vector (it was its only segment)", {"Delete segment"}, {}, {}},
-      {"D on the middle segment", open3, false, keyD, {10.1, 5}, "Segment deleted: the vector is now two",
+      {"D on the middle segment", open3, false, Key::d, {10.1, 5}, "Segment deleted: the vector is now two",
        {"Delete segment"}, {2, 2}, {false, false}},
-      {"D on the first segment", open3, false, keyD, {5, 0.1}, "Segment deleted", {"Delete segment"}, {3}, {false}},
-      {"D on a closed vector", rectPath(0, 0, 20, 10), false, keyD, {10, 0.1}, "Segment deleted", {"Delete segment"},
+      {"D on the first segment", open3, false, Key::d, {5, 0.1}, "Segment deleted", {"Delete segment"}, {3}, {false}},
+      {"D on a closed vector", rectPath(0, 0, 20, 10), false, Key::d, {10, 0.1}, "Segment deleted", {"Delete segment"},
        {4}, {false}},
-      {"P on a closed path's own start", rectPath(0, 0, 20, 10), true, keyP, {0.1, 0.1}, "The vector already starts there",
+      {"P on a closed path's own start", rectPath(0, 0, 20, 10), true, Key::p, {0.1, 0.1}, "The vector already starts there",
        {}, {4}, {true}},
-      {"P near the last node of an open vector", open3, true, keyP, {19.9, 10},
+      {"P near the last node of an open vector", open3, true, Key::p, {19.9, 10},
        "Start point set: the open vector was turned round to start at that end", {"Set start point"}, {4}, {false}},
-      {"P near an inner node of an open vector", open3, true, keyP, {10, 0.2},
+      {"P near an inner node of an open vector", open3, true, Key::p, {10, 0.2},
        "An open vector starts at one of its ends: set the start on an end node, or reverse it (R)", {}, {4}, {false}},
-      {"P on a closed segment", rectPath(0, 0, 20, 10), false, keyP, {20.1, 5},
+      {"P on a closed segment", rectPath(0, 0, 20, 10), false, Key::p, {20.1, 5},
        "Start point set: the vector's toolpaths now start there once recalculated", {"Set start point"}, {5}, {true}},
   };
   app.ui = std::make_shared<UiContext>();
@@ -88,13 +88,13 @@ TEST_F(VectorCut, KeysAtThePointer) {
     for (size_t k = 0; k < c.pieceVerts.size(); ++k) {
       EXPECT_EQ(doc().objects[k]->path.verts.size(), c.pieceVerts[k]) << k;
       EXPECT_EQ(doc().objects[k]->path.closed, c.closed[k]) << k;
-      if (!c.undo.empty() && c.key != keyP) {
+      if (!c.undo.empty() && c.key != Key::p) {
         EXPECT_TRUE(doc().objects[k]->selected) << k;
       }
     }
     if (!c.undo.empty()) {
       EXPECT_EQ(doc().objects[0]->id, o->id);
-      EXPECT_EQ(views().nodeIndex, c.key == keyP ? 0 : -1);
+      EXPECT_EQ(views().nodeIndex, c.key == Key::p ? 0 : -1);
     }
   }
 }

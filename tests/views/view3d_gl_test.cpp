@@ -281,8 +281,8 @@ TEST_F(View3DGl, DeleteTakesDesignObjectsFirstAndNeverActsInTheMachineViewOrTabs
     app.edit.mainView = c.mainView;
     app.formKind = c.formKind;
     app.edit.toolMode = c.toolMode;
-    frame({moveTo(400, 300), keyEvent(keyDelete)});
-    frame({keyEvent(keyDelete, 0, false)});
+    frame({moveTo(400, 300), keyEvent(Key::del)});
+    frame({keyEvent(Key::del, 0, false)});
     std::vector<std::string> deleted;
     if (doc().objects.empty()) deleted.push_back("objects");
     if (!findComponent(*a.activeRelief, component->id)) deleted.push_back("components");
@@ -414,7 +414,7 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
       const Vec2 m = projectToScreen(camera(), {25, 15, 0});
       b = {m.x - (a.y - m.y), m.y + (a.x - m.x)};
     }
-    if (c.shift) frame({keyEvent(keyShift)});
+    if (c.shift) frame({keyEvent(Key::shift)});
     frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
     EXPECT_EQ(app.edit.dragMode, c.handle >= 8 ? dg3RotateSelection : dg3ScaleSelection) << c.name;
     // A press that has not left the handle by 2 px changes nothing.
@@ -423,7 +423,7 @@ TEST_F(View3DGl, SelectionHandlesScaleAndRotateOnTheStockTop) {
     frame({moveTo(b.x, b.y)});
     EXPECT_EQ(app.ui->cursor, c.cursor) << c.name;
     frame({releaseAt(b.x, b.y)});
-    if (c.shift) frame({keyEvent(keyShift, 0, false)});
+    if (c.shift) frame({keyEvent(Key::shift, 0, false)});
     EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     const Bounds got = objectBounds(*bar);
     EXPECT_NEAR(got.minX, c.want.minX, 0.3) << c.name;
@@ -458,14 +458,14 @@ TEST_F(View3DGl, NodeEditMovesNodesOnTheGridOrAlongFortyFiveDegrees) {
     frame({moveTo(kEmptyX, kEmptyY)});
     frame();
     const Vec2 a = projectToScreen(camera(), {40, 20, 0}), b = projectToScreen(camera(), {c.to.x, c.to.y, 0});
-    if (c.shift) frame({keyEvent(keyShift)});
+    if (c.shift) frame({keyEvent(Key::shift)});
     frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
     ASSERT_EQ(app.edit.dragMode, dg3Node) << c.name;
     EXPECT_EQ(v().nodeIndex, 2) << c.name;
     frame({moveTo((a.x + b.x) / 2, (a.y + b.y) / 2)});
     frame({moveTo(b.x, b.y)});
     frame({releaseAt(b.x, b.y)});
-    if (c.shift) frame({keyEvent(keyShift, 0, false)});
+    if (c.shift) frame({keyEvent(Key::shift, 0, false)});
     EXPECT_EQ(app.edit.dragMode, 0) << c.name;
     const Vec2 node = bar->path.verts[2].p;
     if (c.grid) {
@@ -500,13 +500,13 @@ TEST_F(View3DGl, ShiftHoldsAMoveToFortyFiveDegreeSteps) {
   frame({moveTo(kEmptyX, kEmptyY)});
   frame();
   const Vec2 a = projectToScreen(camera(), {25, 10, 0}), b = projectToScreen(camera(), {45, 13, 0});
-  frame({keyEvent(keyShift)});
+  frame({keyEvent(Key::shift)});
   frame({moveTo(a.x, a.y), pressAt(a.x, a.y)});
   ASSERT_EQ(app.edit.dragMode, dg3MoveObjects);
   frame({moveTo(b.x, b.y)});
   EXPECT_TRUE(v().angleGuide.shown);
   frame({releaseAt(b.x, b.y)});
-  frame({keyEvent(keyShift, 0, false)});
+  frame({keyEvent(Key::shift, 0, false)});
   const Bounds got = objectBounds(*bar);
   EXPECT_NEAR(got.minY, 10, 1e-9);
   EXPECT_NEAR(got.minX, 10 + std::hypot(20.0, 3.0), 0.3);

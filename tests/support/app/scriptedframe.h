@@ -21,7 +21,7 @@
 
 namespace mirsel::apptest {
 
-inline InputEvent keyEvent(uint8_t key, uint8_t modifiers = 0) {
+inline InputEvent keyEvent(Key key, uint8_t modifiers = 0) {
   InputEvent e;
   e.kind = InputEventKind::keyDown;
   e.key = key;
