@@ -71,7 +71,7 @@ DocObject textObject(AppContext& app, int32_t id) {
 bool projectUndoFallback(AppContext& app, UiContext& ui, TextEditor& editor) {
   if (!ctrlDown(ui)) return false;
   const bool shift = shiftDown(ui);
-  const bool z = keyPressed(ui, Key::z, 0, false), y = keyPressed(ui, Key::y, 0, false);
+  const bool z = keyPressed(ui, Key::z), y = keyPressed(ui, Key::y);
   const bool undoAsked = z && !shift && !editorCanUndo(editor);
   const bool redoAsked = ((z && shift) || y) && !editorCanRedo(editor);
   if (!undoAsked && !redoAsked) return false;
@@ -175,7 +175,7 @@ void textToolKeys(AppContext& app) {
   TextToolState& t = app.textTool;
   if (ui.focusId == 0) ui.focusId = kTextToolFocusId;
   else if (ui.focusId != kTextToolFocusId && (t.formFieldId == 0 || ui.focusId != t.formFieldId)) return;
-  if (keyPressed(ui, Key::escape, 0, false)) {
+  if (keyPressed(ui, Key::escape)) {
     consumeKey(ui, Key::escape);
     if (t.pickCurve) {
       t.pickCurve = false;

@@ -247,7 +247,7 @@ void runTabDrag(AppContext& app, const Rect& centre) {
 void cancelDockDragOnEscape(AppContext& app) {
   if (!app.ui || !(app.sectionDrag.active || app.tabDrag.active)) return;
   UiContext& ui = *app.ui;
-  if (!keyPressed(ui, Key::escape, 0, false)) return;
+  if (!keyPressed(ui, Key::escape)) return;
   app.sectionDrag = SectionDrag{};
   app.tabDrag = TabDrag{};
   setActiveId(ui, 0);

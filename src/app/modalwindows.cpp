@@ -139,7 +139,7 @@ void drawOwnWindowFrame(AppContext& app, OwnWindow& own, const Rect& content) {
     if (!openBefore[dialog] && sharedDialogOpen(app, dialog)) setDialogOwnerUi(app, dialog, own.ui);
   collectDialogResults(app);
   drawHelpCard(app);
-  if (keyPressed(*app.ui, Key::f1, 0, false)) {
+  if (keyPressed(*app.ui, Key::f1)) {
     const int topic = helpTopicUnderPointer(*app.ui);
     if (topic >= 0) {
       consumeKey(*app.ui, Key::f1);

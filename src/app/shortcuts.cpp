@@ -36,7 +36,7 @@ namespace {
 
 // True (and the key gone from the frame) when the key was pressed.
 bool take(UiContext& ui, Key key) {
-  if (!keyPressed(ui, key, 0, false)) return false;
+  if (!keyPressed(ui, key)) return false;
   consumeKey(ui, key);
   return true;
 }

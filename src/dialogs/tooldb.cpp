@@ -208,7 +208,7 @@ int32_t tooldbFooter(AppContext& app, ToolDbState& db, bool narrow) {
 // A rename or a drag ends with Escape; the window would otherwise close on it.
 void tooldbTakeEscape(UiContext& ui, ToolDbState& db) {
   db.escapeTaken = false;
-  if (!(db.renaming || db.dragTool) || !keyPressed(ui, Key::escape, 0, false)) return;
+  if (!(db.renaming || db.dragTool) || !keyPressed(ui, Key::escape)) return;
   db.escapeTaken = true;
   consumeKey(ui, Key::escape);
 }

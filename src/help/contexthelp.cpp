@@ -113,7 +113,7 @@ void setupHelp(AppContext& app) {
 
 void handleHelpKey(AppContext& app) {
   UiContext& ui = *app.ui;
-  if (!keyPressed(ui, Key::f1, 0, false)) return;
+  if (!keyPressed(ui, Key::f1)) return;
   consumeKey(ui, Key::f1);
   // The controls under the pointer are only known once they have drawn: a pointer moved in the same
   // frame as the press would otherwise open the page of the control it left.

@@ -67,7 +67,7 @@ void pageKeys(UiContext& ui, HelpState& help, const Rect& rect, double maxScroll
   const PageKey keys[] = {{Key::pageDown, 0, 0.9 * rect.h}, {Key::pageUp, 0, -0.9 * rect.h}, {Key::down, 0, kPageLineStep * s},
                           {Key::up, 0, -kPageLineStep * s},   {Key::home, 1, 0},             {Key::end, 1, maxScroll}};
   for (const PageKey& k : keys) {
-    if (!keyPressed(ui, k.key, 0, false)) continue;
+    if (!keyPressed(ui, k.key)) continue;
     consumeKey(ui, k.key);
     if (k.kind == 0) help.helpScroll += k.amount;
     else help.helpScroll = k.amount;

@@ -106,11 +106,11 @@ void consoleHistoryKeys(AppContext& app, MachineUiState& m, WidgetId field) {
   const int32_t count = int32_t(m.mdiHistory.size());
   m.mdiHistoryCursor = std::clamp(m.mdiHistoryCursor, 0, count);
   bool moved = false;
-  if (keyPressed(ui, Key::up, 0, false)) {
+  if (keyPressed(ui, Key::up)) {
     consumeKey(ui, Key::up);
     m.mdiHistoryCursor = std::max(m.mdiHistoryCursor - 1, 0);
     moved = true;
-  } else if (keyPressed(ui, Key::down, 0, false)) {
+  } else if (keyPressed(ui, Key::down)) {
     consumeKey(ui, Key::down);
     m.mdiHistoryCursor = std::min(m.mdiHistoryCursor + 1, count);
     moved = true;

@@ -208,7 +208,7 @@ void handleKeyboardJog(AppContext& app) {
   if (!profileInUse(app).keyboardJog || !canJog(app)) return;
   if (ui.textInputOn || ui.focusId != 0) return;
   const auto take = [&](Key key) {
-    if (!keyPressed(ui, key, 0, false)) return false;
+    if (!keyPressed(ui, key)) return false;
     consumeKey(ui, key);
     return true;
   };

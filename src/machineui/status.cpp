@@ -118,14 +118,14 @@ void statusReadoutField(AppContext& app, int axis, const Rect& r, StatusReadoutE
     edit.justOpened = false;
     return;
   }
-  if (res == TextInputResult::submitted || (res == TextInputResult::committed && keyPressed(ui, Key::enter, 0, false))) {
+  if (res == TextInputResult::submitted || (res == TextInputResult::committed && keyPressed(ui, Key::enter))) {
     edit.editing = false;
     double mm = 0;
     if (statusReadTypedPosition(app, edit.text, st.report.wpos[size_t(axis)], mm)) moveAxisTo(app, axis, mm);
     else setStatus(app, "Not a position: " + edit.text);
     return;
   }
-  if (res == TextInputResult::cancelled || keyPressed(ui, Key::escape, 0, false) || !isFocused(ui, id)) edit.editing = false;
+  if (res == TextInputResult::cancelled || keyPressed(ui, Key::escape) || !isFocused(ui, id)) edit.editing = false;
 }
 
 void statusAxisRow(AppContext& app, int axis, const ControllerStatus& st, bool jog) {

@@ -154,7 +154,7 @@ void toolpathRowLook(AppContext& app, const ToolpathData& toolpath, ToolpathRowL
 }
 
 RowDragStep followRowDrag(UiContext& ui, bool rowDrawn, double pressY, bool& moved) {
-  if (keyPressed(ui, Key::escape, 0, false)) {
+  if (keyPressed(ui, Key::escape)) {
     if (moved) consumeKey(ui, Key::escape);
     return rdsEnd;
   }

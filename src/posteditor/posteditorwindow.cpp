@@ -159,7 +159,7 @@ int pewEditorKeys(AppContext& app, PostEditor& ed) {
     consumeKey(ui, Key::s);
     if (editorChanged(app)) savePost(app);
   }
-  if (!keyPressed(ui, Key::f3, 0, false)) return 0;
+  if (!keyPressed(ui, Key::f3)) return 0;
   const int direction = shiftDown(ui) ? -1 : 1;
   consumeKey(ui, Key::f3);
   return direction;

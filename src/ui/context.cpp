@@ -181,7 +181,7 @@ void closePopupByInput(UiContext& ui) {
       return;
     }
   }
-  if (keyPressed(ui, Key::escape, 0, false)) {
+  if (keyPressed(ui, Key::escape)) {
     ui.popupId = 0;
     ui.menuBarArmed = false;
     removeKeyPresses(ui, Key::escape);
@@ -459,7 +459,7 @@ bool keyPressed(const UiContext& ui, Key key, uint8_t modifiers, bool exact) {
 }
 
 void consumeKey(UiContext& ui, Key key) { removeKeyPresses(ui, key); }
-bool deletePressed(const UiContext& ui) { return keyPressed(ui, Key::del, 0, false); }
+bool deletePressed(const UiContext& ui) { return keyPressed(ui, Key::del); }
 void consumeDelete(UiContext& ui) { removeKeyPresses(ui, Key::del); }
 bool keyHeld(const UiContext& ui, Key key) { return keyIndex(key) < ui.keysDown.size() && ui.keysDown[keyIndex(key)]; }
 bool shiftDown(const UiContext& ui) { return (ui.modifiers & modShift) != 0 || ui.keysDown[keyIndex(Key::shift)]; }

@@ -316,7 +316,9 @@ void endUiFrame(UiContext& ui);
 void dropFrameInput(UiContext& ui);
 
 // ---- keys and modifiers ----
-bool keyPressed(const UiContext& ui, Key key, uint8_t modifiers, bool exact);
+// Whether key was pressed this frame with at least these modifiers held (exactly these where exact);
+// with the defaults, with any modifiers.
+bool keyPressed(const UiContext& ui, Key key, uint8_t modifiers = 0, bool exact = false);
 void consumeKey(UiContext& ui, Key key);
 bool deletePressed(const UiContext& ui);
 void consumeDelete(UiContext& ui);

@@ -179,7 +179,7 @@ void resizeByGrip(UiContext& ui, DialogState& d, const std::string& label, doubl
 
 void closeOnEscape(UiContext& ui, DialogState& d, WidgetId id) {
   if (ui.lastTopDialogId != id && ui.lastTopDialogId != 0) return;
-  if (!keyPressed(ui, Key::escape, 0, false)) return;
+  if (!keyPressed(ui, Key::escape)) return;
   d.open = false;
   consumeKey(ui, Key::escape);
 }

@@ -276,7 +276,7 @@ void finishFreehand(AppContext& app, double x, double y) {
 }
 
 void drawingToolEscape(AppContext& app) {
-  if (!app.ui || !keyPressed(*app.ui, Key::escape, 0, false)) return;
+  if (!app.ui || !keyPressed(*app.ui, Key::escape)) return;
   ViewsState& v = viewsOf(app);
   const ToolMode t = app.edit.toolMode;
   if (t == ToolMode::freehand && strokeStarted(v.stroke)) {
@@ -312,8 +312,8 @@ void drawingToolEscape(AppContext& app) {
 
 void drawingToolKeys(AppContext& app) {
   if (!app.ui || (app.edit.toolMode != ToolMode::polyline && app.edit.toolMode != ToolMode::bezier)) return;
-  if (keyPressed(*app.ui, Key::enter, 0, false) && finishPolyline(app, false)) consumeKey(*app.ui, Key::enter);
-  if (keyPressed(*app.ui, Key::backspace, 0, false) && removeLastPoint(app)) consumeKey(*app.ui, Key::backspace);
+  if (keyPressed(*app.ui, Key::enter) && finishPolyline(app, false)) consumeKey(*app.ui, Key::enter);
+  if (keyPressed(*app.ui, Key::backspace) && removeLastPoint(app)) consumeKey(*app.ui, Key::backspace);
 }
 
 bool finishPolyline(AppContext& app, bool closed) {

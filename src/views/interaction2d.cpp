@@ -537,7 +537,7 @@ void nudge(AppContext& app, const Input2D& in) {
   };
   const Arrow arrows[] = {{Key::left, -d, 0}, {Key::right, d, 0}, {Key::up, 0, d}, {Key::down, 0, -d}};
   for (const Arrow& a : arrows) {
-    if (!keyPressed(in.ui, a.key, 0, false)) continue;
+    if (!keyPressed(in.ui, a.key)) continue;
     pushDocUndo(doc, "Nudge");
     const Affine2 m = translation(a.dx, a.dy);
     for (const DocObject& o : selectedObjects(doc)) transformObject(*o, m);

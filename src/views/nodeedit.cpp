@@ -214,7 +214,7 @@ void nodeEditKeys(AppContext& app) {
   if (!app.ui) return;
   UiContext& ui = *app.ui;
   const bool ctrl = ctrlDown(ui);
-  if (!ctrl && keyPressed(ui, Key::r, 0, false) && canReverse(app)) {
+  if (!ctrl && keyPressed(ui, Key::r) && canReverse(app)) {
     reverseDirection(app);
     consumeKey(ui, Key::r);
     return;
@@ -233,7 +233,7 @@ void nodeEditKeys(AppContext& app) {
   };
   static const KeyOp ops[] = {{Key::l, convertToLine}, {Key::b, convertToBezier}, {Key::s, smoothNode}, {Key::a, convertToArc}};
   for (const KeyOp& k : ops) {
-    if (!keyPressed(ui, k.key, 0, false)) continue;
+    if (!keyPressed(ui, k.key)) continue;
     k.op(app);
     consumeKey(ui, k.key);
     return;

@@ -68,13 +68,13 @@ void vectorKeys(AppContext& app) {
   if (!app.ui || app.edit.toolMode != ToolMode::nodeEdit || !v.hoverValid || ctrlDown(*app.ui)) return;
   UiContext& ui = *app.ui;
   const double x = v.hoverPoint.x, y = v.hoverPoint.y, tol = v.hoverTolerance;
-  if (keyPressed(ui, Key::c, 0, false)) {
+  if (keyPressed(ui, Key::c)) {
     cutVectorAt(app, x, y, tol);
     consumeKey(ui, Key::c);
-  } else if (keyPressed(ui, Key::d, 0, false)) {
+  } else if (keyPressed(ui, Key::d)) {
     deleteSegmentAt(app, x, y, tol);
     consumeKey(ui, Key::d);
-  } else if (keyPressed(ui, Key::p, 0, false)) {
+  } else if (keyPressed(ui, Key::p)) {
     setStartPointAt(app, x, y, tol, nullptr);
     consumeKey(ui, Key::p);
   }

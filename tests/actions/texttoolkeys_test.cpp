@@ -288,7 +288,7 @@ TEST_F(TextToolKeysTest, TheKeysBelongToTheEditorOnlyWhileItMayHaveThem) {
     beginUiFrame(*ui, 1.0 / 60);
     c.set();  // what a frame's widgets would set again
     textToolKeys(app);
-    const bool deleteLeft = keyPressed(*ui, Key::del, 0, false);
+    const bool deleteLeft = keyPressed(*ui, Key::del);
     endUiFrame(*ui);
     EXPECT_EQ(textToolEditor(app).lines[0] != "Abc", c.typingTaken);
     EXPECT_EQ(deleteLeft, !c.typingTaken);

@@ -28,7 +28,7 @@ class CompTreeFrames : public PanelsTest {
       componentTreeDrag(app, pass.rows);
       rows = pass.rows;
       deleteId = pass.deleteId;
-      escapeSeenAfter = keyPressed(*ui, Key::escape, 0, false);
+      escapeSeenAfter = keyPressed(*ui, Key::escape);
     };
   }
 

@@ -30,7 +30,7 @@ class TpListFrames : public PanelsTest {
     draw = [this] {
       escapeSeenAfter = false;
       rows = toolpathList(app, canReorder);
-      escapeSeenAfter = keyPressed(*ui, Key::escape, 0, false);
+      escapeSeenAfter = keyPressed(*ui, Key::escape);
     };
   }
   ~TpListFrames() override { clearSpoilboardCache(); }

@@ -47,12 +47,12 @@ TEST_F(UiFixture, KeysWithinOneFrameAndOutOfRangeEvents) {
   frame({keyEvent(Key::a, modControl), keyEvent(Key::a, modControl, false)}, [&] {
     EXPECT_TRUE(keyPressed(*ui, Key::a, modControl, true));
     EXPECT_FALSE(keyPressed(*ui, Key::a, modControl | modShift, false));
-    EXPECT_TRUE(keyPressed(*ui, Key::a, 0, false));
+    EXPECT_TRUE(keyPressed(*ui, Key::a));
     EXPECT_FALSE(keyPressed(*ui, Key::a, 0, true));
     EXPECT_FALSE(keyHeld(*ui, Key::a));
     EXPECT_TRUE(ctrlDown(*ui));
     consumeKey(*ui, Key::a);
-    EXPECT_FALSE(keyPressed(*ui, Key::a, 0, false));
+    EXPECT_FALSE(keyPressed(*ui, Key::a));
   });
   frame({keyEvent(Key::del)}, [&] {
     EXPECT_TRUE(deletePressed(*ui));
@@ -101,7 +101,7 @@ TEST_F(UiFixture, TabOrderAndTabOwner) {
   frame({keyEvent(Key::tab)}, [&] {
     draw();
     EXPECT_EQ(ui->focusId, f.a);
-    EXPECT_FALSE(keyPressed(*ui, Key::tab, 0, false));
+    EXPECT_FALSE(keyPressed(*ui, Key::tab));
   });
   ui->focusId = 0;
   frame({keyEvent(Key::tab, modShift)}, [&] {
@@ -115,7 +115,7 @@ TEST_F(UiFixture, TabOrderAndTabOwner) {
   frame({keyEvent(Key::tab)}, [&] {
     draw();
     EXPECT_EQ(ui->focusId, f.a);
-    EXPECT_TRUE(keyPressed(*ui, Key::tab, 0, false));
+    EXPECT_TRUE(keyPressed(*ui, Key::tab));
   });
 }
 
@@ -214,7 +214,7 @@ TEST_F(UiFixture, PopupClosingRules) {
   // Escape closes it and is used up.
   frame({keyEvent(Key::escape)}, [&] {
     draw();
-    EXPECT_FALSE(keyPressed(*ui, Key::escape, 0, false));
+    EXPECT_FALSE(keyPressed(*ui, Key::escape));
   });
   EXPECT_FALSE(isPopupOpen(*ui, menu));
 }

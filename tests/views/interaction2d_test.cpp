@@ -216,7 +216,7 @@ TEST_F(Interaction2D, NudgesByOneTenthAndTheGrid) {
     const DocObject o = addSquare(10, 10, 30, 30);
     o->selected = true;
     bool left = true;
-    step({keyEvent(c.key, c.modifiers)}, [&] { left = keyPressed(*ui, c.key, 0, false); });
+    step({keyEvent(c.key, c.modifiers)}, [&] { left = keyPressed(*ui, c.key); });
     EXPECT_NEAR(objectBounds(*o).minX, 10 + c.moved.x, 1e-9);
     EXPECT_NEAR(objectBounds(*o).minY, 10 + c.moved.y, 1e-9);
     EXPECT_EQ(undoNames(), std::vector<std::string>{"Nudge"});
@@ -226,7 +226,7 @@ TEST_F(Interaction2D, NudgesByOneTenthAndTheGrid) {
   const DocObject o = addSquare(10, 10, 30, 30);
   const std::string before = json();
   bool left = false;
-  step({keyEvent(Key::right)}, [&] { left = keyPressed(*ui, Key::right, 0, false); });
+  step({keyEvent(Key::right)}, [&] { left = keyPressed(*ui, Key::right); });
   EXPECT_EQ(json(), before);
   EXPECT_TRUE(left) << "nothing selected: the key stays for others";
   EXPECT_TRUE(undoNames().empty());
@@ -315,7 +315,7 @@ TEST_F(Interaction2D, KeysDoNothingWhileATextFieldHasTheFocus) {
   frame({keyEvent(Key::right), keyEvent(Key::del)}, [&] {
     ui->focusId = widgetId(*ui, "a text field");
     handleView2DInput(app);
-    left = keyPressed(*ui, Key::right, 0, false) && keyPressed(*ui, Key::del, 0, false);
+    left = keyPressed(*ui, Key::right) && keyPressed(*ui, Key::del);
   });
   EXPECT_EQ(json(), before);
   EXPECT_TRUE(undoNames().empty());

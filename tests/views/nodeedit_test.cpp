@@ -295,7 +295,7 @@ TEST_F(NodeEdit, NodeOperationsByKey) {
       {"R with Ctrl is left to others", openPath({{0, 0}, {5, 0}}), ToolMode::nodeEdit, 0, {Key::r}, modControl, {},
        [](const Path& p, const ViewsState&, const UiContext& ui) {
          EXPECT_EQ(p.verts[0].p, (Vec2{0, 0}));
-         EXPECT_TRUE(keyPressed(ui, Key::r, 0, false));
+         EXPECT_TRUE(keyPressed(ui, Key::r));
        }},
       {"R in the Select tool does nothing here", openPath({{0, 0}, {5, 0}}), ToolMode::select, 0, {Key::r}, 0, {},
        [](const Path& p, const ViewsState&, const UiContext&) { EXPECT_EQ(p.verts[0].p, (Vec2{0, 0})); }},
