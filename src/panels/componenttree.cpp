@@ -53,23 +53,25 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
     pass.rows.push_back({comp->id, parentId, index, depth, nameRect});
     return;
   }
+  // Every row names the same buttons: their labels are hashed once.
+  static const uint32_t kFoldHash = idLabelHash("fold"), kDeleteHash = idLabelHash("del");
   IdScope scope(ui, comp->id);
   RowScope row(ui, rowH, {22 * s, 18 * s, -1, 22 * s});
   bool visible = comp->visible;
   if (checkbox(ui, "", visible)) setComponentVisibility(app, comp, visible);
-  const Rect foldCell = nextRect(ui, itemHeight(ui), 0);
-  if (group && iconButtonAt(ui, widgetId(ui, "fold"), comp->expanded ? Icon::chevronDown : Icon::chevronRight, foldCell,
-                            comp->expanded ? "Fold" : "Unfold", false, false))
+  const Rect foldCell = nextRect(ui, rowH, 0);
+  if (group && iconButtonAt(ui, widgetIdOfHash(ui, kFoldHash), comp->expanded ? Icon::chevronDown : Icon::chevronRight,
+                            foldCell, comp->expanded ? "Fold" : "Unfold", false, false))
     comp->expanded = !comp->expanded;
   const ListItemResult item = listItem(ui, "comp", comp->name, compTreeShowsSelected(a, comp->id),
-                                       group ? Icon::component : Icon::shape, 14 * s * depth, ui.theme.text, itemHeight(ui));
+                                       group ? Icon::component : Icon::shape, 14 * s * depth, ui.theme.text, rowH);
   const Rect nameRect = ui.lastRect;
   if (item.clicked && !drag.dragging) selectComponent(app, comp->id, addToSelectionActive(app));
   // Only the press itself starts a pending drag, so that a drag cancelled with Escape does not
   // start again while the button stays down.
   if (drag.id == 0 && ui.buttonPressed[MouseButton::left] && ui.buttonDown[MouseButton::left] && ui.activeId == listItemId(ui, "comp"))
     drag = {comp->id, ui.pointerX, ui.pointerY, false};
-  if (iconButtonAt(ui, widgetId(ui, "del"), Icon::deleteItem, nextRect(ui, itemHeight(ui), 0),
+  if (iconButtonAt(ui, widgetIdOfHash(ui, kDeleteHash), Icon::deleteItem, nextRect(ui, rowH, 0),
                    group ? "Delete group" : "Delete component", false, false))
     pass.deleteId = comp->id;
   pass.rows.push_back({comp->id, parentId, index, depth, nameRect});

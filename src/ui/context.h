@@ -395,6 +395,11 @@ WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t in
 // building the joined text.
 WidgetId widgetIdJoined(const UiContext& ui, std::string_view prefix, std::string_view label,
                         std::string_view suffix = {});
+// The label's part of its id, and the id of a label by that part within the current scope: a
+// widget that names the same label every frame hashes it once (widgetIdOfHash(ui, h) ==
+// widgetId(ui, label) for h = idLabelHash(label)).
+uint32_t idLabelHash(std::string_view label);
+WidgetId widgetIdOfHash(const UiContext& ui, uint32_t labelHash);
 void pushId(UiContext& ui, std::string_view label);
 void pushIdIndex(UiContext& ui, int64_t index);
 // The scope of the index'th entry of a list named label (the id widgetIdIndexed gives).

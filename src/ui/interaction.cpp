@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "ui/context.h"
@@ -12,10 +11,9 @@
 
 namespace mirsel {
 
-WidgetId widgetId(const UiContext& ui, std::string_view label) {
+WidgetId widgetIdOfHash(const UiContext& ui, uint32_t labelHash) {
   const uint32_t seed = ui.idStack.empty() ? 0x9E3779B9u : uint32_t(uint64_t(ui.idStack.back()));
-  const uint32_t h = uint32_t(farmHash64(label));
-  uint32_t x = seed + h;
+  uint32_t x = seed + labelHash;
   x *= 1025;
   x ^= x >> 6;
   x *= 9;
@@ -24,39 +22,54 @@ WidgetId widgetId(const UiContext& ui, std::string_view label) {
   return WidgetId(int32_t(x));
 }
 
+uint32_t idLabelHash(std::string_view label) { return uint32_t(farmHash64(label)); }
+
+WidgetId widgetId(const UiContext& ui, std::string_view label) { return widgetIdOfHash(ui, idLabelHash(label)); }
+
 namespace {
+
+// Appends a piece of a joined label. The pieces are a few bytes (a prefix, a label, an index's
+// digits): whole words and then single bytes, written in place, cost less than a call to the
+// library's copy for each.
+char* appendIdPiece(char* out, std::string_view piece) {
+  const char* from = piece.data();
+  size_t left = piece.size();
+  for (; left >= 8; left -= 8, from += 8, out += 8) std::memcpy(out, from, 8);
+  for (; left > 0; --left) *out++ = *from++;
+  return out;
+}
 
 // The id of the bytes of the pieces one after another, spelled on the stack for the usual short
 // label so that no string is built for it.
-WidgetId joinedId(const UiContext& ui, std::initializer_list<std::string_view> pieces) {
+WidgetId joinedId(const UiContext& ui, std::string_view a, std::string_view b, std::string_view c) {
   char buffer[128];
-  size_t n = 0;
-  for (std::string_view p : pieces) n += p.size();
+  const size_t n = a.size() + b.size() + c.size();
   if (n > sizeof buffer) {
     std::string joined;
     joined.reserve(n);
-    for (std::string_view p : pieces) joined += p;
+    joined.append(a).append(b).append(c);
     return widgetId(ui, joined);
   }
-  char* out = buffer;
-  for (std::string_view p : pieces) {
-    if (!p.empty()) std::memcpy(out, p.data(), p.size());
-    out += p.size();
-  }
+  appendIdPiece(appendIdPiece(appendIdPiece(buffer, a), b), c);
   return widgetId(ui, std::string_view(buffer, n));
+}
+
+// The label, '#' and the index's digits.
+WidgetId indexedId(const UiContext& ui, std::string_view label, int64_t index) {
+  char digits[24];
+  digits[0] = '#';
+  const char* end = std::to_chars(digits + 1, digits + sizeof digits, index).ptr;
+  return joinedId(ui, label, std::string_view(digits, size_t(end - digits)), {});
 }
 
 }  // namespace
 
 WidgetId widgetIdJoined(const UiContext& ui, std::string_view prefix, std::string_view label, std::string_view suffix) {
-  return joinedId(ui, {prefix, label, suffix});
+  return joinedId(ui, prefix, label, suffix);
 }
 
 WidgetId widgetIdIndexed(const UiContext& ui, std::string_view label, int64_t index) {
-  // The label, '#' and the index's digits.
-  char digits[24];
-  const char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
-  return joinedId(ui, {label, "#", std::string_view(digits, size_t(end - digits))});
+  return indexedId(ui, label, index);
 }
 
 void pushId(UiContext& ui, std::string_view label) { ui.idStack.push_back(widgetId(ui, label)); }
@@ -68,11 +81,28 @@ void popId(UiContext& ui) {
   if (!ui.idStack.empty()) ui.idStack.pop_back();
 }
 
+namespace {
+
+// Where the pointer reaches a widget: its rect cut to the layer's clip (intersectRect of
+// currentClip), worked out in place since every pressable widget of every frame asks for it.
+Rect reachOf(const Canvas& c, const Rect& r) {
+  const bool clipped = size_t(c.layer) < c.clips.size() && !c.clips[size_t(c.layer)].empty();
+  const Rect s = clipped ? c.clips[size_t(c.layer)].back() : Rect{0, 0, double(c.width), double(c.height)};
+  Rect o;
+  o.x = std::max(r.x, s.x);
+  o.y = std::max(r.y, s.y);
+  o.w = std::max(std::min(r.x + r.w, s.x + s.w) - o.x, 0.0);
+  o.h = std::max(std::min(r.y + r.h, s.y + s.h) - o.y, 0.0);
+  return o;
+}
+
+}  // namespace
+
 ButtonState buttonBehavior(UiContext& ui, WidgetId id, const Rect& rect, MouseButton button) {
   ButtonState s;
   const MouseButton b = mouseButtonIndex(button) < 6 ? button : MouseButton{};
-  const int32_t layer = canvasLayer(*ui.canvas);
-  const Rect reach = intersectRect(rect, currentClip(*ui.canvas));
+  const int32_t layer = ui.canvas->layer;
+  const Rect reach = reachOf(*ui.canvas, rect);
   ui.seenWidgets.push_back({reach, layer, id, ui.modalActive && layer < ui.modalLayer, ui.testedId == id});
   bool hit = uiHitTestAt(ui, rect, ui.pointerX, ui.pointerY);
   // In a frame with a press, the widget the user saw under the pointer takes it, wherever this

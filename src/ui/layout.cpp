@@ -1,6 +1,7 @@
 // Layout boxes: columns, rows of fixed, shared and rest-of-line cells, stacked rows and label lines,
 // and the cell widths kept per row from one frame to the next.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "ui/context.h"
@@ -173,6 +174,19 @@ RowCounterSlot& rowCounterOf(RowCounters& c, WidgetId scope) {
 
 WidgetId rowScope(const UiContext& ui) { return ui.idStack.empty() ? 0 : ui.idStack.back(); }
 
+// The id of the d'th row of the current scope. Nearly every row is among the first few of its
+// scope (a tree gives each of its rows a scope of its own): their labels' hashes are taken once.
+WidgetId rowIdOf(const UiContext& ui, int32_t d) {
+  constexpr int32_t kHashedRows = 64;
+  static const std::array<uint32_t, kHashedRows> kRowHashes = [] {
+    std::array<uint32_t, kHashedRows> h{};
+    for (int32_t i = 0; i < kHashedRows; ++i) h[size_t(i)] = idLabelHash("\x01row#" + std::to_string(i));
+    return h;
+  }();
+  if (d >= 0 && d < kHashedRows) return widgetIdOfHash(ui, kRowHashes[size_t(d)]);
+  return widgetIdIndexed(ui, "\x01row", d);
+}
+
 }  // namespace
 
 void nextRowCounterFrame(RowCounters& c) {
@@ -196,12 +210,14 @@ void beginRow(UiContext& ui, double height, std::span<const double> widths) {
   b.rowH = height;
   b.cellX = b.rect.x;
   b.cellIndex = 0;
-  b.widths.clear();
+  // The widths are written whole below (resolveShares sizes the list): the last row's list is
+  // overwritten in place rather than emptied and filled with zeros first.
+  if (widths.empty()) b.widths.clear();
   b.measured.clear();
 
   // Rows are numbered in drawing order within their id scope.
   const int32_t d = rowCounterOf(ui.rowCounters, rowScope(ui)).count++;
-  b.rowId = widgetIdIndexed(ui, "\x01row", d);
+  b.rowId = rowIdOf(ui, d);
 
   if (!widths.empty()) {
     const double s = spacing(ui);

@@ -53,13 +53,15 @@ ToggleLayout layoutToggle(UiContext& ui, std::string_view text, bool wrapAlways)
   if (inRow && !text.empty()) noteCellWidth(ui, b + g + textWidth(ui, text, 0, 0));
   const bool mayWrap = !inRow || box.stacked || wrapAlways;
   ToggleLayout out;
-  const double room = layoutRemainingWidth(ui) - b - g;
-  if (mayWrap && !text.empty() && textWidth(ui, text, 0, 0) > room) {
-    const std::vector<std::string>& lines = wrappedLines(ui, text, room, 0);
-    if (lines.size() >= 2) out.lines = lines;
+  if (mayWrap && !text.empty()) {
+    const double room = layoutRemainingWidth(ui) - b - g;
+    if (textWidth(ui, text, 0, 0) > room) {
+      const std::vector<std::string>& lines = wrappedLines(ui, text, room, 0);
+      if (lines.size() >= 2) out.lines = lines;
+    }
   }
-  const double lh = lineHeight(*ui.font, fontSize(ui));
-  const double h = out.lines.empty() ? itemHeight(ui) : double(out.lines.size()) * lh + 4 * s;
+  const double h =
+      out.lines.empty() ? itemHeight(ui) : double(out.lines.size()) * lineHeight(*ui.font, fontSize(ui)) + 4 * s;
   out.rect = nextRect(ui, h, 0);
   return out;
 }
@@ -95,6 +97,12 @@ void drawButtonFace(UiContext& ui, std::string_view label, const Rect& rect, Ico
 
   const double s = ui.scale, iconPx = ui.theme.iconSize * s;
   const bool hasIcon = icon != Icon::none;
+  // An icon button (a tree's fold and delete buttons, a tool strip) has no text to measure or fit.
+  if (label.empty()) {
+    if (hasIcon) drawIcon(c, icon, {rect.x + (rect.w - iconPx) * 0.5, rect.y + (rect.h - iconPx) * 0.5, iconPx, iconPx},
+                          look.content, 1);
+    return;
+  }
   const double iconPart = !hasIcon ? 0 : (label.empty() ? iconPx : iconPx + 4 * s);
   const double avail = std::max(rect.w - 8 * s - (hasIcon ? iconPx + 4 * s : 0), 0.0);
   const double body = fontSize(ui);
@@ -206,7 +214,9 @@ bool button(UiContext& ui, std::string_view label, ButtonKind kind, Icon icon, d
 bool checkbox(UiContext& ui, std::string_view label, bool& value, bool disabled, bool wrapAlways) {
   disabled = disabled || uiDisabled(ui);
   const double s = ui.scale, b = 16 * s;
-  const WidgetId id = widgetIdJoined(ui, "chk", label);
+  // A tick box without a label (a list's or a tree's rows) is named by its prefix alone.
+  static const uint32_t kUnlabelledHash = idLabelHash("chk");
+  const WidgetId id = label.empty() ? widgetIdOfHash(ui, kUnlabelledHash) : widgetIdJoined(ui, "chk", label);
   const ToggleLayout l = layoutToggle(ui, label, wrapAlways);
   ButtonState st;
   if (!disabled) st = buttonBehavior(ui, id, l.rect, MouseButton::left);
