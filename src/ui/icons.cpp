@@ -295,10 +295,10 @@ void drawIconStrokes(Canvas& canvas, Icon icon, const Rect& rect, const Color& c
 }
 
 void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
-  CanvasIconMark mark{int32_t(canvas.vertices.size()), 0, icon, rect, color, weight};
+  const int32_t first = int32_t(canvas.vertices.size());
   if (!drawIconFromAtlas(canvas, icon, rect, color, weight)) drawIconStrokes(canvas, icon, rect, color, weight);
-  mark.end = int32_t(canvas.vertices.size());
-  canvas.iconMarks.push_back(mark);
+  // Written once in its place in the list: a tree draws thousands of icons a frame.
+  canvas.iconMarks.push_back({first, int32_t(canvas.vertices.size()), icon, rect, color, weight});
 }
 
 std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {
