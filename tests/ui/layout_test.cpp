@@ -138,6 +138,16 @@ TEST_F(Layout, KeptWidthsStackARowOneFrameLater) {
     EXPECT_EQ(currentLayout(*ui).rowId, widgetIdIndexed(*ui, "\x01row", 1));
     endRow(*ui);
   });
+  // The first rows' labels are hashed ahead; the rows past them are named the same way.
+  frame({}, [&] {
+    pushId(*ui, "list");
+    for (int r = 0; r < 80; ++r) {
+      beginRow(*ui, 24, {});
+      EXPECT_EQ(currentLayout(*ui).rowId, widgetIdIndexed(*ui, "\x01row", r)) << r;
+      endRow(*ui);
+    }
+    popId(*ui);
+  });
 }
 
 // Row numbers count in drawing order within each scope and start again every frame, however many

@@ -112,6 +112,11 @@ TEST(JoinedIds, AreTheIdsOfTheTextSpelledOut) {
     EXPECT_EQ(widgetIdIndexed(ui, label, -42), widgetId(ui, label + "#-42"));
   }
   EXPECT_EQ(listItemId(ui, "comp"), widgetId(ui, "licomp"));
+  // A label hashed once names the widget as its text does, in every scope.
+  pushIdIndex(ui, 7);
+  EXPECT_EQ(widgetIdOfHash(ui, idLabelHash("fold")), widgetId(ui, "fold"));
+  popId(ui);
+  EXPECT_EQ(widgetIdOfHash(ui, idLabelHash("del")), widgetId(ui, "del"));
 }
 
 }  // namespace
