@@ -329,12 +329,12 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
   }
 }
 
-namespace {
-
 // The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
 enum class FlushProgram : uint8_t { opaque = 0, plain = 1, shapes = 2, textured = 3 };
 // The program's row in the per-program tables.
 constexpr size_t flushProgramIndex(FlushProgram program) { return static_cast<size_t>(program); }
+
+namespace {
 
 // The program a mode needs, before opacity is looked at.
 FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(DrawMode::solid) ? FlushProgram::plain : FlushProgram::shapes; }
