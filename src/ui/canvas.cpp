@@ -2,6 +2,7 @@
 #include "ui/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -328,7 +329,30 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
   }
 }
 
+// The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
+enum class FlushProgram : uint8_t { opaque = 0, plain = 1, shapes = 2, textured = 3 };
+// The program's row in the per-program tables.
+constexpr size_t flushProgramIndex(FlushProgram program) { return static_cast<size_t>(program); }
+
 namespace {
+
+// The program a mode needs, before opacity is looked at.
+FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(DrawMode::solid) ? FlushProgram::plain : FlushProgram::shapes; }
+
+FlushProgram quadProgram(float mode, uint8_t alpha) {
+  const FlushProgram program = programOfMode(mode);
+  return program == FlushProgram::plain && alpha == 255 ? FlushProgram::opaque : program;
+}
+
+// The least area (pixels) of a rounded shape worth drawing in parts (see the flush).
+constexpr float kShapingArea = 1024;
+
+// What pushQuad notes of a quad in its batch: the program it needs and whether it may be shaped.
+[[gnu::always_inline]] inline void noteQuadProgram(DrawBatch& b, float mode, uint8_t alpha, float area) {
+  b.quadPrograms = uint8_t(b.quadPrograms | (1u << flushProgramIndex(quadProgram(mode, alpha))));
+  if ((mode == float(DrawMode::roundRect) || mode == float(DrawMode::roundRectStroke)) && std::abs(area) >= kShapingArea)
+    b.mayShape = true;
+}
 
 // The six corners of a quad at the end of the record, with their shared look: copied in once, then
 // placed (the second three repeat the first and third corners, as the two triangles share the
@@ -368,6 +392,7 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   const uint8_t alpha = look.a;
   canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, alpha});
   b.count += 6;
+  noteQuadProgram(b, mode, alpha, (fx1 - fx0) * (fy1 - fy0));
   // Only an opaque fill this large may hide what lies below it (see the flush).
   if (alpha == 255 && (mode == float(DrawMode::solid) || mode == float(DrawMode::roundRect)) &&
       std::abs((double(fx1) - fx0) * (double(fy1) - fy0)) >= kHidingArea)
@@ -575,7 +600,10 @@ void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double
   for (const TextRunGlyph& g : run.glyphs) {
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
-    if (!batch) batch = &batchFor(canvas, atlas.texture);
+    if (!batch) {
+      batch = &batchFor(canvas, atlas.texture);
+      batch->quadPrograms = uint8_t(batch->quadPrograms | (1u << flushProgramIndex(FlushProgram::textured)));
+    }
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
     const float fx0 = float(gx), fy0 = float(gy), fx1 = float(gx + e.w), fy1 = float(gy + e.h);
     const float u0 = float(e.uMin), v0 = float(e.vMin), u1 = float(e.uMax), v1 = float(e.vMax);
@@ -621,11 +649,6 @@ void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, c
 // one colour and one shape whose texture coordinates follow its corners linearly, so any part of it
 // is again such a quad and draws the same pixels the whole would draw there. Anything else is drawn
 // triangle by triangle as recorded.
-
-// The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
-enum class FlushProgram : uint8_t { opaque = 0, plain = 1, shapes = 2, textured = 3 };
-// The program's row in the per-program tables.
-constexpr size_t flushProgramIndex(FlushProgram program) { return static_cast<size_t>(program); }
 
 struct FlushRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -726,6 +749,15 @@ struct ClipBox {
   bool empty = false;
 };
 
+// The first and the last draw of one program and texture (unscissored), which are the first and
+// the last draw an unscissored piece of those needs fits: a draw's needs are those of the piece
+// that made it. Kept as draws are made, so that finding them is not a walk over every draw.
+struct FitSpan {
+  FlushProgram program = FlushProgram::plain;
+  const void* texture = nullptr;  // the texture object, for the textured program
+  uint32_t first = 0, last = 0;
+};
+
 // A placed piece's rectangle with its draw.
 struct NearPiece {
   FlushRect r;
@@ -749,6 +781,7 @@ struct CanvasFlushWork {
   std::vector<FlushRect> occluders;
   std::vector<FlushDraw> draws;
   size_t drawCount = 0;  // draws in use; the rest keep their lists' memory for the next frame
+  std::vector<FitSpan> fitSpans;  // the first and last draw of each need met, for unscissored pieces
   // The tile grid of the grouping.
   std::vector<TileHead> tiles;
   GrowList<TileEntry> entries;
@@ -774,7 +807,7 @@ namespace {
 
 // Cutting costs vertices; only pieces this large (pixels) are worth cutting around what hides them,
 // and only rectangles this large are looked for as hiding anything.
-constexpr float kCutArea = 1024, kOccluderArea = kHidingArea;
+constexpr float kCutArea = kShapingArea, kOccluderArea = kHidingArea;
 constexpr size_t kMaxOccluders = 32;
 
 // Byte equality of n bytes read eight at a time: a call to memcmp per vertex costs more than the
@@ -830,14 +863,6 @@ FlushPiece withRect(FlushPiece p, const FlushRect& r) {
   p.r = r;
   p.whole = false;
   return p;
-}
-
-// The program a mode needs, before opacity is looked at.
-FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(DrawMode::solid) ? FlushProgram::plain : FlushProgram::shapes; }
-
-FlushProgram quadProgram(float mode, uint8_t alpha) {
-  const FlushProgram program = programOfMode(mode);
-  return program == FlushProgram::plain && alpha == 255 ? FlushProgram::opaque : program;
 }
 
 FlushProgram triangleProgram(const CanvasVertex* v) {
@@ -950,6 +975,11 @@ void appendCutCorners(std::vector<CanvasVertex>& extra, const CanvasVertex* v, c
   place(c[3], r.x0, r.y1, u0, v1);
 }
 
+// The texture object a piece's draw is told apart by: only the textured program samples one.
+const void* fitTexture(const FlushPiece& p) {
+  return p.program == FlushProgram::textured ? static_cast<const void*>(p.texture->get()) : nullptr;
+}
+
 bool sameBox(const GpuRect& a, const GpuRect& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
@@ -958,6 +988,28 @@ bool fits(const CanvasFlushWork& w, const FlushDraw& d, const FlushPiece& p) {
   if (d.program != p.program || d.scissored != p.scissored) return false;
   if (p.scissored && !sameBox(d.box, w.boxes[p.box])) return false;
   return p.program != FlushProgram::textured || d.texture == p.texture || *d.texture == *p.texture;
+}
+
+// The first and last draws a piece fits, or false where none does yet.
+bool fittingDraws(const CanvasFlushWork& w, const FlushPiece& p, size_t& first, size_t& last) {
+  if (!p.scissored) {
+    const void* const texture = fitTexture(p);
+    for (const FitSpan& f : w.fitSpans) {
+      if (f.program == p.program && f.texture == texture) {
+        first = f.first;
+        last = f.last;
+        return true;
+      }
+    }
+    return false;
+  }
+  first = 0;
+  while (first < w.drawCount && !fits(w, w.draws[first], p)) ++first;
+  if (first == w.drawCount) return false;
+  last = first;
+  for (size_t g = first + 1; g < w.drawCount; ++g)
+    if (fits(w, w.draws[g], p)) last = g;
+  return true;
 }
 
 // The kept pieces by place: a grid of square tiles over the canvas, each listing the pieces that
@@ -1082,14 +1134,8 @@ constexpr float kWidestRun = 2 * kTileSide;
 // The draw for a piece the latest draw cannot take: the earliest fitting draw from the last one
 // that holds a piece it overlaps on, or a new one (drawCount).
 size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
-  size_t firstFit = w.drawCount, lastFit = 0;
-  for (size_t g = 0; g < w.drawCount; ++g) {
-    if (fits(w, w.draws[g], p)) {
-      if (firstFit == w.drawCount) firstFit = g;
-      lastFit = g;
-    }
-  }
-  if (firstFit == w.drawCount) return w.drawCount;
+  size_t firstFit = 0, lastFit = 0;
+  if (!fittingDraws(w, p, firstFit, lastFit)) return w.drawCount;
   closeRun(w);
   const int64_t after = lastOverlappingDraw(w, p.r, int64_t(firstFit), int64_t(lastFit));
   if (after > int64_t(lastFit)) return w.drawCount;
@@ -1138,6 +1184,16 @@ void newDraw(CanvasFlushWork& w, const FlushPiece& p) {
   d.scissored = p.scissored;
   d.box = p.scissored ? w.boxes[p.box] : GpuRect{};
   d.runs.clear();
+  if (p.scissored) return;
+  const auto made = uint32_t(w.drawCount - 1);
+  const void* const texture = fitTexture(p);
+  for (FitSpan& f : w.fitSpans) {
+    if (f.program == p.program && f.texture == texture) {
+      f.last = made;
+      return;
+    }
+  }
+  w.fitSpans.push_back({p.program, texture, made, made});
 }
 
 // Puts a piece in its draw. A piece must follow every earlier piece it overlaps, so it goes to the
@@ -1163,9 +1219,8 @@ constexpr size_t kEachPiece = SIZE_MAX;
 
 size_t batchDraw(CanvasFlushWork& w, const FlushPiece& proto, const FlushRect& around) {
   if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], proto)) return w.drawCount - 1;
-  size_t firstFit = 0;
-  while (firstFit < w.drawCount && !fits(w, w.draws[firstFit], proto)) ++firstFit;
-  if (firstFit == w.drawCount) return w.drawCount;
+  size_t firstFit = 0, lastFit = 0;
+  if (!fittingDraws(w, proto, firstFit, lastFit)) return w.drawCount;
   closeRun(w);
   const auto floor = int64_t(firstFit);
   return lastOverlappingDraw(w, around, floor, floor) == floor ? firstFit : kEachPiece;
@@ -1227,10 +1282,7 @@ bool gatherNear(CanvasFlushWork& w, const FlushRect& r, const TileSpan& span, in
 // fitting draw): each goes to the earliest fitting draw from the last one holding a piece it
 // overlaps, or to a new draw, which then takes the rest of the group.
 void placeEachNear(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end,
-                   size_t firstFit) {
-  size_t lastFit = firstFit;
-  for (size_t g = firstFit + 1; g < w.drawCount; ++g)
-    if (fits(w, w.draws[g], *p)) lastFit = g;
+                   size_t firstFit, size_t lastFit) {
   const CanvasVertex* const recorded = canvas.vertices.data();
   // Pieces side by side from left to right (a line of glyphs) never overlap one another, and need
   // not be noted for the pieces after them.
@@ -1275,9 +1327,8 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
   if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], *p)) {
     target = w.drawCount - 1;
   } else {
-    size_t firstFit = 0;
-    while (firstFit < w.drawCount && !fits(w, w.draws[firstFit], *p)) ++firstFit;
-    if (firstFit < w.drawCount) {
+    size_t firstFit = 0, lastFit = 0;
+    if (fittingDraws(w, *p, firstFit, lastFit)) {
       closeRun(w);
       const auto floor = int64_t(firstFit);
       // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
@@ -1292,7 +1343,7 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
           // about the fewer pieces below its own rectangle.
           target = kEachPiece;
         } else {
-          placeEachNear(w, canvas, p, end, firstFit);
+          placeEachNear(w, canvas, p, end, firstFit, lastFit);
           return;
         }
       } else {
@@ -1393,15 +1444,12 @@ ClipBox clipBoxOf(const Rect& clip, double panY, int32_t height) {
   return c;
 }
 
-// The one program of a batch's quads, where they need only one and none is worth shaping.
-bool oneProgram(const CanvasQuad* q, const CanvasQuad* end, FlushProgram& program) {
-  program = quadProgram(q->mode, q->alpha);
-  for (; q != end; ++q) {
-    if (quadProgram(q->mode, q->alpha) != program) return false;
-    if ((q->mode == float(DrawMode::roundRect) || q->mode == float(DrawMode::roundRectStroke)) &&
-        std::abs((q->x1 - q->x0) * (q->y1 - q->y0)) >= kCutArea)
-      return false;
-  }
+// The one program of a batch's quads, where they need only one and none is worth shaping, as
+// pushQuad noted them.
+bool oneProgram(const DrawBatch& b, FlushProgram& program) {
+  const unsigned bits = b.quadPrograms;
+  if (b.mayShape || bits == 0 || (bits & (bits - 1)) != 0) return false;
+  program = static_cast<FlushProgram>(std::countr_zero(bits));
   return true;
 }
 
@@ -1411,7 +1459,7 @@ bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
   const CanvasQuad* q = canvas.quads.data() + b.firstQuad;
   const CanvasQuad* const end = q + b.count / 6;
   FlushPiece p;
-  if (!oneProgram(q, end, p.program)) return false;
+  if (!oneProgram(b, p.program)) return false;
   p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
   const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds);
   if (target == kEachPiece) return false;
@@ -1563,6 +1611,7 @@ void placeBatches(const Canvas& canvas, CanvasFlushWork& w) {
   w.occluderEnd = 0;
   w.indexCount = 0;
   w.drawCount = 0;
+  w.fitSpans.clear();
   w.extra.clear();
   w.clipKnown = false;
   startTiles(w, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));

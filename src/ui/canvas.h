@@ -57,6 +57,11 @@ struct DrawBatch {
   bool onlyQuads = true;
   int32_t firstQuad = 0;
   bool mayHide = false;  // holds an opaque fill large enough to hide what lies below it
+  // Of the quads pushQuad wrote: one bit for each flush program they need (opaque, plain, shapes,
+  // textured), and whether one is a rounded shape large enough to be drawn in parts, so that the
+  // flush knows a batch that goes to one draw whole without reading its quads first.
+  uint8_t quadPrograms = 0;
+  bool mayShape = false;
   // Around its quads (empty before the first): a batch wholly outside its clip is passed over, and
   // one wholly inside needs no cutting.
   float left = std::numeric_limits<float>::infinity(), top = std::numeric_limits<float>::infinity();

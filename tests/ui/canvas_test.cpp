@@ -450,6 +450,28 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          }
        },
        4},
+      {"fills of one batch that need two programs keep their order where they overlap",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 50, 50}, idColour(1, 1));
+         areas[1] = 2500;
+         fillRect(*c, {20, 20, 50, 50}, idColour(2, 0.5f));  // translucent, over the first
+         areas[2] = 2500;
+         fillRect(*c, {40, 40, 30, 30}, idColour(3, 1));  // opaque again, over the second
+         areas[3] = 900;
+       },
+       3},
+      {"a texture met again after others goes to its first draw, or after what lies below it",
+       [&](std::map<int32_t, double>& areas) {
+         drawImage(*c, glyphs, {0, 0, 7, 12}, idColour(1, 1), 0, 0, 1, 1);
+         drawImage(*c, icons, {20, 0, 16, 16}, idColour(2, 1), 0, 0, 1, 1);
+         fillRect(*c, {40, 0, 20, 20}, idColour(3, 0.5f));
+         drawImage(*c, glyphs, {100, 0, 7, 12}, idColour(4, 1), 0, 0, 1, 1);  // clear of the rest: the first draw
+         drawImage(*c, glyphs, {45, 5, 7, 12}, idColour(5, 1), 0, 0, 1, 1);   // on the fill: a later draw
+         drawImage(*c, icons, {200, 0, 16, 16}, idColour(6, 1), 0, 0, 1, 1);  // clear: the icons' draw
+         for (const auto& [id, area] : std::map<int32_t, double>{{1, 84}, {2, 256}, {3, 400}, {4, 84}, {5, 84}, {6, 256}})
+           areas[id] = area;
+       },
+       4},
       {"a higher layer draws over a lower one recorded after it",
        [&](std::map<int32_t, double>& areas) {
          setCanvasLayer(*c, 1);
