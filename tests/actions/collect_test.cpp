@@ -40,7 +40,7 @@ class CollectTest : public CalcTest {
     stopCalcWorker();
     clearSpoilboardCache();
     updateRelief(*actionsOf(app).activeRelief);
-    ActionHooks& h = actionHooks();
+    ActionHooks& h = actionHooks(app);
     h.showProjectNotice = [this](AppContext&) { calls.push_back("notice"); };
   }
   ~CollectTest() override {

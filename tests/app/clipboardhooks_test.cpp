@@ -18,7 +18,7 @@ namespace {
 class ClipboardHooksTest : public ::testing::Test {
  protected:
   ClipboardHooksTest() { app.document = makeDocument(); }
-  ~ClipboardHooksTest() override { resetActionHooks(); }
+  ~ClipboardHooksTest() override { resetActionHooks(app); }
   AppContext app;
 };
 

@@ -36,7 +36,7 @@ class EditHooksTest : public ::testing::Test {
     editTextObject(app, text);
   }
   void TearDown() override {
-    resetActionHooks();
+    resetActionHooks(app);
   }
   // The shortcut phase of a frame: the Text tool's keys, then the shortcuts; answers the windows
   // they opened.

@@ -48,14 +48,14 @@ TEST(ModelBuildHooks, CrossingClicksReachTheRopeOnlyWhilePicking) {
   ASSERT_EQ(ropeCrossingList(app).size(), 1u);
   EXPECT_TRUE(pickRopeCrossing(app, 40.2, 50.1, 1));
   EXPECT_EQ(modelFormsOf(app).ropeParams.picks.size(), 1u);
-  resetViewHooks();
+  resetViewHooks(app);
   resetFormOverlaySources(app);
 }
 
 TEST(ModelBuildHooks, TheSculptTargetIsTheSelectedComponentAndTheMenuGivesFirstValues) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installModelCommandHooks();
+  installModelCommandHooks(app);
   syncReliefToStock(app);
   Relief& model = *actionsOf(app).activeRelief;
   ComponentPtr c = newComponent(model, "Dome", "shape");
@@ -73,8 +73,8 @@ TEST(ModelBuildHooks, TheSculptTargetIsTheSelectedComponentAndTheMenuGivesFirstV
   EXPECT_EQ(modelViewOf(app).sculpt.diameter, 4);
   imageComponentDefaults(app);
   EXPECT_EQ(profileFormOf(app).imageSettings.height, 3);
-  resetViewHooks();
-  resetActionHooks();
+  resetViewHooks(app);
+  resetActionHooks(app);
   seams::resetSeams();
 }
 

@@ -268,7 +268,7 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   app.textTool.pendingBox = true;
   ASSERT_TRUE(textToolTyping(app));
   EXPECT_EQ(press({keyEvent(Key::s, modControl)}).back(), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
-  actionHooks() = ActionHooks{};
+  actionHooks(app) = ActionHooks{};
   EXPECT_TRUE(left.empty());
 }
 

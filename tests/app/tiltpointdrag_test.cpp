@@ -38,7 +38,7 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     SCOPED_TRACE(c.what);
     apptest::ScriptedFrames frames;
     AppContext& app = *frames.app;
-    installModelCommandHooks();
+    installModelCommandHooks(app);
     app.settings.snapGrid = false;
     app.settings.snapObjects = false;
     app.document->job.width = 100;
@@ -67,8 +67,8 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     EXPECT_NEAR(line.p2.x, c.wantEnd.x, 1e-9);
     EXPECT_NEAR(line.p2.y, c.wantEnd.y, 1e-9);
     EXPECT_EQ(app.edit.dragMode, 0);
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
   }
 }
 

@@ -51,7 +51,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
   installViewSources(app);
-  installPanelHooks();
+  installPanelHooks(app);
   installToolpathEditorForm(app);
   openOperationForm(app, FormKind::profile, "Profile");
   EXPECT_FALSE(formEditModes(app).tabs);
@@ -70,7 +70,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   app.formKind = FormKind::preview;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_FALSE(drew);
-  resetViewHooks();
+  resetViewHooks(app);
   resetPanelHooks();
   seams::resetSeams();
 }
@@ -80,7 +80,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
 TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installActionHooks();
+  installActionHooks(app);
   UiContext& ui = frames.ui();
   app.textTool.formFieldId = 4242;
   struct Case {
@@ -101,7 +101,7 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
     EXPECT_EQ(ui.focusId, c.after) << c.name;
     EXPECT_EQ(app.formKind, FormKind::none) << c.name;
   }
-  resetActionHooks();
+  resetActionHooks(app);
 }
 
 // A simulation that starts lets go of the volumes kept for toolpaths outside the document and keeps
@@ -109,7 +109,7 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
 TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installActionHooks();
+  installActionHooks(app);
   releaseToolpathDisplay();
   Tool mill;
   for (const Tool& t : threadMillLibrary())
@@ -130,7 +130,7 @@ TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   EXPECT_TRUE(toolpathDisplayCache().sideSweeps.empty());
   EXPECT_EQ(toolpathDisplayCache().entries.size(), 1u);
   releaseToolpathDisplay();
-  resetActionHooks();
+  resetActionHooks(app);
 }
 
 // The overlays of the Profile, Moulding and Chamfer forms read the form the user is filling in.
@@ -154,7 +154,7 @@ TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
   EXPECT_DOUBLE_EQ(chamfer.params.width, 3.25);
   EXPECT_EQ(chamfer.toolIndex, 2);
   resetFormOverlaySources(app);
-  resetViewHooks();
+  resetViewHooks(app);
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ class ComponentFormsTest : public PanelsTest {
     draw = [this] { drawOpenForm(app); };
   }
   ~ComponentFormsTest() override {
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
   }
 
   void select(const std::vector<ComponentPtr>& comps) { selectComponentsOf(app, comps); }

@@ -51,12 +51,12 @@ class VectorToolFormPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     stopTraceWorker();
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
     clearFlattenedPaths();
     clearBitmapTextures();
     openGlWindow(kTraceShotW, kTraceShotH, 1);
-    installVectorToolFormHooks();
+    installVectorToolFormHooks(app);
     registerVectorToolForms(app);
     app.settings.showGrid = false;
     app.settings.showRulers = false;
@@ -93,8 +93,8 @@ class VectorToolFormPixels : public ::testing::Test, public PanelsGlWindow {
     stopTraceWorker();
     clearBitmapTextures();
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
   }
 
   // One frame of the window: the 2D view on the left, the side panel's form on the right.

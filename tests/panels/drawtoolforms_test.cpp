@@ -36,15 +36,15 @@ namespace {
 class VectorToolForms : public PanelsTest {
  protected:
   VectorToolForms() {
-    resetViewHooks();
-    installVectorToolFormHooks();
+    resetViewHooks(app);
+    installVectorToolFormHooks(app);
     registerVectorToolForms(app);
     // The dispatch draws the open form, under the section the shell would have set before it.
     draw = [this] { drawDrawingToolForm(app); };
   }
   ~VectorToolForms() override {
     stopTraceWorker();
-    resetViewHooks();
+    resetViewHooks(app);
   }
   ViewsState& views() { return viewsOf(app); }
   DocObject line(Vec2 a, Vec2 b, const std::string& name = "line") {

@@ -27,7 +27,7 @@ class FitModelFixture : public PanelCommandsTest {
  protected:
   FitModelFixture() {
     // The program ends the fit preview before a save through the shared preview ending.
-    actionHooks().endFormPreview = [](AppContext&, FormKind) {};
+    actionHooks(app).endFormPreview = [](AppContext&, FormKind) {};
   }
   ~FitModelFixture() override { closeFitModel(app); }
 

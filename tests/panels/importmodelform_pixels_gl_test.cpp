@@ -51,7 +51,7 @@ class ImportFormPixels : public ::testing::Test, public PanelsGlWindow {
   }
   void TearDown() override {
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
+    resetViewHooks(app);
   }
 
   void drawForm(bool (*form)(AppContext&)) {

@@ -34,8 +34,8 @@ class ModelBuildFormsBase : public PanelsTest {
     draw = [this] { drawOpenForm(app); };
   }
   ~ModelBuildFormsBase() override {
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
   }
 
   void select(const std::vector<ComponentPtr>& comps) { selectComponentsOf(app, comps); }

@@ -28,16 +28,16 @@ namespace {
 class ModelBuildFormPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
     openGlWindow(360, 720, 1);
     model = componentFormsModel(app);
     registerModelBuildForms(app);
   }
   void TearDown() override {
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
-    resetActionHooks();
+    resetViewHooks(app);
+    resetActionHooks(app);
   }
   Pixels formPicture(const std::string& name) {
     return renderPanel([this] { drawOpenForm(app); }, name);

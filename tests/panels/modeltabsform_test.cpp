@@ -72,7 +72,7 @@ class ModelTabsFormTest : public PanelsTest {
     addTab(parts[0], 1, 0);
     addTab(9999, 0, 0);
   }
-  ~ModelTabsFormTest() override { resetViewHooks(); }
+  ~ModelTabsFormTest() override { resetViewHooks(app); }
 
   void addTab(int32_t part, int32_t sheet, double thickness) {
     ModelTab t;

@@ -41,7 +41,7 @@ class PanelsTest : public ::testing::Test {
  protected:
   PanelsTest() : scratch("panels"), configHome("XDG_CONFIG_HOME", scratch.str()) {
     resetPanelHooks();
-    resetActionHooks();
+    resetActionHooks(app);
     app.configDir = scratch.str("mirsel");
     std::filesystem::create_directories(app.configDir);
     app.document = makeDocument();
@@ -49,7 +49,7 @@ class PanelsTest : public ::testing::Test {
   }
   ~PanelsTest() override {
     resetPanelHooks();
-    resetActionHooks();
+    resetActionHooks(app);
   }
 
   // height and width: of the window at scale 1.

@@ -30,7 +30,7 @@ namespace mirsel {
 
 class PanelCommandsTest : public ModelActionsTest {
  protected:
-  ~PanelCommandsTest() override { resetViewHooks(); }
+  ~PanelCommandsTest() override { resetViewHooks(app); }
 
   void selectComponents(const std::vector<int32_t>& ids) {
     ActionsState& a = actionsOf(app);

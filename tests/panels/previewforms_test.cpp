@@ -44,8 +44,8 @@ class PreviewForms : public PanelsTest {
  protected:
   PreviewForms() {
     stopTraceWorker();
-    resetViewHooks();
-    installVectorToolFormHooks();
+    resetViewHooks(app);
+    installVectorToolFormHooks(app);
     registerVectorToolForms(app);
     // The frame takes the workers' results before the side panel draws, as the program's does.
     draw = [this] {
@@ -58,7 +58,7 @@ class PreviewForms : public PanelsTest {
     releaseHeldTrace = true;
     stopTraceWorker();
     stopSmoothingWorker();
-    resetViewHooks();
+    resetViewHooks(app);
   }
 
   // A picture of the oracle ("four" or "one") placed with its lower-left corner at the origin, one

@@ -45,7 +45,7 @@ class TextFormTest : public PanelsTest {
     // The previews' textures belong to this test's recording GPU.
     fontPreviewCache() = FontPreviewCache{};
     fontRegistry() = FontRegistry{};
-    resetViewHooks();
+    resetViewHooks(app);
   }
 
   void addFont(const std::string& relative) {

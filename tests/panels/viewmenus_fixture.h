@@ -26,14 +26,14 @@ namespace mirsel {
 class ViewMenusTest : public PanelsTest {
  protected:
   ViewMenusTest() {
-    resetViewHooks();
+    resetViewHooks(app);
     makeUi(1.0, 900, 700);
     draw = [this] {
       rows.clear();
       drawViewMenus(app, &rows);
     };
   }
-  ~ViewMenusTest() override { resetViewHooks(); }
+  ~ViewMenusTest() override { resetViewHooks(app); }
 
   // The menu of the label opened at the pointer, then one frame drawn.
   void openMenu(const std::string& menu) {

@@ -48,7 +48,7 @@ class FormInput2D : public uitest::UiFixture {
  protected:
   void SetUp() override {
     uitest::UiFixture::SetUp();
-    resetViewHooks();
+    resetViewHooks(app);
     resetFormOverlaySources(app);
     app.ui = ui;
     app.canvas = canvas;
@@ -78,7 +78,7 @@ class FormInput2D : public uitest::UiFixture {
     src.leadGeometry = [](AppContext& a, const LeadPosition& lead) { return leadShapeOf(a, lead); };
   }
   void TearDown() override {
-    resetViewHooks();
+    resetViewHooks(app);
     resetFormOverlaySources(app);
   }
   DocumentData& doc() { return *app.document; }

@@ -51,7 +51,7 @@ class Frame2DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetViewHooks();
+    resetViewHooks(app);
     clearFlattenedPaths();
     clearBitmapTextures();
     window = newWindow("mirsel 2D view", kFrameW, kFrameH, false);
@@ -71,7 +71,7 @@ class Frame2DGl : public ::testing::Test {
     releaseCanvasGpu(*app.canvas);
     app.ui.reset();
     window.reset();
-    resetViewHooks();
+    resetViewHooks(app);
     ensureGlContext();
   }
 

@@ -41,7 +41,7 @@ class Interaction2D : public uitest::UiFixture {
  protected:
   void SetUp() override {
     uitest::UiFixture::SetUp();
-    resetViewHooks();
+    resetViewHooks(app);
     app.ui = ui;
     app.canvas = canvas;
     app.document = makeDocument();
@@ -58,7 +58,7 @@ class Interaction2D : public uitest::UiFixture {
     v.viewCentreY = 25;
     v.viewZoom = 4;
   }
-  void TearDown() override { resetViewHooks(); }
+  void TearDown() override { resetViewHooks(app); }
   DocumentData& doc() { return *app.document; }
   ViewsState& views() { return viewsOf(app); }
   Vec2 px(double x, double y) { return worldToScreen2D(viewXformOf(app), {x, y}); }

@@ -39,7 +39,7 @@ class Rulers : public uitest::UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    resetViewHooks();
+    resetViewHooks(app);
     app.ui = ui;
     app.canvas = canvas;
     app.document = makeDocument();
@@ -49,7 +49,7 @@ class Rulers : public uitest::UiFixture {
     views().viewRect = {0, 0, 800, 600};
     views().viewZoom = 2;
   }
-  void TearDown() override { resetViewHooks(); }
+  void TearDown() override { resetViewHooks(app); }
   DocumentData& doc() { return *app.document; }
   ViewsState& views() { return viewsOf(app); }
   // One frame of the rulers' input pass.

@@ -46,7 +46,7 @@ class Scene3DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetViewHooks();
+    resetViewHooks(app);
     resetScene3DSources(app);
     window = newWindow("mirsel 3D overlays", kSceneW, kSceneH, false);
     makeCurrent(*window);
@@ -66,7 +66,7 @@ class Scene3DGl : public ::testing::Test {
     app.ui.reset();
     app.renderer3d.reset();
     window.reset();
-    resetViewHooks();
+    resetViewHooks(app);
     resetScene3DSources(app);
     ensureGlContext();
   }
@@ -169,7 +169,7 @@ class Offcut3DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetViewHooks();
+    resetViewHooks(app);
     resetDepthSource();
     sim = newStockSim(0, 0, 64, 32, -10, 20, 64);
     resetStock(*sim);
@@ -194,7 +194,7 @@ class Offcut3DGl : public ::testing::Test {
     depthSource().read = [this](int32_t, int32_t) { return depth; };
   }
   void TearDown() override {
-    resetViewHooks();
+    resetViewHooks(app);
     resetDepthSource();
     app.renderer3d.reset();
     if (sim) releaseSimGpu(*sim);

@@ -63,7 +63,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    resetViewHooks();
+    resetViewHooks(app);
     app.ui = ui;
     app.canvas = canvas;
     app.formKind = FormKind::tiltFade;
@@ -71,7 +71,7 @@ class TiltFadeOverlay : public uitest::UiFixture {
     viewsOf(app).viewZoom = 2;
     setLine({0, 0}, {0, -20}, -1);
   }
-  void TearDown() override { resetViewHooks(); }
+  void TearDown() override { resetViewHooks(app); }
   void setLine(Vec2 a, Vec2 b, int32_t dragged, std::vector<int32_t> components = {7}) {
     TiltFadeState& form = tiltFadeOf(app);
     form.startX = a.x, form.startY = a.y, form.endX = b.x, form.endY = b.y;

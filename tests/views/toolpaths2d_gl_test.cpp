@@ -42,7 +42,7 @@ class ToolpathLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureViewsGlContext();
-    resetViewHooks();
+    resetViewHooks(app);
     releaseToolpathLayer2D();
     makeUi(kW, kH);
     app.renderer3d = newRenderer3D();
@@ -55,7 +55,7 @@ class ToolpathLayer : public ::testing::Test {
   }
   void TearDown() override {
     releaseToolpathLayer2D();
-    resetViewHooks();
+    resetViewHooks(app);
     clearToolpathLines(viewsOf(app));
     app.renderer3d.reset();
     releaseCanvasGpu(*canvas);

@@ -101,7 +101,6 @@ Outcome outcomeOf(AppContext& app) {
 void drawWholeView2D(AppContext& app) { drawView2D(app); }
 
 TEST(View2DX11, GesturesOfARealPointerMatchScriptedEvents) {
-  resetViewHooks();
   auto nothingMore = [](AppContext&, auto&&) {};
   Outcome x, s;
   ensureGlContext();

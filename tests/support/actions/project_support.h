@@ -28,12 +28,12 @@ namespace mirsel {
 class ActionsTest : public ::testing::Test {
  protected:
   ActionsTest() : scratch("actions"), configHome("XDG_CONFIG_HOME", scratch.str()) {
-    resetActionHooks();
+    resetActionHooks(app);
     app.configDir = scratch.str("mirsel");
     std::filesystem::create_directories(app.configDir);
     app.document = makeDocument();
   }
-  ~ActionsTest() override { resetActionHooks(); }
+  ~ActionsTest() override { resetActionHooks(app); }
 
   testsupport::ScratchDir scratch;
   // The preferences and the tool library are saved in the configuration folder: the scratch one.
