@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "actions/batches.h"
 #include "actions/calcworker.h"
 #include "actions/collect.h"

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "actions/actionhooks.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"

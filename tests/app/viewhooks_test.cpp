@@ -6,7 +6,6 @@
 
 #include "machinejobs/machinestate.h"
 #include "panels/formframe.h"
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/importmodel.h"
 #include "actions/importstate.h"
@@ -27,7 +26,6 @@
 #include "views/formoverlaysources.h"
 #include "views/machineview3d.h"
 #include "views/toolpathdisplay.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -70,7 +68,6 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   app.formKind = FormKind::preview;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_FALSE(drew);
-  resetViewHooks(app);
   resetPanelHooks();
   seams::resetSeams();
 }
@@ -101,7 +98,6 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
     EXPECT_EQ(ui.focusId, c.after) << c.name;
     EXPECT_EQ(app.formKind, FormKind::none) << c.name;
   }
-  resetActionHooks(app);
 }
 
 // A simulation that starts lets go of the volumes kept for toolpaths outside the document and keeps
@@ -130,7 +126,6 @@ TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   EXPECT_TRUE(toolpathDisplayCache().sideSweeps.empty());
   EXPECT_EQ(toolpathDisplayCache().entries.size(), 1u);
   releaseToolpathDisplay();
-  resetActionHooks(app);
 }
 
 // The overlays of the Profile, Moulding and Chamfer forms read the form the user is filling in.
@@ -154,7 +149,6 @@ TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
   EXPECT_DOUBLE_EQ(chamfer.params.width, 3.25);
   EXPECT_EQ(chamfer.toolIndex, 2);
   resetFormOverlaySources(app);
-  resetViewHooks(app);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "actions/autosave.h"
 #include "actions/modelcommands.h"
 #include "actions/projectfile.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "actions/modelcommands.h"
 #include "actions/modelplanes.h"
 #include "panels/fitmodel.h"

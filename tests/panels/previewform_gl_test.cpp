@@ -85,7 +85,6 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     dropStockSim(app);
     releaseCanvasGpu(*canvas);
     resetPanelHooks();
-    resetViewHooks(app);
   }
 
   Toolpath tp(size_t i) { return app.document->toolpaths.at(i); }

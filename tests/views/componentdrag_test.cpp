@@ -439,7 +439,6 @@ TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
     showPickedKindTab(app, k.component);
     EXPECT_EQ(app.lastShownTab, k.shown) << k.what;
   }
-  resetActionHooks(app);
 }
 
 }  // namespace

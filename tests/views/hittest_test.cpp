@@ -8,6 +8,7 @@
 #include "geometry/path.h"
 #include "relief/relief.h"
 #include "views/handles.h"
+#include "views/viewhooks.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"

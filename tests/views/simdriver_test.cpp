@@ -88,7 +88,6 @@ class SimDriver : public ::testing::Test {
   }
   void TearDown() override {
     setViewClock(nullptr);
-    resetViewHooks(app);
   }
   ViewsState& v() { return viewsOf(app); }
   void frame() { advanceSimulationWith(app, sim, timer); }

@@ -25,7 +25,6 @@
 #include "views/frame2d.h"
 #include "views/interaction2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "x11_gestures.h"
 

@@ -17,7 +17,6 @@
 #include "views/scene3dsources.h"
 #include "views/view3d.h"
 #include "views/view3dresources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "x11_gestures.h"
 
@@ -53,7 +52,6 @@ std::vector<GestureStep> gestures3D() {
 
 // The same job and camera in both runs: a 100 x 50 x 20 mm block seen from the front left.
 void setScene3D(AppContext& app) {
-  resetViewHooks(app);
   resetScene3DSources(app);
   resetMachine3DSources(app);
   resetDepthSource();
