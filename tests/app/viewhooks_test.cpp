@@ -11,12 +11,15 @@
 #include "actions/importstate.h"
 #include "actions/opforms.h"
 #include "actions/simstart.h"
+#include "actions/actionhooks.h"
 #include "app/actionhooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
+#include "app/shell.h"
 #include "app/viewsources.h"
 #include "panels/operationcommands.h"
 #include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
 #include "panels/toolpatheditor.h"
 #include "state/viewhelpers.h"
 #include "relief/relief.h"
@@ -26,6 +29,7 @@
 #include "views/formoverlaysources.h"
 #include "views/machineview3d.h"
 #include "views/toolpathdisplay.h"
+#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -41,6 +45,32 @@ TEST(ViewHooksFilled, TheMachineViewReadsTheJobOfItsOwnContext) {
   EXPECT_TRUE(machineViewSimShown(placed));
   EXPECT_FALSE(machineJobShown(plain));
   EXPECT_FALSE(machineViewSimShown(plain));
+}
+
+// The hooks are the context's own: what the program installs in one context leaves a second one
+// (another window's, or a test's) with the defaults, and a reset gives the first its defaults back.
+TEST(ActionHooksFilled, EachContextKeepsItsOwnHooks) {
+  AppContext filled, plain;
+  installActionHooks(filled);
+  installPanelHooks(filled);
+  panelsOf(filled).transformForms.alignTo = 0;
+  panelsOf(plain).transformForms.alignTo = 0;
+  const auto welcomeAfterHook = [](AppContext& app) {
+    shellOf(app).welcomeShown = true;
+    actionHooks(app).showWelcomePage(app, false);
+    return shellOf(app).welcomeShown;
+  };
+  EXPECT_FALSE(welcomeAfterHook(filled));
+  EXPECT_TRUE(welcomeAfterHook(plain));
+  // The Align forms' target: the filled context's form says the stock; the default is the item
+  // selected last.
+  EXPECT_EQ(viewHooks(filled).alignTarget(filled), 0);
+  EXPECT_EQ(viewHooks(plain).alignTarget(plain), 1);
+  resetActionHooks(filled);
+  resetViewHooks(filled);
+  EXPECT_TRUE(welcomeAfterHook(filled));
+  EXPECT_EQ(viewHooks(filled).alignTarget(filled), 1);
+  resetPanelHooks();
 }
 
 // The Profile form's switches hand the 2D view's clicks to its tab and lead handles, and the dock
