@@ -104,7 +104,7 @@ void openPrefsPage(Scene& s, const std::string& page) {
 
 // The notice that opening a project shows, for the project as it is now.
 void projectNotice(Scene& s) {
-  if (actionHooks().showProjectNotice) actionHooks().showProjectNotice(s.app);
+  if (actionHooks(s.app).showProjectNotice) actionHooks(s.app).showProjectNotice(s.app);
 }
 
 // The built-in tool of the name; raises when the library has none.

@@ -2,6 +2,7 @@
 
 #include "actions/modelcommands.h"
 #include "actions/opennotice.h"
+#include "state/appcontext.h"
 #include "state/viewhelpers.h"
 
 namespace mirsel {
@@ -10,18 +11,16 @@ void ActionHooks::defaultShowProjectNotice(AppContext& app) {
   mirsel::showProjectNotice(app);
 }
 
-ActionHooks& actionHooks() {
-  static ActionHooks hooks;
-  return hooks;
+ActionHooks& actionHooks(AppContext& app) {
+  if (!app.actionHooks) app.actionHooks = std::make_shared<ActionHooks>();
+  return *app.actionHooks;
 }
 
-void resetActionHooks() {
-  actionHooks() = ActionHooks{};
-}
+void resetActionHooks(AppContext& app) { app.actionHooks.reset(); }
 
 void endComponentPreviews(AppContext& app) {
   for (FormKind kind : {FormKind::smoothComponents, FormKind::reduceHeight, FormKind::tiltFade})
-    actionHooks().endFormPreview(app, kind);
+    actionHooks(app).endFormPreview(app, kind);
   // The Fit Model to Material preview too: its window captures and previews again at its next frame.
   cancelFitModelPreview(app);
 }

@@ -1,8 +1,9 @@
 // What the project commands ask of the parts of the program that sit above them or beside them: the
 // shell, the views and their mouse tools, the simulation, the side-panel forms and wizards, and the
-// machine jobs. Each is a replaceable function with the behaviour the program has without that part;
-// the application fills the table at start-up, and tests put their own records in. Main thread
-// only. The comment on each says whose it is.
+// machine jobs. Each is a replaceable function with the behaviour the program has without that part.
+// The table lives in the context it serves: the application fills its context's at start-up, and
+// a test fills its own context's, so no test's hooks reach another. Main thread only. The comment
+// on each says whose it is.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +47,10 @@ struct ActionHooks {
   static void defaultShowProjectNotice(AppContext& app);
 };
 
-// The table in force; it starts with the defaults.
-ActionHooks& actionHooks();
-// Puts every hook back to its default.
-void resetActionHooks();
+// The context's table, made with the defaults on first use.
+ActionHooks& actionHooks(AppContext& app);
+// Puts every hook of the context back to its default.
+void resetActionHooks(AppContext& app);
 // Puts back the live previews of all three component forms and of the Fit Model to Material window
 // (each previews again at its next frame): before the side changes, and before a save, which must not keep an edit never applied.
 void endComponentPreviews(AppContext& app);

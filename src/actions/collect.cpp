@@ -86,7 +86,7 @@ bool collectModel(AppContext& app) {
 void openedProjectTaken(AppContext& app, ProjectLoad load) {
   ActionsState& a = actionsOf(app);
   takeLoadedProject(app, std::move(load));
-  actionHooks().fitViewsNextFrame(app);
+  actionHooks(app).fitViewsNextFrame(app);
   size_t missing = 0;
   for (const Toolpath& tp : app.document->toolpaths)
     if (tp && tp->moves.empty() && !tp->restEmptied) ++missing;

@@ -76,18 +76,18 @@ void resetSimulationState(AppContext& app) {
   ActionsState& a = actionsOf(app);
   if (app.formKind == FormKind::preview) {
     closeForm(app);
-    actionHooks().forgetSeenFormKind(app);
+    actionHooks(app).forgetSeenFormKind(app);
   }
   a.workPending = true;
   // The close-up's own simulations copy the stock simulation's moves: they go first.
-  actionHooks().dropDetailSimulations(app);
+  actionHooks(app).dropDetailSimulations(app);
   stopSimulationPlayback(app.edit);
   dropStockSim(app);
   a.simCurrent = false;
 }
 
 void resetProjectState(AppContext& app) {
-  ActionHooks& hooks = actionHooks();
+  ActionHooks& hooks = actionHooks(app);
   app.lastShownTab = -1;
   app.edit.mainView = MainView::design2D;
   app.edit.toolMode = ToolMode::select;
@@ -151,7 +151,7 @@ void newDocument(AppContext& app, const Job& job) {
   markVectorsChanged(app);
   markModelChanged(app);
   resetProjectState(app);
-  actionHooks().showWelcomePage(app, false);
+  actionHooks(app).showWelcomePage(app, false);
   const Job& j = app.document->job;
   setStatus(app, "New job: " + formatJobLength(j, j.width, 1) + " x " + formatJobLength(j, j.height, 1) + " x " +
                      formatJobLength(j, j.thickness, 1));
@@ -189,7 +189,7 @@ void takeLoadedProject(AppContext& app, ProjectLoad load) {
   markVectorsChanged(app);
   markModelChanged(app);
   resetProjectState(app);
-  actionHooks().showWelcomePage(app, false);
+  actionHooks(app).showWelcomePage(app, false);
   a.workPending = true;
 }
 
@@ -208,7 +208,7 @@ void finishProjectOpen(AppContext& app) {
   } else {
     doc.modified = false;
     setStatus(app, openedMessage(app, read));
-    actionHooks().showProjectNotice(app);
+    actionHooks(app).showProjectNotice(app);
   }
   a.recovering = false;
   a.recoverySource.clear();

@@ -123,7 +123,7 @@ void openSmoothForm(AppContext& app) {
     st.keepOutline = true;
     st.smoothInitialised = true;
   }
-  actionHooks().endFormPreview(app, FormKind::smoothComponents);
+  actionHooks(app).endFormPreview(app, FormKind::smoothComponents);
   openComponentForm(app, FormKind::smoothComponents);
 }
 
@@ -134,7 +134,7 @@ void openReduceHeightForm(AppContext& app) {
     st.keepDetailsUpTo = 3.0;
     st.reduceHeightInitialised = true;
   }
-  actionHooks().endFormPreview(app, FormKind::reduceHeight);
+  actionHooks(app).endFormPreview(app, FormKind::reduceHeight);
   openComponentForm(app, FormKind::reduceHeight);
 }
 

@@ -237,7 +237,7 @@ void endDrawingTools(EditState& e) {
 
 void closeForm(AppContext& app) {
   ActionsState& a = actionsOf(app);
-  ActionHooks& hooks = actionHooks();
+  ActionHooks& hooks = actionHooks(app);
   const FormKind kind = app.formKind;
   if (kind == FormKind::traceBitmap) cancelPendingTrace(app);
   hooks.endSmartCut(app);  // ends the tool's drag and joins its pieces when the form or the tool mode is Smart Cut

@@ -201,7 +201,7 @@ void resimulateForSide(AppContext& app) {
 }
 
 void clearToolpathViewCache(AppContext& app) {
-  actionHooks().clearToolpathViewCache(app);
+  actionHooks(app).clearToolpathViewCache(app);
 }
 
 void dropStockSim(AppContext& app) {

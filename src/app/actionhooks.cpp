@@ -11,8 +11,8 @@
 
 namespace mirsel {
 
-void installActionHooks() {
-  ActionHooks& h = actionHooks();
+void installActionHooks(AppContext& app) {
+  ActionHooks& h = actionHooks(app);
   h.fitViewsNextFrame = [](AppContext& app) { shellOf(app).fitViewsPending = true; };
   h.showWelcomePage = [](AppContext& app, bool shown) { shellOf(app).welcomeShown = shown; };
   h.forgetSeenFormKind = [](AppContext& app) { shellOf(app).lastFormKind = FormKind::none; };

@@ -3,7 +3,9 @@
 
 namespace mirsel {
 
-// Installs the shell's and the views' steps into the project commands' hook table.
-void installActionHooks();
+struct AppContext;
+
+// Installs the shell's and the views' steps into the context's table of project command hooks.
+void installActionHooks(AppContext& app);
 
 }  // namespace mirsel

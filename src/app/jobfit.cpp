@@ -56,7 +56,7 @@ void fitJobOnceOpened(AppContext& app) {
   syncReliefToStock(app);
   markModelChanged(app);
   markVectorsChanged(app);
-  actionHooks().fitViewsNextFrame(app);
+  actionHooks(app).fitViewsNextFrame(app);
 }
 
 }  // namespace mirsel

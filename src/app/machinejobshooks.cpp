@@ -25,14 +25,14 @@
 
 namespace mirsel {
 
-void installMachineJobsHooks() {
+void installMachineJobsHooks(AppContext& app) {
   MachineJobsHooks& h = machineJobsHooks();
   // The shell's keep-awake step reaches the machine link's service, and its failure text.
   setKeepAwakeHook([](int level) { return setKeepAwake(level); });
   // Jobs from files and saved jobs; the quit prompt's saving step; another project forgets the saved job.
   h.quitSaveStep = [](AppContext& app) { return int(shellOf(app).jobSaveState); };
   h.setQuitSaveStep = [](AppContext& app, int step) { shellOf(app).jobSaveState = step; };
-  actionHooks().forgetMachineProgram = [](AppContext& app) {
+  actionHooks(app).forgetMachineProgram = [](AppContext& app) {
     MachineJobsState& mj = machineJobsOf(app);
     mj.savedJob.reset();
     mj.savedJobPath.clear();
@@ -40,7 +40,7 @@ void installMachineJobsHooks() {
     mj.startStock = StockSnapshot{};
     mj.resumeToolpath = 0;
   };
-  ViewHooks& v = viewHooks();
+  ViewHooks& v = viewHooks(app);
   v.laserBeamTop = [](const Tool& tool) { return tool ? laserHeadLift(*tool) : 0.0; };
   v.machineEnvelopeLines = [](AppContext& app) {
     return currentMachine(app).showEnvelope ? travelBoxLines(app) : LineBatchRef{};

@@ -17,8 +17,8 @@
 
 namespace mirsel {
 
-void installModelCommandHooks() {
-  actionHooks().endFormPreview = [](AppContext& app, FormKind kind) {
+void installModelCommandHooks(AppContext& app) {
+  actionHooks(app).endFormPreview = [](AppContext& app, FormKind kind) {
     if (kind == FormKind::smoothComponents) restoreSmoothPreview(app);
     if (kind == FormKind::reduceHeight) restoreReducePreview(app);
     if (kind == FormKind::tiltFade) restoreTiltFade(app);

@@ -4,6 +4,8 @@
 
 namespace mirsel {
 
-void installModelCommandHooks();
+struct AppContext;
+
+void installModelCommandHooks(AppContext& app);
 
 }  // namespace mirsel

@@ -7,8 +7,8 @@
 
 namespace mirsel {
 
-void installPanelCommandHooks() {
-  installVectorToolFormHooks();
+void installPanelCommandHooks(AppContext& app) {
+  installVectorToolFormHooks(app);
 }
 
 }  // namespace mirsel

@@ -4,6 +4,8 @@
 
 namespace mirsel {
 
-void installPanelCommandHooks();
+struct AppContext;
+
+void installPanelCommandHooks(AppContext& app);
 
 }  // namespace mirsel

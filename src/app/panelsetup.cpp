@@ -39,7 +39,7 @@
 
 namespace mirsel {
 
-void installPanelHooks() {
+void installPanelHooks(AppContext& app) {
   PanelHooks& h = panelHooks();
   h.openToolDatabase = openToolDatabaseWindow;
   h.openMaterialDatabase = openMaterialDatabase;
@@ -68,14 +68,14 @@ void installPanelHooks() {
   h.probeCornerNote = [](AppContext&, const ProbeSetup& setup) { return probeCornerNote(setup); };
   h.bedZeroNote = [](AppContext&, const ProbeSetup& setup) { return probeBedNote(setup, false); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
-  viewHooks().alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
+  viewHooks(app).alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
   // While a size form scales to the object selected last, a click in the view picks that object.
-  actionHooks().scalesToLastSelected = [](AppContext& app, FormKind) {
+  actionHooks(app).scalesToLastSelected = [](AppContext& app, FormKind) {
     return app.panels && app.panels->transformForms.scaleTo == 1;
   };
   // "Save Image..." saves the 3D view as the View menu does.
   // The view's simulation driver jumps where the Preview form asks.
-  viewHooks().previewSeekTarget = [](AppContext& app) {
+  viewHooks(app).previewSeekTarget = [](AppContext& app) {
     const PanelsState& p = panelsOf(app);
     return std::pair<int32_t, double>(p.previewSeekMove, p.previewSeekFraction);
   };

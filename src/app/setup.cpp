@@ -155,19 +155,20 @@ void installHelpWindowHooks() {
 }  // namespace
 
 AppContextRef setupApp(const WindowRef& window) {
-  installActionHooks();
   installPostSeams();
   installDialogs();
   installClipart();
   installCloseFlow();
-  installMachineJobsHooks();
-  installModelCommandHooks();
-  installStartPages();
-  installPanelHooks();
-  installPanelCommandHooks();
   installManualBuilder([](AppContext& a) { openPrintDialog(a, PrintKind::manual, helpOf(a).manualPages); });
   auto app = std::make_shared<AppContext>();
   app->window = window;
+  // The project commands' and the views' hooks live in the context, so they go in once it is made.
+  installActionHooks(*app);
+  installMachineJobsHooks(*app);
+  installModelCommandHooks(*app);
+  installStartPages(*app);
+  installPanelHooks(*app);
+  installPanelCommandHooks(*app);
   installViewSources(*app);
   installMachine3DSources(*app);
   ShellState& shell = shellOf(*app);

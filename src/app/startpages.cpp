@@ -171,8 +171,8 @@ void drawProjectNotice(AppContext& app) {
   endDialog(ui);
 }
 
-void installStartPages() {
-  actionHooks().showProjectNotice = openProjectNotice;
+void installStartPages(AppContext& app) {
+  actionHooks(app).showProjectNotice = openProjectNotice;
 }
 
 }  // namespace mirsel

@@ -52,7 +52,7 @@ StartPagesState& startPagesOf(AppContext& app);
 void openProjectNotice(AppContext& app);
 void drawProjectNotice(AppContext& app);
 
-// Puts the start pages' own procedures in the hook tables of the parts below the shell.
-void installStartPages();
+// Puts the start pages' own procedures in the context's hook tables of the parts below the shell.
+void installStartPages(AppContext& app);
 
 }  // namespace mirsel

@@ -428,7 +428,7 @@ bool addClipPack(AppContext& app, const std::string& path, const std::string& li
   }
   st.wake.notify_one();
   ++st.pending;
-  actionHooks().showWelcomePage(app, false);
+  actionHooks(app).showWelcomePage(app, false);
   revealPanel(app, "clipitems");
   app.redrawRequested = true;
   return true;

@@ -105,7 +105,7 @@ std::string applySavedSetup(AppContext& app, const Json& job, const StockSnapsho
   markModelChanged(app);
   markVectorsChanged(app);
   doc.modified = true;
-  actionHooks().fitViewsNextFrame(app);
+  actionHooks(app).fitViewsNextFrame(app);
   std::string message = "Job setup set to the saved job's stock: " + formatJobLength(doc.job, saved.width, 1) +
                         " x " + formatJobLength(doc.job, saved.height, 1) + " x " +
                         formatJobLength(doc.job, saved.thickness, 1);

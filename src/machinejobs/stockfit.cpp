@@ -80,7 +80,7 @@ void applyStockFit(AppContext& app, const StockGuess& fit, bool undoable) {
   markModelChanged(app);
   markVectorsChanged(app);
   if (undoable) doc.modified = true;
-  actionHooks().fitViewsNextFrame(app);
+  actionHooks(app).fitViewsNextFrame(app);
   MachineJobsState& mj = machineJobsOf(app);
   mj.stockNote = stockSourceText(fit);
   mj.stockNoteKey = jobSetupKey(app);

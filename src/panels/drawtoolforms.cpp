@@ -299,8 +299,8 @@ void registerVectorToolForms(AppContext& app) {
   setFormDrawer(app, FormKind::smoothVectors, smoothVectorsForm);
 }
 
-void installVectorToolFormHooks() {
-  actionHooks().endSmartCut = endSmartCutTool;
+void installVectorToolFormHooks(AppContext& app) {
+  actionHooks(app).endSmartCut = endSmartCutTool;
 }
 
 }  // namespace mirsel

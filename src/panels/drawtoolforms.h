@@ -40,8 +40,7 @@ void endSmartCutTool(AppContext& app);
 
 // Hands the form dispatch the drawing-tool forms of this file and of the preview forms.
 void registerVectorToolForms(AppContext& app);
-// Hands the project commands the Smart Cut end step, and the views the Trace Image form's preview
-// and its choice to dim the picture.
-void installVectorToolFormHooks();
+// Hands the context's project commands the Smart Cut end step.
+void installVectorToolFormHooks(AppContext& app);
 
 }  // namespace mirsel

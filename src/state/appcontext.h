@@ -53,6 +53,9 @@ struct DialogState;  // the UI toolkit's dialog record: the owner object of an e
 struct Scene3DSources;
 struct Machine3DSources;
 struct FormOverlaySources;
+// What the project commands and the views ask of the parts above them (modules actions and views).
+struct ActionHooks;
+struct ViewHooks;
 struct AppContext;
 
 // The window state of an application dialog: open shows it; set up is cleared whenever its texts
@@ -233,6 +236,11 @@ struct AppContext {
   std::shared_ptr<Scene3DSources> scene3DSources;
   std::shared_ptr<Machine3DSources> machine3DSources;
   std::shared_ptr<FormOverlaySources> formOverlaySources;
+  // What the project commands and the views ask of the shell, the forms and the machine jobs: each
+  // hook starts with the behaviour the program has without that part, and the program puts in its
+  // own at start-up.
+  std::shared_ptr<ActionHooks> actionHooks;
+  std::shared_ptr<ViewHooks> viewHooks;
   std::shared_ptr<ShellState> shell;
   std::shared_ptr<DialogsState> dialogs;
   std::shared_ptr<PanelsState> panels;

@@ -142,7 +142,7 @@ LastSelectedItem lastSelectedItem(AppContext& app, bool componentsMode) {
 }
 
 ReferenceOutline alignReference(AppContext& app, bool componentsMode) {
-  if (viewHooks().alignTarget(app) == 0) {
+  if (viewHooks(app).alignTarget(app) == 0) {
     ReferenceOutline out;
     if (app.document) out.bounds = stockRect(app.document->job);
     return out;

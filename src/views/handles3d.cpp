@@ -76,7 +76,7 @@ void drawLaserMarker(AppContext& app, const Tool& tool, double x, double y, doub
   const double r = std::max(toolRadius(*tool), 0.12);
   const double f = tool->focalLength;
   const double tipZ = f > 0 ? -f : 0.0;
-  const double topZ = viewHooks().laserBeamTop(tool);
+  const double topZ = viewHooks(app).laserBeamTop(tool);
   if (fresh || differs(r, res->laserRadius) || differs(tipZ, res->laserTipZ) || differs(topZ, res->laserTopZ)) {
     res->laserRadius = r, res->laserTipZ = tipZ, res->laserTopZ = topZ;
     rebuildLaserMeshes(*res->laserConeMesh, *res->laserGlowMesh, r, tipZ, topZ);

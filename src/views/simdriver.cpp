@@ -79,7 +79,7 @@ constexpr double kMaxBatch = 400000.0;
 // The mode of the frame: seek, then to the end, then play.
 void seekStep(AppContext& app, ViewsState& v, PreviewSim& sim, SimTimer& timer) {
   const int32_t n = sim.moveCount();
-  const auto [seekMove, seekFraction] = viewHooks().previewSeekTarget(app);
+  const auto [seekMove, seekFraction] = viewHooks(app).previewSeekTarget(app);
   const int32_t target = std::clamp(seekMove, 0, n);
   const double g = target < n ? std::clamp(std::isnan(seekFraction) ? 0.0 : seekFraction, 0.0, 1.0) : 0.0;
   const double h = v.partialMove == sim.done() ? v.partialFraction : 0.0;

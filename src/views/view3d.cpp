@@ -429,9 +429,9 @@ void machineToolpaths(Frame3D& f, const LineSurfaces& surfaces) {
       }
     }
   }
-  if (std::shared_ptr<LineBatch> envelope = viewHooks().machineEnvelopeLines(app))
+  if (std::shared_ptr<LineBatch> envelope = viewHooks(app).machineEnvelopeLines(app))
     if (lineVertexCount(*envelope) > 0) drawLineBatch(r, *envelope, true, 1, false, 0, 0, {});
-  if (std::shared_ptr<MeshBatch> bed = viewHooks().machineBedMesh(app))
+  if (std::shared_ptr<MeshBatch> bed = viewHooks(app).machineBedMesh(app))
     drawMeshBatch(r, *bed, mat4Identity(), 1, false, false, false, false);
 }
 
@@ -491,7 +491,7 @@ void toolAtMachine(Frame3D& f, View3DResources& res) {
   Machine3DSources& m = machine3DSources(app);
   Renderer3D& r = *f.renderer;
   if (probeMarkerShown(app))
-    if (std::shared_ptr<MeshBatch> marker = viewHooks().probeMarkerMesh(app))
+    if (std::shared_ptr<MeshBatch> marker = viewHooks(app).probeMarkerMesh(app))
       drawMeshBatch(r, *marker, mat4Identity(), 1, false, false, false, false);
   const MachineToolPos pos = machineToolPosition(app);
   if (!pos.valid) return;

@@ -1,5 +1,7 @@
 #include "views/viewhooks.h"
 
+#include "state/appcontext.h"
+
 namespace mirsel {
 namespace {
 
@@ -16,11 +18,11 @@ ViewHooks defaultViewHooks() {
 
 }  // namespace
 
-ViewHooks& viewHooks() {
-  static ViewHooks hooks = defaultViewHooks();
-  return hooks;
+ViewHooks& viewHooks(AppContext& app) {
+  if (!app.viewHooks) app.viewHooks = std::make_shared<ViewHooks>(defaultViewHooks());
+  return *app.viewHooks;
 }
 
-void resetViewHooks() { viewHooks() = defaultViewHooks(); }
+void resetViewHooks(AppContext& app) { app.viewHooks.reset(); }
 
 }  // namespace mirsel

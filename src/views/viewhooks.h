@@ -1,7 +1,8 @@
 // What the views ask of the parts of the program that sit above them: the Align form's target, the
 // Preview form's jump and the machine jobs' pieces of the 3D view.
-// Each is a replaceable function with the behaviour the program has without that part; the
-// application installs its own at start-up, and tests install theirs.
+// Each is a replaceable function with the behaviour the program has without that part. The hooks
+// live in the context they serve: the application installs its own in its context at start-up, and
+// a test installs its own in its test context.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -29,9 +30,9 @@ struct ViewHooks {
   std::function<std::shared_ptr<MeshBatch>(AppContext&)> probeMarkerMesh;
 };
 
-// The hooks in force; each starts with its default.
-ViewHooks& viewHooks();
-// Puts every hook back to its default.
-void resetViewHooks();
+// The context's hooks, made with the defaults on first use.
+ViewHooks& viewHooks(AppContext& app);
+// Puts every hook of the context back to its default.
+void resetViewHooks(AppContext& app);
 
 }  // namespace mirsel

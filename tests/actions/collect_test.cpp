@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "actions/batches.h"
 #include "actions/calcworker.h"
 #include "actions/collect.h"
@@ -40,7 +41,7 @@ class CollectTest : public CalcTest {
     stopCalcWorker();
     clearSpoilboardCache();
     updateRelief(*actionsOf(app).activeRelief);
-    ActionHooks& h = actionHooks();
+    ActionHooks& h = actionHooks(app);
     h.showProjectNotice = [this](AppContext&) { calls.push_back("notice"); };
   }
   ~CollectTest() override {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "actions/actionhooks.h"
 #include "actions/lifecycle.h"
 #include "actions/opforms.h"
 #include "actions/projectfile.h"
@@ -18,8 +19,8 @@ namespace {
 // Records which hooks ran, in order.
 struct HookLog {
   std::vector<std::string> calls;
-  void install() {
-    ActionHooks& h = actionHooks();
+  void install(AppContext& app) {
+    ActionHooks& h = actionHooks(app);
     auto note = [this](const char* name) { return [this, name](AppContext&) { calls.push_back(name); }; };
     h.fitViewsNextFrame = note("fitViewsNextFrame");
     h.showWelcomePage = [this](AppContext&, bool shown) { calls.push_back(shown ? "welcome on" : "welcome off"); };
@@ -33,7 +34,7 @@ struct HookLog {
 
 class LifecycleTest : public ActionsTest {
  protected:
-  LifecycleTest() { log.install(); }
+  LifecycleTest() { log.install(app); }
   HookLog log;
 };
 

@@ -154,7 +154,7 @@ TEST_F(SelectionMoveTest, WhenTheHandlesBelongToTheComponents) {
     vector->selected = c.vectorSelected;
     select(c.componentSelected ? std::vector<int32_t>{block->id} : std::vector<int32_t>{});
     app.edit.toolMode = c.toolMode;
-    actionHooks().scalesToLastSelected = [on = c.scalesToLast](AppContext&, FormKind) { return on; };
+    actionHooks(app).scalesToLastSelected = [on = c.scalesToLast](AppContext&, FormKind) { return on; };
     app.formKind = c.form;
     app.settings.showVectors3D = c.vectors3D;
     app.settings.showComponents2D = c.components2D;
@@ -176,7 +176,7 @@ TEST_F(SelectionMoveTest, AFormPicksObjects) {
   for (const Case& c : cases) {
     SCOPED_TRACE(formKindName(c.form));
     app.formKind = c.form;
-    actionHooks().scalesToLastSelected = [on = c.scalesToLast](AppContext&, FormKind) { return on; };
+    actionHooks(app).scalesToLastSelected = [on = c.scalesToLast](AppContext&, FormKind) { return on; };
     EXPECT_EQ(formPicksReference(app), c.reference);
     EXPECT_EQ(formPicksObjects(app), c.objects);
   }

@@ -97,7 +97,7 @@ TEST_F(SideSwitchTest, SideValuesAreClampedAndTheActiveSideDoesNothing) {
     select({c.from == 0 ? top1->id : bottom1->id});
     vector->selected = true;
     std::vector<FormKind> endedPreviews;
-    actionHooks().endFormPreview = [&](AppContext&, FormKind kind) { endedPreviews.push_back(kind); };
+    actionHooks(app).endFormPreview = [&](AppContext&, FormKind kind) { endedPreviews.push_back(kind); };
     switchSide(app, c.asked);
     EXPECT_EQ(app.document->activeSide, c.after);
     EXPECT_EQ(actionsOf(app).activeRelief, c.after == 0 ? top : bottom);

@@ -19,7 +19,7 @@ class SimStartGl : public CalcTest {
   void SetUp() override {
     ensureGlContext();
     app.settings.simResolution = 256;
-    actionHooks().clearToolpathViewCache = [this](AppContext&) { ++cacheCleared; };
+    actionHooks(app).clearToolpathViewCache = [this](AppContext&) { ++cacheCleared; };
   }
   void TearDown() override { dropStockSim(app); }
 

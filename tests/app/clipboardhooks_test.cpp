@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "actions/actionhooks.h"
 #include "actions/clipboard.h"
 #include "actions/duplicate.h"
 #include "document/objects.h"
@@ -18,7 +17,6 @@ namespace {
 class ClipboardHooksTest : public ::testing::Test {
  protected:
   ClipboardHooksTest() { app.document = makeDocument(); }
-  ~ClipboardHooksTest() override { resetActionHooks(); }
   AppContext app;
 };
 

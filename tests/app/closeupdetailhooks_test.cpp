@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "actions/actionhooks.h"
 #include "actions/lifecycle.h"
 #include "app/actionhooks.h"
 #include "gpu/gpu_recording.h"
@@ -21,7 +20,7 @@ TEST(CloseUpDetailHooks, ThePassesDrawWhatIsShownAndADroppedPreviewTakesTheLocal
   RecordingGpuScope scope(gpu);
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installActionHooks();
+  installActionHooks(app);
   CloseUpDetail& d = closeUpDetailOf(app);
 
   // Shown only while the update says so, with the rectangle the patch replaces.
@@ -44,7 +43,6 @@ TEST(CloseUpDetailHooks, ThePassesDrawWhatIsShownAndADroppedPreviewTakesTheLocal
   EXPECT_FALSE(d.sim.active.sim || d.sim.pending.sim);
   EXPECT_TRUE(d.sim.active.key.empty() && d.sim.pending.key.empty());
   EXPECT_EQ(shownSimDetail(app, rect), nullptr);
-  resetActionHooks();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // file shortcuts still work and every other key belongs to the text.
 #include <gtest/gtest.h>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/modelundo.h"
 #include "actions/texttoolkeys.h"
@@ -34,9 +33,6 @@ class EditHooksTest : public ::testing::Test {
     addObject(*app.document, text);
     app.edit.toolMode = ToolMode::text;
     editTextObject(app, text);
-  }
-  void TearDown() override {
-    resetActionHooks();
   }
   // The shortcut phase of a frame: the Text tool's keys, then the shortcuts; answers the windows
   // they opened.

@@ -27,7 +27,7 @@ class LoadSavedJobChoice : public ::testing::Test {
     seams::resetSeams();
     app.configDir = dir.str("cfg");
     app.document = makeDocument();
-    installMachineJobsHooks();
+    installMachineJobsHooks(app);
   }
   void TearDown() override {
     untilWorkerRests();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "panels/modelbuildforms.h"
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/modelcommands.h"
@@ -28,7 +27,6 @@
 #include "views/formoverlaysources.h"
 #include "views/modelstate.h"
 #include "views/sculpting.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -48,14 +46,13 @@ TEST(ModelBuildHooks, CrossingClicksReachTheRopeOnlyWhilePicking) {
   ASSERT_EQ(ropeCrossingList(app).size(), 1u);
   EXPECT_TRUE(pickRopeCrossing(app, 40.2, 50.1, 1));
   EXPECT_EQ(modelFormsOf(app).ropeParams.picks.size(), 1u);
-  resetViewHooks();
   resetFormOverlaySources(app);
 }
 
 TEST(ModelBuildHooks, TheSculptTargetIsTheSelectedComponentAndTheMenuGivesFirstValues) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installModelCommandHooks();
+  installModelCommandHooks(app);
   syncReliefToStock(app);
   Relief& model = *actionsOf(app).activeRelief;
   ComponentPtr c = newComponent(model, "Dome", "shape");
@@ -73,8 +70,6 @@ TEST(ModelBuildHooks, TheSculptTargetIsTheSelectedComponentAndTheMenuGivesFirstV
   EXPECT_EQ(modelViewOf(app).sculpt.diameter, 4);
   imageComponentDefaults(app);
   EXPECT_EQ(profileFormOf(app).imageSettings.height, 3);
-  resetViewHooks();
-  resetActionHooks();
   seams::resetSeams();
 }
 

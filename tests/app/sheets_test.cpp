@@ -46,7 +46,7 @@ TEST_F(SheetsFrames, ToolbarButtonBuildsAndOpens) {
 }
 
 TEST_F(SheetsFrames, ToolpathsTileBuildsAndOpens) {
-  installPanelHooks();  // as the program's start does
+  installPanelHooks(app);  // as the program's start does
   showPanel(app, 4);
   draw();
   draw();

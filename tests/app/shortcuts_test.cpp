@@ -7,7 +7,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/clipboard.h"
 #include "actions/modelundo.h"
@@ -268,7 +267,6 @@ TEST_F(ShortcutsTest, AFocusedFieldKeepsItsKeysExceptTheCanvasText) {
   app.textTool.pendingBox = true;
   ASSERT_TRUE(textToolTyping(app));
   EXPECT_EQ(press({keyEvent(Key::s, modControl)}).back(), "chooser 1 [.mirsel] 'untitled.mirsel' 'Save Project As'");
-  actionHooks() = ActionHooks{};
   EXPECT_TRUE(left.empty());
 }
 

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/tiltfade.h"
 #include "app/actionhooks.h"
 #include "app/modelcommandhooks.h"
@@ -15,7 +14,6 @@
 #include "views/interaction2d.h"
 #include "views/tiltpoints.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -38,7 +36,7 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     SCOPED_TRACE(c.what);
     apptest::ScriptedFrames frames;
     AppContext& app = *frames.app;
-    installModelCommandHooks();
+    installModelCommandHooks(app);
     app.settings.snapGrid = false;
     app.settings.snapObjects = false;
     app.document->job.width = 100;
@@ -67,8 +65,6 @@ TEST(TiltPointDrag, ADragInThe2DViewMovesTheFormsPoints) {
     EXPECT_NEAR(line.p2.x, c.wantEnd.x, 1e-9);
     EXPECT_NEAR(line.p2.y, c.wantEnd.y, 1e-9);
     EXPECT_EQ(app.edit.dragMode, 0);
-    resetViewHooks();
-    resetActionHooks();
   }
 }
 

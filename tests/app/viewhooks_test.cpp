@@ -6,18 +6,20 @@
 
 #include "machinejobs/machinestate.h"
 #include "panels/formframe.h"
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/importmodel.h"
 #include "actions/importstate.h"
 #include "actions/opforms.h"
 #include "actions/simstart.h"
+#include "actions/actionhooks.h"
 #include "app/actionhooks.h"
 #include "app/panelsetup.h"
 #include "app/seams.h"
+#include "app/shell.h"
 #include "app/viewsources.h"
 #include "panels/operationcommands.h"
 #include "panels/panelhooks.h"
+#include "panels/panelsstate.h"
 #include "panels/toolpatheditor.h"
 #include "state/viewhelpers.h"
 #include "relief/relief.h"
@@ -45,13 +47,39 @@ TEST(ViewHooksFilled, TheMachineViewReadsTheJobOfItsOwnContext) {
   EXPECT_FALSE(machineViewSimShown(plain));
 }
 
+// The hooks are the context's own: what the program installs in one context leaves a second one
+// (another window's, or a test's) with the defaults, and a reset gives the first its defaults back.
+TEST(ActionHooksFilled, EachContextKeepsItsOwnHooks) {
+  AppContext filled, plain;
+  installActionHooks(filled);
+  installPanelHooks(filled);
+  panelsOf(filled).transformForms.alignTo = 0;
+  panelsOf(plain).transformForms.alignTo = 0;
+  const auto welcomeAfterHook = [](AppContext& app) {
+    shellOf(app).welcomeShown = true;
+    actionHooks(app).showWelcomePage(app, false);
+    return shellOf(app).welcomeShown;
+  };
+  EXPECT_FALSE(welcomeAfterHook(filled));
+  EXPECT_TRUE(welcomeAfterHook(plain));
+  // The Align forms' target: the filled context's form says the stock; the default is the item
+  // selected last.
+  EXPECT_EQ(viewHooks(filled).alignTarget(filled), 0);
+  EXPECT_EQ(viewHooks(plain).alignTarget(plain), 1);
+  resetActionHooks(filled);
+  resetViewHooks(filled);
+  EXPECT_TRUE(welcomeAfterHook(filled));
+  EXPECT_EQ(viewHooks(filled).alignTarget(filled), 1);
+  resetPanelHooks();
+}
+
 // The Profile form's switches hand the 2D view's clicks to its tab and lead handles, and the dock
 // draws every operation kind through the toolpath editor.
 TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
   installViewSources(app);
-  installPanelHooks();
+  installPanelHooks(app);
   installToolpathEditorForm(app);
   openOperationForm(app, FormKind::profile, "Profile");
   EXPECT_FALSE(formEditModes(app).tabs);
@@ -70,7 +98,6 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
   app.formKind = FormKind::preview;
   frames.frame({}, [&] { drew = drawOpenForm(app); });
   EXPECT_FALSE(drew);
-  resetViewHooks();
   resetPanelHooks();
   seams::resetSeams();
 }
@@ -80,7 +107,7 @@ TEST(ViewHooksFilled, TheOperationFormTurnsTheViewsHandlesOn) {
 TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installActionHooks();
+  installActionHooks(app);
   UiContext& ui = frames.ui();
   app.textTool.formFieldId = 4242;
   struct Case {
@@ -101,7 +128,6 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
     EXPECT_EQ(ui.focusId, c.after) << c.name;
     EXPECT_EQ(app.formKind, FormKind::none) << c.name;
   }
-  resetActionHooks();
 }
 
 // A simulation that starts lets go of the volumes kept for toolpaths outside the document and keeps
@@ -109,7 +135,7 @@ TEST(ActionHooksFilled, ClosingAFormReleasesTheTextToolsFocusOnly) {
 TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   apptest::ScriptedFrames frames;
   AppContext& app = *frames.app;
-  installActionHooks();
+  installActionHooks(app);
   releaseToolpathDisplay();
   Tool mill;
   for (const Tool& t : threadMillLibrary())
@@ -130,7 +156,6 @@ TEST(ActionHooksFilled, AStartingSimulationFreesTheSideSweeps) {
   EXPECT_TRUE(toolpathDisplayCache().sideSweeps.empty());
   EXPECT_EQ(toolpathDisplayCache().entries.size(), 1u);
   releaseToolpathDisplay();
-  resetActionHooks();
 }
 
 // The overlays of the Profile, Moulding and Chamfer forms read the form the user is filling in.
@@ -154,7 +179,6 @@ TEST(ViewHooksFilled, TheFormOverlaysReadTheOpenOperationForm) {
   EXPECT_DOUBLE_EQ(chamfer.params.width, 3.25);
   EXPECT_EQ(chamfer.toolIndex, 2);
   resetFormOverlaySources(app);
-  resetViewHooks();
 }
 
 }  // namespace

@@ -28,16 +28,12 @@ constexpr int32_t kCompFormShotW = 360, kCompFormShotH = 640;
 class ComponentFormPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
-    resetViewHooks();
-    resetActionHooks();
     openGlWindow(kCompFormShotW, kCompFormShotH, 1);
     model = componentFormsModel(app);
     registerComponentForms(app);
   }
   void TearDown() override {
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
-    resetActionHooks();
   }
 
   void drawFrame() {

@@ -31,7 +31,7 @@ inline ReliefPtr componentFormsModel(AppContext& app) {
   job.doubleSided = false;
   setJob(*app.document, job);
   syncReliefToStock(app);
-  actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {
+  actionHooks(app).endFormPreview = [](AppContext& a, FormKind kind) {
     if (kind == FormKind::smoothComponents) restoreSmoothPreview(a);
     if (kind == FormKind::reduceHeight) restoreReducePreview(a);
     if (kind == FormKind::tiltFade) restoreTiltFade(a);

@@ -38,10 +38,6 @@ class ComponentFormsTest : public PanelsTest {
     registerComponentForms(app);
     draw = [this] { drawOpenForm(app); };
   }
-  ~ComponentFormsTest() override {
-    resetViewHooks();
-    resetActionHooks();
-  }
 
   void select(const std::vector<ComponentPtr>& comps) { selectComponentsOf(app, comps); }
   ComponentFormValues& values() { return componentFormValues(app); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "actions/autosave.h"
 #include "actions/modelcommands.h"
 #include "actions/projectfile.h"
@@ -30,7 +31,7 @@ class PreviewFormsTest : public PanelCommandsTest {
     setStock(60, 40, true, Resolution::low);
     // The program puts the previews back through this hook (when the side changes, a form closes or
     // the project is saved).
-    actionHooks().endFormPreview = [](AppContext& a, FormKind kind) {
+    actionHooks(app).endFormPreview = [](AppContext& a, FormKind kind) {
       if (kind == FormKind::smoothComponents) restoreSmoothPreview(a);
       if (kind == FormKind::reduceHeight) restoreReducePreview(a);
       if (kind == FormKind::tiltFade) restoreTiltFade(a);
@@ -396,7 +397,7 @@ TEST_F(PreviewFormsTest, SavingWhilePreviewingWritesTheModelWithoutThePreview) {
     EXPECT_EQ(heights(a), original);
     k.frame();
     EXPECT_EQ(heights(a), previewed);
-    actionHooks().endFormPreview(app, k.form);
+    actionHooks(app).endFormPreview(app, k.form);
     app.formKind = FormKind::none;
     EXPECT_EQ(jsonText(reliefToJson(*top)), jsonText(want));
   }

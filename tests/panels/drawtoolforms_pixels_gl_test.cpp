@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "support/ui/canvas_gl.h"
-#include "actions/actionhooks.h"
 #include "actions/imagetrace.h"
 #include "codecs/bitmap.h"
 #include "document/document.h"
@@ -36,7 +35,6 @@
 #include "views/frame2d.h"
 #include "views/view2d.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -51,12 +49,10 @@ class VectorToolFormPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
     stopTraceWorker();
-    resetViewHooks();
-    resetActionHooks();
     clearFlattenedPaths();
     clearBitmapTextures();
     openGlWindow(kTraceShotW, kTraceShotH, 1);
-    installVectorToolFormHooks();
+    installVectorToolFormHooks(app);
     registerVectorToolForms(app);
     app.settings.showGrid = false;
     app.settings.showRulers = false;
@@ -93,8 +89,6 @@ class VectorToolFormPixels : public ::testing::Test, public PanelsGlWindow {
     stopTraceWorker();
     clearBitmapTextures();
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
-    resetActionHooks();
   }
 
   // One frame of the window: the 2D view on the left, the side panel's form on the right.

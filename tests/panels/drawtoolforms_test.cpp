@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/imagetrace.h"
 #include "actions/opforms.h"
 #include "actions/vectorcommands.h"
@@ -27,7 +26,6 @@
 #include "panels_fixture.h"
 #include "state/viewhelpers.h"
 #include "views/smartcut.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -36,15 +34,13 @@ namespace {
 class VectorToolForms : public PanelsTest {
  protected:
   VectorToolForms() {
-    resetViewHooks();
-    installVectorToolFormHooks();
+    installVectorToolFormHooks(app);
     registerVectorToolForms(app);
     // The dispatch draws the open form, under the section the shell would have set before it.
     draw = [this] { drawDrawingToolForm(app); };
   }
   ~VectorToolForms() override {
     stopTraceWorker();
-    resetViewHooks();
   }
   ViewsState& views() { return viewsOf(app); }
   DocObject line(Vec2 a, Vec2 b, const std::string& name = "line") {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/actionhooks.h"
 #include "actions/modelcommands.h"
 #include "actions/modelplanes.h"
 #include "panels/fitmodel.h"
@@ -27,7 +28,7 @@ class FitModelFixture : public PanelCommandsTest {
  protected:
   FitModelFixture() {
     // The program ends the fit preview before a save through the shared preview ending.
-    actionHooks().endFormPreview = [](AppContext&, FormKind) {};
+    actionHooks(app).endFormPreview = [](AppContext&, FormKind) {};
   }
   ~FitModelFixture() override { closeFitModel(app); }
 

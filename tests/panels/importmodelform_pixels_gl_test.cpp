@@ -31,7 +31,6 @@
 #include "support/testsupport.h"
 #include "support/ui_fixture.h"
 #include "ui/canvas.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -51,7 +50,6 @@ class ImportFormPixels : public ::testing::Test, public PanelsGlWindow {
   }
   void TearDown() override {
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
   }
 
   void drawForm(bool (*form)(AppContext&)) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "actions/lifecycle.h"
 #include "actions/modelundo.h"
@@ -16,7 +15,6 @@
 #include "panels/formframe.h"
 #include "panels/modelbuildforms.h"
 #include "panels_fixture.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 
@@ -32,10 +30,6 @@ class ModelBuildFormsBase : public PanelsTest {
     model = componentFormsModel(app);
     registerModelBuildForms(app);
     draw = [this] { drawOpenForm(app); };
-  }
-  ~ModelBuildFormsBase() override {
-    resetViewHooks();
-    resetActionHooks();
   }
 
   void select(const std::vector<ComponentPtr>& comps) { selectComponentsOf(app, comps); }

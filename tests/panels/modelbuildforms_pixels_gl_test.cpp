@@ -20,7 +20,6 @@
 #include "support/ui_fixture.h"
 #include "ui/context.h"
 #include "ui/widgets.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -28,16 +27,12 @@ namespace {
 class ModelBuildFormPixels : public ::testing::Test, public PanelsGlWindow {
  protected:
   void SetUp() override {
-    resetViewHooks();
-    resetActionHooks();
     openGlWindow(360, 720, 1);
     model = componentFormsModel(app);
     registerModelBuildForms(app);
   }
   void TearDown() override {
     releaseCanvasGpu(*canvas);
-    resetViewHooks();
-    resetActionHooks();
   }
   Pixels formPicture(const std::string& name) {
     return renderPanel([this] { drawOpenForm(app); }, name);

@@ -21,7 +21,6 @@
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/widgets.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -72,7 +71,6 @@ class ModelTabsFormTest : public PanelsTest {
     addTab(parts[0], 1, 0);
     addTab(9999, 0, 0);
   }
-  ~ModelTabsFormTest() override { resetViewHooks(); }
 
   void addTab(int32_t part, int32_t sheet, double thickness) {
     ModelTab t;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "document/document.h"
 #include "document/objects.h"
@@ -41,7 +40,6 @@ class PanelsTest : public ::testing::Test {
  protected:
   PanelsTest() : scratch("panels"), configHome("XDG_CONFIG_HOME", scratch.str()) {
     resetPanelHooks();
-    resetActionHooks();
     app.configDir = scratch.str("mirsel");
     std::filesystem::create_directories(app.configDir);
     app.document = makeDocument();
@@ -49,7 +47,6 @@ class PanelsTest : public ::testing::Test {
   }
   ~PanelsTest() override {
     resetPanelHooks();
-    resetActionHooks();
   }
 
   // height and width: of the window at scale 1.

@@ -24,13 +24,11 @@
 #include "document/objects.h"
 #include "document/undo.h"
 #include "relief/reliefjson.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 
 class PanelCommandsTest : public ModelActionsTest {
  protected:
-  ~PanelCommandsTest() override { resetViewHooks(); }
 
   void selectComponents(const std::vector<int32_t>& ids) {
     ActionsState& a = actionsOf(app);

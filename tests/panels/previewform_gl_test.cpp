@@ -56,7 +56,7 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     openGlWindow(380, 1500, 1.0);
     app.configDir = scratch.str("mirsel");
     // The view's driver takes the jump's target from the form, as the program wires it.
-    viewHooks().previewSeekTarget = [](AppContext& a) {
+    viewHooks(app).previewSeekTarget = [](AppContext& a) {
       return std::pair<int32_t, double>(panelsOf(a).previewSeekMove, panelsOf(a).previewSeekFraction);
     };
     Job job = app.document->job;
@@ -85,7 +85,6 @@ class PreviewFormGl : public ::testing::Test, public PanelsGlWindow {
     dropStockSim(app);
     releaseCanvasGpu(*canvas);
     resetPanelHooks();
-    resetViewHooks();
   }
 
   Toolpath tp(size_t i) { return app.document->toolpaths.at(i); }

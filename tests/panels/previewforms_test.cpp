@@ -32,7 +32,6 @@
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
 #include "views/smoothing.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -44,8 +43,7 @@ class PreviewForms : public PanelsTest {
  protected:
   PreviewForms() {
     stopTraceWorker();
-    resetViewHooks();
-    installVectorToolFormHooks();
+    installVectorToolFormHooks(app);
     registerVectorToolForms(app);
     // The frame takes the workers' results before the side panel draws, as the program's does.
     draw = [this] {
@@ -58,7 +56,6 @@ class PreviewForms : public PanelsTest {
     releaseHeldTrace = true;
     stopTraceWorker();
     stopSmoothingWorker();
-    resetViewHooks();
   }
 
   // A picture of the oracle ("four" or "one") placed with its lower-left corner at the origin, one

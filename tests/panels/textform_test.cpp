@@ -20,7 +20,6 @@
 #include "panels_fixture.h"
 #include "state/viewhelpers.h"
 #include "support/testsupport.h"
-#include "views/viewhooks.h"
 
 namespace mirsel {
 namespace {
@@ -45,7 +44,6 @@ class TextFormTest : public PanelsTest {
     // The previews' textures belong to this test's recording GPU.
     fontPreviewCache() = FontPreviewCache{};
     fontRegistry() = FontRegistry{};
-    resetViewHooks();
   }
 
   void addFont(const std::string& relative) {

@@ -18,7 +18,6 @@
 #include "panels_fixture.h"
 #include "relief/relief.h"
 #include "ui/menubar.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -26,14 +25,12 @@ namespace mirsel {
 class ViewMenusTest : public PanelsTest {
  protected:
   ViewMenusTest() {
-    resetViewHooks();
     makeUi(1.0, 900, 700);
     draw = [this] {
       rows.clear();
       drawViewMenus(app, &rows);
     };
   }
-  ~ViewMenusTest() override { resetViewHooks(); }
 
   // The menu of the label opened at the pointer, then one frame drawn.
   void openMenu(const std::string& menu) {

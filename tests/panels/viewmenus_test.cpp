@@ -84,7 +84,7 @@ TEST_F(ViewMenusTest, DispatcherChoosesTheMenuByState) {
     actionsOf(app) = ActionsState{};
     app.edit.toolMode = ToolMode::select;
     views().contextGuides.clear();
-    resetViewHooks();
+    resetViewHooks(app);
     c.setUp();
     openMenu(c.menu);
     ASSERT_FALSE(rows.empty());

@@ -435,11 +435,10 @@ TEST_F(PickedKindTab, APickShowsTheTabOfItsKindUnlessTheFormNeedsThePick) {
     app.lastShownTab = -1;
     app.settings.switchTabOnPick = k.setting;
     app.formKind = k.form;
-    actionHooks().scalesToLastSelected = [&](AppContext&, FormKind) { return k.toLastPick; };
+    actionHooks(app).scalesToLastSelected = [&](AppContext&, FormKind) { return k.toLastPick; };
     showPickedKindTab(app, k.component);
     EXPECT_EQ(app.lastShownTab, k.shown) << k.what;
   }
-  resetActionHooks();
 }
 
 }  // namespace

@@ -31,7 +31,6 @@
 #include "views/leadpreview.h"
 #include "views/modeltabs.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -48,7 +47,6 @@ class FormInput2D : public uitest::UiFixture {
  protected:
   void SetUp() override {
     uitest::UiFixture::SetUp();
-    resetViewHooks();
     resetFormOverlaySources(app);
     app.ui = ui;
     app.canvas = canvas;
@@ -78,7 +76,6 @@ class FormInput2D : public uitest::UiFixture {
     src.leadGeometry = [](AppContext& a, const LeadPosition& lead) { return leadShapeOf(a, lead); };
   }
   void TearDown() override {
-    resetViewHooks();
     resetFormOverlaySources(app);
   }
   DocumentData& doc() { return *app.document; }

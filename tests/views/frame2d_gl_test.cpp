@@ -24,7 +24,6 @@
 #include "views/frame2d.h"
 #include "views/view2d.h"
 #include "views/viewdrawing2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -51,7 +50,6 @@ class Frame2DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetViewHooks();
     clearFlattenedPaths();
     clearBitmapTextures();
     window = newWindow("mirsel 2D view", kFrameW, kFrameH, false);
@@ -71,7 +69,6 @@ class Frame2DGl : public ::testing::Test {
     releaseCanvasGpu(*app.canvas);
     app.ui.reset();
     window.reset();
-    resetViewHooks();
     ensureGlContext();
   }
 

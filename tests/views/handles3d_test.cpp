@@ -377,8 +377,8 @@ TEST_F(LaserMarker, BeamEndsRadiiAndRebuilds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    resetViewHooks();
-    if (c.beamTop >= 0) viewHooks().laserBeamTop = [&](const Tool&) { return c.beamTop; };
+    resetViewHooks(app);
+    if (c.beamTop >= 0) viewHooks(app).laserBeamTop = [&](const Tool&) { return c.beamTop; };
     tool->focalLength = c.focal;
     drawLaserMarker(app, tool, 10, 20, 5);
     View3DResources* res = view3DResources();
@@ -400,7 +400,7 @@ TEST_F(LaserMarker, BeamEndsRadiiAndRebuilds) {
   // The same tool again, or a focal length 1e-10 away, keeps the meshes as they are; a real change
   // rebuilds them.
   tool->focalLength = 3;
-  resetViewHooks();
+  resetViewHooks(app);
   drawLaserMarker(app, tool, 0, 0, 0);
   View3DResources* res = view3DResources();
   res->laserConeMesh->vertices[0].color = {1, 2, 3, 4};

@@ -8,6 +8,7 @@
 #include "geometry/path.h"
 #include "relief/relief.h"
 #include "views/handles.h"
+#include "views/viewhooks.h"
 #include "state/viewhelpers.h"
 #include "ui/canvas.h"
 #include "ui/context.h"
@@ -376,7 +377,7 @@ TEST_F(ComponentHits, LastSelectedItemAndReferences) {
   EXPECT_EQ(align.objectId, b->id);
   EXPECT_DOUBLE_EQ(align.bounds.minX, 5);
   // Align to the stock.
-  viewHooks().alignTarget = [](const AppContext&) { return int32_t(0); };
+  viewHooks(app).alignTarget = [](const AppContext&) { return int32_t(0); };
   align = alignReference(app, false);
   EXPECT_EQ(align.objectId, 0);
   EXPECT_DOUBLE_EQ(align.bounds.maxX, 100);

@@ -20,7 +20,6 @@
 #include "support/ui_fixture.h"
 #include "views/interaction2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -41,7 +40,6 @@ class Interaction2D : public uitest::UiFixture {
  protected:
   void SetUp() override {
     uitest::UiFixture::SetUp();
-    resetViewHooks();
     app.ui = ui;
     app.canvas = canvas;
     app.document = makeDocument();
@@ -58,7 +56,6 @@ class Interaction2D : public uitest::UiFixture {
     v.viewCentreY = 25;
     v.viewZoom = 4;
   }
-  void TearDown() override { resetViewHooks(); }
   DocumentData& doc() { return *app.document; }
   ViewsState& views() { return viewsOf(app); }
   Vec2 px(double x, double y) { return worldToScreen2D(viewXformOf(app), {x, y}); }

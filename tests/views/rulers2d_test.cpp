@@ -21,7 +21,6 @@
 #include "ui/context.h"
 #include "views/rulers2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -39,7 +38,6 @@ class Rulers : public uitest::UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    resetViewHooks();
     app.ui = ui;
     app.canvas = canvas;
     app.document = makeDocument();
@@ -49,7 +47,6 @@ class Rulers : public uitest::UiFixture {
     views().viewRect = {0, 0, 800, 600};
     views().viewZoom = 2;
   }
-  void TearDown() override { resetViewHooks(); }
   DocumentData& doc() { return *app.document; }
   ViewsState& views() { return viewsOf(app); }
   // One frame of the rulers' input pass.

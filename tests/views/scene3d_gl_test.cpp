@@ -33,7 +33,6 @@
 #include "views/overlays3d.h"
 #include "views/renderer3d.h"
 #include "views/scene3dsources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -46,7 +45,6 @@ class Scene3DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetViewHooks();
     resetScene3DSources(app);
     window = newWindow("mirsel 3D overlays", kSceneW, kSceneH, false);
     makeCurrent(*window);
@@ -66,7 +64,6 @@ class Scene3DGl : public ::testing::Test {
     app.ui.reset();
     app.renderer3d.reset();
     window.reset();
-    resetViewHooks();
     resetScene3DSources(app);
     ensureGlContext();
   }
@@ -169,7 +166,6 @@ class Offcut3DGl : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureGlContext();
-    resetViewHooks();
     resetDepthSource();
     sim = newStockSim(0, 0, 64, 32, -10, 20, 64);
     resetStock(*sim);
@@ -194,7 +190,6 @@ class Offcut3DGl : public ::testing::Test {
     depthSource().read = [this](int32_t, int32_t) { return depth; };
   }
   void TearDown() override {
-    resetViewHooks();
     resetDepthSource();
     app.renderer3d.reset();
     if (sim) releaseSimGpu(*sim);

@@ -18,7 +18,6 @@
 #include "views/projection.h"
 #include "views/tiltfade2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -63,7 +62,6 @@ class TiltFadeOverlay : public uitest::UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    resetViewHooks();
     app.ui = ui;
     app.canvas = canvas;
     app.formKind = FormKind::tiltFade;
@@ -71,7 +69,6 @@ class TiltFadeOverlay : public uitest::UiFixture {
     viewsOf(app).viewZoom = 2;
     setLine({0, 0}, {0, -20}, -1);
   }
-  void TearDown() override { resetViewHooks(); }
   void setLine(Vec2 a, Vec2 b, int32_t dragged, std::vector<int32_t> components = {7}) {
     TiltFadeState& form = tiltFadeOf(app);
     form.startX = a.x, form.startY = a.y, form.endX = b.x, form.endY = b.y;

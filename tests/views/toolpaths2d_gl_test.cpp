@@ -24,7 +24,6 @@
 #include "views/toolpathdisplay.h"
 #include "views/toolpaths2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel {
@@ -42,7 +41,6 @@ class ToolpathLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     ensureViewsGlContext();
-    resetViewHooks();
     releaseToolpathLayer2D();
     makeUi(kW, kH);
     app.renderer3d = newRenderer3D();
@@ -55,7 +53,6 @@ class ToolpathLayer : public ::testing::Test {
   }
   void TearDown() override {
     releaseToolpathLayer2D();
-    resetViewHooks();
     clearToolpathLines(viewsOf(app));
     app.renderer3d.reset();
     releaseCanvasGpu(*canvas);

@@ -25,7 +25,6 @@
 #include "views/frame2d.h"
 #include "views/interaction2d.h"
 #include "views/view2d.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "x11_gestures.h"
 
@@ -101,7 +100,6 @@ Outcome outcomeOf(AppContext& app) {
 void drawWholeView2D(AppContext& app) { drawView2D(app); }
 
 TEST(View2DX11, GesturesOfARealPointerMatchScriptedEvents) {
-  resetViewHooks();
   auto nothingMore = [](AppContext&, auto&&) {};
   Outcome x, s;
   ensureGlContext();

@@ -17,7 +17,6 @@
 #include "views/scene3dsources.h"
 #include "views/view3d.h"
 #include "views/view3dresources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 #include "x11_gestures.h"
 
@@ -53,7 +52,6 @@ std::vector<GestureStep> gestures3D() {
 
 // The same job and camera in both runs: a 100 x 50 x 20 mm block seen from the front left.
 void setScene3D(AppContext& app) {
-  resetViewHooks();
   resetScene3DSources(app);
   resetMachine3DSources(app);
   resetDepthSource();
@@ -99,7 +97,6 @@ TEST(View3DX11, GesturesOfARealPointerMatchScriptedEvents) {
   // The scripted run draws on the views' own GL context, with real depth for its picks.
   ensureViewsGlContext();
   x11test::playScripted(kWin3DW, kWin3DH, gestures3D(), setScene3D, drawWholeView3D, settle, takeCamera(s));
-  resetViewHooks();
   // The gestures did what they were meant to: zoomed in, turned and moved the camera.
   EXPECT_LT(s.distance, 250 * 0.9);
   EXPECT_NE(s.yaw, -0.6);

@@ -15,7 +15,6 @@
 #include "actions/actionsstate.h"
 #include "state/appcontext.h"
 #include "views/formoverlaysources.h"
-#include "views/viewhooks.h"
 #include "views/viewsstate.h"
 
 namespace mirsel::viewtest {
@@ -47,13 +46,11 @@ inline ComponentPtr selectComponentOver(AppContext& app, const Bounds& box) {
 class ViewsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetViewHooks();
     app.document = makeDocument();
     doc().job.width = 100;
     doc().job.height = 50;
     doc().job.origin = Origin::bottomLeft;
   }
-  void TearDown() override { resetViewHooks(); }
   DocumentData& doc() { return *app.document; }
   ViewsState& views() { return viewsOf(app); }
   DocObject addPath(const Path& p, const std::string& name = "v") { return addPathObject(doc(), p, name); }

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "actions/actionhooks.h"
 #include "actions/actionsstate.h"
 #include "base/jsontree.h"
 #include "codecs/bitmap.h"
@@ -28,12 +27,10 @@ namespace mirsel {
 class ActionsTest : public ::testing::Test {
  protected:
   ActionsTest() : scratch("actions"), configHome("XDG_CONFIG_HOME", scratch.str()) {
-    resetActionHooks();
     app.configDir = scratch.str("mirsel");
     std::filesystem::create_directories(app.configDir);
     app.document = makeDocument();
   }
-  ~ActionsTest() override { resetActionHooks(); }
 
   testsupport::ScratchDir scratch;
   // The preferences and the tool library are saved in the configuration folder: the scratch one.

@@ -43,7 +43,7 @@ class LoopFrames : public ::testing::Test {
     std::filesystem::create_directories(app->configDir);
     app->document = makeDocument();
     installCloseFlow();
-    installMachineJobsHooks();
+    installMachineJobsHooks(*app);
     installMachine3DSources(*app);
     app->ui->widgetRectReport = [this](const std::string&, const std::string& label, const Rect& r) {
       shown[label] = r;
