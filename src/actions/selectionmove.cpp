@@ -98,7 +98,8 @@ ComponentSelectionBox selectedComponentsBounds(AppContext& app) {
 bool formPicksReference(AppContext& app) {
   const FormKind kind = app.formKind;
   if (kind == FormKind::align || kind == FormKind::compAlign) return true;
-  return (kind == FormKind::scale || kind == FormKind::compSize) && actionHooks(app).scalesToLastSelected(app, kind);
+  return (kind == FormKind::scale || kind == FormKind::compSize) &&
+         actionHooks(app).scalesToLastSelected(app, kind);
 }
 
 bool formPicksObjects(AppContext& app) {

@@ -68,7 +68,9 @@ void installPanelHooks(AppContext& app) {
   h.probeCornerNote = [](AppContext&, const ProbeSetup& setup) { return probeCornerNote(setup); };
   h.bedZeroNote = [](AppContext&, const ProbeSetup& setup) { return probeBedNote(setup, false); };
   // The 2D view outlines what the Align forms line up with: the stock or the item selected last.
-  viewHooks(app).alignTarget = [](const AppContext& app) { return app.panels ? app.panels->transformForms.alignTo : 0; };
+  viewHooks(app).alignTarget = [](const AppContext& app) {
+    return app.panels ? app.panels->transformForms.alignTo : 0;
+  };
   // While a size form scales to the object selected last, a click in the view picks that object.
   actionHooks(app).scalesToLastSelected = [](AppContext& app, FormKind) {
     return app.panels && app.panels->transformForms.scaleTo == 1;

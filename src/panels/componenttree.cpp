@@ -60,11 +60,13 @@ void compTreeOneRow(const ComponentPtr& comp, int32_t index, int32_t depth, int3
   bool visible = comp->visible;
   if (checkbox(ui, "", visible)) setComponentVisibility(app, comp, visible);
   const Rect foldCell = nextRect(ui, rowH, 0);
-  if (group && iconButtonAt(ui, widgetIdOfHash(ui, kFoldHash), comp->expanded ? Icon::chevronDown : Icon::chevronRight,
-                            foldCell, comp->expanded ? "Fold" : "Unfold", false, false))
+  if (group &&
+      iconButtonAt(ui, widgetIdOfHash(ui, kFoldHash), comp->expanded ? Icon::chevronDown : Icon::chevronRight,
+                   foldCell, comp->expanded ? "Fold" : "Unfold", false, false))
     comp->expanded = !comp->expanded;
-  const ListItemResult item = listItem(ui, "comp", comp->name, compTreeShowsSelected(a, comp->id),
-                                       group ? Icon::component : Icon::shape, 14 * s * depth, ui.theme.text, rowH);
+  const ListItemResult item =
+      listItem(ui, "comp", comp->name, compTreeShowsSelected(a, comp->id),
+               group ? Icon::component : Icon::shape, 14 * s * depth, ui.theme.text, rowH);
   const Rect nameRect = ui.lastRect;
   if (item.clicked && !drag.dragging) selectComponent(app, comp->id, addToSelectionActive(app));
   // Only the press itself starts a pending drag, so that a drag cancelled with Escape does not

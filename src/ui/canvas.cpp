@@ -337,7 +337,11 @@ constexpr size_t flushProgramIndex(FlushProgram program) { return static_cast<si
 namespace {
 
 // The program a mode needs, before opacity is looked at.
-FlushProgram programOfMode(float mode) { return samples(mode) ? FlushProgram::textured : mode == float(DrawMode::solid) ? FlushProgram::plain : FlushProgram::shapes; }
+FlushProgram programOfMode(float mode) {
+  return samples(mode)                    ? FlushProgram::textured
+         : mode == float(DrawMode::solid) ? FlushProgram::plain
+                                          : FlushProgram::shapes;
+}
 
 FlushProgram quadProgram(float mode, uint8_t alpha) {
   const FlushProgram program = programOfMode(mode);
@@ -350,7 +354,8 @@ constexpr float kShapingArea = 1024;
 // What pushQuad notes of a quad in its batch: the program it needs and whether it may be shaped.
 [[gnu::always_inline]] inline void noteQuadProgram(DrawBatch& b, float mode, uint8_t alpha, float area) {
   b.quadPrograms = uint8_t(b.quadPrograms | (1u << flushProgramIndex(quadProgram(mode, alpha))));
-  if ((mode == float(DrawMode::roundRect) || mode == float(DrawMode::roundRectStroke)) && std::abs(area) >= kShapingArea)
+  if ((mode == float(DrawMode::roundRect) || mode == float(DrawMode::roundRectStroke)) &&
+      std::abs(area) >= kShapingArea)
     b.mayShape = true;
 }
 

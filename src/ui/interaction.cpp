@@ -24,7 +24,9 @@ WidgetId widgetIdOfHash(const UiContext& ui, uint32_t labelHash) {
 
 uint32_t idLabelHash(std::string_view label) { return uint32_t(farmHash64(label)); }
 
-WidgetId widgetId(const UiContext& ui, std::string_view label) { return widgetIdOfHash(ui, idLabelHash(label)); }
+WidgetId widgetId(const UiContext& ui, std::string_view label) {
+  return widgetIdOfHash(ui, idLabelHash(label));
+}
 
 namespace {
 
@@ -83,17 +85,12 @@ void popId(UiContext& ui) {
 
 namespace {
 
-// Where the pointer reaches a widget: its rect cut to the layer's clip (intersectRect of
-// currentClip), worked out in place since every pressable widget of every frame asks for it.
+// Where the pointer reaches a widget: its rect cut to the layer's clip. The clip is read in place
+// rather than copied out through currentClip, since every pressable widget of every frame asks.
 Rect reachOf(const Canvas& c, const Rect& r) {
   const bool clipped = size_t(c.layer) < c.clips.size() && !c.clips[size_t(c.layer)].empty();
-  const Rect s = clipped ? c.clips[size_t(c.layer)].back() : Rect{0, 0, double(c.width), double(c.height)};
-  Rect o;
-  o.x = std::max(r.x, s.x);
-  o.y = std::max(r.y, s.y);
-  o.w = std::max(std::min(r.x + r.w, s.x + s.w) - o.x, 0.0);
-  o.h = std::max(std::min(r.y + r.h, s.y + s.h) - o.y, 0.0);
-  return o;
+  return intersectRect(
+      r, clipped ? c.clips[size_t(c.layer)].back() : Rect{0, 0, double(c.width), double(c.height)});
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ ToggleLayout layoutToggle(UiContext& ui, std::string_view text, bool wrapAlways)
       if (lines.size() >= 2) out.lines = lines;
     }
   }
-  const double h =
-      out.lines.empty() ? itemHeight(ui) : double(out.lines.size()) * lineHeight(*ui.font, fontSize(ui)) + 4 * s;
+  const double h = out.lines.empty() ? itemHeight(ui)
+                                     : double(out.lines.size()) * lineHeight(*ui.font, fontSize(ui)) + 4 * s;
   out.rect = nextRect(ui, h, 0);
   return out;
 }
@@ -99,8 +99,9 @@ void drawButtonFace(UiContext& ui, std::string_view label, const Rect& rect, Ico
   const bool hasIcon = icon != Icon::none;
   // An icon button (a tree's fold and delete buttons, a tool strip) has no text to measure or fit.
   if (label.empty()) {
-    if (hasIcon) drawIcon(c, icon, {rect.x + (rect.w - iconPx) * 0.5, rect.y + (rect.h - iconPx) * 0.5, iconPx, iconPx},
-                          look.content, 1);
+    if (hasIcon)
+      drawIcon(c, icon, {rect.x + (rect.w - iconPx) * 0.5, rect.y + (rect.h - iconPx) * 0.5, iconPx, iconPx},
+               look.content, 1);
     return;
   }
   const double iconPart = !hasIcon ? 0 : (label.empty() ? iconPx : iconPx + 4 * s);

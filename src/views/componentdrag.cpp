@@ -313,7 +313,8 @@ void showPickedKindTab(AppContext& app, bool component) {
                        k == FormKind::chamfer || k == FormKind::photoVCarve;
   if (operationForm || k == FormKind::saveToolpaths || k == FormKind::preview || k == FormKind::align || k == FormKind::compAlign) return;
   // The pick names the object the selection is scaled to.
-  if ((k == FormKind::scale || k == FormKind::compSize) && actionHooks(app).scalesToLastSelected(app, k)) return;
+  if ((k == FormKind::scale || k == FormKind::compSize) && actionHooks(app).scalesToLastSelected(app, k))
+    return;
   if (component) {
     showPanel(app, 1);
     return;

@@ -203,7 +203,8 @@ struct ViewsState {
   bool turnPivotSet = false;
   // The preview's playback beside its play, to-the-end, seek flags and speed above: the move cut
   // partly so far and how far, the dwell being played, where the tool is drawn, the timed modes'
-  // moves per slice and their timing. The seek target is the Preview form's (viewHooks(app).previewSeekTarget).
+  // moves per slice and their timing. The seek target is the Preview form's
+  // (viewHooks(app).previewSeekTarget).
   int32_t partialMove = -1;
   double partialFraction = 0;
   int32_t dwellMove = -1;

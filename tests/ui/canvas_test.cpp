@@ -465,10 +465,12 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          drawImage(*c, glyphs, {0, 0, 7, 12}, idColour(1, 1), 0, 0, 1, 1);
          drawImage(*c, icons, {20, 0, 16, 16}, idColour(2, 1), 0, 0, 1, 1);
          fillRect(*c, {40, 0, 20, 20}, idColour(3, 0.5f));
-         drawImage(*c, glyphs, {100, 0, 7, 12}, idColour(4, 1), 0, 0, 1, 1);  // clear of the rest: the first draw
+         drawImage(*c, glyphs, {100, 0, 7, 12}, idColour(4, 1), 0, 0, 1,
+                   1);  // clear of the rest: the first draw
          drawImage(*c, glyphs, {45, 5, 7, 12}, idColour(5, 1), 0, 0, 1, 1);   // on the fill: a later draw
          drawImage(*c, icons, {200, 0, 16, 16}, idColour(6, 1), 0, 0, 1, 1);  // clear: the icons' draw
-         for (const auto& [id, area] : std::map<int32_t, double>{{1, 84}, {2, 256}, {3, 400}, {4, 84}, {5, 84}, {6, 256}})
+         for (const auto& [id, area] :
+              std::map<int32_t, double>{{1, 84}, {2, 256}, {3, 400}, {4, 84}, {5, 84}, {6, 256}})
            areas[id] = area;
        },
        4},

@@ -84,7 +84,9 @@ class SimDriver : public ::testing::Test {
     app.ui->dt = 1.0 / 60;
     setViewClock(driverClock);
     driverNow = 0;
-    viewHooks(app).previewSeekTarget = [this](AppContext&) { return std::pair<int32_t, double>(seekMove, seekFraction); };
+    viewHooks(app).previewSeekTarget = [this](AppContext&) {
+      return std::pair<int32_t, double>(seekMove, seekFraction);
+    };
   }
   void TearDown() override {
     setViewClock(nullptr);
