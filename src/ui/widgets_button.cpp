@@ -104,8 +104,8 @@ void drawButtonFace(UiContext& ui, std::string_view label, const Rect& rect, Ico
                look.content, 1);
     return;
   }
-  const double iconPart = !hasIcon ? 0 : (label.empty() ? iconPx : iconPx + 4 * s);
-  const double avail = std::max(rect.w - 8 * s - (hasIcon ? iconPx + 4 * s : 0), 0.0);
+  const double iconPart = hasIcon ? iconPx + 4 * s : 0;
+  const double avail = std::max(rect.w - 8 * s - iconPart, 0.0);
   const double body = fontSize(ui);
   const double lh = lineHeight(*ui.font, body);
 
@@ -113,7 +113,7 @@ void drawButtonFace(UiContext& ui, std::string_view label, const Rect& rect, Ico
   std::string cut;
   static const std::vector<std::string> kOneLine;
   const std::vector<std::string>* wrapped = &kOneLine;
-  const double labelW = label.empty() ? 0 : textWidth(ui, label, body, 0);
+  const double labelW = textWidth(ui, label, body, 0);
   if (labelW > avail) {
     wrapped = &wrappedLines(ui, label, avail, body);
     if (wrapped->size() < 2 || rect.h < double(wrapped->size()) * lh + 4 * s) {
