@@ -348,14 +348,17 @@ FlushProgram quadProgram(float mode, uint8_t alpha) {
   return program == FlushProgram::plain && alpha == 255 ? FlushProgram::opaque : program;
 }
 
-// The least area (pixels) of a rounded shape worth drawing in parts (see the flush).
-constexpr float kShapingArea = 1024;
+// The least area (pixels) of a rounded shape worth drawing in parts (see the flush): a smaller one
+// is drawn whole, as it may join a draw of another program (see joinsLatest).
+constexpr float kShapingArea = 16384;
 
 // What pushQuad notes of a quad in its batch: the program it needs and whether it may be shaped.
 [[gnu::always_inline]] inline void noteQuadProgram(DrawBatch& b, float mode, uint8_t alpha, float area) {
   b.quadPrograms = uint8_t(b.quadPrograms | (1u << flushProgramIndex(quadProgram(mode, alpha))));
+  area = std::abs(area);
+  b.largest = std::max(b.largest, area);
   if ((mode == float(DrawMode::roundRect) || mode == float(DrawMode::roundRectStroke)) &&
-      std::abs(area) >= kShapingArea)
+      area >= kShapingArea)
     b.mayShape = true;
 }
 
@@ -398,10 +401,13 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, alpha});
   b.count += 6;
   noteQuadProgram(b, mode, alpha, (fx1 - fx0) * (fy1 - fy0));
-  // Only an opaque fill this large may hide what lies below it (see the flush).
-  if (alpha == 255 && (mode == float(DrawMode::solid) || mode == float(DrawMode::roundRect)) &&
-      std::abs((double(fx1) - fx0) * (double(fy1) - fy0)) >= kHidingArea)
-    b.mayHide = true;
+  // Only an opaque fill this large may hide what lies below it (see the flush): a rounded one through
+  // the plain middle it is drawn with when it is drawn in parts.
+  if (alpha == 255 && (mode == float(DrawMode::solid) || mode == float(DrawMode::roundRect))) {
+    const double fill = std::abs((double(fx1) - fx0) * (double(fy1) - fy0));
+    if (fill >= (mode == float(DrawMode::solid) ? kHidingArea : std::max(kHidingArea, kShapingArea)))
+      b.mayHide = true;
+  }
   b.left = std::min(b.left, std::min(fx0, fx1));
   b.top = std::min(b.top, std::min(fy0, fy1));
   b.right = std::max(b.right, std::max(fx0, fx1));
@@ -615,6 +621,7 @@ void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double
     appendQuadCorners(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
     canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, look.a});
     batch->count += 6;
+    batch->largest = std::max(batch->largest, float(e.w) * float(e.h));
     batch->left = std::min(batch->left, std::min(fx0, fx1));
     batch->top = std::min(batch->top, std::min(fy0, fy1));
     batch->right = std::max(batch->right, std::max(fx0, fx1));
@@ -722,6 +729,7 @@ struct FlushDraw {
   GpuRect box;
   GrowList<IndexRun> runs;
   int32_t first = 0, count = 0;
+  float largest = 0;  // the area of its largest piece
 };
 
 // A piece replaced by the parts of it left in sight: cutParts[first, first + count).
@@ -791,16 +799,17 @@ struct CanvasFlushWork {
   std::vector<TileHead> tiles;
   GrowList<TileEntry> entries;
   GrowList<FlushRect> placed;  // the rectangle of every piece placed, in placing order
-  // The latest pieces, placed[runFirst, end) of one draw, not yet in the tiles.
-  bool runOpen = false;
-  uint32_t runDraw = 0, runFirst = 0;
-  FlushRect runBounds;
+  GrowList<uint32_t> placedDraw;  // and its draw
+  // placed[0, indexed) are in the tiles. The tiles serve only a piece that cannot join the latest
+  // draw; a frame whose pieces all join it never builds them.
+  size_t indexed = 0;
   uint32_t stamp = 0;
   int32_t tilesX = 1, tilesY = 1;
   // What a group of pieces may have to follow, gathered once for the group (see gatherNear).
   GrowList<NearPiece> near;
   GrowList<uint32_t> nearRuns;
   float lastTileX = 0, lastTileY = 0;
+  GpuTexture uiTexture;  // of the UI's glyphs and icons, where the canvas has a font
   // The upload: indices in drawing order into the record followed by extra (fromRecord), or into
   // extra alone. The parts of cut quads come first in extra, numbered from its start.
   bool fromRecord = true;
@@ -812,7 +821,7 @@ namespace {
 
 // Cutting costs vertices; only pieces this large (pixels) are worth cutting around what hides them,
 // and only rectangles this large are looked for as hiding anything.
-constexpr float kCutArea = kShapingArea, kOccluderArea = kHidingArea;
+constexpr float kCutArea = 1024, kOccluderArea = kHidingArea;
 constexpr size_t kMaxOccluders = 32;
 
 // Byte equality of n bytes read eight at a time: a call to memcmp per vertex costs more than the
@@ -1047,7 +1056,8 @@ TileSpan tileSpanOf(const CanvasFlushWork& w, const FlushRect& r) {
 void startTiles(CanvasFlushWork& w, int32_t width, int32_t height) {
   w.entries.clear();
   w.placed.clear();
-  w.runOpen = false;
+  w.placedDraw.clear();
+  w.indexed = 0;
   w.tilesX = std::max(int32_t(std::ceil(float(std::max(width, 1)) / kTileSide)), 1);
   w.tilesY = std::max(int32_t(std::ceil(float(std::max(height, 1)) / kTileSide)), 1);
   w.lastTileX = float(w.tilesX - 1);
@@ -1093,12 +1103,11 @@ int64_t lastOverlappingDraw(const CanvasFlushWork& w, const FlushRect& r, int64_
   return best;
 }
 
-// Puts the open run in the tiles it touches.
-void closeRun(CanvasFlushWork& w) {
-  if (!w.runOpen) return;
-  w.runOpen = false;
-  const FlushRect& r = w.runBounds;
-  const uint32_t draw = w.runDraw, first = w.runFirst, count = uint32_t(w.placed.size()) - first;
+constexpr uint32_t kLongestRun = 16;
+constexpr float kWidestRun = 2 * kTileSide;
+
+// Puts a run of placed pieces, placed[first, first + count) of one draw, in the tiles it touches.
+void addTileEntry(CanvasFlushWork& w, const FlushRect& r, uint32_t draw, uint32_t first, uint32_t count) {
   const TileSpan span = tileSpanOf(w, r);
   for (int32_t ty = span.y0; ty <= span.y1; ++ty) {
     for (int32_t tx = span.x0; tx <= span.x1; ++tx) {
@@ -1111,29 +1120,33 @@ void closeRun(CanvasFlushWork& w) {
   }
 }
 
-constexpr uint32_t kLongestRun = 16;
-constexpr float kWidestRun = 2 * kTileSide;
-
-// Notes a placed piece's place: it joins the open run where it goes to the same draw and keeps the
-// run small, or starts a new one. Runs enter the tiles whole, one entry for a word instead of one
-// for each glyph, and a search looks at their pieces only where it meets their rectangle.
-[[gnu::always_inline]] inline void addPlaced(CanvasFlushWork& w, const FlushRect& r, uint32_t draw) {
-  if (w.runOpen) {
-    const FlushRect& b = w.runBounds;
-    const FlushRect u{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
-    if (draw == w.runDraw && uint32_t(w.placed.size()) - w.runFirst < kLongestRun &&
-        u.x1 - u.x0 <= kWidestRun && u.y1 - u.y0 <= kWidestRun) {
-      w.runBounds = u;
-      w.placed.push_back(r);
-      return;
+// Puts the pieces placed since the last search in the tiles. Pieces placed one after another in
+// one draw enter as one run while it stays small: one entry for a word instead of one for each
+// glyph, and a search looks at a run's pieces only where it meets the run's rectangle.
+void indexPlaced(CanvasFlushWork& w) {
+  const size_t n = w.placed.size();
+  size_t i = w.indexed;
+  while (i < n) {
+    const uint32_t draw = w.placedDraw[i];
+    FlushRect b = w.placed[i];
+    size_t j = i + 1;
+    for (; j < n && w.placedDraw[j] == draw && j - i < kLongestRun; ++j) {
+      const FlushRect& r = w.placed[j];
+      const FlushRect u{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1),
+                        std::max(b.y1, r.y1)};
+      if (u.x1 - u.x0 > kWidestRun || u.y1 - u.y0 > kWidestRun) break;
+      b = u;
     }
-    closeRun(w);
+    addTileEntry(w, b, draw, uint32_t(i), uint32_t(j - i));
+    i = j;
   }
-  w.runOpen = true;
-  w.runDraw = draw;
-  w.runFirst = uint32_t(w.placed.size());
-  w.runBounds = r;
+  w.indexed = n;
+}
+
+// Notes a placed piece's place, for the searches of pieces placed after it.
+[[gnu::always_inline]] inline void addPlaced(CanvasFlushWork& w, const FlushRect& r, uint32_t draw) {
   w.placed.push_back(r);
+  w.placedDraw.push_back(draw);
 }
 
 // The draw for a piece the latest draw cannot take: the earliest fitting draw from the last one
@@ -1141,7 +1154,7 @@ constexpr float kWidestRun = 2 * kTileSide;
 size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
   size_t firstFit = 0, lastFit = 0;
   if (!fittingDraws(w, p, firstFit, lastFit)) return w.drawCount;
-  closeRun(w);
+  indexPlaced(w);
   const int64_t after = lastOverlappingDraw(w, p.r, int64_t(firstFit), int64_t(lastFit));
   if (after > int64_t(lastFit)) return w.drawCount;
   for (size_t g = size_t(after); g < lastFit; ++g)
@@ -1166,6 +1179,7 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
 // four new corners at the end of the extra list.
 [[gnu::always_inline]] inline void emitPiece(CanvasFlushWork& w, const FlushPiece& p,
                                              const CanvasVertex* recorded, FlushDraw& d) {
+  d.largest = std::max(d.largest, area(p.r));
   if (!p.quad) {
     addRun(d, irRecordTriangles, p.first, 3);
     w.indexCount += 3;
@@ -1181,6 +1195,18 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
   addRun(d, irExtraQuads, e, 4);
 }
 
+// The latest draw as the last of its need's span, or the first and last of a new one.
+void noteLatestNeeds(CanvasFlushWork& w, FlushProgram program, const void* texture) {
+  const auto made = uint32_t(w.drawCount - 1);
+  for (FitSpan& f : w.fitSpans) {
+    if (f.program == program && f.texture == texture) {
+      f.last = made;
+      return;
+    }
+  }
+  w.fitSpans.push_back({program, texture, made, made});
+}
+
 void newDraw(CanvasFlushWork& w, const FlushPiece& p) {
   if (w.drawCount == w.draws.size()) w.draws.emplace_back();
   FlushDraw& d = w.draws[w.drawCount++];
@@ -1189,16 +1215,55 @@ void newDraw(CanvasFlushWork& w, const FlushPiece& p) {
   d.scissored = p.scissored;
   d.box = p.scissored ? w.boxes[p.box] : GpuRect{};
   d.runs.clear();
-  if (p.scissored) return;
-  const auto made = uint32_t(w.drawCount - 1);
-  const void* const texture = fitTexture(p);
-  for (FitSpan& f : w.fitSpans) {
-    if (f.program == p.program && f.texture == texture) {
-      f.last = made;
-      return;
+  d.largest = 0;
+  if (!p.scissored) noteLatestNeeds(w, p.program, fitTexture(p));
+}
+
+// Raises the latest draw (unscissored, untextured) to a costlier program: it leaves its old need's
+// span, whose last it was, and becomes the last of the new one's.
+void raiseLatest(CanvasFlushWork& w, FlushProgram program, const GpuTexture* texture) {
+  FlushDraw& d = w.draws[w.drawCount - 1];
+  const auto k = uint32_t(w.drawCount - 1);
+  for (size_t i = 0; i < w.fitSpans.size(); ++i) {
+    FitSpan& f = w.fitSpans[i];
+    if (f.program != d.program || f.texture != nullptr) continue;
+    if (f.first == k) {
+      w.fitSpans.erase(w.fitSpans.begin() + ptrdiff_t(i));
+    } else {
+      // A draw of the old need lies before it: the span now ends at the latest of them.
+      uint32_t g = k - 1;
+      while (g > f.first && (w.draws[g].program != d.program || w.draws[g].scissored)) --g;
+      f.last = g;
     }
+    break;
   }
-  w.fitSpans.push_back({p.program, texture, made, made});
+  d.program = program;
+  d.texture = texture;
+  noteLatestNeeds(w, program,
+                  program == FlushProgram::textured ? static_cast<const void*>(texture->get()) : nullptr);
+}
+
+// A small piece that no draw made so far can take joins the latest draw instead of starting a
+// new one, where that draw too holds small pieces only: it is raised to the costlier program of the
+// two, which draws every mode of the cheaper one to the same colour (an opaque piece blended over
+// comes out as itself), and the latest draw always keeps the painter's order. A form's fills, rims
+// and labels alternate row after row; in draws of one program each, every row would need new
+// draws behind the last. A large fill keeps the cheapest program that draws it; and only the
+// texture of the UI's glyphs and icons, which every widget shares, is joined: a draw raised to a
+// picture's texture would keep the next picture's pieces from the draws before it. largest: the
+// area of the largest of the pieces that join.
+constexpr float kJoinArea = kShapingArea;
+
+bool joinsLatest(CanvasFlushWork& w, const FlushPiece& p, float largest) {
+  if (w.drawCount == 0) return false;
+  const FlushDraw& d = w.draws[w.drawCount - 1];
+  if (p.scissored || d.scissored || largest > kJoinArea || d.largest > kJoinArea) return false;
+  const auto shared = [&w](FlushProgram program, const GpuTexture* texture) {
+    return program != FlushProgram::textured || (w.uiTexture && *texture == w.uiTexture);
+  };
+  if (!shared(p.program, p.texture) || !shared(d.program, d.texture)) return false;
+  if (p.program > d.program) raiseLatest(w, p.program, p.texture);
+  return true;
 }
 
 // Puts a piece in its draw. A piece must follow every earlier piece it overlaps, so it goes to the
@@ -1209,8 +1274,8 @@ void placePiece(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
   size_t target = w.drawCount;
   if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], p))
     target = w.drawCount - 1;
-  else
-    target = drawAfterOverlaps(w, p);
+  else if (target = drawAfterOverlaps(w, p); target == w.drawCount && joinsLatest(w, p, area(p.r)))
+    target = w.drawCount - 1;
   if (target == w.drawCount) newDraw(w, p);
   emitPiece(w, p, canvas.vertices.data(), w.draws[target]);
   addPlaced(w, p.r, uint32_t(target));
@@ -1222,11 +1287,12 @@ void placePiece(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece& p) {
 // overlaps the rectangle. Otherwise (none) the pieces go one by one.
 constexpr size_t kEachPiece = SIZE_MAX;
 
-size_t batchDraw(CanvasFlushWork& w, const FlushPiece& proto, const FlushRect& around) {
+size_t batchDraw(CanvasFlushWork& w, const FlushPiece& proto, const FlushRect& around, float largest) {
   if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], proto)) return w.drawCount - 1;
   size_t firstFit = 0, lastFit = 0;
-  if (!fittingDraws(w, proto, firstFit, lastFit)) return w.drawCount;
-  closeRun(w);
+  if (!fittingDraws(w, proto, firstFit, lastFit))
+    return joinsLatest(w, proto, largest) ? w.drawCount - 1 : w.drawCount;
+  indexPlaced(w);
   const auto floor = int64_t(firstFit);
   return lastOverlappingDraw(w, around, floor, floor) == floor ? firstFit : kEachPiece;
 }
@@ -1238,11 +1304,14 @@ bool sameNeeds(const CanvasFlushWork& w, const FlushPiece& a, const FlushPiece& 
   return a.program != FlushProgram::textured || a.texture == b.texture || *a.texture == *b.texture;
 }
 
-// The rectangle around pieces [p, end).
-FlushRect around(const FlushPiece* p, const FlushPiece* const end) {
+// The rectangle around pieces [p, end), and the area of the largest.
+FlushRect around(const FlushPiece* p, const FlushPiece* const end, float& largest) {
   FlushRect a = p->r;
-  for (++p; p != end; ++p)
+  largest = area(p->r);
+  for (++p; p != end; ++p) {
     a = {std::min(a.x0, p->r.x0), std::min(a.y0, p->r.y0), std::max(a.x1, p->r.x1), std::max(a.y1, p->r.y1)};
+    largest = std::max(largest, area(p->r));
+  }
   return a;
 }
 
@@ -1285,9 +1354,10 @@ bool gatherNear(CanvasFlushWork& w, const FlushRect& r, const TileSpan& span, in
 // Places a group's pieces one by one as placePiece would, the latest draw not fitting them, with
 // the pieces they may have to follow gathered in near (those in draws after firstFit, the earliest
 // fitting draw): each goes to the earliest fitting draw from the last one holding a piece it
-// overlaps, or to a new draw, which then takes the rest of the group.
+// overlaps, or to the latest draw where it joins it (largest: of the group's areas) or to a new
+// one, which then takes the rest of the group.
 void placeEachNear(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, const FlushPiece* const end,
-                   size_t firstFit, size_t lastFit) {
+                   size_t firstFit, size_t lastFit, float largest) {
   const CanvasVertex* const recorded = canvas.vertices.data();
   // Pieces side by side from left to right (a line of glyphs) never overlap one another, and need
   // not be noted for the pieces after them.
@@ -1301,8 +1371,12 @@ void placeEachNear(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p
       for (const NearPiece& n : w.near)
         if (n.draw > after && overlaps(n.r, p->r)) after = n.draw;
       if (after > lastFit) {
-        target = w.drawCount;
-        newDraw(w, *p);
+        if (joinsLatest(w, *p, largest)) {
+          target = w.drawCount - 1;
+        } else {
+          target = w.drawCount;
+          newDraw(w, *p);
+        }
         newDrawMade = true;
       } else {
         target = after;
@@ -1327,14 +1401,15 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
     placePiece(w, canvas, *p);
     return;
   }
-  const FlushRect bound = around(p, end);
+  float largest = 0;
+  const FlushRect bound = around(p, end, largest);
   size_t target = w.drawCount;
   if (w.drawCount > 0 && fits(w, w.draws[w.drawCount - 1], *p)) {
     target = w.drawCount - 1;
   } else {
     size_t firstFit = 0, lastFit = 0;
     if (fittingDraws(w, *p, firstFit, lastFit)) {
-      closeRun(w);
+      indexPlaced(w);
       const auto floor = int64_t(firstFit);
       // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
       // gathering all that lies below it.
@@ -1348,7 +1423,7 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
           // about the fewer pieces below its own rectangle.
           target = kEachPiece;
         } else {
-          placeEachNear(w, canvas, p, end, firstFit, lastFit);
+          placeEachNear(w, canvas, p, end, firstFit, lastFit, largest);
           return;
         }
       } else {
@@ -1362,7 +1437,12 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
     placeGroup(w, canvas, mid, end);
     return;
   }
-  if (target == w.drawCount) newDraw(w, *p);
+  if (target == w.drawCount) {
+    if (joinsLatest(w, *p, largest))
+      target = w.drawCount - 1;
+    else
+      newDraw(w, *p);
+  }
   const CanvasVertex* const recorded = canvas.vertices.data();
   for (; p != end; ++p) {
     emitPiece(w, *p, recorded, w.draws[target]);
@@ -1394,7 +1474,8 @@ template <bool kPlace>
 }
 
 bool worthShaping(const FlushPiece& p) {
-  return (p.mode == float(DrawMode::roundRect) || p.mode == float(DrawMode::roundRectStroke)) && area(p.r) >= kCutArea;
+  return (p.mode == float(DrawMode::roundRect) || p.mode == float(DrawMode::roundRectStroke)) &&
+         area(p.r) >= kShapingArea;
 }
 
 // A rounded quad's part as the pieces worth drawing: a stroke without the middle it leaves untouched
@@ -1466,14 +1547,16 @@ bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
   FlushPiece p;
   if (!oneProgram(b, p.program)) return false;
   p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
-  const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds);
+  const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds, b.largest);
   if (target == kEachPiece) return false;
   const CanvasVertex* const recorded = canvas.vertices.data();
   // The quads drawn whole one after another, as one run.
   uint32_t wholeFirst = 0, wholeCount = 0;
   const auto endWhole = [&] {
     if (wholeCount == 0) return;
-    addRun(w.draws[target], irRecordQuads, wholeFirst, 6, wholeCount);
+    FlushDraw& d = w.draws[target];
+    addRun(d, irRecordQuads, wholeFirst, 6, wholeCount);
+    d.largest = std::max(d.largest, b.largest);
     w.indexCount += 6 * size_t(wholeCount);
     wholeCount = 0;
   };
@@ -1619,6 +1702,7 @@ void placeBatches(const Canvas& canvas, CanvasFlushWork& w) {
   w.fitSpans.clear();
   w.extra.clear();
   w.clipKnown = false;
+  w.uiTexture = canvas.font ? canvas.font->texture : GpuTexture{};
   startTiles(w, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
   size_t hidingEnd = 0, n = 0;
   for (const std::vector<DrawBatch>& batches : canvas.layers)

@@ -62,6 +62,7 @@ struct DrawBatch {
   // flush knows a batch that goes to one draw whole without reading its quads first.
   uint8_t quadPrograms = 0;
   bool mayShape = false;
+  float largest = 0;  // the area of its largest quad
   // Around its quads (empty before the first): a batch wholly outside its clip is passed over, and
   // one wholly inside needs no cutting.
   float left = std::numeric_limits<float>::infinity(), top = std::numeric_limits<float>::infinity();

@@ -309,15 +309,62 @@ void expectPaintersOrder(const std::vector<CanvasVertex>& v, const std::map<int3
   for (const auto& [id, area] : areas) EXPECT_NEAR(covered[id], area, 1e-3) << name << ": shape " << id;
 }
 
+// Checks that each draw's program draws the modes of every vertex in it: the plain build draws
+// plain colour only, the shapes build every mode but the textured ones. shaders: the canvas's
+// programs as newCanvasPipeline made them (every mode, plain, shapes).
+void expectProgramsDrawTheirModes(const std::vector<std::string>& calls, const std::vector<CanvasVertex>& v,
+                                  const std::vector<std::string>& shaders, const std::string& name) {
+  ASSERT_EQ(shaders.size(), 3u);
+  std::string shader;
+  for (const std::string& call : calls) {
+    if (call.rfind("gpuUseShader(", 0) == 0) shader = call.substr(13, call.size() - 14);
+    if (call.rfind("gpuDrawIndexed(", 0) != 0) continue;
+    int32_t mesh = 0, kind = 0, first = 0, count = 0;
+    ASSERT_EQ(std::sscanf(call.c_str(), "gpuDrawIndexed(#%d, %d, %d, %d)", &mesh, &kind, &first, &count), 4)
+        << call;
+    for (int32_t i = first; i < first + count && size_t(i) < v.size(); ++i) {
+      const auto mode = DrawMode(uint8_t(v[size_t(i)].q[2] + 0.5f));
+      const bool textured =
+          mode == DrawMode::glyph || mode == DrawMode::image || mode == DrawMode::premultipliedImage;
+      if (shader == shaders[1])
+        EXPECT_EQ(mode, DrawMode::solid) << name << ": vertex " << i << " in a plain draw";
+      else if (shader == shaders[2])
+        EXPECT_FALSE(textured) << name << ": vertex " << i << " samples in a draw that does not";
+      else
+        EXPECT_EQ(shader, shaders[0]) << name << ": a draw with no program of the canvas";
+    }
+  }
+}
+
 // Scenes whose shapes need several programs and textures, batches wholly or partly inside their
 // clips, triangles among quads, an opaque panel over earlier shapes and layers: each keeps the
-// painter's order in the fewest draws the ordering allows.
+// painter's order in the fewest draws the ordering allows, every vertex in a draw whose program
+// draws its mode.
 TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
   RecordingGpu gpu;
   RecordingGpuScope scope(gpu);
   CanvasPtr c = newCanvasPipeline();
+  std::vector<std::string> shaders;
+  for (const std::string& call : gpu.calls)
+    if (call.rfind("gpuNewShader(", 0) == 0) shaders.push_back(call.substr(13, call.size() - 14));
   const GpuTexture icons = gpuNewTexture(8, 8, TextureFormat::rgba8, nullptr, true, true);
   const GpuTexture glyphs = gpuNewTexture(8, 8, TextureFormat::rgba8, nullptr, true, true);
+  // The UI's own glyphs, whose texture the widgets' pieces share with the shapes around them.
+  c->font = loadGlyphAtlas(kDejaVuCanvas);
+  const GpuTexture ui = c->font->texture;
+  // A form's row: a field's opaque fill and its rim, its label's glyphs, a translucent mark.
+  const auto formRow = [&](double y, int32_t id, std::map<int32_t, double>& areas) {
+    fillRoundRect(*c, {100, y, 180, 20}, 3, idColour(id, 1));
+    areas[id] = 182 * 22;
+    strokeRoundRect(*c, {100, y, 180, 20}, 3, 1, idColour(id + 1, 1));
+    areas[id + 1] = 182 * 22;
+    for (int32_t k = 0; k < 6; ++k) {
+      drawImage(*c, ui, {10.0 + 8 * k, y + 4, 7, 12}, idColour(id + 2 + k, 1), 0, 0, 1, 1);
+      areas[id + 2 + k] = 84;
+    }
+    fillRect(*c, {104, y + 4, 40, 12}, idColour(id + 8, 0.3f));
+    areas[id + 8] = 480;
+  };
   struct Case {
     const char* name;
     std::function<void(std::map<int32_t, double>&)> record;  // records the shapes and their areas
@@ -450,7 +497,7 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          }
        },
        4},
-      {"fills of one batch that need two programs keep their order where they overlap",
+      {"small fills of one batch that need two programs go to one draw in their order",
        [&](std::map<int32_t, double>& areas) {
          fillRect(*c, {0, 0, 50, 50}, idColour(1, 1));
          areas[1] = 2500;
@@ -458,6 +505,53 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          areas[2] = 2500;
          fillRect(*c, {40, 40, 30, 30}, idColour(3, 1));  // opaque again, over the second
          areas[3] = 900;
+       },
+       1},
+      {"large fills that need two programs keep their order where they overlap",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 200, 200}, idColour(1, 1));
+         areas[1] = 200 * 200;
+         fillRect(*c, {100, 100, 200, 200}, idColour(2, 0.5f));  // translucent, over the first
+         areas[2] = 200 * 200;
+         // Opaque again, over the second: a triangle hides nothing below it.
+         fillTriangle(*c, {100, 100}, {300, 100}, {100, 300}, idColour(3, 1));
+         areas[3] = 200 * 200 / 2.0;
+       },
+       3},
+      {"a form's rows of fills, rims, labels in the UI's texture and marks go to one draw",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 20; ++r) formRow(30.0 * r, 10 * r + 10, areas);
+       },
+       1},
+      {"under a large panel the rows go to one draw after the panel's own",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 300, 700}, idColour(1, 1));
+         areas[1] = 300 * 700;
+         for (int32_t r = 0; r < 20; ++r) formRow(30.0 * r, 10 * r + 10, areas);
+       },
+       2},
+      {"a draw raised to the UI's texture is not taken for a large fill of its old program",
+       [&](std::map<int32_t, double>& areas) {
+         fillRect(*c, {0, 0, 20, 20}, idColour(1, 0.5f));
+         areas[1] = 400;
+         drawImage(*c, ui, {100, 0, 7, 12}, idColour(2, 1), 0, 0, 1, 1);
+         areas[2] = 84;
+         fillRect(*c, {0, 100, 200, 100}, idColour(3, 0.5f));  // clear of both, but large
+         areas[3] = 200 * 100;
+       },
+       2},
+      {"a picture's texture is not joined: rows of a fill, a picture and a glyph keep a draw for each",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 20; ++r) {
+           const double y = 30.0 * r;
+           const int32_t id = 10 * r + 10;
+           fillRoundRect(*c, {0, y, 300, 24}, 3, idColour(id, 0.5f));
+           areas[id] = 302 * 26;
+           drawImage(*c, icons, {4, y + 2, 20, 20}, idColour(id + 1, 1), 0, 0, 1, 1);
+           areas[id + 1] = 400;
+           drawImage(*c, ui, {30, y + 6, 7, 12}, idColour(id + 2, 1), 0, 0, 1, 1);
+           areas[id + 2] = 84;
+         }
        },
        3},
       {"a texture met again after others goes to its first draw, or after what lies below it",
@@ -493,8 +587,11 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
     beginCanvas(*c, 400, 700);
     std::map<int32_t, double> areas;
     k.record(areas);
+    gpu.clear();
     flushCanvas(*c);
-    expectPaintersOrder(flushedVertices(*c), areas, k.name);
+    const std::vector<CanvasVertex> flushed = flushedVertices(*c);
+    expectPaintersOrder(flushed, areas, k.name);
+    expectProgramsDrawTheirModes(gpu.calls, flushed, shaders, k.name);
     EXPECT_EQ(c->lastDrawCount, k.draws) << k.name;
   }
   releaseCanvasGpu(*c);
