@@ -1,5 +1,5 @@
-// The glyph atlas: rasterising glyphs on first use, shelf packing into one texture that doubles when
-// full, and text measuring over the cached entries.
+// The glyph atlas: rasterising glyphs on first use, shelf packing into a page's texture that doubles
+// when full, and text measuring over the cached entries.
 #include "gpu/glyphatlas.h"
 
 #include <cmath>
@@ -17,7 +17,7 @@ namespace mirsel {
 
 namespace {
 
-// Where a bitmap of w x h goes, and the side the atlas must have for it; fits is false when that
+// Where a bitmap of w x h goes, and the side the page must have for it; fits is false when that
 // side would pass the largest one.
 struct Placement {
   bool fits = false;
@@ -26,21 +26,21 @@ struct Placement {
   bool newRow = false;
 };
 
-Placement placeBitmap(const GlyphAtlas& atlas, int32_t w, int32_t h) {
+Placement placeBitmap(const GlyphPage& page, int32_t w, int32_t h) {
   Placement p;
-  int64_t side = atlas.width;
-  // An atlas made without a texture (a measuring atlas) has no side to double: nothing is placed.
+  int64_t side = page.width;
+  // A page made without a texture (a measuring atlas's) has no side to double: nothing is placed.
   if (side < 1) return p;
-  // A bitmap wider than a whole row widens the atlas until a row can take it.
+  // A bitmap wider than a whole row widens the page until a row can take it.
   while (int64_t(w) + 2 > side) {
     side *= 2;
     if (side > kLargestAtlasSide) return p;
   }
-  int64_t x = atlas.penX, y = atlas.penY;
+  int64_t x = page.penX, y = page.penY;
   if (x + w + 1 > side) {
     p.newRow = true;
     x = 1;
-    y = y + atlas.rowHeight + 1;
+    y = y + page.rowHeight + 1;
   }
   while (y + h + 1 > side) {
     side *= 2;
@@ -53,37 +53,62 @@ Placement placeBitmap(const GlyphAtlas& atlas, int32_t w, int32_t h) {
   return p;
 }
 
-// Grows the atlas to newSide, keeping every bitmap at its pixel position. The new texture is made
-// before anything changes, so a growth the GPU refuses leaves the atlas exactly as it was (texture,
-// pixels and rectangles) and the error passes on.
-void growGlyphAtlas(GlyphAtlas& atlas, int32_t newSide) {
+// Grows the page to newSide, keeping every bitmap at its texel position. The new texture is made
+// before anything changes, so a growth the GPU refuses leaves the page exactly as it was (texture
+// and pixels) and the error passes on. The atlases on the page rescale their entries when next used.
+void growGlyphPage(GlyphPage& page, int32_t newSide) {
   std::vector<uint8_t> grown(size_t(newSide) * size_t(newSide), 0);
-  for (int32_t row = 0; row < atlas.height; ++row)
+  for (int32_t row = 0; row < page.height; ++row)
     std::memcpy(grown.data() + size_t(row) * size_t(newSide),
-                atlas.pixels.data() + size_t(row) * size_t(atlas.width), size_t(atlas.width));
+                page.pixels.data() + size_t(row) * size_t(page.width), size_t(page.width));
   GpuTexture texture = gpuNewTexture(newSide, newSide, TextureFormat::r8, grown.data(), true, true);
-  if (atlas.texture) gpuDestroyTexture(atlas.texture);
-  atlas.texture = std::move(texture);
-  atlas.pixels = std::move(grown);
-  const float factor = float(atlas.width) / float(newSide);
+  if (page.texture) gpuDestroyTexture(page.texture);
+  page.texture = std::move(texture);
+  page.pixels = std::move(grown);
+  page.width = page.height = newSide;
+  page.growths += 1;
+}
+
+// Places a w x h bitmap in the page's rows, growing the page first where it must; false, with
+// nothing changed, when the page cannot grow that far.
+bool placeOnPage(GlyphPage& page, int32_t w, int32_t h, int32_t& x, int32_t& y) {
+  const Placement p = placeBitmap(page, w, h);
+  if (!p.fits) return false;
+  // The row break is taken only once the growth has succeeded, so a refusal changes nothing.
+  if (p.side != page.width) growGlyphPage(page, p.side);
+  if (p.newRow) {
+    page.penX = 1;
+    page.penY = p.y;
+    page.rowHeight = 0;
+  }
+  page.penX = p.x + w + 1;
+  page.rowHeight = std::max(page.rowHeight, h);
+  x = p.x;
+  y = p.y;
+  return true;
+}
+
+void forgetRuns(GlyphAtlas& atlas) {
+  atlas.runs.clear();
+  atlas.recentRuns.clear();
+  atlas.runCount = 0;
+}
+
+// Brings the entries' texture coordinates to the page's side after a growth (by this atlas or
+// another on the page). The side only doubles, so the factor is a power of two and every
+// coordinate stays exact; the kept runs hold copies of the old entries and go.
+void followPageGrowth(GlyphAtlas& atlas) {
+  const int32_t side = atlas.page->width;
+  if (atlas.entrySide == side) return;
+  const float factor = float(atlas.entrySide) / float(side);
   for (auto& [key, e] : atlas.glyphs) {
     e.uMin *= factor;
     e.vMin *= factor;
     e.uMax *= factor;
     e.vMax *= factor;
   }
-  atlas.width = atlas.height = newSide;
-  atlas.runs.clear();
-  atlas.recentRuns.clear();
-  atlas.runCount = 0;
-}
-
-// Copies the bitmap into the CPU pixels and uploads the same bytes.
-void storeBitmap(GlyphAtlas& atlas, const GlyphMask& mask, int32_t x, int32_t y) {
-  for (int32_t row = 0; row < mask.h; ++row)
-    std::memcpy(atlas.pixels.data() + size_t(y + row) * size_t(atlas.width) + size_t(x),
-                mask.alpha.data() + size_t(row) * size_t(mask.w), size_t(mask.w));
-  gpuUpdateTextureRegion(atlas.texture, x, y, mask.w, mask.h, mask.alpha.data(), 0, 0);
+  atlas.entrySide = side;
+  forgetRuns(atlas);
 }
 
 GlyphEntry rasterizeGlyph(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize) {
@@ -97,36 +122,27 @@ GlyphEntry rasterizeGlyph(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize) {
   const GlyphMask mask = rasterizeGlyphShape(shape, scale, atlas.exponent);
   if (mask.w == 0 || mask.h == 0) return e;
 
-  const Placement p = placeBitmap(atlas, mask.w, mask.h);
-  if (!p.fits) return e;
-  if (p.side != atlas.width) {
-    // The row break is taken only once the growth has succeeded, so a refusal changes nothing.
-    growGlyphAtlas(atlas, p.side);
-  }
-  if (p.newRow) {
-    atlas.penX = 1;
-    atlas.penY = p.y;
-    atlas.rowHeight = 0;
-  }
-  storeBitmap(atlas, mask, p.x, p.y);
-  atlas.penX = p.x + mask.w + 1;
-  atlas.rowHeight = std::max(atlas.rowHeight, mask.h);
+  GlyphPage& page = *atlas.page;
+  int32_t x = 0, y = 0;
+  if (!placeOnPage(page, mask.w, mask.h, x, y)) return e;
+  followPageGrowth(atlas);
+  storeGlyphPagePixels(page, x, y, mask.w, mask.h, mask.alpha.data());
 
   e.w = mask.w;
   e.h = mask.h;
   e.offsetX = mask.x0;
   e.offsetY = mask.y0;
-  const float side = float(atlas.width);
-  e.uMin = float(p.x) / side;
-  e.vMin = float(p.y) / side;
-  e.uMax = float(p.x + mask.w) / side;
-  e.vMax = float(p.y + mask.h) / side;
+  const float side = float(page.width);
+  e.uMin = float(x) / side;
+  e.vMin = float(y) / side;
+  e.uMax = float(x + mask.w) / side;
+  e.vMax = float(y + mask.h) / side;
   return e;
 }
 
 }  // namespace
 
-GlyphAtlas::~GlyphAtlas() {
+GlyphPage::~GlyphPage() {
   if (!texture) return;
   try {
     gpuDestroyTexture(texture);
@@ -135,20 +151,76 @@ GlyphAtlas::~GlyphAtlas() {
   }
 }
 
-GlyphAtlasPtr newGlyphAtlas(FontPtr font, int32_t side) {
+GlyphPagePtr newGlyphPage(int32_t side) {
   if (side < 1 || side > kLargestAtlasSide) throw ValueError("Glyph atlas side out of range: " + std::to_string(side));
+  auto page = std::make_shared<GlyphPage>();
+  page->width = page->height = side;
+  page->pixels.assign(size_t(side) * size_t(side), 0);
+  page->texture = gpuNewTexture(side, side, TextureFormat::r8, nullptr, true, true);
+  return page;
+}
+
+GlyphAtlasPtr newGlyphAtlas(FontPtr font, GlyphPagePtr page) {
   auto atlas = std::make_shared<GlyphAtlas>();
   atlas->font = std::move(font);
-  atlas->width = atlas->height = side;
   atlas->exponent = 1.0;
-  atlas->pixels.assign(size_t(side) * size_t(side), 0);
-  atlas->texture = gpuNewTexture(side, side, TextureFormat::r8, nullptr, true, true);
+  useGlyphPage(*atlas, std::move(page));
   return atlas;
+}
+
+GlyphAtlasPtr newGlyphAtlas(FontPtr font, int32_t side) {
+  return newGlyphAtlas(std::move(font), newGlyphPage(side));
 }
 
 GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef) { return newGlyphAtlas(loadFontFile(fontRef), 1024); }
 
+GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef, GlyphPagePtr page) {
+  return newGlyphAtlas(loadFontFile(fontRef), std::move(page));
+}
+
+void useGlyphPage(GlyphAtlas& atlas, GlyphPagePtr page) {
+  if (!page) page = std::make_shared<GlyphPage>();
+  if (page == atlas.page) return;
+  atlas.page = std::move(page);
+  atlas.entrySide = atlas.page->width;
+  atlas.glyphs.clear();
+  forgetRuns(atlas);
+}
+
+void shareGlyphPage(GlyphAtlas& onto, const GlyphAtlas& from) {
+  useGlyphPage(onto, from.page);
+}
+
+bool reserveGlyphPageBlock(GlyphPage& page, int32_t w, int32_t h, GlyphPageBlock& block) {
+  if (w < 1 || h < 1) return false;
+  for (auto it = page.freeBlocks.begin(); it != page.freeBlocks.end(); ++it)
+    if (it->w == w && it->h == h) {
+      block = *it;
+      page.freeBlocks.erase(it);
+      return true;
+    }
+  int32_t x = 0, y = 0;
+  if (!placeOnPage(page, w, h, x, y)) return false;
+  block = {x, y, w, h};
+  return true;
+}
+
+void releaseGlyphPageBlock(GlyphPage& page, const GlyphPageBlock& block) {
+  if (block.w > 0 && block.h > 0) page.freeBlocks.push_back(block);
+}
+
+void storeGlyphPagePixels(GlyphPage& page, int32_t x, int32_t y, int32_t w, int32_t h,
+                          const uint8_t* texels) {
+  if (x < 0 || y < 0 || w < 1 || h < 1 || int64_t(x) + w > page.width || int64_t(y) + h > page.height)
+    throw ValueError("Glyph page texels out of range");
+  for (int32_t row = 0; row < h; ++row)
+    std::memcpy(page.pixels.data() + size_t(y + row) * size_t(page.width) + size_t(x),
+                texels + size_t(row) * size_t(w), size_t(w));
+  gpuUpdateTextureRegion(page.texture, x, y, w, h, texels, 0, 0);
+}
+
 GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize) {
+  followPageGrowth(atlas);
   const uint64_t key = glyphCacheKey(glyph, pixelSize);
   auto found = atlas.glyphs.find(key);
   if (found != atlas.glyphs.end()) return found->second;
@@ -200,11 +272,12 @@ void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& 
     });
     run.width = moved;
   };
-  const int32_t side = atlas.width;
+  followPageGrowth(atlas);
+  const int32_t side = atlas.page->width;
   walk();
-  // A glyph rasterised on the way may have grown the atlas and moved the entries taken before it;
+  // A glyph rasterised on the way may have grown the page and moved the entries taken before it;
   // every glyph is in place now, so a second walk reads them where they stay.
-  if (atlas.width != side) walk();
+  if (atlas.page->width != side) walk();
 }
 
 namespace {
@@ -258,11 +331,7 @@ const TextRun* keptRun(GlyphAtlas& atlas, std::string_view text, double size, ui
   if (auto found = table.find(text); found != table.end()) return &found->second;
   TextRun run;
   layOutText(atlas, text, size, run);
-  if (atlas.runCount >= kMostKeptRuns) {
-    atlas.runs.clear();
-    atlas.recentRuns.clear();
-    atlas.runCount = 0;
-  }
+  if (atlas.runCount >= kMostKeptRuns) forgetRuns(atlas);
   atlas.runCount += 1;
   return &atlas.runs[bits].emplace(std::string(text), std::move(run)).first->second;
 }
@@ -274,6 +343,8 @@ const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size)
   static const TextRun kNoText;
   if (text.empty()) return &kNoText;
   if (text.size() > kLongestKeptRun) return nullptr;
+  // The slots hold runs of the page's old side until this atlas follows a growth.
+  followPageGrowth(atlas);
   uint64_t bits = 0;
   static_assert(sizeof(bits) == sizeof(size));
   std::memcpy(&bits, &size, sizeof(bits));
@@ -289,7 +360,7 @@ const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size)
     for (size_t i = at; i < at + kRecentRunWays; ++i)
       if (holds(atlas.recentRuns[i])) return atlas.recentRuns[i].run;
   const TextRun* run = keptRun(atlas, text, size, bits);
-  // Laying the text out may have grown the atlas and emptied the slots.
+  // Laying the text out may have grown the page and emptied the slots.
   if (atlas.recentRuns.empty()) atlas.recentRuns.resize(kRecentRunWays * kRecentRunSets);
   // The newest text takes the first place; the others move one place on and the oldest leaves.
   for (size_t i = at + kRecentRunWays - 1; i > at; --i) atlas.recentRuns[i] = atlas.recentRuns[i - 1];

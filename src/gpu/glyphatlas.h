@@ -1,6 +1,8 @@
 // Screen text: a Font prepared for drawing at any pixel size. Glyph bitmaps are rasterised on first
-// use, packed in rows into one square 8-bit GPU texture and remembered per glyph and pixel size; the
-// same object measures text (widths, caret positions, kerning, ascent, descent, line height).
+// use, packed in rows into a square 8-bit GPU texture (a glyph page, which several fonts and the
+// canvas's icons may share, so that a form of labels, bold headings and icons draws from one
+// texture) and remembered per glyph and pixel size; the same object measures text (widths, caret
+// positions, kerning, ascent, descent, line height).
 //
 // The drawing contract the entries serve: a pen starts at the text's left end on the baseline, the
 // baseline y is rounded to a whole pixel, and for each glyph the pen first takes kerningPx of the
@@ -57,25 +59,55 @@ struct RecentTextRun {
   char text[23] = {};
 };
 
+// A rectangle of a page's texels given to one user as a whole (the canvas's icon masks), which
+// packs it itself.
+struct GlyphPageBlock {
+  int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// The texture the glyphs of one or more atlases (and blocks of other masks) are packed into: rows
+// of bitmaps with a blank texel between them, placed from the top left. When a bitmap does not fit,
+// the side doubles; every bitmap keeps its texel position, so only texture coordinates, which are
+// relative to the side, change, and each atlas on the page brings its entries up to date at its
+// next use.
+struct GlyphPage {
+  GlyphPage() = default;
+  // Frees the texture with the page (the drawing window's context must be current).
+  ~GlyphPage();
+  GlyphPage(const GlyphPage&) = delete;
+  GlyphPage& operator=(const GlyphPage&) = delete;
+
+  GpuTexture texture;  // TextureFormat::r8, width x height, linear filtering, clamped to the edge
+  int32_t width = 0;
+  int32_t height = 0;           // always equal to width
+  std::vector<uint8_t> pixels;  // width x height, row 0 at the top; what the texture holds
+  int32_t penX = 1;             // left edge for the next bitmap in the current row
+  int32_t penY = 1;             // top of the current row
+  int32_t rowHeight = 0;
+  uint32_t growths = 0;  // how often the side has doubled
+  // Blocks whose user has gone, given again to the next one that asks for their size: a window
+  // opened and closed over and over must not take a new block each time.
+  std::vector<GlyphPageBlock> freeBlocks;
+};
+
+using GlyphPagePtr = std::shared_ptr<GlyphPage>;
+
 struct GlyphAtlas {
   GlyphAtlas() = default;
-  // Frees the texture with the atlas (the drawing window's context must be current).
-  ~GlyphAtlas();
   GlyphAtlas(const GlyphAtlas&) = delete;
   GlyphAtlas& operator=(const GlyphAtlas&) = delete;
 
   FontPtr font;
-  GpuTexture texture;  // TextureFormat::r8, width x height, linear filtering, clamped to the edge
-  int32_t width = 0;
-  int32_t height = 0;  // always equal to width
-  int32_t penX = 1;    // left edge for the next glyph in the current row
-  int32_t penY = 1;    // top of the current row
-  int32_t rowHeight = 0;
+  // Never null: an atlas made without a texture (for measuring) has a page of side 0, on which
+  // nothing is placed.
+  GlyphPagePtr page = std::make_shared<GlyphPage>();
+  // The page side the entries' texture coordinates (and the kept runs) were made for; behind the
+  // page's side after another atlas of the page grew it, until this atlas is next used.
+  int32_t entrySide = 0;
   std::unordered_map<uint64_t, GlyphEntry> glyphs;  // keyed by glyphCacheKey
   double exponent = 1.0;
-  std::vector<uint8_t> pixels;  // width x height, row 0 at the top; what the texture holds
-  // Laid-out texts per size (the size's bits as key); emptied when the atlas grows, since the
-  // entries' texture coordinates change, and when it holds too many.
+  // Laid-out texts per size (the size's bits as key); emptied when the page grows, since the
+  // entries' texture coordinates change, and when the atlas holds too many.
   std::unordered_map<uint64_t, TextRunTable> runs;
   size_t runCount = 0;
   // Every label is looked up once or twice a frame: short texts are found first in these slots
@@ -94,10 +126,36 @@ inline uint64_t glyphCacheKey(int32_t glyph, int32_t pixelSize) {
   return (uint64_t(uint32_t(glyph)) << 32) | uint32_t(pixelSize);
 }
 
-// An atlas of side x side pixels for the font; passes on the GPU layer's errors.
+// The side of a page the UI's fonts share with the canvas's icons: their block of 1024 x 1024 fits
+// beside the glyphs.
+inline constexpr int32_t kUiGlyphPageSide = 2048;
+
+// An empty page of side x side texels; passes on the GPU layer's errors.
+GlyphPagePtr newGlyphPage(int32_t side);
+// An atlas of side x side pixels for the font, on a page of its own; passes on the GPU layer's
+// errors.
 GlyphAtlasPtr newGlyphAtlas(FontPtr font, int32_t side);
+// An atlas for the font on a page other atlases may use too.
+GlyphAtlasPtr newGlyphAtlas(FontPtr font, GlyphPagePtr page);
 // Opens a font reference (a path, or a path, '#' and a face number) into an atlas of side 1024.
 GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef);
+// Opens a font reference into an atlas on the page.
+GlyphAtlasPtr loadGlyphAtlas(const std::string& fontRef, GlyphPagePtr page);
+// Puts the atlas on the page (not null): its entries and kept runs are forgotten, its glyphs are
+// rasterised again into the page as they are asked for, and its old page is dropped.
+void useGlyphPage(GlyphAtlas& atlas, GlyphPagePtr page);
+// Moves onto to the page of from (see useGlyphPage); nothing changes when they share it already.
+void shareGlyphPage(GlyphAtlas& onto, const GlyphAtlas& from);
+
+// A block of w x h texels of the page, placed in its rows as a bitmap of that size would be (the
+// page growing if need be), or a block of that size given back earlier; false when the page cannot
+// grow to take it. Passes on the GPU layer's errors; a refused growth leaves the page as it was.
+bool reserveGlyphPageBlock(GlyphPage& page, int32_t w, int32_t h, GlyphPageBlock& block);
+// Gives a block back for the next reserveGlyphPageBlock of its size.
+void releaseGlyphPageBlock(GlyphPage& page, const GlyphPageBlock& block);
+// Writes w x h texels (rows of w bytes) at (x, y) into the page's pixels and its texture, so that
+// they survive a growth of the page.
+void storeGlyphPagePixels(GlyphPage& page, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* texels);
 
 // The entry of a glyph at a whole pixel size, rasterised and packed on first use.
 GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize);
@@ -105,7 +163,8 @@ GlyphEntry glyphEntry(GlyphAtlas& atlas, int32_t glyph, int32_t pixelSize);
 // The text laid out at the size into the run, every entry where the atlas keeps it after the walk.
 void layOutText(GlyphAtlas& atlas, std::string_view text, double size, TextRun& run);
 // The text laid out at the size, kept for the next call; nullptr for a text too long to keep. The
-// pointer holds until the next call on the atlas.
+// pointer holds until the next call on the atlas, and its entries' texture coordinates until the
+// next call on any atlas of the page.
 const TextRun* shapedText(GlyphAtlas& atlas, std::string_view text, double size);
 // Width in pixels of a UTF-8 text at a size in pixels, unrounded.
 double measureText(GlyphAtlas& atlas, std::string_view text, double size);

@@ -78,7 +78,8 @@ bool evictFontPreview(uint32_t frameStamp) {
     if (oldest == entries.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
   }
   if (oldest == entries.end()) return false;
-  if (oldest->second.atlas && oldest->second.atlas->texture) gpuDestroyTexture(oldest->second.atlas->texture);
+  if (oldest->second.atlas && oldest->second.atlas->page->texture)
+    gpuDestroyTexture(oldest->second.atlas->page->texture);
   entries.erase(oldest);
   return true;
 }

@@ -163,7 +163,9 @@ std::shared_ptr<GlyphAtlas> uiFont(AppContext& app, int style) {
   std::error_code ec;
   if (!app.assetsDir.empty() && std::filesystem::is_regular_file(file, ec)) {
     try {
-      slot = loadGlyphAtlas(file.string());
+      // The other faces join the UI fonts' page, so that text of mixed faces draws from one texture.
+      const bool uiPage = app.ui && app.ui->font && app.ui->font->page->texture;
+      slot = uiPage ? loadGlyphAtlas(file.string(), app.ui->font->page) : loadGlyphAtlas(file.string());
     } catch (const std::exception&) {
       slot = nullptr;
     }

@@ -612,7 +612,7 @@ void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
     if (!batch) {
-      batch = &batchFor(canvas, atlas.texture);
+      batch = &batchFor(canvas, atlas.page->texture);
       batch->quadPrograms = uint8_t(batch->quadPrograms | (1u << flushProgramIndex(FlushProgram::textured)));
     }
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
@@ -1702,7 +1702,7 @@ void placeBatches(const Canvas& canvas, CanvasFlushWork& w) {
   w.fitSpans.clear();
   w.extra.clear();
   w.clipKnown = false;
-  w.uiTexture = canvas.font ? canvas.font->texture : GpuTexture{};
+  w.uiTexture = canvas.font ? canvas.font->page->texture : GpuTexture{};
   startTiles(w, canvas.width, canvas.height + int32_t(std::ceil(std::max(canvas.panY, 0.0))));
   size_t hidingEnd = 0, n = 0;
   for (const std::vector<DrawBatch>& batches : canvas.layers)

@@ -308,6 +308,16 @@ void clearFrameInput(UiContext& ui) {
   ui.windowHitRegions = ui.hitRegions;
 }
 
+// The UI's fonts share one page, where the canvas's icons take a block too, so that a form of
+// labels, bold headings and icons draws from one texture. A second window of the program gets the
+// first one's fonts, already on such a page, and leaves them there; an atlas without a texture (one
+// for measuring) stays as it is.
+void shareUiGlyphPage(GlyphAtlas* font, GlyphAtlas* bold) {
+  if (!font || !font->page->texture) return;
+  if (font->page->width < kUiGlyphPageSide) useGlyphPage(*font, newGlyphPage(kUiGlyphPageSide));
+  if (bold && bold != font) shareGlyphPage(*bold, *font);
+}
+
 GlyphAtlas& atlasOf(UiContext& ui, int fontIndex) { return fontIndex == 1 ? *ui.boldFont : *ui.font; }
 double sizeOrBody(const UiContext& ui, double size) { return size <= 0 ? fontSize(ui) : size; }
 
@@ -319,6 +329,7 @@ UiContextPtr newUiContext(WindowRef window, CanvasPtr canvas, GlyphAtlasPtr font
   ui->canvas = std::move(canvas);
   ui->font = std::move(font);
   ui->boldFont = std::move(boldFont);
+  shareUiGlyphPage(ui->font.get(), ui->boldFont.get());
   ui->theme = lightTheme();
   ui->scale = ui->window->scale;
   ui->zoom = 1.0;

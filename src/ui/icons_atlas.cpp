@@ -5,6 +5,8 @@
 // them, blended as the GPU blends them, into a coverage mask; from then on it is one textured quad
 // in the icon's colour. Only the alpha of the colour changes the mask (strokes over strokes of a
 // half-transparent colour darken where they meet), so one mask serves every colour of that alpha.
+// The masks are packed into a block of the page the canvas's UI font draws from, so that icons and
+// labels share draws; a canvas without a font keeps a page of its own.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -34,9 +36,11 @@ struct IconAtlasKeyHash {
   }
 };
 
-// Where a mask sits in the texture and where it lands from the icon rect's whole-pixel corner.
+// Where a mask sits in the page (its first texel, inside the blank border) and where it lands from
+// the icon rect's whole-pixel corner. Texels, not texture coordinates: the page may grow under the
+// mask, which keeps its texels where they are.
 struct IconAtlasMask {
-  float uMin = 0, vMin = 0, uMax = 0, vMax = 0;
+  int32_t texX = 0, texY = 0;
   int32_t offsetX = 0, offsetY = 0, w = 0, h = 0;  // w == 0: the icon leaves every pixel untouched
   bool vector = false;                              // drawn stroke by stroke (too large, or not finite)
 };
@@ -45,9 +49,9 @@ namespace {
 
 // Larger icons are rare (a dialog's title picture) and would crowd the texture: they draw stroke by
 // stroke. Masks are packed in rows with a blank texel between them, so that linear filtering never
-// reads a neighbour.
+// reads a neighbour, into a block of kIconBlockSide x kIconBlockSide texels.
 constexpr int32_t kLargestMask = 96;
-constexpr int32_t kIconAtlasSide = 1024;
+constexpr int32_t kIconBlockSide = 1024;
 
 uint8_t alphaByte(float a) {
   if (!(a > 0)) return 0;  // also NaN
@@ -146,17 +150,14 @@ struct CanvasIconAtlas {
   CanvasIconAtlas() = default;
   CanvasIconAtlas(const CanvasIconAtlas&) = delete;
   CanvasIconAtlas& operator=(const CanvasIconAtlas&) = delete;
+  // The block goes back to the page for the next canvas (a window opened again).
   ~CanvasIconAtlas() {
-    if (!texture) return;
-    try {
-      gpuDestroyTexture(texture);
-    } catch (...) {
-      // The backend that made the texture is gone with its context; nothing is left to free.
-    }
+    if (page) releaseGlyphPageBlock(*page, block);
   }
 
-  GpuTexture texture;
-  int32_t penX = 0, penY = 0, rowHeight = 0;
+  GlyphPagePtr page;  // the canvas font's, or the atlas's own
+  GlyphPageBlock block;
+  int32_t penX = 0, penY = 0, rowHeight = 0;  // within the block
   std::unordered_map<IconAtlasKey, IconAtlasMask, IconAtlasKeyHash> masks;
   // The last mask of each icon number (modulo the slots), looked at before the table: a list
   // draws the same few icons at one size row after row.
@@ -166,7 +167,7 @@ struct CanvasIconAtlas {
     bool used = false;
   };
   std::array<Recent, 32> recent{};
-  // A full texture is emptied at the next frame: masks drawn in this one stay where they are.
+  // A full block is emptied at the next frame: masks drawn in this one stay where they are.
   bool full = false;
   uint64_t fullFrame = 0;
   Canvas scratch;  // records the strokes of a new mask
@@ -176,17 +177,17 @@ struct CanvasIconAtlas {
 
 namespace {
 
-// A place for a w x h mask in the texture, a blank texel around it; false when the texture is full.
+// A place in the page for a w x h mask, a blank texel around it; false when the block is full.
 bool placeMask(CanvasIconAtlas& atlas, int32_t w, int32_t h, int32_t& x, int32_t& y) {
   const int32_t cellW = w + 2, cellH = h + 2;
-  if (atlas.penX + cellW > kIconAtlasSide) {
+  if (atlas.penX + cellW > atlas.block.w) {
     atlas.penY += atlas.rowHeight;
     atlas.penX = 0;
     atlas.rowHeight = 0;
   }
-  if (atlas.penY + cellH > kIconAtlasSide) return false;
-  x = atlas.penX;
-  y = atlas.penY;
+  if (atlas.penY + cellH > atlas.block.h) return false;
+  x = atlas.block.x + atlas.penX;
+  y = atlas.block.y + atlas.penY;
   atlas.penX += cellW;
   atlas.rowHeight = std::max(atlas.rowHeight, cellH);
   return true;
@@ -233,13 +234,25 @@ IconAtlasMask makeMask(CanvasIconAtlas& atlas, Icon icon, const IconAtlasKey& ke
       const float a = 1.0f - atlas.keep[size_t(y) * size_t(w) + size_t(x)];
       atlas.upload[size_t(y + 1) * size_t(uw) + size_t(x + 1)] = uint8_t(std::lround(std::clamp(a, 0.0f, 1.0f) * 255));
     }
-  gpuUpdateTextureRegion(atlas.texture, tx, ty, uw, uh, atlas.upload.data(), 0, 0);
-  const float side = float(kIconAtlasSide);
-  m.uMin = float(tx + 1) / side, m.vMin = float(ty + 1) / side;
-  m.uMax = float(tx + 1 + w) / side, m.vMax = float(ty + 1 + h) / side;
+  storeGlyphPagePixels(*atlas.page, tx, ty, uw, uh, atlas.upload.data());
+  m.texX = tx + 1, m.texY = ty + 1;
   m.offsetX = left - int32_t(pad), m.offsetY = top - int32_t(pad);
   m.w = w, m.h = h;
   return m;
+}
+
+// The atlas of a canvas: its block on the page of the canvas's UI font, or a page of its own where
+// the canvas has no font to draw with (or its page could not take the block).
+std::shared_ptr<CanvasIconAtlas> newCanvasIconAtlas(const Canvas& canvas) {
+  auto atlas = std::make_shared<CanvasIconAtlas>();
+  if (canvas.font && canvas.font->page->texture &&
+      reserveGlyphPageBlock(*canvas.font->page, kIconBlockSide, kIconBlockSide, atlas->block)) {
+    atlas->page = canvas.font->page;
+    return atlas;
+  }
+  atlas->page = newGlyphPage(kIconBlockSide);
+  atlas->block = {0, 0, kIconBlockSide, kIconBlockSide};
+  return atlas;
 }
 
 }  // namespace
@@ -252,11 +265,7 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
     return false;
   const IconAtlasKey key{rect.w, rect.h, weight, rect.x - fx, rect.y - fy, uint8_t(iconIndex(icon)), alphaByte(color.a)};
   if (key.alpha == 0) return true;  // nothing of it would show
-  if (!canvas.icons) {
-    canvas.icons = std::make_shared<CanvasIconAtlas>();
-    canvas.icons->texture = gpuNewTexture(kIconAtlasSide, kIconAtlasSide, TextureFormat::r8, nullptr, true, true);
-    canvas.iconTexture = canvas.icons->texture;
-  }
+  if (!canvas.icons) canvas.icons = newCanvasIconAtlas(canvas);
   CanvasIconAtlas& atlas = *canvas.icons;
   if (atlas.full && atlas.fullFrame != canvas.frame) {
     atlas.masks.clear();
@@ -269,7 +278,7 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
     auto found = atlas.masks.find(key);
     if (found == atlas.masks.end()) {
       const IconAtlasMask made = makeMask(atlas, icon, key, color, canvas.frame);
-      if (atlas.full && made.vector) return false;  // not kept: made again once the texture is emptied
+      if (atlas.full && made.vector) return false;  // not kept: made again once the block is emptied
       found = atlas.masks.emplace(key, made).first;
     }
     recent = {key, found->second, true};
@@ -277,10 +286,16 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
   const IconAtlasMask& m = recent.mask;
   if (m.vector) return false;
   if (m.w == 0) return true;
+  // The page may have grown (for a glyph, or another canvas's block) since the mask was made.
+  const GlyphPage& page = *atlas.page;
+  if (canvas.iconTexture != page.texture) canvas.iconTexture = page.texture;
+  const float side = float(page.width);
+  const float u0 = float(m.texX) / side, v0 = float(m.texY) / side;
+  const float u1 = float(m.texX + m.w) / side, v1 = float(m.texY + m.h) / side;
   // The mask holds the alpha already: the quad takes the colour alone.
   const double x = fx + m.offsetX, y = fy + m.offsetY;
-  pushQuad(canvas, x, y, x + m.w, y + m.h, {color.r, color.g, color.b, 1}, {0, 0, 0, 0}, 0, 0, float(DrawMode::glyph),
-           canvas.iconTexture, m.uMin, m.vMin, m.uMax, m.vMax);
+  pushQuad(canvas, x, y, x + m.w, y + m.h, {color.r, color.g, color.b, 1}, {0, 0, 0, 0}, 0, 0,
+           float(DrawMode::glyph), canvas.iconTexture, u0, v0, u1, v1);
   return true;
 }
 

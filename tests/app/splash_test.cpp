@@ -210,6 +210,9 @@ TEST_F(SplashOperations, StepsCoverFadeAndFreeTheImageOnce) {
 }
 
 TEST_F(SplashOperations, TheApplicationLogoIsNeverFreedByTheSplash) {
+  // Only what the splash frees counts: the UI context of the set-up put its font on a page of its
+  // own and freed the font's first one.
+  gpu.clear();
   ShellState& shell = shellOf(app);
   shell.appLogo = gpuNewTexture(4, 4, TextureFormat::rgba8, nullptr, true, false);
   shell.splashLogo = shell.appLogo;

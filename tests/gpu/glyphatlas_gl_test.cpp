@@ -81,17 +81,17 @@ class AtlasGl : public ::testing::Test {
   }
   // The texture's top-left n x n texels (all of it by default), texel for texel.
   std::vector<uint8_t> textureContents(const GlyphAtlas& atlas, int32_t n = 0) {
-    if (n == 0) n = atlas.width;
+    if (n == 0) n = atlas.page->width;
     std::vector<QuadVertex> q;
-    const float part = float(n) / float(atlas.width);
+    const float part = float(n) / float(atlas.page->width);
     quad(q, 0, 0, float(n), float(n), 0, 0, part, part);
-    return draw(n, n, atlas.texture, q);
+    return draw(n, n, atlas.page->texture, q);
   }
   static std::vector<uint8_t> topLeft(const GlyphAtlas& atlas, int32_t n) {
     std::vector<uint8_t> out;
     for (int32_t y = 0; y < n; ++y)
-      out.insert(out.end(), atlas.pixels.begin() + ptrdiff_t(y) * atlas.width,
-                 atlas.pixels.begin() + ptrdiff_t(y) * atlas.width + n);
+      out.insert(out.end(), atlas.page->pixels.begin() + ptrdiff_t(y) * atlas.page->width,
+                 atlas.page->pixels.begin() + ptrdiff_t(y) * atlas.page->width + n);
     return out;
   }
   GpuShader shader;
@@ -102,13 +102,13 @@ TEST_F(AtlasGl, TheTextureHoldsThePixelsAcrossGrowth) {
   FontPtr font = loadFontFile(kDejaVu);
   GlyphAtlasPtr atlas = newGlyphAtlas(font, 256);
   for (char c : std::string("Hamburgefonstiv")) glyphEntry(*atlas, glyphIndex(*font, c), 17);
-  EXPECT_EQ(textureContents(*atlas), atlas->pixels);
+  EXPECT_EQ(textureContents(*atlas), atlas->page->pixels);
   for (char c : std::string("WQ@MBHKXRDNOG")) {
     glyphEntry(*atlas, glyphIndex(*font, c), 110);
-    if (atlas->width > 256) break;
+    if (atlas->page->width > 256) break;
   }
-  ASSERT_EQ(atlas->width, 512);
-  EXPECT_EQ(textureContents(*atlas), atlas->pixels);
+  ASSERT_EQ(atlas->page->width, 512);
+  EXPECT_EQ(textureContents(*atlas), atlas->page->pixels);
 }
 
 TEST_F(AtlasGl, AMeasuredStringDrawsWhereItsEntriesPlaceIt) {
@@ -133,11 +133,12 @@ TEST_F(AtlasGl, AMeasuredStringDrawsWhereItsEntriesPlaceIt) {
       if (e.w > 0) {
         const float x0 = float(std::round(pen) + e.offsetX), y0 = float(by + e.offsetY);
         quad(quads, x0, y0, x0 + float(e.w), y0 + float(e.h), e.uMin, e.vMin, e.uMax, e.vMax);
-        const int32_t px = int32_t(std::lround(e.uMin * atlas->width)), py = int32_t(std::lround(e.vMin * atlas->width));
+        const int32_t px = int32_t(std::lround(e.uMin * atlas->page->width)),
+                      py = int32_t(std::lround(e.vMin * atlas->page->width));
         for (int32_t y = 0; y < e.h; ++y)
           for (int32_t x = 0; x < e.w; ++x) {
             uint8_t& d = want[size_t(int32_t(y0) + y) * w + size_t(int32_t(x0) + x)];
-            d = std::max(d, atlas->pixels[size_t(py + y) * atlas->width + size_t(px + x)]);
+            d = std::max(d, atlas->page->pixels[size_t(py + y) * atlas->page->width + size_t(px + x)]);
           }
       }
       pen += e.advance;
@@ -145,7 +146,8 @@ TEST_F(AtlasGl, AMeasuredStringDrawsWhereItsEntriesPlaceIt) {
     }
     EXPECT_NEAR(pen - startX, width, 1e-9);
     const std::vector<uint8_t> got =
-        draw(w, h, atlas->texture, quads, fonttest::scratchPath("atlas-text-" + std::to_string(int(size * 10)) + ".png"));
+        draw(w, h, atlas->page->texture, quads,
+             fonttest::scratchPath("atlas-text-" + std::to_string(int(size * 10)) + ".png"));
     int64_t ink = 0, differ = 0;
     for (size_t k = 0; k < got.size(); ++k) {
       ink += got[k];
@@ -164,28 +166,28 @@ TEST_F(AtlasGl, AGrowthTheGpuRefusesLeavesTheAtlasAsItWas) {
   GlyphAtlasPtr atlas = loadGlyphAtlas(kDejaVu);
   const std::string letters = "MWQGOHBDNU";
   size_t next = 0;
-  while (atlas->width < 2048) glyphEntry(*atlas, glyphIndex(*font, letters[next++]), 900);
+  while (atlas->page->width < 2048) glyphEntry(*atlas, glyphIndex(*font, letters[next++]), 900);
   bool refused = false;
   while (!refused && next < letters.size()) {
     const GlyphAtlas& a = *atlas;
-    const std::vector<uint8_t> pixels = a.pixels;
-    const GpuTexture texture = a.texture;
+    const std::vector<uint8_t> pixels = a.page->pixels;
+    const GpuTexture texture = a.page->texture;
     const size_t cached = a.glyphs.size();
-    const int32_t penX = a.penX, penY = a.penY, rowHeight = a.rowHeight;
+    const int32_t penX = a.page->penX, penY = a.page->penY, rowHeight = a.page->rowHeight;
     const int32_t g = glyphIndex(*font, letters[next++]);
     try {
       glyphEntry(*atlas, g, 900);
     } catch (const GpuMemoryError&) {
       refused = true;
-      EXPECT_EQ(a.width, 2048);
-      EXPECT_TRUE(gpuSameTexture(a.texture, texture));
-      EXPECT_TRUE(gpuTextureValid(a.texture));
-      EXPECT_EQ(a.pixels, pixels);
+      EXPECT_EQ(a.page->width, 2048);
+      EXPECT_TRUE(gpuSameTexture(a.page->texture, texture));
+      EXPECT_TRUE(gpuTextureValid(a.page->texture));
+      EXPECT_EQ(a.page->pixels, pixels);
       EXPECT_EQ(a.glyphs.size(), cached);
       EXPECT_FALSE(a.glyphs.count(glyphCacheKey(g, 900)));
-      EXPECT_EQ(a.penX, penX);
-      EXPECT_EQ(a.penY, penY);
-      EXPECT_EQ(a.rowHeight, rowHeight);
+      EXPECT_EQ(a.page->penX, penX);
+      EXPECT_EQ(a.page->penY, penY);
+      EXPECT_EQ(a.page->rowHeight, rowHeight);
       EXPECT_EQ(textureContents(a, 1024), topLeft(a, 1024));
     }
   }

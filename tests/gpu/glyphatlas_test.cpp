@@ -17,6 +17,7 @@ namespace {
 using fonttest::oracle;
 
 const char* const kDejaVuAtlas = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuBoldAtlas = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const char* const kLiberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 std::string hex(std::string_view bytes) {
@@ -53,6 +54,20 @@ PixelRect pixelRect(const GlyphEntry& e, int32_t side) {
   return {int32_t(std::lround(e.uMin * side)), int32_t(std::lround(e.vMin * side)), e.w, e.h};
 }
 
+// The texels under an entry's rectangle, read from the page's pixels at the page's side.
+std::vector<uint8_t> texelsUnder(const GlyphPage& page, const GlyphEntry& e) {
+  const PixelRect r = pixelRect(e, page.width);
+  std::vector<uint8_t> out;
+  for (int32_t y = r.y; y < r.y + r.h; ++y)
+    for (int32_t x = r.x; x < r.x + r.w; ++x)
+      out.push_back(page.pixels[size_t(y) * size_t(page.width) + size_t(x)]);
+  return out;
+}
+
+bool apart(const PixelRect& p, const PixelRect& q) {
+  return p.x + p.w + 1 <= q.x || q.x + q.w + 1 <= p.x || p.y + p.h + 1 <= q.y || q.y + q.h + 1 <= p.y;
+}
+
 class AtlasRecording : public ::testing::Test {
  protected:
   RecordingGpu gpu;
@@ -71,7 +86,7 @@ TEST_F(AtlasRecording, FirstGlyphsOfARowAndTheirUploads) {
   ASSERT_EQ(gpu.calls.size(), 1u);
   EXPECT_EQ(gpu.calls[0], "gpuNewTexture(#1, 1024, 1024, tfR8, true, true)");
   EXPECT_EQ(atlas->font.use_count(), 1);
-  EXPECT_EQ(atlas->pixels.size(), 1024u * 1024u);
+  EXPECT_EQ(atlas->page->pixels.size(), 1024u * 1024u);
 
   const GlyphEntry a = glyphEntry(*atlas, glyphOf(*atlas, 'A'), 20);
   const GlyphEntry b = glyphEntry(*atlas, glyphOf(*atlas, 'B'), 20);
@@ -82,8 +97,8 @@ TEST_F(AtlasRecording, FirstGlyphsOfARowAndTheirUploads) {
   EXPECT_EQ(a.vMax, float(1 + a.h) / 1024);
   EXPECT_EQ(b.uMin, float(1 + a.w + 1) / 1024);
   EXPECT_EQ(b.vMin, 1.0f / 1024);
-  EXPECT_EQ(atlas->penX, 1 + a.w + 1 + b.w + 1);
-  EXPECT_EQ(atlas->rowHeight, std::max(a.h, b.h));
+  EXPECT_EQ(atlas->page->penX, 1 + a.w + 1 + b.w + 1);
+  EXPECT_EQ(atlas->page->rowHeight, std::max(a.h, b.h));
   // The frame with its one-pixel margin: DejaVu's A spans x 16..1384, y 0..1493 of 2048 units.
   EXPECT_EQ(a.offsetX, std::floor(16 * 20 / 2048.0) - 1);
   EXPECT_EQ(a.offsetY, std::floor(-1493 * 20 / 2048.0) - 1);
@@ -100,7 +115,7 @@ TEST_F(AtlasRecording, FirstGlyphsOfARowAndTheirUploads) {
   int64_t ink = 0;
   for (int32_t y = 0; y < 1024; ++y)
     for (int32_t x = 0; x < 1024; ++x) {
-      const uint8_t v = atlas->pixels[size_t(y) * 1024 + x];
+      const uint8_t v = atlas->page->pixels[size_t(y) * 1024 + x];
       if (v == 0) continue;
       ink += v;
       const bool inA = x >= 2 && x < 1 + a.w - 1 && y >= 2 && y < 1 + a.h - 1;
@@ -122,7 +137,7 @@ TEST_F(AtlasRecording, RowsBreakBelowTheTallestBitmapAndNeverOverlap) {
   const std::string text = "gAjQ|y.,WMmlk_^";
   for (int round = 0; round < 3; ++round)
     for (char c : text) entries.push_back(glyphEntry(*atlas, glyphOf(*atlas, c), 18 + round));
-  ASSERT_EQ(atlas->width, 256);
+  ASSERT_EQ(atlas->page->width, 256);
 
   // Replay the rows from the rectangles: a glyph either follows its neighbour w + 1 to the right, or
   // opens a row at x = 1, one pixel below the tallest bitmap of the row before.
@@ -163,20 +178,20 @@ TEST_F(AtlasRecording, GrowthKeepsPixelPositionsAndHalvesRectangles) {
   const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   size_t next = 0;
   // Large glyphs fill the 1024 side within a few rows.
-  while (atlas->width == 1024) {
+  while (atlas->page->width == 1024) {
     ASSERT_LT(next, text.size());
     const int32_t g = glyphOf(*atlas, text[next++]);
-    const std::vector<uint8_t> pixelsBefore = atlas->pixels;
+    const std::vector<uint8_t> pixelsBefore = atlas->page->pixels;
     std::vector<GlyphEntry> cached;
     for (auto& [key, e] : atlas->glyphs) cached.push_back(e);
     gpu.clear();
     const GlyphEntry added = glyphEntry(*atlas, g, 300);
-    if (atlas->width == 1024) continue;
+    if (atlas->page->width == 1024) continue;
     const PixelRect r = pixelRect(added, 2048);
 
     // The growth: one new texture with the old rows at their places, the old one destroyed.
-    EXPECT_EQ(atlas->width, 2048);
-    EXPECT_EQ(atlas->height, 2048);
+    EXPECT_EQ(atlas->page->width, 2048);
+    EXPECT_EQ(atlas->page->height, 2048);
     ASSERT_GE(gpu.calls.size(), 3u);
     EXPECT_EQ(gpu.calls[0].rfind("gpuNewTexture(", 0), 0u) << gpu.calls[0];
     EXPECT_NE(gpu.calls[0].find(", 2048, 2048, tfR8, true, true)"), std::string::npos);
@@ -186,7 +201,7 @@ TEST_F(AtlasRecording, GrowthKeepsPixelPositionsAndHalvesRectangles) {
       for (int32_t x = 0; x < 1024; ++x) {
         const bool inAdded = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
         if (!inAdded) {
-          ASSERT_EQ(atlas->pixels[size_t(y) * 2048 + x], pixelsBefore[size_t(y) * 1024 + x]);
+          ASSERT_EQ(atlas->page->pixels[size_t(y) * 2048 + x], pixelsBefore[size_t(y) * 1024 + x]);
         }
       }
     for (const GlyphEntry& old : cached) {
@@ -215,7 +230,7 @@ TEST_F(AtlasRecording, ALongTextLaidOutWhileTheAtlasGrowsPointsAtItsGlyphsAfterT
   atlas = loadGlyphAtlas(kDejaVuAtlas);
   TextRun run;
   layOutText(*atlas, text, 300, run);
-  ASSERT_GT(atlas->width, 1024) << "the glyphs did not grow the atlas";
+  ASSERT_GT(atlas->page->width, 1024) << "the glyphs did not grow the atlas";
   ASSERT_EQ(run.glyphs.size(), text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const GlyphEntry now = glyphEntry(*atlas, glyphOf(*atlas, char32_t(text[i])), 300);
@@ -250,7 +265,7 @@ TEST_F(AtlasRecording, AKeptLayoutAnswersForItsOwnTextAndSize) {
   };
   check("first");
   measureText(*atlas, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 300);
-  ASSERT_GT(atlas->width, 1024) << "the glyphs did not grow the atlas";
+  ASSERT_GT(atlas->page->width, 1024) << "the glyphs did not grow the atlas";
   check("after the growth");
 }
 
@@ -280,13 +295,183 @@ TEST_F(AtlasRecording, AGlyphWiderThanTheAtlasWidensIt) {
   const GlyphEntry small = glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12);
   const GlyphEntry wide = glyphEntry(*atlas, glyphOf(*atlas, 'W'), 150);
   ASSERT_GT(wide.w + 2, 128);
-  EXPECT_EQ(atlas->width, 256);  // doubled twice: 64 -> 128 -> 256
-  EXPECT_EQ(atlas->height, 256);
+  EXPECT_EQ(atlas->page->width, 256);  // doubled twice: 64 -> 128 -> 256
+  EXPECT_EQ(atlas->page->height, 256);
   const PixelRect r = pixelRect(wide, 256);
   // The current row runs on into the new width.
   EXPECT_EQ(r.x, 1 + small.w + 1);
   EXPECT_EQ(r.y, 1);
   EXPECT_EQ(glyphEntry(*atlas, glyphOf(*atlas, 'i'), 12).uMin, 0.25f * small.uMin);
+}
+
+// Two fonts on one page, asked for glyphs in turns so that their rows mix: no two bitmaps touch,
+// every upload goes to the one texture, and each glyph's texels are the bitmap an atlas of its own
+// holds for it.
+TEST_F(AtlasRecording, AtlasesOnOnePageKeepTheirGlyphsApartInOneTexture) {
+  GlyphPagePtr page = newGlyphPage(256);
+  GlyphAtlasPtr atlases[2] = {newGlyphAtlas(loadFontFile(kDejaVuAtlas), page),
+                              newGlyphAtlas(loadFontFile(kLiberation), page)};
+  GlyphAtlasPtr alone[2] = {loadGlyphAtlas(kDejaVuAtlas), loadGlyphAtlas(kLiberation)};
+  gpu.clear();
+  struct Placed {
+    int font;
+    GlyphEntry entry;
+  };
+  std::vector<Placed> placed;
+  const std::string text = "gAjQ|y.,WMmlk_^";
+  for (int round = 0; round < 2; ++round)
+    for (char c : text)
+      for (int f = 0; f < 2; ++f) {
+        placed.push_back({f, glyphEntry(*atlases[f], glyphOf(*atlases[f], c), 18 + round)});
+      }
+  ASSERT_EQ(page->width, 256) << "the glyphs were to fit the page";
+  for (const std::string& call : callsStarting("gpu"))
+    EXPECT_EQ(call.rfind("gpuUpdateTextureRegion(#1, ", 0), 0u) << call;
+  EXPECT_EQ(atlases[0]->page->texture, atlases[1]->page->texture);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const GlyphEntry& e = placed[i].entry;
+    if (e.w == 0) continue;
+    GlyphAtlas& own = *alone[placed[i].font];
+    EXPECT_EQ(texelsUnder(*page, e),
+              texelsUnder(*own.page, glyphEntry(own, e.glyph, 18 + int(i / (2 * text.size())))))
+        << "font " << placed[i].font << ", glyph " << i;
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      if (placed[j].entry.w == 0) continue;
+      EXPECT_TRUE(apart(pixelRect(e, 256), pixelRect(placed[j].entry, 256))) << i << " and " << j;
+    }
+  }
+}
+
+// One atlas's large glyphs double the page under two others: one's entries, the other's layouts it
+// kept of labels (in a slot and in a table), come back at the new side over the texels they held.
+TEST_F(AtlasRecording, AGrowthByOneAtlasLeavesTheOthersEntriesOnTheirTexels) {
+  GlyphPagePtr page = newGlyphPage(1024);
+  GlyphAtlasPtr labels = newGlyphAtlas(loadFontFile(kDejaVuAtlas), page);
+  GlyphAtlasPtr headings = newGlyphAtlas(loadFontFile(kDejaVuBoldAtlas), page);
+  GlyphAtlasPtr big = newGlyphAtlas(loadFontFile(kLiberation), page);
+  const std::string shortLabel = "Depth 12", longLabel = "Pass depth of the roughing tool";
+  std::vector<std::vector<uint8_t>> runTexels;
+  std::vector<GlyphEntry> runEntries;
+  for (const std::string& label : {shortLabel, longLabel}) {
+    const TextRun* run = shapedText(*labels, label, 13);
+    ASSERT_NE(run, nullptr);
+    for (const TextRunGlyph& g : run->glyphs) {
+      runEntries.push_back(g.entry);
+      runTexels.push_back(texelsUnder(*page, g.entry));
+    }
+  }
+  std::vector<GlyphEntry> headingEntries;
+  for (char c : std::string("Toolpaths"))
+    headingEntries.push_back(glyphEntry(*headings, glyphOf(*headings, c), 16));
+  std::vector<std::vector<uint8_t>> headingTexels;
+  for (const GlyphEntry& e : headingEntries) headingTexels.push_back(texelsUnder(*page, e));
+  measureText(*big, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 300);
+  ASSERT_EQ(page->width, 2048) << "the large glyphs did not grow the page";
+
+  struct Seen {
+    const char* how;
+    GlyphEntry before, now;
+    const std::vector<uint8_t>& texels;
+  };
+  std::vector<Seen> seen;
+  size_t at = 0;
+  for (const std::string& label : {shortLabel, longLabel}) {
+    const TextRun* run = shapedText(*labels, label, 13);
+    ASSERT_NE(run, nullptr);
+    for (const TextRunGlyph& g : run->glyphs) {
+      seen.push_back({"kept layout", runEntries[at], g.entry, runTexels[at]});
+      ++at;
+    }
+  }
+  for (size_t i = 0; i < headingEntries.size(); ++i)
+    seen.push_back({"glyph look-up", headingEntries[i], glyphEntry(*headings, headingEntries[i].glyph, 16),
+                    headingTexels[i]});
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const Seen& k = seen[i];
+    EXPECT_EQ(k.now.uMin, k.before.uMin * 0.5f) << k.how << " " << i;
+    EXPECT_EQ(k.now.vMin, k.before.vMin * 0.5f) << k.how << " " << i;
+    EXPECT_EQ(k.now.uMax, k.before.uMax * 0.5f) << k.how << " " << i;
+    EXPECT_EQ(k.now.vMax, k.before.vMax * 0.5f) << k.how << " " << i;
+    EXPECT_EQ(texelsUnder(*page, k.now), k.texels) << k.how << " " << i;
+  }
+}
+
+// An atlas put on another's page forgets what it held: its glyphs are rasterised again beside the
+// other's, the same bitmaps, and its old page (its texture) goes.
+TEST_F(AtlasRecording, AnAtlasMovedToAPageForgetsItsEntries) {
+  GlyphAtlasPtr moved = loadGlyphAtlas(kLiberation);  // texture #1
+  const GlyphEntry w = glyphEntry(*moved, glyphOf(*moved, 'W'), 40);
+  const std::vector<uint8_t> wTexels = texelsUnder(*moved->page, w);
+  ASSERT_NE(shapedText(*moved, "Wave", 40), nullptr);
+  GlyphAtlasPtr host = loadGlyphAtlas(kDejaVuAtlas);  // texture #2
+  const GlyphEntry a = glyphEntry(*host, glyphOf(*host, 'A'), 40);
+  const std::vector<uint8_t> aTexels = texelsUnder(*host->page, a);
+  gpu.clear();
+  shareGlyphPage(*moved, *host);
+  EXPECT_EQ(moved->page, host->page);
+  EXPECT_EQ(gpu.calls, std::vector<std::string>{"gpuDestroyTexture(#1)"});
+  EXPECT_TRUE(moved->glyphs.empty());
+  EXPECT_EQ(moved->runCount, 0u);
+
+  // Asked for again, the layout is made anew on the shared page, its W after the host's A.
+  const TextRun* run = shapedText(*moved, "Wave", 40);
+  ASSERT_NE(run, nullptr);
+  const GlyphEntry again = run->glyphs[0].entry;
+  EXPECT_EQ(pixelRect(again, 1024).x, 1 + a.w + 1);
+  EXPECT_EQ(pixelRect(again, 1024).y, 1);
+  EXPECT_EQ(texelsUnder(*host->page, again), wTexels);
+  EXPECT_EQ(texelsUnder(*host->page, glyphEntry(*host, glyphOf(*host, 'A'), 40)), aTexels);
+  EXPECT_EQ(callsStarting("gpuUpdateTextureRegion(#2, ").size(),
+            callsStarting("gpuUpdateTextureRegion").size());
+  // Sharing the page it is on already changes nothing.
+  const size_t kept = moved->glyphs.size();
+  shareGlyphPage(*moved, *host);
+  EXPECT_EQ(moved->glyphs.size(), kept);
+}
+
+// A block is placed in the rows as a bitmap of its size: after the glyphs of the row, the glyphs
+// after it beside it, none inside it; given back, the next block of its size takes its place.
+TEST_F(AtlasRecording, ABlockOfAPageLiesBesideTheGlyphsAndComesBackWhenGivenBack) {
+  GlyphPagePtr page = newGlyphPage(2048);
+  GlyphAtlasPtr atlas = newGlyphAtlas(loadFontFile(kDejaVuAtlas), page);
+  const GlyphEntry first = glyphEntry(*atlas, glyphOf(*atlas, 'A'), 20);
+  GlyphPageBlock block;
+  ASSERT_TRUE(reserveGlyphPageBlock(*page, 1024, 1024, block));
+  EXPECT_EQ(block.x, 1 + first.w + 1);
+  EXPECT_EQ(block.y, 1);
+  EXPECT_EQ(page->width, 2048);
+  const PixelRect inside{block.x, block.y, block.w, block.h};
+  std::vector<GlyphEntry> after;
+  for (int size = 10; size < 40; ++size)
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+      after.push_back(glyphEntry(*atlas, glyphOf(*atlas, c), size));
+  ASSERT_EQ(page->width, 2048);
+  EXPECT_EQ(pixelRect(after[0], 2048).x, block.x + block.w + 1) << "the row runs on beside the block";
+  bool below = false;
+  for (const GlyphEntry& e : after) {
+    if (e.w == 0) continue;
+    EXPECT_TRUE(apart(pixelRect(e, 2048), inside));
+    below |= pixelRect(e, 2048).y > block.y + block.h;
+  }
+  EXPECT_TRUE(below) << "no glyph opened a row below the block";
+
+  // A block no page can hold, or an empty one, is refused and changes nothing.
+  const int32_t penX = page->penX, penY = page->penY;
+  const std::pair<int32_t, int32_t> refused[] = {{kLargestAtlasSide, 8}, {8, kLargestAtlasSide}, {0, 8}};
+  for (const auto& [w, h] : refused) {
+    GlyphPageBlock none;
+    EXPECT_FALSE(reserveGlyphPageBlock(*page, w, h, none)) << w << " x " << h;
+  }
+  EXPECT_EQ(page->width, 2048);
+  EXPECT_EQ(page->penX, penX);
+  EXPECT_EQ(page->penY, penY);
+  releaseGlyphPageBlock(*page, block);
+  GlyphPageBlock other, reused;
+  ASSERT_TRUE(reserveGlyphPageBlock(*page, 512, 1024, other));  // another size: a place of its own
+  EXPECT_TRUE(other.x != block.x || other.y != block.y);
+  ASSERT_TRUE(reserveGlyphPageBlock(*page, 1024, 1024, reused));
+  EXPECT_EQ(reused.x, block.x);
+  EXPECT_EQ(reused.y, block.y);
 }
 
 // An atlas with no texture, as tests and measurements make one, still answers: its glyphs get no
@@ -296,7 +481,7 @@ TEST_F(AtlasRecording, AnAtlasWithoutATextureGivesGlyphsNoPlace) {
   atlas.font = loadFontFile(kDejaVuAtlas);
   const GlyphEntry e = glyphEntry(atlas, glyphOf(atlas, 'W'), 24);
   EXPECT_EQ(e.w, 0);
-  EXPECT_EQ(atlas.width, 0);
+  EXPECT_EQ(atlas.page->width, 0);
   EXPECT_GT(measureText(atlas, "Wide", 24), 0);
 }
 
@@ -317,7 +502,7 @@ TEST_F(AtlasRecording, GlyphsWithoutBitmaps) {
   EXPECT_EQ(huge.w, 0);
   EXPECT_DOUBLE_EQ(huge.advance, double(ref["glyphs"][1][1]) * 6000 / upem);
   EXPECT_TRUE(gpu.calls.empty());
-  EXPECT_EQ(atlas->width, 1024);
+  EXPECT_EQ(atlas->page->width, 1024);
   // Sizes 12 and 13 of one glyph are two bitmaps.
   const int32_t a = ref["glyphs"][1][0];
   const GlyphEntry at12 = glyphEntry(*atlas, a, 12);

@@ -87,9 +87,9 @@ TEST_F(FontPreviewTest, LoadsThreeNewFamiliesPerFrameAndDefersTheRest) {
   const FontPreview first = fontPreviewAtlas(family(0), 7);
   ASSERT_TRUE(first.atlas);
   EXPECT_EQ(first.atlas->font->family, family(0));
-  EXPECT_EQ(first.atlas->width, 256);
-  EXPECT_EQ(first.atlas->texture->width, 256);
-  EXPECT_TRUE(gpuTextureValid(first.atlas->texture));
+  EXPECT_EQ(first.atlas->page->width, 256);
+  EXPECT_EQ(first.atlas->page->texture->width, 256);
+  EXPECT_TRUE(gpuTextureValid(first.atlas->page->texture));
 
   // The next frame loads the next three; a stored family still comes back once the budget is spent.
   for (int n = 3; n < 10; ++n) {
@@ -207,10 +207,10 @@ TEST_F(FontPreviewTest, FortyFirstFamilyEvictsTheOldestAndFreesItsTexture) {
   const int64_t before = glState().textureBytes;
   EXPECT_FALSE(fontPreviewAtlas("Preview Lacks Q", 21).atlas);
   EXPECT_EQ(glState().textureBytes, before - kAtlasBytes);
-  EXPECT_FALSE(gpuTextureValid(atlases[1]->texture));
+  EXPECT_FALSE(gpuTextureValid(atlases[1]->page->texture));
   for (int n = 0; n < 40; ++n) {
     if (n == 1) continue;
-    EXPECT_TRUE(gpuTextureValid(atlases[n]->texture)) << family(n);
+    EXPECT_TRUE(gpuTextureValid(atlases[n]->page->texture)) << family(n);
   }
   std::vector<std::string> want = {family(0)};
   for (int n = 2; n < 40; ++n) want.push_back(family(n));
@@ -225,7 +225,7 @@ TEST_F(FontPreviewTest, FortyFirstFamilyEvictsTheOldestAndFreesItsTexture) {
   const FontPreview p = fontPreviewAtlas(family(40), 22);
   ASSERT_TRUE(p.atlas);
   EXPECT_EQ(glState().textureBytes, before - kAtlasBytes);
-  EXPECT_FALSE(gpuTextureValid(atlases[2]->texture));
+  EXPECT_FALSE(gpuTextureValid(atlases[2]->page->texture));
   EXPECT_EQ(fontPreviewCache().entries.size(), 40u);
   EXPECT_EQ(storedNames().front(), family(0));
   EXPECT_EQ(storedNames()[1], family(3));
@@ -238,14 +238,14 @@ TEST_F(FontPreviewTest, EvictionSparesEntriesDrawnInTheCurrentFrame) {
   const int64_t before = glState().textureBytes;
   for (int n = 40; n < 43; ++n) ASSERT_TRUE(fontPreviewAtlas(family(n), 30).atlas) << family(n);
   EXPECT_EQ(glState().textureBytes, before + 3 * kAtlasBytes);
-  for (int n = 0; n < 40; ++n) EXPECT_TRUE(gpuTextureValid(atlases[n]->texture)) << family(n);
+  for (int n = 0; n < 40; ++n) EXPECT_TRUE(gpuTextureValid(atlases[n]->page->texture)) << family(n);
   EXPECT_EQ(fontPreviewCache().entries.size(), 43u);
   EXPECT_FALSE(evictFontPreview(30));
 
   // A frame later, a new family evicts the oldest as before: all share stamp 30, so the first.
   const FontPreview p = fontPreviewAtlas(family(43), 31);
   ASSERT_TRUE(p.atlas);
-  EXPECT_FALSE(gpuTextureValid(atlases[0]->texture));
+  EXPECT_FALSE(gpuTextureValid(atlases[0]->page->texture));
   EXPECT_EQ(glState().textureBytes, before + 3 * kAtlasBytes);
   EXPECT_EQ(fontPreviewCache().entries.size(), 43u);
   EXPECT_EQ(storedNames().front(), family(1));

@@ -6,6 +6,7 @@
 
 #include "base/jsontree.h"
 #include "gpu/glyphatlas.h"
+#include "gpu/gpu_recording.h"
 #include "state/appcontext.h"
 #include "state/dock.h"
 #include "state/viewhelpers.h"
@@ -184,6 +185,36 @@ TEST_F(Helpers, UiFontFallsBackOnce) {
   EXPECT_EQ(uiFont(*app, 5), nullptr);
   AppContext bare;
   EXPECT_EQ(uiFont(bare, 1), nullptr);
+}
+
+// The oblique faces are loaded onto the UI fonts' page, so that a line mixing faces draws from one
+// texture; without a UI they get a page of their own.
+TEST_F(Helpers, UiFontFacesJoinTheUiFontsPage) {
+  RecordingGpu gpu;
+  RecordingGpuScope scope(gpu);
+  app->assetsDir = dir + "/assets";
+  fs::create_directories(app->assetsDir + "/fonts");
+  for (const char* face : {"DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"})
+    fs::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + face, app->assetsDir + "/fonts/" + face);
+  AppContext alone;
+  alone.assetsDir = app->assetsDir;
+  const GlyphAtlasPtr own = uiFont(alone, 2);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->page->width, 1024);
+
+  app->ui = std::make_shared<UiContext>();
+  app->ui->font = loadGlyphAtlas("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  useGlyphPage(*app->ui->font, newGlyphPage(kUiGlyphPageSide));
+  const GlyphEntry regular = glyphEntry(*app->ui->font, glyphIndex(*app->ui->font->font, 'A'), 13);
+  for (int style : {2, 3}) {
+    const GlyphAtlasPtr face = uiFont(*app, style);
+    ASSERT_TRUE(face) << style;
+    EXPECT_NE(face, app->ui->font) << style;
+    EXPECT_EQ(face->page, app->ui->font->page) << style;
+    // Its glyphs go beside the regular face's, not over them.
+    const GlyphEntry e = glyphEntry(*face, glyphIndex(*face->font, 'A'), 13);
+    EXPECT_GE(e.uMin, regular.uMax) << style;
+  }
 }
 
 }  // namespace

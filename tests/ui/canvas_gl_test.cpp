@@ -110,10 +110,11 @@ TEST_F(CanvasGl, TextDrawsItsAtlasBitmaps) {
   const std::vector<CanvasVertex>& v = c.vertices;
   for (size_t q = 0; q < v.size(); q += 6) {
     const int32_t x0 = int32_t(v[q].x), y0 = int32_t(v[q].y), x1 = int32_t(v[q + 2].x), y1 = int32_t(v[q + 2].y);
-    const int32_t px = int32_t(std::lround(v[q].u * atlas->width)), py = int32_t(std::lround(v[q].v * atlas->width));
+    const int32_t px = int32_t(std::lround(v[q].u * atlas->page->width)),
+                  py = int32_t(std::lround(v[q].v * atlas->page->width));
     for (int32_t y = y0; y < y1; ++y)
       for (int32_t x = x0; x < x1; ++x) {
-        const uint8_t a = atlas->pixels[size_t(py + y - y0) * atlas->width + size_t(px + x - x0)];
+        const uint8_t a = atlas->page->pixels[size_t(py + y - y0) * atlas->page->width + size_t(px + x - x0)];
         uint8_t& d = want[size_t(y) * 160 + x];
         d = uint8_t(std::lround(a + d * (1 - a / 255.0)));  // over what is there
       }

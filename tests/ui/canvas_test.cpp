@@ -351,7 +351,7 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
   const GpuTexture glyphs = gpuNewTexture(8, 8, TextureFormat::rgba8, nullptr, true, true);
   // The UI's own glyphs, whose texture the widgets' pieces share with the shapes around them.
   c->font = loadGlyphAtlas(kDejaVuCanvas);
-  const GpuTexture ui = c->font->texture;
+  const GpuTexture ui = c->font->page->texture;
   // A form's row: a field's opaque fill and its rim, its label's glyphs, a translucent mark.
   const auto formRow = [&](double y, int32_t id, std::map<int32_t, double>& areas) {
     fillRoundRect(*c, {100, y, 180, 20}, 3, idColour(id, 1));
@@ -938,7 +938,7 @@ TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {
     EXPECT_EQ(c.vertices.size(), quad * 6);
     // One batch on the atlas texture after the empty first batch was reused.
     ASSERT_EQ(c.layers[0].size(), 1u);
-    EXPECT_EQ(c.layers[0][0].texture, atlas->texture);
+    EXPECT_EQ(c.layers[0][0].texture, atlas->page->texture);
   }
   // Size 12.6 made 13-pixel entries only.
   for (const auto& [key, e] : atlas->glyphs) EXPECT_TRUE((key & 0xffffffffu) == 20 || (key & 0xffffffffu) == 13);
@@ -1005,8 +1005,8 @@ TEST_F(CanvasText, GlyphsRecordAsPushQuadRecordsThem) {
         const GlyphEntry& e = g.entry;
         if (e.w < 1 || e.h < 1) continue;
         const double gx = std::round(x + g.pen) + e.offsetX, gy = std::round(y) + e.offsetY;
-        pushQuad(b, gx, gy, gx + e.w, gy + e.h, ink, {0, 0, 0, 0}, 0, 0, float(DrawMode::glyph), atlas->texture, e.uMin,
-                 e.vMin, e.uMax, e.vMax);
+        pushQuad(b, gx, gy, gx + e.w, gy + e.h, ink, {0, 0, 0, 0}, 0, 0, float(DrawMode::glyph),
+                 atlas->page->texture, e.uMin, e.vMin, e.uMax, e.vMax);
       }
       const std::string name = std::string(k.name) + ": " + text;
       ASSERT_EQ(a.vertices.size(), b.vertices.size()) << name;
