@@ -1250,14 +1250,18 @@ void raiseLatest(CanvasFlushWork& w, FlushProgram program, const GpuTexture* tex
 // and labels alternate row after row; in draws of one program each, every row would need new
 // draws behind the last. A large fill keeps the cheapest program that draws it; and only the
 // texture of the UI's glyphs and icons, which every widget shares, is joined: a draw raised to a
-// picture's texture would keep the next picture's pieces from the draws before it. largest: the
-// area of the largest of the pieces that join.
-constexpr float kJoinArea = kShapingArea;
+// picture's texture would keep the next picture's pieces from the draws before it. The software
+// rasteriser runs the textured program's sampling for every pixel it draws, so where either side
+// samples, only glyphs, icons and the thin parts of rims meet: a field's fill keeps a program that
+// samples nothing. largest: the area of the largest of the pieces that join.
+constexpr float kJoinArea = kShapingArea, kSampledJoinArea = 1024;
 
 bool joinsLatest(CanvasFlushWork& w, const FlushPiece& p, float largest) {
   if (w.drawCount == 0) return false;
   const FlushDraw& d = w.draws[w.drawCount - 1];
-  if (p.scissored || d.scissored || largest > kJoinArea || d.largest > kJoinArea) return false;
+  const bool sampled = p.program == FlushProgram::textured || d.program == FlushProgram::textured;
+  const float limit = sampled ? kSampledJoinArea : kJoinArea;
+  if (p.scissored || d.scissored || largest > limit || d.largest > limit) return false;
   const auto shared = [&w](FlushProgram program, const GpuTexture* texture) {
     return program != FlushProgram::textured || (w.uiTexture && *texture == w.uiTexture);
   };

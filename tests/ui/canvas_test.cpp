@@ -518,18 +518,32 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          areas[3] = 200 * 200 / 2.0;
        },
        3},
-      {"a form's rows of fills, rims, labels in the UI's texture and marks go to one draw",
+      {"a form's rows go to two draws: fills and rims, and labels in the UI's texture with small marks",
        [&](std::map<int32_t, double>& areas) {
          for (int32_t r = 0; r < 20; ++r) formRow(30.0 * r, 10 * r + 10, areas);
        },
-       1},
-      {"under a large panel the rows go to one draw after the panel's own",
+       2},
+      {"under a large panel the rows go to the same two draws after the panel's own",
        [&](std::map<int32_t, double>& areas) {
          fillRect(*c, {0, 0, 300, 700}, idColour(1, 1));
          areas[1] = 300 * 700;
          for (int32_t r = 0; r < 20; ++r) formRow(30.0 * r, 10 * r + 10, areas);
        },
-       2},
+       3},
+      {"small fills and rims join the labels' draw in the UI's texture",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 20; ++r) {
+           const double y = 30.0 * r;
+           const int32_t id = 10 * r + 10;
+           fillRoundRect(*c, {100, y, 30, 20}, 3, idColour(id, 1));  // a tick box
+           areas[id] = 32 * 22;
+           strokeRoundRect(*c, {100, y, 30, 20}, 3, 1, idColour(id + 1, 1));
+           areas[id + 1] = 32 * 22;
+           drawImage(*c, ui, {10, y + 4, 7, 12}, idColour(id + 2, 1), 0, 0, 1, 1);
+           areas[id + 2] = 84;
+         }
+       },
+       1},
       {"a draw raised to the UI's texture is not taken for a large fill of its old program",
        [&](std::map<int32_t, double>& areas) {
          fillRect(*c, {0, 0, 20, 20}, idColour(1, 0.5f));
