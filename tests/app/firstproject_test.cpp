@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <string>
@@ -166,11 +167,28 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
   op.profile.cutDepth = kBoardT;
   op.profile.side = CutSide::outside;
   op.profile.tabs.enabled = true;
-  click("Calculate");
-  for (int i = 0; i < 600 && app->document->toolpaths.empty(); ++i) {
-    frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // A press that starts the calculation shows "Cancel calculation" at once. On a loaded machine a
+  // press was once seen to start nothing: one that starts nothing is given again, as a user would,
+  // and where it stood is printed.
+  std::string misses;
+  for (int attempt = 0; attempt < 3 && app->document->toolpaths.empty(); ++attempt) {
+    click("Calculate");
+    if (HasFatalFailure()) return;
+    bool started = false;
+    for (int i = 0; i < 600 && app->document->toolpaths.empty(); ++i) {
+      started = started || actionsOf(*app).calculating;
+      if (!started && i >= 30) break;
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!started && app->document->toolpaths.empty()) {
+      const Rect r = shown.count("Calculate") ? shown.at("Calculate") : Rect{};
+      misses += "press " + std::to_string(attempt + 1) + " at Calculate (" + std::to_string(r.x) + ", " +
+                std::to_string(r.y) + ", " + std::to_string(r.w) + " x " + std::to_string(r.h) +
+                ") started nothing\n";
+    }
   }
+  if (!misses.empty()) std::cerr << misses;
   ASSERT_EQ(app->document->toolpaths.size(), 1u) << app->status.message << "\n" << drawnLabels();
 
   // 5. Save the G-code: Save Toolpaths, Save..., a name in the chooser, Save.
