@@ -203,6 +203,7 @@ void beginCanvas(Canvas& canvas, int32_t width, int32_t height) {
   canvas.width = width;
   canvas.height = height;
   canvas.vertices.clear();
+  canvas.triangleVertexCount = 0;
   canvas.quads.clear();
   // The layers' lists are emptied, not freed: a long list of rows records thousands of batches, and
   // growing their list anew each frame would copy it over and over.
@@ -254,21 +255,34 @@ void popClip(Canvas& canvas) {
     canvas.clips[canvas.layer].pop_back();
 }
 
+// The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
+enum class FlushProgram : uint8_t { opaque = 0, plain = 1, shapes = 2, textured = 3 };
+// The program's row in the per-program tables.
+constexpr size_t flushProgramIndex(FlushProgram program) {
+  return static_cast<size_t>(program);
+}
+
 namespace {
 
-// The current layer's last batch when the next vertices of this texture may join it: it ends at
-// the vertices' end with the same texture and clip. By far the most common case, so it is asked
-// first and inline.
-inline DrawBatch* joinableBatch(Canvas& canvas, const GpuTexture& texture) {
+// The current layer's last batch when the next vertices may join it whatever their texture: it
+// ends at the vertices' end with the same clip.
+inline DrawBatch* openBatch(Canvas& canvas) {
   const size_t layer = size_t(canvas.layer);
   if (layer >= canvas.layers.size()) return nullptr;
   std::vector<DrawBatch>& batches = canvas.layers[layer];
   if (batches.empty()) return nullptr;
   DrawBatch& b = batches.back();
-  if (b.first + b.count != int32_t(canvas.vertices.size()) || b.texture != texture) return nullptr;
+  if (b.first + b.count != int32_t(canvas.vertices.size())) return nullptr;
   const std::vector<Rect>& stack = canvas.clips[layer];
   if (stack.empty() ? b.hasClip : !(b.hasClip && sameClip(b, true, stack.back()))) return nullptr;
   return &b;
+}
+
+// The open batch when it also has this texture. By far the most common case, so it is asked first
+// and inline.
+inline DrawBatch* joinableBatch(Canvas& canvas, const GpuTexture& texture) {
+  DrawBatch* b = openBatch(canvas);
+  return b && b->texture == texture ? b : nullptr;
 }
 
 // A new batch for the next vertices of this texture (or the last one taken over while it is still
@@ -290,14 +304,52 @@ DrawBatch& startBatch(Canvas& canvas, const GpuTexture& texture) {
   return b;
 }
 
-inline DrawBatch& batchFor(Canvas& canvas, const GpuTexture& texture) {
-  if (DrawBatch* b = joinableBatch(canvas, texture)) return *b;
+// The batch for the next triangles' vertices of this texture: the open one, unless it holds quads
+// of four corners, which only a batch of quads alone may hold.
+DrawBatch& triangleBatchFor(Canvas& canvas, const GpuTexture& texture) {
+  DrawBatch* b = joinableBatch(canvas, texture);
+  if (b && !(b->onlyQuads && b->count > 0)) return *b;
+  return startBatch(canvas, texture);
+}
+
+// The texture of the current layer's last batch: what triangles given without a texture go on with.
+GpuTexture lastTexture(const Canvas& canvas) {
+  const size_t layer = size_t(canvas.layer);
+  if (layer < canvas.layers.size() && !canvas.layers[layer].empty())
+    return canvas.layers[layer].back().texture;
+  return canvas.white;
+}
+
+// The most area (pixels) of a quad that samples nothing that may share a batch, and so a draw, with
+// quads that sample: the software rasteriser runs the sampling program's every branch for each
+// pixel it draws, so a field's fill keeps a program of its own while a check box's mark, a row's
+// tick and the thin parts of a rim join the glyphs around them.
+constexpr float kSampledJoinArea = 1024;
+
+// The batch for the next quad of pushQuad. A quad that samples nothing reads no texture, so where
+// the texture is all that parts it from the current batch it may still join it: a small one joins
+// a batch of any texture, and a batch of small such quads alone takes on the texture of a quad that
+// samples. A list's rows (a tick box, its mark, a name) then stay one batch instead of a new one
+// at every change between a fill and a glyph.
+inline DrawBatch& quadBatchFor(Canvas& canvas, const GpuTexture& texture, bool sampled, float area) {
+  DrawBatch* b = openBatch(canvas);
+  if (b && b->texture == texture) return *b;
+  if (b && b->onlyQuads && b->count > 0) {
+    if (!sampled && area <= kSampledJoinArea) return *b;
+    if (sampled && b->largestUnsampled <= kSampledJoinArea &&
+        !(b->quadPrograms & (1u << flushProgramIndex(FlushProgram::textured)))) {
+      b->texture = texture;
+      return *b;
+    }
+  }
   return startBatch(canvas, texture);
 }
 
 }  // namespace
 
-void useTexture(Canvas& canvas, const GpuTexture& texture) { batchFor(canvas, texture); }
+void useTexture(Canvas& canvas, const GpuTexture& texture) {
+  triangleBatchFor(canvas, texture);
+}
 
 // A vertex's colour and shape, which every corner of a quad shares; its place is set apart.
 static CanvasVertex shapedVertex(const Color& color, const QuadShapeParams& p, double qx, double qy, float mode) {
@@ -322,17 +374,12 @@ void pushVertex(Canvas& canvas, double x, double y, double u, double v, const Co
     vx.u = float(u);
     vx.v = float(v);
   }
+  DrawBatch& b = triangleBatchFor(canvas, lastTexture(canvas));
   canvas.vertices.push_back(vx);
-  if (size_t(canvas.layer) < canvas.layers.size() && !canvas.layers[canvas.layer].empty()) {
-    canvas.layers[canvas.layer].back().count += 1;
-    canvas.layers[canvas.layer].back().onlyQuads = false;
-  }
+  b.count += 1;
+  b.onlyQuads = false;
+  ++canvas.triangleVertexCount;
 }
-
-// The programs a piece may need, cheapest first: opaque plain colour needs no blending at all.
-enum class FlushProgram : uint8_t { opaque = 0, plain = 1, shapes = 2, textured = 3 };
-// The program's row in the per-program tables.
-constexpr size_t flushProgramIndex(FlushProgram program) { return static_cast<size_t>(program); }
 
 namespace {
 
@@ -362,13 +409,15 @@ constexpr float kShapingArea = 16384;
     b.mayShape = true;
 }
 
-// The six corners of a quad at the end of the record, with their shared look: copied in once, then
-// placed (the second three repeat the first and third corners, as the two triangles share the
-// diagonal).
+// A quad's corners at the end of the record, with their shared look: copied in once, then placed.
+// In a batch of quads alone its four corners, clockwise from the first (the flush's indices make
+// the two triangles that share the diagonal from the first corner to the third); in a batch that
+// also holds triangles, its two triangles as six vertices, which that batch's reader tells apart.
+template <bool kSix>
 void appendQuadCorners(std::vector<CanvasVertex>& vertices, const CanvasVertex& look, float fx0, float fy0,
                        float fx1, float fy1, float u0, float v0, float u1, float v1) {
   const size_t n = vertices.size();
-  vertices.insert(vertices.end(), 6, look);
+  vertices.insert(vertices.end(), kSix ? 6 : 4, look);
   CanvasVertex* c = vertices.data() + n;
   const auto place = [](CanvasVertex& corner, float x, float y, float u, float v) {
     corner.x = x;
@@ -379,9 +428,27 @@ void appendQuadCorners(std::vector<CanvasVertex>& vertices, const CanvasVertex& 
   place(c[0], fx0, fy0, u0, v0);
   place(c[1], fx1, fy0, u1, v0);
   place(c[2], fx1, fy1, u1, v1);
-  place(c[3], fx0, fy0, u0, v0);
-  place(c[4], fx1, fy1, u1, v1);
-  place(c[5], fx0, fy1, u0, v1);
+  if constexpr (kSix) {
+    place(c[3], fx0, fy0, u0, v0);
+    place(c[4], fx1, fy1, u1, v1);
+    place(c[5], fx0, fy1, u0, v1);
+  } else {
+    place(c[3], fx0, fy1, u0, v1);
+  }
+}
+
+// Writes a quad into batch b at the end of the record, in the form the batch holds.
+[[gnu::always_inline]] inline void recordQuad(Canvas& canvas, DrawBatch& b, const CanvasVertex& look,
+                                              float fx0, float fy0, float fx1, float fy1, float u0, float v0,
+                                              float u1, float v1) {
+  if (b.onlyQuads) [[likely]] {
+    appendQuadCorners<false>(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
+    b.count += 4;
+  } else {
+    appendQuadCorners<true>(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
+    b.count += 6;
+  }
+  canvas.triangleVertexCount += 6;
 }
 
 }  // namespace
@@ -389,18 +456,19 @@ void appendQuadCorners(std::vector<CanvasVertex>& vertices, const CanvasVertex& 
 void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const Color& color,
               const QuadShapeParams& p, double qx, double qy, float mode, const GpuTexture& texture,
               double uMin, double vMin, double uMax, double vMax) {
-  DrawBatch& b = batchFor(canvas, texture);
   const float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
-  const CanvasVertex look = shapedVertex(color, p, qx, qy, mode);
+  const float quadArea = std::abs((fx1 - fx0) * (fy1 - fy0));
   // Shapes that sample nothing all read the texel at 0, 0 (see pushVertex).
   const bool sampled = samples(mode);
+  DrawBatch& b = quadBatchFor(canvas, texture, sampled, quadArea);
+  const CanvasVertex look = shapedVertex(color, p, qx, qy, mode);
   const float u0 = sampled ? float(uMin) : 0, v0 = sampled ? float(vMin) : 0;
   const float u1 = sampled ? float(uMax) : 0, v1 = sampled ? float(vMax) : 0;
-  appendQuadCorners(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
+  recordQuad(canvas, b, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
   const uint8_t alpha = look.a;
   canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, alpha});
-  b.count += 6;
-  noteQuadProgram(b, mode, alpha, (fx1 - fx0) * (fy1 - fy0));
+  noteQuadProgram(b, mode, alpha, quadArea);
+  if (!sampled) b.largestUnsampled = std::max(b.largestUnsampled, quadArea);
   // Only an opaque fill this large may hide what lies below it (see the flush): a rounded one through
   // the plain middle it is drawn with when it is drawn in parts.
   if (alpha == 255 && (mode == float(DrawMode::solid) || mode == float(DrawMode::roundRect))) {
@@ -612,15 +680,14 @@ void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
     if (!batch) {
-      batch = &batchFor(canvas, atlas.page->texture);
+      batch = &quadBatchFor(canvas, atlas.page->texture, true, 0);
       batch->quadPrograms = uint8_t(batch->quadPrograms | (1u << flushProgramIndex(FlushProgram::textured)));
     }
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
     const float fx0 = float(gx), fy0 = float(gy), fx1 = float(gx + e.w), fy1 = float(gy + e.h);
     const float u0 = float(e.uMin), v0 = float(e.vMin), u1 = float(e.uMax), v1 = float(e.vMax);
-    appendQuadCorners(canvas.vertices, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
+    recordQuad(canvas, *batch, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
     canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, look.a});
-    batch->count += 6;
     batch->largest = std::max(batch->largest, float(e.w) * float(e.h));
     batch->left = std::min(batch->left, std::min(fx0, fx1));
     batch->top = std::min(batch->top, std::min(fy0, fy1));
@@ -657,7 +724,7 @@ void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, c
   if (color.a > 0) drawRun(canvas, atlas, *run, r.x + (r.w - run->width) * align, baseline, color);
 }
 
-// The flush's pieces. A quad is the six vertices pushQuad lays down: an axis-aligned rectangle of
+// The flush's pieces. A quad is what pushQuad lays down: an axis-aligned rectangle of
 // one colour and one shape whose texture coordinates follow its corners linearly, so any part of it
 // is again such a quad and draws the same pixels the whole would draw there. Anything else is drawn
 // triangle by triangle as recorded.
@@ -674,7 +741,8 @@ struct FlushPiece {
   uint32_t box = 0;                     // the scissor of a scissored triangle, in the flush's boxes
   FlushProgram program = FlushProgram::plain;
   bool quad = true;
-  bool whole = false;      // a quad drawn exactly as recorded, its vertices used as they stand
+  // A quad of four recorded corners drawn exactly as recorded, its vertices used as they stand.
+  bool whole = false;
   bool scissored = false;  // a triangle that crosses the edge of its clip
 };
 
@@ -682,7 +750,7 @@ struct FlushPiece {
 // one after another: a text's glyphs, a row's quads of one texture. Their indices are written once,
 // when the upload is laid out.
 enum IndexRunKind : uint8_t {
-  irRecordQuads,      // quads drawn whole as recorded: six vertices each from start
+  irRecordQuads,      // quads drawn whole as recorded: four corners each from start
   irRecordTriangles,  // triangles as recorded: three vertices each from start
   irExtraQuads,       // parts of quads: four corners each from start in the extra vertices
 };
@@ -730,6 +798,9 @@ struct FlushDraw {
   GrowList<IndexRun> runs;
   int32_t first = 0, count = 0;
   float largest = 0;  // the area of its largest piece
+  // Around its pieces (or more): a piece clear of every later draw's rectangle may go to an
+  // earlier draw without asking the tiles.
+  FlushRect bounds;
 };
 
 // A piece replaced by the parts of it left in sight: cutParts[first, first + count).
@@ -1149,11 +1220,27 @@ void indexPlaced(CanvasFlushWork& w) {
   w.placedDraw.push_back(draw);
 }
 
+// Whether r lies clear of every draw after floor, by their rectangles: where it does, nothing placed
+// in them overlaps it and the tiles need not be asked. Only a few draws are looked at.
+constexpr size_t kMostBoundsChecked = 16;
+
+bool laterDrawsClear(const CanvasFlushWork& w, size_t floor, const FlushRect& r) {
+  if (w.drawCount - floor > kMostBoundsChecked) return false;
+  for (size_t g = floor + 1; g < w.drawCount; ++g)
+    if (overlaps(w.draws[g].bounds, r)) return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline void growBounds(FlushRect& b, const FlushRect& r) {
+  b = {std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1), std::max(b.y1, r.y1)};
+}
+
 // The draw for a piece the latest draw cannot take: the earliest fitting draw from the last one
 // that holds a piece it overlaps on, or a new one (drawCount).
 size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
   size_t firstFit = 0, lastFit = 0;
   if (!fittingDraws(w, p, firstFit, lastFit)) return w.drawCount;
+  if (laterDrawsClear(w, firstFit, p.r)) return firstFit;
   indexPlaced(w);
   const int64_t after = lastOverlappingDraw(w, p.r, int64_t(firstFit), int64_t(lastFit));
   if (after > int64_t(lastFit)) return w.drawCount;
@@ -1180,6 +1267,7 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
 [[gnu::always_inline]] inline void emitPiece(CanvasFlushWork& w, const FlushPiece& p,
                                              const CanvasVertex* recorded, FlushDraw& d) {
   d.largest = std::max(d.largest, area(p.r));
+  growBounds(d.bounds, p.r);
   if (!p.quad) {
     addRun(d, irRecordTriangles, p.first, 3);
     w.indexCount += 3;
@@ -1187,7 +1275,7 @@ size_t drawAfterOverlaps(CanvasFlushWork& w, const FlushPiece& p) {
   }
   w.indexCount += 6;
   if (p.whole) {
-    addRun(d, irRecordQuads, p.first, 6);
+    addRun(d, irRecordQuads, p.first, 4);
     return;
   }
   const auto e = uint32_t(w.extra.size());
@@ -1216,6 +1304,8 @@ void newDraw(CanvasFlushWork& w, const FlushPiece& p) {
   d.box = p.scissored ? w.boxes[p.box] : GpuRect{};
   d.runs.clear();
   d.largest = 0;
+  d.bounds = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+              -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   if (!p.scissored) noteLatestNeeds(w, p.program, fitTexture(p));
 }
 
@@ -1254,7 +1344,7 @@ void raiseLatest(CanvasFlushWork& w, FlushProgram program, const GpuTexture* tex
 // rasteriser runs the textured program's sampling for every pixel it draws, so where either side
 // samples, only glyphs, icons and the thin parts of rims meet: a field's fill keeps a program that
 // samples nothing. largest: the area of the largest of the pieces that join.
-constexpr float kJoinArea = kShapingArea, kSampledJoinArea = 1024;
+constexpr float kJoinArea = kShapingArea;
 
 bool joinsLatest(CanvasFlushWork& w, const FlushPiece& p, float largest) {
   if (w.drawCount == 0) return false;
@@ -1296,6 +1386,7 @@ size_t batchDraw(CanvasFlushWork& w, const FlushPiece& proto, const FlushRect& a
   size_t firstFit = 0, lastFit = 0;
   if (!fittingDraws(w, proto, firstFit, lastFit))
     return joinsLatest(w, proto, largest) ? w.drawCount - 1 : w.drawCount;
+  if (laterDrawsClear(w, firstFit, around)) return firstFit;
   indexPlaced(w);
   const auto floor = int64_t(firstFit);
   return lastOverlappingDraw(w, around, floor, floor) == floor ? firstFit : kEachPiece;
@@ -1413,25 +1504,29 @@ void placeGroup(CanvasFlushWork& w, const Canvas& canvas, const FlushPiece* p, c
   } else {
     size_t firstFit = 0, lastFit = 0;
     if (fittingDraws(w, *p, firstFit, lastFit)) {
-      indexPlaced(w);
-      const auto floor = int64_t(firstFit);
-      // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less than
-      // gathering all that lies below it.
-      const TileSpan span = tileSpanOf(w, bound);
-      if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles &&
-          gatherNear(w, bound, span, floor)) {
-        if (w.near.empty()) {
-          target = firstFit;
-        } else if (size_t(end - p) > kNearChunk && w.near.size() > kNearChunk / 2) {
-          // A long group (a form's labels one after another) with much below it: each half asks
-          // about the fewer pieces below its own rectangle.
-          target = kEachPiece;
-        } else {
-          placeEachNear(w, canvas, p, end, firstFit, lastFit, largest);
-          return;
-        }
+      if (laterDrawsClear(w, firstFit, bound)) {
+        target = firstFit;
       } else {
-        target = lastOverlappingDraw(w, bound, floor, floor) == floor ? firstFit : kEachPiece;
+        indexPlaced(w);
+        const auto floor = int64_t(firstFit);
+        // Over a wide rectangle the tiles' search, which stops at the first overlap, costs less
+        // than gathering all that lies below it.
+        const TileSpan span = tileSpanOf(w, bound);
+        if ((span.x1 - span.x0 + 1) * (span.y1 - span.y0 + 1) <= kGatherTiles &&
+            gatherNear(w, bound, span, floor)) {
+          if (w.near.empty()) {
+            target = firstFit;
+          } else if (size_t(end - p) > kNearChunk && w.near.size() > kNearChunk / 2) {
+            // A long group (a form's labels one after another) with much below it: each half asks
+            // about the fewer pieces below its own rectangle.
+            target = kEachPiece;
+          } else {
+            placeEachNear(w, canvas, p, end, firstFit, lastFit, largest);
+            return;
+          }
+        } else {
+          target = lastOverlappingDraw(w, bound, floor, floor) == floor ? firstFit : kEachPiece;
+        }
       }
     }
   }
@@ -1534,44 +1629,47 @@ ClipBox clipBoxOf(const Rect& clip, double panY, int32_t height) {
   return c;
 }
 
-// The one program of a batch's quads, where they need only one and none is worth shaping, as
-// pushQuad noted them.
+// The one program that draws all of a batch's quads, as pushQuad noted them, where none is worth
+// shaping: the one they all need, or the costliest of theirs where the quads of the cheaper ones
+// are small enough to join it (as joinsLatest would let them, piece by piece).
 bool oneProgram(const DrawBatch& b, FlushProgram& program) {
   const unsigned bits = b.quadPrograms;
-  if (b.mayShape || bits == 0 || (bits & (bits - 1)) != 0) return false;
-  program = static_cast<FlushProgram>(std::countr_zero(bits));
-  return true;
+  if (b.mayShape || bits == 0) return false;
+  program = static_cast<FlushProgram>(std::bit_width(bits) - 1);
+  if ((bits & (bits - 1)) == 0) return true;
+  return program == FlushProgram::textured ? b.largestUnsampled <= kSampledJoinArea : b.largest <= kJoinArea;
 }
 
-// A batch whose quads all need one program goes to one draw at once where batchDraw finds it.
-bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& clip, bool cut,
-                      const FlushRect& bounds, CanvasFlushWork& w) {
-  const CanvasQuad* q = canvas.quads.data() + b.firstQuad;
-  const CanvasQuad* const end = q + b.count / 6;
-  FlushPiece p;
-  if (!oneProgram(b, p.program)) return false;
-  p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
-  const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds, b.largest);
-  if (target == kEachPiece) return false;
+// A recorded quad's rectangle, cut to the clip where the batch is cut.
+[[gnu::always_inline]] inline FlushRect quadRect(const CanvasQuad& q, bool cut, const ClipBox& clip) {
+  const FlushRect r{std::min(q.x0, q.x1), std::min(q.y0, q.y1), std::max(q.x0, q.x1), std::max(q.y0, q.y1)};
+  return cut ? intersection(r, clip.rect) : r;
+}
+
+// Quads [q, end) of a batch (the first at vertex first) all in one draw, like proto: those drawn
+// whole one after another as one run. around: the rectangle around them.
+void placeQuadsIn(CanvasFlushWork& w, const Canvas& canvas, const CanvasQuad* q, const CanvasQuad* const end,
+                  uint32_t first, FlushPiece p, size_t target, const ClipBox& clip, bool cut, float largest) {
   const CanvasVertex* const recorded = canvas.vertices.data();
-  // The quads drawn whole one after another, as one run.
   uint32_t wholeFirst = 0, wholeCount = 0;
   const auto endWhole = [&] {
     if (wholeCount == 0) return;
     FlushDraw& d = w.draws[target];
-    addRun(d, irRecordQuads, wholeFirst, 6, wholeCount);
-    d.largest = std::max(d.largest, b.largest);
+    addRun(d, irRecordQuads, wholeFirst, 4, wholeCount);
+    d.largest = std::max(d.largest, largest);
     w.indexCount += 6 * size_t(wholeCount);
     wholeCount = 0;
   };
-  for (uint32_t first = uint32_t(b.first); q != end; ++q, first += 6) {
-    p.r = {std::min(q->x0, q->x1), std::min(q->y0, q->y1), std::max(q->x0, q->x1), std::max(q->y0, q->y1)};
-    if (cut) p.r = intersection(p.r, clip.rect);
+  FlushRect kept{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                 -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  for (; q != end; ++q, first += 4) {
+    p.r = quadRect(*q, cut, clip);
     if (!nonEmpty(p.r)) continue;
-    // A new draw is made for the first piece kept, so that a batch that keeps none makes none.
+    // A new draw is made for the first piece kept, so that quads that keep none make none.
     if (target == w.drawCount) newDraw(w, p);
     if (p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1) {
-      if (wholeCount > 0 && wholeFirst + 6 * wholeCount == first) {
+      growBounds(kept, p.r);
+      if (wholeCount > 0 && wholeFirst + 4 * wholeCount == first) {
         ++wholeCount;
       } else {
         endWhole();
@@ -1588,6 +1686,64 @@ bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
     addPlaced(w, p.r, uint32_t(target));
   }
   endWhole();
+  if (target < w.drawCount) growBounds(w.draws[target].bounds, kept);
+}
+
+// Quads [q, end) of a batch one by one (the first at vertex first): each kept to be placed at the
+// end of its batch (kPlace), or for cutting.
+template <bool kPlace>
+void keepQuads(CanvasFlushWork& w, const Canvas& canvas, const DrawBatch& b, const CanvasQuad* q,
+               const CanvasQuad* const end, uint32_t first, const ClipBox& clip, bool cut) {
+  for (; q != end; ++q, first += 4) {
+    FlushPiece p;
+    p.r = quadRect(*q, cut, clip);
+    if (!nonEmpty(p.r)) continue;
+    p.first = first;
+    p.mode = q->mode;
+    p.program = quadProgram(q->mode, q->alpha);
+    p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
+    p.whole = p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1;
+    keepQuad<kPlace>(w, canvas, p);
+  }
+}
+
+// A long batch that cannot go to one draw whole goes in parts of this many quads, each to one draw
+// where it can: a list's rows recorded as one batch then go piece by piece only near what a later
+// draw holds (a selected row's fill), not all the way down.
+constexpr size_t kBatchPart = 64;
+
+// A batch whose quads all need one program goes to one draw at once where batchDraw finds it, or a
+// long one part by part.
+bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& clip, bool cut,
+                      const FlushRect& bounds, CanvasFlushWork& w) {
+  const CanvasQuad* const start = canvas.quads.data() + b.firstQuad;
+  const CanvasQuad* const end = start + b.count / 4;
+  FlushPiece p;
+  if (!oneProgram(b, p.program)) return false;
+  p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
+  const size_t target = batchDraw(w, p, b.hasClip ? intersection(bounds, clip.rect) : bounds, b.largest);
+  if (target != kEachPiece) {
+    placeQuadsIn(w, canvas, start, end, uint32_t(b.first), p, target, clip, cut, b.largest);
+    return true;
+  }
+  if (size_t(end - start) <= kBatchPart) return false;
+  for (const CanvasQuad* q = start; q != end;) {
+    const CanvasQuad* const partEnd = q + std::min(kBatchPart, size_t(end - q));
+    const auto first = uint32_t(b.first + 4 * (q - start));
+    FlushRect part{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                   -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (const CanvasQuad* k = q; k != partEnd; ++k) growBounds(part, quadRect(*k, cut, clip));
+    if (nonEmpty(part)) {
+      if (const size_t t = batchDraw(w, p, part, b.largest); t != kEachPiece) {
+        placeQuadsIn(w, canvas, q, partEnd, first, p, t, clip, cut, b.largest);
+      } else {
+        keepQuads<true>(w, canvas, b, q, partEnd, first, clip, cut);
+        placePieces(w, canvas, w.pending.data(), w.pending.data() + w.pending.size());
+        w.pending.clear();
+      }
+    }
+    q = partEnd;
+  }
   return true;
 }
 
@@ -1601,23 +1757,12 @@ void collectQuadBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
                                   bounds.x1 <= clip.rect.x1 && bounds.y1 <= clip.rect.y1);
   if constexpr (kPlace)
     if (placeBatchAtOnce(canvas, b, clip, cut, bounds, w)) return;
-  const CanvasQuad* q = canvas.quads.data() + b.firstQuad;
-  const CanvasQuad* const end = q + b.count / 6;
-  for (uint32_t first = uint32_t(b.first); q != end; ++q, first += 6) {
-    FlushPiece p;
-    p.r = {std::min(q->x0, q->x1), std::min(q->y0, q->y1), std::max(q->x0, q->x1), std::max(q->y0, q->y1)};
-    if (cut) p.r = intersection(p.r, clip.rect);
-    if (!nonEmpty(p.r)) continue;
-    p.first = first;
-    p.mode = q->mode;
-    p.program = quadProgram(q->mode, q->alpha);
-    p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
-    p.whole = p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1;
-    keepQuad<kPlace>(w, canvas, p);
-  }
+  const CanvasQuad* const q = canvas.quads.data() + b.firstQuad;
+  keepQuads<kPlace>(w, canvas, b, q, q + b.count / 4, uint32_t(b.first), clip, cut);
 }
 
-// A batch that also holds triangles: each six vertices are looked at to tell a quad.
+// A batch that also holds triangles: each six vertices are looked at to tell a quad (its two
+// triangles), which is drawn through four new corners.
 template <bool kPlace>
 void collectMixedBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& clip, CanvasFlushWork& w) {
   const CanvasVertex* const start = canvas.vertices.data();
@@ -1632,7 +1777,8 @@ void collectMixedBatch(const Canvas& canvas, const DrawBatch& b, const ClipBox& 
       p.mode = v[0].q[2];
       p.program = quadProgram(p.mode, v[0].a);
       p.texture = p.program == FlushProgram::textured ? &b.texture : nullptr;
-      p.whole = p.r.x0 == v[0].x && p.r.x1 == v[1].x && p.r.y0 == v[0].y && p.r.y1 == v[2].y;
+      // Drawn through four new corners: the flush's record runs are of quads of four corners.
+      p.whole = false;
       v += 6;
       if (nonEmpty(p.r)) keepQuad<kPlace>(w, canvas, p);
       continue;
@@ -1760,12 +1906,12 @@ void layOutDraws(CanvasFlushWork& w, const Canvas& canvas) {
       switch (r.kind) {
         case irRecordQuads:
           if (w.fromRecord) {
-            at = sequentialIndices(at, r.start, 6 * r.count);
+            for (uint32_t q = 0; q < r.count; ++q) at = cornerIndices(at, r.start + 4 * q);
           } else {
             for (uint32_t q = 0; q < r.count; ++q) {
-              const CanvasVertex* v = recorded + r.start + 6 * q;
+              const CanvasVertex* v = recorded + r.start + 4 * q;
               at = cornerIndices(at, uint32_t(w.extra.size()));
-              w.extra.insert(w.extra.end(), {v[0], v[1], v[2], v[5]});
+              w.extra.insert(w.extra.end(), v, v + 4);
             }
           }
           break;
@@ -1871,6 +2017,32 @@ std::vector<CanvasVertex> flushedVertices(const Canvas& canvas) {
   const size_t extraBase = w.fromRecord ? canvas.vertices.size() : 0;
   out.reserve(w.indices.size());
   for (uint32_t i : w.indices) out.push_back(i < extraBase ? canvas.vertices[i] : w.extra[i - extraBase]);
+  return out;
+}
+
+std::vector<CanvasVertex> recordedTriangles(const Canvas& canvas, std::vector<int32_t>* layers) {
+  struct Placed {
+    const DrawBatch* batch;
+    int32_t layer;
+  };
+  std::vector<Placed> batches;
+  for (size_t l = 0; l < canvas.layers.size(); ++l)
+    for (const DrawBatch& b : canvas.layers[l])
+      if (b.count > 0) batches.push_back({&b, int32_t(l)});
+  std::sort(batches.begin(), batches.end(),
+            [](const Placed& a, const Placed& b) { return a.batch->first < b.batch->first; });
+  std::vector<CanvasVertex> out;
+  out.reserve(size_t(canvas.triangleVertexCount));
+  for (const auto& [b, layer] : batches) {
+    const CanvasVertex* v = canvas.vertices.data() + b->first;
+    const CanvasVertex* const end = v + b->count;
+    if (!b->onlyQuads) {
+      out.insert(out.end(), v, end);
+    } else {
+      for (; v + 4 <= end; v += 4) out.insert(out.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+    }
+    if (layers) layers->resize(out.size(), layer);
+  }
   return out;
 }
 

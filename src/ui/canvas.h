@@ -52,8 +52,9 @@ struct DrawBatch {
   GpuTexture texture;
   Rect clip;
   bool hasClip = false;
-  // Only pushQuad wrote here: every six vertices are one quad, with no need to look, and the
-  // canvas's quads from firstQuad on hold them in the same order.
+  // Only pushQuad wrote here: every four vertices are the corners of one quad, with no need to
+  // look, and the canvas's quads from firstQuad on hold them in the same order. A batch that also
+  // holds triangles keeps each quad as its two triangles.
   bool onlyQuads = true;
   int32_t firstQuad = 0;
   bool mayHide = false;  // holds an opaque fill large enough to hide what lies below it
@@ -63,13 +64,14 @@ struct DrawBatch {
   uint8_t quadPrograms = 0;
   bool mayShape = false;
   float largest = 0;  // the area of its largest quad
+  float largestUnsampled = 0;  // of its largest quad that samples no texture
   // Around its quads (empty before the first): a batch wholly outside its clip is passed over, and
   // one wholly inside needs no cutting.
   float left = std::numeric_limits<float>::infinity(), top = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity(), bottom = -std::numeric_limits<float>::infinity();
 };
 
-// A quad as pushQuad recorded it, beside its six vertices, so that the flush reads 24 bytes of it
+// A quad as pushQuad recorded it, beside its vertices, so that the flush reads 24 bytes of it
 // instead of the vertices: the places of its first and third corner, its mode and its alpha byte.
 struct CanvasQuad {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -83,9 +85,9 @@ struct CanvasFlushWork;
 // that has a GPU pipeline.
 struct CanvasIconAtlas;
 
-// An icon as drawIcon recorded it: the vertices [first, end) (one textured quad of its picture in
-// iconTexture, or its strokes one by one where there is no picture), with what was asked for, so
-// that a reader of the record can tell which icon stands where.
+// An icon as drawIcon recorded it: the vertices [first, end) of recordedTriangles (one textured
+// quad of its picture in iconTexture, or its strokes one by one where there is no picture), with
+// what was asked for, so that a reader of the record can tell which icon stands where.
 struct CanvasIconMark {
   int32_t first = 0, end = 0;
   Icon icon = Icon::none;
@@ -99,7 +101,9 @@ struct Canvas {
   GpuShader plainShader;  // DrawMode::solid only
   GpuShader shapeShader;  // every mode but the textured ones
   GpuMesh mesh;
+  // The record: a batch of quads alone holds four corners for each (see recordedTriangles).
   std::vector<CanvasVertex> vertices;
+  int32_t triangleVertexCount = 0;  // the record's vertices as recordedTriangles gives them
   std::vector<CanvasQuad> quads;  // one for each quad pushQuad recorded, in recording order
   std::vector<std::vector<DrawBatch>> layers;
   std::vector<std::vector<DrawBatch>> spareLayers;  // emptied lists of earlier frames, kept for their memory
@@ -129,6 +133,10 @@ void flushCanvas(Canvas& canvas);
 // The vertices the last flush drew, in drawing order, three for each triangle (empty before any
 // flush); read before the next frame begins.
 std::vector<CanvasVertex> flushedVertices(const Canvas& canvas);
+// The recorded vertices in recording order as triangles, three for each: a quad of four corners as
+// its two triangles (the first, second and third corner, then the first, third and fourth). layers,
+// where given, takes the layer of each.
+std::vector<CanvasVertex> recordedTriangles(const Canvas& canvas, std::vector<int32_t>* layers = nullptr);
 // The two program sources of the batch program (GLSL 330 core).
 const char* canvasVertexSource();
 const char* canvasFragmentSource();

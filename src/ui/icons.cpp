@@ -295,10 +295,10 @@ void drawIconStrokes(Canvas& canvas, Icon icon, const Rect& rect, const Color& c
 }
 
 void drawIcon(Canvas& canvas, Icon icon, const Rect& rect, const Color& color, double weight) {
-  const int32_t first = int32_t(canvas.vertices.size());
+  const int32_t first = canvas.triangleVertexCount;
   if (!drawIconFromAtlas(canvas, icon, rect, color, weight)) drawIconStrokes(canvas, icon, rect, color, weight);
   // Written once in its place in the list: a tree draws thousands of icons a frame.
-  canvas.iconMarks.push_back({first, int32_t(canvas.vertices.size()), icon, rect, color, weight});
+  canvas.iconMarks.push_back({first, canvas.triangleVertexCount, icon, rect, color, weight});
 }
 
 std::vector<Vec2> pageCirclePoints(double cx, double cy, double r) {

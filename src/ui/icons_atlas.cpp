@@ -204,12 +204,13 @@ IconAtlasMask makeMask(CanvasIconAtlas& atlas, Icon icon, const IconAtlasKey& ke
   IconFrame f = iconFrame({key.phaseX + pad, key.phaseY + pad, key.w, key.h}, color, key.weight);
   f.canvas = &s;
   runIconDrawing(f, icon);
-  if (s.vertices.empty()) {
+  const std::vector<CanvasVertex> triangles = recordedTriangles(s);
+  if (triangles.empty()) {
     m.vector = false;
     return m;
   }
-  float x0 = s.vertices[0].x, y0 = s.vertices[0].y, x1 = x0, y1 = y0;
-  for (const CanvasVertex& v : s.vertices) {
+  float x0 = triangles[0].x, y0 = triangles[0].y, x1 = x0, y1 = y0;
+  for (const CanvasVertex& v : triangles) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return m;
     x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
   }
@@ -218,7 +219,8 @@ IconAtlasMask makeMask(CanvasIconAtlas& atlas, Icon icon, const IconAtlasKey& ke
   if (left < 0 || top < 0 || std::max(w, h) > kLargestMask) return m;
   atlas.keep.assign(size_t(w) * size_t(h), 1.0f);
   const float alpha = float(key.alpha) / 255.0f;
-  for (size_t i = 0; i + 3 <= s.vertices.size(); i += 3) shadeTriangle(&s.vertices[i], alpha, left, top, w, h, atlas.keep);
+  for (size_t i = 0; i + 3 <= triangles.size(); i += 3)
+    shadeTriangle(&triangles[i], alpha, left, top, w, h, atlas.keep);
   int32_t tx = 0, ty = 0;
   if (!placeMask(atlas, w, h, tx, ty)) {
     atlas.full = true;

@@ -1,6 +1,6 @@
 // Pages replayed on the UI canvas over the recording GPU: what each drawing item becomes on screen,
-// read back from the canvas's vertices (six per quad, three per filled triangle), and the pictures'
-// textures made once.
+// read back from the canvas's vertices as triangles (six per quad, three per filled triangle), and the
+// pictures' textures made once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,9 +82,10 @@ class PagePreview : public uitest::UiFixture {
   std::vector<CanvasVertex> drawn(const PdfDoc& doc, const Rect& rect, double scale) {
     std::vector<CanvasVertex> out;
     frame({}, [&] {
-      const size_t at = canvas->vertices.size();
+      const auto at = size_t(canvas->triangleVertexCount);
       drawPagePreview(app, doc, 0, rect, scale);
-      out.assign(canvas->vertices.begin() + long(at), canvas->vertices.end());
+      const std::vector<CanvasVertex> triangles = recordedTriangles(*canvas);
+      out.assign(triangles.begin() + long(at), triangles.end());
     });
     return out;
   }
@@ -132,10 +133,11 @@ TEST_F(PagePreview, TextAtTheSizeOfItsPointsInPixelsAndSkippedUnderTwo) {
     // The same glyphs as the canvas's own text at the mapped baseline and the pixel size.
     std::vector<CanvasVertex> expected;
     frame({}, [&] {
-      const size_t from = canvas->vertices.size();
+      const auto from = size_t(canvas->triangleVertexCount);
       drawText(*canvas, *font, "Setup", at.x + 20 * c.scale, at.y + 50 * c.scale, 25.4 / 72 * c.size * c.scale,
                makeColor(0.2f, 0.4f, 0.6f, 1));
-      expected.assign(canvas->vertices.begin() + long(from), canvas->vertices.end());
+      const std::vector<CanvasVertex> triangles = recordedTriangles(*canvas);
+      expected.assign(triangles.begin() + long(from), triangles.end());
     });
     const std::vector<PreviewShape> glyphs = shapesOfMode(shapes, DrawMode::glyph);
     ASSERT_EQ(glyphs.size(), shapes.size());

@@ -107,7 +107,7 @@ TEST_F(CanvasGl, TextDrawsItsAtlasBitmaps) {
   const std::vector<uint8_t> got = render(c, scratch("text.png"));
   // Every glyph's bitmap lands where its quad says, texel for texel (white text: coverage).
   std::vector<uint8_t> want(got.size(), 0);
-  const std::vector<CanvasVertex>& v = c.vertices;
+  const std::vector<CanvasVertex> v = recordedTriangles(c);
   for (size_t q = 0; q < v.size(); q += 6) {
     const int32_t x0 = int32_t(v[q].x), y0 = int32_t(v[q].y), x1 = int32_t(v[q + 2].x), y1 = int32_t(v[q + 2].y);
     const int32_t px = int32_t(std::lround(v[q].u * atlas->page->width)),

@@ -35,14 +35,14 @@ TEST(CanvasBatches, EqualTextureAndClipExtendOneBatch) {
   fillRect(c, {0, 0, 10, 10}, kRed);
   fillRect(c, {20, 0, 10, 10}, kRed);
   ASSERT_EQ(c.layers[0].size(), 1u);
-  EXPECT_EQ(c.layers[0][0].count, 12);
+  EXPECT_EQ(c.layers[0][0].count, 8);  // four corners a quad
   // A clip equal to... none before: a clip starts a batch; the same clip again does not.
   pushClip(c, {5, 5, 50, 50});
   fillRect(c, {0, 0, 10, 10}, kRed);
   pushClip(c, {0, 0, 200, 100});  // intersected with the top: the same clip
   fillRect(c, {0, 0, 10, 10}, kRed);
   EXPECT_EQ(c.layers[0].size(), 2u);
-  EXPECT_EQ(c.layers[0][1].count, 12);
+  EXPECT_EQ(c.layers[0][1].count, 8);
   EXPECT_TRUE(c.layers[0][1].hasClip);
   pushClip(c, {10, 10, 5, 5});
   fillRect(c, {0, 0, 10, 10}, kRed);
@@ -77,8 +77,8 @@ TEST(CanvasBatches, LayersInterleaveInTheArrayAndDrawInOrder) {
   ASSERT_EQ(c->layers[0].size(), 2u);
   ASSERT_EQ(c->layers[1].size(), 1u);
   EXPECT_EQ(c->layers[0][0].first, 0);
-  EXPECT_EQ(c->layers[1][0].first, 6);
-  EXPECT_EQ(c->layers[0][1].first, 12);
+  EXPECT_EQ(c->layers[1][0].first, 4);
+  EXPECT_EQ(c->layers[0][1].first, 8);
   // The flush lays both layer-0 rects before the layer-1 rect and, all three being opaque plain
   // colour, draws them in one draw that samples nothing.
   c->panY = 0;
@@ -124,9 +124,10 @@ TEST(CanvasBatches, FlushSequenceClipsAndScissorBoxesWithPan) {
   flushCanvas(*c);
   // left floor(10.5) = 10, top floor(20.25 - 12.5) = 7, right ceil(40.5) = 41, bottom ceil(47.75) = 48:
   // the box (10, 100 - 48, 31, 41) from the bottom, and x 10..41, y 19.5..60.5 on the canvas.
-  // The upload is the 21 recorded vertices and the four corners of the cut rect; 15 indices.
+  // The upload is the 15 recorded vertices (four corners a quad, three for the triangle) and the
+  // four corners of the cut rect; 15 indices.
   const std::vector<std::string> want = {
-      "gpuSetMeshVertices(#2, 1300, 2)",
+      "gpuSetMeshVertices(#2, 988, 2)",
       "gpuSetMeshIndices(#2, 15, 2)",
       "gpuSetViewport(0, 0, 200, 100)",
       "gpuSetDepthTest(false)",
@@ -466,9 +467,10 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          areas[1] = 2000;
          drawImage(*c, glyphs, {10, 2, 7, 12}, idColour(2, 1), 0, 0, 1, 1);
          areas[2] = 84;
-         fillRoundRect(*c, {40, 2, 10, 10}, 3, idColour(3, 1));
+         // A small fill would join the glyphs' batch as it is recorded: a picture of its own texture.
+         drawImage(*c, ui, {39, 1, 12, 12}, idColour(3, 1), 0, 0, 1, 1);
          areas[3] = 12 * 12;
-         drawImage(*c, glyphs, {45, 5, 4, 4}, idColour(4, 1), 0, 0, 1, 1);  // on the shape: a later draw
+         drawImage(*c, glyphs, {45, 5, 4, 4}, idColour(4, 1), 0, 0, 1, 1);  // on the picture: a later draw
          areas[4] = 16;
          drawImage(*c, icons, {200, 0, 16, 16}, idColour(5, 1), 0, 0, 1, 1);  // the newest draw
          areas[5] = 256;
@@ -484,8 +486,10 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
        [&](std::map<int32_t, double>& areas) {
          drawImage(*c, glyphs, {0, 100, 7, 12}, idColour(1, 1), 0, 0, 1, 1);
          areas[1] = 84;
+         // Marks of a texture of their own, which small fills, joining the word's batch as they
+         // are recorded, would not be.
          for (int32_t k = 0; k < 60; ++k) {
-           fillRoundRect(*c, {10.0 + 2 * k, 40.0 + (k % 3) * 4, 3, 3}, 1, idColour(10 + k, 0.5f));
+           drawImage(*c, ui, {9.0 + 2 * k, 39.0 + (k % 3) * 4, 5, 5}, idColour(10 + k, 0.5f), 0, 0, 1, 1);
            areas[10 + k] = 25;
          }
          drawImage(*c, glyphs, {200, 40, 7, 12}, idColour(80, 1), 0, 0, 1, 1);
@@ -497,6 +501,29 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          }
        },
        4},
+      {"a tree's rows (tick box, its mark, a name) record as one batch and go to one draw; a selected "
+       "row's wide fill keeps a program that samples nothing, and only the glyphs on it follow it",
+       [&](std::map<int32_t, double>& areas) {
+         for (int32_t r = 0; r < 12; ++r) {
+           const double y = 24.0 * r;
+           const int32_t id = 10 * r + 10;
+           if (r == 5) {
+             fillRect(*c, {0, y, 300, 22}, idColour(id, 0.6f));  // 6,600 px: not joined
+             areas[id] = 300 * 22;
+           }
+           fillRoundRect(*c, {2, y + 3, 16, 16}, 3, idColour(id + 1, 1));
+           areas[id + 1] = 18 * 18;
+           strokeRoundRect(*c, {2, y + 3, 16, 16}, 3, 1, idColour(id + 2, 1));
+           areas[id + 2] = 18 * 18;
+           drawImage(*c, ui, {4, y + 5, 12, 12}, idColour(id + 3, 1), 0, 0, 1, 1);
+           areas[id + 3] = 144;
+           for (int32_t k = 0; k < 5; ++k) {
+             drawImage(*c, ui, {30.0 + 8 * k, y + 5, 7, 12}, idColour(id + 4 + k, 1), 0, 0, 1, 1);
+             areas[id + 4 + k] = 84;
+           }
+         }
+       },
+       3},
       {"small fills of one batch that need two programs go to one draw in their order",
        [&](std::map<int32_t, double>& areas) {
          fillRect(*c, {0, 0, 50, 50}, idColour(1, 1));
@@ -581,7 +608,7 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
               std::map<int32_t, double>{{1, 84}, {2, 256}, {3, 400}, {4, 84}, {5, 84}, {6, 256}})
            areas[id] = area;
        },
-       4},
+       3},  // the small fill joins the icons' batch as it is recorded
       {"a higher layer draws over a lower one recorded after it",
        [&](std::map<int32_t, double>& areas) {
          setCanvasLayer(*c, 1);
@@ -595,7 +622,7 @@ TEST(CanvasFlush, DrawsKeepThePaintersOrderInFewDraws) {
          drawImage(*c, glyphs, {25, 25, 10, 10}, idColour(2, 1), 0, 0, 1, 1);
          areas[2] = 100;
        },
-       4},
+       2},  // each layer's small fill shares its batch with the picture beside it
   };
   for (const Case& k : cases) {
     beginCanvas(*c, 400, 700);
@@ -700,8 +727,12 @@ TEST(CanvasFlush, RoundedShapesInPartsDrawEveryPixelOnceAndAsTheShape) {
 TEST(CanvasVertices, ColourBytesAndQuadLayout) {
   Canvas c = plainCanvas();
   fillRect(c, {1, 2, 3, 4}, {0.999f, 1.0f, 0.5f, 2.0f});
-  ASSERT_EQ(c.vertices.size(), 6u);
-  const CanvasVertex& v = c.vertices[0];
+  // The record holds the quad's four corners clockwise from the top left; read as triangles, the
+  // first, second and third corner, then the first, third and fourth.
+  ASSERT_EQ(c.vertices.size(), 4u);
+  const std::vector<CanvasVertex> t = recordedTriangles(c);
+  ASSERT_EQ(t.size(), 6u);
+  const CanvasVertex& v = t[0];
   EXPECT_EQ(v.r, 254);
   EXPECT_EQ(v.g, 255);
   EXPECT_EQ(v.b, 127);
@@ -710,17 +741,45 @@ TEST(CanvasVertices, ColourBytesAndQuadLayout) {
   // A plain fill samples nothing: every corner reads the texel at 0, 0.
   const float us[6] = {0, 0, 0, 0, 0, 0}, vs[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(c.vertices[i].x, xs[i]);
-    EXPECT_EQ(c.vertices[i].y, ys[i]);
-    EXPECT_EQ(c.vertices[i].u, us[i]);
-    EXPECT_EQ(c.vertices[i].v, vs[i]);
-    EXPECT_EQ(c.vertices[i].q[2], float(DrawMode::solid));
+    EXPECT_EQ(t[i].x, xs[i]);
+    EXPECT_EQ(t[i].y, ys[i]);
+    EXPECT_EQ(t[i].u, us[i]);
+    EXPECT_EQ(t[i].v, vs[i]);
+    EXPECT_EQ(t[i].q[2], float(DrawMode::solid));
+  }
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c.vertices[size_t(i)].x, xs[i < 3 ? i : 5]);
+    EXPECT_EQ(c.vertices[size_t(i)].y, ys[i < 3 ? i : 5]);
   }
   // Nothing for a colour without alpha.
   fillRect(c, {1, 2, 3, 4}, {1, 1, 1, 0});
   fillRoundRect(c, {1, 2, 3, 4}, 3, {1, 1, 1, -1});
   drawSegment(c, 0, 0, 5, 5, 1, {1, 1, 1, 0});
-  EXPECT_EQ(c.vertices.size(), 6u);
+  EXPECT_EQ(c.vertices.size(), 4u);
+}
+
+// Triangles never share a batch with quads of four corners: a triangle after such quads starts a
+// batch of its own, where a later quad is recorded as its two triangles; read back, the record
+// gives every shape's triangles in recording order.
+TEST(CanvasVertices, QuadsAndTrianglesInOneRecord) {
+  Canvas c = plainCanvas();
+  fillRect(c, {0, 0, 10, 10}, kRed);
+  fillPolygon(c, {{20, 0}, {30, 0}, {20, 10}}, kRed);
+  fillRect(c, {40, 0, 10, 10}, kRed);
+  ASSERT_EQ(c.layers[0].size(), 2u);
+  EXPECT_TRUE(c.layers[0][0].onlyQuads);
+  EXPECT_EQ(c.layers[0][0].count, 4);
+  EXPECT_FALSE(c.layers[0][1].onlyQuads);
+  EXPECT_EQ(c.layers[0][1].count, 9);
+  const std::vector<CanvasVertex> t = recordedTriangles(c);
+  ASSERT_EQ(t.size(), 15u);
+  EXPECT_EQ(c.triangleVertexCount, 15);
+  const float want[15][2] = {{0, 0},   {10, 0}, {10, 10}, {0, 0},   {10, 10}, {0, 10},  {20, 0}, {30, 0},
+                             {20, 10}, {40, 0}, {50, 0},  {50, 10}, {40, 0},  {50, 10}, {40, 10}};
+  for (size_t i = 0; i < t.size(); ++i) {
+    EXPECT_EQ(t[i].x, want[i][0]) << i;
+    EXPECT_EQ(t[i].y, want[i][1]) << i;
+  }
 }
 
 // Every colour byte a quad records, against the rule it must keep: a channel scaled by 255 and cut
@@ -745,7 +804,7 @@ TEST(CanvasVertices, ColourBytesOfEveryChannelValue) {
   for (float v : values) {
     c.vertices.clear();
     pushQuad(c, 0, 0, 1, 1, {v, v, v, 1}, {0, 0, 0, 0}, 0, 0, float(DrawMode::solid), nullptr, 0, 0, 1, 1);
-    ASSERT_EQ(c.vertices.size(), 6u);
+    ASSERT_EQ(c.vertices.size(), 4u);
     for (const CanvasVertex& vx : c.vertices) {
       ASSERT_EQ(int(vx.r), expected(v)) << v;
       ASSERT_EQ(int(vx.g), expected(v)) << v;
@@ -780,7 +839,7 @@ TEST(CanvasVertices, ShapesOfEveryPrimitive) {
   for (const ShapeCase& k : cases) {
     Canvas c = plainCanvas();
     k.draw(c);
-    ASSERT_EQ(c.vertices.size(), 6u) << k.name;
+    ASSERT_EQ(c.vertices.size(), 4u) << k.name;
     const CanvasVertex& a = c.vertices[0];
     const CanvasVertex& b = c.vertices[2];
     EXPECT_EQ(a.x, k.x0) << k.name;
@@ -800,7 +859,7 @@ std::vector<std::pair<float, float>> dashes(double length, double dash, double g
   Canvas c = plainCanvas();
   drawDashedLine(c, 0, 0, length, 0, 2, kRed, dash, gap);
   std::vector<std::pair<float, float>> out;
-  for (size_t i = 0; i < c.vertices.size(); i += 6) out.push_back({c.vertices[i].p[0], c.vertices[i].p[2]});
+  for (size_t i = 0; i < c.vertices.size(); i += 4) out.push_back({c.vertices[i].p[0], c.vertices[i].p[2]});
   return out;
 }
 
@@ -822,16 +881,18 @@ TEST(CanvasVertices, DashedLines) {
 
 double coveredArea(const Canvas& c) {
   double area = 0;
-  for (size_t i = 0; i + 2 < c.vertices.size(); i += 3) {
-    const CanvasVertex &a = c.vertices[i], &b = c.vertices[i + 1], &d = c.vertices[i + 2];
+  const std::vector<CanvasVertex> t = recordedTriangles(c);
+  for (size_t i = 0; i + 2 < t.size(); i += 3) {
+    const CanvasVertex &a = t[i], &b = t[i + 1], &d = t[i + 2];
     area += std::abs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
   }
   return area;
 }
 
 bool covers(const Canvas& c, double x, double y) {
-  for (size_t i = 0; i + 2 < c.vertices.size(); i += 3) {
-    const CanvasVertex &a = c.vertices[i], &b = c.vertices[i + 1], &d = c.vertices[i + 2];
+  const std::vector<CanvasVertex> t = recordedTriangles(c);
+  for (size_t i = 0; i + 2 < t.size(); i += 3) {
+    const CanvasVertex &a = t[i], &b = t[i + 1], &d = t[i + 2];
     const double s1 = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
     const double s2 = (d.x - b.x) * (y - b.y) - (d.y - b.y) * (x - b.x);
     const double s3 = (a.x - d.x) * (y - d.y) - (a.y - d.y) * (x - d.x);
@@ -936,11 +997,11 @@ TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {
       }
       const GlyphEntry e = glyphEntry(*atlas, g, px);
       if (e.w > 0) {
-        ASSERT_LT(quad * 6, c.vertices.size());
-        const CanvasVertex& v = c.vertices[quad * 6];
+        ASSERT_LT(quad * 4, c.vertices.size());
+        const CanvasVertex& v = c.vertices[quad * 4];
         EXPECT_EQ(v.x, float(std::round(pen) + e.offsetX)) << ch << " at " << size;
         EXPECT_EQ(v.y, float(std::round(y) + e.offsetY)) << ch;
-        EXPECT_EQ(c.vertices[quad * 6 + 2].x, float(std::round(pen) + e.offsetX + e.w));
+        EXPECT_EQ(c.vertices[quad * 4 + 2].x, float(std::round(pen) + e.offsetX + e.w));
         EXPECT_EQ(v.u, e.uMin);
         EXPECT_EQ(v.q[2], float(DrawMode::glyph));
         ++quad;
@@ -949,7 +1010,7 @@ TEST_F(CanvasText, GlyphsAtRoundedPenPlusOffsetWithKerning) {
       previous = g;
     }
     EXPECT_TRUE(kerned);
-    EXPECT_EQ(c.vertices.size(), quad * 6);
+    EXPECT_EQ(c.vertices.size(), quad * 4);
     // One batch on the atlas texture after the empty first batch was reused.
     ASSERT_EQ(c.layers[0].size(), 1u);
     EXPECT_EQ(c.layers[0][0].texture, atlas->page->texture);
@@ -968,7 +1029,7 @@ TEST_F(CanvasText, PenHalvesRoundAwayFromZero) {
     Canvas c = plainCanvas();
     const double y = x + 20;
     drawText(c, *atlas, "H", x, y, 13, kRed);
-    ASSERT_EQ(c.vertices.size(), 6u) << x;
+    ASSERT_EQ(c.vertices.size(), 4u) << x;
     EXPECT_EQ(c.vertices[0].x, float(std::round(x) + h.offsetX)) << x;
     EXPECT_EQ(c.vertices[0].y, float(std::round(y) + h.offsetY)) << x;
   }
@@ -985,7 +1046,7 @@ TEST_F(CanvasText, EmptyTextStrayBytesAndTransparentText) {
   drawText(c, *atlas, "\x80", 0, 10, 13, kRed);
   const GlyphEntry e = glyphEntry(*atlas, glyphIndex(*atlas->font, 0x80), 13);
   if (e.w > 0) {
-    ASSERT_EQ(c.vertices.size(), 6u);
+    ASSERT_EQ(c.vertices.size(), 4u);
     EXPECT_EQ(c.vertices[0].u, e.uMin);
   } else {
     EXPECT_TRUE(c.vertices.empty());

@@ -24,11 +24,13 @@ bool apart(const TexelRect& p, const TexelRect& q) {
   return p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y;
 }
 
-// Where the vertices [first, end) of a textured quad read the page, at the page's present side.
+// Where the vertices [first, end) of recordedTriangles, a textured quad, read the page, at the
+// page's present side.
 TexelRect quadTexels(const Canvas& c, int32_t first, int32_t end, const GlyphPage& page) {
   float u0 = 1, v0 = 1, u1 = 0, v1 = 0;
+  const std::vector<CanvasVertex> triangles = recordedTriangles(c);
   for (int32_t i = first; i < end; ++i) {
-    const CanvasVertex& v = c.vertices[size_t(i)];
+    const CanvasVertex& v = triangles[size_t(i)];
     u0 = std::min(u0, v.u), v0 = std::min(v0, v.v), u1 = std::max(u1, v.u), v1 = std::max(v1, v.v);
   }
   const int32_t x = int32_t(std::lround(u0 * page.width)), y = int32_t(std::lround(v0 * page.width));

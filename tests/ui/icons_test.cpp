@@ -19,18 +19,19 @@ Canvas plainCanvasIcons() {
   return c;
 }
 
-// The shape parameters of one recorded quad (six vertices from index q).
+// The shape parameters of each recorded quad.
 struct Quad {
   float p[4];
   float q[4];
 };
 std::vector<Quad> quads(const Canvas& c) {
   std::vector<Quad> out;
-  for (size_t i = 0; i + 5 < c.vertices.size(); i += 6) {
+  const std::vector<CanvasVertex> v = recordedTriangles(c);
+  for (size_t i = 0; i + 5 < v.size(); i += 6) {
     Quad d;
     for (int k = 0; k < 4; ++k) {
-      d.p[k] = c.vertices[i].p[k];
-      d.q[k] = c.vertices[i].q[k];
+      d.p[k] = v[i].p[k];
+      d.q[k] = v[i].q[k];
     }
     out.push_back(d);
   }

@@ -557,8 +557,9 @@ TEST_F(WidgetTest, ProgressBarClampsTheFraction) {
     inColumn({}, [&, fraction = fraction] { progressBar(*ui, fraction, "Saving"); });
     // The second round rect is the filled part: its shape parameters hold its half size.
     int seen = 0;
-    for (size_t i = 0; i < canvas->vertices.size(); i += 6) {
-      const CanvasVertex& v = canvas->vertices[i];
+    const std::vector<CanvasVertex> triangles = recordedTriangles(*canvas);
+    for (size_t i = 0; i < triangles.size(); i += 6) {
+      const CanvasVertex& v = triangles[i];
       if (v.q[2] != float(DrawMode::roundRect) || ++seen != 2) continue;
       EXPECT_NEAR(2 * v.p[2], width, 1e-4) << fraction;
     }
@@ -684,7 +685,7 @@ TEST_F(WidgetTest, WidgetsAtAClipEdgeShowWhatTheClipLetsThrough) {
         });
       };
       place(false);
-      const Rect expected = partInClip(canvas->vertices, clip);
+      const Rect expected = partInClip(recordedTriangles(*canvas), clip);
       place(true);
       const Rect shown = partInClip(flushedVertices(*canvas), clip);
       ASSERT_EQ(shown.w < 0, expected.w < 0) << what << " at " << y;

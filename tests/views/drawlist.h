@@ -44,7 +44,7 @@ inline bool sameSpot(const CanvasVertex& a, const CanvasVertex& b) { return a.x 
 
 inline std::vector<Shape> decode(const Canvas& canvas) {
   std::vector<Shape> out;
-  const std::vector<CanvasVertex>& v = canvas.vertices;
+  const std::vector<CanvasVertex> v = recordedTriangles(canvas);
   for (size_t i = 0; i < v.size();) {
     const CanvasVertex& f = v[i];
     Shape s;

@@ -433,11 +433,12 @@ struct FilledRect {
   std::array<uint8_t, 4> rgba;
 };
 
-// The solid rectangles the canvas holds (fillRect's quads, six vertices each), in drawing order.
+// The solid rectangles the canvas holds (fillRect's quads, two triangles each), in drawing order.
 std::vector<FilledRect> filledRects(const Canvas& c) {
   std::vector<FilledRect> out;
-  for (size_t i = 0; i + 5 < c.vertices.size(); i += 6) {
-    const CanvasVertex* v = &c.vertices[i];
+  const std::vector<CanvasVertex> triangles = recordedTriangles(c);
+  for (size_t i = 0; i + 5 < triangles.size(); i += 6) {
+    const CanvasVertex* v = &triangles[i];
     if (int(v[0].q[2]) != int(DrawMode::solid)) continue;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (int k = 0; k < 6; ++k) {

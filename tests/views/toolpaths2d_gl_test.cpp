@@ -127,7 +127,8 @@ TEST_F(ToolpathLayer, OnlyVisibleToolpathsOfThisSheetAndSideAreDrawnAndCounted) 
   EXPECT_EQ(countLit(p, 2), 0);
   // The canvas got one textured rectangle over the whole view.
   int images = 0;
-  for (const CanvasVertex& v : canvas->vertices) images += int(v.q[2]) == int(DrawMode::premultipliedImage);
+  for (const CanvasVertex& v : recordedTriangles(*canvas))
+    images += int(v.q[2]) == int(DrawMode::premultipliedImage);
   EXPECT_EQ(images, 6);
 }
 

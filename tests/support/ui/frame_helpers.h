@@ -25,15 +25,16 @@ inline bool drewIcon(const Canvas& canvas, Icon icon, const Rect& rect, const Co
 inline std::vector<Rect> roundFills(const Canvas& canvas, const Color& color) {
   std::vector<Rect> out;
   const auto want = bytes(color);
-  for (size_t i = 0; i + 5 < canvas.vertices.size(); i += 6) {
-    const CanvasVertex& v = canvas.vertices[i];
+  const std::vector<CanvasVertex> triangles = recordedTriangles(canvas);
+  for (size_t i = 0; i + 5 < triangles.size(); i += 6) {
+    const CanvasVertex& v = triangles[i];
     if (v.q[2] != float(DrawMode::roundRect) || std::array<uint8_t, 4>{v.r, v.g, v.b, v.a} != want) continue;
     float x0 = v.x, y0 = v.y, x1 = v.x, y1 = v.y;
     for (size_t k = i; k < i + 6; ++k) {
-      x0 = std::min(x0, canvas.vertices[k].x);
-      y0 = std::min(y0, canvas.vertices[k].y);
-      x1 = std::max(x1, canvas.vertices[k].x);
-      y1 = std::max(y1, canvas.vertices[k].y);
+      x0 = std::min(x0, triangles[k].x);
+      y0 = std::min(y0, triangles[k].y);
+      x1 = std::max(x1, triangles[k].x);
+      y1 = std::max(y1, triangles[k].y);
     }
     out.push_back({x0 + 1.0, y0 + 1.0, x1 - x0 - 2.0, y1 - y0 - 2.0});  // the quad reaches 1 px past the shape
   }

@@ -37,7 +37,7 @@ inline bool drewColor(const Canvas& canvas, const Color& c, DrawMode mode) {
   return false;
 }
 
-// Whether the recorded vertex i belongs to an icon (its picture's quad, which is textured like a
+// Whether vertex i of recordedTriangles belongs to an icon (its picture's quad, which is textured like a
 // glyph, or its strokes).
 inline bool iconVertex(const Canvas& canvas, size_t i) {
   for (const CanvasIconMark& m : canvas.iconMarks)
@@ -55,8 +55,9 @@ inline bool drewIconIn(const Canvas& canvas, Icon icon, const Color& c) {
 // The colour of the first vertex of a mode outside the icons: the first shape of that kind drawn
 // in the frame.
 inline std::array<uint8_t, 4> firstColor(const Canvas& canvas, DrawMode mode) {
-  for (size_t i = 0; i < canvas.vertices.size(); ++i) {
-    const CanvasVertex& v = canvas.vertices[i];
+  const std::vector<CanvasVertex> triangles = recordedTriangles(canvas);
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    const CanvasVertex& v = triangles[i];
     if (v.q[2] == float(mode) && !iconVertex(canvas, i)) return {v.r, v.g, v.b, v.a};
   }
   return {0, 0, 0, 0};
@@ -76,17 +77,14 @@ struct Shape {
   float p[4] = {};   // the shape parameters (segments: the end points)
   double radius = 0;     // round rects: the corner radius; rings: the radius; segments: half the width
   double lineWidth = 0;  // strokes and rings; shadows: the spread
-  size_t first = 0;      // index of the first vertex
+  size_t first = 0;      // index of the first vertex in recordedTriangles
 };
 
 inline bool samePosition(const CanvasVertex& a, const CanvasVertex& b) { return a.x == b.x && a.y == b.y; }
 
 inline std::vector<Shape> recordedShapes(const Canvas& canvas) {
-  const std::vector<CanvasVertex>& v = canvas.vertices;
-  std::vector<int32_t> layerOf(v.size(), 0);
-  for (size_t l = 0; l < canvas.layers.size(); ++l)
-    for (const DrawBatch& b : canvas.layers[l])
-      for (int32_t i = b.first; i < b.first + b.count && size_t(i) < v.size(); ++i) layerOf[size_t(i)] = int32_t(l);
+  std::vector<int32_t> layerOf;
+  const std::vector<CanvasVertex> v = recordedTriangles(canvas, &layerOf);
   std::vector<Shape> out;
   for (size_t i = 0; i < v.size();) {
     Shape s;
@@ -135,9 +133,10 @@ inline std::vector<Shape> shapesOf(const std::vector<Shape>& shapes, DrawMode mo
 // icons' pictures are not glyphs.
 inline std::vector<std::array<float, 4>> glyphQuads(const Canvas& canvas) {
   std::vector<std::array<float, 4>> out;
-  for (size_t i = 0; i + 5 < canvas.vertices.size(); ++i)
-    if (canvas.vertices[i].q[2] == float(DrawMode::glyph) && !iconVertex(canvas, i)) {
-      const CanvasVertex& v = canvas.vertices[i];
+  const std::vector<CanvasVertex> triangles = recordedTriangles(canvas);
+  for (size_t i = 0; i + 5 < triangles.size(); ++i)
+    if (triangles[i].q[2] == float(DrawMode::glyph) && !iconVertex(canvas, i)) {
+      const CanvasVertex& v = triangles[i];
       out.push_back({v.x, v.y, v.u, v.v});
       i += 5;
     }
