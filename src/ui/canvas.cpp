@@ -664,35 +664,58 @@ void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, 
                  {centre.x, centre.y, radius, 0}, 0, lineWidth, DrawMode::ring);
 }
 
-namespace {
-
-}  // namespace
-
 // The glyphs are recorded as pushQuad records quads, with what they share worked out once: every
 // glyph of a run joins the batch the first one finds, shares its colour and shape, and never hides
 // anything.
+namespace {
+
+// The look of a quad that takes a mask's coverage in a colour: no shape.
+CanvasVertex maskLook(const Color& color) {
+  CanvasVertex vx{};
+  setColourBytes(vx, color);
+  vx.q[2] = float(DrawMode::glyph);
+  return vx;
+}
+
+// The batch a mask's quads of this texture go to, noted as needing the textured program.
+DrawBatch& maskBatch(Canvas& canvas, const GpuTexture& texture) {
+  DrawBatch& b = quadBatchFor(canvas, texture, true, 0);
+  b.quadPrograms = uint8_t(b.quadPrograms | (1u << flushProgramIndex(FlushProgram::textured)));
+  return b;
+}
+
+// A mask's quad (x0 <= x1, y0 <= y1) recorded as pushQuad records it: it never hides anything and
+// has no shape to draw in parts.
+[[gnu::always_inline]] inline void recordMaskQuad(Canvas& canvas, DrawBatch& b, const CanvasVertex& look,
+                                                  float x0, float y0, float x1, float y1, float u0, float v0,
+                                                  float u1, float v1) {
+  recordQuad(canvas, b, look, x0, y0, x1, y1, u0, v0, u1, v1);
+  canvas.quads.push_back({x0, y0, x1, y1, float(DrawMode::glyph), look.a});
+  b.largest = std::max(b.largest, (x1 - x0) * (y1 - y0));
+  b.left = std::min(b.left, x0);
+  b.top = std::min(b.top, y0);
+  b.right = std::max(b.right, x1);
+  b.bottom = std::max(b.bottom, y1);
+}
+
+}  // namespace
+
+void pushMaskQuad(Canvas& canvas, const GpuTexture& texture, float x0, float y0, float x1, float y1,
+                  const Color& color, float u0, float v0, float u1, float v1) {
+  recordMaskQuad(canvas, maskBatch(canvas, texture), maskLook(color), x0, y0, x1, y1, u0, v0, u1, v1);
+}
+
 void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
   const double baseline = roundPixel(y);
-  const float mode = float(DrawMode::glyph);
-  const CanvasVertex look = shapedVertex(color, kNoShape, 0, 0, mode);
+  const CanvasVertex look = maskLook(color);
   DrawBatch* batch = nullptr;
   for (const TextRunGlyph& g : run.glyphs) {
     const GlyphEntry& e = g.entry;
     if (e.w < 1 || e.h < 1) continue;
-    if (!batch) {
-      batch = &quadBatchFor(canvas, atlas.page->texture, true, 0);
-      batch->quadPrograms = uint8_t(batch->quadPrograms | (1u << flushProgramIndex(FlushProgram::textured)));
-    }
+    if (!batch) batch = &maskBatch(canvas, atlas.page->texture);
     const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    const float fx0 = float(gx), fy0 = float(gy), fx1 = float(gx + e.w), fy1 = float(gy + e.h);
-    const float u0 = float(e.uMin), v0 = float(e.vMin), u1 = float(e.uMax), v1 = float(e.vMax);
-    recordQuad(canvas, *batch, look, fx0, fy0, fx1, fy1, u0, v0, u1, v1);
-    canvas.quads.push_back({fx0, fy0, fx1, fy1, mode, look.a});
-    batch->largest = std::max(batch->largest, float(e.w) * float(e.h));
-    batch->left = std::min(batch->left, std::min(fx0, fx1));
-    batch->top = std::min(batch->top, std::min(fy0, fy1));
-    batch->right = std::max(batch->right, std::max(fx0, fx1));
-    batch->bottom = std::max(batch->bottom, std::max(fy0, fy1));
+    recordMaskQuad(canvas, *batch, look, float(gx), float(gy), float(gx + e.w), float(gy + e.h),
+                   float(e.uMin), float(e.vMin), float(e.uMax), float(e.vMax));
   }
 }
 

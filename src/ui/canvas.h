@@ -183,6 +183,10 @@ void fillCircle(Canvas& canvas, Vec2 centre, double radius, const Color& color);
 void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, const Color& color);
 // The glyphs of a laid-out text from the pen at x on the baseline y, each on a whole pixel.
 void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color);
+// A quad (x0 <= x1, y0 <= y1) that takes the colour at the coverage of a mask in the texture (the
+// glyph mode), as pushQuad would record it: a glyph's, or an icon's picture.
+void pushMaskQuad(Canvas& canvas, const GpuTexture& texture, float x0, float y0, float x1, float y1,
+                  const Color& color, float u0, float v0, float u1, float v1);
 // UTF-8 text from the pen at x on the baseline y; returns its advance width.
 double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
                 const Color& color);

@@ -296,8 +296,8 @@ bool drawIconFromAtlas(Canvas& canvas, Icon icon, const Rect& rect, const Color&
   const float u1 = float(m.texX + m.w) / side, v1 = float(m.texY + m.h) / side;
   // The mask holds the alpha already: the quad takes the colour alone.
   const double x = fx + m.offsetX, y = fy + m.offsetY;
-  pushQuad(canvas, x, y, x + m.w, y + m.h, {color.r, color.g, color.b, 1}, {0, 0, 0, 0}, 0, 0,
-           float(DrawMode::glyph), canvas.iconTexture, u0, v0, u1, v1);
+  pushMaskQuad(canvas, canvas.iconTexture, float(x), float(y), float(x + m.w), float(y + m.h),
+               {color.r, color.g, color.b, 1}, u0, v0, u1, v1);
   return true;
 }
 
