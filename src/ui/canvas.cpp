@@ -664,9 +664,6 @@ void strokeCircle(Canvas& canvas, Vec2 centre, double radius, double lineWidth, 
                  {centre.x, centre.y, radius, 0}, 0, lineWidth, DrawMode::ring);
 }
 
-// The glyphs are recorded as pushQuad records quads, with what they share worked out once: every
-// glyph of a run joins the batch the first one finds, shares its colour and shape, and never hides
-// anything.
 namespace {
 
 // The look of a quad that takes a mask's coverage in a colour: no shape.
@@ -705,6 +702,9 @@ void pushMaskQuad(Canvas& canvas, const GpuTexture& texture, float x0, float y0,
   recordMaskQuad(canvas, maskBatch(canvas, texture), maskLook(color), x0, y0, x1, y1, u0, v0, u1, v1);
 }
 
+// The glyphs are recorded as pushQuad records quads, with what they share worked out once: every
+// glyph of a run joins the batch the first one finds, shares its colour and shape, and never hides
+// anything.
 void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
   const double baseline = roundPixel(y);
   const CanvasVertex look = maskLook(color);
@@ -755,6 +755,10 @@ void drawTextAligned(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, c
 struct FlushRect {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+
+// The rectangle around nothing: growing it by a rectangle gives that rectangle.
+constexpr FlushRect kNoRect{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
 
 struct FlushPiece {
   FlushRect r;  // a quad's part to draw; the pixels a triangle may touch, widened a little
@@ -1327,8 +1331,7 @@ void newDraw(CanvasFlushWork& w, const FlushPiece& p) {
   d.box = p.scissored ? w.boxes[p.box] : GpuRect{};
   d.runs.clear();
   d.largest = 0;
-  d.bounds = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-              -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  d.bounds = kNoRect;
   if (!p.scissored) noteLatestNeeds(w, p.program, fitTexture(p));
 }
 
@@ -1670,7 +1673,7 @@ bool oneProgram(const DrawBatch& b, FlushProgram& program) {
 }
 
 // Quads [q, end) of a batch (the first at vertex first) all in one draw, like proto: those drawn
-// whole one after another as one run. around: the rectangle around them.
+// whole one after another as one run. largest: the area of the largest of them.
 void placeQuadsIn(CanvasFlushWork& w, const Canvas& canvas, const CanvasQuad* q, const CanvasQuad* const end,
                   uint32_t first, FlushPiece p, size_t target, const ClipBox& clip, bool cut, float largest) {
   const CanvasVertex* const recorded = canvas.vertices.data();
@@ -1683,8 +1686,7 @@ void placeQuadsIn(CanvasFlushWork& w, const Canvas& canvas, const CanvasQuad* q,
     w.indexCount += 6 * size_t(wholeCount);
     wholeCount = 0;
   };
-  FlushRect kept{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                 -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  FlushRect kept = kNoRect;
   for (; q != end; ++q, first += 4) {
     p.r = quadRect(*q, cut, clip);
     if (!nonEmpty(p.r)) continue;
@@ -1753,8 +1755,7 @@ bool placeBatchAtOnce(const Canvas& canvas, const DrawBatch& b, const ClipBox& c
   for (const CanvasQuad* q = start; q != end;) {
     const CanvasQuad* const partEnd = q + std::min(kBatchPart, size_t(end - q));
     const auto first = uint32_t(b.first + 4 * (q - start));
-    FlushRect part{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                   -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    FlushRect part = kNoRect;
     for (const CanvasQuad* k = q; k != partEnd; ++k) growBounds(part, quadRect(*k, cut, clip));
     if (nonEmpty(part)) {
       if (const size_t t = batchDraw(w, p, part, b.largest); t != kEachPiece) {

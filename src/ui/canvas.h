@@ -1,10 +1,11 @@
-// The 2D renderer of one window. A frame records triangles into one vertex array; each vertex carries
-// the shape it belongs to (rounded rect, segment, ring, shadow), and one fragment program draws every
-// shape with a signed distance and a one-pixel anti-aliased edge. Vertices are grouped into batches by
-// texture and clip, batches into layers. The flush lays the layers out in drawing order, cuts each
-// clipped quad to its clip (a scissor only for the rare clipped triangle), leaves out what a later
-// opaque rectangle hides and what a shape leaves untouched, uploads the array once with an index list
-// in drawing order, and draws it in as few draws as the textures (four units at a time) allow.
+// The 2D renderer of one window. A frame records quads (four corners each) and triangles into one
+// vertex array; each vertex carries the shape it belongs to (rounded rect, segment, ring, shadow),
+// and one fragment program draws every shape with a signed distance and a one-pixel anti-aliased
+// edge. Vertices are grouped into batches by texture and clip, batches into layers. The flush lays
+// the layers out in drawing order, cuts each clipped quad to its clip (a scissor only for the rare
+// clipped triangle), leaves out what a later opaque rectangle hides and what a shape leaves
+// untouched, uploads the array once with an index list in drawing order, and draws it in as few
+// draws as the programs and textures allow.
 #pragma once
 
 #include <array>
