@@ -472,8 +472,7 @@ void pushQuad(Canvas& canvas, double x0, double y0, double x1, double y1, const 
   // Only an opaque fill this large may hide what lies below it (see the flush): a rounded one through
   // the plain middle it is drawn with when it is drawn in parts.
   if (alpha == 255 && (mode == float(DrawMode::solid) || mode == float(DrawMode::roundRect))) {
-    const double fill = std::abs((double(fx1) - fx0) * (double(fy1) - fy0));
-    if (fill >= (mode == float(DrawMode::solid) ? kHidingArea : std::max(kHidingArea, kShapingArea)))
+    if (quadArea >= (mode == float(DrawMode::solid) ? kHidingArea : std::max(kHidingArea, kShapingArea)))
       b.mayHide = true;
   }
   b.left = std::min(b.left, std::min(fx0, fx1));
