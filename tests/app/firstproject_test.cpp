@@ -201,9 +201,14 @@ TEST_F(FirstProjectPage, EndsWithTheGcodeFileThePagePromises) {
   }
   ASSERT_FALSE(app->document->toolpaths[0]->moves.empty()) << "the toolpath was never calculated";
   frame();
-  click("Save...");
+  // As with Calculate: on a loaded machine a press of Save... was seen to open nothing, and is given
+  // again.
   FileChooserState& chooser = dialogsOf(*app).chooser;
-  for (int i = 0; i < 20 && !(chooser.dialog && chooser.dialog->open); ++i) frame();
+  for (int attempt = 0; attempt < 3 && !(chooser.dialog && chooser.dialog->open); ++attempt) {
+    click("Save...");
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 20 && !(chooser.dialog && chooser.dialog->open); ++i) frame();
+  }
   ASSERT_TRUE(chooser.dialog && chooser.dialog->open) << "Save... opened no file chooser";
   const std::string name = chooser.name;
   ASSERT_FALSE(name.empty());
