@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -219,6 +220,7 @@ class FirstJob : public ::testing::Test {
 
   void start(const std::vector<std::string>& args) {
     env.extra["MIRSEL_WIDGETS"] = report();
+    env.extra["MIRSEL_FRAME_LOG"] = frameLog();
     std::error_code ec;
     std::filesystem::remove(report(), ec);
     program = std::make_unique<apptest::RunningProgram>(apptest::kProgram, args, env, dir.str("err.txt"), home());
@@ -262,9 +264,16 @@ class FirstJob : public ::testing::Test {
     pause(120);
     return ok;
   }
+  // Each act (a click, keys, typed text) is waited on until a frame begun after it has been drawn:
+  // in one slow frame a click on a field and the keys typed next would arrive together, before the
+  // click gave the field the focus, and the keys would go to the work as shortcuts. (Input always
+  // draws frames, so the wait ends at once on a quiet machine.)
   bool clickAt(int x, int y) {
-    if (!pointTo(x, y) || xdotool({"click", "1"}) != 0) return false;
+    if (!pointTo(x, y)) return false;
+    const long before = lastFrame().number;
+    if (xdotool({"click", "1"}) != 0) return false;
     pause(250);
+    afterAFrame(before);
     return true;
   }
   bool clickWidget(const Widget& w) { return clickAt(int(w.rect.x + w.rect.w / 2), int(w.rect.y + w.rect.h / 2)); }
@@ -274,11 +283,45 @@ class FirstJob : public ::testing::Test {
     return apptest::waitFor([&] { return testsupport::readFile(report()) != before || !running(); }, seconds,
                             std::chrono::milliseconds(50));
   }
+  // The program's frame log: a line a presented frame, "frame N start S end E ...".
+  std::string frameLog() const { return dir.str("frames.log"); }
+  struct FrameSeen {
+    long number = -1;
+    double seconds = 0;  // how long it took
+  };
+  FrameSeen lastFrame() const {
+    const std::string text = testsupport::readFile(frameLog());
+    const size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const size_t begin = text.rfind('\n', end);
+    FrameSeen f;
+    double start = 0, finish = 0;
+    if (std::sscanf(text.c_str() + (begin == std::string::npos ? 0 : begin + 1), "frame %ld start %lf end %lf",
+                    &f.number, &start, &finish) != 3)
+      return {};
+    f.seconds = finish - start;
+    return f;
+  }
+  // On a loaded machine a frame can take seconds, where a quiet one takes a few hundredths: every
+  // wait for what the program shows is stretched by its last frame's time.
+  double slack(double frames) const { return frames * lastFrame().seconds; }
+  // Waits until a whole frame begun after the frame numbered was drawn (or the program, idle, drew
+  // none for a while), or until done() holds; gives done()'s last answer.
+  bool afterAFrame(long seen, const std::function<bool()>& done = [] { return false; }) {
+    bool met = false;
+    apptest::waitFor([&] { return (met = done()) || lastFrame().number >= seen + 2 || !running(); },
+                     0.2 + slack(3), std::chrono::milliseconds(50));
+    return met;
+  }
+  // True when the report came to differ from the text given; false when it held over a frame.
+  bool reportMovesFrom(const std::string& before) {
+    return afterAFrame(lastFrame().number, [&] { return testsupport::readFile(report()) != before; });
+  }
   // Clicks the widget once it is drawn and wholly above the status bar, scrolling its panel down
   // with the wheel until it is. (The toolbar stands above every panel: a widget near the window's
   // top is clicked where it is, without wheel steps that would zoom the view under the pointer.)
   // A panel that has just opened or scrolled may still be settling: the place is taken once a
-  // later frame agrees on it, or no frame changed the report for a while (the program draws
+  // later frame agrees on it, or a whole later frame left the report as it was (the program draws
   // nothing while nothing changes).
   bool click(const std::string& label, const std::string& context = "") {
     std::optional<Widget> w = waitForWidget(label, context, false, 30);
@@ -291,11 +334,11 @@ class FirstJob : public ::testing::Test {
       const std::string before = testsupport::readFile(report());
       xdotool({"click", "5"});
       // A wheel step that moved nothing will not move it the next time either.
-      if (!reportChangedFrom(before, 2)) break;
+      if (!reportChangedFrom(before, 2 + slack(3))) break;
       w = find(label, context);
     }
     for (int i = 0; i < 30 && w; ++i) {
-      if (!reportChangedFrom(testsupport::readFile(report()), 0.2)) break;
+      if (!reportMovesFrom(testsupport::readFile(report()))) break;
       const std::optional<Widget> again = find(label, context);
       if (again && again->rect.x == w->rect.x && again->rect.y == w->rect.y) break;
       w = again;
@@ -343,13 +386,16 @@ class FirstJob : public ::testing::Test {
                 return true;
           return !running();
         };
-        if (!apptest::waitFor(opened, 10)) {
-          xdotool({"key", "Escape"});
-          pause(300);
+        // A list that did not open is asked for again by a click: an Escape here would close the
+        // form the combo stands in.
+        if (!apptest::waitFor(opened, 10 + slack(3)) && !afterAFrame(lastFrame().number, opened)) {
+          std::printf("  pick: the list of %s did not open (attempt %d)\n", combo.c_str(), attempt + 1);
           continue;
         }
         if (!search.empty() && !type(search)) return false;
-        if (!apptest::waitFor([&] { return countOf(entry, context) > shut || !running(); }, 10)) {
+        if (!apptest::waitFor([&] { return countOf(entry, context) > shut || !running(); }, 10 + slack(3))) {
+          std::printf("  pick: %s did not show in the list of %s (attempt %d)\n", entry.c_str(), combo.c_str(),
+                      attempt + 1);
           xdotool({"key", "Escape"});
           pause(300);
           continue;
@@ -367,7 +413,7 @@ class FirstJob : public ::testing::Test {
                     return false;
                 return true;
               },
-              10);
+              10 + slack(3));
         rows.clear();
         const std::optional<Widget> row = find(entry, context);
         for (const Widget& w : widgets())
@@ -376,8 +422,12 @@ class FirstJob : public ::testing::Test {
               std::none_of(before.begin(), before.end(), [&](const Widget& b) { return b.label == w.label; }))
             rows.push_back(w.label);
       }
-      if (!click(entry, context)) return false;
-      if (apptest::waitFor(closed, 5)) return running();
+      if (!click(entry, context)) {
+        std::printf("  pick: no %s to click in the list of %s\n", entry.c_str(), combo.c_str());
+        return false;
+      }
+      if (apptest::waitFor(closed, 5 + slack(3))) return running();
+      std::printf("  pick: the list of %s stayed open after a click on %s\n", combo.c_str(), entry.c_str());
     }
     return false;
   }
@@ -385,13 +435,17 @@ class FirstJob : public ::testing::Test {
   // status bar, where it hovers nothing.
   bool keys(const std::string& combo) {
     if (!pointTo(windowWidth * 6 / 10, windowHeight - 8)) return false;
+    const long before = lastFrame().number;
     const bool ok = xdotool({"key", combo}) == 0;
     pause(250);
+    afterAFrame(before);
     return ok;
   }
   bool type(const std::string& text) {
+    const long before = lastFrame().number;
     const bool ok = xdotool({"type", "--delay", "25", text}) == 0;
     pause(150);
+    afterAFrame(before);
     return ok;
   }
   // Types the value into the field of the form row, as a user does: a click, everything selected,
@@ -450,16 +504,18 @@ class FirstJob : public ::testing::Test {
     apptest::waitFor([&] {
       const std::optional<Widget> p = find("X: ", "status", true);
       return p && (!before || p->label != before->label);
-    }, 3);
+    }, 3 + slack(3));
     std::optional<std::pair<double, double>> seen;
     apptest::waitFor([&] {
+      const long before = lastFrame().number;
       pause(300);
+      afterAFrame(before);
       const std::optional<Widget> p = find("X: ", "status", true);
       const std::optional<std::pair<double, double>> now = p ? pointerMm(p->label) : std::nullopt;
       const bool steady = now && seen && *now == *seen;
       seen = now;
       return steady;
-    }, 10);
+    }, 10 + slack(6));
     return seen;
   }
   // Learns where the job's points stand in the view (the 2D view, or the 3D view from above) from
