@@ -296,8 +296,8 @@ class FirstJob : public ::testing::Test {
     const size_t begin = text.rfind('\n', end);
     FrameSeen f;
     double start = 0, finish = 0;
-    if (std::sscanf(text.c_str() + (begin == std::string::npos ? 0 : begin + 1), "frame %ld start %lf end %lf",
-                    &f.number, &start, &finish) != 3)
+    if (std::sscanf(text.c_str() + (begin == std::string::npos ? 0 : begin + 1),
+                    "frame %ld start %lf end %lf", &f.number, &start, &finish) != 3)
       return {};
     f.seconds = finish - start;
     return f;
@@ -307,7 +307,8 @@ class FirstJob : public ::testing::Test {
   double slack(double frames) const { return frames * lastFrame().seconds; }
   // Waits until a whole frame begun after the frame numbered was drawn (or the program, idle, drew
   // none for a while), or until done() holds; gives done()'s last answer.
-  bool afterAFrame(long seen, const std::function<bool()>& done = [] { return false; }) {
+  bool afterAFrame(
+      long seen, const std::function<bool()>& done = [] { return false; }) {
     bool met = false;
     apptest::waitFor([&] { return (met = done()) || lastFrame().number >= seen + 2 || !running(); },
                      0.2 + slack(3), std::chrono::milliseconds(50));
@@ -394,8 +395,8 @@ class FirstJob : public ::testing::Test {
         }
         if (!search.empty() && !type(search)) return false;
         if (!apptest::waitFor([&] { return countOf(entry, context) > shut || !running(); }, 10 + slack(3))) {
-          std::printf("  pick: %s did not show in the list of %s (attempt %d)\n", entry.c_str(), combo.c_str(),
-                      attempt + 1);
+          std::printf("  pick: %s did not show in the list of %s (attempt %d)\n", entry.c_str(),
+                      combo.c_str(), attempt + 1);
           xdotool({"key", "Escape"});
           pause(300);
           continue;
@@ -501,21 +502,25 @@ class FirstJob : public ::testing::Test {
   std::optional<std::pair<double, double>> pointerAt(int x, int y) {
     const std::optional<Widget> before = find("X: ", "status", true);
     pointTo(x, y);
-    apptest::waitFor([&] {
-      const std::optional<Widget> p = find("X: ", "status", true);
-      return p && (!before || p->label != before->label);
-    }, 3 + slack(3));
+    apptest::waitFor(
+        [&] {
+          const std::optional<Widget> p = find("X: ", "status", true);
+          return p && (!before || p->label != before->label);
+        },
+        3 + slack(3));
     std::optional<std::pair<double, double>> seen;
-    apptest::waitFor([&] {
-      const long before = lastFrame().number;
-      pause(300);
-      afterAFrame(before);
-      const std::optional<Widget> p = find("X: ", "status", true);
-      const std::optional<std::pair<double, double>> now = p ? pointerMm(p->label) : std::nullopt;
-      const bool steady = now && seen && *now == *seen;
-      seen = now;
-      return steady;
-    }, 10 + slack(6));
+    apptest::waitFor(
+        [&] {
+          const long before = lastFrame().number;
+          pause(300);
+          afterAFrame(before);
+          const std::optional<Widget> p = find("X: ", "status", true);
+          const std::optional<std::pair<double, double>> now = p ? pointerMm(p->label) : std::nullopt;
+          const bool steady = now && seen && *now == *seen;
+          seen = now;
+          return steady;
+        },
+        10 + slack(6));
     return seen;
   }
   // Learns where the job's points stand in the view (the 2D view, or the 3D view from above) from
