@@ -511,9 +511,9 @@ class FirstJob : public ::testing::Test {
     std::optional<std::pair<double, double>> seen;
     apptest::waitFor(
         [&] {
-          const long before = lastFrame().number;
+          const long frame = lastFrame().number;
           pause(300);
-          afterAFrame(before);
+          afterAFrame(frame);
           const std::optional<Widget> p = find("X: ", "status", true);
           const std::optional<std::pair<double, double>> now = p ? pointerMm(p->label) : std::nullopt;
           const bool steady = now && seen && *now == *seen;
