@@ -268,14 +268,14 @@ class FirstJob : public ::testing::Test {
   // in one slow frame a click on a field and the keys typed next would arrive together, before the
   // click gave the field the focus, and the keys would go to the work as shortcuts. (Input always
   // draws frames, so the wait ends at once on a quiet machine.)
-  bool clickAt(int x, int y) {
-    if (!pointTo(x, y)) return false;
+  bool act(const std::vector<std::string>& args, int ms) {
     const long before = lastFrame().number;
-    if (xdotool({"click", "1"}) != 0) return false;
-    pause(250);
+    const bool ok = xdotool(args) == 0;
+    pause(ms);
     afterAFrame(before);
-    return true;
+    return ok;
   }
+  bool clickAt(int x, int y) { return pointTo(x, y) && act({"click", "1"}, 250); }
   bool clickWidget(const Widget& w) { return clickAt(int(w.rect.x + w.rect.w / 2), int(w.rect.y + w.rect.h / 2)); }
   // Waits until the program has drawn a frame whose report differs from the text given (a scroll,
   // an opened list); false when none came within the seconds.
@@ -435,20 +435,9 @@ class FirstJob : public ::testing::Test {
   // Keys go to the window under the pointer (there is no window manager): the pointer rests on the
   // status bar, where it hovers nothing.
   bool keys(const std::string& combo) {
-    if (!pointTo(windowWidth * 6 / 10, windowHeight - 8)) return false;
-    const long before = lastFrame().number;
-    const bool ok = xdotool({"key", combo}) == 0;
-    pause(250);
-    afterAFrame(before);
-    return ok;
+    return pointTo(windowWidth * 6 / 10, windowHeight - 8) && act({"key", combo}, 250);
   }
-  bool type(const std::string& text) {
-    const long before = lastFrame().number;
-    const bool ok = xdotool({"type", "--delay", "25", text}) == 0;
-    pause(150);
-    afterAFrame(before);
-    return ok;
-  }
+  bool type(const std::string& text) { return act({"type", "--delay", "25", text}, 150); }
   // Types the value into the field of the form row, as a user does: a click, everything selected,
   // the value, then Tab to the next field.
   bool fill(const std::string& label, const std::string& context, const std::string& value) {
