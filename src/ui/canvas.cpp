@@ -9,6 +9,7 @@
 #include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "base/utf8.h"
@@ -409,31 +410,52 @@ constexpr float kShapingArea = 16384;
     b.mayShape = true;
 }
 
-// A quad's corners at the end of the record, with their shared look: copied in once, then placed.
-// In a batch of quads alone its four corners, clockwise from the first (the flush's indices make
-// the two triangles that share the diagonal from the first corner to the third); in a batch that
-// also holds triangles, its two triangles as six vertices, which that batch's reader tells apart.
+// A quad's four corners at out, clockwise from the top-left (the flush's indices make the two
+// triangles that share the diagonal from the first corner to the third): place holds x0 y0 x1 y1,
+// uv holds u0 v0 u1 v1, and all that follows a corner's texture coordinates comes from the look.
+static_assert(offsetof(CanvasVertex, r) == 16);
+[[gnu::always_inline]] inline void writeQuadCorners(CanvasVertex* out, __m128 place, __m128 uv, const CanvasVertex& look) {
+  const auto* tail = reinterpret_cast<const unsigned char*>(&look) + 16;
+  const __m128 tail0 = _mm_loadu_ps(reinterpret_cast<const float*>(tail));
+  const __m128 tail1 = _mm_loadu_ps(reinterpret_cast<const float*>(tail + 16));
+  uint32_t tail2 = 0;
+  std::memcpy(&tail2, tail + 32, 4);
+  const __m128 corner[4] = {_mm_movelh_ps(place, uv), _mm_shuffle_ps(place, uv, _MM_SHUFFLE(1, 2, 1, 2)),
+                            _mm_movehl_ps(uv, place), _mm_shuffle_ps(place, uv, _MM_SHUFFLE(3, 0, 3, 0))};
+  for (int k = 0; k < 4; ++k) {
+    auto* v = reinterpret_cast<unsigned char*>(out + k);
+    _mm_storeu_ps(reinterpret_cast<float*>(v), corner[k]);
+    _mm_storeu_ps(reinterpret_cast<float*>(v + 16), tail0);
+    _mm_storeu_ps(reinterpret_cast<float*>(v + 32), tail1);
+    std::memcpy(v + 48, &tail2, 4);
+  }
+}
+
+// A quad's corners at the end of the record: in a batch of quads alone its four corners (see
+// writeQuadCorners); in a batch that also holds triangles, its two triangles as six vertices, which
+// that batch's reader tells apart.
 template <bool kSix>
-void appendQuadCorners(std::vector<CanvasVertex>& vertices, const CanvasVertex& look, float fx0, float fy0,
-                       float fx1, float fy1, float u0, float v0, float u1, float v1) {
+void appendQuadCorners(CanvasVertexList& vertices, const CanvasVertex& look, float fx0, float fy0, float fx1,
+                       float fy1, float u0, float v0, float u1, float v1) {
   const size_t n = vertices.size();
-  vertices.insert(vertices.end(), kSix ? 6 : 4, look);
-  CanvasVertex* c = vertices.data() + n;
-  const auto place = [](CanvasVertex& corner, float x, float y, float u, float v) {
-    corner.x = x;
-    corner.y = y;
-    corner.u = u;
-    corner.v = v;
-  };
-  place(c[0], fx0, fy0, u0, v0);
-  place(c[1], fx1, fy0, u1, v0);
-  place(c[2], fx1, fy1, u1, v1);
-  if constexpr (kSix) {
+  if constexpr (!kSix) {
+    vertices.resize(n + 4);
+    writeQuadCorners(vertices.data() + n, _mm_setr_ps(fx0, fy0, fx1, fy1), _mm_setr_ps(u0, v0, u1, v1), look);
+  } else {
+    vertices.insert(vertices.end(), 6, look);
+    CanvasVertex* c = vertices.data() + n;
+    const auto place = [](CanvasVertex& corner, float x, float y, float u, float v) {
+      corner.x = x;
+      corner.y = y;
+      corner.u = u;
+      corner.v = v;
+    };
+    place(c[0], fx0, fy0, u0, v0);
+    place(c[1], fx1, fy0, u1, v0);
+    place(c[2], fx1, fy1, u1, v1);
     place(c[3], fx0, fy0, u0, v0);
     place(c[4], fx1, fy1, u1, v1);
     place(c[5], fx0, fy1, u0, v1);
-  } else {
-    place(c[3], fx0, fy1, u0, v1);
   }
 }
 
@@ -703,19 +725,68 @@ void pushMaskQuad(Canvas& canvas, const GpuTexture& texture, float x0, float y0,
 
 // The glyphs are recorded as pushQuad records quads, with what they share worked out once: every
 // glyph of a run joins the batch the first one finds, shares its colour and shape, and never hides
-// anything.
+// anything. In a batch of quads alone (nearly always) the record grows once for the whole run and
+// the batch's bounds are settled once.
 void drawRun(Canvas& canvas, const GlyphAtlas& atlas, const TextRun& run, double x, double y, const Color& color) {
+  const TextRunGlyph* g = run.glyphs.data();
+  const TextRunGlyph* const end = g + run.glyphs.size();
+  while (g != end && (g->entry.w < 1 || g->entry.h < 1)) ++g;
+  if (g == end) return;
   const double baseline = roundPixel(y);
   const CanvasVertex look = maskLook(color);
-  DrawBatch* batch = nullptr;
-  for (const TextRunGlyph& g : run.glyphs) {
-    const GlyphEntry& e = g.entry;
-    if (e.w < 1 || e.h < 1) continue;
-    if (!batch) batch = &maskBatch(canvas, atlas.page->texture);
-    const double gx = roundPixel(x + g.pen) + e.offsetX, gy = baseline + e.offsetY;
-    recordMaskQuad(canvas, *batch, look, float(gx), float(gy), float(gx + e.w), float(gy + e.h),
-                   float(e.uMin), float(e.vMin), float(e.uMax), float(e.vMax));
+  DrawBatch& b = maskBatch(canvas, atlas.page->texture);
+  // A glyph's bitmap on whole pixels: x0 y0 x1 y1.
+  const auto placeOf = [&](const TextRunGlyph& glyph) {
+    const GlyphEntry& e = glyph.entry;
+    const double gx = roundPixel(x + glyph.pen) + e.offsetX, gy = baseline + e.offsetY;
+    return _mm_movelh_ps(_mm_cvtpd_ps(_mm_setr_pd(gx, gy)), _mm_cvtpd_ps(_mm_setr_pd(gx + e.w, gy + e.h)));
+  };
+  if (!b.onlyQuads) [[unlikely]] {
+    for (; g != end; ++g) {
+      const GlyphEntry& e = g->entry;
+      if (e.w < 1 || e.h < 1) continue;
+      alignas(16) float r[4];
+      _mm_store_ps(r, placeOf(*g));
+      recordMaskQuad(canvas, b, look, r[0], r[1], r[2], r[3], e.uMin, e.vMin, e.uMax, e.vMax);
+    }
+    return;
   }
+  const size_t firstVertex = canvas.vertices.size(), firstQuad = canvas.quads.size();
+  const auto most = size_t(end - g);
+  canvas.vertices.resize(firstVertex + 4 * most);
+  canvas.quads.resize(firstQuad + most);
+  CanvasVertex* v = canvas.vertices.data() + firstVertex;
+  CanvasQuad* q = canvas.quads.data() + firstQuad;
+  static_assert(offsetof(CanvasQuad, mode) == 16);
+  const float glyphMode = float(DrawMode::glyph);
+  // Lanes 0 and 1 of low keep the least left and top, lanes 2 and 3 of high the most right and bottom.
+  __m128 low = _mm_setr_ps(b.left, b.top, 0, 0), high = _mm_setr_ps(0, 0, b.right, b.bottom);
+  __m128 largest = _mm_set_ss(b.largest);
+  for (; g != end; ++g) {
+    const GlyphEntry& e = g->entry;
+    if (e.w < 1 || e.h < 1) continue;
+    const __m128 place = placeOf(*g);
+    writeQuadCorners(v, place, _mm_loadu_ps(&e.uMin), look);
+    v += 4;
+    _mm_storeu_ps(&q->x0, place);
+    q->mode = glyphMode;
+    q->alpha = look.a;
+    ++q;
+    const __m128 size = _mm_sub_ps(_mm_movehl_ps(place, place), place);  // x1 - x0, y1 - y0
+    largest = _mm_max_ss(_mm_mul_ss(size, _mm_shuffle_ps(size, size, _MM_SHUFFLE(1, 1, 1, 1))), largest);
+    low = _mm_min_ps(place, low);
+    high = _mm_max_ps(place, high);
+  }
+  const auto drawn = size_t(q - (canvas.quads.data() + firstQuad));
+  canvas.vertices.resize(firstVertex + 4 * drawn);
+  canvas.quads.resize(firstQuad + drawn);
+  b.count += int32_t(4 * drawn);
+  canvas.triangleVertexCount += int32_t(6 * drawn);
+  alignas(16) float lows[4], highs[4];
+  _mm_store_ps(lows, low);
+  _mm_store_ps(highs, high);
+  b.left = lows[0], b.top = lows[1], b.right = highs[2], b.bottom = highs[3];
+  b.largest = _mm_cvtss_f32(largest);
 }
 
 double drawText(Canvas& canvas, GlyphAtlas& atlas, std::string_view text, double x, double y, double size,
@@ -1665,16 +1736,27 @@ bool oneProgram(const DrawBatch& b, FlushProgram& program) {
   return program == FlushProgram::textured ? b.largestUnsampled <= kSampledJoinArea : b.largest <= kJoinArea;
 }
 
-// A recorded quad's rectangle, cut to the clip where the batch is cut.
+// A recorded quad's rectangle (x0 y0 x1 y1, the least corner first), cut to the clip where the
+// batch is cut: the comparisons pick as std::min and std::max would.
+[[gnu::always_inline]] inline __m128 quadRectOf(const CanvasQuad& q, bool cut, __m128 clip) {
+  const __m128 c = _mm_loadu_ps(&q.x0);
+  const __m128 swapped = _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 0, 3, 2));  // x1 y1 x0 y0
+  const __m128 r = _mm_movelh_ps(_mm_min_ps(swapped, c), _mm_max_ps(swapped, c));
+  if (!cut) return r;
+  return _mm_shuffle_ps(_mm_max_ps(clip, r), _mm_min_ps(clip, r), _MM_SHUFFLE(3, 2, 1, 0));
+}
+
 [[gnu::always_inline]] inline FlushRect quadRect(const CanvasQuad& q, bool cut, const ClipBox& clip) {
-  const FlushRect r{std::min(q.x0, q.x1), std::min(q.y0, q.y1), std::max(q.x0, q.x1), std::max(q.y0, q.y1)};
-  return cut ? intersection(r, clip.rect) : r;
+  FlushRect r;
+  _mm_storeu_ps(&r.x0, quadRectOf(q, cut, _mm_loadu_ps(&clip.rect.x0)));
+  return r;
 }
 
 // Quads [q, end) of a batch (the first at vertex first) all in one draw, like proto: those drawn
 // whole one after another as one run. largest: the area of the largest of them.
 void placeQuadsIn(CanvasFlushWork& w, const Canvas& canvas, const CanvasQuad* q, const CanvasQuad* const end,
                   uint32_t first, FlushPiece p, size_t target, const ClipBox& clip, bool cut, float largest) {
+  static_assert(sizeof(FlushRect) == 16 && offsetof(CanvasQuad, x0) == 0 && offsetof(CanvasQuad, y1) == 12);
   const CanvasVertex* const recorded = canvas.vertices.data();
   uint32_t wholeFirst = 0, wholeCount = 0;
   const auto endWhole = [&] {
@@ -1685,14 +1767,18 @@ void placeQuadsIn(CanvasFlushWork& w, const Canvas& canvas, const CanvasQuad* q,
     w.indexCount += 6 * size_t(wholeCount);
     wholeCount = 0;
   };
-  FlushRect kept = kNoRect;
+  const __m128 clipRect = _mm_loadu_ps(&clip.rect.x0);
+  // Around the quads drawn whole: the least corner in lanes 0 and 1 of low, the most in 2 and 3 of high.
+  __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity()), high = _mm_sub_ps(_mm_setzero_ps(), low);
   for (; q != end; ++q, first += 4) {
-    p.r = quadRect(*q, cut, clip);
-    if (!nonEmpty(p.r)) continue;
+    const __m128 r = quadRectOf(*q, cut, clipRect);
+    if ((_mm_movemask_ps(_mm_cmplt_ps(r, _mm_movehl_ps(r, r))) & 3) != 3) continue;  // empty
+    _mm_storeu_ps(&p.r.x0, r);
     // A new draw is made for the first piece kept, so that quads that keep none make none.
     if (target == w.drawCount) newDraw(w, p);
-    if (p.r.x0 == q->x0 && p.r.y0 == q->y0 && p.r.x1 == q->x1 && p.r.y1 == q->y1) {
-      growBounds(kept, p.r);
+    if (_mm_movemask_ps(_mm_cmpeq_ps(r, _mm_loadu_ps(&q->x0))) == 15) {
+      low = _mm_min_ps(r, low);
+      high = _mm_max_ps(r, high);
       if (wholeCount > 0 && wholeFirst + 4 * wholeCount == first) {
         ++wholeCount;
       } else {
@@ -1710,7 +1796,11 @@ void placeQuadsIn(CanvasFlushWork& w, const Canvas& canvas, const CanvasQuad* q,
     addPlaced(w, p.r, uint32_t(target));
   }
   endWhole();
-  if (target < w.drawCount) growBounds(w.draws[target].bounds, kept);
+  if (target < w.drawCount) {
+    FlushRect kept;
+    _mm_storeu_ps(&kept.x0, _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 2, 1, 0)));
+    growBounds(w.draws[target].bounds, kept);
+  }
 }
 
 // Quads [q, end) of a batch one by one (the first at vertex first): each kept to be placed at the

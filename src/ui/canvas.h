@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geometry/types.h"
@@ -34,6 +35,27 @@ struct CanvasVertex {
 };
 #pragma pack(pop)
 static_assert(sizeof(CanvasVertex) == 52);
+
+// Grows a list without writing zeros first: whoever grows the record fills every vertex it adds.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using CanvasVertexList = std::vector<CanvasVertex, UninitialisedAllocator<CanvasVertex>>;
 
 enum class DrawMode : uint8_t {
   solid = 0,
@@ -103,7 +125,7 @@ struct Canvas {
   GpuShader shapeShader;  // every mode but the textured ones
   GpuMesh mesh;
   // The record: a batch of quads alone holds four corners for each (see recordedTriangles).
-  std::vector<CanvasVertex> vertices;
+  CanvasVertexList vertices;
   int32_t triangleVertexCount = 0;  // the record's vertices as recordedTriangles gives them
   std::vector<CanvasQuad> quads;  // one for each quad pushQuad recorded, in recording order
   std::vector<std::vector<DrawBatch>> layers;

@@ -391,7 +391,7 @@ TEST_F(UiFixture, TooltipDelayAndPlacement) {
   // batch of layer 10 holds the shadow, the box and the text.
   ASSERT_GE(ui->canvas->layers.size(), 11u);
   const double w = measureText(*font, "A tip that is fairly long", smallFontSize(*ui) + 1);
-  const std::vector<CanvasVertex>& v = ui->canvas->vertices;
+  const CanvasVertexList& v = ui->canvas->vertices;
   const DrawBatch& b = ui->canvas->layers[10].front();
   const CanvasVertex& box = v[size_t(b.first) + 6];  // the rounded box after the shadow
   EXPECT_FLOAT_EQ(box.p[0] - box.p[2], float(800 - (w + 14) - 4));
