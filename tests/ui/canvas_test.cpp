@@ -230,6 +230,21 @@ TEST(CanvasFlush, LeavesOutWhatDrawsNothingAndCutsTexturesLinearly) {
   EXPECT_FLOAT_EQ(v[2].u, 0.41f);
   EXPECT_EQ(v[0].v, 0);
   EXPECT_EQ(v[2].v, 1);
+  // The same for a picture recorded mirrored (its first corner on the right): wholly inside its
+  // clip, cut on the right, cut on the left.
+  for (const auto& [clipX, clipW] : {std::pair{-5.0, 60.0}, {0.0, 31.0}, {10.0, 31.0}}) {
+    beginCanvas(*c, 400, 300);
+    pushClip(*c, {clipX, 0, clipW, 300});
+    pushQuad(*c, 40, 0, 0, 50, kRed, {0, 0, 0, 0}, 0, 0, float(DrawMode::image), picture, 0, 0, 1, 1);
+    flushCanvas(*c);
+    const std::vector<CanvasVertex>& m = flushedVertices(*c);
+    ASSERT_EQ(m.size(), 6u) << clipX;
+    const float left = std::max(float(clipX), 0.0f), right = std::min(float(clipX + clipW), 40.0f);
+    for (const CanvasVertex& corner : m) {
+      EXPECT_TRUE(corner.x == left || corner.x == right) << clipX << ": " << corner.x;
+      EXPECT_FLOAT_EQ(corner.u, (40 - corner.x) / 40) << clipX << " at " << corner.x;
+    }
+  }
   releaseCanvasGpu(*c);
 }
 
@@ -1065,10 +1080,16 @@ TEST_F(CanvasText, GlyphsRecordAsPushQuadRecordsThem) {
       {"after a fill", [](Canvas& c) { fillRect(c, {0, 0, 50, 50}, kRed); }},
       {"after glyphs of the same atlas", [&](Canvas& c) { drawText(c, *atlas, "ab", 1.25, 30, 13, kRed); }},
       {"in a clip", [](Canvas& c) { pushClip(c, {5, 5, 40, 30}); }},
+      // A batch that holds triangles keeps each quad as its two triangles.
+      {"after triangles of the same atlas",
+       [&](Canvas& c) {
+         useTexture(c, atlas->page->texture);
+         for (int i = 0; i < 3; ++i) pushVertex(c, 5 + i, 6 + i * i, 0, 0, kRed, {}, 0, 0, 0);
+       }},
   };
   const Color ink{0.2f, 0.4f, 0.6f, 0.8f};
   for (const Case& k : cases) {
-    for (const char* text : {"Wave, fly", "x", " "}) {
+    for (const char* text : {"Wave, fly", " Wavy AV To ", "x", " ", "   "}) {
       Canvas a = plainCanvas(), b = plainCanvas();
       k.before(a);
       k.before(b);
@@ -1099,7 +1120,8 @@ TEST_F(CanvasText, GlyphsRecordAsPushQuadRecordsThem) {
         const DrawBatch &p = a.layers[0][i], &q = b.layers[0][i];
         EXPECT_TRUE(p.first == q.first && p.count == q.count && p.texture == q.texture && p.hasClip == q.hasClip &&
                     p.onlyQuads == q.onlyQuads && p.firstQuad == q.firstQuad && p.mayHide == q.mayHide &&
-                    p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom)
+                    p.quadPrograms == q.quadPrograms && p.largest == q.largest && p.left == q.left &&
+                    p.top == q.top && p.right == q.right && p.bottom == q.bottom)
             << name << " batch " << i;
       }
     }

@@ -104,67 +104,6 @@ TEST_F(TextDraw, FittedLabelsDrawWhatEllipsizeAndDrawLabelDraw) {
   }
 }
 
-// A run's glyphs go into the record at once; each glyph alone through pushMaskQuad is the plain
-// path. Both must leave the same vertices, quads and batch, whether the batch holds quads alone or
-// triangles too, and whatever glyphs without a bitmap (spaces) stand where.
-TEST_F(TextDraw, RunsRecordWhatTheirGlyphsRecordOneByOne) {
-  struct Recorded {
-    std::vector<CanvasVertex> vertices;
-    std::vector<CanvasQuad> quads;
-    std::vector<DrawBatch> batches;
-    int32_t triangleVertices = 0;
-  };
-  const auto record = [&](bool afterTriangles, const auto& draw) {
-    beginCanvas(*canvas, 400, 200);
-    if (afterTriangles) {
-      useTexture(*canvas, font->page->texture);
-      for (int i = 0; i < 3; ++i) pushVertex(*canvas, 5 + i, 6 + i * i, 0, 0, Color{1, 1, 1, 1}, {}, 0, 0, 0);
-    }
-    draw();
-    return Recorded{{canvas->vertices.begin(), canvas->vertices.end()}, canvas->quads, canvas->layers[0],
-                    canvas->triangleVertexCount};
-  };
-  const Color color{0.9f, 0.4f, 0.1f, 0.75f};
-  for (const char* const text : {"Part 12", " Wavy AV To ", "x", "   ", "\xc3\x89t\xc3\xa9 \xe2\x80\xa6"}) {
-    for (const double x : {10.0, 3.49, -7.5, 211.25}) {
-      for (const bool afterTriangles : {false, true}) {
-        const TextRun* run = shapedText(*font, text, 13);
-        ASSERT_NE(run, nullptr);
-        const double y = 40.6;
-        const Recorded got = record(afterTriangles, [&] { drawRun(*canvas, *font, *run, x, y, color); });
-        const Recorded want = record(afterTriangles, [&] {
-          for (const TextRunGlyph& g : run->glyphs) {
-            const GlyphEntry& e = g.entry;
-            if (e.w < 1 || e.h < 1) continue;
-            const double gx = roundPixel(x + g.pen) + e.offsetX, gy = roundPixel(y) + e.offsetY;
-            pushMaskQuad(*canvas, font->page->texture, float(gx), float(gy), float(gx + e.w), float(gy + e.h),
-                         color, e.uMin, e.vMin, e.uMax, e.vMax);
-          }
-        });
-        const std::string what = "\"" + std::string(text) + "\" at " + std::to_string(x) + (afterTriangles ? " after triangles" : "");
-        expectSameVertices(got.vertices, want.vertices, what);
-        EXPECT_EQ(got.triangleVertices, want.triangleVertices) << what;
-        ASSERT_EQ(got.quads.size(), want.quads.size()) << what;
-        for (size_t i = 0; i < got.quads.size(); ++i) {
-          const CanvasQuad &a = got.quads[i], &b = want.quads[i];
-          EXPECT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.mode == b.mode &&
-                      a.alpha == b.alpha)
-              << what << ", quad " << i;
-        }
-        ASSERT_EQ(got.batches.size(), want.batches.size()) << what;
-        for (size_t i = 0; i < got.batches.size(); ++i) {
-          const DrawBatch &a = got.batches[i], &b = want.batches[i];
-          EXPECT_EQ(a.count, b.count) << what;
-          EXPECT_EQ(a.onlyQuads, b.onlyQuads) << what;
-          EXPECT_EQ(a.quadPrograms, b.quadPrograms) << what;
-          EXPECT_EQ(a.largest, b.largest) << what;
-          EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom) << what;
-        }
-      }
-    }
-  }
-}
-
 TEST(JoinedIds, AreTheIdsOfTheTextSpelledOut) {
   UiContext ui;
   const std::string longLabel(200, 'x');  // past the room kept on the stack
