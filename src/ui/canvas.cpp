@@ -1294,18 +1294,21 @@ void addTileEntry(CanvasFlushWork& w, const FlushRect& r, uint32_t draw, uint32_
 void indexPlaced(CanvasFlushWork& w) {
   const size_t n = w.placed.size();
   size_t i = w.indexed;
+  const __m128 widest = _mm_set1_ps(kWidestRun);
   while (i < n) {
     const uint32_t draw = w.placedDraw[i];
-    FlushRect b = w.placed[i];
+    __m128 b = _mm_loadu_ps(&w.placed[i].x0);
     size_t j = i + 1;
     for (; j < n && w.placedDraw[j] == draw && j - i < kLongestRun; ++j) {
-      const FlushRect& r = w.placed[j];
-      const FlushRect u{std::min(b.x0, r.x0), std::min(b.y0, r.y0), std::max(b.x1, r.x1),
-                        std::max(b.y1, r.y1)};
-      if (u.x1 - u.x0 > kWidestRun || u.y1 - u.y0 > kWidestRun) break;
+      // The union, least corner from the mins and most from the maxes, as std::min and std::max pick.
+      const __m128 r = _mm_loadu_ps(&w.placed[j].x0);
+      const __m128 u = _mm_shuffle_ps(_mm_min_ps(r, b), _mm_max_ps(r, b), _MM_SHUFFLE(3, 2, 1, 0));
+      if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(_mm_movehl_ps(u, u), u), widest)) & 3) break;
       b = u;
     }
-    addTileEntry(w, b, draw, uint32_t(i), uint32_t(j - i));
+    FlushRect run;
+    _mm_storeu_ps(&run.x0, b);
+    addTileEntry(w, run, draw, uint32_t(i), uint32_t(j - i));
     i = j;
   }
   w.indexed = n;
