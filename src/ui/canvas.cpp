@@ -179,10 +179,10 @@ const char* canvasFragmentSource() { return kFragmentSource.c_str(); }
 CanvasPtr newCanvasPipeline() {
   auto c = std::make_shared<Canvas>();
   c->shader = gpuNewShader(kVertexSource, kFragmentSource);
-  c->mesh = gpuNewMesh(52,
+  c->mesh = gpuNewMesh(int32_t(sizeof(CanvasVertex)),
                        {vertexAttr(0, VertexAttrKind::float32, 2, 0), vertexAttr(1, VertexAttrKind::float32, 2, 8),
                         vertexAttr(2, VertexAttrKind::unorm8, 4, 16), vertexAttr(3, VertexAttrKind::float32, 4, 20),
-                        vertexAttr(4, VertexAttrKind::float32, 4, 36)},
+                        vertexAttr(4, VertexAttrKind::float32, 3, 36)},
                        0, {}, true);
   const uint8_t whitePixel[4] = {255, 255, 255, 255};
   c->white = gpuNewTexture(1, 1, TextureFormat::rgba8, whitePixel, true, true);
@@ -360,7 +360,6 @@ static CanvasVertex shapedVertex(const Color& color, const QuadShapeParams& p, d
   vx.q[0] = float(qx);
   vx.q[1] = float(qy);
   vx.q[2] = mode;
-  vx.q[3] = 0;
   return vx;
 }
 
@@ -413,13 +412,11 @@ constexpr float kShapingArea = 16384;
 // A quad's four corners at out, clockwise from the top-left (the flush's indices make the two
 // triangles that share the diagonal from the first corner to the third): place holds x0 y0 x1 y1,
 // uv holds u0 v0 u1 v1, and all that follows a corner's texture coordinates comes from the look.
-static_assert(offsetof(CanvasVertex, r) == 16);
+static_assert(offsetof(CanvasVertex, r) == 16 && sizeof(CanvasVertex) == 48);
 [[gnu::always_inline]] inline void writeQuadCorners(CanvasVertex* out, __m128 place, __m128 uv, const CanvasVertex& look) {
   const auto* tail = reinterpret_cast<const unsigned char*>(&look) + 16;
   const __m128 tail0 = _mm_loadu_ps(reinterpret_cast<const float*>(tail));
   const __m128 tail1 = _mm_loadu_ps(reinterpret_cast<const float*>(tail + 16));
-  uint32_t tail2 = 0;
-  std::memcpy(&tail2, tail + 32, 4);
   const __m128 corner[4] = {_mm_movelh_ps(place, uv), _mm_shuffle_ps(place, uv, _MM_SHUFFLE(1, 2, 1, 2)),
                             _mm_movehl_ps(uv, place), _mm_shuffle_ps(place, uv, _MM_SHUFFLE(3, 0, 3, 0))};
   for (int k = 0; k < 4; ++k) {
@@ -427,7 +424,6 @@ static_assert(offsetof(CanvasVertex, r) == 16);
     _mm_storeu_ps(reinterpret_cast<float*>(v), corner[k]);
     _mm_storeu_ps(reinterpret_cast<float*>(v + 16), tail0);
     _mm_storeu_ps(reinterpret_cast<float*>(v + 32), tail1);
-    std::memcpy(v + 48, &tail2, 4);
   }
 }
 
@@ -1017,10 +1013,10 @@ bool sameBytes(const void* a, const void* b) {
 
 bool sameVertex(const CanvasVertex& a, const CanvasVertex& b) { return sameBytes<sizeof(CanvasVertex)>(&a, &b); }
 
-// Colour and both shape parameter sets: the 36 bytes from the colour on.
+// Colour and both shape parameter sets: the bytes from the colour on.
 bool sameLook(const CanvasVertex& a, const CanvasVertex& b) {
-  static_assert(offsetof(CanvasVertex, r) + 36 == sizeof(CanvasVertex));
-  return sameBytes<36>(&a.r, &b.r);
+  constexpr size_t kLook = sizeof(CanvasVertex) - offsetof(CanvasVertex, r);
+  return sameBytes<kLook>(&a.r, &b.r);
 }
 
 bool isQuad(const CanvasVertex* v) {
@@ -1149,7 +1145,6 @@ void appendCutCorners(std::vector<CanvasVertex>& extra, const CanvasVertex* v, c
   const auto place = [mode](CanvasVertex& corner, float x, float y, float u, float tv) {
     corner.x = x, corner.y = y, corner.u = u, corner.v = tv;
     corner.q[2] = mode;
-    corner.q[3] = 0;
   };
   place(c[0], r.x0, r.y0, u0, v0);
   place(c[1], r.x1, r.y0, u1, v0);

@@ -24,17 +24,17 @@
 
 namespace mirsel {
 
-// The vertex handed to the GPU: 52 bytes, no padding.
+// The vertex handed to the GPU: 48 bytes, no padding.
 #pragma pack(push, 1)
 struct CanvasVertex {
   float x, y;      // aPos: canvas pixels, y down
   float u, v;      // aUV
   uint8_t r, g, b, a;  // aColor
   float p[4];      // aP: shape parameters
-  float q[4];      // aQ: q.x, q.y shape parameters, q.z the DrawMode, q.w 0
+  float q[3];      // aQ: q.x, q.y shape parameters, q.z the DrawMode (the program reads w as 1)
 };
 #pragma pack(pop)
-static_assert(sizeof(CanvasVertex) == 52);
+static_assert(sizeof(CanvasVertex) == 48);
 
 // Grows a list without writing zeros first: whoever grows the record fills every vertex it adds.
 template <class T>

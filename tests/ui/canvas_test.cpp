@@ -125,9 +125,9 @@ TEST(CanvasBatches, FlushSequenceClipsAndScissorBoxesWithPan) {
   // left floor(10.5) = 10, top floor(20.25 - 12.5) = 7, right ceil(40.5) = 41, bottom ceil(47.75) = 48:
   // the box (10, 100 - 48, 31, 41) from the bottom, and x 10..41, y 19.5..60.5 on the canvas.
   // The upload is the 15 recorded vertices (four corners a quad, three for the triangle) and the
-  // four corners of the cut rect; 15 indices.
+  // four corners of the cut rect (19 in all); 15 indices.
   const std::vector<std::string> want = {
-      "gpuSetMeshVertices(#2, 988, 2)",
+      "gpuSetMeshVertices(#2, " + std::to_string(19 * sizeof(CanvasVertex)) + ", 2)",
       "gpuSetMeshIndices(#2, 15, 2)",
       "gpuSetViewport(0, 0, 200, 100)",
       "gpuSetDepthTest(false)",
@@ -865,7 +865,6 @@ TEST(CanvasVertices, ShapesOfEveryPrimitive) {
     EXPECT_EQ(a.q[0], k.qx) << k.name;
     EXPECT_EQ(a.q[1], k.qy) << k.name;
     EXPECT_EQ(a.q[2], float(k.mode)) << k.name;
-    EXPECT_EQ(a.q[3], 0) << k.name;
   }
 }
 

@@ -22,17 +22,15 @@ Canvas plainCanvasIcons() {
 // The shape parameters of each recorded quad.
 struct Quad {
   float p[4];
-  float q[4];
+  float q[3];
 };
 std::vector<Quad> quads(const Canvas& c) {
   std::vector<Quad> out;
   const std::vector<CanvasVertex> v = recordedTriangles(c);
   for (size_t i = 0; i + 5 < v.size(); i += 6) {
     Quad d;
-    for (int k = 0; k < 4; ++k) {
-      d.p[k] = v[i].p[k];
-      d.q[k] = v[i].q[k];
-    }
+    for (int k = 0; k < 4; ++k) d.p[k] = v[i].p[k];
+    for (int k = 0; k < 3; ++k) d.q[k] = v[i].q[k];
     out.push_back(d);
   }
   return out;
@@ -322,10 +320,8 @@ TEST(IconsOnPage, EveryIconPrintsWhatItDraws) {
       const CanvasVertex &a = drawn.vertices[k], &b = replay.vertices[k];
       ASSERT_NEAR(a.x, b.x, 1e-3) << k;
       ASSERT_NEAR(a.y, b.y, 1e-3) << k;
-      for (int j = 0; j < 4; ++j) {
-        ASSERT_NEAR(a.p[j], b.p[j], 1e-3) << k;
-        ASSERT_NEAR(a.q[j], b.q[j], 1e-3) << k;
-      }
+      for (int j = 0; j < 4; ++j) ASSERT_NEAR(a.p[j], b.p[j], 1e-3) << k;
+      for (int j = 0; j < 3; ++j) ASSERT_NEAR(a.q[j], b.q[j], 1e-3) << k;
     }
   }
 }
