@@ -141,18 +141,14 @@ std::vector<Path> traceDarkness(int32_t width, int32_t height, const std::vector
   if (!tracePlacesOutlines(width, height, sizeX, sizeY)) return {};
   if (field.size() / static_cast<size_t>(width) < static_cast<size_t>(height))
     throw IndexError("the darkness field is smaller than the picture");
-  const float* f = field.data();
-  const size_t w = static_cast<size_t>(width);
-  SampleFn sample = [f, w](int32_t c, int32_t r) -> double {
-    return f[static_cast<size_t>(c) + static_cast<size_t>(r) * w];
-  };
   ProgressFn rowProgress;
   if (progress)
     rowProgress = [&progress, height](int32_t row, int32_t) {
       progress(0.35 + 0.4 * static_cast<double>(row) / (static_cast<double>(height) + 2.0));
     };
   const Polygons rings =
-      traceContours(width, height, sample, 0, 0, 1, options.threshold, 0, false, rowProgress);
+      traceContoursInGrid(width, height, field.data(), static_cast<size_t>(width), 0, 0, 1, options.threshold, 0,
+                          false, rowProgress);
 
   const double sx = sizeX / width;
   const double sy = sizeY / height;

@@ -1,9 +1,12 @@
 #include "geometry/contour.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "base/errors.h"
 #include "geometry/boolean.h"
@@ -85,9 +88,9 @@ class KeyTable {
 
 }  // namespace
 
-Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, double originX, double originY,
-                       double cell, double level, double tolerance, bool unite, const ProgressFn& progress) {
-  if (cols <= 0 || rows <= 0) return {};
+namespace {
+
+Tracer makeTracer(int32_t cols, int32_t rows, double originX, double originY, double cell, double level) {
   Tracer tr;
   tr.level = level;
   // The margin must lie below the level; far from zero, level - 1 rounds back to the level.
@@ -96,34 +99,37 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
   tr.cols = cols;
   tr.rows = rows;
   tr.width = static_cast<int64_t>(cols) + 2;
-  tr.sample = &sample;
   tr.originX = originX;
   tr.originY = originY;
   tr.cell = cell;
+  return tr;
+}
 
-  std::vector<ContourSegment> segs;
+// Words of one bit per point of a padded row, set where the point is inside; one word more than the
+// row needs, and the bits past the row clear, so that a block of cells may read the point after it.
+size_t rowWords(const Tracer& tr) { return static_cast<size_t>(tr.width + 63) / 64 + 1; }
+
+// The segments of the cells of row j, between padded rows j (lower) and j + 1 (upper), given as
+// bits. Only cells whose four points are not all alike are crossed, and only their points' values
+// are asked for: lowerAt(i) and upperAt(i) give the values of point i of each row.
+template <class LowerAt, class UpperAt>
+void addCellRow(const Tracer& tr, int64_t j, const uint64_t* lower, const uint64_t* upper, const LowerAt& lowerAt,
+                const UpperAt& upperAt, std::vector<ContourSegment>& segs) {
+  const double level = tr.level;
   auto add = [&](const Vec2& a, int64_t ka, const Vec2& b, int64_t kb) { segs.push_back({a, b, ka, kb}); };
-
-  // Two padded rows of samples, the lower and the upper edge of a row of cells: every sample is
-  // asked for once, not by each of the four cells that share it.
-  const size_t padded = static_cast<size_t>(tr.width);
-  std::vector<double> lower(padded), upper(padded);
-  auto fillRow = [&tr, padded](std::vector<double>& row, int64_t j) {
-    for (size_t i = 0; i < padded; ++i) row[i] = tr.paddedSample(static_cast<int64_t>(i), j);
-  };
-  fillRow(upper, 0);
-  for (int64_t j = 0; j <= rows; ++j) {
-    if (j % 64 == 0 && progress) progress(static_cast<int32_t>(j), rows);
-    lower.swap(upper);
-    fillRow(upper, j + 1);
-    for (int64_t i = 0; i <= cols; ++i) {
-      const double s0 = lower[static_cast<size_t>(i)];
-      const double s1 = lower[static_cast<size_t>(i) + 1];
-      const double s2 = upper[static_cast<size_t>(i) + 1];
-      const double s3 = upper[static_cast<size_t>(i)];
-      const int c =
-          (s0 >= level ? 1 : 0) | (s1 >= level ? 2 : 0) | (s2 >= level ? 4 : 0) | (s3 >= level ? 8 : 0);
-      if (c == 0 || c == 15) continue;
+  const int64_t cells = static_cast<int64_t>(tr.cols) + 1;  // cell i lies between points i and i + 1
+  const auto blocks = static_cast<size_t>((cells + 63) / 64);
+  for (size_t k = 0; k < blocks; ++k) {
+    // Bit b of each word stands for point 64 k + b, of the words ending in 1 for the point after it.
+    const uint64_t l0 = lower[k], u0 = upper[k];
+    const uint64_t l1 = (l0 >> 1) | (lower[k + 1] << 63), u1 = (u0 >> 1) | (upper[k + 1] << 63);
+    uint64_t mixed = (l0 ^ l1) | (l0 ^ u0) | (l0 ^ u1);
+    if (k + 1 == blocks && cells % 64 != 0) mixed &= (uint64_t{1} << (cells % 64)) - 1;
+    for (; mixed != 0; mixed &= mixed - 1) {
+      const int b = std::countr_zero(mixed);
+      const int64_t i = static_cast<int64_t>(64 * k) + b;
+      const int c = static_cast<int>((l0 >> b & 1) | (l1 >> b & 1) << 1 | (u1 >> b & 1) << 2 | (u0 >> b & 1) << 3);
+      const double s0 = lowerAt(i), s1 = lowerAt(i + 1), s2 = upperAt(i + 1), s3 = upperAt(i);
 
       const int64_t kB = tr.horizontalKey(i, j), kR = tr.verticalKey(i + 1, j);
       const int64_t kT = tr.horizontalKey(i, j + 1), kL = tr.verticalKey(i, j);
@@ -192,7 +198,10 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
       }
     }
   }
+}
 
+// The rings of the segments of all cells (see traceContours).
+Polygons ringsOfSegments(std::vector<ContourSegment>& segs, double tolerance, bool unite) {
   if (segs.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2)) {
     throw OverflowError("contour tracing: too many segments");
   }
@@ -224,6 +233,83 @@ Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, doubl
 
   if (unite) out = unionPolygons(out, FillRule::nonZero, 10000);
   return out;
+}
+
+}  // namespace
+
+Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, double originX, double originY,
+                       double cell, double level, double tolerance, bool unite, const ProgressFn& progress) {
+  if (cols <= 0 || rows <= 0) return {};
+  Tracer tr = makeTracer(cols, rows, originX, originY, cell, level);
+  tr.sample = &sample;
+  std::vector<ContourSegment> segs;
+  // Two padded rows of samples, the lower and the upper edge of a row of cells: every sample is
+  // asked for once, not by each of the four cells that share it.
+  const size_t padded = static_cast<size_t>(tr.width), words = rowWords(tr);
+  std::vector<double> lower(padded), upper(padded);
+  std::vector<uint64_t> lowerBits(words), upperBits(words);
+  auto fillRow = [&tr, padded](std::vector<double>& row, std::vector<uint64_t>& bits, int64_t j) {
+    std::fill(bits.begin(), bits.end(), 0);
+    for (size_t i = 0; i < padded; ++i) {
+      row[i] = tr.paddedSample(static_cast<int64_t>(i), j);
+      bits[i / 64] |= uint64_t{row[i] >= tr.level} << (i % 64);
+    }
+  };
+  fillRow(upper, upperBits, 0);
+  for (int64_t j = 0; j <= rows; ++j) {
+    if (j % 64 == 0 && progress) progress(static_cast<int32_t>(j), rows);
+    lower.swap(upper);
+    lowerBits.swap(upperBits);
+    fillRow(upper, upperBits, j + 1);
+    addCellRow(
+        tr, j, lowerBits.data(), upperBits.data(), [&](int64_t i) { return lower[static_cast<size_t>(i)]; },
+        [&](int64_t i) { return upper[static_cast<size_t>(i)]; }, segs);
+  }
+  return ringsOfSegments(segs, tolerance, unite);
+}
+
+Polygons traceContoursInGrid(int32_t cols, int32_t rows, const float* values, size_t stride, double originX,
+                             double originY, double cell, double level, double tolerance, bool unite,
+                             const ProgressFn& progress) {
+  if (cols <= 0 || rows <= 0) return {};
+  const Tracer tr = makeTracer(cols, rows, originX, originY, cell, level);
+  // A float f is inside exactly where f >= least, the least float at or above the level.
+  float least = static_cast<float>(level);
+  if (static_cast<double>(least) < level) least = std::nextafter(least, std::numeric_limits<float>::infinity());
+  const __m128 bound = _mm_set1_ps(least);
+  const bool none = std::isnan(level);
+  const size_t words = rowWords(tr);
+  std::vector<uint64_t> lowerBits(words), upperBits(words);
+  // Padded row j: point i >= 1 of a row 1..rows is sample (i - 1, j - 1), the rest the margin.
+  auto fillBits = [&](std::vector<uint64_t>& bits, int64_t j) {
+    std::fill(bits.begin(), bits.end(), 0);
+    if (j < 1 || j > rows || none) return;
+    const float* row = values + static_cast<size_t>(j - 1) * stride;
+    const auto n = static_cast<size_t>(cols);
+    size_t c = 0;
+    for (; c + 4 <= n; c += 4) {
+      const auto four = static_cast<uint64_t>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(row + c), bound)));
+      const size_t i = c + 1;
+      bits[i / 64] |= four << (i % 64);
+      if (i % 64 > 60) bits[i / 64 + 1] |= four >> (64 - i % 64);
+    }
+    for (; c < n; ++c) bits[(c + 1) / 64] |= uint64_t{row[c] >= least} << ((c + 1) % 64);
+  };
+  auto valueAt = [&](int64_t i, int64_t j) {
+    if (i < 1 || i > cols || j < 1 || j > rows) return tr.margin;
+    return static_cast<double>(values[static_cast<size_t>(i - 1) + static_cast<size_t>(j - 1) * stride]);
+  };
+  std::vector<ContourSegment> segs;
+  fillBits(upperBits, 0);
+  for (int64_t j = 0; j <= rows; ++j) {
+    if (j % 64 == 0 && progress) progress(static_cast<int32_t>(j), rows);
+    lowerBits.swap(upperBits);
+    fillBits(upperBits, j + 1);
+    addCellRow(
+        tr, j, lowerBits.data(), upperBits.data(), [&](int64_t i) { return valueAt(i, j); },
+        [&](int64_t i) { return valueAt(i, j + 1); }, segs);
+  }
+  return ringsOfSegments(segs, tolerance, unite);
 }
 
 }  // namespace mirsel

@@ -6,6 +6,7 @@
 // a shape touches the edge. A value at or above the level is inside; NaN is outside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -34,5 +35,11 @@ struct ContourSegment {
 // 128, ... up to rows; an exception raised by it or by sample ends the call and propagates.
 Polygons traceContours(int32_t cols, int32_t rows, const SampleFn& sample, double originX, double originY,
                        double cell, double level, double tolerance, bool unite, const ProgressFn& progress);
+
+// The same outlines of a field held as floats, sample (column, row) at values[column + row * stride]:
+// the cells are read a row of bits at a time, and only crossed cells' values are read.
+Polygons traceContoursInGrid(int32_t cols, int32_t rows, const float* values, size_t stride, double originX,
+                             double originY, double cell, double level, double tolerance, bool unite,
+                             const ProgressFn& progress);
 
 }  // namespace mirsel

@@ -281,6 +281,72 @@ TEST(ContourTest, ProgressAndCancellation) {
   EXPECT_THROW(traceContours(4, 8, failing, 0, 0, 1, 0.5, 0, false, nullptr), ValueError);
 }
 
+// A field held as floats traces to the very rings the callback gives for the same values: across
+// the 64-cell blocks the grid path reads at once and the four-value steps it compares, at levels a
+// float cannot hold, with NaN and infinite samples, rows padded apart, and the scikit-image fields.
+TEST(ContourTest, FloatGridsTraceAsTheirSamplesDo) {
+  struct Case {
+    std::string name;
+    int32_t cols, rows;
+    size_t stride;
+    std::vector<float> v;
+    double level;
+  };
+  std::vector<Case> cases;
+  uint64_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return double(seed >> 11) / double(uint64_t{1} << 53);
+  };
+  for (const int32_t cols : {1, 2, 3, 5, 62, 63, 64, 65, 66, 127, 128, 129, 200}) {
+    for (const int kind : {0, 1, 2}) {
+      const int32_t rows = kind == 2 ? 3 : 17;
+      const size_t stride = size_t(cols) + (kind == 1 ? 7 : 0);
+      Case c{"cols " + std::to_string(cols) + " kind " + std::to_string(kind), cols, rows, stride,
+             std::vector<float>(stride * size_t(rows), -99.0f), 0.1};
+      for (int32_t r = 0; r < rows; ++r)
+        for (int32_t k = 0; k < cols; ++k) {
+          float& x = c.v[size_t(r) * stride + size_t(k)];
+          if (kind == 0) x = float(next());  // crossings everywhere
+          if (kind == 1) x = float(std::sin(k / 9.0) * std::cos(r / 4.0));  // long alike stretches
+          if (kind == 2) x = float(k % 70 < 66 ? 1.0 : 0.0);  // inside up to block edges
+        }
+      cases.push_back(std::move(c));
+    }
+  }
+  // Levels between two floats, at a float, and a sample exactly at the level; NaN and infinities.
+  Case odd{"odd values", 70, 4, 70, std::vector<float>(280, 0.0f), 0.1};
+  for (size_t i = 0; i < odd.v.size(); ++i) {
+    const float pick[] = {0.1f, std::nextafter(0.1f, 0.0f), std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.5f};
+    odd.v[i] = pick[(i * 7 + i / 3) % 6];
+  }
+  for (const double level : {0.1, double(0.1f), 0.5, std::nextafter(0.5, 1.0), -1e300, 1e300})
+    cases.push_back({"odd values at " + std::to_string(level), odd.cols, odd.rows, odd.stride, odd.v, level});
+  for (const RefField& ref : loadRefFields()) {
+    Case c{ref.field.name, ref.field.cols, ref.field.rows, size_t(ref.field.cols), {}, ref.field.level};
+    for (double x : ref.field.v) c.v.push_back(float(x));
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    for (const bool unite : {false, true}) {
+      // Crossings beside NaN or infinite samples lie nowhere a union can place.
+      if (unite && c.name.rfind("odd values", 0) == 0) continue;
+      SCOPED_TRACE(c.name + (unite ? ", united" : ""));
+      const SampleFn fn = [&](int32_t k, int32_t r) { return double(c.v[size_t(r) * c.stride + size_t(k)]); };
+      const Polygons want = traceContours(c.cols, c.rows, fn, -2.5, 1.25, 0.5, c.level, 0, unite, nullptr);
+      const Polygons got =
+          traceContoursInGrid(c.cols, c.rows, c.v.data(), c.stride, -2.5, 1.25, 0.5, c.level, 0, unite, nullptr);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].size(), want[k].size()) << "ring " << k;
+        for (size_t i = 0; i < got[k].size(); ++i)
+          ASSERT_TRUE(got[k][i].x == want[k][i].x && got[k][i].y == want[k][i].y) << "ring " << k << " point " << i;
+      }
+    }
+  }
+}
+
 TEST(ContourTest, EmptyGridsReadNothing) {
   int calls = 0;
   SampleFn fn = [&](int32_t, int32_t) {
