@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/progress.h"
+#include "base/uninitallocator.h"
 
 namespace mirsel {
 
@@ -111,20 +112,6 @@ inline int32_t readSymbol(Vp8lBitReader& r, const PrefixTables& tables, int32_t 
 
 // Pixel arrays are filled completely by the decoder before anything reads them, so they are
 // allocated without being cleared first.
-template <class T>
-struct UninitAllocator : std::allocator<T> {
-  UninitAllocator() = default;
-  template <class U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 using Vp8lPixels = std::vector<uint32_t, UninitAllocator<uint32_t>>;
 
 struct Vp8lTransform {

@@ -13,9 +13,9 @@
 #include <limits>
 #include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "base/uninitallocator.h"
 #include "geometry/types.h"
 #include "gpu/color.h"
 #include "gpu/glyphatlas.h"
@@ -36,26 +36,8 @@ struct CanvasVertex {
 #pragma pack(pop)
 static_assert(sizeof(CanvasVertex) == 48);
 
-// Grows a list without writing zeros first: whoever grows the record fills every vertex it adds.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... a) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-  }
-};
-using CanvasVertexList = std::vector<CanvasVertex, UninitialisedAllocator<CanvasVertex>>;
+// Grown without writing zeros first: whoever grows the record fills every vertex it adds.
+using CanvasVertexList = std::vector<CanvasVertex, UninitAllocator<CanvasVertex>>;
 
 enum class DrawMode : uint8_t {
   solid = 0,
