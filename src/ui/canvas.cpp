@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
-#if defined(__SSE2__)
+// SSE2, which every x86-64 processor has: the record and the flush work on four floats at once.
 #include <emmintrin.h>
 #include <xmmintrin.h>
-#endif
 
 #include "base/utf8.h"
 #include "geometry/vec.h"

@@ -29,7 +29,8 @@ using uitest::moveTo;
 // One drawn shape: consecutive vertices with the same mode, parameters and colour.
 struct Shape {
   DrawMode mode = DrawMode::solid;
-  std::array<float, 4> p{}, q{};
+  std::array<float, 4> p{};
+  std::array<float, 3> q{};
   std::array<uint8_t, 4> rgba{};
   std::vector<Vec2> points;
 };
@@ -40,7 +41,7 @@ std::vector<Shape> shapes(const Canvas& c) {
     Shape s;
     s.mode = DrawMode(uint8_t(v.q[2]));
     s.p = {v.p[0], v.p[1], v.p[2], v.p[3]};
-    s.q = {v.q[0], v.q[1], v.q[2], v.q[3]};
+    s.q = {v.q[0], v.q[1], v.q[2]};
     s.rgba = {v.r, v.g, v.b, v.a};
     if (out.empty() || out.back().mode != s.mode || out.back().p != s.p || out.back().q != s.q ||
         out.back().rgba != s.rgba)
