@@ -514,6 +514,25 @@ Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t fi
   dec.planeU.allocate(static_cast<size_t>(dec.strideUV) * static_cast<size_t>(dec.mbRows) * 8);
   dec.planeV.allocate(dec.planeU.size);
 
+  // Picture rows are turned to RGBA as soon as the loop filter is done with them, while their
+  // planes' rows are still in the cache: filtering a macroblock row changes at most three pixel
+  // rows above it (of luma and of chroma), and a row's upsampling reads the chroma row after its own.
+  Image img = newImage(dec.width, dec.height, 4);
+  const int32_t chromaRows = (dec.height + 1) >> 1;
+  int32_t converted = 0;
+  const auto convertRowsBefore = [&](int32_t end) {
+    for (; converted < end; ++converted) {
+      const int32_t r = converted;
+      const int32_t nearRow = r >> 1;
+      int32_t farRow = (r & 1) ? (r + 1) >> 1 : (r >> 1) - 1;
+      farRow = std::clamp(farRow, 0, chromaRows - 1);
+      const size_t n = static_cast<size_t>(nearRow) * dec.strideUV;
+      const size_t f = static_cast<size_t>(farRow) * dec.strideUV;
+      upsampleRowToRgba(&dec.planeY[static_cast<size_t>(r) * dec.strideY], &dec.planeU[n], &dec.planeV[n],
+                        &dec.planeU[f], &dec.planeV[f], &img->data[static_cast<size_t>(r) * dec.width * 4],
+                        dec.width);
+    }
+  };
   const int32_t span = (last - first) - (last - first) / 10;
   for (int32_t y = 0; y < dec.mbRows; ++y) {
     readIntraModes(dec);
@@ -539,23 +558,12 @@ Image decodeVp8(std::string_view payload, const ProgressFn& progress, int32_t fi
     }
     reconstructRow(dec, y);
     if (dec.filterType != 0) filterRow(dec, y);
+    convertRowsBefore(y + 1 == dec.mbRows ? dec.height : std::min(dec.height, 16 * y + 8));
     if (progress && ((y & 7) == 7 || y == dec.mbRows - 1)) {
       progress(first + static_cast<int32_t>(static_cast<int64_t>(y + 1) * span / dec.mbRows), 1000);
     }
   }
 
-  Image img = newImage(dec.width, dec.height, 4);
-  const int32_t chromaRows = (dec.height + 1) >> 1;
-  for (int32_t r = 0; r < dec.height; ++r) {
-    const int32_t nearRow = r >> 1;
-    int32_t farRow = (r & 1) ? (r + 1) >> 1 : (r >> 1) - 1;
-    farRow = std::clamp(farRow, 0, chromaRows - 1);
-    const size_t n = static_cast<size_t>(nearRow) * dec.strideUV;
-    const size_t f = static_cast<size_t>(farRow) * dec.strideUV;
-    upsampleRowToRgba(&dec.planeY[static_cast<size_t>(r) * dec.strideY], &dec.planeU[n], &dec.planeV[n],
-                      &dec.planeU[f], &dec.planeV[f], &img->data[static_cast<size_t>(r) * dec.width * 4],
-                      dec.width);
-  }
   if (progress) progress(last, 1000);
   return img;
 }
