@@ -43,9 +43,7 @@ TEST(PixelRounding, MatchesTheLibraryEverywhere) {
 class TextDraw : public uitest::UiFixture {};
 
 // Every vertex alike, bit for bit.
-template <class Got, class Want>
-void expectSameVertices(const Got& got, const Want& want,
-                        const std::string& what) {
+void expectSameVertices(const CanvasVertexList& got, const CanvasVertexList& want, const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i)
     ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(CanvasVertex)), 0) << what << ", vertex " << i;
